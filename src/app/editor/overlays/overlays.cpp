@@ -12,6 +12,7 @@
 #include "app/agent/chat_text.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/controls/named_mark.h"
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -93,7 +94,7 @@ ui::AnyElement activity_row(const Editor& e, const ActivityStep& step, std::size
   const std::string group = std::string("activity-row-") + std::to_string(position);
   const std::string undo_id = std::string("activity-undo-") + std::to_string(position);
   ui::Div undo = agent_view::agent_button(undo_id, position == 0 ? "Undo" : "Undo to here", false).flex_none().relative();
-  undo.child(named_mark(undo_id, e.marks));
+  undo.child(controls::named_mark(undo_id, e.marks));
   if (position != 0) {
     undo.opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1));
   }

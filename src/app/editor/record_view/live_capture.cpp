@@ -13,6 +13,7 @@
 
 #include "app/capture_out/capture_out.h"
 #include "app/editor/app_event_task.h"
+#include "app/editor/record_view/access.h"
 #include "app/editor/editor.h"
 #include "app/record/room_choice.h"
 #include "app/shell/model/log.h"
