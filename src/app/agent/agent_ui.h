@@ -80,8 +80,4 @@ inline constexpr const char* kAskAboutText = "What would you change here?";
 void clip_action(AgentUi& agent, ClipAction action, const std::string& clip,
                  std::optional<std::pair<double, double>> span, double playhead);
 
-struct ReviewUi {
-  bool open = false;
-};
-
 }  // namespace corvelin::app::agent

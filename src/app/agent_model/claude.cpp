@@ -13,6 +13,7 @@
 
 #include "app/agent_model/claude_stream.h"
 #include "app/agent_model/prompts.h"
+#include "app/agent_model/sign_in_check.h"
 #include "app/agent_model/tool_server.h"
 #include "app/agent_model/tools.h"
 #include "app/shell/model/product_name.h"
@@ -280,9 +281,7 @@ void ClaudeRun::close() {
 }
 
 std::shared_ptr<ClaudeDriver> ClaudeDriver::standard() {
-  const char* home = std::getenv("HOME");
-  return std::make_shared<ClaudeDriver>(home ? std::string(home) : std::string("/"), environment_snapshot(),
-                                        Options{});
+  return std::make_shared<ClaudeDriver>(driver_home(), environment_snapshot(), Options{});
 }
 
 ClaudeDriver::ClaudeDriver(std::string home, Environment environment, Options options)
@@ -297,17 +296,8 @@ std::string_view ClaudeDriver::sign_in_refused() const {
 std::string_view ClaudeDriver::install_url() const { return "https://docs.anthropic.com/en/docs/claude-code/setup"; }
 
 Readiness ClaudeDriver::check() const {
-  const std::optional<Found> found = finder_.locate();
-  if (!found) return {Readiness::NotInstalled{}};
-  const process::Command command{found->program, {"auth", "status"},
-                                 child_environment(finder_.environment(), found->path), std::nullopt};
-  const std::optional<process::CommandResult> answer = process::ask(command, options_.check_limit);
-  // An answer that can't be read counts as signed in: a run that then finds otherwise says so.
-  if (!answer) return {Readiness::SignedIn{found->program, ""}};
-  const auto said = sign_in_of(answer->output);
-  if (!said) return {Readiness::SignedIn{found->program, ""}};
-  if (said->first) return {Readiness::SignedIn{found->program, said->second}};
-  return {Readiness::NotSignedIn{found->program}};
+  return check_sign_in(finder_, {"auth", "status"}, options_.check_limit,
+                       [](const process::CommandResult& answer) { return sign_in_of(answer.output); });
 }
 
 Result<void, std::string> ClaudeDriver::open_sign_in(const fs::path& program, const fs::path& folder) const {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/agent_model/process.h"
+#include "app/agent_model/sign_in_check.h"
 #include "core/json/utf8.h"
 #include "media/io/ffmpeg/child_process.h"
 
@@ -162,9 +163,7 @@ void CodexRun::close() {
 }
 
 std::shared_ptr<CodexDriver> CodexDriver::standard() {
-  const char* home = std::getenv("HOME");
-  return std::make_shared<CodexDriver>(home ? std::string(home) : std::string("/"), environment_snapshot(),
-                                       Options{});
+  return std::make_shared<CodexDriver>(driver_home(), environment_snapshot(), Options{});
 }
 
 CodexDriver::CodexDriver(std::string home, Environment environment, Options options)
@@ -179,17 +178,9 @@ std::string_view CodexDriver::sign_in_refused() const {
 std::string_view CodexDriver::install_url() const { return "https://developers.openai.com/codex/cli"; }
 
 Readiness CodexDriver::check() const {
-  const std::optional<Found> found = finder_.locate();
-  if (!found) return {Readiness::NotInstalled{}};
-  const process::Command command{found->program, {"login", "status"},
-                                 claude::child_environment(finder_.environment(), found->path), std::nullopt};
-  const std::optional<process::CommandResult> answer = process::ask(command, options_.check_limit);
-  // An answer that can't be read counts as signed in: a run that then finds otherwise says so.
-  if (!answer) return {Readiness::SignedIn{found->program, ""}};
-  const auto said = sign_in_of(answer->code, answer->output + "\n" + answer->error);
-  if (!said) return {Readiness::SignedIn{found->program, ""}};
-  if (said->first) return {Readiness::SignedIn{found->program, said->second}};
-  return {Readiness::NotSignedIn{found->program}};
+  return check_sign_in(finder_, {"login", "status"}, options_.check_limit, [](const process::CommandResult& answer) {
+    return sign_in_of(answer.code, answer.output + "\n" + answer.error);
+  });
 }
 
 Result<void, std::string> CodexDriver::open_sign_in(const fs::path& program, const fs::path& folder) const {

@@ -104,6 +104,8 @@ class AgentSession {
   std::optional<std::string> take_composer_text();
   // A text the views place in the composer; a later one replaces an earlier.
   void offer_composer_text(std::string text) { composer_text_ = std::move(text); }
+  // The kit-direction block the next message carries; none once the project follows no kit.
+  void set_direction(std::optional<std::string> block) { conversation_.direction = std::move(block); }
 
  private:
   void deliver(const std::string& text);

@@ -56,9 +56,9 @@
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
-// text over the first 2 s, in the middle of the picture. "drive: e2e screenshot" has it ask the engine for a
-// screenshot into the run's folder, add the line "e2e: screenshot <width>x<height>" of the PNG it got, and
-// create the file "shot".
+// text over the first 2 s, in the middle of the picture, each one on a track of its own. "drive: e2e
+// screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
+// <width>x<height>" of the PNG it got, and create the file "shot".
 
 #include <gtest/gtest.h>
 
@@ -507,6 +507,7 @@ class E2eFolder {
     const std::string edit = "drive: e2e edit ";
     const std::string title = "drive: e2e title ";
     const std::string screenshot = "drive: e2e screenshot";
+    int titles_made = 0;
     std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
                                           "--library", (root_ / "library").string()};
     if (package) {
@@ -524,7 +525,7 @@ class E2eFolder {
           }
           std::optional<std::string> body;
           if (line.starts_with(edit)) body = audio_track_edit(line.substr(edit.size()));
-          if (line.starts_with(title)) body = title_edit(line.substr(title.size()));
+          if (line.starts_with(title)) body = title_edit(line.substr(title.size()), titles_made++);
           if (package && body) {
             edit_as_agent(*package, *body, run);
             run.touched.emplace_back("edited");
@@ -544,10 +545,15 @@ class E2eFolder {
     return R"({"label":")" + std::string(label) + R"(","commands":[{"addTrack":{"kind":"audio"}}]})";
   }
 
-  static std::string title_edit(std::string_view text) {
-    return R"({"label":"Add title","commands":[{"addTrack":{"kind":"video","name":"Titles","id":"trk_titles"}},)"
-           R"({"insertClip":{"trackID":"trk_titles","clip":{"id":"clip_title","content":{"text":{"text":")" +
-           std::string(text) + R"("}},"start":0,"duration":2}}}]})";
+  // The first title goes on "trk_titles" as "clip_title"; each later one on a track and clip of its own
+  // ("trk_titles_2", "clip_title_2", ...), so a script can have an agent make several.
+  static std::string title_edit(std::string_view text, int made) {
+    const std::string suffix = made == 0 ? std::string() : fmt::format("_{}", made + 1);
+    return fmt::format(
+        R"({{"label":"Add title","commands":[{{"addTrack":{{"kind":"video","name":"Titles","id":"trk_titles{0}"}}}},)"
+        R"({{"insertClip":{{"trackID":"trk_titles{0}","clip":{{"id":"clip_title{0}","content":{{"text":{{"text":"{1}"}}}},)"
+        R"("start":0,"duration":2}}}}}}]}})",
+        suffix, text);
   }
 
   // Reported among the run's lines, where a failed step would be.

@@ -30,6 +30,7 @@ void Editor::ensure_agent(ui::Context<Editor>&) {
   host.set_agent_prompts(agent::PromptDesk::hook(session->prompts()));
   session->check();
   open->agent = std::move(session);
+  open->agent_kit_seen.reset();  // a new session has told the agent nothing of the kit yet
 }
 
 }  // namespace corvelin::app::editor

@@ -437,8 +437,7 @@ std::string undo_redo(const Editor& e) {
 
 std::string render_and_review(const Editor& e) {
   return fmt::format("- | renderers none | hovered {} | insp-tab - | {}",
-                     e.timeline_panel_state.hovered_clip.value_or("none"), e.review.open ? "reviewbar open - of - rev - \"\" at - before false frame none undo \"\""
-                                   : "reviewbar closed changes 0");
+                     e.timeline_panel_state.hovered_clip.value_or("none"), e.review_dump());
 }
 
 std::string transcript(const Editor& e) {

@@ -69,6 +69,7 @@
 #include "app/shell/model/first_run.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/top_bar.h"
+#include "app/timeline/review_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/transcript/model_download.h"
@@ -412,6 +413,24 @@ class Editor {
   void agent_switch_side(ui::Context<Editor>& cx);
   bool agent_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
 
+  // The review bar (timeline/review_ops.cpp): the edits waiting for review, one at a time. `review_fresh` reads
+  // the list again when the project moved; the others start with it, and none acts without an open project.
+  void review_fresh(ui::Context<Editor>& cx);
+  void review_open(ui::Context<Editor>& cx);
+  void review_step(bool forward, ui::Context<Editor>& cx);
+  // Puts the selection, the timeline's view and the playhead on the shown change.
+  void review_go(ui::Context<Editor>& cx);
+  timeline::UndoReach review_reach() const;
+  // Shows the picture before the shown change, made off the UI thread once per change.
+  void review_before(ui::Context<Editor>& cx);
+  void review_keep(ui::Context<Editor>& cx);
+  void review_undo(ui::Context<Editor>& cx);
+  // The bar (timeline/review_bar_view.cpp); none unless it is open on a listed change. The top bar's chip.
+  std::optional<ui::AnyElement> review_bar_view(ui::Context<Editor>& cx);
+  ui::AnyElement review_chip(const top_bar::Review& count, ui::Context<Editor>& cx);
+  // The bar's line in the driver's read-out.
+  std::string review_dump() const;
+
   // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.
   ui::AnyElement script_tab(ui::Window& window, ui::Context<Editor>& cx);
@@ -750,7 +769,6 @@ class Editor {
   render_view::BackgroundUi background;
   transcript::model_download::ModelPrompt model_prompt;
   Launch launch;
-  agent::ReviewUi review;
   render_view::RenderUi render_queue;
   std::vector<std::shared_ptr<const ui::Image>> retired_images;
   timeline::Screen screen;

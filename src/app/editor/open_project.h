@@ -112,6 +112,9 @@ struct OpenProject {
   timeline::ReviewSession review;
   std::optional<BeforeFrame> before_frame;
   std::optional<std::string> before_error;
+  std::optional<std::int64_t> before_rendering_for;  // the change whose before picture is being made
+  // The project's "nimbrello.kit" value when the agent's kit direction was last set from it.
+  std::optional<std::string> agent_kit_seen;
   transcript::TranscriptPane transcript;
   // The inspector's cached panel, its remembered tabs and the control being held.
   inspector::Inspector inspector;

@@ -11,6 +11,8 @@
 #include "app/agent_model/session.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
+#include "app/timeline/review_steps.h"
+#include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "media/analysis/media_analysis.h"
 #include "ui/core/app.h"
@@ -38,9 +40,37 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   if (!open->host) return polled;
   // 27. The project twin.
   if (editor.follow_twin(cx)) polled.asked_redraw = true;
-  // 29. The agent: its session is made while the panel is open, and its events taken.
+  // 28. The review bar follows the project while it is open, and closes once its change is gone.
+  if (open->review.open) {
+    const std::optional<std::uint64_t> read = open->review.refreshed;
+    editor.review_fresh(cx);
+    open = editor.state.open_project();
+    if (!open) return polled;
+    if (open->review.refreshed != read) {
+      if (!timeline::change_index(open->review.changes, open->review.selected)) {
+        open->review.open = false;
+        open->review.showing_before = false;
+      }
+      polled.asked_redraw = true;
+    }
+  }
+  // 29. The agent: its session is made while the panel is open, and its events taken; the kit's direction
+  // goes with the next message whenever the project's kit link changed.
   editor.ensure_agent(cx);
-  if (open->agent && open->agent->poll()) polled.asked_redraw = true;
+  if (open->agent) {
+    std::optional<std::string> kit;
+    if (open->snapshot) {
+      if (auto found = open->snapshot->metadata.find(std::string(kKitMetadataKey));
+          found != open->snapshot->metadata.end()) {
+        kit = found->second;
+      }
+    }
+    if (kit != open->agent_kit_seen) {
+      open->agent_kit_seen = std::move(kit);
+      open->agent->set_direction(editor.agent_direction());
+    }
+    if (open->agent->poll()) polled.asked_redraw = true;
+  }
   // 31. The transcripts.
   editor.check_transcripts(cx);
   // The lanes' picture strips and sound peaks.

@@ -458,23 +458,31 @@ Group templates(const Project& project) {
   return group;
 }
 
-std::vector<Group> saved_templates(const Project& project, const std::optional<fs::path>& kit_folder) {
+std::vector<SavedGroup> saved_template_groups(const Project& project, const std::optional<fs::path>& kit_folder) {
   const auto library = TemplateLibrary::standard(asset_service::process_environment());
   if (!library) return {};
-  std::vector<Group> groups;
-  Group& mine = groups.emplace_back(Group{"My templates", {}});
-  for (const graphic_templates::GraphicTemplate* graphic : library->list())
-    mine.items.push_back(template_item(*graphic, kMyTemplates));
+  std::vector<SavedGroup> groups;
+  const auto add = [&](std::string title, const std::vector<const graphic_templates::GraphicTemplate*>& graphics,
+                       std::string_view from) {
+    SavedGroup& saved = groups.emplace_back(SavedGroup{Group{std::move(title), {}}, graphics});
+    saved.group.items.reserve(graphics.size());
+    for (const graphic_templates::GraphicTemplate* graphic : graphics)
+      saved.group.items.push_back(template_item(*graphic, from));
+  };
+  add("My templates", library->list(), kMyTemplates);
   if (kit_folder) {
     if (auto kit =
             templates::kit_templates_for(*library, project, project_folder::ProjectFolder::create(*kit_folder))) {
-      Group& own = groups.emplace_back(Group{
-          fmt::format("{} \u00b7 {} v{}", "Kit templates", kit->version.manifest.name, kit->version.manifest.version),
-          {}});
-      for (const graphic_templates::GraphicTemplate* graphic : kit->templates)
-        own.items.push_back(template_item(*graphic, kKit));
+      add(fmt::format("{} \u00b7 {} v{}", "Kit templates", kit->version.manifest.name, kit->version.manifest.version),
+          kit->templates, kKit);
     }
   }
+  return groups;
+}
+
+std::vector<Group> saved_templates(const Project& project, const std::optional<fs::path>& kit_folder) {
+  std::vector<Group> groups;
+  for (SavedGroup& saved : saved_template_groups(project, kit_folder)) groups.push_back(std::move(saved.group));
   return groups;
 }
 

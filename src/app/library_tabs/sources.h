@@ -20,7 +20,10 @@
 
 namespace corvelin {
 struct Project;
+namespace graphic_templates {
+struct GraphicTemplate;
 }
+}  // namespace corvelin
 
 namespace corvelin::app::library_tabs {
 
@@ -74,6 +77,14 @@ Group templates(const Project& project);
 // "My templates", then with a kit folder the templates of the project's kit version; no groups when the
 // template library can't be opened.
 std::vector<Group> saved_templates(const Project& project, const std::optional<std::filesystem::path>& kit_folder);
+// The same groups with the template each item shows, in item order. Loaded templates live for the process, so
+// the pointers stay valid after the folder they came from changes.
+struct SavedGroup {
+  Group group;
+  std::vector<const graphic_templates::GraphicTemplate*> graphics;
+};
+std::vector<SavedGroup> saved_template_groups(const Project& project,
+                                              const std::optional<std::filesystem::path>& kit_folder);
 // "Built in": the sounds beside the build; no items when their folder is missing.
 Group built_in_sounds();
 // The kit's sounds in the kit's order; a group without title or items when the project follows no kit. A kit

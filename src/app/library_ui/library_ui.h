@@ -16,6 +16,7 @@
 
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/posters/poster_cache.h"
+#include "app/library_tabs/saved_templates_cache.h"
 #include "ui/core/entity.h"
 #include "ui/core/subscription.h"
 #include "ui/elements/scroll.h"
@@ -118,6 +119,8 @@ struct LibraryUi {
   std::shared_ptr<CleanedWords> cleaned = std::make_shared<CleanedWords>();
   // Made by the Templates tab's first draw, then kept for the editor's life.
   std::optional<library_tabs::posters::PosterCache> posters;
+  // What the Templates tab's saved groups read; writers of templates here call its `changed`.
+  library_tabs::SavedTemplatesCache saved_templates;
 
   // Folded, on the group, at the saved width (a width that is not a number counts as none; any other is
   // held within 180..460).

@@ -240,25 +240,25 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
   }
   list.child(any ? std::move(built_in) : note("Nothing matches.", 11.5f, 8));
 
-  for (const library_tabs::Group& group :
-       library_tabs::saved_templates(*project, folder.empty() ? std::nullopt : std::optional(folder))) {
-    list.child(ui::div().padding_top(10).child(library_view::group_title(group.title)));
+  const std::vector<library_tabs::SavedGroup>& saved = library.saved_templates.groups(
+      *project, folder.empty() ? std::nullopt : std::optional(folder), now_of(cx));
+  for (const library_tabs::SavedGroup& group : saved) {
+    list.child(ui::div().padding_top(10).child(library_view::group_title(group.group.title)));
     ui::Div row = tile_row(10);
     bool kept = false;
-    for (const Item& item : group.items) {
+    for (std::size_t at = 0; at < group.group.items.size(); ++at) {
+      const Item& item = group.group.items[at];
       if (!library_view::template_kept(query, item.name, item.detail)) continue;
       kept = true;
-      const auto* kind = std::get_if<ItemKind::Template>(&item.kind.value);
-      const GraphicTemplate* graphic = kind ? templates::find(kind->full_id) : nullptr;
-      if (!graphic) continue;
-      const TilePoster poster = template_poster(*graphic, cx);
+      const GraphicTemplate& graphic = *group.graphics[at];
+      const TilePoster poster = template_poster(graphic, cx);
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
       ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
       frame.child(saved_actions(*this, item));
       row.child(std::move(frame));
     }
-    list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.title, query), 11, 4));
+    list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.group.title, query), 11, 4));
   }
   return ui::AnyElement(std::move(list));
 }

@@ -448,9 +448,8 @@ top_bar::Bar Editor::bar() const {
   if (const OpenProject* open = state.open_project()) {
     inputs.undo_step = open->undo_name;
     inputs.redo_step = open->redo_name;
+    inputs.changes_to_review = open->timeline.review ? open->timeline.review->edits.size() : 0;
   }
-  // Review marks come with the agent's review bar, which is not part of the application yet.
-  inputs.changes_to_review = 0;
   inputs.symbol_keys = false;
   top_bar::Bar model = top_bar::bar(inputs);
   // History and the agent button act on an open project in the Editing room; elsewhere the bar leaves
@@ -487,6 +486,7 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
   ui::Div right =
       ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().justify_end().gap(8);
   right.child(spacer());
+  if (has(top_bar::Item::review) && model.review) right.child(review_chip(*model.review, cx));
   if (has(top_bar::Item::history)) right.child(history_group(*this, model, weak));
   if (has(top_bar::Item::agent)) right.child(agent_chip(*this));
   if (has(top_bar::Item::export_)) {

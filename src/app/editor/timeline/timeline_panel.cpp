@@ -324,6 +324,7 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
   const Instant now = cx.app().dispatcher().now();
   render_refresh(e, now);                                       // 1
   std::optional<ui::AnyElement> render = render_button(e, cx);  // 2
+  std::optional<ui::AnyElement> review_bar = e.review_bar_view(cx);  // 3
   if (!motion::reduce_motion() && render_animating(panel, now)) window.request_animation_frame();  // 4
   // The render card hangs over its clip, placed from the surface's last layout.
   e.render_queue.timeline_origin = panel.surface->origin;
@@ -397,8 +398,9 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
                      .min_h(0)
                      .overflow_hidden()
                      .bg(ui::rgb(0x0A0A0A))
-                     .child(timeline_toolbar(toolbar, e.marks, panel.slider, std::move(render), weak))
-                     .child(std::move(grid));
+                     .child(timeline_toolbar(toolbar, e.marks, panel.slider, std::move(render), weak));
+  if (review_bar) root.child(std::move(*review_bar));
+  root.child(std::move(grid));
   if (notice) {
     root.child(ui::div()
                    .absolute()

@@ -1,6 +1,6 @@
 // The timeline panel as the Editing room draws it, cut out of the main window at 1340 x 340 and both scales:
-// a recording of twelve 2 s clips fitted, and zoomed to 60 px/s with a clip selected and another under the
-// pointer.
+// a recording of twelve 2 s clips fitted, zoomed to 60 px/s with a clip selected and another under the
+// pointer, and with the review bar open on a title an agent added.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,10 @@
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/poll.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "core/testing/checkout.h"
 #include "ui/paint/bitmap.h"
@@ -139,6 +141,19 @@ TEST_F(TimelinePanelGolden, ZoomedWithASelectionAndAHoveredClip) {
   settle_strips();
   ASSERT_EQ(h_.with([](Editor& e) { return e.state.open_project()->timeline.selection.size(); }), 1u);
   expect_goldens("timeline_panel_zoomed");
+}
+
+TEST_F(TimelinePanelGolden, TheReviewBarOnAnAgentsTitle) {
+  const std::string title =
+      R"({"label":"Add title","commands":[{"addTrack":{"kind":"video","name":"Titles","id":"trk_titles"}},)"
+      R"({"insertClip":{"trackID":"trk_titles","clip":{"id":"clip_title","content":{"text":{"text":"Hello"}},)"
+      R"("start":4,"duration":3}}}]})";
+  ASSERT_TRUE(app::testing::agent_client(package_.twin()).post("apply", title, 10));
+  h_.advance(kPollPeriod);
+  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.review_open(cx); });
+  ASSERT_TRUE(h_.with([](Editor& e) { return e.review_dump(); }).starts_with("reviewbar open 1 of 1 "));
+  settle_strips();
+  expect_goldens("timeline_panel_review");
 }
 
 }  // namespace
