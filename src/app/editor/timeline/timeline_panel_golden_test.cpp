@@ -35,18 +35,6 @@ constexpr ui::Size<float> kWindow{1396, 860};
 
 std::string goldens_folder() { return (checkout::source() / "src/app/editor/timeline/goldens").string(); }
 
-ui::Bitmap cut(const ui::Bitmap& picture, const ui::Bounds& b, float scale) {
-  const int left = static_cast<int>(b.origin.x * scale), top = static_cast<int>(b.origin.y * scale);
-  ui::Bitmap out(static_cast<int>(b.size.width * scale), static_cast<int>(b.size.height * scale));
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const int sx = std::min(left + x, picture.width - 1), sy = std::min(top + y, picture.height - 1);
-      out.pixels[static_cast<std::size_t>(y * out.width + x)] = picture.at(sx, sy);
-    }
-  }
-  return out;
-}
-
 class TimelinePanelGolden : public drawing::testing::GoldenCanvas {
  protected:
   void SetUp() override {
@@ -96,7 +84,7 @@ class TimelinePanelGolden : public drawing::testing::GoldenCanvas {
     ASSERT_EQ(panel->size.width, 1340);
     ASSERT_EQ(panel->size.height, 340);
     for (const float scale : {1.0f, 2.0f}) {
-      const ui::Bitmap picture = cut(ui::testing::window_picture(*window_, scale), *panel, scale);
+      const ui::Bitmap picture = ui::testing::cut(ui::testing::window_picture(*window_, scale), *panel, scale);
       const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
       const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, goldens_folder(), file);
       EXPECT_TRUE(check.matched) << file << ": " << check.message;
