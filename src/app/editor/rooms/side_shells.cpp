@@ -107,11 +107,14 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
   const ShellSlide slide = shell_slide(from, e.agent.open ? width : 0, elapsed, reduced, e.agent.open);
   // The entrance runs with the width's animation of a show, from the same start.
   const Entrance entrance = agent_entrance(e.agent.open ? elapsed : std::nullopt, reduced);
-  if (slide.running) {
-    window.request_animation_frame();
-  } else {
-    e.agent.animation_start.reset();
-  }
+  // A switch of side brings the panel in from its new edge the same way.
+  const std::optional<std::chrono::nanoseconds> switched =
+      elapsed_since(e.agent.slide_started, cx.app().dispatcher().now());
+  const Entrance side_switch = agent_entrance(switched, reduced);
+  const bool switching = switched && side_switch.opacity < 1;
+  if (switched && !switching) e.agent.slide_started.reset();
+  if (slide.running || switching) window.request_animation_frame();
+  if (!slide.running) e.agent.animation_start.reset();
   if (!e.agent.open && !slide.running) return std::nullopt;
 
   const bool left = e.agent.side == agent::Side::left;
@@ -129,12 +132,13 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
                       .top(0)
                       .w(width)
                       .h_full()
-                      .opacity(slide.opacity * entrance.opacity)
+                      .opacity(slide.opacity * entrance.opacity * side_switch.opacity)
                       .child(e.agent_panel(window, cx));
+  const float shift = entrance.slide + side_switch.slide;
   if (left) {
-    inner.left(-entrance.slide);
+    inner.left(-shift);
   } else {
-    inner.right(-entrance.slide);
+    inner.right(-shift);
   }
   shell.child(std::move(inner));
   shell.child(named_mark("agent-panel", e.marks));
