@@ -119,7 +119,9 @@ Paths Paths::current() {
   std::error_code ec;
   const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
   const fs::path folder = ec ? fs::path() : executable.parent_path();
-  paths.cli_source = folder / kToolName;
+  // The same variable the agent panel takes the product's tool from, so one setting points both at a build.
+  const auto cli = variable("CORVELIN_CLI");
+  paths.cli_source = cli && !cli->empty() ? fs::path(*cli) : folder / kToolName;
   paths.bundle_folder = folder;
   if (is_folder(folder / kSkillName)) paths.skill_source = folder / kSkillName;
   const auto engine = variable("CORVELIN_ENGINE_HOME");

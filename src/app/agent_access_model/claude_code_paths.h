@@ -38,7 +38,7 @@ struct Paths {
   std::optional<std::filesystem::path> claude;
   std::optional<std::filesystem::path> onnx_runtime;
 
-  // From HOME, the running executable's folder (the tool, the bundles and the skill beside it),
+  // From HOME, the running executable's folder (the tool, the bundles and the skill beside it), CORVELIN_CLI,
   // CORVELIN_ENGINE_HOME, CORVELIN_SKILL_SOURCE and the claude search.
   static Paths current();
 
