@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -121,8 +123,15 @@ TEST_F(AgentAccessCard, RevokingTheFirstOfTwoGrantsRedrawsTheRest) {
     h().with([](Editor& e) { e.marks->clear(); });
     (void)window.draw_now();
     h().act([](Editor&, ui::Context<Editor>&) {});
+    h().advance(std::chrono::milliseconds(400));
     (void)window.draw_now();
   };
+  // The dialog opened again over this window, which then takes its clicks.
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    toggle_settings(e, &window, cx);
+    toggle_settings(e, &window, cx);
+    settings_show(e, settings_dialog::SettingsPage::integrations, cx);
+  });
   const auto mark = [&](const std::string& name) {
     return h().with([&](Editor& e) -> std::optional<ui::Bounds> {
       const auto found = e.marks->find(name);
