@@ -1,6 +1,5 @@
 #include "app/agent_access_model/claude_code_paths.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "app/agent_access_model/testing/claude_setup.h"
 #include "app/agent_model/testing/scratch.h"
+#include "record/session/testing/scoped_env.h"
 
 namespace corvelin::app::agent_access::claude_code {
 namespace {
@@ -22,29 +22,7 @@ using agent::testing::ScratchFolder;
 using agent::testing::write_file;
 using testing::ClaudeSetup;
 
-// Sets a variable for one scope, or unsets it, and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedVariable = record::session::ScopedEnv;
 
 std::string hash_of(const fs::path& folder) {
   auto hash = skill_hash(folder);
