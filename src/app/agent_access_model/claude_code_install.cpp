@@ -284,7 +284,9 @@ Result<void, Failure> install_skill(const Paths& paths, SkillState before) {
 
 Result<void, Failure> install(const Paths& paths, const std::optional<fs::path>& connection_file, bool replace) {
   if (!paths.claude) return unexpected(Failure{Kind::NotInstalled, {}});
-  if (!agent::locate::is_program(paths.cli_source)) return unexpected(Failure{Kind::NoCommandLine, {}});
+  if (!agent::locate::is_program(paths.cli_source) || ::access(paths.cli_source.c_str(), R_OK) != 0) {
+    return unexpected(Failure{Kind::NoCommandLine, {}});
+  }
   if (paths.skill_source.empty() || !skill_hash(paths.skill_source)) return unexpected(Failure{Kind::NoSkill, {}});
   const SkillState state = skill_state(paths);
   if (!replace && state == SkillState::Changed) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,10 @@ TEST(ClaudeCodeInstall, RefusesBeforeWritingAnything) {
       {"no tool", [](ClaudeSetup& c) { fs::remove(c.paths.cli_source); }, Kind::NoCommandLine},
       {"tool not executable", [](ClaudeSetup& c) { fs::permissions(c.paths.cli_source, fs::perms::owner_read); },
        Kind::NoCommandLine},
+      {"tool a folder", [](ClaudeSetup& c) {
+         fs::remove(c.paths.cli_source);
+         fs::create_directories(c.paths.cli_source);
+       }, Kind::NoCommandLine},
       {"no skill", [](ClaudeSetup& c) { c.paths.skill_source.clear(); }, Kind::NoSkill},
       {"skill without files", [](ClaudeSetup& c) {
          fs::remove_all(c.paths.skill_source);
