@@ -51,6 +51,9 @@
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
 //                                as a line of the run's file "opened"
+//   # e2e: claude                a stand-in claude program (it keeps its "mcp add" entry in the run's
+//                                ~/.claude.json), the product's tool and its skill in the run's "app"
+//                                folder, and the shared engine folder in the run's "engine" folder
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -81,6 +84,8 @@
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 #include "app/account/testing/fake_account.h"
+#include "app/agent_access_model/testing/claude_setup.h"
+#include "app/agent_model/testing/scratch.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/project_folder.h"
@@ -612,6 +617,7 @@ struct Asked {
   bool kits = false;
   bool overlays = false;
   bool services = false;
+  bool claude = false;
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
@@ -638,6 +644,7 @@ Asked asked_by(const std::string& script) {
     if (line == "kits") asked.kits = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
+    if (line == "claude") asked.claude = true;
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -761,6 +768,16 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     variables["PATH"] = bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+  }
+  if (asked.claude) {
+    const fs::path app = folder.root() / "app";
+    agent::testing::write_file(app / "nimbrello", "#!/bin/sh\necho tool\n", 0755);
+    agent::testing::write_file(app / "nimbrello-edit" / "SKILL.md", "# Edit scripts\n");
+    agent::testing::write_script(folder.root() / "claude-bin" / "claude", agent_access::testing::kFakeClaude);
+    variables["CORVELIN_CLAUDE"] = (folder.root() / "claude-bin" / "claude").string();
+    variables["CORVELIN_CLI"] = (app / "nimbrello").string();
+    variables["CORVELIN_SKILL_SOURCE"] = (app / "nimbrello-edit").string();
+    variables["CORVELIN_ENGINE_HOME"] = (folder.root() / "engine").string();
   }
   folder.set_variables(variables);
   if (asked.kits) {

@@ -26,6 +26,18 @@ namespace {
 
 bool take_running(const Editor& e) { return e.record.busy(); }
 
+// What the person is doing with scripts, for the bridge: the writer's script (none for a camera hub's, which
+// is never the vault's), whether it holds unsaved text, and the same script while the teleprompter runs.
+agent_access::service::Busy agent_access_busy(const Editor& e) {
+  agent_access::service::Busy busy;
+  const auto& open = e.scripts.open;
+  if (!open || open->from_camera_hub) return busy;
+  busy.writer = open->id;
+  busy.writer_dirty = open->dirty;
+  if (e.prompter.room.running()) busy.prompter = open->id;
+  return busy;
+}
+
 bool drag_in_progress(const Editor& e) {
   ui::Window* window = e.window.get();
   return window && ui::has_active_drag(*window);
@@ -245,6 +257,7 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   follow_main_window(e);                                                           // 9, 10
   e.take_panel_tick(cx);                                                           // 11
   e.capture_out_tick(cx);                                                          // 12
+  if (e.agent_access.access) e.agent_access.access->set_busy(agent_access_busy(e));  // 13
   script_library_tick(e, cx.app().dispatcher().now(), cx);                         // 14
 }
 

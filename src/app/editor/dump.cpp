@@ -155,10 +155,13 @@ std::string sharing(const Editor& e) {
 
 // 4. Agent access.
 std::string agent_access(const Editor& e) {
-  const auto& access = e.agent_access.access;
-  const std::string claude_code = access && !access->claude_code.empty() ? access->claude_code : std::string("-");
-  return fmt::format("agent-access port - grants {} calls 0 claude-code {} busy false write false message \"\"",
-                     access ? access->live_grants : 0, claude_code);
+  const auto& ui = e.agent_access;
+  const auto& access = ui.access;
+  const std::string port = access && access->on() ? std::to_string(access->port()) : std::string("-");
+  return fmt::format("agent-access port {} grants {} calls {} claude-code {} busy {} write {} message \"{}\"", port,
+                     access ? access->live().size() : 0, access ? access->calls() : 0,
+                     ui.status ? ui.status->describe() : std::string("-"), ui.busy, ui.write,
+                     ui.message.value_or(""));
 }
 
 // 5. The account.

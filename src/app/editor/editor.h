@@ -28,7 +28,7 @@
 
 #include "app/account/account_ui.h"
 #include "app/agent/agent_ui.h"
-#include "app/agent_access/agent_access_ui.h"
+#include "app/agent_access_model/agent_access_ui.h"
 #include "app/background/model/matte_prompt.h"
 #include "app/background/model/matte_state.h"
 #include "app/background/model/work.h"
@@ -398,6 +398,11 @@ class Editor {
   // the click of a service's switch, told the state it showed (editor/privacy_controls.cpp).
   ui::AnyElement privacy_control(std::string_view key, ui::Context<Editor>& cx);
   void privacy_switch(online::Online service, bool shown, ui::Context<Editor>& cx);
+  // The control of the Integrations page's Claude Code and agent access row with that key, an empty element
+  // for another key; and the card's install and removal tasks (agent_access/agent_access_card.cpp).
+  ui::AnyElement agent_access_control(std::string_view key, ui::Context<Editor>& cx);
+  void agent_access_install(bool replace, ui::Context<Editor>& cx);
+  void agent_access_remove(ui::Context<Editor>& cx);
   void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
   void online_thumbnails(ui::Context<Editor>& cx);
   // Sends the online search's requests that are due (online_tabs.cpp).

@@ -46,7 +46,8 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
     e.agent.width_dragged = true;
     e.library.width = 250.5;
     e.library.width_dragged = true;
-    e.agent_access.access = agent_access::AgentAccess{"Agent access is on.", 2, {}};
+    e.agent_access.access = agent_access::AgentAccess::open(e.support, e.scripts.vault);
+    e.agent_access.access->message = "Agent access is on.";
   });
   EXPECT_EQ(quit_capturing(h),
             "corvelin-app: quitting mid-take: stopping it first\n"
@@ -57,7 +58,7 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
   h.with([](Editor& e) {
     EXPECT_FALSE(e.record.recorder || e.record.keep_awake);
     EXPECT_FALSE(e.agent.width_dragged || e.library.width_dragged);
-    EXPECT_EQ(e.agent_access.access->status, "Agent access is off.");
+    EXPECT_EQ(e.agent_access.access->message, "Agent access is off.");
   });
 }
 

@@ -146,12 +146,16 @@ void set_up_graphics_renderer(Editor& editor) {
 
 // 28. Agent access, with the grants live now.
 void open_agent_access(Editor& editor) {
-  editor.agent_access.access = agent_access::open(editor.support, editor.scripts.vault);
-  if (!editor.agent_access.access) return;
-  agent_access::AgentAccess& access = *editor.agent_access.access;
+  auto& ui = editor.agent_access;
+  ui.access = agent_access::AgentAccess::open(editor.support, editor.scripts.vault);
+  agent_access::AgentAccess& access = *ui.access;
   access.refresh();
-  log::diagnostic(fmt::format("agent access: {} ({} grants live); Claude Code {}", access.status, access.live_grants,
-                              access.claude_code));
+  ui.paths = agent_access::claude_code::Paths::current();
+  ui.status = access.claude_code_status(*ui.paths);
+  const auto grant = access.claude_code_grant(*ui.paths);
+  ui.write = grant && grant->can_write;
+  log::diagnostic(fmt::format("agent access: {} ({} grants live); Claude Code {}", access.message, access.live().size(),
+                              ui.status->describe()));
 }
 
 // 29. The account session and its task.

@@ -342,6 +342,7 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
   if (key == "fal-key") return e.fal_key_panel(window, cx);
   if (key == "pixabay-key") return e.key_panel(window, cx);
   if (key == "auphonic-key") return e.auphonic_key_panel(window, cx);
+  if (key.starts_with("cc-") || key == "ag-grants") return e.agent_access_control(key, cx);
   if (auto control = recording_control(e, key, window, cx)) return std::move(*control);
   if (auto control = prompter_control(e, key, window, cx)) return std::move(*control);
   if (auto control = editing_export_control(e, key, window, cx)) return std::move(*control);
