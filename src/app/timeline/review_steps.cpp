@@ -1,12 +1,10 @@
 #include "app/timeline/review_steps.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "app/timeline/geometry.h"
 #include "core/params/debug_text.h"
 #include "core/time/time.h"
 
@@ -39,23 +37,6 @@ std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& chang
     next = forward ? (*at + 1) % n : (*at + n - 1) % n;
   }
   return changes[next].revision;
-}
-
-double review_scroll(const Viewport& view, double at) {
-  const double length = view.span();
-  const double visible = std::isfinite(view.width) && view.width > 0 ? view.width / view.pps() : 0;
-  const double from = std::isfinite(view.from) ? view.from : 0;
-  const double left = std::max(std::min(from, length - visible), 0.0);
-  const double right = left + visible;
-  const double margin = (right - left) * 0.1;
-  if (!std::isfinite(at)) at = 0;
-  double scroll = from;
-  if (at < left + margin) {
-    scroll = std::max(at - margin, 0.0);
-  } else if (at > right - margin) {
-    scroll = at - (right - left) + margin;
-  }
-  return std::max(std::min(scroll, length - visible), 0.0);
 }
 
 std::vector<TimeRange> watched_of(const review_bar::Change& change) {

@@ -1,7 +1,7 @@
 #pragma once
-// The review bar's arithmetic, apart from the editor that runs it: which change a step lands on, where the
-// timeline scrolls to bring a change into view, the watched ranges that keeping a change marks, the before
-// picture's bytes made ready for the screen, and the bar's line in the driver's read-out.
+// The review bar's arithmetic, apart from the editor that runs it: which change a step lands on, the watched
+// ranges that keeping a change marks, the before picture's bytes made ready for the screen, and the bar's line
+// in the driver's read-out.
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +13,6 @@
 
 namespace corvelin::app::timeline {
 
-struct Viewport;
-
 // The change's place in the list, found by revision.
 std::optional<std::size_t> change_index(const std::vector<review_bar::Change>& changes,
                                         std::optional<std::int64_t> revision);
@@ -25,10 +23,6 @@ const review_bar::Change* change_of(const std::vector<review_bar::Change>& chang
 // last. None with no changes.
 std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& changes,
                                     std::optional<std::int64_t> current, bool forward);
-
-// The view's new left edge, in seconds, that brings `at` into view with a tenth of the visible span to spare;
-// the edge stays where it is when `at` already lies within the middle 80 %.
-double review_scroll(const Viewport& view, double at);
 
 // The change's spans as time ranges on the 48 kHz grid, for the watched marks.
 std::vector<TimeRange> watched_of(const review_bar::Change& change);

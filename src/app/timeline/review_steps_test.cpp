@@ -48,7 +48,7 @@ TEST(ReviewSteps, StepsWrapAndStartFromEitherEnd) {
   EXPECT_EQ(change_of(three, 8), nullptr);
 }
 
-TEST(ReviewSteps, ScrollBringsTheChangeIntoViewWithAMargin) {
+TEST(ReviewSteps, GoingToAChangeScrollsItIntoViewWithAMargin) {
   // 100 px a second over 1,000 px: 10 s visible of a 102 s span.
   Viewport view;
   view.width = 1000;
@@ -66,16 +66,16 @@ TEST(ReviewSteps, ScrollBringsTheChangeIntoViewWithAMargin) {
       {"just inside the left margin", 40, 40.5, 39.5},
       {"past the right margin", 40, 49.5, 40.5},
       {"far right, held at the end", 0, 101.9, 92},
-      {"not a number", 40, std::numeric_limits<double>::quiet_NaN(), 0},
+      {"not a number: the edge stays", 40, std::numeric_limits<double>::quiet_NaN(), 40},
   };
   for (const Case& c : cases) {
     view.from = c.from;
-    EXPECT_NEAR(review_scroll(view, c.at), c.scroll, 1e-9) << c.name;
+    EXPECT_NEAR(bring_into_view(view, c.at), c.scroll, 1e-9) << c.name;
   }
   // Fitted (no zoom of its own): everything is in view, so the edge goes home.
   view.zoom.reset();
   view.from = 5;
-  EXPECT_NEAR(review_scroll(view, 50), 0, 1e-9);
+  EXPECT_NEAR(bring_into_view(view, 50), 0, 1e-9);
 }
 
 TEST(ReviewSteps, WatchedRangesAndTheBeforePicture) {

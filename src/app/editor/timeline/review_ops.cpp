@@ -21,6 +21,7 @@
 #include "app/editor/overlays/overlays.h"
 #include "app/host/engine_host.h"
 #include "app/timeline/before_frame.h"
+#include "app/timeline/geometry.h"
 #include "app/timeline/review_steps.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
@@ -167,7 +168,7 @@ void Editor::review_go(Cx& cx) {
   t.selection = std::set<std::string>(change->clips.begin(), change->clips.end());
   t.primary = change->clips.empty() ? std::nullopt : std::optional<std::string>(change->clips.front());
   if (!change->clips.empty()) t.flash_clip(change->clips.front(), now_of(cx));
-  t.viewport.from = timeline::review_scroll(t.viewport, change->start);
+  t.viewport.from = timeline::bring_into_view(t.viewport, change->start);
   if (open->player) {
     open->player->transport().pause();
     open->player->transport().seek(Time::from_seconds(change->start));
