@@ -98,7 +98,7 @@ struct AnnotationContext {
   std::optional<Display> display;  // the "Draw On" choice, else the main display
   std::optional<std::uint32_t> prompter_window;
   // Writes the event into the running take's annotation log (dropped when no take is recording).
-  std::function<void(record::AnnotationEvent)> sink;
+  std::function<void(::corvelin::record::AnnotationEvent)> sink;
 };
 
 struct PreviewCounts {
@@ -110,8 +110,8 @@ struct PreviewCounts {
 class AnnotationHost {
  public:
   // X11 has no screen-capture permission to ask for: by default both answer yes.
-  AnnotationHost(std::unique_ptr<record::feedback::OverlayPanel> panel,
-                 std::shared_ptr<record::feedback::PreviewCapture> capture, std::shared_ptr<Outbox> outbox,
+  AnnotationHost(std::unique_ptr<::corvelin::record::feedback::OverlayPanel> panel,
+                 std::shared_ptr<::corvelin::record::feedback::PreviewCapture> capture, std::shared_ptr<Outbox> outbox,
                  std::function<bool()> screen_recording_allowed = [] { return true; },
                  std::function<bool()> ask_for_screen_recording = [] { return true; });
   ~AnnotationHost();
@@ -123,9 +123,9 @@ class AnnotationHost {
   // the annotating peer", or "unknown {}".
   std::string command(std::uint64_t client, std::string_view name, const AnnotationContext& context);
   // Whether the message came from the drawing remote (only then is it drawn and recorded).
-  bool snapshot(std::uint64_t client, const record::feedback::AnnotationSnapshotMessage& message,
+  bool snapshot(std::uint64_t client, const ::corvelin::record::feedback::AnnotationSnapshotMessage& message,
                 const AnnotationContext& context);
-  bool delta(std::uint64_t client, const record::feedback::AnnotationDeltaMessage& message,
+  bool delta(std::uint64_t client, const ::corvelin::record::feedback::AnnotationDeltaMessage& message,
              const AnnotationContext& context);
   // The person's "Stop drawing": the overlay stays away until the next start.
   void operator_stop(const AnnotationContext& context);
@@ -144,7 +144,7 @@ class AnnotationHost {
     server::Locked<PreviewState> preview;
   };
 
-  record::feedback::AnnotationOverlay overlay;
+  ::corvelin::record::feedback::AnnotationOverlay overlay;
   std::uint64_t next_session = 1;
   std::uint64_t operator_stops = 0;
   std::uint64_t received = 0;  // snapshots and deltas accepted from the drawing remote
@@ -154,11 +154,12 @@ class AnnotationHost {
  private:
   template <class Message>
   bool strokes(std::uint64_t client, const Message& message, const AnnotationContext& context);
-  void send_status(std::uint64_t client, record::feedback::AnnotationSessionState state, std::string_view sentence,
+  void send_status(std::uint64_t client, ::corvelin::record::feedback::AnnotationSessionState state,
+                   std::string_view sentence,
                    const AnnotationContext& context);
   void set_preview(PreviewState state);
   void hide_overlay();
-  void record(const AnnotationContext& context, record::AnnotationEvent event);
+  void record(const AnnotationContext& context, ::corvelin::record::AnnotationEvent event);
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::shared_ptr<Outbox> outbox_;

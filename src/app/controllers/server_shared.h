@@ -136,11 +136,11 @@ struct ServerEvent {
   };
   struct AnnotationSnapshot {
     std::uint64_t client = 0;
-    std::unique_ptr<record::feedback::AnnotationSnapshotMessage> message;
+    std::unique_ptr<::corvelin::record::feedback::AnnotationSnapshotMessage> message;
   };
   struct AnnotationDelta {
     std::uint64_t client = 0;
-    std::unique_ptr<record::feedback::AnnotationDeltaMessage> message;
+    std::unique_ptr<::corvelin::record::feedback::AnnotationDeltaMessage> message;
   };
   // The server made a connection token because none was set: the owner keeps it in the key store.
   struct TokenMinted {

@@ -79,6 +79,6 @@ std::string auth_failed_message(std::string_view reason);
 std::string script_list_message(const std::vector<ScriptSummary>& scripts);
 std::string script_loaded_message(const ScriptData& script);
 // "annotation_preview": the JPEG in Base64 with its running number, size and capture time.
-std::string annotation_preview_message(const record::feedback::AnnotationPreviewFrame& frame);
+std::string annotation_preview_message(const ::corvelin::record::feedback::AnnotationPreviewFrame& frame);
 
 }  // namespace corvelin::app::controllers::wire

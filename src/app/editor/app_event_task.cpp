@@ -122,9 +122,13 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
     case menu_bar::Action::take_panel:
       e.take_panel_set(!e.take_panel.shown, cx);
       break;
-    // The teleprompter's play goes through the remote controllers' play, which this build does not have yet.
-    case menu_bar::Action::prompter:
+    case menu_bar::Action::prompter: {
+      const auto& state = e.prompter.room.state;
+      const std::string reply = e.controllers_play(controllers::toggle_wants_play(state ? &*state : nullptr));
+      log::diagnostic(fmt::format("menu bar: prompter: {}", reply));
+      cx.notify();
       break;
+    }
   }
 }
 

@@ -16,9 +16,6 @@ namespace corvelin::app::editor {
 
 bool is_check_run(const Launch& launch);
 
-// The port in the variable's text: decimal digits only, 1 to 65535; none for anything else.
-std::optional<std::uint16_t> port_from_environment(std::optional<std::string_view> text);
-
 struct ControllersPlan {
   std::uint16_t port = 0;
   bool start = false;

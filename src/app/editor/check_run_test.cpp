@@ -35,12 +35,14 @@ TEST(CheckRun, TheControllersServerStartsOutsideCheckRunsOrOnItsOwnPort) {
       {&open, std::nullopt, {9876, false}},
       {&drive, std::nullopt, {9876, false}},
       {&drive, "65535", {65535, true}},
+      // Trimmed, with an optional plus; 0 lets the system pick a port.
+      {&drive, " 7000 ", {7000, true}},
+      {&drive, "+9900", {9900, true}},
+      {&drive, "0", {0, true}},
       // Not a port: as if unset.
       {&drive, "", {9876, false}},
-      {&drive, "0", {9876, false}},
       {&drive, "65536", {9876, false}},
-      {&drive, "+9900", {9876, false}},
-      {&drive, " 9900", {9876, false}},
+      {&drive, "70000", {9876, false}},
       {&drive, "9900x", {9876, false}},
       {&none, "abc", {9876, true}},
   };

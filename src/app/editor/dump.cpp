@@ -417,10 +417,6 @@ std::string prompter(const Editor& e) {
          voice_area(e.prompter.voice, state);
 }
 
-// 18. The remote controllers: the server never runs yet.
-std::string controllers(const Editor& e) {
-  return fmt::format("controllers off port {} error \"\" done 0", e.controllers.port);
-}
 
 // 20. Page capture.
 std::string page_capture(const Editor& e) {
@@ -649,7 +645,7 @@ std::string Editor::dump() {
       areas::monitor(*this),
       areas::scripts_area(*this),
       areas::prompter(*this),
-      areas::controllers(*this),
+      controllers_dump(),
       "-",
       areas::page_capture(*this),
       graphics_renderer.describe(),

@@ -186,6 +186,9 @@ struct Surroundings {
   std::function<std::shared_ptr<account::AccountSession>()> account;
   // Opens a link in the desktop's browser; none: the desktop's opener. Tests record the links instead.
   std::function<Result<void, std::string>(std::string_view url)> open_url;
+  // Whether creating the editor starts the controllers server and its wake-up task; headless tests start the
+  // server on a port of their own and handle its events by hand, their clock never waiting on a real doorbell.
+  bool controllers_at_start = true;
 
   // The process's own: app_support::folder, the running executable and the system clock.
   static Surroundings of_process(SecretStore& secrets);
@@ -717,6 +720,23 @@ class Editor {
   void script_cancel_delete(ui::Context<Editor>& cx);
   void script_save_recovered(std::string_view title, ui::Context<Editor>& cx);
   void script_discard_recovered(ui::Context<Editor>& cx);
+  // The remote controllers (controllers_view/): the server started, rebound on the network switch, its token
+  // and pairing code, what it tells remotes, the display the tablet draws on, the take's annotation sink, the
+  // wake-up task on the server's doorbell and the dump's line.
+  void controllers_listen();
+  void controllers_set_lan(bool on, ui::Context<Editor>& cx);
+  void controllers_new_code(ui::Context<Editor>& cx);
+  void controllers_regenerate_token(ui::Context<Editor>& cx);
+  void controllers_publish(bool force);
+  std::optional<controllers::DrawScreen> annotation_target() const;
+  void controllers_do(corvelin::record::AnnotationEvent event);
+  void controllers_start(ui::Context<Editor>& cx);
+  std::string controllers_dump() const;
+  // What remotes sent, handled in arrival order; and the play rule shared by remotes, pedals and the menu bar.
+  void controllers_tick(ui::Context<Editor>& cx);
+  std::string controllers_play(bool play);
+  // The Remotes card of the recording room's rack.
+  ui::AnyElement controllers_card(ui::Context<Editor>& cx);
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;

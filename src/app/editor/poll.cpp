@@ -230,7 +230,7 @@ void Editor::poll(ui::Context<Editor>& cx) {
   monitor_tick(cx);
   record_stay_awake();
   poll_take_and_prompter(*this, cx, redraw);  // 9 to 17
-  controllers::tick(controllers);             // 18
+  controllers_tick(cx);                       // 18
   poll_background_work(*this, now, redraw);   // 19
   poll_graphics_renderer(*this, cx, redraw);  // 20
   if (state.is_open()) {

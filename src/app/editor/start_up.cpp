@@ -180,15 +180,17 @@ void set_window_sharing(Editor& editor) {
 }
 
 // 33. The remote controllers' server, unless this is a check run without a port of its own.
-void start_controllers(Editor& editor) {
+void start_controllers(Editor& editor, ui::Context<Editor>& cx) {
   const ControllersPlan plan = controllers_plan(editor.launch, environment_value("CORVELIN_CONTROLLERS_PORT"));
   editor.controllers.port = plan.port;
-  if (plan.start) {
-    controllers::listen(editor.controllers, editor.settings);
-    return;
+  if (!plan.start) {
+    editor.controllers.listen_error =
+        "Not started: this is a check run (CORVELIN_CONTROLLERS_PORT starts it on another port).";
+    log::diagnostic("controllers: not started in a check run without CORVELIN_CONTROLLERS_PORT");
   }
-  editor.controllers.status = "Not started: this is a check run (CORVELIN_CONTROLLERS_PORT starts it on another port).";
-  log::diagnostic("controllers: not started in a check run without CORVELIN_CONTROLLERS_PORT");
+  if (!editor.surroundings.controllers_at_start) return;
+  editor.controllers_start(cx);
+  if (plan.start) editor.controllers_listen();
 }
 
 // 34. For scripted and on-top runs, which find the window by its number.
@@ -283,7 +285,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   install_agent_access_hook(editor, cx);
   set_window_sharing(editor);                                                           // 31
   install_close_button(editor, cx);                                                     // 32
-  start_controllers(editor);                                                            // 33
+  start_controllers(editor, cx);                                                        // 33
   print_window_number(editor);                                                          // 34
   open_project_and_driver(editor, cx);                                                  // 35
   if (editor.launch.quit_after) start_quit_after(cx.app(), *editor.launch.quit_after);  // 36

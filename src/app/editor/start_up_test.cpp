@@ -145,7 +145,7 @@ TEST(EditorStartUp, ACheckRunLeavesTheControllersOffAndSaysSo) {
   const std::string said = start_capturing(h, launch);
   EXPECT_NE(said.find("corvelin-app: controllers: not started in a check run without CORVELIN_CONTROLLERS_PORT\n"),
             std::string::npos);
-  EXPECT_EQ(h.with([](Editor& e) { return e.controllers.status; }),
+  EXPECT_EQ(h.with([](Editor& e) { return e.controllers.listen_error.value_or(""); }),
             "Not started: this is a check run (CORVELIN_CONTROLLERS_PORT starts it on another port).");
   EXPECT_EQ(h.with([](Editor& e) { return e.updater.readiness.reason; }), "Updates come with your system's package manager.");
 }

@@ -2,6 +2,7 @@
 // slide between their widths when the room's level changes; a rack slid shut builds nothing inside. The
 // racks' contents, the stage and the bar are stand-ins until the room's own views join.
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,7 +16,9 @@
 namespace corvelin::app::editor {
 namespace {
 
-ui::Div rack(const Editor& e, std::string id, bool left, float shown, float full, std::string label) {
+// `last`: a section under the stand-in, which then keeps to its share of the height.
+ui::Div rack(const Editor& e, std::string id, bool left, float shown, float full, std::string label,
+             std::optional<ui::AnyElement> last = std::nullopt) {
   ui::Div side = ui::div().id(id).relative().flex_none().w(shown).h_full().overflow_hidden().bg(ui::rgb(0x0D0D0D));
   if (shown > 0.5f) {
     side.border_colour(ui::rgb(0x181818));
@@ -24,7 +27,15 @@ ui::Div rack(const Editor& e, std::string id, bool left, float shown, float full
     } else {
       side.border_left(1);
     }
-    ui::Div content = ui::div().absolute().top(0).w(full).h_full().child(stand_in(id + "-content", std::move(label), e));
+    ui::Div content = ui::div().id(id + "-in").absolute().top(0).w(full).h_full();
+    if (last) {
+      content.flex().flex_col().gap(12).padding_top(18).padding_right(16).padding_bottom(24).padding_left(16)
+          .overflow_y_scroll()
+          .child(ui::div().flex_none().h(96).child(stand_in(id + "-content", std::move(label), e)))
+          .child(std::move(*last));
+    } else {
+      content.child(stand_in(id + "-content", std::move(label), e));
+    }
     if (left) {
       content.right(0);
     } else {
@@ -49,6 +60,9 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
   const bool rolling = record.phase == record::Phase::rolling;
   const bool compact = compact_bar(rec_room.meter, viewport.width, rolling);
 
+  // The inputs column ends with the remotes' card, except at "full", where the rack has a tab for it.
+  std::optional<ui::AnyElement> remotes;
+  if (racks.inputs > 0.5f && rec_room.meter != record::MeterStyle::full) remotes = controllers_card(cx);
   ui::Div centre = ui::div()
                        .id("rec-centre")
                        .relative()
@@ -66,7 +80,8 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
                     .flex_basis(0)
                     .min_h(0)
                     .w_full()
-                    .child(rack(*this, "rec-inputs", true, racks.inputs, racks.inputs_full, "Inputs"))
+                    .child(rack(*this, "rec-inputs", true, racks.inputs, racks.inputs_full, "Inputs",
+                                std::move(remotes)))
                     .child(std::move(centre))
                     .child(rack(*this, "rec-script", false, racks.script, racks.script_full, "Script"));
   ui::Div bar = ui::div()

@@ -45,6 +45,7 @@ class HeadlessEditor {
     s.viewer_sound = false;
     s.account = account;
     s.open_url = open_url;
+    s.controllers_at_start = false;
     return s;
   }
 
