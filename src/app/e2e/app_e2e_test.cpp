@@ -61,11 +61,14 @@
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
 // text over the first 2 s, in the middle of the picture, each one on a track of its own. "drive: e2e
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
-// <width>x<height>" of the PNG it got, and create the file "shot".
+// <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
+// the controllers server as a remote on this computer (the port from the "corvelin-app: controllers: listening
+// on" line), send the JSON as one text message, and create the file "remoted".
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +76,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -86,6 +90,7 @@
 #include "app/account/testing/fake_account.h"
 #include "app/agent_access_model/testing/claude_setup.h"
 #include "app/agent_model/testing/scratch.h"
+#include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/project_folder.h"
@@ -513,6 +518,10 @@ class E2eFolder {
     const std::string title = "drive: e2e title ";
     const std::string screenshot = "drive: e2e screenshot";
     int titles_made = 0;
+    const std::string remote = "drive: e2e remote ";
+    const std::string listening = "corvelin-app: controllers: listening on [";
+    std::optional<std::uint16_t> controllers_port;
+    std::vector<std::unique_ptr<controllers::server::testing::RawPeer>> remotes;
     std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
                                           "--library", (root_ / "library").string()};
     if (package) {
@@ -536,6 +545,12 @@ class E2eFolder {
             run.touched.emplace_back("edited");
             std::ofstream(root_ / "edited") << "go\n";
           }
+          if (line.starts_with(listening)) controllers_port = port_in(line.substr(listening.size()));
+          if (line.starts_with(remote)) {
+            send_as_remote(controllers_port, line.substr(remote.size()), remotes, run);
+            run.touched.emplace_back("remoted");
+            std::ofstream(root_ / "remoted") << "go\n";
+          }
           if (package && line == screenshot) {
             screenshot_as_agent(*package, run);
             run.touched.emplace_back("shot");
@@ -544,6 +559,32 @@ class E2eFolder {
         },
         root_);
     return run;
+  }
+
+  // The port of the first address in "127.0.0.1:41234, ...]".
+  static std::optional<std::uint16_t> port_in(std::string_view addresses) {
+    const std::size_t end = addresses.find_first_of(",]");
+    const std::size_t colon = addresses.substr(0, end).rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::uint16_t port = 0;
+    const std::string_view digits = addresses.substr(colon + 1, end - colon - 1);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), port).ec != std::errc()) return std::nullopt;
+    return port;
+  }
+
+  // Reported among the run's lines, where a failed step would be; the remote stays connected for the run.
+  static void send_as_remote(std::optional<std::uint16_t> port, std::string_view json,
+                             std::vector<std::unique_ptr<controllers::server::testing::RawPeer>>& remotes,
+                             E2eRun& run) {
+    if (!port) {
+      run.lines.emplace_back("drive: never saw the controllers server listening");
+      return;
+    }
+    auto peer = std::make_unique<controllers::server::testing::RawPeer>(*port);
+    if (!peer->connected() || peer->handshake().find(" 101 ") == std::string::npos || !peer->send_text(json)) {
+      run.lines.emplace_back("drive: the controllers server took no remote");
+    }
+    remotes.push_back(std::move(peer));
   }
 
   static std::string audio_track_edit(std::string_view label) {

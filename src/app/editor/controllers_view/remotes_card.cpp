@@ -356,13 +356,13 @@ ui::Div ipad_panel(Editor& e, const Seen& s, const ui::WeakEntity<Editor>& edito
                                           "The iPad talks to this computer over your Wi-Fi."));
   panel.child(controllers_view::step_view(2, s.paired, s.network && !s.paired, "Show a code, type it on the iPad",
                                           "In the Scrivala app: Settings › Pair. It works once, within ten minutes."));
-  ui::Div row = ui::div().flex().flex_row().items_center().gap(10).padding_left(34);
+  ui::Div row = ui::div().flex().flex_row().flex_wrap().items_center().gap(10).padding_left(34);
   const auto new_code = [](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_new_code(cx); };
   if (s.code) {
     row.child(marked(ui::div().text_size(20).font_family(std::string(kMono)).text_colour(ui::rgb(0xEDEDED)).child(
                          ui::text(s.code->code.code)),
                      "ctl-pair-code-shown", e));
-    row.child(muted(controllers::code_time_left(s.code->seconds_left)));
+    row.child(muted(controllers::code_time_left(s.code->seconds_left)).flex_none().no_wrap());
     row.child(marked(clicking(controls::secondary_button("ctl-pair-code", "New code", std::nullopt)
                                   .opacity(s.network ? 1.0f : 0.45f),
                               editor, new_code),
