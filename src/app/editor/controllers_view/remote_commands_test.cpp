@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/controllers/admission.h"
+#include "app/controllers/annotation.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/editor/testing/controllers_editor.h"
 #include "app/library/settings.h"
@@ -282,6 +284,49 @@ TEST_F(RemoteCommands, ACommandOverTheSocketIsHandledAndLogged) {
   }
   EXPECT_EQ(h.with([](Editor& e) { return e.controllers.last_line; }), "speed_up → speed 1.25x");
   EXPECT_NE(h.with([](Editor& e) { return e.controllers_dump(); }).find(":loopback:in]"), std::string::npos);
+}
+
+// A panel that always shows and a capture that never sends a picture: the host's session without a display.
+struct ShowingPanel final : corvelin::record::feedback::OverlayPanel {
+  std::optional<Shown> show(std::optional<std::uint32_t> display) override { return Shown{display.value_or(1), 900}; }
+  void hide() override {}
+  void update(const corvelin::record::feedback::AnnotationSnapshot&) override {}
+};
+
+struct SilentCapture final : corvelin::record::feedback::PreviewCapture {
+  struct Run final : corvelin::record::feedback::PreviewRun {
+    void stop() override {}
+  };
+  bool permitted() override { return true; }
+  Result<std::unique_ptr<corvelin::record::feedback::PreviewRun>, corvelin::record::feedback::PreviewError> start(
+      std::uint32_t, const std::vector<std::uint32_t>&, corvelin::record::feedback::OnEncodedPreview,
+      corvelin::record::feedback::OnPreviewFailure) override {
+    return std::unique_ptr<corvelin::record::feedback::PreviewRun>(std::make_unique<Run>());
+  }
+};
+
+TEST_F(RemoteCommands, OnlyTheDrawingRemoteLeavingEndsTheDrawing) {
+  h.with([](Editor& e) {
+    e.controllers.host = std::make_shared<controllers::annotation::AnnotationHost>(
+        std::make_unique<ShowingPanel>(), std::make_shared<SilentCapture>(),
+        controllers::annotation::server_outbox(cs::ServerHandle(e.controllers.server->shared)));
+    e.controllers.read_screens = [] { return std::vector<controllers::DrawScreen>{{4, "Side"}, {5, "Front"}}; };
+    e.controllers.main_screen = [] { return std::optional<std::uint32_t>(5); };
+  });
+  EXPECT_EQ(command(R"({"command":"annotation_start"})", 7), "started");
+  const auto drawing = [&] { return h.with([](Editor& e) { return e.controllers.host->connection(); }); };
+  EXPECT_EQ(drawing(), 7u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.controllers.host->overlay.shown_screen; }), 5u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.controllers.screens.size(); }), 2u);
+  EXPECT_EQ(command(R"({"command":"annotation_stop"})", 8), "not the annotating peer");
+  queue({cs::ServerEvent::Left{8}});
+  tick();
+  EXPECT_EQ(drawing(), 7u);
+  queue({cs::ServerEvent::Left{7}});
+  tick();
+  EXPECT_EQ(drawing(), std::nullopt);
+  h.with([](Editor& e) { e.controllers.host.reset(); });
+  EXPECT_EQ(command(R"({"command":"annotation_start"})", 7), "no annotation host");
 }
 
 }  // namespace
