@@ -286,6 +286,40 @@ TEST_F(RemoteCommands, ACommandOverTheSocketIsHandledAndLogged) {
   EXPECT_NE(h.with([](Editor& e) { return e.controllers_dump(); }).find(":loopback:in]"), std::string::npos);
 }
 
+TEST_F(RemoteCommands, DuringATakeTheRoomStaysAndOnlyARollingTakeTakesMarkers) {
+  struct Case {
+    record::Phase phase;
+    Room room;
+    std::string command;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {record::Phase::rolling, Room::recording, R"({"command":"record_start"})", "not idle (Rolling)"},
+      {record::Phase::counting, Room::recording, R"({"command":"record_start"})", "not idle (Counting)"},
+      {record::Phase::rolling, Room::recording, R"({"command":"add_marker"})", "marker not taken"},
+      {record::Phase::starting, Room::recording, R"({"command":"add_marker","name":"Intro"})", "not rolling"},
+      {record::Phase::rolling, Room::recording, R"({"command":"open_place","mode":"editor"})", "the Editing room"},
+      {record::Phase::rolling, Room::recording, R"({"command":"disarm_mode","mode":"recorder"})",
+       "refused: a take is on"},
+      {record::Phase::idle, Room::recording, R"({"command":"disarm_mode","mode":"recorder"})", "the Editing room"},
+      {record::Phase::idle, Room::editing, R"({"command":"open_place","mode":"writer"})", "the Recording room"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    h.with([&](Editor& e) {
+      e.room = c.room;
+      e.record.phase = c.phase;
+    });
+    EXPECT_EQ(command(c.command), c.reply);
+    const Room after = h.with([](Editor& e) { return e.room; });
+    if (c.phase != record::Phase::idle) {
+      EXPECT_EQ(after, c.room);
+    }
+    h.with([](Editor& e) { e.record.phase = record::Phase::idle; });
+  }
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
+}
+
 // A panel that always shows and a capture that never sends a picture: the host's session without a display.
 struct ShowingPanel final : corvelin::record::feedback::OverlayPanel {
   std::optional<Shown> show(std::optional<std::uint32_t> display) override { return Shown{display.value_or(1), 900}; }
