@@ -14,6 +14,15 @@ namespace corvelin::app::controllers::server {
 class ControllerServer;
 }
 
+namespace corvelin::ui {
+template <class T>
+class Context;
+}
+
+namespace corvelin::app::editor {
+class Editor;
+}
+
 namespace corvelin::app::editor::controllers_view {
 
 // The host over the window system's overlay and screen capture, sending through the server.
@@ -25,5 +34,10 @@ std::vector<controllers::DrawScreen> draw_screens();
 ui::Div device_art(controllers::ControllerDevice kind);
 // One numbered set-up step: the badge (a check once done, red while current) beside the title over the body.
 ui::Div step_view(std::uint64_t number, bool done, bool current, std::string_view title, std::string_view body);
+
+// The card's drawing buttons. "Draw on": the drawing display moved to the next connected screen (the first
+// after the last) and saved; nothing without screens. "Stop drawing": the host stops whatever it draws.
+void draw_on(Editor& e, ui::Context<Editor>& cx);
+void stop_drawing(Editor& e, ui::Context<Editor>& cx);
 
 }  // namespace corvelin::app::editor::controllers_view

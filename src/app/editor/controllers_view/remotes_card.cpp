@@ -321,35 +321,6 @@ std::string preview_line(const controllers::annotation::AnnotationHost& host) {
   return "Preview to the iPad: off.";
 }
 
-void draw_on(Editor& e, Cx& cx) {
-  e.controllers.screens =
-      e.controllers.read_screens ? e.controllers.read_screens() : controllers_view::draw_screens();
-  const std::vector<controllers::DrawScreen>& screens = e.controllers.screens;
-  if (screens.empty()) return;
-  const std::optional<controllers::DrawScreen> target = e.annotation_target();
-  std::size_t next = 1 % screens.size();
-  if (target) {
-    const auto at = std::find(screens.begin(), screens.end(), *target);
-    if (at != screens.end()) next = (static_cast<std::size_t>(at - screens.begin()) + 1) % screens.size();
-  }
-  e.settings.annotationDisplayID = screens[next].id;
-  e.save_settings();
-  if (e.controllers.host) e.controllers.host->overlay.preferred_screen = screens[next].id;
-  cx.notify();
-}
-
-void stop_drawing(Editor& e, Cx& cx) {
-  const std::optional<controllers::DrawScreen> target = e.annotation_target();
-  if (controllers::annotation::AnnotationHost* host = e.controllers.host.get()) {
-    host->overlay.preferred_screen = target ? std::optional(target->id) : std::nullopt;
-    controllers::annotation::AnnotationContext context;
-    if (target) context.display = controllers::annotation::AnnotationContext::Display{target->id, target->name};
-    context.sink = [&e](corvelin::record::AnnotationEvent event) { e.controllers_do(std::move(event)); };
-    host->operator_stop(context);
-  }
-  cx.notify();
-}
-
 ui::Div ipad_panel(Editor& e, const Seen& s, const ui::WeakEntity<Editor>& editor) {
   ui::Div panel = ui::div().flex().flex_col().gap(14);
   panel.child(controllers_view::step_view(1, s.network, !s.network, "Let remotes on this network connect",
@@ -408,11 +379,11 @@ ui::Div ipad_panel(Editor& e, const Seen& s, const ui::WeakEntity<Editor>& edito
                      .child(marked(clicking(controls::secondary_button("ctl-draw-on",
                                                                        fmt::format("Draw on: {}", target_name),
                                                                        std::nullopt),
-                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { draw_on(ed, cx); }),
+                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::draw_on(ed, cx); }),
                                    "ctl-draw-on", e))
                      .child(marked(clicking(controls::secondary_button("ctl-stop-drawing", "Stop drawing", std::nullopt)
                                                 .opacity(active ? 1.0f : 0.45f),
-                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { stop_drawing(ed, cx); }),
+                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::stop_drawing(ed, cx); }),
                                    "ctl-stop-drawing", e)))
           .child(ui::div()
                      .flex()
@@ -461,3 +432,36 @@ ui::AnyElement Editor::controllers_card(ui::Context<Editor>& cx) {
 }
 
 }  // namespace corvelin::app::editor
+
+namespace corvelin::app::editor::controllers_view {
+
+void draw_on(Editor& e, ui::Context<Editor>& cx) {
+  e.controllers.screens =
+      e.controllers.read_screens ? e.controllers.read_screens() : controllers_view::draw_screens();
+  const std::vector<controllers::DrawScreen>& screens = e.controllers.screens;
+  if (screens.empty()) return;
+  const std::optional<controllers::DrawScreen> target = e.annotation_target();
+  std::size_t next = 1 % screens.size();
+  if (target) {
+    const auto at = std::find(screens.begin(), screens.end(), *target);
+    if (at != screens.end()) next = (static_cast<std::size_t>(at - screens.begin()) + 1) % screens.size();
+  }
+  e.settings.annotationDisplayID = screens[next].id;
+  e.save_settings();
+  if (e.controllers.host) e.controllers.host->overlay.preferred_screen = screens[next].id;
+  cx.notify();
+}
+
+void stop_drawing(Editor& e, ui::Context<Editor>& cx) {
+  const std::optional<controllers::DrawScreen> target = e.annotation_target();
+  if (controllers::annotation::AnnotationHost* host = e.controllers.host.get()) {
+    host->overlay.preferred_screen = target ? std::optional(target->id) : std::nullopt;
+    controllers::annotation::AnnotationContext context;
+    if (target) context.display = controllers::annotation::AnnotationContext::Display{target->id, target->name};
+    context.sink = [&e](corvelin::record::AnnotationEvent event) { e.controllers_do(std::move(event)); };
+    host->operator_stop(context);
+  }
+  cx.notify();
+}
+
+}  // namespace corvelin::app::editor::controllers_view
