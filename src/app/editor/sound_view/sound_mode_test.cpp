@@ -178,6 +178,9 @@ TEST_F(SoundMode, TheTickChecksThenMeasuresTheMix) {
   EXPECT_EQ(sound.reading.measurements_started, 1u);
   EXPECT_TRUE(sound.reading.measured) << log;
   EXPECT_NE(log.find("corvelin-app: the mix measured in "), std::string::npos) << log;
+  draw();
+  const std::string dump = h().with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find("loudness=fresh"), std::string::npos) << dump.substr(dump.find("mode Sound"), 300);
 }
 
 // The window at 1340 × 860, scales 1 and 2, in the application's fonts, against the goldens under
