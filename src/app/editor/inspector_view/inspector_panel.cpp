@@ -12,7 +12,6 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/drive/guards.h"
 #include "app/editor/inspector_view/cards.h"
 #include "app/editor/inspector_view/column_parts.h"
 #include "app/editor/inspector_view/paint_marks.h"
@@ -20,8 +19,8 @@
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/rooms/pointer_capture.h"
 #include "app/editor/rooms/view_parts.h"
-#include "app/editor/widgets/pointer_capture.h"
 #include "app/library_tabs/groups.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"

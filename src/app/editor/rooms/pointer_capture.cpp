@@ -1,4 +1,4 @@
-#include "app/editor/widgets/pointer_capture.h"
+#include "app/editor/rooms/pointer_capture.h"
 
 #include <utility>
 
