@@ -9,15 +9,23 @@
 // live, like Opacity) that changes the held value, and the frame it asks for. Goal: a median at most 1.5x that
 // of BM_WindowFrame in the same run.
 // BM_InspectorStillDrag: moves during the drag that stay on the same stepped value; goal "frames_per_move" 0.
+// BM_SoundModeFrame: one frame of Sound mode with the voice card's chain of six steps on (de-reverb, denoise,
+// de-ess, leveller, EQ, loudness) and the sound tick polled each frame. Goal: a median at most 1.3x that of
+// BM_InspectorCameraFrame in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/inspector/field_input.h"
+#include "app/inspector/panel.h"
+#include "app/inspector/sound_control.h"
 #include "core/model/project.h"
 #include "editor_window.h"
 #include "ui/window/window.h"
@@ -70,6 +78,47 @@ struct CameraWindow : ::bench::editor_window::EditorWindow {
   corvelin::ui::Bounds bar_at{};
 };
 
+// Sound mode over a recording with sound, whose Mic track gets a voice chain of six steps through the
+// voice card's own controls.
+struct SoundWindow : ::bench::editor_window::EditorWindow {
+  SoundWindow() {
+    package.say(1, {"hello", "there"});
+    open_package();
+    show();
+    settle();
+    using corvelin::app::inspector::Field;
+    using corvelin::app::inspector::FieldInput;
+    using corvelin::app::inspector::voice::VoiceControl;
+    const auto voice = [](VoiceControl control) {
+      using corvelin::app::inspector::sound::SoundControl;
+      return Field::sound(SoundControl{SoundControl::Voice{std::move(control)}});
+    };
+    const std::vector<std::pair<Field, FieldInput>> steps = {
+        {voice(VoiceControl{VoiceControl::DeReverb{}}), FieldInput::text("auto")},
+        {voice(VoiceControl{VoiceControl::Denoise{}}), FieldInput::text("auto")},
+        {voice(VoiceControl{VoiceControl::On{VoiceStepKind::deEss}}), FieldInput::flag(true)},
+        {voice(VoiceControl{VoiceControl::On{VoiceStepKind::leveler}}), FieldInput::flag(true)},
+        {voice(VoiceControl{VoiceControl::Eq{}}), FieldInput::text("clear")},
+        {voice(VoiceControl{VoiceControl::On{VoiceStepKind::loudness}}), FieldInput::flag(true)},
+    };
+    h.act([](Editor& e, corvelin::ui::Context<Editor>& cx) { e.set_mode(corvelin::app::editor::Mode::sound, cx); });
+    settle();
+    for (const auto& [field, value] : steps) {
+      h.act([&](Editor& e, corvelin::ui::Context<Editor>& cx) {
+        if (const auto panel = e.inspector_read()) e.inspector_commit(field, panel->targets, value, cx);
+      });
+      settle();
+    }
+    chained = h.with([](Editor& e) {
+      const app::editor::OpenProject* open = e.state.open_project();
+      if (!open || !open->snapshot || open->snapshot->audioTracks.empty()) return false;
+      const auto& chain = open->snapshot->audioTracks.front().voiceChain;
+      return chain && chain->steps.size() >= 6;
+    });
+  }
+  bool chained = false;
+};
+
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_InspectorCameraFrame(benchmark::State& state) {
@@ -107,6 +156,16 @@ void BM_InspectorStillDrag(benchmark::State& state) {
   w.count_frames_per_move(state, first, second, corvelin::ui::MouseButton::left);
 }
 BENCHMARK(BM_InspectorStillDrag)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_SoundModeFrame(benchmark::State& state) {
+  SoundWindow w;
+  if (!w.chained) return state.SkipWithError("the voice card did not put six steps on the Mic track");
+  for (auto _ : state) {
+    w.h.act([](Editor& e, corvelin::ui::Context<Editor>& cx) { e.sound_tick(cx); });
+    (void)w.window->draw_now();
+  }
+}
+BENCHMARK(BM_SoundModeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -118,7 +118,10 @@ struct OpenOutcome;
 }
 
 namespace corvelin::app::inspector {
+struct Card;
+struct Choice;
 struct Field;
+struct Row;
 struct FieldInput;
 struct Panel;
 struct Targets;
@@ -559,6 +562,25 @@ class Editor {
   void start_font_pick(const inspector::Field& field, const std::string& defaults, ui::Window* window,
                        ui::Context<Editor>& cx);
   void finish_font_pick(std::optional<std::string> pick, ui::Window* window, ui::Context<Editor>& cx);
+  // Sound mode (sound_view/). The poll's sound tick keeps the sound panel fresh: a check of the voice files
+  // at once after every change, then every 0.7 s while busy and every 5 s when idle, and a measurement of
+  // the mix once the sound has been still for 0.9 s, one of each at a time (sound_tick.cpp).
+  void sound_tick(ui::Context<Editor>& cx);
+  // The voice card's rows laid out as a chain: head rows with the scope switch, one group per step beside
+  // its node, then the Before button and what follows it (voice_card_view.cpp).
+  ui::Div voice_card_rows(const inspector::Card& card, const inspector::Panel& panel, bool locked, ui::Window& window,
+                          ui::Context<Editor>& cx);
+  // A sound row, with an information tip of `lines` beside it when there are any (row_with_info.cpp).
+  ui::AnyElement row_with_info(const inspector::Row& row, const std::vector<std::string>& lines,
+                               const inspector::Panel& panel, bool locked, ui::Window& window, ui::Context<Editor>& cx);
+  // The voice card's EQ picker: one tile per choice with a thumbnail of its curve (eq_tiles.cpp).
+  ui::AnyElement eq_tiles_view(const inspector::Field& field, const inspector::Targets& targets,
+                               const std::vector<inspector::Choice>& choices, const std::optional<std::string>& value,
+                               bool disabled, ui::Context<Editor>& cx);
+  // The Before button: held with the left button, the viewer plays the voice without its chain
+  // (hold_view.cpp). `set_before_hold` moves the hold, tells the player, writes its line and redraws.
+  ui::AnyElement hold_view(const inspector::Field& field, std::string label, bool disabled, ui::Context<Editor>& cx);
+  void set_before_hold(BeforeHold next, ui::Context<Editor>& cx);
   // The dump's line of what the focused graphic sets itself instead of following the kit
   // (inspector_view/kit_graphic_dump.cpp).
   std::string kit_graphic_dump() const;

@@ -75,6 +75,8 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   editor.check_transcripts(cx);
   // The lanes' picture strips and sound peaks.
   editor.load_lane_media(cx);
+  // 33. The sound panel's check and measurement, in Sound mode or while the Export sheet is open.
+  editor.sound_tick(cx);
   // 34. The Export sheet's reads, while it is open.
   editor.export_poll(cx);
   return polled;

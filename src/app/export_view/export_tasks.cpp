@@ -18,6 +18,7 @@
 #include "api/ops/loudness_ops.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
+#include "app/editor/background_task.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/export_model/take_spans.h"
@@ -105,23 +106,6 @@ using exporting::Instant;
 
 constexpr std::chrono::seconds kFactsPeriod{5};
 
-// Runs `work` on the background executor, then `done(editor, result, context)` in an update of the editor;
-// nothing when the editor is gone by then.
-template <class Work, class Done>
-ui::Task<void> in_background(ui::WeakEntity<Editor> weak, ui::App& app, Work work, Done done) {
-  // Named before it is awaited: GCC 12 destroys a lambda with captures made inside the await twice.
-  auto job = app.background().spawn(std::move(work));
-  auto result = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { done(e, std::move(result), cx); });
-}
-
-template <class Work, class Done>
-void start(ui::Context<Editor>& cx, Work work, Done done) {
-  cx.spawn([work = std::move(work), done = std::move(done)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return in_background(std::move(weak), app, std::move(work), std::move(done));
-    }).detach();
-}
-
 // The open project when it is still the opening a task started for.
 OpenProject* still_open(Editor& e, std::uint64_t opening) {
   OpenProject* open = e.state.open_project();
@@ -144,7 +128,7 @@ void Editor::export_tick(ui::Context<Editor>& cx) {
   const std::int64_t revision = open->timeline.revision;
   if (open->take_spans_revision == revision) return;
   open->take_spans_busy = true;
-  start(
+  start_in_background(
       cx,
       [package = open->host->package(), project = open->snapshot] { return exporting::read_takes(package, *project); },
       [opening = open->opening, revision](Editor& e, std::vector<exporting::TakeSpan> spans, ui::Context<Editor>& c) {
@@ -166,7 +150,7 @@ void Editor::ask_availability(ui::Context<Editor>& cx) {
     return;
   }
   ui.probe_running = true;
-  start(
+  start_in_background(
       cx,
       [probe = ui.reads.probe] { return exporting::codec_availability(exporting::kCodecs, probe); },
       [](Editor& e, exporting::CodecAvailability answers, ui::Context<Editor>& c) {
@@ -191,7 +175,7 @@ void Editor::export_read_facts(ui::Context<Editor>& cx) {
   open->export_facts_busy = true;
   open->export_facts_started = now;
   project_folder::ProjectFolder folder = service->session()->folder();
-  start(
+  start_in_background(
       cx,
       [project = open->snapshot, service, folder = std::move(folder), new_revision] {
         return exporting::read_facts_and_chapters(*project, folder, *service, new_revision);
@@ -229,7 +213,7 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
   if (!service) return;
   ui.thumb_busy = true;
   ui.thumb_key = key;
-  start(
+  start_in_background(
       cx,
       [frame = ui.reads.frame, project = *open->snapshot, folder = service->session()->folder(),
        analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()),
@@ -265,7 +249,7 @@ void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
   if (!service) return;
   open->export_credits_busy = true;
   std::vector<std::string> pages = page_capture::credit_lines(*open->snapshot);
-  start(
+  start_in_background(
       cx,
       [project = open->snapshot, folder = service->session()->folder()] {
         return exporting::read_credits(*project, folder);
@@ -309,7 +293,7 @@ void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
   open->measured_spans_busy = true;
-  start(
+  start_in_background(
       cx, [service, stretch = *due] { return exporting::measure_stretch(*service, stretch); },
       [opening = open->opening, fingerprint, stretch = *due](Editor& ed, Result<LoudnessResult, ServiceError> result,
                                                               ui::Context<Editor>& c) {

@@ -52,6 +52,8 @@ class Transport {
   bool playing() const { return playing_; }
   const std::optional<Time>& pending_scrub() const { return pending_scrub_; }
   const ViewerAudio& audio() const { return *audio_; }
+  // Whether the sound plays the untreated voice (the Before hold).
+  void set_before(bool on) { audio_->set_before(on); }
   const Picture& picture() const { return *picture_; }
 
   Transport(Transport&&) = default;

@@ -16,6 +16,7 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/editor/sound_view/row_notes.h"
 #include "app/editor/widgets/widgets.h"
 #include "format/sv/sv_look_grade.h"
 #include "ui/elements/text_element.h"
@@ -165,9 +166,17 @@ std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, co
       out.emplace_back(std::move(frame));
       break;
     }
-    case CardShape::ordinary:
-    case CardShape::mix: out.push_back(framed(card, rows_column(e, card, panel, locked, window, cx))); break;
-    case CardShape::voice: out.push_back(framed(card, pending("voice-card", "Voice", e))); break;
+    case CardShape::ordinary: out.push_back(framed(card, rows_column(e, card, panel, locked, window, cx))); break;
+    case CardShape::mix: {
+      // Each row with the notes under it as its information tip.
+      ui::Div column = ui::div().flex().flex_col().gap(4).w_full();
+      for (const sound_view::RowNotes& entry : sound_view::with_notes(card.rows)) {
+        column.child(e.row_with_info(*entry.row, entry.notes, panel, locked, window, cx));
+      }
+      out.push_back(framed(card, std::move(column)));
+      break;
+    }
+    case CardShape::voice: out.push_back(framed(card, e.voice_card_rows(card, panel, locked, window, cx))); break;
   }
   return out;
 }

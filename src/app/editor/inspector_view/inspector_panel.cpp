@@ -12,7 +12,6 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/drive/guards.h"
 #include "app/editor/inspector_view/cards.h"
 #include "app/editor/inspector_view/column_parts.h"
 #include "app/editor/inspector_view/paint_marks.h"
@@ -20,6 +19,7 @@
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/rooms/pointer_capture.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/library_tabs/groups.h"
 #include "app/shell/model/motion.h"
@@ -121,34 +121,6 @@ ui::Div lock_notice(std::string text) {
       .child(ui::text(std::move(text)));
 }
 
-// Keeps the pointer for a held slider: window-wide listeners for the next frame, in the capture phase.
-ui::Canvas capture_canvas(ui::WeakEntity<Editor> weak) {
-  return ui::canvas([weak = std::move(weak)](const ui::Bounds&, ui::PaintContext& paint) {
-           ui::Window* window = paint.window();
-           if (!window) return;
-           window->on_mouse_event(ui::MouseListener<ui::MouseMoveEvent>(
-               [weak](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window& w) {
-                 if (phase != ui::DispatchPhase::capture) return;
-                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-                   ed.inspector_mouse_move(event, w, c);
-                 });
-               }));
-           window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
-               [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window&) {
-                 if (phase != ui::DispatchPhase::capture || event.button != ui::MouseButton::left) return;
-                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-                   // While a script drives the window, only the releases it dispatches count.
-                   if (ed.driving && !drive::dispatching()) return;
-                   ed.slider_release(c);
-                 });
-               }));
-         })
-      .absolute()
-      .top(0)
-      .left(0)
-      .size_full();
-}
-
 }  // namespace
 
 ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& cx) {
@@ -203,7 +175,15 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
   ui::Div container = ui::div().relative().size_full().flex().flex_col().bg(ui::rgb(0x111111)).child(std::move(first));
   if (std::optional<ui::Div> strip = tab_strip(*this, *panel, window, cx)) container.child(std::move(*strip));
   container.child(std::move(column)).child(std::move(second));
-  if (open->inspector.hold) container.child(capture_canvas(cx.weak_entity()));
+  // A held slider keeps the pointer: its moves and its release anywhere in the window.
+  if (open->inspector.hold) {
+    container.child(pointer_capture(
+        cx.weak_entity(),
+        [](Editor& ed, const ui::MouseMoveEvent& event, ui::Window& w, ui::Context<Editor>& c) {
+          ed.inspector_mouse_move(event, w, c);
+        },
+        [](Editor& ed, ui::Context<Editor>& c) { ed.slider_release(c); }));
+  }
 
   const std::chrono::duration<float, std::milli> took = Clock::now() - started;
   inspector_view::keep_sample(*inspector_column.built, took.count());

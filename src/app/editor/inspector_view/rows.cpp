@@ -278,7 +278,7 @@ ui::AnyElement chips_row(Editor& e, const Row::Chips& row, const inspector::Pane
       sound && row.field.word == Field::Sound) {
     const auto* voice = std::get_if<inspector::sound::SoundControl::Voice>(&sound->value);
     if (voice && std::holds_alternative<inspector::voice::VoiceControl::Eq>(voice->control.value)) {
-      return ui::AnyElement(pending("voice-eq", "EQ", e));
+      return e.eq_tiles_view(row.field, panel.targets, row.choices, row.value, locked, cx);
     }
   }
   const std::string field_id = row.field.id();
