@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/library/library_actions.h"
 #include "app/library/new_project.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/posters/poster_cache.h"
@@ -163,12 +164,7 @@ struct Renaming {
 };
 
 // What a project card shows beside its entry: the package's title and its poster picture.
-struct Card {
-  std::string title;
-  std::optional<std::filesystem::path> thumbnail;
-
-  friend bool operator==(const Card&, const Card&) = default;
-};
+using Card = library::ProjectCard;
 
 struct ManageUi {
   std::optional<Renaming> renaming;

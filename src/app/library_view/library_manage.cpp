@@ -40,14 +40,8 @@ bool manage_same_package(const fs::path& a, const fs::path& b) {
   return project_folder::standardized(a) == project_folder::standardized(b);
 }
 
-std::map<fs::path, Card> manage_card_reads(const std::vector<fs::path>& paths) {
-  std::map<fs::path, Card> cards;
-  for (const fs::path& path : paths) cards.insert_or_assign(path, Card{library::title_of(path), library::thumbnail(path)});
-  return cards;
-}
-
 ui::Task<void> manage_cards_in_background(Weak weak, ui::App& app, std::vector<fs::path> paths) {
-  auto job = app.background().spawn([paths = std::move(paths)] { return manage_card_reads(paths); });
+  auto job = app.background().spawn([paths = std::move(paths)] { return library::read_cards(paths); });
   std::map<fs::path, Card> cards = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     e.manage.reading = false;

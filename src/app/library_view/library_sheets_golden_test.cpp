@@ -27,7 +27,11 @@ class LibrarySheetsGolden : public ::testing::Test {
   void SetUp() override {
     h_.home().set("SV_ENGINE_ASSETS_ROOT", (h_.home().root() / "assets").string());
     h_.start();
-    h_.with([](Editor& e) { e.show_first_run = false; });
+    h_.with([](Editor& e) {
+      e.show_first_run = false;
+      e.library_override = "/nowhere/Library";  // the scratch home's path changes from run to run
+      e.refresh_library();
+    });
   }
   HeadlessEditor h_;
 };

@@ -360,6 +360,7 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   click(h, row);
   EXPECT_EQ(sheet().kept, kept);
 
+  // (The single-line field takes no line break: a pasted one becomes a space.)
   struct Refused {
     std::string name;
     const char* error;
@@ -369,7 +370,6 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
       {std::string(10'000, 'b'), "A template's name is at most 60 characters."},
       {"a/b", "A template's name is one line, without slashes."},
       {"a\\b", "A template's name is one line, without slashes."},
-      {"two\nlines", "A template's name is one line, without slashes."},
       {"   ", "A template needs a name."},
   };
   for (const Refused& c : refused) {
@@ -454,6 +454,43 @@ TEST_F(SavedTemplatesView, ARefusedDryRunIsSaidAndNoSheetOpens) {
   });
   EXPECT_FALSE(h.with([](Editor& e) { return e.templates.save_sheet.has_value() || e.templates.clip_menu.has_value(); }));
   EXPECT_TRUE(notice_of(opened.open()).has_value());
+}
+
+TEST_F(SavedTemplatesView, ARightPressOnAClipSelectsItAloneAndOpensItsMenuElsewhereClosesIt) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  const std::string lower = place_lower_third(opened);
+  show(h, Tab::Media, "All");
+  const auto press_on = [&](const char* lane, double seconds) {
+    return h.with([&](Editor& e) {
+      const timeline::Timeline& t = e.state.open_project()->timeline;
+      const std::optional<timeline::Point> at = t.point_on(lane, seconds);
+      EXPECT_TRUE(at) << lane;
+      const ui::Bounds& surface = *e.timeline_panel_state.surface;
+      return ui::Point{static_cast<float>(surface.origin.x + (at ? at->x : 0)),
+                       static_cast<float>(surface.origin.y + (at ? at->y : 0))};
+    });
+  };
+  const ui::Point on_clip = press_on("Graphics", 1);
+  const ui::Point empty = press_on("Camera", 4);
+  h.with([](Editor& e) {
+    timeline::Timeline& t = e.state.open_project()->timeline;
+    for (const Track& track : t.project->videoTracks) {
+      for (const Clip& c : track.clips) t.selection.insert(c.id);
+    }
+  });
+  ASSERT_GT(opened.open().timeline.selection.size(), 1u);
+  bool stopped = false;
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { stopped = e.timeline_right_press(on_clip, cx); });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(opened.open().timeline.selection, std::set<std::string>{lower});
+  EXPECT_NE(saved_line(h).find(" menu " + lower + " rename"), std::string::npos) << saved_line(h);
+  redraw(h);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.marks->contains("clip-menu-save-template"); }));
+
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { stopped = e.timeline_right_press(empty, cx); });
+  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.clip_menu.has_value(); }));
 }
 
 }  // namespace

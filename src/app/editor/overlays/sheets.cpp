@@ -161,7 +161,7 @@ ui::Div manage_card(Editor& e, const std::string& id) {
                 id, e);
 }
 
-std::string shown_name(const std::map<fs::path, library_view::Card>& cards, const fs::path& package) {
+std::string shown_name(const std::map<fs::path, library::ProjectCard>& cards, const fs::path& package) {
   for (const auto& [path, card] : cards) {
     if (same_package_path(path, package)) return card.title;
   }

@@ -22,8 +22,8 @@ template <class T>
 class Context;
 }  // namespace corvelin::ui
 
-namespace corvelin::app::library_view {
-struct Card;
+namespace corvelin::app::library {
+struct ProjectCard;
 }
 
 namespace corvelin::app::editor {
@@ -48,7 +48,7 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
 ui::Div manage_card(Editor& e, const std::string& id);
 
 // A project's name as the sheets show it: its card's title, else the package's name.
-std::string shown_name(const std::map<std::filesystem::path, library_view::Card>& cards,
+std::string shown_name(const std::map<std::filesystem::path, library::ProjectCard>& cards,
                        const std::filesystem::path& package);
 
 // The rename sheet while a renaming is pending, else the trash sheet while a target waits, else none.
