@@ -85,8 +85,6 @@ struct SavedGroup {
 };
 std::vector<SavedGroup> saved_template_groups(const Project& project,
                                               const std::optional<std::filesystem::path>& kit_folder);
-// Tells the saved-template groups that a template was renamed or deleted from the application.
-inline void saved_templates_changed() {}
 // "Built in": the sounds beside the build; no items when their folder is missing.
 Group built_in_sounds();
 // The kit's sounds in the kit's order; a group without title or items when the project follows no kit. A kit

@@ -28,7 +28,6 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/items.h"
-#include "app/library_tabs/sources.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
 #include "core/graphic_templates/template_save.h"
@@ -182,6 +181,7 @@ void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::
                result.name.c_str(), result.poster ? "true" : "false", fmt::format("{}", fmt::join(keys, " ")).c_str());
   e.templates.save_sheet.reset();
   e.templates.last_action = "saved " + result.id;
+  e.library.saved_templates.changed();
   if (OpenProject* open = e.state.open_project(); open && open->opening == opening) {
     open->timeline.say(fmt::format("Saved “{}” to {}. It's in Graphics › Templates.", result.name,
                                    result.destination == "kit" ? "the kit" : "My templates"),
@@ -382,7 +382,7 @@ void Editor::commit_template_rename(ui::Context<Editor>& cx) {
   std::fprintf(stderr, "corvelin-app: renamed template %s to \"%s\"\n", renamed->id.c_str(), renamed->name.c_str());
   templates.renaming.reset();
   templates.last_action = fmt::format("renamed {} {}", renamed->id, tpl_underscored(renamed->name));
-  library_tabs::saved_templates_changed();
+  library.saved_templates.changed();
   if (OpenProject* open = state.open_project()) {
     open->timeline.say(renamed->message, tpl_now_of(cx));
   }
@@ -402,7 +402,7 @@ void Editor::delete_template(const std::string& template_id, ui::Context<Editor>
     templates.last_action = "deleted " + deleted->id;
     if (library.library_item && library.library_item->ends_with(deleted->id)) library.library_item.reset();
     message = deleted->message;
-    library_tabs::saved_templates_changed();
+    library.saved_templates.changed();
   }
   if (OpenProject* open = state.open_project()) {
     open->timeline.say(std::move(message), tpl_now_of(cx));

@@ -265,7 +265,7 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
       ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
-      frame.child(saved_actions(*this, item, kind->full_id, cx.weak_entity()));
+      frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
       row.child(std::move(frame));
     }
     list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.group.title, query), 11, 4));
