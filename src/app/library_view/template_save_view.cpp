@@ -371,9 +371,9 @@ void Editor::commit_template_rename(ui::Context<Editor>& cx) {
   if (!templates.renaming) return;
   library_view::TemplateRenaming& renaming = *templates.renaming;
   const std::string name = renaming.input ? renaming.input->buffer.text() : renaming.name;
-  auto library = TemplateLibrary::standard(asset_service::process_environment());
-  auto renamed = library ? templates::rename(*library, renaming.template_id, name)
-                         : Result<TemplateChangeResult, ServiceError>(unexpected(library.error()));
+  auto saved = TemplateLibrary::standard(asset_service::process_environment());
+  auto renamed = saved ? templates::rename(*saved, renaming.template_id, name)
+                       : Result<TemplateChangeResult, ServiceError>(unexpected(saved.error()));
   if (!renamed) {
     renaming.error = renamed.error().message;
     cx.notify();
@@ -413,12 +413,12 @@ void Editor::delete_template(const std::string& template_id, ui::Context<Editor>
 std::string Editor::saved_templates_dump() const {
   std::vector<std::string> mine;
   std::vector<std::string> kit;
-  if (auto library = TemplateLibrary::standard(asset_service::process_environment())) {
-    mine = tpl_listed(library->list());
+  if (auto saved = TemplateLibrary::standard(asset_service::process_environment())) {
+    mine = tpl_listed(saved->list());
     const OpenProject* open = state.open_project();
     if (open && open->snapshot && open->host) {
       const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
-      if (auto own = templates::kit_templates_for(*library, *open->snapshot, folder)) kit = tpl_listed(own->templates);
+      if (auto own = templates::kit_templates_for(*saved, *open->snapshot, folder)) kit = tpl_listed(own->templates);
     }
   }
   std::string sheet = "sheet closed";
