@@ -59,13 +59,13 @@ ui::Div sheet_button(Editor& e, ui::Div element, const std::string& id, const We
 
 ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
-  if (!renaming.input) renaming.input = std::make_shared<ui::TextField>(false, shown_name(e.manage.cards, renaming.package));
-  const std::shared_ptr<ui::TextField> input = renaming.input;
+  if (!renaming.input) manage_rename_start(e, renaming.package);
+  const std::shared_ptr<ui::TextField> input = e.manage.renaming->input;
   ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
       for (const ui::FieldEvent& event : step(*input, window)) {
         if (std::holds_alternative<ui::text_input::PressEnter>(event)) {
-          ed.manage_rename_commit(c);
+          manage_rename_commit(ed, c);
           if (!ed.manage.renaming) break;
         } else if (std::holds_alternative<ui::text_input::Change>(event) && ed.manage.renaming) {
           ed.manage.renaming->error.reset();
@@ -76,7 +76,7 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
   });
   ui::Div card = sheet_titled(manage_card(e, "rename-sheet"), "Rename project");
   card.child(ui::text(fmt::format("“{}”. The project's folder is renamed too; {} opens it as before.",
-                                  shown_name(e.manage.cards, renaming.package), "Scrivala"))
+                                  shown_name(e.manage.titles, renaming.package), "Scrivala"))
                  .text_size(12)
                  .text_colour(ui::rgb(0x8A8A8A)));
   card.child(marked(stops_left_presses(ui::div().relative().child(
@@ -87,7 +87,7 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
                  .child(sheet_button(e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
                                 [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.renaming.reset(); }))
                  .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_rename_commit(c); })));
+                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { manage_rename_commit(ed, c); })));
   return sheet_over(e, std::move(card), "rename-rise", cx);
 }
 
@@ -97,7 +97,7 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
   std::string ok_label = "Move to Trash…";
   if (ok_label.ends_with("…")) ok_label.resize(ok_label.size() - std::string_view("…").size());
   ui::Div card = sheet_titled(manage_card(e, "trash-sheet"),
-                        fmt::format("Move “{}” to the {}?", shown_name(e.manage.cards, target), "Trash"));
+                        fmt::format("Move “{}” to the {}?", shown_name(e.manage.titles, target), "Trash"));
   card.child(ui::text("The project and all its recordings go to the Trash. Until you empty it, the file manager's "
                       "Restore brings them back.")
                  .text_size(12.5f)
@@ -107,7 +107,7 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
                  .child(sheet_button(e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
                                 [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.trash_target.reset(); }))
                  .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_trash_commit(c); })));
+                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { manage_trash_commit(ed, c); })));
   return sheet_over(e, std::move(card), "trash-rise", cx);
 }
 
@@ -118,7 +118,7 @@ Rise rise_at(float p, bool reduce_motion) {
   return {t, reduce_motion ? 0.0f : (1 - t) * 6};
 }
 
-ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx, float top) {
+ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx) {
   const bool reduced = motion::reduce_motion();
   const double seconds = std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count();
   ui::Animation entrance(seconds);
@@ -132,7 +132,6 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
   ui::Div backdrop = ui::div()
                          .absolute()
                          .inset(0)
-                         .top(top)
                          .flex()
                          .items_center()
                          .justify_center()
@@ -161,9 +160,9 @@ ui::Div manage_card(Editor& e, const std::string& id) {
                 id, e);
 }
 
-std::string shown_name(const std::map<fs::path, library::ProjectCard>& cards, const fs::path& package) {
-  for (const auto& [path, card] : cards) {
-    if (same_package_path(path, package)) return card.title;
+std::string shown_name(const std::map<fs::path, std::string>& titles, const fs::path& package) {
+  for (const auto& [path, title] : titles) {
+    if (same_package_path(path, package)) return title;
   }
   return library::package_name(package.string());
 }
@@ -211,9 +210,10 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
     ui::StyleRefinement over;
     over.bg(ui::rgb(0x1F1F1F));
     entry.cursor(ui::CursorStyle::pointing_hand).hover_style(std::move(over));
-    entry.on_click(on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor& ed, ui::Window&,
-                                                                            ui::Context<Editor>& c) {
-      ed.open_save_template(clip, c);
+    entry.on_click(on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor&, ui::Window&,
+                                                                            ui::Context<Editor>&) {
+      // The Save as Template sheet is not part of the application yet; the menu stays open under it.
+      log::diagnostic(fmt::format("Save as Template: {}", clip));
     }));
   }
   ui::Div menu = controls::popover_surface(stops_left_presses(ui::div()
@@ -230,6 +230,47 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
         ui::text("A graphic or a HyperFrames visual saves as a template.")));
   }
   return ui::AnyElement(ui::div().absolute().inset(0).child(std::move(catcher)).child(std::move(menu)));
+}
+
+void manage_rename_start(Editor& e, const fs::path& package) {
+  auto input = std::make_shared<ui::TextField>(false, shown_name(e.manage.titles, package));
+  e.manage.renaming = library_view::Renaming{package, std::nullopt, std::move(input)};
+}
+
+void manage_rename_commit(Editor& e, ui::Context<Editor>& cx) {
+  if (!e.manage.renaming) return;
+  library_view::Renaming& renaming = *e.manage.renaming;
+  const std::string proposed = renaming.input ? renaming.input->buffer.text() : std::string();
+  if (auto problem = library::name_problem(proposed)) {
+    renaming.error = *problem;
+    cx.notify();
+    return;
+  }
+  auto renamed = library::rename_project(renaming.package, proposed);
+  if (!renamed) {
+    renaming.error = renamed.error();
+    cx.notify();
+    return;
+  }
+  e.manage_status = fmt::format("Renamed to “{}”.", proposed);
+  e.manage.renaming.reset();
+  e.refresh_library();
+  cx.notify();
+}
+
+void manage_trash_commit(Editor& e, ui::Context<Editor>& cx) {
+  if (!e.manage.trash_target) return;
+  const fs::path target = std::exchange(e.manage.trash_target, std::nullopt).value();
+  const std::string name = shown_name(e.manage.titles, target);
+  if (const OpenProject* open = e.state.open_project(); open && open->host && same_package_path(open->host->package(), target)) {
+    e.close_project();
+  }
+  e.manage_status = fmt::format("Moving “{}” to the {}…", name, "Trash");
+  auto moved = ::corvelin::record::move_to_trash(target, ::corvelin::record::replacement_trash());
+  e.manage_status = moved ? fmt::format("Moved “{}” to the {}.", name, "Trash")
+                          : fmt::format("Couldn't move “{}” to the {}: {}", name, "Trash", moved.error().message);
+  e.refresh_library();
+  cx.notify();
 }
 
 }  // namespace corvelin::app::editor
