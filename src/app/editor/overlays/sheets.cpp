@@ -1,6 +1,7 @@
 #include "app/editor/overlays/sheets.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -137,7 +138,11 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
                          .justify_center()
                          .bg(ui::rgba(0x000000B8))
                          .on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent&, ui::Window& window) {
-                           (void)weak.update([&](Editor& ed, ui::Context<Editor>&) { ed.focus.focus(window); });
+                           // Moved outside the editor's update: a sheet's field that loses the keyboard
+                           // tells the editor of it, which must not come while the editor is updating.
+                           std::optional<ui::FocusHandle> root;
+                           (void)weak.update([&](Editor& ed, ui::Context<Editor>&) { root = ed.focus; });
+                           if (root) root->focus(window);
                          });
   (void)e;
   return ui::AnyElement(std::move(backdrop).child(ui::AnyElement(std::move(risen))));
