@@ -229,14 +229,9 @@ std::string first_run(const Editor& e) {
 // 8. The note the last link or file route left.
 std::string route_note(const Editor& e) { return fmt::format("route-note {}", e.route_note.value_or("-")); }
 
-// 9. The project library: each entry as "{name}:{card title}:{thumb}"; no cards are read yet.
+// 9. The project library: each entry as "{name}:{card title}:{thumb}", the menu, the sheets and the note.
 std::string project_library(const Editor& e) {
-  std::string listed;
-  for (const library::LibraryEntry& entry : e.entries) {
-    if (!listed.empty()) listed += " | ";
-    listed += fmt::format("{}:-:none", entry.name);
-  }
-  return fmt::format("library [{}] menu - rename - trash - note -", listed);
+  return fmt::format("{} {}", e.library_dump(), e.new_project.sheet.describe());
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
@@ -609,9 +604,7 @@ std::string templates(const Editor& e) {
   return fmt::format("templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library.posters),
                      fmt::join(e.templates_dump(), " "), flag(e.library.posters->pending().has_value()));
 }
-std::string saved_templates(const Editor&) {
-  return "saved-templates mine [] kit [] sheet closed menu - rename closed last -";
-}
+std::string saved_templates(const Editor& e) { return e.saved_templates_dump(); }
 
 }  // namespace areas
 

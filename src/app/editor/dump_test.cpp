@@ -68,7 +68,7 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " save idle",
                       " || first-run ",
                       " || route-note -",
-                      " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note -",
+                      " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note - new-project closed made -",
                       " || settings ",
                       " vault ",
                       " || walk closed step camera camera=not-asked mic=not-asked screen=not-asked shown false "

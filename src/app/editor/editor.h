@@ -371,6 +371,35 @@ class Editor {
                                            ui::Context<Editor>& cx);
   // "{id}={plain|kit|failed|plain-making}" per built-in template; nothing before the Templates tab was drawn.
   std::vector<std::string> templates_dump() const;
+  // Saving a graphic as a template and changing saved ones (library_view/template_save_view.cpp). A right
+  // press on a clip opens its menu (true when the press stopped there); "Save as Template…" asks the engine
+  // for a dry run and opens the sheet; Save checks the name and runs the save in the background, once at a
+  // time. A saved tile's Rename… opens the rename sheet; Delete deletes without asking.
+  bool timeline_right_press(ui::Point position, ui::Context<Editor>& cx);
+  void open_save_template(const std::string& clip, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> save_template_sheet(ui::Window& window, ui::Context<Editor>& cx);
+  void commit_save_template(ui::Context<Editor>& cx);
+  void open_template_rename(const std::string& template_id, const std::string& name, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> rename_template_sheet(ui::Window& window, ui::Context<Editor>& cx);
+  void commit_template_rename(ui::Context<Editor>& cx);
+  void delete_template(const std::string& template_id, ui::Context<Editor>& cx);
+  std::string saved_templates_dump() const;
+  // The project library's cards and actions (library_view/library_manage.cpp): the background card read, a
+  // menu row's action, the rename and Trash commits of the sheets, closing the open project when it is the
+  // package acted on (true when it closed it), and the dump's "library […]" line.
+  void manage_read_cards(ui::Context<Editor>& cx);
+  void manage_act(std::size_t entry, const std::string& action, ui::Context<Editor>& cx);
+  void manage_rename_commit(ui::Context<Editor>& cx);
+  void manage_trash_commit(ui::Context<Editor>& cx);
+  bool manage_close_if_open(const std::filesystem::path& package, ui::Context<Editor>& cx);
+  std::string library_dump() const;
+  // The New project sheet (library_view/new_project_view.cpp): opening it on the library's kits (the title
+  // field takes the keyboard when a window is given), its element while open, closing it, and Create, which
+  // makes the package in the background, once at a time, and opens it.
+  void new_project_open(ui::Window* window, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> new_project_sheet(ui::Window& window, ui::Context<Editor>& cx);
+  void new_project_close(ui::Window* window, ui::Context<Editor>& cx);
+  void new_project_create(ui::Context<Editor>& cx);
   ui::AnyElement online_body(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement generate_body(ui::Window& window, ui::Context<Editor>& cx);
   // The shared asset library of the online tabs and the key panels when it is open; otherwise it starts
@@ -588,7 +617,7 @@ class Editor {
   // nothing until its own view lands.
   void look_again(ui::Context<Editor>&) {}
   void remake_captions(std::int64_t, ui::Context<Editor>&) {}
-  void open_save_template(const std::string&, ui::Context<Editor>&) {}
+  // The graphic's "Save as Template…" (library_view/template_save_view.cpp) is declared with the Library's.
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
   // and closes it when open; closing forgets a run that has ended, ends preset naming and gives the keyboard

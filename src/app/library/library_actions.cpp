@@ -327,4 +327,10 @@ std::optional<fs::path> thumbnail(const fs::path& package) {
   return std::get<2>(*std::min_element(candidates.begin(), candidates.end()));
 }
 
+std::map<fs::path, ProjectCard> read_cards(const std::vector<fs::path>& packages) {
+  std::map<fs::path, ProjectCard> cards;
+  for (const fs::path& package : packages) cards.insert_or_assign(package, ProjectCard{title_of(package), thumbnail(package)});
+  return cards;
+}
+
 }  // namespace corvelin::app::library

@@ -4,9 +4,11 @@
 // every failure is one English sentence for the person.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "format/values/uuid.h"
@@ -57,5 +59,17 @@ Result<void, std::string> clone_tree(const std::filesystem::path& source, const 
 // The poster picture among the analysis cache's thumbnail strips: a camera recording's before a screen's,
 // a strip's second picture before its first; none when there is none.
 std::optional<std::filesystem::path> thumbnail(const std::filesystem::path& package);
+
+// What a project card shows: the package's title and its poster picture.
+struct ProjectCard {
+  std::string title;
+  std::optional<std::filesystem::path> thumbnail;
+
+  friend bool operator==(const ProjectCard&, const ProjectCard&) = default;
+};
+
+// `title_of` and `thumbnail` of each package, by path (compared part by part); a path given twice keeps its
+// last card.
+std::map<std::filesystem::path, ProjectCard> read_cards(const std::vector<std::filesystem::path>& packages);
 
 }  // namespace corvelin::app::library

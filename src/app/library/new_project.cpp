@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <system_error>
 
@@ -109,6 +110,20 @@ std::string NewProjectSheet::describe() const {
   return fmt::format("new-project open title {} kit {} voice {} offers-voice {} kits [{}] error {}",
                      debug_quoted(title), row ? fmt::format("{} v{}", row->name, row->version) : "none", voice, offers_voice(), names,
                      debug_quoted(error.value_or("")));
+}
+
+std::string kit_card_id(std::string_view kit_id) {
+  std::string id = "new-kit-";
+  for (const char c : kit_id) id += c == ' ' || c == ':' ? '_' : c;
+  return id;
+}
+
+std::uint32_t card_colour(std::string_view text, std::uint32_t fallback) {
+  while (text.starts_with('#')) text.remove_prefix(1);
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
+  return value;
 }
 
 Result<fs::path, std::string> create(const fs::path& library_folder, std::string_view title,

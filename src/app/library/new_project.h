@@ -35,11 +35,18 @@ struct NewProjectSheet {
   std::string summary() const;
   // The sheet's state for the driver's dump.
   std::string describe() const;
+  // Whether the chosen kit is offered with a voice chain.
+  bool offers_voice() const;
 
  private:
   const kit_editor::KitRow* chosen() const;
-  bool offers_voice() const;
 };
+
+// A kit card's element id: "new-kit-" and the kit id with each space and ":" made "_".
+std::string kit_card_id(std::string_view kit_id);
+// 0xRRGGBB of a colour text read leniently: leading "#"s dropped, the rest a hexadecimal number; the
+// fallback when that does not read.
+std::uint32_t card_colour(std::string_view text, std::uint32_t fallback);
 
 // The kit to apply to the new project.
 struct NewProjectKit {

@@ -121,5 +121,20 @@ TEST(NewProject, AKitIsAppliedAtThePackagesPlaceAndAFailedOneLeavesNothing) {
   EXPECT_EQ(uses[0].path.find(".new-project-"), std::string::npos) << "recorded at its final place";
 }
 
+TEST(NewProjectSheet, KitCardIdsAndColoursReadLeniently) {
+  EXPECT_EQ(kit_card_id("acme"), "new-kit-acme");
+  EXPECT_EQ(kit_card_id("my kit: v2/é"), "new-kit-my_kit__v2/é");
+  struct Colour {
+    const char* text;
+    std::uint32_t read;
+  };
+  const Colour colours[] = {
+      {"#E34611", 0xE34611}, {"##101014", 0x101014}, {"abcdef", 0xABCDEF}, {"#fff", 0xFFF},
+      {"", 0x123456},        {"#", 0x123456},        {"#12345G", 0x123456}, {"#-10", 0x123456},
+      {"#123456789", 0x123456},  // more than fits is no colour
+  };
+  for (const Colour& c : colours) EXPECT_EQ(card_colour(c.text, 0x123456), c.read) << c.text;
+}
+
 }  // namespace
 }  // namespace corvelin::app::library

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/library/library_actions.h"
+#include "app/library/new_project.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/saved_templates_cache.h"
@@ -161,15 +163,23 @@ struct Renaming {
   std::shared_ptr<ui::TextField> input;
 };
 
+// What a project card shows beside its entry: the package's title and its poster picture.
+using Card = library::ProjectCard;
+
 struct ManageUi {
-  bool open = false;
   std::optional<Renaming> renaming;
   std::optional<std::filesystem::path> trash_target;  // waits for the move to the Trash to be confirmed
-  std::map<std::filesystem::path, std::string> titles;  // the project cards' titles by package
+  // The cards by package, compared part by part; replaced whole by each finished read.
+  std::map<std::filesystem::path, Card> cards;
+  bool reading = false;      // a card read runs
+  bool duplicating = false;  // a duplicate runs; another waits for it to end
 };
 
+// The New project sheet: its model, the title field made on its first draw, and whether Create runs.
 struct NewProjectUi {
-  bool open = false;
+  library::NewProjectSheet sheet;
+  std::shared_ptr<ui::TextField> title_input;
+  bool creating = false;
 };
 
 // The context menu of a timeline clip: the clip and the window point of the right press that opened it.
@@ -178,8 +188,44 @@ struct ClipMenu {
   ui::Point at;
 };
 
+// One thing a graphic being saved as a template can leave to be filled in each time it is placed.
+struct SaveCandidate {
+  std::string id;
+  std::string label;
+  std::string kind;
+  std::string value;
+};
+
+// The Save as Template sheet: the clip, the name the dry run proposed, what it offered to keep fillable, the
+// kit the project follows, the last refusal, the name field (made on the first draw), the candidates kept,
+// the destination and whether a save runs.
+struct SaveSheet {
+  std::string clip;
+  std::string name;
+  std::vector<SaveCandidate> candidates;
+  std::optional<std::string> kit_name;
+  std::optional<std::string> error;
+  std::shared_ptr<ui::TextField> name_input;
+  std::set<std::string> kept;
+  bool to_kit = false;
+  bool saving = false;
+};
+
+// A saved template being given a new name: its id, its name when the sheet opened, the field (made on the
+// first draw) and the last refusal.
+struct TemplateRenaming {
+  std::string template_id;
+  std::string name;
+  std::shared_ptr<ui::TextField> input;
+  std::optional<std::string> error;
+};
+
 struct TemplatesUi {
   std::optional<ClipMenu> clip_menu;
+  std::optional<SaveSheet> save_sheet;
+  std::optional<TemplateRenaming> renaming;
+  // "saved {id}", "renamed {id} {name}" or "deleted {id}": the last change, for the driver's dump.
+  std::optional<std::string> last_action;
 };
 
 }  // namespace corvelin::app::library_view

@@ -111,14 +111,24 @@ Item built_in_item(const GraphicTemplate& graphic) {
   return item;
 }
 
-// Rename… and Delete over a saved tile, shown while the pointer is over it; their listeners come with the
-// rename sheet and the deletion of saved templates.
-ui::Div saved_actions(Editor& e, const Item& item) {
+// Rename… and Delete over a saved tile, shown while the pointer is over it; neither reaches the tile.
+ui::Div saved_actions(Editor& e, const Item& item, const std::string& template_id, const Weak& weak) {
   const std::string group = fmt::format("tile-{}", item.id);
   ui::Div row = ui::div().absolute().top(54).right(6).flex().flex_row().gap(4);
   for (const auto& [prefix, label] : {std::pair{"rename", "Rename…"}, std::pair{"delete", "Delete"}}) {
     const std::string id = mark(prefix, item.id);
     ui::Div button = library_view::small_button(id, label, false).relative();
+    button.on_click([weak, template_id, name = item.name, rename = std::string_view(prefix) == "rename"](
+                        const ui::ClickEvent&, ui::Window& window) {
+      window.stop_propagation();
+      (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+        if (rename) {
+          ed.open_template_rename(template_id, name, c);
+        } else {
+          ed.delete_template(template_id, c);
+        }
+      });
+    });
     button.child(named_mark(id, e.marks));
     row.child(std::move(button));
   }
@@ -255,7 +265,7 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
       ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
-      frame.child(saved_actions(*this, item));
+      frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
       row.child(std::move(frame));
     }
     list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.group.title, query), 11, 4));

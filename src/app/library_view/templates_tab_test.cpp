@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ops/graphics/template_library.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -28,6 +29,10 @@
 #include "media/render/graphics/kit_style.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
+#include "ui/input/keymap.h"
+#include "ui/input/keystroke.h"
+#include "ui/text_input/input_keys.h"
+#include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::library_view {
@@ -292,6 +297,200 @@ TEST_F(TemplatesTabView, TheReadOutNamesEachBuiltInPostersState) {
   std::string entries = graphics[0].id + "=kit " + graphics[1].id + "=failed";
   for (std::size_t i = 2; i < graphics.size(); ++i) entries += " " + graphics[i].id + "=plain-making";
   EXPECT_EQ(templates_line(h), "templates kit " + line + " posters [" + entries + "] busy false");
+}
+
+// Saving a placed lower third as a template, then renaming and deleting it from its tile, in an asset library
+// and a Trash of the test's own.
+class SavedTemplatesView : public TemplatesTabView {
+ protected:
+  // The lower third placed at the playhead: its clip.
+  std::string place_lower_third(OpenedEditor& opened) {
+    HeadlessEditor& h = opened.h();
+    h.home().set("SV_ENGINE_ASSETS_ROOT", (h.home().root() / "assets").string());
+    h.home().set("CORVELIN_TRASH", trash(h).string());
+    fs::create_directories(trash(h));
+    const graphic_templates::GraphicTemplate* lower = templates::find("lower-third");
+    EXPECT_NE(lower, nullptr);
+    if (!lower) return "";
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      e.land_template(lower->full_id(), std::nullopt, Time::from_seconds(0.5), false, cx);
+    });
+    return *opened.open().timeline.selection.begin();
+  }
+  static fs::path trash(HeadlessEditor& h) { return h.home().root() / "trash"; }
+  static std::string saved_line(HeadlessEditor& h) { return h.with([](Editor& e) { return e.saved_templates_dump(); }); }
+  static void name_it(HeadlessEditor& h, const std::string& name) {
+    h.with([&](Editor& e) { e.templates.save_sheet->name_input->buffer.set_text(name); });
+  }
+};
+
+TEST_F(SavedTemplatesView, WithNothingSavedOrOpenTheLineIsEmpty) {
+  HeadlessEditor h;
+  h.home().set("SV_ENGINE_ASSETS_ROOT", (h.home().root() / "assets").string());
+  h.start();
+  EXPECT_EQ(saved_line(h), "saved-templates mine [] kit [] sheet closed menu - rename closed last -");
+}
+
+TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTemplate) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  ui::bind_keys(*h.test_app().app, ui::text_input_bindings());  // the fields' keys
+  const std::string clip = place_lower_third(opened);
+  ASSERT_FALSE(clip.empty());
+  show(h, Tab::Media, "All");
+
+  const std::string offered =
+      stderr_of([&] { h.act([&](Editor& e, ui::Context<Editor>& cx) { e.open_save_template(clip, cx); }); });
+  EXPECT_NE(offered.find("corvelin-app: save as template: " + clip + " \""), std::string::npos) << offered;
+  EXPECT_NE(offered.find(" offers ["), std::string::npos) << offered;
+  h.advance(std::chrono::milliseconds(400));  // the card has risen
+  redraw(h);
+  const auto sheet = [&h] { return h.with([](Editor& e) { return *e.templates.save_sheet; }); };
+  ASSERT_FALSE(sheet().candidates.empty());
+  EXPECT_FALSE(sheet().kit_name) << "the project follows no kit";
+  EXPECT_EQ(saved_line(h).find("sheet " + clip + " mine kept ["), saved_line(h).find("sheet "));
+
+  // The kit chip is grey without a kit; a field row clicked twice keeps what it had.
+  click(h, "tplsave-dest-kit");
+  EXPECT_FALSE(sheet().to_kit);
+  const std::set<std::string> kept = sheet().kept;
+  const std::string row = "tplsave-field-" + sheet().candidates.front().id;
+  click(h, row);
+  EXPECT_NE(sheet().kept, kept);
+  click(h, row);
+  EXPECT_EQ(sheet().kept, kept);
+
+  // (The single-line field takes no line break: a pasted one becomes a space.)
+  struct Refused {
+    std::string name;
+    const char* error;
+  };
+  const Refused refused[] = {
+      {std::string(61, 'a'), "A template's name is at most 60 characters."},
+      {std::string(10'000, 'b'), "A template's name is at most 60 characters."},
+      {"a/b", "A template's name is one line, without slashes."},
+      {"a\\b", "A template's name is one line, without slashes."},
+      {"   ", "A template needs a name."},
+  };
+  for (const Refused& c : refused) {
+    name_it(h, c.name);
+    click(h, "tplsave-ok");
+    EXPECT_EQ(sheet().error, c.error) << c.name.substr(0, 12);
+    EXPECT_FALSE(sheet().saving);
+  }
+
+  // Save twice before the answer: one save, one template.
+  name_it(h, "Speaker intro");
+  const std::string saved = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      e.commit_save_template(cx);
+      EXPECT_TRUE(e.templates.save_sheet->saving);
+      EXPECT_NE(e.saved_templates_dump().find(" saving menu"), std::string::npos);
+      e.commit_save_template(cx);
+    });
+  });
+  EXPECT_NE(saved.find("corvelin-app: saved template my/speaker-intro \"Speaker intro\" poster "), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("saved template", saved.find("saved template") + 1), std::string::npos) << saved;
+  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.save_sheet.has_value(); }));
+  EXPECT_EQ(notice_of(opened.open()), "Saved “Speaker intro” to My templates. It's in Graphics › Templates.");
+  const graphic_templates::GraphicTemplate* made = templates::find("my/speaker-intro");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.place(); }),
+            (library_view::LibraryPlace{Tab::Graphics, "Templates"}));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(*made));
+  EXPECT_EQ(saved_line(h),
+            "saved-templates mine [my/speaker-intro=Speaker_intro] kit [] sheet closed menu - rename closed last saved "
+            "my/speaker-intro");
+
+  // Rename… from the tile (the search keeps only it in view): Return commits as the button does, with the
+  // spaces of the name kept.
+  search(h, "speaker");
+  const std::string item = library_tabs::template_item_id(*made);
+  click(h, library_view::mark("rename", item));
+  ASSERT_TRUE(h.with([](Editor& e) { return e.templates.renaming.has_value(); }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), item) << "the click stops at the button";
+  h.advance(std::chrono::milliseconds(400));
+  redraw(h);
+  h.with([](Editor& e) { e.templates.renaming->input->buffer.set_text("Guest intro card"); });
+  click(h, "tplrename-field");
+  const std::string renamed = stderr_of([&] {
+    (void)window_->dispatch_keystroke(*ui::parse_keystroke("enter"));
+    redraw(h);
+  });
+  EXPECT_NE(renamed.find("corvelin-app: renamed template my/speaker-intro to \"Guest intro card\"\n"), std::string::npos)
+      << renamed;
+  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.renaming.has_value(); }));
+  EXPECT_NE(saved_line(h).find("last renamed my/speaker-intro Guest_intro_card"), std::string::npos) << saved_line(h);
+
+  // Deleting another template leaves the pick; deleting the picked one clears it.
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.delete_template("my/not-there", cx); });
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), item);
+  EXPECT_TRUE(notice_of(opened.open()).has_value()) << "the service's refusal";
+  search(h, "guest");
+  const std::string deleted = stderr_of([&] { click(h, library_view::mark("delete", item)); });
+  EXPECT_NE(deleted.find("corvelin-app: deleted template my/speaker-intro (" + trash(h).string()), std::string::npos)
+      << deleted;
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); }));
+  EXPECT_NE(saved_line(h).find("mine [] kit [] sheet closed menu - rename closed last deleted my/speaker-intro"),
+            std::string::npos)
+      << saved_line(h);
+}
+
+TEST_F(SavedTemplatesView, ARefusedDryRunIsSaidAndNoSheetOpens) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  const std::string lower = place_lower_third(opened);
+  std::string camera;
+  for (const Track& track : opened.open().snapshot->videoTracks) {
+    for (const Clip& c : track.clips) {
+      if (c.id != lower && camera.empty()) camera = c.id;
+    }
+  }
+  ASSERT_FALSE(camera.empty());
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.templates.clip_menu = library_view::ClipMenu{camera, {10, 10}};
+    e.open_save_template(camera, cx);
+  });
+  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.save_sheet.has_value() || e.templates.clip_menu.has_value(); }));
+  EXPECT_TRUE(notice_of(opened.open()).has_value());
+}
+
+TEST_F(SavedTemplatesView, ARightPressOnAClipSelectsItAloneAndOpensItsMenuElsewhereClosesIt) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  const std::string lower = place_lower_third(opened);
+  show(h, Tab::Media, "All");
+  const auto press_on = [&](const char* lane, double seconds) {
+    return h.with([&](Editor& e) {
+      const timeline::Timeline& t = e.state.open_project()->timeline;
+      const std::optional<timeline::Point> at = t.point_on(lane, seconds);
+      EXPECT_TRUE(at) << lane;
+      const ui::Bounds& surface = *e.timeline_panel_state.surface;
+      return ui::Point{static_cast<float>(surface.origin.x + (at ? at->x : 0)),
+                       static_cast<float>(surface.origin.y + (at ? at->y : 0))};
+    });
+  };
+  const ui::Point on_clip = press_on("Graphics", 1);
+  const ui::Point empty = press_on("Camera", 4);
+  h.with([](Editor& e) {
+    timeline::Timeline& t = e.state.open_project()->timeline;
+    for (const Track& track : t.project->videoTracks) {
+      for (const Clip& c : track.clips) t.selection.insert(c.id);
+    }
+  });
+  ASSERT_GT(opened.open().timeline.selection.size(), 1u);
+  bool stopped = false;
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { stopped = e.timeline_right_press(on_clip, cx); });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(opened.open().timeline.selection, std::set<std::string>{lower});
+  EXPECT_NE(saved_line(h).find(" menu " + lower + " rename"), std::string::npos) << saved_line(h);
+  redraw(h);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.marks->contains("clip-menu-save-template"); }));
+
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { stopped = e.timeline_right_press(empty, cx); });
+  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.clip_menu.has_value(); }));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.word_field = e.word_edit.has_value();
   in.canvas_text = e.graphics.text.has_value();
   in.inspector_field = e.field_edit.has_value();
-  in.new_project = e.new_project.open;
+  in.new_project = e.new_project.sheet.open;
   in.library_searching = e.library.searching();
   in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
                   e.generate.auphonic.typing();

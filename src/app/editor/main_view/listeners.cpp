@@ -344,10 +344,9 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
     (void)e.export_escape(&window, cx);
     return;
   }
-  if (e.new_project.open && bare_escape) {
+  if (e.new_project.sheet.open && bare_escape) {
     window.stop_propagation();
-    e.new_project.open = false;
-    redraw(cx);
+    e.new_project_close(&window, cx);
   }
 }
 

@@ -377,6 +377,9 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(first_run_sheet(e, cx));
   add(e.walk_sheet(cx));
   add(manage_sheet(e, window, cx));
+  add(e.new_project_sheet(window, cx));
+  add(e.save_template_sheet(window, cx));
+  add(e.rename_template_sheet(window, cx));
   add(clip_menu(e, cx));
   add(e.page_consent_card(window, cx));
   add(e.transcript_word_field(window, cx));

@@ -315,7 +315,7 @@ TEST_F(OverlaysView, RenamingRefusesABadNameThenRenamesOnEnter) {
   ui::bind_keys(*h.test_app().app, ui::text_input_bindings());  // the field's keys
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    manage_rename_start(e, package.path());
+    e.manage.renaming = library_view::Renaming{package.path(), std::nullopt, nullptr};
     e.manage.trash_target = package.path();  // waits behind the rename sheet
   });
   auto window = window_on(h);
@@ -344,9 +344,9 @@ TEST_F(OverlaysView, RenamingRefusesABadNameThenRenamesOnEnter) {
 }
 
 TEST_F(OverlaysView, ASheetNamesAProjectByItsCardTitleElseItsPackage) {
-  const std::map<fs::path, std::string> titles = {{"/lib/Talk.scrivala", "Launch talk"}};
-  EXPECT_EQ(shown_name(titles, "/lib/Talk.scrivala/"), "Launch talk");
-  EXPECT_EQ(shown_name(titles, "/lib/Demo.scrivala"), "Demo");
+  const std::map<fs::path, library_view::Card> cards = {{"/lib/Talk.scrivala", {"Launch talk", std::nullopt}}};
+  EXPECT_EQ(shown_name(cards, "/lib/Talk.scrivala/"), "Launch talk");
+  EXPECT_EQ(shown_name(cards, "/lib/Demo.scrivala"), "Demo");
 }
 
 TEST_F(OverlaysView, MovingToTheTrashUsesTheReplacementFolder) {
@@ -362,6 +362,7 @@ TEST_F(OverlaysView, MovingToTheTrashUsesTheReplacementFolder) {
   });
   auto window = window_on(h);
   click(*window, h, "trash-ok");
+  h.act([](Editor&, ui::Context<Editor>&) {});  // the move runs in the background
   EXPECT_FALSE(fs::exists(package.path()));
   EXPECT_TRUE(fs::exists(trash / "Old.scrivala"));
   EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Moved “Old” to the Trash.");

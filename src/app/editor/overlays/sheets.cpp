@@ -60,13 +60,13 @@ ui::Div sheet_button(Editor& e, ui::Div element, const std::string& id, const We
 
 ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
-  if (!renaming.input) manage_rename_start(e, renaming.package);
-  const std::shared_ptr<ui::TextField> input = e.manage.renaming->input;
+  if (!renaming.input) renaming.input = std::make_shared<ui::TextField>(false, shown_name(e.manage.cards, renaming.package));
+  const std::shared_ptr<ui::TextField> input = renaming.input;
   ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
       for (const ui::FieldEvent& event : step(*input, window)) {
         if (std::holds_alternative<ui::text_input::PressEnter>(event)) {
-          manage_rename_commit(ed, c);
+          ed.manage_rename_commit(c);
           if (!ed.manage.renaming) break;
         } else if (std::holds_alternative<ui::text_input::Change>(event) && ed.manage.renaming) {
           ed.manage.renaming->error.reset();
@@ -77,7 +77,7 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
   });
   ui::Div card = sheet_titled(manage_card(e, "rename-sheet"), "Rename project");
   card.child(ui::text(fmt::format("“{}”. The project's folder is renamed too; {} opens it as before.",
-                                  shown_name(e.manage.titles, renaming.package), "Scrivala"))
+                                  shown_name(e.manage.cards, renaming.package), "Scrivala"))
                  .text_size(12)
                  .text_colour(ui::rgb(0x8A8A8A)));
   card.child(marked(stops_left_presses(ui::div().relative().child(
@@ -88,7 +88,7 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
                  .child(sheet_button(e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
                                 [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.renaming.reset(); }))
                  .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { manage_rename_commit(ed, c); })));
+                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_rename_commit(c); })));
   return sheet_over(e, std::move(card), "rename-rise", cx);
 }
 
@@ -98,7 +98,7 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
   std::string ok_label = "Move to Trash…";
   if (ok_label.ends_with("…")) ok_label.resize(ok_label.size() - std::string_view("…").size());
   ui::Div card = sheet_titled(manage_card(e, "trash-sheet"),
-                        fmt::format("Move “{}” to the {}?", shown_name(e.manage.titles, target), "Trash"));
+                        fmt::format("Move “{}” to the {}?", shown_name(e.manage.cards, target), "Trash"));
   card.child(ui::text("The project and all its recordings go to the Trash. Until you empty it, the file manager's "
                       "Restore brings them back.")
                  .text_size(12.5f)
@@ -108,7 +108,7 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
                  .child(sheet_button(e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
                                 [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.trash_target.reset(); }))
                  .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { manage_trash_commit(ed, c); })));
+                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_trash_commit(c); })));
   return sheet_over(e, std::move(card), "trash-rise", cx);
 }
 
@@ -119,7 +119,7 @@ Rise rise_at(float p, bool reduce_motion) {
   return {t, reduce_motion ? 0.0f : (1 - t) * 6};
 }
 
-ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx) {
+ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx, float top) {
   const bool reduced = motion::reduce_motion();
   const double seconds = std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count();
   ui::Animation entrance(seconds);
@@ -133,6 +133,7 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
   ui::Div backdrop = ui::div()
                          .absolute()
                          .inset(0)
+                         .top(top)
                          .flex()
                          .items_center()
                          .justify_center()
@@ -165,9 +166,9 @@ ui::Div manage_card(Editor& e, const std::string& id) {
                 id, e);
 }
 
-std::string shown_name(const std::map<fs::path, std::string>& titles, const fs::path& package) {
-  for (const auto& [path, title] : titles) {
-    if (same_package_path(path, package)) return title;
+std::string shown_name(const std::map<fs::path, library::ProjectCard>& cards, const fs::path& package) {
+  for (const auto& [path, card] : cards) {
+    if (same_package_path(path, package)) return card.title;
   }
   return library::package_name(package.string());
 }
@@ -215,10 +216,9 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
     ui::StyleRefinement over;
     over.bg(ui::rgb(0x1F1F1F));
     entry.cursor(ui::CursorStyle::pointing_hand).hover_style(std::move(over));
-    entry.on_click(on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor&, ui::Window&,
-                                                                            ui::Context<Editor>&) {
-      // The Save as Template sheet is not part of the application yet; the menu stays open under it.
-      log::diagnostic(fmt::format("Save as Template: {}", clip));
+    entry.on_click(on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor& ed, ui::Window&,
+                                                                            ui::Context<Editor>& c) {
+      ed.open_save_template(clip, c);
     }));
   }
   ui::Div menu = controls::popover_surface(stops_left_presses(ui::div()
@@ -235,47 +235,6 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
         ui::text("A graphic or a HyperFrames visual saves as a template.")));
   }
   return ui::AnyElement(ui::div().absolute().inset(0).child(std::move(catcher)).child(std::move(menu)));
-}
-
-void manage_rename_start(Editor& e, const fs::path& package) {
-  auto input = std::make_shared<ui::TextField>(false, shown_name(e.manage.titles, package));
-  e.manage.renaming = library_view::Renaming{package, std::nullopt, std::move(input)};
-}
-
-void manage_rename_commit(Editor& e, ui::Context<Editor>& cx) {
-  if (!e.manage.renaming) return;
-  library_view::Renaming& renaming = *e.manage.renaming;
-  const std::string proposed = renaming.input ? renaming.input->buffer.text() : std::string();
-  if (auto problem = library::name_problem(proposed)) {
-    renaming.error = *problem;
-    cx.notify();
-    return;
-  }
-  auto renamed = library::rename_project(renaming.package, proposed);
-  if (!renamed) {
-    renaming.error = renamed.error();
-    cx.notify();
-    return;
-  }
-  e.manage_status = fmt::format("Renamed to “{}”.", proposed);
-  e.manage.renaming.reset();
-  e.refresh_library();
-  cx.notify();
-}
-
-void manage_trash_commit(Editor& e, ui::Context<Editor>& cx) {
-  if (!e.manage.trash_target) return;
-  const fs::path target = std::exchange(e.manage.trash_target, std::nullopt).value();
-  const std::string name = shown_name(e.manage.titles, target);
-  if (const OpenProject* open = e.state.open_project(); open && open->host && same_package_path(open->host->package(), target)) {
-    e.close_project();
-  }
-  e.manage_status = fmt::format("Moving “{}” to the {}…", name, "Trash");
-  auto moved = ::corvelin::record::move_to_trash(target, ::corvelin::record::replacement_trash());
-  e.manage_status = moved ? fmt::format("Moved “{}” to the {}.", name, "Trash")
-                          : fmt::format("Couldn't move “{}” to the {}: {}", name, "Trash", moved.error().message);
-  e.refresh_library();
-  cx.notify();
 }
 
 }  // namespace corvelin::app::editor

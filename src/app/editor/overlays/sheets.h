@@ -22,6 +22,10 @@ template <class T>
 class Context;
 }  // namespace corvelin::ui
 
+namespace corvelin::app::library {
+struct ProjectCard;
+}
+
 namespace corvelin::app::editor {
 
 class Editor;
@@ -37,14 +41,15 @@ Rise rise_at(float p, bool reduce_motion);
 
 // The card on a full-window backdrop of black at 0xB8, rising 6 px into place over 180 ms (fading in
 // 120 ms with reduced motion), keyed by `animation`. A left press on the backdrop gives the keyboard back
-// to the main view and leaves the sheet open.
-ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx);
+// to the main view and leaves the sheet open. The backdrop starts `top` px below the window's top edge.
+ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx, float top = 0);
 
 // The card of the rename and trash sheets, carrying its named mark.
 ui::Div manage_card(Editor& e, const std::string& id);
 
 // A project's name as the sheets show it: its card's title, else the package's name.
-std::string shown_name(const std::map<std::filesystem::path, std::string>& titles, const std::filesystem::path& package);
+std::string shown_name(const std::map<std::filesystem::path, library::ProjectCard>& cards,
+                       const std::filesystem::path& package);
 
 // The rename sheet while a renaming is pending, else the trash sheet while a target waits, else none.
 std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window& window, ui::Context<Editor>& cx);
@@ -53,14 +58,5 @@ std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window& window, ui::Co
 std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx);
 // Whether the clip saves as a template: a graphic clip of the project with a visual source.
 bool clip_saves_as_template(const Project* project, std::string_view clip);
-
-// Starts renaming the library project: a field holding its shown name; Enter commits, typing clears the
-// refusal.
-void manage_rename_start(Editor& e, const std::filesystem::path& package);
-// Checks the name and renames the package: the sheet closes with a status line, or keeps the refusal.
-void manage_rename_commit(Editor& e, ui::Context<Editor>& cx);
-// Takes the target and moves it to the Trash (CORVELIN_TRASH when set), closing it first when it is the
-// open project; the outcome is the manage status.
-void manage_trash_commit(Editor& e, ui::Context<Editor>& cx);
 
 }  // namespace corvelin::app::editor

@@ -3,7 +3,7 @@
 // the library folder's projects, each with a menu of project actions. It keeps nothing; its clicks change
 // the editor.
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,8 +18,8 @@
 #include "app/library/listing.h"
 #include "app/library/package_name.h"
 #include "core/files/project_folder.h"
-#include "ui/platform/shell.h"
 #include "ui/elements/text_element.h"
+#include "ui/image/image_element.h"
 #include "ui/style/colour.h"
 
 namespace corvelin::app::editor {
@@ -48,12 +48,8 @@ ui::Div button_row(Editor& e, const Weak& weak) {
   open.relative().on_click(on_editor<ui::ClickEvent>(
       weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_dialog(cx); }));
   ui::Div create = button("new-project", "New Project…", false);
-  create.relative().on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    // The kits and the sheet's name field come with the New project sheet's own view.
-    ed.new_project.open = true;
-    std::fprintf(stderr, "corvelin-app: new project: sheet open (0 kits)\n");
-    cx.notify();
-  }));
+  create.relative().on_click(on_editor<ui::ClickEvent>(
+      weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) { ed.new_project_open(&window, cx); }));
   ui::Div folder = button("folder", "Change Library Folder…", false);
   folder.relative().on_click(on_editor<ui::ClickEvent>(
       weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.change_library_folder(cx); }));
@@ -99,23 +95,6 @@ ui::Div recents(Editor& e, const Weak& weak) {
       .child(std::move(list));
 }
 
-void act(Editor& ed, std::size_t n, const std::string& key, ui::Context<Editor>& cx) {
-  ed.project_menu.reset();
-  if (n >= ed.entries.size()) return;
-  const library::LibraryEntry entry = ed.entries[n];
-  std::fprintf(stderr, "corvelin-app: library: %s %s\n", key.c_str(), entry.name.c_str());
-  if (key == "open") {
-    ed.open_package(entry.path, cx);
-  } else if (key == "duplicate") {
-    // The copy itself is the library actions' work, which are not part of the application yet.
-    ed.manage_status = fmt::format("Duplicating {}…", entry.name);
-  } else if (key == "reveal") {
-    cx.spawn([path = entry.path](ui::WeakEntity<Editor>, ui::App& app) { return ui::reveal(app, path); }).detach();
-  }
-  // Renaming and moving to the Bin open sheets that are not part of the application yet.
-  cx.notify();
-}
-
 ui::Div project_menu(Editor& e, std::size_t n, const Weak& weak) {
   const std::pair<const char*, const char*> items[] = {{"open", "Open"},
                                                        {"rename", "Rename…"},
@@ -151,7 +130,7 @@ ui::Div project_menu(Editor& e, std::size_t n, const Weak& weak) {
                              .child(ui::text(label)));
     item.on_click(on_editor<ui::ClickEvent>(weak, [n, key = std::string(key)](Editor& ed, ui::Window&,
                                                                                  ui::Context<Editor>& cx) {
-      act(ed, n, key, cx);
+      ed.manage_act(n, key, cx);
     }));
     menu.child(marked(std::move(item), id, e));
   }
@@ -162,7 +141,10 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
   const library::LibraryEntry& entry = e.entries[n];
   const std::string id = fmt::format("lib-{}", n);
   const std::string menu_id = fmt::format("lib-menu-{}", n);
-  // Without project cards the title is the package name, shown again after the age.
+  // Until its card is read, the title is the package name; the package name shows again after the age.
+  const auto card = e.manage.cards.find(entry.path);
+  const bool read = card != e.manage.cards.end();
+  const std::string& title = read ? card->second.title : entry.name;
   ui::Div thumb = ui::div()
                       .flex()
                       .flex_none()
@@ -172,8 +154,12 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
                       .overflow_hidden()
                       .bg(ui::rgb(0x0B0B0B))
                       .items_center()
-                      .justify_center()
-                      .child(controls::icon("icons/media.svg", ui::rgb(0x4D4D4D)));
+                      .justify_center();
+  if (read && card->second.thumbnail) {
+    thumb.child(ui::img(card->second.thumbnail->string()).object_fit(ui::ObjectFit::cover).size_full());
+  } else {
+    thumb.child(controls::icon("icons/media.svg", ui::rgb(0x4D4D4D)));
+  }
   ui::Div text = ui::div()
                      .flex()
                      .flex_col()
@@ -182,7 +168,7 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
                      .flex_basis(0)
                      .min_w(0)
                      .gap(2)
-                     .child(ui::text(entry.name).text_size(13).text_colour(ui::rgb(0xEDEDED)).truncate())
+                     .child(ui::text(title).text_size(13).text_colour(ui::rgb(0xEDEDED)).truncate())
                      .child(ui::text(fmt::format("{} · {}", age(date_of(entry.modified)), entry.name))
                                 .text_size(11)
                                 .text_colour(ui::rgb(kMuted))
@@ -258,6 +244,11 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
                      .text_colour(ui::rgb(0xD9A48F))
                      .child(ui::text(*notice)));
   }
+  // The cards are read again when an entry has none; each action reads them again after its work.
+  const bool unread = std::any_of(entries.begin(), entries.end(), [this](const library::LibraryEntry& entry) {
+    return !manage.cards.contains(entry.path);
+  });
+  if (unread || (entries.empty() && !manage.cards.empty())) manage_read_cards(cx);
   if (!settings.recents.empty()) column.child(recents(*this, weak));
   column.child(ui::div()
                    .flex()

@@ -372,4 +372,35 @@ void set_zoom_slider(Editor& e, double x, Cx& cx) {
   cx.notify();
 }
 
+bool Editor::timeline_right_press(ui::Point position, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open) return false;
+  const ui::Bounds& surface = *timeline_panel_state.surface;
+  size_to_surface(*open, surface);
+  timeline::Timeline& t = open->timeline;
+  std::shared_ptr<const timeline::Lanes> lanes = t.lanes;
+  if (const auto* drag = t.gesture ? std::get_if<timeline::BlockDrag>(&*t.gesture) : nullptr; drag && drag->preview_lanes) {
+    lanes = drag->preview_lanes;
+  }
+  std::optional<std::string> clip;
+  if (lanes) {
+    const timeline::Hit under = timeline::hit(*lanes, t.rows, t.viewport, position.x - surface.origin.x,
+                                              position.y - surface.origin.y);
+    if (const auto* on = std::get_if<timeline::OnBlock>(&under);
+        on && on->lane < lanes->lanes.size() && on->block < lanes->lanes[on->lane].blocks.size()) {
+      clip = lanes->lanes[on->lane].blocks[on->block].clip;
+    }
+  }
+  if (!clip) {
+    templates.clip_menu.reset();
+    cx.notify();
+    return false;
+  }
+  t.primary = clip;
+  t.selection = {*clip};
+  templates.clip_menu = library_view::ClipMenu{*clip, position};
+  cx.notify();
+  return true;
+}
+
 }  // namespace corvelin::app::editor

@@ -369,6 +369,12 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
                          [weak](const ui::MouseDownEvent& event, ui::Window& w) {
                            (void)weak.update([&](Editor& ed, Cx& c) { timeline_press(ed, event, &w, c); });
                          })
+          .on_mouse_down(ui::MouseButton::right,
+                         [weak](const ui::MouseDownEvent& event, ui::Window& w) {
+                           (void)weak.update([&](Editor& ed, Cx& c) {
+                             if (ed.timeline_right_press(event.position, c)) w.stop_propagation();
+                           });
+                         })
           .child(surface_canvas(std::move(frame), t.cursor(), e, cx).size_full())
           .child(clip_bar(e, *open, cx));
   ui::Div grid = ui::div()
