@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,8 +29,11 @@ using app::library_tabs::Tab;
 
 using ::bench::editor_window::BM_WindowFrame;
 
-// 60 My templates, copies of the first built-in one under their own names.
+// 60 My templates, copies of the first built-in one under their own names, in an asset library of the
+// benchmark's own: a test process (CORVELIN_TESTING, as under ctest) is refused the real one.
 void save_templates() {
+  const std::filesystem::path assets = std::filesystem::temp_directory_path() / "templates-tab-bench-assets";
+  setenv("SV_ENGINE_ASSETS_ROOT", assets.c_str(), 1);
   auto library = TemplateLibrary::for_request(std::nullopt);
   if (!library || !library->list().empty()) return;
   for (int i = 0; i < 60; ++i) {

@@ -356,7 +356,7 @@ class Editor {
   void import_files(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
   ui::AnyElement lines_body(ui::Context<Editor>& cx);
   ui::AnyElement overlays_body(ui::Context<Editor>& cx);
-  ui::AnyElement templates_body(ui::Context<Editor>& cx);
+  ui::AnyElement templates_body(ui::Window& window, ui::Context<Editor>& cx);
   // One template or overlay tile (library_view/templates_tab.cpp): its poster, a second picture shown while
   // the pointer is over it, Place and Insert, a click to pick, a double click to land, and a drag.
   ui::AnyElement template_tile(const library_tabs::Item& item, const library_view::TilePoster& poster,

@@ -183,7 +183,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
       case library_view::Body::script_words: return script_tab(window, cx);
       case library_view::Body::lines: return lines_body(cx);
       case library_view::Body::overlays: return overlays_body(cx);
-      case library_view::Body::templates: return templates_body(cx);
+      case library_view::Body::templates: return templates_body(window, cx);
       case library_view::Body::brands:
         return ui::AnyElement(
             ui::div().id("brands-scroll").size_full().overflow_y_scroll().track_scroll(library.body_scroll).child(

@@ -4,7 +4,10 @@
 
 #include "app/library_view/templates_tab.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@
 #include "app/library_tabs/place.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/sources.h"
+#include "app/library_ui/library_ui.h"
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/placing.h"
@@ -35,6 +39,7 @@
 #include "media/graphics_cache/web_view_graphic.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
+#include "ui/elements/scroll.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
 #include "ui/style/colour.h"
@@ -97,7 +102,70 @@ ui::Div note(std::string_view text, float size, float space) {
       .child(ui::text(std::string(text)));
 }
 
-ui::Div tile_row(float below) { return ui::div().flex().flex_row().flex_wrap().gap(8).padding_bottom(below).w_full(); }
+// Every tile is as tall as every other, so the tile rows out of view are spacers of the height they would take
+// and a library of hundreds of templates builds only the few tiles in view. Titles and notes are always built:
+// their heights are only estimated here, which the rows built beyond either edge absorb.
+constexpr float kTileMinWidth = 112;
+constexpr float kTileGap = 8;
+constexpr float kTileHeight = 127;  // 5 + the 72 px poster + 5 + the 14 px name + the 26 px detail + 5
+constexpr float kListPadding = 14;
+constexpr float kTitleEstimate = 25;
+constexpr std::size_t kRowsBeyond = 2;
+
+// What the wrapping row would put on one line: as many tiles at their narrowest as fit.
+std::size_t tiles_per_row(float panel_width) {
+  const float width = panel_width - 2 * kListPadding;
+  if (!std::isfinite(width) || width < kTileMinWidth) return 1;
+  return std::max<std::size_t>(1, static_cast<std::size_t>((width + kTileGap) / (kTileMinWidth + kTileGap)));
+}
+
+// The span of the list in view: from the body's scroll, as tall as the window, which no list outgrows; a
+// height from the last layout would miss the rows a taller window shows in its first frame.
+struct ListView {
+  float top = 0;
+  float bottom = std::numeric_limits<float>::infinity();
+
+  bool shows(float y0, float y1) const {
+    const float margin = static_cast<float>(kRowsBeyond) * (kTileHeight + kTileGap);
+    return y1 >= top - margin && y0 <= bottom + margin;
+  }
+};
+
+ListView list_view(const ui::ScrollHandle& scroll, const ui::Window& window) {
+  const float height = window.size().height;
+  if (!(height > 0) || !std::isfinite(height)) return {};
+  const float top = std::max(0.0f, -scroll.offset().y);
+  return {top, top + height};
+}
+
+// `count` tiles in rows of `per_row`, `below` px under the last; the rows out of `view` are spacers. `y` is
+// where the rows start in the list, and moves past them.
+template <class Tile>
+ui::Div tile_rows(std::size_t count, std::size_t per_row, float below, const ListView& view, float& y, Tile tile) {
+  ui::Div rows = ui::div().flex().flex_col().gap(kTileGap).padding_bottom(below).w_full();
+  const std::size_t row_count = (count + per_row - 1) / per_row;
+  std::size_t skipped = 0;
+  const auto spacer = [&] {
+    if (skipped == 0) return;
+    rows.child(ui::div().flex_none().h(static_cast<float>(skipped) * (kTileHeight + kTileGap) - kTileGap));
+    skipped = 0;
+  };
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const float row_top = y + static_cast<float>(r) * (kTileHeight + kTileGap);
+    if (!view.shows(row_top, row_top + kTileHeight)) {
+      ++skipped;
+      continue;
+    }
+    spacer();
+    ui::Div row = ui::div().flex().flex_row().flex_none().gap(kTileGap).w_full().h(kTileHeight);
+    for (std::size_t at = r * per_row; at < std::min(count, (r + 1) * per_row); ++at) row.child(tile(at));
+    rows.child(std::move(row));
+  }
+  spacer();
+  if (row_count > 0) y += static_cast<float>(row_count) * (kTileHeight + kTileGap) - kTileGap;
+  y += below;
+  return rows;
+}
 
 Item built_in_item(const GraphicTemplate& graphic) {
   Item item;
@@ -145,7 +213,7 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
   const std::string group = fmt::format("tile-{}", item.id);
   const std::string id = mark("tile", item.id);
   // The drag is the frame's and the click the tile's: one element can't start both.
-  ui::Div frame = ui::div().id(group).relative().flex().flex_1().min_w(112).max_w(220).group(group);
+  ui::Div frame = ui::div().id(group).relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(group);
   ui::Div tile = ui::div().id(id).relative().flex().flex_col().w_full().padding(5).rounded(8).hover_style(
       ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
   tile.cursor(ui::CursorStyle::pointing_hand);
@@ -191,12 +259,13 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
   tile.child(ui::div()
                  .margin_top(5)
                  .w_full()
+                 .h(14)
                  .text_size(12)
                  .text_colour(ui::rgb(0xEDEDED))
                  .child(ui::text(item.name).truncate()));
   tile.child(ui::div()
                  .w_full()
-                 .max_h(26)
+                 .h(26)
                  .overflow_hidden()
                  .text_size(10.5f)
                  .line_height(13)
@@ -217,7 +286,7 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
                   std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost))));
 }
 
-ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
+ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& cx) {
   if (!library.posters) {
     library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache), graphics_cache::available());
   }
@@ -238,37 +307,52 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
       .padding_right(14)
       .padding_bottom(16);
 
+  const std::size_t per_row = tiles_per_row(library_view::library_width(library.width));
+  const ListView view = list_view(library.body_scroll, window);
+  float y = 4;
+
   list.child(library_view::group_title(library_tabs::templates(*project).title));
-  ui::Div built_in = tile_row(0);
-  bool any = false;
+  y += kTitleEstimate;
+  std::vector<const GraphicTemplate*> built_in;
   for (const GraphicTemplate& graphic : packs::graphics()) {
-    if (!library_view::template_kept(query, graphic.name, graphic.summary)) continue;
-    any = true;
-    const TilePoster poster = template_poster(graphic, cx);
-    const Item item = built_in_item(graphic);
-    built_in.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
+    if (library_view::template_kept(query, graphic.name, graphic.summary)) built_in.push_back(&graphic);
   }
-  list.child(any ? std::move(built_in) : note("Nothing matches.", 11.5f, 8));
+  if (built_in.empty()) {
+    list.child(note("Nothing matches.", 11.5f, 8));
+    y += kTitleEstimate + 8;
+  } else {
+    list.child(tile_rows(built_in.size(), per_row, 0, view, y, [&](std::size_t at) {
+      const GraphicTemplate& graphic = *built_in[at];
+      const Item item = built_in_item(graphic);
+      return template_tile(item, template_poster(graphic, cx), std::nullopt, library.library_item == item.id, cx);
+    }));
+  }
 
   const std::vector<library_tabs::SavedGroup>& saved = library.saved_templates.groups(
       *project, folder.empty() ? std::nullopt : std::optional(folder), now_of(cx));
   for (const library_tabs::SavedGroup& group : saved) {
     list.child(ui::div().padding_top(10).child(library_view::group_title(group.group.title)));
-    ui::Div row = tile_row(10);
-    bool kept = false;
+    y += 10 + kTitleEstimate;
+    std::vector<std::size_t> kept;
     for (std::size_t at = 0; at < group.group.items.size(); ++at) {
       const Item& item = group.group.items[at];
-      if (!library_view::template_kept(query, item.name, item.detail)) continue;
-      kept = true;
-      const GraphicTemplate& graphic = *group.graphics[at];
-      const TilePoster poster = template_poster(graphic, cx);
-      // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
-      ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
-      frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
-      frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
-      row.child(std::move(frame));
+      if (library_view::template_kept(query, item.name, item.detail)) kept.push_back(at);
     }
-    list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.group.title, query), 11, 4));
+    if (kept.empty()) {
+      list.child(note(library_view::saved_group_note(group.group.title, query), 11, 4));
+      y += kTitleEstimate;
+      continue;
+    }
+    list.child(tile_rows(kept.size(), per_row, 10, view, y, [&](std::size_t k) {
+      const Item& item = group.group.items[kept[k]];
+      const GraphicTemplate& graphic = *group.graphics[kept[k]];
+      // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
+      ui::Div frame = ui::div().relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(
+          fmt::format("tile-{}", item.id));
+      frame.child(template_tile(item, template_poster(graphic, cx), std::nullopt, library.library_item == item.id, cx));
+      frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
+      return ui::AnyElement(std::move(frame));
+    }));
   }
   return ui::AnyElement(std::move(list));
 }

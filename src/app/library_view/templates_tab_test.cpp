@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "api/ops/graphics/template_library.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -253,14 +255,60 @@ TEST_F(TemplatesTabView, ARefusalIsSaidOnTheTimelineAndNothingIsLoggedOrSelected
 TEST_F(TemplatesTabView, WithoutAProjectTheTabMakesItsCacheAndLandsNothing) {
   HeadlessEditor h;
   h.start();
+  ui::WindowOptions options;
+  options.size = {1340, 860};
+  ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
   const std::string log = stderr_of([&] {
-    h.act([](Editor& e, ui::Context<Editor>& cx) {
-      (void)e.templates_body(cx);
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      (void)e.templates_body(window, cx);
       e.land_template("scrivala/lower-third", std::nullopt, Time{}, false, cx);
     });
   });
   EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
   EXPECT_TRUE(h.with([](Editor& e) { return e.library.posters.has_value(); }));
+}
+
+// Hundreds of saved templates: only the rows in view (and two beyond either edge) are built, the list keeps
+// the height of them all, and scrolling builds the rows it brings into view.
+TEST_F(TemplatesTabView, ALongLibraryBuildsOnlyTheRowsInView) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.home().set("SV_ENGINE_ASSETS_ROOT", (h.home().root() / "assets").string());
+  auto library = TemplateLibrary::for_request(std::nullopt);
+  ASSERT_TRUE(library);
+  constexpr int kSaved = 300;
+  for (int i = 0; i < kSaved; ++i) {
+    graphic_templates::GraphicTemplate saved = packs::graphics().front();
+    saved.name = fmt::format("Saved {:03}", i);  // listed by name: in the order written
+    saved.id = fmt::format("saved-{:03}", i);
+    saved.pack = "my";
+    saved.saved_at = "2026-01-01T00:00:00Z";
+    ASSERT_TRUE(library->write(saved, std::nullopt));
+  }
+  show(h, Tab::Graphics, "Templates");
+  redraw(h);  // the first frame, before the list was ever laid out, builds every row
+  const auto saved_drawn = [&] {
+    std::set<int> out;
+    for (const std::string& id : tiles(h)) {
+      const std::size_t at = id.find("saved-");
+      if (at != std::string::npos) out.insert(std::stoi(id.substr(at + 6)));
+    }
+    return out;
+  };
+  const std::set<int> top = saved_drawn();
+  EXPECT_LT(tiles(h).size(), 40u);
+  EXPECT_TRUE(top.empty() || *top.rbegin() < 40) << "only the first saved rows can be near the top";
+  const float most = h.with([](Editor& e) { return e.library.body_scroll.max_offset().height; });
+  EXPECT_GT(most, kSaved / 3 * 127.0f) << "the rows out of view keep their height";
+
+  h.with([&](Editor& e) { e.library.body_scroll.set_offset({0, -most / 2}); });
+  redraw(h);
+  const std::set<int> middle = saved_drawn();
+  ASSERT_FALSE(middle.empty());
+  EXPECT_LT(middle.size(), 40u);
+  EXPECT_GT(*middle.begin(), 60);
+  EXPECT_LT(*middle.rbegin(), kSaved - 60);
+  for (const auto& graphic : packs::graphics()) EXPECT_FALSE(tiles(h).contains(tile_of(graphic)));
 }
 
 TEST_F(TemplatesTabView, TheOverlaySearchDropsGroupsThatKeepNothing) {
