@@ -281,6 +281,8 @@ void AgentSession::choose(std::size_t option) {
 void AgentSession::set_permissions(bool automatic) {
   conversation_.mode = automatic ? permissions::Mode::automatic : permissions::Mode::ask;
   for (Answer& settled : conversation_.settle_waiting()) answer(std::move(settled));
+  // The cards the new mode settled are written with the chat at once.
+  save();
 }
 
 void AgentSession::start_over() {

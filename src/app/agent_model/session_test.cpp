@@ -394,6 +394,27 @@ TEST_F(Session, ATurnQueuesCardsAndCheckpoints) {
   EXPECT_FALSE(fs::exists(store()));
 }
 
+// A card the new mode answers is written with the chat at once, not at the next turn's end.
+TEST_F(Session, APermissionModeChangeSavesTheCardsItSettled) {
+  auto session = open();
+  checked(*session);
+  session->send("First");
+  ASSERT_TRUE(session->running());
+  run().events = {{E::Started{{}, {}, {}, "s9", "m"}}, {Prompt{"Grep", "t1", json_value(R"({"pattern":"cut"})"), 7}}};
+  (void)session->poll();
+  ASSERT_TRUE(session->conversation().waiting_card());
+
+  session->set_permissions(true);
+  EXPECT_FALSE(session->conversation().waiting_card());
+  ASSERT_EQ(run().answers.size(), 1u);
+  EXPECT_EQ(run().answers[0], (Answer{7, PromptAnswer{PromptAnswer::Allow{json_value(R"({"pattern":"cut"})")}}}));
+  auto parsed = parse(read_text(store()));
+  ASSERT_TRUE(parsed.has_value());
+  auto read = Conversation::from_store(*parsed, "Claude");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(testing::entries_text(*read), testing::entries_text(session->conversation()));
+}
+
 TEST_F(Session, StopWithAndWithoutARunAndClosingMidTurn) {
   auto session = open();
   checked(*session);

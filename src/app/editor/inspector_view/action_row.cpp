@@ -5,8 +5,8 @@
 #include "app/controls/face.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/wide_button.h"
 #include "app/inspector/field_input.h"
-#include "ui/elements/text_element.h"
 
 namespace corvelin::app::editor::inspector_view {
 
@@ -21,18 +21,7 @@ ui::Div action_view(Editor& e, const inspector::Field& field, const std::string&
                     ui::Context<Editor>& cx) {
   const std::string id = field.action_mark();
   const bool live = action_live(field, locked);
-  ui::Div button = ui::div()
-                       .id(id)
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .justify_center()
-                       .w_full()
-                       .h(30)
-                       .rounded(8)
-                       .text_size(12)
-                       .child(ui::text(label).truncate());
+  ui::Div button = wide_button_shape(id, label);
   if (live) {
     button = controls::face(std::move(button), controls::ControlKind::secondary);
     const inspector::FieldInput sent = value ? inspector::FieldInput::text(*value) : inspector::FieldInput::flag(true);

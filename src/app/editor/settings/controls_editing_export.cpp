@@ -11,6 +11,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/settings/control_parts.h"
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/editor/viewer/colour_layer.h"
 #include "app/export_model/number_texts.h"
@@ -28,27 +29,10 @@ namespace {
 
 using Cx = ui::Context<Editor>;
 
-ui::Div editing_frame() { return ui::div().flex().flex_row().justify_end().items_center().gap(8).min_w(0); }
+using control_parts::setting_switch;
+using control_parts::small_action;
 
-template <class F>
-ui::Div setting_switch(Editor& e, const std::string& id, bool on, Cx& cx, F f) {
-  ui::Div toggle = settings_view::switch_row(id, on, e.marks);
-  toggle.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [f, on](Editor& ed, ui::Window&, Cx& c) {
-    f(ed, !on, c);
-    c.notify();
-  }));
-  return editing_frame().child(std::move(toggle));
-}
-
-template <class F>
-ui::Div small_action(Editor& e, const std::string& id, std::string label, Cx& cx, F f) {
-  ui::Div button = settings_view::small_button(id, std::move(label));
-  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [f](Editor& ed, ui::Window&, Cx& c) {
-    f(ed, c);
-    c.notify();
-  }));
-  return std::move(button).child(controls::named_mark(id, e.marks));
-}
+ui::Div editing_frame() { return control_parts::row_frame(); }
 
 ui::Div fact(std::string text) {
   return editing_frame().child(

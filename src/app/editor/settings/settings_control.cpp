@@ -10,6 +10,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/settings/controls_account_about.h"
+#include "app/editor/settings/controls_agent_controllers.h"
 #include "app/editor/settings/controls_editing_export.h"
 #include "app/editor/settings/controls_prompter.h"
 #include "app/editor/settings/controls_recording.h"
@@ -343,6 +344,7 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
   if (key == "pixabay-key") return e.key_panel(window, cx);
   if (key == "auphonic-key") return e.auphonic_key_panel(window, cx);
   if (key.starts_with("cc-") || key == "ag-grants") return e.agent_access_control(key, cx);
+  if (auto control = agent_controllers_control(e, key, window, cx)) return std::move(*control);
   if (auto control = recording_control(e, key, window, cx)) return std::move(*control);
   if (auto control = prompter_control(e, key, window, cx)) return std::move(*control);
   if (auto control = editing_export_control(e, key, window, cx)) return std::move(*control);

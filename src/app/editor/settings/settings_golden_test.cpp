@@ -2,7 +2,7 @@
 // src/app/editor/settings/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new
 // pictures): the General page, the Library and storage page measured with a project open, a search for
 // "key" over several pages, the Shortcuts page, the Changelog page, and the Recording, prompter, Editing,
-// Export, Account, Privacy, About and Feedback pages.
+// Export, Agent, Controllers, Account, Privacy, About and Feedback pages.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,19 @@ TEST_F(SettingsGolden, TheEditingPage) {
 TEST_F(SettingsGolden, TheExportPage) {
   show(Page::export_);
   expect_goldens("settings_export");
+}
+
+TEST_F(SettingsGolden, TheAgentPage) {
+  opened_->h().home().set("CORVELIN_AGENT_MODEL", std::nullopt);
+  show(Page::agent);
+  expect_goldens("settings_agent");
+}
+
+// A token of twenty characters (made at random otherwise): four groups and the ellipsis, with Copy; no server.
+TEST_F(SettingsGolden, TheControllersPage) {
+  opened_->h().with([](Editor& e) { e.settings.remoteAccessToken = "k3Qx9TfP2mWz8LrB7nVc"; });
+  show(Page::controllers);
+  expect_goldens("settings_controllers");
 }
 
 TEST_F(SettingsGolden, TheAccountPage) {

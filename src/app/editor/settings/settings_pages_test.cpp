@@ -1,14 +1,18 @@
-// The Account, Privacy, About and Feedback pages clicked in a window over a headless editor.
+// The Agent, Controllers, Account, Privacy, About and Feedback pages clicked in a window over a headless editor.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "app/agent/agent_ui.h"
+#include "app/controllers/controller_server.h"
 #include "app/editor/editor.h"
+#include "app/editor/settings/controls_agent_controllers.h"
 #include "app/editor/settings/controls_prompter.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/headless_editor.h"
@@ -284,6 +288,110 @@ TEST_F(SettingsPages, ASearchMakesTheFeedbackFields) {
   draw();
   EXPECT_TRUE(h_.with([](Editor& e) { return e.settings_ui.feedback_message.has_value(); }));
   EXPECT_TRUE(marked("fb-message"));
+}
+
+TEST_F(SettingsPages, TheAgentPage) {
+  h_.home().set("CORVELIN_AGENT_MODEL", std::nullopt);
+  show(Page::agent);
+  EXPECT_TRUE(marked("set-ag-model"));  // the dialog's field, in its box
+
+  // Claude Code, selected while absent, still stores its choice when clicked; no project: nothing else.
+  (void)click("set-ag-driver-claude");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentDriver; }), std::optional<std::string>("claude"));
+  (void)click("set-ag-driver-codex");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentDriver; }), std::optional<std::string>("codex"));
+
+  // The switch follows the live panel, not what it showed: absent (off) with the panel open closes it.
+  h_.with([](Editor& e) { e.agent.open = true; });
+  draw();
+  (void)click("set-ag-panel");
+  EXPECT_FALSE(h_.with([](Editor& e) { return e.agent.open; }));
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentPanel; }), std::optional<bool>(false));
+  (void)click("set-ag-panel");
+  EXPECT_TRUE(h_.with([](Editor& e) { return e.agent.open; }));
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentPanel; }), std::optional<bool>(true));
+
+  // The selected side does nothing; the other one moves the panel and is stored.
+  ASSERT_EQ(h_.with([](Editor& e) { return e.agent.side; }), agent::Side::right);
+  (void)click("set-ag-side-right");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentSide; }), std::nullopt);
+  (void)click("set-ag-side-left");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.agent.side; }), agent::Side::left);
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentSide; }), std::optional<std::string>("left"));
+  // Moved elsewhere since the drawing: the click on the item drawn unselected no longer holds.
+  h_.with([](Editor& e) { e.agent.side = agent::Side::right; });
+  (void)click("set-ag-side-right");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.agent.side; }), agent::Side::right);
+
+  // Auto is stored; Ask removes the key.
+  (void)click("set-ag-permissions-auto");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentPermissions; }), std::optional<std::string>("auto"));
+  (void)click("set-ag-permissions-ask");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.agentPermissions; }), std::nullopt);
+}
+
+// The server, started by the network switch, listens on a loopback port the system picks.
+TEST_F(SettingsPages, TheControllersPage) {
+  h_.home().set("CORVELIN_CONTROLLERS_BONJOUR", "0");
+  h_.home().set("CORVELIN_CONTROLLERS_LOOPBACK_ONLY", "1");
+  h_.with([](Editor& e) { e.controllers.port = 0; });
+  const auto pairing = [&] {
+    return h_.with([](Editor& e) {
+      return pair_view(e.controllers.server ? e.controllers.server->pairing_code() : std::nullopt,
+                       e.settings.allowRemotesOnNetwork.value_or(false));
+    });
+  };
+  // The server's code made `age` seconds ago.
+  const auto age_code = [&](double age) {
+    h_.with([&](Editor& e) {
+      controllers::server::Shared& shared = *e.controllers.server->shared;
+      const double now = shared.seconds_since_start();
+      std::lock_guard lock(shared.pairing.mutex);
+      ASSERT_TRUE(shared.pairing.value);
+      shared.pairing.value->created = now - age;
+    });
+  };
+  show(Page::controllers);
+  // No token: no Copy, and Regenerate makes one.
+  EXPECT_FALSE(marked("set-ct-copy"));
+  EXPECT_FALSE(marked("set-ct-pair"));  // remotes off: the note stands in for the button
+  (void)click("set-ct-regenerate");
+  const std::optional<std::string> token = h_.with([](Editor& e) { return e.settings.remoteAccessToken; });
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(token->empty());
+
+  // Copy puts the whole token on the clipboard; another row's copy leaves it reading Copy again.
+  (void)click("set-ct-copy");
+  EXPECT_EQ(clipboard_->text(), *token);
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings_ui.copied; }), token);
+  h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_copy(e, "something else", cx); });
+  EXPECT_NE(h_.with([](Editor& e) { return e.settings_ui.copied; }), token);
+
+  // The network switch starts the server, and the pairing button makes a code of a full ten minutes.
+  ASSERT_FALSE(h_.with([](Editor& e) { return e.controllers.server != nullptr; }));
+  (void)click("set-ct-lan");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.allowRemotesOnNetwork; }), std::optional<bool>(true));
+  ASSERT_TRUE(h_.with([](Editor& e) { return e.controllers.server != nullptr; }));
+  EXPECT_EQ(pairing().button, std::optional<std::string>("Show a code"));
+  (void)click("set-ct-pair");
+  const PairView made = pairing();
+  ASSERT_TRUE(made.line);
+  EXPECT_NE(made.line->find("  (10:00 left)"), std::string::npos) << *made.line;  // 599.9… s rounds up
+  EXPECT_EQ(made.button, std::optional<std::string>("New code"));
+
+  // Seconds left round up; an expired code is no longer shown.
+  age_code(599.5);
+  EXPECT_NE(pairing().line.value_or("").find("(0:01 left)"), std::string::npos);
+  age_code(600.5);
+  EXPECT_EQ(pairing().line, std::nullopt);
+  EXPECT_EQ(pairing().button, std::optional<std::string>("Show a code"));
+
+  // Remotes off again: an active code still shows, without the button.
+  (void)click("set-ct-pair");
+  (void)click("set-ct-lan");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.allowRemotesOnNetwork; }), std::nullopt);
+  EXPECT_TRUE(pairing().line);
+  EXPECT_EQ(pairing().button, std::nullopt);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "app/editor/rooms/pointer_capture.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/sound_view/before_hold.h"
+#include "app/editor/widgets/wide_button.h"
 #include "app/inspector/field.h"
 #include "app/shell/model/log.h"
-#include "ui/elements/text_element.h"
 
 namespace corvelin::app::editor {
 
@@ -37,20 +37,9 @@ ui::AnyElement Editor::hold_view(const inspector::Field& field, std::string labe
                                  ui::Context<Editor>& cx) {
   const std::string id = field.id();
   const bool by_button = before_hold == BeforeHold::by_button;
-  ui::Div button = ui::div()
-                       .id(id)
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .justify_center()
-                       .w_full()
-                       .h(30)
-                       .rounded(8)
-                       .margin_top(4)
-                       .text_size(12)
-                       .child(ui::text(by_button && !disabled ? std::string("Hearing it before…") : std::move(label))
-                                  .truncate());
+  ui::Div button =
+      wide_button_shape(id, by_button && !disabled ? std::string("Hearing it before…") : std::move(label))
+          .margin_top(4);
   if (disabled) {
     button = controls::forced(std::move(button), ControlKind::secondary, ControlState::rest).opacity(0.45f);
     return ui::AnyElement(marked(std::move(button), id, *this));
