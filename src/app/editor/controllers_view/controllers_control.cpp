@@ -81,8 +81,12 @@ std::string annotation_text(const controllers::annotation::AnnotationHost* host)
       host->received, host->applied, host->recorded, host->operator_stops);
 }
 
+// An empty token, which a hand-edited settings file can hold, admits no one: it counts as none, so the next
+// switch or pairing makes a real one.
+bool has_token(const Settings& settings) { return settings.remoteAccessToken && !settings.remoteAccessToken->empty(); }
+
 // The token itself never reaches the dump.
-std::string_view token_word(const Settings& settings) { return settings.remoteAccessToken ? "token set" : "no token"; }
+std::string_view token_word(const Settings& settings) { return has_token(settings) ? "token set" : "no token"; }
 
 std::string_view manual_word(controllers::Manual manual) {
   switch (manual) {
@@ -132,7 +136,7 @@ void Editor::controllers_set_lan(bool on, ui::Context<Editor>& cx) {
   } else {
     settings.allowRemotesOnNetwork.reset();
   }
-  if (!settings.remoteAccessToken) settings.remoteAccessToken = controllers::admission::generate_token();
+  if (!control_parts::has_token(settings)) settings.remoteAccessToken = controllers::admission::generate_token();
   save_settings();
   if (!controllers.server) {
     controllers_listen();
@@ -160,7 +164,7 @@ void Editor::controllers_set_lan(bool on, ui::Context<Editor>& cx) {
 }
 
 void Editor::controllers_new_code(ui::Context<Editor>& cx) {
-  if (!settings.remoteAccessToken) {
+  if (!control_parts::has_token(settings)) {
     settings.remoteAccessToken = controllers::admission::generate_token();
     save_settings();
     if (controllers.server) controllers.server->set_token(*settings.remoteAccessToken);

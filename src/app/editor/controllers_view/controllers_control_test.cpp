@@ -77,6 +77,24 @@ TEST_F(ControllersControl, APairingCodeMakesATokenFirstAndIsNeverPrinted) {
   EXPECT_EQ(dump.find(*stored_token()), std::string::npos);
 }
 
+// An empty stored token admits no one, so the switch and a pairing code each make a real one in its place.
+TEST_F(ControllersControl, AnEmptyStoredTokenCountsAsNone) {
+  for (const bool by_switch : {true, false}) {
+    h.with([](Editor& e) { e.settings.remoteAccessToken = std::string(); });
+    EXPECT_NE(h.with([](Editor& e) { return e.controllers_dump(); }).find(" no token"), std::string::npos);
+    h.act([&](Editor& e, Cx& cx) {
+      if (by_switch) {
+        e.controllers_set_lan(true, cx);
+      } else {
+        e.controllers_new_code(cx);
+      }
+    });
+    const std::optional<std::string> token = h.with([](Editor& e) { return e.settings.remoteAccessToken; });
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->size(), 32u) << (by_switch ? "the switch" : "a pairing code");
+  }
+}
+
 TEST_F(ControllersControl, ANewTokenSendsEveryRemoteAway) {
   h.act([](Editor& e, Cx& cx) { e.controllers_regenerate_token(cx); });
   const std::optional<std::string> first = stored_token();
