@@ -75,6 +75,7 @@
 #include "app/transcript/model_download.h"
 #include "app/shell/model/updater_state.h"
 #include "app/take_panel/take_panel.h"
+#include "core/params/voice_chain.h"
 #include "core/result.h"
 #include "core/time/date.h"
 #include "core/time/time.h"
@@ -322,6 +323,37 @@ class Editor {
   void brands_import(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
   void brands_export_choose(const std::string& kit, std::int64_t version, ui::Context<Editor>& cx);
   void brands_draft_start(ui::Context<Editor>& cx);
+  // The kit editor sheet (kit_editor_view/kit_sheet.cpp and its neighbours): over the whole window while the
+  // Brands tab holds a kit editor, none otherwise. Its value bars and the two voice-chain bars, its text
+  // fields and direction texts, the font picker's Enter and rows, Esc and closing, and the builders of its
+  // buttons, chips and switches with Save. `kit_key` and `kit_close` give back the handle the keyboard
+  // goes to, for the caller to focus once the editor's update is over: a field losing the keyboard tells
+  // the editor, which must not come while it is updating.
+  std::optional<ui::AnyElement> kit_sheet(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_bar(std::string id, std::string label, std::string value_text, kit_editor::BarSetter setter,
+                         double value, double low, double high, ui::Context<Editor>& cx);
+  std::optional<double> kit_bar_value(std::string_view id, float pointer_x, double low, double high) const;
+  void kit_bar_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
+  ui::AnyElement voice_amount(VoiceStepKind kind, const VoiceStep& step, ui::Context<Editor>& cx);
+  ui::AnyElement voice_target(VoiceStepKind kind, std::string label, const VoiceStep& step, std::string unit,
+                              ui::Context<Editor>& cx);
+  ui::AnyElement kit_input(const std::string& key, const std::string& value, const std::string& placeholder,
+                           ui::Window& window, ui::Context<Editor>& cx);
+  void kit_commit(std::string_view field, std::string_view text, ui::Context<Editor>& cx);
+  ui::AnyElement kit_area(const std::string& heading, const std::string& value, ui::Window& window,
+                          ui::Context<Editor>& cx);
+  void kit_direction_text(std::string_view heading, std::string_view text, ui::Context<Editor>& cx);
+  void kit_font_pick(std::string_view text, ui::Context<Editor>& cx);
+  void kit_font_list(std::string_view role, std::string_view value, ui::Context<Editor>& cx);
+  std::optional<ui::FocusHandle> kit_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
+  ui::FocusHandle kit_close(ui::Context<Editor>& cx);
+  ui::AnyElement kit_button(std::string label, std::string id, std::function<void(Editor&)> callback,
+                            ui::Context<Editor>& cx);
+  ui::AnyElement kit_chip(std::string label, std::string id, bool selected, std::function<void(Editor&)> callback,
+                          ui::Context<Editor>& cx);
+  ui::AnyElement kit_switch(std::string id, bool on, std::function<void(Editor&, bool)> callback,
+                            ui::Context<Editor>& cx);
+  void kit_save(ui::Context<Editor>& cx);
   // The Library panel (library_view/): the rail with its clicks and keys, the panel with its header, search
   // row, sub-strip and the body of the shown tab, and the item lists. A rail click needs an open project;
   // `step_rail` moves the keyboard along the rail (-1 or +1) without changing the tab.

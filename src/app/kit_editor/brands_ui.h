@@ -17,6 +17,10 @@
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_rows.h"
 
+namespace corvelin::text {
+struct FontFamilies;
+}
+
 namespace corvelin::ui {
 struct TextField;
 }
@@ -53,12 +57,31 @@ struct RowsKey {
   friend bool operator==(const RowsKey&, const RowsKey&) = default;
 };
 
+// What a value under the pointer does to the kit.
+using BarSetter = std::shared_ptr<const std::function<void(KitEditor&, double)>>;
+
 // A slider of the kit sheet being dragged: the bar's key, its ends and what a value does to the kit.
 struct BarDrag {
   std::string key;
   double minimum = 0;
   double maximum = 1;
-  std::shared_ptr<const std::function<void(KitEditor&, double)>> setter;
+  BarSetter setter;
+};
+
+// The kit sheet's open font picker: the kit font it sets ("heading", "body" or "captions"), the families
+// taken when it opened (its list and its Enter search these, not a fresh list) and its search field.
+// Dropping it drops the field, and with the field its handlers.
+struct FontPick {
+  std::string role;
+  std::shared_ptr<const text::FontFamilies> families;
+  std::shared_ptr<ui::TextField> search;
+};
+
+// The kit sound being previewed: its name and the generation that tells one preview from the next. The
+// player and the task that makes it come with the sound rows.
+struct SoundPreview {
+  std::string name;
+  std::uint64_t generation = 0;
 };
 
 struct BrandsUi {
@@ -74,7 +97,10 @@ struct BrandsUi {
   std::optional<LastImport> last_import;
   std::optional<RowsKey> rows_key;  // none: stale, the next draw reads the rows
   std::uint64_t rows_generation = 0;
-  std::map<std::string, std::shared_ptr<ui::TextField>> inputs;  // the sheet's text inputs
+  std::map<std::string, std::shared_ptr<ui::TextField>> inputs;  // the sheet's text inputs, by field key
+  std::map<std::string, std::shared_ptr<ui::TextField>> areas;   // its direction texts, by heading
+  std::optional<FontPick> font_pick;
+  std::optional<SoundPreview> sound;
   bool drafting = false;
   bool busy = false;  // an import or an export runs
   bool graphics_here = false;

@@ -89,6 +89,13 @@ KitDraft KitEditor::current() const {
   return fallback;
 }
 
+std::string KitEditor::version_line() const {
+  if (!saved) return "new kit · v1 when saved";
+  const std::int64_t version = saved->manifest.version;
+  if (edit.is_empty()) return fmt::format("v{} · saved", version);
+  return fmt::format("v{} → v{} · not saved", version, version + 1);
+}
+
 std::vector<std::string> KitEditor::changes() const {
   auto draft = kits::draft_of(base(), edit);
   if (!draft) return {};

@@ -100,6 +100,9 @@ struct KitEditor {
   KitDraft current() const;
   // What saving would change, a line each; "a new kit, {name}" for a new kit; nothing when the draft fails.
   std::vector<std::string> changes() const;
+  // The sheet header's line: "new kit · v1 when saved", "v{} · saved" with nothing pending, else
+  // "v{} → v{} · not saved".
+  std::string version_line() const;
   std::vector<LogoItem> references() const;
   // The file names of the draft's font files, in file-list order.
   std::vector<std::string> font_files() const;

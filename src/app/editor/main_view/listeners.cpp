@@ -409,7 +409,14 @@ float agent_width_at(const agent::AgentUi& agent, Instant now, bool reduce_motio
 
 ui::Div listen(ui::Div root, ui::WeakEntity<Editor> editor) {
   root.capture_key_down([editor](const ui::KeyDownEvent& event, ui::Window& window) {
-    (void)editor.update([&](Editor& e, Cx& cx) { key_down(e, event, window, cx); });
+    // The kit sheet lies over everything and hears its Esc first; the keyboard it hands back moves once the
+    // update is over, since a kit field that loses it commits through the editor.
+    std::optional<ui::FocusHandle> refocus;
+    (void)editor.update([&](Editor& e, Cx& cx) {
+      refocus = e.kit_key(event, window, cx);
+      if (!refocus) key_down(e, event, window, cx);
+    });
+    if (refocus) refocus->focus(window);
   });
 #define CORVELIN_LISTEN(Type) root.on_action<actions::Type>(listener<actions::Type>(editor));
   CORVELIN_LISTENED(CORVELIN_LISTEN)

@@ -385,6 +385,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.transcript_word_field(window, cx));
   add(e.graphics_overlay(window, cx));
   add(e.settings_dialog(window, cx));
+  add(e.kit_sheet(window, cx));
 }
 
 }  // namespace corvelin::app::editor
