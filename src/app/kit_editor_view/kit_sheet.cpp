@@ -113,7 +113,7 @@ ui::Div header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Contex
       .child(marked_as(std::move(save_button), "kit-save", e));
 }
 
-ui::Div section_column(const KitEditor& sheet) {
+ui::Div section_column(const Editor& e, const KitEditor& sheet) {
   const kit_editor::SectionEntry& entry = kit_editor::section_entry(sheet.section);
   ui::Div column = ui::div()
                        .id("kit-section-body")
@@ -128,10 +128,10 @@ ui::Div section_column(const KitEditor& sheet) {
                            ui::rgb(0xEDEDED)));
   if (sheet.notice) column.child(boxed(0x171717, 0xD4D4D4, kit_editor::project_note(*sheet.notice)));
   if (sheet.error) column.child(boxed(0x2A1A14, 0xD9A48F, *sheet.error));
-  return column;
+  return marked_as(std::move(column), "kit-section-body", e);
 }
 
-ui::Div preview_column(const KitEditor& sheet) {
+ui::Div preview_column(const Editor& e, const KitEditor& sheet) {
   ui::Div summary = ui::div().flex().flex_col().gap(3).child(
       ui::text(std::string(kit_editor::summary_heading(sheet))).text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
   for (std::string& line : kit_editor::summary_lines(sheet.changes())) summary.child(small_label(std::move(line)));
@@ -146,7 +146,9 @@ ui::Div preview_column(const KitEditor& sheet) {
       .border_left(1)
       .border_colour(ui::rgb(0x1F1F1F))
       .overflow_y_scroll()
-      .child(std::move(summary));
+      .child(std::move(summary))
+      .relative()
+      .child(named_mark("kit-preview-column", e.marks));
 }
 
 }  // namespace
@@ -176,8 +178,8 @@ std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<
                                 .flex_1()
                                 .min_h(0)
                                 .child(rail(*this, sheet, weak))
-                                .child(section_column(sheet))
-                                .child(preview_column(sheet)));
+                                .child(section_column(*this, sheet))
+                                .child(preview_column(*this, sheet)));
   card = marked_as(std::move(card), "kit-sheet", *this);
   // The scrim's own handlers, heard after the sheet's backdrop gave the keyboard back to the editor: a
   // press closes the font picker, a move carries the dragged bar, a release ends the drag.

@@ -53,6 +53,8 @@ class KitSheet : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       (void)window->draw_now();
       h().act([](Editor&, ui::Context<Editor>&) {});
+      // The sheet takes the pointer once it has risen into place.
+      h().advance(std::chrono::milliseconds(200));
     }
   }
   void open_new() {
@@ -155,7 +157,7 @@ TEST_F(KitSheet, ABarFollowsMovesWithTheButtonAndEndsWithoutIt) {
   const auto dragging = [&] { return brands([](BrandsUi& ui) { return ui.bar_drag.has_value(); }); };
   start();
   (void)window->dispatch(ui::MouseMoveEvent{{450, 120}, ui::MouseButton::left, {}});  // far above the bar
-  (void)window->dispatch(ui::MouseMoveEvent{{9999, 120}, ui::MouseButton::left, {}});
+  (void)window->dispatch(ui::MouseMoveEvent{{1300, 120}, ui::MouseButton::left, {}});
   EXPECT_EQ(*values, (std::vector<double>{1, 4}));
   (void)window->dispatch(ui::MouseMoveEvent{{300, 120}, std::nullopt, {}});
   EXPECT_FALSE(dragging());
