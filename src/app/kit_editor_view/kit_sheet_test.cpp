@@ -302,6 +302,11 @@ TEST_F(KitSheetGolden, ASavedKitWithChangesAndItsCutSummary) {
     sheet.set_name("Harbor North");
     sheet.set_font("heading", "DejaVu Sans");
     sheet.set_font("body", "DejaVu Serif");
+    sheet.set_graphics("graphics.surface", ParamValue::string("glass"));
+    sheet.set_graphics("graphics.shadow", ParamValue::string("lifted"));
+    sheet.set_graphics("graphics.lowerThird", ParamValue::string("card"));
+    sheet.set_graphics("graphics.motion", ParamValue::string("slide"));
+    sheet.set_captions_on(true);
     sheet.notice = kit_editor::KitNotice{"Talk", 1};
   });
   EXPECT_GT(brands([](BrandsUi& ui) { return ui.sheet->changes().size(); }), kit_editor::kSummaryLines);
