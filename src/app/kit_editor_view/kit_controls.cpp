@@ -17,7 +17,7 @@
 namespace corvelin::app::editor {
 namespace {
 
-ui::AnyElement clickable(Editor& e, ui::Div control, const std::string& id, std::function<void(Editor&)> callback,
+ui::AnyElement kit_clickable(Editor& e, ui::Div control, const std::string& id, std::function<void(Editor&)> callback,
                          ui::Context<Editor>& cx) {
   control.on_click(on_editor<ui::ClickEvent>(
       cx.weak_entity(), [callback = std::move(callback)](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
@@ -31,19 +31,19 @@ ui::AnyElement clickable(Editor& e, ui::Div control, const std::string& id, std:
 
 ui::AnyElement Editor::kit_button(std::string label, std::string id, std::function<void(Editor&)> callback,
                                   ui::Context<Editor>& cx) {
-  return clickable(*this, controls::secondary_button(ui::ElementId(id), std::move(label), std::nullopt), id,
+  return kit_clickable(*this, controls::secondary_button(ui::ElementId(id), std::move(label), std::nullopt), id,
                    std::move(callback), cx);
 }
 
 ui::AnyElement Editor::kit_chip(std::string label, std::string id, bool selected, std::function<void(Editor&)> callback,
                                 ui::Context<Editor>& cx) {
-  return clickable(*this, controls::chip(ui::ElementId(id), std::move(label), selected, std::nullopt), id,
+  return kit_clickable(*this, controls::chip(ui::ElementId(id), std::move(label), selected, std::nullopt), id,
                    std::move(callback), cx);
 }
 
 ui::AnyElement Editor::kit_switch(std::string id, bool on, std::function<void(Editor&, bool)> callback,
                                   ui::Context<Editor>& cx) {
-  return clickable(*this, controls::switch_(ui::ElementId(id), on, std::nullopt), id,
+  return kit_clickable(*this, controls::switch_(ui::ElementId(id), on, std::nullopt), id,
                    [on, callback = std::move(callback)](Editor& ed) { callback(ed, on); }, cx);
 }
 

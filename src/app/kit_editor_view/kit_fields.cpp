@@ -26,7 +26,7 @@ using Weak = ui::WeakEntity<Editor>;
 
 // The field of the key, made on its first draw; an idle field takes the value it is drawn with, a focused
 // one keeps what is being typed.
-std::shared_ptr<ui::TextField> field_for(std::map<std::string, std::shared_ptr<ui::TextField>>& fields,
+std::shared_ptr<ui::TextField> kit_field_for(std::map<std::string, std::shared_ptr<ui::TextField>>& fields,
                                          const std::string& key, const std::string& value, bool multi_line) {
   std::shared_ptr<ui::TextField>& field = fields[key];
   if (!field) {
@@ -39,7 +39,7 @@ std::shared_ptr<ui::TextField> field_for(std::map<std::string, std::shared_ptr<u
 }
 
 // The field drawn in the shared sunken frame, its presses kept from the sheet behind it.
-ui::AnyElement framed(Editor& e, const std::string& mark, ui::TextFieldElement element) {
+ui::AnyElement kit_framed(Editor& e, const std::string& mark, ui::TextFieldElement element) {
   return ui::AnyElement(stops_left_presses(ui::div()
                                                .relative()
                                                .flex_1()
@@ -53,7 +53,7 @@ ui::AnyElement framed(Editor& e, const std::string& mark, ui::TextFieldElement e
 
 ui::AnyElement Editor::kit_input(const std::string& key, const std::string& value, const std::string& placeholder,
                                  ui::Window&, ui::Context<Editor>& cx) {
-  const std::shared_ptr<ui::TextField> input = field_for(brands.inputs, key, value, false);
+  const std::shared_ptr<ui::TextField> input = kit_field_for(brands.inputs, key, value, false);
   input->placeholder = placeholder;
   const Weak weak = cx.weak_entity();
   ui::TextFieldElement element(input, [weak, input, key](const ui::FieldStep& step, ui::Window& window) {
@@ -68,7 +68,7 @@ ui::AnyElement Editor::kit_input(const std::string& key, const std::string& valu
       c.notify();
     });
   });
-  return framed(*this, fmt::format("kit-field-{}", key), std::move(element).h(30));
+  return kit_framed(*this, fmt::format("kit-field-{}", key), std::move(element).h(30));
 }
 
 void Editor::kit_commit(std::string_view field, std::string_view text, ui::Context<Editor>& cx) {
@@ -79,7 +79,7 @@ void Editor::kit_commit(std::string_view field, std::string_view text, ui::Conte
 
 ui::AnyElement Editor::kit_area(const std::string& heading, const std::string& value, ui::Window&,
                                 ui::Context<Editor>& cx) {
-  const std::shared_ptr<ui::TextField> area = field_for(brands.areas, heading, value, true);
+  const std::shared_ptr<ui::TextField> area = kit_field_for(brands.areas, heading, value, true);
   area->min_rows = 3;
   area->max_rows = 8;
   const Weak weak = cx.weak_entity();
@@ -94,7 +94,7 @@ ui::AnyElement Editor::kit_area(const std::string& heading, const std::string& v
       c.notify();
     });
   });
-  return framed(*this, fmt::format("kit-direction-{}", heading), std::move(element));
+  return kit_framed(*this, fmt::format("kit-direction-{}", heading), std::move(element));
 }
 
 void Editor::kit_direction_text(std::string_view heading, std::string_view text, ui::Context<Editor>& cx) {

@@ -30,16 +30,16 @@ using kit_editor::KitSection;
 using kit_editor_view::small_label;
 using Weak = ui::WeakEntity<Editor>;
 
-ui::Div marked_as(ui::Div element, const std::string& name, const Editor& e) {
+ui::Div sheet_marked(ui::Div element, const std::string& name, const Editor& e) {
   return element.relative().child(named_mark(name, e.marks));
 }
 
-ui::Div boxed(std::uint32_t fill, std::uint32_t ink, std::string text) {
+ui::Div kit_box(std::uint32_t fill, std::uint32_t ink, std::string text) {
   return ui::div().rounded(8).padding(10).bg(ui::rgb(fill)).child(
       ui::text(std::move(text)).text_size(11.5f).line_height(16).text_colour(ui::rgb(ink)));
 }
 
-ui::Div rail(Editor& e, const KitEditor& sheet, const Weak& weak) {
+ui::Div kit_rail(Editor& e, const KitEditor& sheet, const Weak& weak) {
   ui::Div column = ui::div()
                        .id("kit-rail")
                        .flex()
@@ -73,12 +73,12 @@ ui::Div rail(Editor& e, const KitEditor& sheet, const Weak& weak) {
       if (ed.brands.sheet) ed.brands.sheet->section = section;
       c.notify();
     }));
-    column.child(marked_as(std::move(item), id, e));
+    column.child(sheet_marked(std::move(item), id, e));
   }
   return column;
 }
 
-ui::Div header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
+ui::Div kit_header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   const kit_editor::SaveButton save = kit_editor::save_button(sheet);
   const std::string name = sheet.edit.name ? *sheet.edit.name : sheet.saved ? sheet.saved->manifest.name : std::string();
@@ -109,11 +109,11 @@ ui::Div header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Contex
       .child(ui::div().flex().w(280).child(e.kit_input("name", name, "Kit name", window, cx)))
       .child(ui::text(sheet.version_line()).text_size(11).text_colour(ui::rgb(save.enabled ? 0xF0562A : 0x8A8A8A)))
       .child(ui::div().flex_1())
-      .child(marked_as(std::move(cancel), "kit-cancel", e))
-      .child(marked_as(std::move(save_button), "kit-save", e));
+      .child(sheet_marked(std::move(cancel), "kit-cancel", e))
+      .child(sheet_marked(std::move(save_button), "kit-save", e));
 }
 
-ui::Div section_column(const Editor& e, const KitEditor& sheet) {
+ui::Div kit_section_column(const Editor& e, const KitEditor& sheet) {
   const kit_editor::SectionEntry& entry = kit_editor::section_entry(sheet.section);
   ui::Div column = ui::div()
                        .id("kit-section-body")
@@ -126,12 +126,12 @@ ui::Div section_column(const Editor& e, const KitEditor& sheet) {
                        .overflow_y_scroll()
                        .child(ui::text(std::string(entry.title)).text_size(15).font_weight(600).text_colour(
                            ui::rgb(0xEDEDED)));
-  if (sheet.notice) column.child(boxed(0x171717, 0xD4D4D4, kit_editor::project_note(*sheet.notice)));
-  if (sheet.error) column.child(boxed(0x2A1A14, 0xD9A48F, *sheet.error));
-  return marked_as(std::move(column), "kit-section-body", e);
+  if (sheet.notice) column.child(kit_box(0x171717, 0xD4D4D4, kit_editor::project_note(*sheet.notice)));
+  if (sheet.error) column.child(kit_box(0x2A1A14, 0xD9A48F, *sheet.error));
+  return sheet_marked(std::move(column), "kit-section-body", e);
 }
 
-ui::Div preview_column(const Editor& e, const KitEditor& sheet) {
+ui::Div kit_preview_column(const Editor& e, const KitEditor& sheet) {
   ui::Div summary = ui::div().flex().flex_col().gap(3).child(
       ui::text(std::string(kit_editor::summary_heading(sheet))).text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
   for (std::string& line : kit_editor::summary_lines(sheet.changes())) summary.child(small_label(std::move(line)));
@@ -171,16 +171,16 @@ std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<
                      .border_colour(ui::rgb(0x262626))
                      .bg(ui::rgb(0x111111))
                      .overflow_hidden()
-                     .child(header(*this, sheet, window, cx))
+                     .child(kit_header(*this, sheet, window, cx))
                      .child(ui::div()
                                 .flex()
                                 .flex_row()
                                 .flex_1()
                                 .min_h(0)
-                                .child(rail(*this, sheet, weak))
-                                .child(section_column(*this, sheet))
-                                .child(preview_column(*this, sheet)));
-  card = marked_as(std::move(card), "kit-sheet", *this);
+                                .child(kit_rail(*this, sheet, weak))
+                                .child(kit_section_column(*this, sheet))
+                                .child(kit_preview_column(*this, sheet)));
+  card = sheet_marked(std::move(card), "kit-sheet", *this);
   // The scrim's own handlers, heard after the sheet's backdrop gave the keyboard back to the editor: a
   // press closes the font picker, a move carries the dragged bar, a release ends the drag.
   ui::Div scrim = ui::div()

@@ -273,8 +273,13 @@ TEST_F(KitSheet, SaveThenCancel) {
 class KitSheetGolden : public KitSheet {
  protected:
   void expect_goldens(const std::string& name) {
+    // Only the sheet is compared: the dimmed window around it depends on what earlier tests of the process
+    // left behind (hovers, fonts), which these pictures are not about.
+    const float width = testing::kGoldenWindow.width, height = testing::kGoldenWindow.height;
+    const float left = 81, top = 51, right = 1259, bottom = 809;
     testing::expect_window_goldens(h(), (checkout::source() / "src/app/kit_editor_view/goldens").string(), name,
-                                   {testing::kStatusBarMask});
+                                   {{0, 0, width, top}, {0, bottom, width, height - bottom}, {0, 0, left, height},
+                                    {right, 0, width - right, height}});
   }
 };
 
