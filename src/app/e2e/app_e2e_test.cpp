@@ -26,6 +26,7 @@
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
 //                                start with the first-run sheet and the permissions walk already seen, so
 //                                neither covers anything
+//   # e2e: settings <members>    those JSON members ("key":value, ...) are added to that settings file
 //   # e2e: movie <generator> [<seconds>]
 //                                (with open) that recording is a movie the ffmpeg program makes for the run
 //                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
@@ -457,13 +458,14 @@ struct E2eRun {
 // One run of the program on the script, in a fresh folder of its own.
 class E2eFolder {
  public:
-  explicit E2eFolder(bool fresh_settings) {
+  explicit E2eFolder(bool fresh_settings, const std::string& settings = {}) {
     root_ = home_.root();
     fs::create_directories(root_ / "support");
     // A later start: the first-run sheet and the permissions walk were seen.
     if (!fresh_settings) {
-      std::ofstream(root_ / "support" / "settings.json") << R"({"firstRunShown":true,"permissionsWalkShown":true})"
-                                                         << "\n";
+      std::ofstream(root_ / "support" / "settings.json")
+          << R"({"firstRunShown":true,"permissionsWalkShown":true)" << (settings.empty() ? "" : ",") << settings
+          << "}\n";
     }
     fs::create_directories(root_ / "trash");
     for (const char* project : {"Demo.scrivala", "Talk.scrivala"}) fs::create_directories(root_ / "library" / project);
@@ -655,6 +657,7 @@ struct Asked {
   std::vector<std::string> transcript;
   std::vector<std::string> goldens;
   bool fresh_settings = false;
+  std::string settings;  // JSON members added to the settings file
   bool kits = false;
   bool overlays = false;
   bool services = false;
@@ -682,6 +685,7 @@ Asked asked_by(const std::string& script) {
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
     if (line == "fresh-settings") asked.fresh_settings = true;
+    if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
     if (line == "kits") asked.kits = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
@@ -774,7 +778,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
-  E2eFolder folder(asked.fresh_settings);
+  E2eFolder folder(asked.fresh_settings, asked.settings);
   if (asked.overlays) {
     auto overlays = make_overlays(folder.root());
     ASSERT_TRUE(overlays) << overlays.error();

@@ -36,6 +36,7 @@
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
 #include "app/prompter/voice_controls.h"
+#include "app/record/room_dump.h"
 #include "app/scripts/script_facts.h"
 #include "core/json/enum_words.h"
 #include "app/scripts/vault_folder.h"
@@ -247,14 +248,7 @@ std::string permissions_walk(const Editor& e) {
   return line;
 }
 
-std::string quoted_list(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += debug_quoted(texts[i]);
-  }
-  return out + "]";
-}
+using record::quoted_list;
 
 std::size_t made_up_count(const std::vector<std::string>& ids) {
   return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) {
@@ -294,28 +288,6 @@ std::string recording_room(const Editor& e) {
       quoted_list(e.record_notice_lines()),
       e.record.take_notices.notices.size(), recovery, made_up_count(e.room_devices.lists.cameras),
       made_up_count(e.room_devices.lists.mics));
-}
-
-// 13. The recording room's layout.
-std::string recording_layout(const Editor& e) {
-  std::string_view level = "essentials";
-  std::string_view panels = "0/0";
-  if (e.rec_room.meter == record::MeterStyle::console) {
-    level = "console";
-    panels = "280/320";
-  } else if (e.rec_room.meter == record::MeterStyle::full) {
-    level = "full";
-    panels = "300/360";
-  }
-  const bool idle = phase_name(e.record.phase) == "idle";
-  const bool rolling = phase_name(e.record.phase) == "rolling";
-  return fmt::format(
-      "recroom level {} locked {} tab script panels {} slides 0 slide frames 0 late 0 worst 0.0 ms menu none items [] "
-      "windows false folded false knobs screen=\"-\" camera=\"No camera\" mic=\"No mic\" script=\"\" "
-      "prompter=\"off\" ring 0.00 stage -x- - guides false take - ready - \"\" \"\" toast \"\" sitting 0 count321 {} "
-      "rolling ring={} chip=none band=false tools [] dest {}",
-      level, flag(!idle), panels, flag(e.settings.recordCountdown.value_or(true)), flag(rolling),
-      project_open(e) ? "into" : "new");
 }
 
 // 15. The room's monitor.
@@ -633,7 +605,7 @@ std::string Editor::dump() {
       areas::project_library(*this),
       areas::settings(*this),
       areas::permissions_walk(*this),
-      areas::recording_room(*this) + " " + areas::recording_layout(*this),
+      areas::recording_room(*this) + " " + rec_dump(),
       "-",
       areas::monitor(*this),
       areas::scripts_area(*this),

@@ -717,6 +717,17 @@ class Editor {
   // The rolling verbs and the switch between the rooms (record_view/take_verbs.cpp).
   void record_verb(record_view::RecordVerb verb, ui::Context<Editor>& cx);
   void set_room(Room next, ui::Context<Editor>& cx);
+  // The Recording room's centre (rec_room_view/): a level change (refused while a take runs), the room's
+  // segment of the dump, the ready line and the next take's number, a toast on the stage that clears itself
+  // after 2.4 s unless a newer one replaced it, the prompter's next words, the centre column and its stage.
+  void rec_set_level(record::ControlLevel level, ui::Context<Editor>& cx);
+  std::string rec_dump() const;
+  record::ReadyLine rec_ready() const;
+  std::uint64_t rec_take_number() const;
+  void rec_say(std::string text, std::uint8_t tone, ui::Context<Editor>& cx);
+  std::optional<std::string> rec_prompter_words(std::size_t count) const;
+  ui::AnyElement rec_centre(float width, float height, ui::Context<Editor>& cx);
+  ui::AnyElement rec_stage(float width, float height, ui::Context<Editor>& cx);
   // The floating take panel (take_panel_view/): shown or hidden, its model for the take's state now, what its
   // buttons do, and its refresh on the window's tick.
   void take_panel_set(bool show, ui::Context<Editor>& cx);
@@ -836,8 +847,6 @@ class Editor {
   bool background_open = false; // the background-work list under its chip
   ui::ScrollHandle activity_scroll;  // the activity feed's list keeps its place across frames
   ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
-  bool rec_dest_menu_open = false;
-  std::uint64_t rec_menus_opened = 0;  // each Recording-room dropdown that opens gets a new number
   bool next_take_new_project = false;  // the next take goes into a new project
   // The start view's project menu: the library row it belongs to, none while closed.
   std::optional<std::size_t> project_menu;

@@ -18,6 +18,7 @@
 #include "app/drive/named_marks.h"
 #include "app/record/permissions.h"
 #include "app/record/room_choice.h"
+#include "app/record/warnings.h"
 #include "core/result.h"
 #include "record/feedback/monitor.h"
 #include "record/session/devices.h"
@@ -99,6 +100,9 @@ struct LiveState {
   bool pumping = false;
   std::optional<Picture> screen_picture;
   std::optional<Picture> camera_picture;
+  // How long each preview's pictures took from their capture to their first draw on the stage.
+  record::Latency screen_latency;
+  record::Latency camera_latency;
   std::optional<::corvelin::record::sound::MicReading> meter_reading;
   std::optional<Instant> meter_read_at;
   std::optional<Instant> picks_checked_at;

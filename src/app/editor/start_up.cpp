@@ -110,7 +110,7 @@ void open_script_library(Editor& editor) {
 // 19. The recording room from its settings.
 void set_up_recording_room(Editor& editor) {
   const Settings& s = editor.settings;
-  editor.rec_room.meter = meter_style_from(s.recordLevel);
+  editor.rec_room.level = meter_style_from(s.recordLevel);
   editor.room_kit.choice = kit_choice_from(s.recordKit);
   editor.room_kit.overlays = s.recordKitOverlays.value_or(true);
   editor.room_kit.library = kit_editor::open_kit_library();
@@ -225,10 +225,10 @@ agent::AgentUi agent_panel_from(const Settings& settings) {
   return agent::AgentUi::create(static_cast<float>(width), settings.agentPanel.value_or(false), side);
 }
 
-record::MeterStyle meter_style_from(const std::optional<std::string>& record_level) {
-  if (record_level == "console") return record::MeterStyle::console;
-  if (record_level == "full") return record::MeterStyle::full;
-  return record::MeterStyle::essentials;
+record::ControlLevel meter_style_from(const std::optional<std::string>& record_level) {
+  if (record_level == "console") return record::ControlLevel::console;
+  if (record_level == "full") return record::ControlLevel::full;
+  return record::ControlLevel::essentials;
 }
 
 record::KitChoice kit_choice_from(const std::optional<std::string>& record_kit) {

@@ -35,7 +35,7 @@ bool decide_first_run(Settings& settings, bool settings_file_existed);
 agent::AgentUi agent_panel_from(const Settings& settings);
 
 // "console" and "full" name their meters; anything else, or nothing, the essentials.
-record::MeterStyle meter_style_from(const std::optional<std::string>& record_level);
+record::ControlLevel meter_style_from(const std::optional<std::string>& record_level);
 
 // `recordKit` trimmed: "plain" is the plain look, empty or absent no choice, anything else a kit's name.
 record::KitChoice kit_choice_from(const std::optional<std::string>& record_kit);

@@ -202,10 +202,10 @@ TEST(EditorStartUpRules, RecordingRoomKitAndMeter) {
   EXPECT_EQ(kit_choice_from(std::nullopt), record::KitChoice{});
   EXPECT_EQ(kit_choice_from(" Acme Kit "), (record::KitChoice{Kind::named, "Acme Kit"}));
   EXPECT_EQ(kit_choice_from("Plain"), (record::KitChoice{Kind::named, "Plain"}));
-  EXPECT_EQ(meter_style_from("console"), record::MeterStyle::console);
-  EXPECT_EQ(meter_style_from("full"), record::MeterStyle::full);
-  EXPECT_EQ(meter_style_from("Full"), record::MeterStyle::essentials);
-  EXPECT_EQ(meter_style_from(std::nullopt), record::MeterStyle::essentials);
+  EXPECT_EQ(meter_style_from("console"), record::ControlLevel::console);
+  EXPECT_EQ(meter_style_from("full"), record::ControlLevel::full);
+  EXPECT_EQ(meter_style_from("Full"), record::ControlLevel::essentials);
+  EXPECT_EQ(meter_style_from(std::nullopt), record::ControlLevel::essentials);
 }
 
 TEST(EditorStartUpRules, WhenTheWindowMayBeCaptured) {

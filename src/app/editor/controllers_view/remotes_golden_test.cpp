@@ -42,7 +42,7 @@ class RemotesGolden : public drawing::testing::GoldenCanvas {
     h().with([](Editor& e) {
       e.show_first_run = false;
       e.room = Room::recording;
-      e.rec_room.meter = record::MeterStyle::console;
+      e.rec_room.level = record::ControlLevel::console;
       e.controllers.read_screens = [] { return std::vector<controllers::DrawScreen>{{1, "Built-in Display"}}; };
       e.controllers.main_screen = [] { return std::optional<std::uint32_t>(1); };
     });

@@ -188,13 +188,17 @@ std::string debug_text(const record::ScreenSetting& setting) {
                     setting.value);
 }
 
+std::string asking_sentence(record::Device device) {
+  return fmt::format("The system is asking whether {} may {}: answer its dialog.", kProductName, asking_verb(device));
+}
+
 std::vector<std::string> permission_lines(const Editor& e) {
   const record::Resolved resolved = e.record.choice.resolve_noting(e.room_devices.lists);
   std::vector<std::string> lines;
   for (auto& [device, sentence] : e.room_devices.permissions.notices(resolved.choice)) {
     const auto& asking = e.room_devices.asking;
     if (std::find(asking.begin(), asking.end(), device) != asking.end()) {
-      lines.push_back(fmt::format("The system is asking whether {} may {}: answer its dialog.", kProductName, asking_verb(device)));
+      lines.push_back(asking_sentence(device));
     } else {
       lines.push_back(std::move(sentence));
     }

@@ -44,6 +44,8 @@ Listed listed_of(const ::corvelin::record::session::Devices& devices);
 // The sentences of the permissions the picks need and lack, a question out now replaced by its own sentence;
 // and the running take's notices as one line each.
 std::vector<std::string> permission_lines(const Editor& e);
+// The sentence shown while the system asks on the room's behalf for the device.
+std::string asking_sentence(record::Device device);
 std::vector<std::string> notice_lines(const Editor& e);
 
 // "Window(WindowRef { id: 7, bundle: \"…\", app: \"…\", title: \"…\" })" and the like, for the log.

@@ -95,8 +95,6 @@ namespace {
 using record::Phase;
 using record_view::RecordVerb;
 
-constexpr std::chrono::milliseconds kToastFor{2400};
-
 record::TakeTool tool_of(RecordVerb verb) {
   switch (verb) {
     case RecordVerb::pause_resume: return record::TakeTool::pause;
@@ -108,21 +106,6 @@ record::TakeTool tool_of(RecordVerb verb) {
 }
 
 double prompter_position(const Editor& e) { return e.prompter.room.state ? e.prompter.room.state->progress : 0.0; }
-
-// The toast on the stage, taken away after 2.4 s unless a newer one replaced it.
-void say(Editor& e, record::Toast toast, ui::Context<Editor>& cx) {
-  const std::uint64_t serial = ++e.record.toast_serial;
-  log::diagnostic(fmt::format("toast: {}", toast.text));
-  e.record.toast = std::move(toast);
-  cx.spawn([serial](ui::WeakEntity<Editor> weak, ui::App& app) -> ui::Task<void> {
-      co_await app.background().timer(ui::Delay::from_milliseconds(kToastFor.count()));
-      (void)weak.update([serial](Editor& e, ui::Context<Editor>& cx) {
-        if (e.record.toast_serial != serial) return;
-        e.record.toast.reset();
-        cx.notify();
-      });
-    }).detach();
-}
 
 }  // namespace
 
@@ -188,7 +171,8 @@ void Editor::record_verb(RecordVerb verb, ui::Context<Editor>& cx) {
                                   prompter.take_start_progress));
     }
   }
-  say(*this, record::verb_toast(tool_of(verb), taken, recorder.state(), recorder.elapsed()), cx);
+  record::Toast toast = record::verb_toast(tool_of(verb), taken, recorder.state(), recorder.elapsed());
+  rec_say(std::move(toast.text), toast.tone, cx);
   cx.notify();
 }
 

@@ -8,29 +8,13 @@
 namespace corvelin::app::editor {
 namespace {
 
-using record::MeterStyle;
+using record::ControlLevel;
+using record::inputs_rack_width;
+using record::script_rack_width;
 
 }  // namespace
 
-float inputs_rack_width(MeterStyle level) {
-  switch (level) {
-    case MeterStyle::essentials: return 0;
-    case MeterStyle::console: return 280;
-    case MeterStyle::full: return 300;
-  }
-  return 0;
-}
-
-float script_rack_width(MeterStyle level) {
-  switch (level) {
-    case MeterStyle::essentials: return 0;
-    case MeterStyle::console: return 320;
-    case MeterStyle::full: return 360;
-  }
-  return 0;
-}
-
-RackWidths rack_widths(MeterStyle from, MeterStyle to, std::optional<std::chrono::nanoseconds> elapsed,
+RackWidths rack_widths(ControlLevel from, ControlLevel to, std::optional<std::chrono::nanoseconds> elapsed,
                        bool reduce_motion) {
   RackWidths widths;
   widths.inputs = inputs_rack_width(to);
@@ -56,25 +40,25 @@ RackWidths rack_widths(MeterStyle from, MeterStyle to, std::optional<std::chrono
 
 RackWidths slide_frame(record::RecRoomUi& room, std::chrono::steady_clock::time_point now, bool reduce_motion) {
   std::optional<std::chrono::nanoseconds> elapsed;
-  if (room.slide_start) elapsed = now - *room.slide_start;
-  RackWidths widths = rack_widths(room.from, room.meter, elapsed, reduce_motion);
+  if (room.slide) elapsed = now - room.slide->started;
+  RackWidths widths = rack_widths(room.slide ? room.slide->from : room.level, room.level, elapsed, reduce_motion);
   if (!widths.sliding) {
-    room.slide_start.reset();
-    room.slide_frame_at.reset();
+    room.slide.reset();
+    room.slide_last_frame.reset();
     return widths;
   }
-  if (room.slide_frame_at) {
-    const double ms = std::chrono::duration<double, std::milli>(now - *room.slide_frame_at).count();
+  if (room.slide_last_frame) {
+    const double ms = std::chrono::duration<double, std::milli>(now - *room.slide_last_frame).count();
     ++room.slide_frames;
-    if (ms > 25.0) ++room.late_slide_frames;
-    room.worst_slide_ms = std::max(room.worst_slide_ms, ms);
+    if (ms > 25.0) ++room.slide_late_frames;
+    room.slide_worst_ms = std::max(room.slide_worst_ms, ms);
   }
-  room.slide_frame_at = now;
+  room.slide_last_frame = now;
   return widths;
 }
 
-bool compact_bar(MeterStyle to, float window_width, bool rolling) {
-  if (to != MeterStyle::essentials) return true;
+bool compact_bar(ControlLevel to, float window_width, bool rolling) {
+  if (to != ControlLevel::essentials) return true;
   const float taken = rolling ? 620 : 340;
   return (window_width - 36 - taken) * 0.5f < 450;
 }

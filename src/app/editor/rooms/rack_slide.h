@@ -22,11 +22,8 @@ struct RackWidths {
   bool sliding = false;  // the slide still runs: ask for the next frame
 };
 
-float inputs_rack_width(record::MeterStyle level);
-float script_rack_width(record::MeterStyle level);
-
 // The widths `elapsed` into a slide from `from` to `to` (none: no slide runs).
-RackWidths rack_widths(record::MeterStyle from, record::MeterStyle to, std::optional<std::chrono::nanoseconds> elapsed,
+RackWidths rack_widths(record::ControlLevel from, record::ControlLevel to, std::optional<std::chrono::nanoseconds> elapsed,
                        bool reduce_motion);
 
 // Moves the room's slide on by one frame at `now`: ends it when it is over and counts its frames (a frame
@@ -35,12 +32,9 @@ RackWidths slide_frame(record::RecRoomUi& room, std::chrono::steady_clock::time_
 
 // The record bar is compact beside open racks, and at essentials when half of what the window leaves is
 // under 450 px.
-bool compact_bar(record::MeterStyle to, float window_width, bool rolling);
+bool compact_bar(record::ControlLevel to, float window_width, bool rolling);
 
-struct StageSize {
-  float width = 0;
-  float height = 0;
-};
+using record::StageSize;
 
 // Never under 200 by 200.
 StageSize centre_size(float window_width, float window_height, const RackWidths& racks);

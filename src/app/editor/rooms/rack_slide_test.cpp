@@ -7,7 +7,7 @@
 namespace corvelin::app::editor {
 namespace {
 
-using record::MeterStyle;
+using record::ControlLevel;
 using namespace std::chrono_literals;
 
 TEST(RackSlide, EssentialsToFullEasesOverItsDuration) {
@@ -28,7 +28,7 @@ TEST(RackSlide, EssentialsToFullEasesOverItsDuration) {
       {120ms, true, 300, 360, false},
   };
   for (const Case& c : cases) {
-    const RackWidths w = rack_widths(MeterStyle::essentials, MeterStyle::full, c.at, c.reduced);
+    const RackWidths w = rack_widths(ControlLevel::essentials, ControlLevel::full, c.at, c.reduced);
     EXPECT_FLOAT_EQ(w.inputs, c.inputs) << c.at.count();
     EXPECT_FLOAT_EQ(w.script, c.script) << c.at.count();
     EXPECT_EQ(w.sliding, c.sliding) << c.at.count();
@@ -37,42 +37,41 @@ TEST(RackSlide, EssentialsToFullEasesOverItsDuration) {
 }
 
 TEST(RackSlide, ClosingRacksKeepTheirContentAtFullWidth) {
-  const RackWidths w = rack_widths(MeterStyle::full, MeterStyle::essentials, 200ms, false);
+  const RackWidths w = rack_widths(ControlLevel::full, ControlLevel::essentials, 200ms, false);
   EXPECT_GT(w.inputs, 0.5f);
   EXPECT_LT(w.inputs, 300);
   EXPECT_FLOAT_EQ(w.inputs_full, 300);
   EXPECT_FLOAT_EQ(w.script_full, 360);
-  const RackWidths still = rack_widths(MeterStyle::full, MeterStyle::console, std::nullopt, false);
+  const RackWidths still = rack_widths(ControlLevel::full, ControlLevel::console, std::nullopt, false);
   EXPECT_FLOAT_EQ(still.inputs_full, 280);
 }
 
 TEST(RackSlide, CountsOnlyFramesOfARunningSlide) {
   record::RecRoomUi room;
   const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-  room.from = MeterStyle::essentials;
-  room.meter = MeterStyle::console;
-  room.slide_start = t0;
+  room.level = ControlLevel::console;
+  room.slide = record::LevelSlide{ControlLevel::essentials, t0};
   EXPECT_TRUE(slide_frame(room, t0, false).sliding);
   EXPECT_TRUE(slide_frame(room, t0 + 16ms, false).sliding);
   EXPECT_TRUE(slide_frame(room, t0 + 56ms, false).sliding);  // 40 ms: late
   EXPECT_FALSE(slide_frame(room, t0 + 400ms, false).sliding);
   EXPECT_EQ(room.slide_frames, 2u);
-  EXPECT_EQ(room.late_slide_frames, 1u);
-  EXPECT_DOUBLE_EQ(room.worst_slide_ms, 40.0);
-  EXPECT_FALSE(room.slide_start);
-  EXPECT_FALSE(room.slide_frame_at);
+  EXPECT_EQ(room.slide_late_frames, 1u);
+  EXPECT_DOUBLE_EQ(room.slide_worst_ms, 40.0);
+  EXPECT_FALSE(room.slide);
+  EXPECT_FALSE(room.slide_last_frame);
 }
 
 TEST(RackSlide, CompactBar) {
-  EXPECT_TRUE(compact_bar(MeterStyle::essentials, 1100, false));   // 362
-  EXPECT_FALSE(compact_bar(MeterStyle::essentials, 1300, false));  // 462
-  EXPECT_TRUE(compact_bar(MeterStyle::essentials, 1300, true));    // 322
-  EXPECT_TRUE(compact_bar(MeterStyle::console, 4000, false));
-  EXPECT_TRUE(compact_bar(MeterStyle::full, 4000, false));
+  EXPECT_TRUE(compact_bar(ControlLevel::essentials, 1100, false));   // 362
+  EXPECT_FALSE(compact_bar(ControlLevel::essentials, 1300, false));  // 462
+  EXPECT_TRUE(compact_bar(ControlLevel::essentials, 1300, true));    // 322
+  EXPECT_TRUE(compact_bar(ControlLevel::console, 4000, false));
+  EXPECT_TRUE(compact_bar(ControlLevel::full, 4000, false));
 }
 
 TEST(RackSlide, StageAndPreviewSizes) {
-  const RackWidths full = rack_widths(MeterStyle::full, MeterStyle::full, std::nullopt, false);
+  const RackWidths full = rack_widths(ControlLevel::full, ControlLevel::full, std::nullopt, false);
   const StageSize tiny = centre_size(600, 300, full);
   EXPECT_FLOAT_EQ(tiny.width, 200);
   EXPECT_FLOAT_EQ(tiny.height, 200);

@@ -1,6 +1,6 @@
 // The Recording room frame: the inputs rack, the stage and the script rack over the record bar. The racks
 // slide between their widths when the room's level changes; a rack slid shut builds nothing inside. The
-// racks' contents, the stage and the bar are stand-ins until the room's own views join.
+// racks' contents and the bar are stand-ins until the room's own views join; the centre is the room's own.
 
 #include <optional>
 #include <string>
@@ -58,20 +58,13 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
   const RackWidths racks = slide_frame(rec_room, ui::host_now(), reduced);
   if (racks.sliding) window.request_animation_frame();
   const bool rolling = record.phase == record::Phase::rolling;
-  const bool compact = compact_bar(rec_room.meter, viewport.width, rolling);
+  const bool compact = compact_bar(rec_room.level, viewport.width, rolling);
 
   // The inputs column ends with the remotes' card, except at "full", where the rack has a tab for it.
   std::optional<ui::AnyElement> remotes;
-  if (racks.inputs > 0.5f && rec_room.meter != record::MeterStyle::full) remotes = controllers_card(cx);
-  ui::Div centre = ui::div()
-                       .id("rec-centre")
-                       .relative()
-                       .flex_grow()
-                       .flex_shrink()
-                       .flex_basis(0)
-                       .min_w(0)
-                       .h_full()
-                       .child(stand_in("rec-stage", "Stage", *this));
+  if (racks.inputs > 0.5f && rec_room.level != record::ControlLevel::full) remotes = controllers_card(cx);
+  const StageSize centre_room = centre_size(viewport.width, viewport.height, racks);
+  ui::AnyElement centre = rec_centre(centre_room.width, centre_room.height, cx);
   ui::Div row = ui::div()
                     .flex()
                     .flex_row()

@@ -109,11 +109,11 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   click(*window, h, "rec-dest", ui::MouseButton::left);
   EXPECT_TRUE(mark(h, "rec-menu-destination-1"));
   click(*window, h, "rec-dest-new", ui::MouseButton::left);
-  EXPECT_TRUE(h.with([](Editor& e) { return e.next_take_new_project && !e.rec_dest_menu_open; }));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.next_take_new_project && !e.rec_room.menu.has_value(); }));
   click(*window, h, "rec-dest", ui::MouseButton::left);
   EXPECT_TRUE(mark(h, "rec-menu-destination-2"));
   click(*window, h, "rec-dest", ui::MouseButton::left);
-  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_dest_menu_open; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_room.menu.has_value(); }));
 
   // A running take keeps the room: the Edit segment does not switch back.
   h.with([](Editor& e) { e.record.phase = record::Phase{3}; });

@@ -212,8 +212,8 @@ ui::Div level_switcher(Editor& e, const Weak& weak) {
   const bool running = take_running(e);
   ui::Div row = ui::div().flex().flex_row().flex_none().items_center().gap(2);
   if (running) row.opacity(0.35f);
-  const std::pair<record::MeterStyle, const char*> levels[] = {
-      {record::MeterStyle::essentials, "Essentials"}, {record::MeterStyle::console, "Console"}, {record::MeterStyle::full, "Full"}};
+  const std::pair<record::ControlLevel, const char*> levels[] = {
+      {record::ControlLevel::essentials, "Essentials"}, {record::ControlLevel::console, "Console"}, {record::ControlLevel::full, "Full"}};
   for (const auto& [level, label] : levels) {
     const std::string id = fmt::format("rec-level-{}", label);
     ui::Div segment = controls::face(ui::div()
@@ -226,15 +226,10 @@ ui::Div level_switcher(Editor& e, const Weak& weak) {
                                          .rounded(7)
                                          .text_size(12)
                                          .child(ui::text(label)),
-                                     e.rec_room.meter == level ? kSelectedSegment : kQuietChip);
+                                     e.rec_room.level == level ? kSelectedSegment : kQuietChip);
     if (!running) {
       segment.on_click(on_editor<ui::ClickEvent>(weak, [level](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-        if (ed.rec_room.meter == level || take_running(ed)) return;
-        ed.rec_room.from = ed.rec_room.meter;
-        ed.rec_room.meter = level;
-        ed.rec_room.slide_start = ui::host_now();
-        ++ed.rec_room.slides;
-        cx.notify();
+        ed.rec_set_level(level, cx);
       }));
     }
     row.child(marked(std::move(segment), id, e));
@@ -357,7 +352,7 @@ ui::Div destination_row(const Editor& e, const std::string& id, std::string labe
     row.cursor(ui::CursorStyle::pointing_hand).on_click(on_editor<ui::ClickEvent>(
         weak, [into_new](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
           ed.next_take_new_project = into_new;
-          ed.rec_dest_menu_open = false;
+          ed.rec_room.menu.reset();
           cx.notify();
         }));
   }
@@ -369,7 +364,7 @@ ui::Div destination_menu(const Editor& e, const Weak& weak) {
   const bool into_this = open && !e.next_take_new_project;
   const std::string project = open && open->snapshot ? open->snapshot->name : std::string("no project open");
   const std::string folder = project_folder::path_string(e.library_override ? *e.library_override : e.settings.library());
-  const std::string id = fmt::format("rec-menu-destination-{}", e.rec_menus_opened);
+  const std::string id = fmt::format("rec-menu-destination-{}", e.rec_room.menu_opens);
   ui::Div menu = ui::div()
                      .id(id)
                      .absolute()
@@ -416,26 +411,21 @@ ui::Div destination(Editor& e, const Weak& weak) {
                        .child(controls::face_icon("icons/folder.svg", kQuietButton, std::nullopt).size(14))
                        .child(ui::text(label).no_wrap())
                        .child(controls::face_icon("icons/chevron-down.svg", kQuietButton, std::nullopt).size(14));
-  button = controls::face(std::move(button), e.rec_dest_menu_open ? kSelectedChip : kQuietButton);
+  button = controls::face(std::move(button), e.rec_room.menu == record::RecMenu::destination ? kSelectedChip : kQuietButton);
   button.on_mouse_down(ui::MouseButton::left,
                        [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
   if (running) {
     button.opacity(0.45f);
   } else {
     button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-      if (ed.rec_dest_menu_open) {
-        ed.rec_dest_menu_open = false;
-      } else {
-        ++ed.rec_menus_opened;
-        ed.rec_dest_menu_open = true;
-      }
+      record::toggle_menu(ed.rec_room, record::RecMenu::destination);
       cx.notify();
     }));
   }
   button = controls::tip(marked(std::move(button), "rec-dest", e), "Where the next take goes");
   ui::Div wrapper = ui::div().relative().flex_none().child(std::move(button));
   // Drawn over the room below, which comes later in the tree.
-  if (e.rec_dest_menu_open) wrapper.child(ui::deferred(ui::AnyElement(destination_menu(e, weak))));
+  if (e.rec_room.menu == record::RecMenu::destination) wrapper.child(ui::deferred(ui::AnyElement(destination_menu(e, weak))));
   return wrapper;
 }
 

@@ -42,6 +42,13 @@ std::string_view settings_pane(record::walk::Step step) {
   return "privacy";
 }
 
+Result<void, std::string> open_settings_pane(const std::optional<SettingsLauncher>& launcher, std::string_view pane) {
+  if (launcher) return (*launcher)(pane);
+  const std::optional<std::filesystem::path> program = settings_program();
+  if (!program) return unexpected(std::string("No settings program found"));
+  return start_detached(program->string(), {std::string(pane)});
+}
+
 Result<void, std::string> start_detached(const std::string& program, const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/room_state.h"
 #include "app/record/walk.h"
 #include "core/result.h"
 
@@ -18,6 +19,10 @@ std::optional<std::filesystem::path> settings_program();
 
 // The privacy pane of a step: "camera", "microphone", "privacy".
 std::string_view settings_pane(record::walk::Step step);
+
+// Opens the desktop's settings on `pane`: through `launcher` when one is set, else the settings program
+// found on PATH; the error text when nothing opened.
+Result<void, std::string> open_settings_pane(const std::optional<SettingsLauncher>& launcher, std::string_view pane);
 
 // Starts `program` with its standard streams on /dev/null and without waiting for it (it is reaped when it
 // ends); the system's error text when it couldn't start.

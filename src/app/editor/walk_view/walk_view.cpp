@@ -123,13 +123,7 @@ void open_settings(Editor& e, Step step) {
     walk_said(e, fmt::format("would open gnome-control-center {}", pane));
     return;
   }
-  Result<void, std::string> opened = e.walk.settings_launcher
-                                         ? (*e.walk.settings_launcher)(pane)
-                                         : [&]() -> Result<void, std::string> {
-    const std::optional<std::filesystem::path> program = settings_program();
-    if (!program) return unexpected(std::string("No settings program found"));
-    return start_detached(program->string(), {std::string(pane)});
-  }();
+  Result<void, std::string> opened = open_settings_pane(e.walk.settings_launcher, pane);
   if (!opened) log::diagnostic(fmt::format("the settings couldn't be opened: {}", opened.error()));
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// The Recording room's shared building blocks: the dropdown surface and its rows, titles and separators,
+// the inputs column's selectable rows and the two framed sections. Pure drawing: each takes plain values
+// and returns an element without a click handler; the caller adds its handler and tooltip.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/element_tree/element.h"
+#include "ui/elements/styled_element.h"
+
+namespace corvelin::app::editor::rec_room_view {
+
+ui::Div menu_title(std::string_view title);
+ui::Div menu_line();
+// Element id "menu-{id}": a tick ring, the label and, when not empty, the detail.
+ui::Div menu_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled);
+// Element id "menu-{id}": the label, the detail when not empty and a switch at the right end.
+ui::Div menu_switch(std::string_view id, std::string_view label, std::string_view detail, bool on, bool enabled);
+// The element id is `id`: a radio ring, the label and, when not empty, the detail.
+ui::Div panel_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled);
+
+// The popover's vertical offset at eased progress `p`: it slides 6 px into place (top 38 below its
+// anchor, or bottom 66 above it); under reduced motion it stays put and only fades in.
+float popover_offset(bool below, float p, bool reduced);
+// The dropdown surface holding `content`, rising in each time `id` is first drawn; presses stop in it.
+ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width);
+
+// A section box with a header row (the title, and `trailing` at its right); the caller appends the body.
+ui::Div rec_section(std::string_view title, std::optional<ui::AnyElement> trailing);
+ui::Div rec_section_plain();
+
+}  // namespace corvelin::app::editor::rec_room_view
