@@ -38,6 +38,16 @@ std::string AgentUi::describe(const std::optional<std::string>& flash) const {
                      offered ? timeline::quoted(first_characters(*offered, 80)) : std::string("-"));
 }
 
+bool AgentUi::typing() const {
+  if (!composer) return false;
+  return composer->read([](const ui::TextArea& area) { return area.focused() && !area.value().empty(); }).value_or(false);
+}
+
+std::string AgentUi::composer_text() const {
+  if (!composer) return {};
+  return composer->read([](const ui::TextArea& area) { return area.value(); }).value_or(std::string());
+}
+
 void AgentUi::project_closed() {
   pills.clear();
   comment.reset();
@@ -52,7 +62,6 @@ void clip_action(AgentUi& agent, ClipAction action, const std::string& clip,
   agent.focus_composer = true;
   const refs::Link link{refs::Link::Clip{clip}};
   if (std::find(agent.pills.begin(), agent.pills.end(), link) == agent.pills.end()) agent.pills.push_back(link);
-  if (action == ClipAction::ask_about) agent.composer_offer = kAskAboutText;
   if (action == ClipAction::comment && span) {
     agent.comment = span->first <= playhead && playhead < span->second ? playhead : span->first;
   }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/agent_model/refs.h"
+#include "ui/core/entity.h"
+#include "ui/elements/scroll.h"
+#include "ui/text_input/text_area.h"
 
 namespace corvelin::app::agent {
 
@@ -24,12 +27,15 @@ struct AgentUi {
   // the panel stood.
   float animation_from = 0;
   std::optional<std::chrono::steady_clock::time_point> animation_start;
+  // The composer's text input, made at its first update and kept for the editor's life.
+  std::optional<ui::Entity<ui::TextArea>> composer;
+  // The chat list's scroll, which the follow step and a restore move.
+  ui::ScrollHandle chat_scroll;
   // What the chat's composer holds for the next message: the references attached to it, in order (the
-  // clip bar adds each clip once); a comment's time in seconds; a text to add to what is being typed; and
-  // whether the composer takes the keyboard at its next update.
+  // clip bar adds each clip once); a comment's time in seconds; and whether the composer takes the
+  // keyboard at its next update.
   std::vector<refs::Link> pills;
   std::optional<double> comment;
-  std::optional<std::string> composer_offer;
   bool focus_composer = false;
   // The last prompt another view put into the composer; only the dump line reads it.
   std::optional<std::string> offered;
@@ -66,12 +72,15 @@ struct AgentUi {
   // What a closing project takes with it: the references, the comment, a pending restore, the dismissed
   // clip bar and menu, and the feed. The dock, the widths and the composer stay.
   void project_closed();
-  // The composer holds the keyboard. The composer comes with the chat views; until then nothing types into it.
-  bool typing() const { return false; }
+  // The composer holds the keyboard and some text, so a digit key stays text.
+  bool typing() const;
+  // The composer's text; empty before the composer is made.
+  std::string composer_text() const;
 };
 
 // The clip bar's actions on the chat, after the panel has been opened: each attaches the clip (once);
-// asking also offers the composer a question, commenting also places a comment.
+// asking also has the caller hand the session `kAskAboutText` for the composer, commenting also places a
+// comment.
 enum class ClipAction { add_to_chat, ask_about, comment };
 inline constexpr const char* kAskAboutText = "What would you change here?";
 // `span` is the clip's start and end in seconds, none when the project no longer holds it; a comment

@@ -118,6 +118,17 @@ namespace corvelin::app {
 struct OpenOutcome;
 }
 
+namespace corvelin::app::agent {
+class AgentSession;
+struct Card;
+struct Entry;
+}  // namespace corvelin::app::agent
+
+namespace corvelin::app::agent_view {
+struct Pills;
+struct MenuRow;
+}  // namespace corvelin::app::agent_view
+
 namespace corvelin::app::inspector {
 struct Card;
 struct Choice;
@@ -484,6 +495,29 @@ class Editor {
   void agent_pick(std::size_t choice, ui::Context<Editor>& cx);
   void agent_switch_side(ui::Context<Editor>& cx);
   bool agent_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
+  // The chat (agent/chat_list.cpp): the list of the session's entries, the status line, the queued messages
+  // and the starters of an empty chat; and the follow step each frame runs before the panel is laid out.
+  ui::AnyElement agent_chat(agent::AgentSession& session, ui::Context<Editor>& cx);
+  void agent_follow();
+  // One entry of the chat, `waiting` the id of the first card that waits (agent/chat_entries.cpp); the
+  // restore of checkpoint entry `index`, which asks for a confirmation first when later edits go too.
+  ui::AnyElement agent_entry(std::size_t index, const agent::Entry& entry, std::optional<std::uint64_t> waiting,
+                             agent::AgentSession& session, const agent_view::Pills& pills, ui::Context<Editor>& cx);
+  void agent_restore(std::size_t index, ui::Context<Editor>& cx);
+  // A card with its options, which only the active card answers (agent/chat_cards.cpp).
+  ui::AnyElement agent_card(const agent::Card& card, bool active, ui::Context<Editor>& cx);
+  // The composer (agent/composer.cpp): makes its input, takes the session's waiting text and the focus
+  // request; draws it; sends what it holds; sends a text as the person's message.
+  void agent_composer_state(ui::Window* window, ui::Context<Editor>& cx);
+  ui::AnyElement agent_composer(agent::AgentSession& session, ui::Context<Editor>& cx);
+  void agent_send_composer(ui::Context<Editor>& cx);
+  void agent_send_text(std::string text, ui::Context<Editor>& cx);
+  // The composer's "@" and "/" menu (agent/composer_menu.cpp): the rows for its text (or a given one), the
+  // highlight's move (false when there are no rows and the key goes on), and a pick.
+  std::vector<agent_view::MenuRow> agent_menu_rows() const;
+  std::vector<agent_view::MenuRow> agent_menu_rows_for(std::string_view text) const;
+  bool agent_menu_move(int delta, ui::Context<Editor>& cx);
+  void agent_menu_pick(agent_view::MenuRow row, ui::Context<Editor>& cx);
 
   // The review bar (timeline/review_ops.cpp): the edits waiting for review, one at a time. `review_fresh` reads
   // the list again when the project moved; the others start with it, and none acts without an open project.
@@ -904,6 +938,7 @@ class Editor {
   settings_view::SettingsUi settings_ui;
   exporting::ExportUi export_;
   agent::AgentUi agent;
+  std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
   library_view::LibraryUi library;
   // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
   // with the editor, never null.

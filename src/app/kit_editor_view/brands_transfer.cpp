@@ -9,6 +9,7 @@
 
 #include "api/kits/kit_library.h"
 #include "api/ops/kit_draft_ops.h"
+#include "app/agent/composer.h"
 #include "app/controls/buttons.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
@@ -213,8 +214,9 @@ ui::AnyElement Editor::brands_draft_box(ui::Context<Editor>& cx) {
         ed.ensure_agent(c);
         // Put in the composer for the person to send; never sent from here.
         ed.agent.offered = prompt;
-        ed.agent.composer_offer = std::move(prompt);
         ed.agent.focus_composer = true;
+        ed.agent_composer_state(&w, c);
+        if (ed.agent.composer) agent_view::set_composer(*ed.agent.composer, prompt);
         c.notify();
       }));
   return ui::AnyElement(

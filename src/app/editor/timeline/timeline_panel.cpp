@@ -9,6 +9,7 @@
 
 #include "app/drawing/painter_drawing.h"
 #include "app/agent/agent_ui.h"
+#include "app/agent_model/session.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/main_view/listeners.h"
@@ -125,8 +126,12 @@ void agent_clip_action(Editor& e, const std::string& clip, agent::ClipAction wha
       }
     }
   }
-  const OpenProject* open = e.state.open_project();
+  e.ensure_agent(cx);
+  OpenProject* open = e.state.open_project();
   agent::clip_action(e.agent, what, clip, span, open ? open->timeline.playhead : 0);
+  if (what == agent::ClipAction::ask_about && open != nullptr && open->agent) {
+    open->agent->offer_composer_text(agent::kAskAboutText);
+  }
   cx.notify();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/agent_model/session.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/testing/opened_editor.h"
@@ -260,7 +261,12 @@ TEST_F(TimelinePanelView, TheClipBarBringsTheClipIntoTheChatAndOpensThePanel) {
   const agent::AgentUi asked = h().with([](Editor& e) { return e.agent; });
   EXPECT_TRUE(asked.open);
   EXPECT_EQ(asked.pills, std::vector<agent::refs::Link>{agent::refs::Link{agent::refs::Link::Clip{clip}}});
-  EXPECT_EQ(asked.composer_offer, "What would you change here?");
+  // The question waits in the session for the composer, which takes it at its next update.
+  EXPECT_EQ(h().with([](Editor& e) {
+    OpenProject* open = e.state.open_project();
+    return open && open->agent ? open->agent->take_composer_text() : std::nullopt;
+  }),
+            std::optional<std::string>("What would you change here?"));
 }
 
 // The render queue answering from a list, remembering what was stopped and rendered again.

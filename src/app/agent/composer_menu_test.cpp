@@ -1,0 +1,3 @@
+#include "app/agent/composer_menu.h"
+
+#include <gtest/gtest.h>

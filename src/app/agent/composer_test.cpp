@@ -1,0 +1,3 @@
+#include "app/agent/composer.h"
+
+#include <gtest/gtest.h>
