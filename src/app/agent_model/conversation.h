@@ -132,10 +132,12 @@ struct Entry {
     std::vector<markdown::Block> blocks;
     friend bool operator==(const Reply&, const Reply&) = default;
   };
-  // A run of tool calls; a closed one takes no more rows.
+  // A run of tool calls; a closed one takes no more rows, and the chat shows it folded unless the person
+  // opened it (which is not stored: a chat read back shows its runs folded).
   struct Did {
     std::vector<Row> rows;
     bool closed = false;
+    bool open = false;
     friend bool operator==(const Did&, const Did&) = default;
   };
   struct Note {
@@ -255,6 +257,10 @@ struct Conversation {
   // A fresh chat with the same agent, permission mode and project.
   void clear();
   void tell_agent(std::string text);
+  // Opens or folds again the closed run of acts at that entry; false for any other entry.
+  bool flip_fold(std::size_t entry);
+  // Takes queued message `index` back; false when the queue has no such message.
+  bool drop_queued(std::size_t index);
   // A note, unless the last entry already is one with exactly that text.
   void say_once(std::string text);
   void add_checkpoint(std::uint64_t before, std::uint64_t after, std::vector<TurnStep> steps);

@@ -234,6 +234,20 @@ void Conversation::clear() {
 
 void Conversation::tell_agent(std::string text) { tell.push_back(std::move(text)); }
 
+bool Conversation::flip_fold(std::size_t entry) {
+  if (entry >= entries.size()) return false;
+  auto* did = std::get_if<Entry::Did>(&entries[entry].value);
+  if (did == nullptr || !did->closed) return false;
+  did->open = !did->open;
+  return true;
+}
+
+bool Conversation::drop_queued(std::size_t index) {
+  if (index >= queue.size()) return false;
+  queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
+}
+
 void Conversation::say_once(std::string text) {
   if (!entries.empty()) {
     const auto* last = std::get_if<Entry::Note>(&entries.back().value);

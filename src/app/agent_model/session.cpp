@@ -327,6 +327,18 @@ void AgentSession::save() {
     log::warn(kTarget, fmt::format("The agent's chat couldn't be saved: {}", written.error().message()));
 }
 
+bool AgentSession::drop_queued(std::size_t index) {
+  if (!conversation_.drop_queued(index)) return false;
+  save();
+  return true;
+}
+
+void AgentSession::leave_comment(std::string chat_line, std::string note) {
+  conversation_.say_once(std::move(chat_line));
+  conversation_.tell_agent(std::move(note));
+  save();
+}
+
 void AgentSession::note_and_save(std::string text) {
   conversation_.say_once(std::move(text));
   save();

@@ -84,6 +84,12 @@ class AgentSession {
   void check();
   // The project closes: prompts are refused, the run ends, a turn in progress is closed and the chat saved.
   void close();
+  // The chat's own changes, which touch no run: a run of acts opened or folded, a queued message taken
+  // back (false when it is no longer there), and a timeline comment's line in the chat with its note for
+  // the next message, saved.
+  bool flip_fold(std::size_t entry) { return conversation_.flip_fold(entry); }
+  bool drop_queued(std::size_t index);
+  void leave_comment(std::string chat_line, std::string note);
   RestoreOutcome restore(std::size_t entry, const std::optional<std::string>& confirmed, EngineHost& host);
 
   std::uint64_t revision() const;

@@ -509,7 +509,7 @@ class Editor {
   // The composer (agent/composer.cpp): makes its input, takes the session's waiting text and the focus
   // request; draws it; sends what it holds; sends a text as the person's message.
   void agent_composer_state(ui::Window* window, ui::Context<Editor>& cx);
-  ui::AnyElement agent_composer(agent::AgentSession& session, ui::Context<Editor>& cx);
+  ui::AnyElement agent_composer(agent::AgentSession& session, ui::Window& window, ui::Context<Editor>& cx);
   void agent_send_composer(ui::Context<Editor>& cx);
   void agent_send_text(std::string text, ui::Context<Editor>& cx);
   // The composer's "@" and "/" menu (agent/composer_menu.cpp): the rows for its text (or a given one), the

@@ -156,7 +156,7 @@ void panel_note_click(Editor& e, const std::string& id, Cx& cx) {
 
 }  // namespace
 
-ui::AnyElement Editor::agent_panel(ui::Window&, ui::Context<Editor>& cx) {
+ui::AnyElement Editor::agent_panel(ui::Window& window, ui::Context<Editor>& cx) {
   ui::Div panel = ui::div().id("agent-body").flex().flex_col().size_full().bg(ui::rgb(0x111111));
   OpenProject* open = state.open_project();
   if (open == nullptr || !open->agent) return ui::AnyElement(std::move(panel));
@@ -177,8 +177,10 @@ ui::AnyElement Editor::agent_panel(ui::Window&, ui::Context<Editor>& cx) {
   const agent_view::PanelBody body =
       agent_view::panel_body(session.readiness(), session.driver(), session.cli().has_value());
   if (body.chat) {
-    // The chat list and the composer come with the chat views; until then the column stays empty.
-    panel.child(ui::div().id("agent-chat").flex_1().min_h(0));
+    agent_follow();
+    panel.child(ui::div().id("agent-chat").flex_1().min_h(0).flex().flex_col().child(agent_chat(session, cx)));
+    agent_composer_state(&window, cx);
+    panel.child(agent_composer(session, window, cx));
     return ui::AnyElement(std::move(panel));
   }
   std::vector<ui::AnyElement> buttons;
