@@ -1,4 +1,5 @@
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,27 @@ TEST(ConversationSay, SendsWhenIdleAndQueuesWhileWorking) {
   EXPECT_EQ(chat.say("   "), std::nullopt);
   EXPECT_EQ(chat.queue, std::vector<std::string>{"later"});
   EXPECT_EQ(entries_text(chat), "me:hello there");  // a queued text shows once its turn begins
+}
+
+// The chat's own clicks: a stale index or the wrong kind of entry changes nothing.
+TEST(ConversationClicks, FoldsOnlyClosedActsAndDropsOnlyQueuedMessages) {
+  Conversation chat("Claude");
+  chat.entries.push_back(Entry{Entry::Did{{Row{"t1", "Reading", "Read", RowState::done}}, false}});
+  chat.entries.push_back(Entry{Entry::Did{{}, true}});
+  chat.entries.push_back(Entry{Entry::Note{"a note", false}});
+  EXPECT_FALSE(chat.flip_fold(0));  // still the latest activity: listed in full
+  EXPECT_TRUE(chat.flip_fold(1));
+  EXPECT_TRUE(std::get<Entry::Did>(chat.entries[1].value).open);
+  EXPECT_TRUE(chat.flip_fold(1));
+  EXPECT_FALSE(std::get<Entry::Did>(chat.entries[1].value).open);
+  EXPECT_FALSE(chat.flip_fold(2));
+  EXPECT_FALSE(chat.flip_fold(3));
+
+  chat.queue = {"first", "second"};
+  EXPECT_TRUE(chat.drop_queued(0));
+  EXPECT_EQ(chat.queue, std::vector<std::string>{"second"});
+  EXPECT_FALSE(chat.drop_queued(1));
+  EXPECT_EQ(chat.queue, std::vector<std::string>{"second"});
 }
 
 TEST(ConversationStop, OnlyStopsARunningTurn) {

@@ -1,0 +1,292 @@
+// The agent chat in the main window with a stand-in agent the test writes: the empty chat's starters, the
+// composer's menu, pills, Enter and Escape, the queued row's ×, a fold, a card answered by click, comment
+// mode, and the window goldens of a chat holding every kind of entry with a waiting card, of the "@" menu
+// and of comment mode.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "app/agent/composer.h"
+#include "app/agent_model/session.h"
+#include "app/agent_model/testing/claude_stand_in.h"
+#include "app/agent_model/testing/json_text.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "core/model/project.h"
+#include "core/testing/checkout.h"
+#include "ui/input/keystroke.h"
+#include "ui/paint/bitmap.h"
+#include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using agent::testing::lines;
+
+std::string chat_goldens() { return (checkout::source() / "src/app/editor/rooms/goldens").string(); }
+
+// Turn 1 acts once, then replies; it never ends, so the turn stays running with its status line.
+std::string acting_turn() {
+  return lines({
+      R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t1","name":"mcp__nimbrello__timeline","input":{}}]}})",
+      R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t1","content":"ok"}]}})",
+      R"({"type":"assistant","message":{"content":[{"type":"text","text":"I'd **tighten** the pause at [[t:00:05]]:\n\n- cut the breath\n- keep the look"}]}})",
+  });
+}
+
+class AgentChatView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    agent::testing::ClaudeStandIn stand_in;
+    stand_in.turns = {acting_turn()};
+    const fs::path folder = opened_.h().home().root() / "stand-in";
+    fs::create_directories(folder);
+    const fs::path program = stand_in.write(folder);
+    ::setenv("CORVELIN_CLAUDE", program.c_str(), 1);
+    ::setenv("CORVELIN_CODEX", "/nonexistent/codex", 1);
+    ::setenv("CORVELIN_CLI", "/bin/true", 1);
+    HeadlessEditor& h = opened_.h();
+    h.with([](Editor& e) {
+      e.show_first_run = false;
+      e.settings.agentDriver = "claude";
+      e.agent.open = true;
+      e.agent.animation_start.reset();
+    });
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = {1340, 860};
+    window_.emplace(*h.test_app().app, options, *h.weak().upgrade());
+    ASSERT_TRUE(draw_until([](const agent::AgentSession& s) { return s.describe().find("Claude signed-in") != std::string::npos; }));
+  }
+
+  void TearDown() override {
+    if (asking_.joinable()) {
+      // Refused when the session closes, if nothing answered it.
+      opened_.h().with([](Editor& e) {
+        if (OpenProject* open = e.state.open_project(); open && open->agent) open->agent->close();
+      });
+      asking_.join();
+    }
+    window_.reset();
+    ::unsetenv("CORVELIN_CLI");
+    ::unsetenv("CORVELIN_CLAUDE");
+    ::unsetenv("CORVELIN_CODEX");
+  }
+
+  using HeadlessEditor = testing::HeadlessEditor;
+
+  void draw() {
+    HeadlessEditor& h = opened_.h();
+    (void)window_->draw_now();
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window_->draw_now();
+  }
+
+  // Draws (and polls the session) until `done` holds for it, in real time: the agent is a real process.
+  template <class F>
+  bool draw_until(F done) {
+    HeadlessEditor& h = opened_.h();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      (void)window_->draw_now();
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      h.advance(std::chrono::milliseconds(200));
+      const bool met = h.with([&](Editor& e) {
+        const OpenProject* open = e.state.open_project();
+        return open && open->agent && done(*open->agent);
+      });
+      if (met) {
+        draw();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  template <class F>
+  auto session(F f) {
+    return opened_.h().with([&](Editor& e) { return f(*e.state.open_project()->agent); });
+  }
+  std::string conversation() {
+    return session([](agent::AgentSession& s) { return s.conversation().describe(); });
+  }
+
+  std::optional<ui::Point> centre_of(const std::string& name) {
+    return opened_.h().with([&](Editor& e) -> std::optional<ui::Point> {
+      const auto found = e.marks->find(name);
+      if (found == e.marks->end()) return std::nullopt;
+      const ui::Bounds& b = found->second;
+      return ui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    });
+  }
+  void click(const std::string& name) {
+    const std::optional<ui::Point> at = centre_of(name);
+    ASSERT_TRUE(at) << name;
+    (void)window_->dispatch(ui::MouseMoveEvent{*at, std::nullopt, {}});
+    (void)window_->dispatch(ui::MouseDownEvent{*at, ui::MouseButton::left, 1, {}});
+    (void)window_->dispatch(ui::MouseUpEvent{*at, ui::MouseButton::left, 1, {}});
+    draw();
+  }
+  void key(std::string_view keystroke) {
+    (void)window_->dispatch_keystroke(*ui::parse_keystroke(keystroke));
+    draw();
+  }
+  void type(std::string_view text) {
+    for (char c : text) key(c == ' ' ? std::string("space") : std::string(1, c));
+  }
+  std::string composer() {
+    return opened_.h().with([](Editor& e) { return e.agent.composer_text(); });
+  }
+  std::string panel() {
+    return opened_.h().with([](Editor& e) { return e.agent.describe(std::nullopt); });
+  }
+
+  // A permission prompt for a command, raised the way the project's tools raise one; it waits on its own
+  // thread until answered.
+  void ask_permission() {
+    std::shared_ptr<agent::PromptDesk> desk = session([](agent::AgentSession& s) { return s.prompts(); });
+    asking_ = std::thread([desk] {
+      (void)desk->ask("Bash", agent::testing::json_value(R"({"command":"ffmpeg -i talk.mov -t 60 short.mov"})"), "t9");
+    });
+  }
+
+  void expect_goldens(const std::string& name) {
+    const std::optional<ui::Bounds> panel_box = opened_.h().with([](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find("agent-panel");
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+    ASSERT_TRUE(panel_box);
+    for (const float scale : {1.0f, 2.0f}) {
+      const ui::Bitmap picture = ui::testing::cut(ui::testing::window_picture(*window_, scale), *panel_box, scale);
+      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, chat_goldens(), file);
+      EXPECT_TRUE(check.matched) << file << ": " << check.message;
+    }
+  }
+
+  testing::OpenedEditor opened_;
+  std::optional<ui::Window> window_;
+  std::thread asking_;
+};
+
+TEST_F(AgentChatView, AStarterSendsAndTheComposerMenuPicks) {
+  ASSERT_TRUE(centre_of("agent-starter-1"));
+  click("agent-starter-1");
+  EXPECT_NE(conversation().find("me:Keep the best take of each line of the Script"), std::string::npos) << conversation();
+  ASSERT_TRUE(draw_until([](const agent::AgentSession& s) { return s.conversation().entries.size() >= 3; }));
+
+  // "@" lists the project's takes and clips; down and Enter pick the second row as a pill.
+  click("agent-input");
+  type("trim @");
+  EXPECT_EQ(panel().find("menu 0 "), std::string::npos) << panel();
+  key("down");
+  key("enter");
+  EXPECT_EQ(composer(), "trim ");
+  EXPECT_NE(panel().find("pills 1 menu 0"), std::string::npos) << panel();
+
+  // "/" lists the starters; Escape closes the menu and leaves the text; a letter more opens it again.
+  opened_.h().act([](Editor& e, ui::Context<Editor>&) { agent_view::set_composer(*e.agent.composer, ""); });
+  type("/");
+  EXPECT_NE(panel().find("menu 3"), std::string::npos) << panel();
+  key("escape");
+  EXPECT_NE(panel().find("menu 0"), std::string::npos) << panel();
+  EXPECT_EQ(composer(), "/");
+  type("sh");
+  EXPECT_NE(panel().find("menu 1"), std::string::npos) << panel();  // "/sh": the key "short" and its title
+
+  // Sending while the turn runs queues the message behind it, pills first; its × takes it back.
+  opened_.h().act([](Editor& e, ui::Context<Editor>&) { agent_view::set_composer(*e.agent.composer, "tighten this"); });
+  key("enter");
+  EXPECT_EQ(composer(), "");
+  const std::vector<std::string> queue = session([](agent::AgentSession& s) { return s.conversation().queue; });
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].rfind("[[", 0), 0u) << queue[0];
+  EXPECT_NE(queue[0].find("]] tighten this"), std::string::npos) << queue[0];
+  EXPECT_NE(panel().find("pills 0"), std::string::npos) << panel();
+  click("agent-queued-0");
+  EXPECT_TRUE(session([](agent::AgentSession& s) { return s.conversation().queue.empty(); }));
+}
+
+TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
+  opened_.h().act([](Editor& e, ui::Context<Editor>& cx) { e.agent_send_text("tighten this", cx); });
+  ASSERT_TRUE(draw_until([](const agent::AgentSession& s) {
+    const auto& entries = s.conversation().entries;
+    return !entries.empty() && std::holds_alternative<agent::Entry::Reply>(entries.back().value);
+  })) << conversation();
+  ask_permission();
+  ASSERT_TRUE(draw_until([](const agent::AgentSession& s) { return s.conversation().waiting_card().has_value(); }));
+  session([](agent::AgentSession& s) {
+    s.leave_comment("Comment at 00:01 for the next round: keep the smile", "note");
+    return 0;
+  });
+  draw();
+  // The acts before the reply fold; a click opens them.
+  const std::size_t acts = session([](agent::AgentSession& s) {
+    const auto& entries = s.conversation().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (std::holds_alternative<agent::Entry::Did>(entries[i].value)) return i;
+    }
+    return entries.size();
+  });
+  ASSERT_TRUE(centre_of("agent-fold-" + std::to_string(acts))) << conversation();
+  click("agent-fold-" + std::to_string(acts));
+  EXPECT_TRUE(session([&](agent::AgentSession& s) { return std::get<agent::Entry::Did>(s.conversation().entries[acts].value).open; }));
+  EXPECT_TRUE(centre_of("agent-card-2"));  // the active card's rows are marked, with a third "for this chat"
+  expect_goldens("agent_chat_entries");
+
+  // The "@" menu over the composer.
+  click("agent-input");
+  type("@");
+  expect_goldens("agent_chat_menu");
+  key("escape");
+
+  // A click on the card's first option answers it and brings the chat to its end.
+  click("agent-card-0");
+  EXPECT_FALSE(session([](agent::AgentSession& s) { return s.conversation().waiting_card().has_value(); }));
+  asking_.join();
+
+  // Comment mode: its chip, its hint; Enter leaves the comment and a note, and keeps the pills.
+  opened_.h().act([](Editor& e, ui::Context<Editor>& cx) {
+    agent_view::set_composer(*e.agent.composer, "");
+    e.agent.pills = {agent::refs::Link{agent::refs::Link::Time{5'000}}};
+    e.agent.comment = 65.4;
+    cx.notify();
+  });
+  draw();
+  EXPECT_TRUE(centre_of("agent-comment-chip"));
+  expect_goldens("agent_chat_comment");
+  type("fix the jump cut");
+  key("enter");
+  EXPECT_EQ(composer(), "");
+  EXPECT_NE(conversation().find("Comment at 01:05 for the next round: fix the jump cut"), std::string::npos)
+      << conversation();
+  const std::vector<std::string> tell = session([](agent::AgentSession& s) { return s.conversation().tell; });
+  ASSERT_FALSE(tell.empty());
+  EXPECT_EQ(tell.back(),
+            "The person left a comment on the timeline at 01:05: \"fix the jump cut\". The comments tool lists it.");
+  EXPECT_NE(panel().find("pills 1 menu 0 comment false"), std::string::npos) << panel();
+  draw();
+  const std::size_t comments = opened_.h().with([](Editor& e) {
+    std::size_t n = 0;
+    for (const auto& marker : e.state.open_project()->snapshot->markers) n += marker.name == "fix the jump cut";
+    return n;
+  });
+  EXPECT_EQ(comments, 1u);
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
