@@ -25,12 +25,10 @@ TEST(ClipBarActions, AttachOnceAskAndPlaceTheComment) {
   clip_action(agent, ClipAction::add_to_chat, "c1", std::pair{2.0, 5.0}, 0);
   EXPECT_EQ(agent.pills, clips({"c1"}));
   EXPECT_TRUE(agent.focus_composer);
-  EXPECT_FALSE(agent.composer_offer);
   EXPECT_FALSE(agent.comment);
 
   clip_action(agent, ClipAction::ask_about, "c2", std::pair{2.0, 5.0}, 0);
-  EXPECT_EQ(agent.pills, clips({"c1", "c2"}));
-  EXPECT_EQ(agent.composer_offer, "What would you change here?");
+  EXPECT_EQ(agent.pills, clips({"c1", "c2"}));  // its question goes to the session, which the caller holds
 
   struct Case {
     std::optional<std::pair<double, double>> span;
@@ -95,7 +93,6 @@ TEST(AgentPanelState, ClosingTheProjectKeepsTheDockAndTheComposer) {
   agent.clip_bar_closed_for = "c1";
   agent.menu_closed_for = "/";
   agent.feed_open = true;
-  agent.composer_offer = "draft";
   agent.offered = "draft";
   agent.confirm_start_over = true;
   agent.project_closed();
@@ -103,7 +100,6 @@ TEST(AgentPanelState, ClosingTheProjectKeepsTheDockAndTheComposer) {
   EXPECT_FALSE(agent.comment || agent.restore_warning || agent.clip_bar_closed_for || agent.menu_closed_for);
   EXPECT_FALSE(agent.feed_open);
   EXPECT_EQ(agent.restore_index, 2u);
-  EXPECT_EQ(agent.composer_offer, "draft");
   EXPECT_EQ(agent.offered, "draft");
   EXPECT_TRUE(agent.confirm_start_over);
   EXPECT_TRUE(agent.open);

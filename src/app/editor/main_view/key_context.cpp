@@ -27,6 +27,8 @@ KeyContextInput key_context_input(const Editor& e) {
   in.library_searching = e.library.searching();
   in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
                   e.generate.auphonic.typing();
+  // The composer holds the keyboard: letters are its text, not the editor's single-key shortcuts.
+  in.agent_typing = e.agent.composer && e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
   return in;
 }
 

@@ -17,6 +17,7 @@
 #include "app/agent/composer.h"
 #include "app/agent_model/session.h"
 #include "app/agent_model/testing/claude_stand_in.h"
+#include "app/agent_model/testing/conversation_text.h"
 #include "app/agent_model/testing/json_text.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -121,7 +122,7 @@ class AgentChatView : public ::testing::Test {
     return opened_.h().with([&](Editor& e) { return f(*e.state.open_project()->agent); });
   }
   std::string conversation() {
-    return session([](agent::AgentSession& s) { return s.conversation().describe(); });
+    return session([](agent::AgentSession& s) { return agent::testing::entries_text(s.conversation()); });
   }
 
   std::optional<ui::Point> centre_of(const std::string& name) {
@@ -245,7 +246,7 @@ TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
   ASSERT_TRUE(centre_of("agent-fold-" + std::to_string(acts))) << conversation();
   click("agent-fold-" + std::to_string(acts));
   EXPECT_TRUE(session([&](agent::AgentSession& s) { return std::get<agent::Entry::Did>(s.conversation().entries[acts].value).open; }));
-  EXPECT_TRUE(centre_of("agent-card-2"));  // the active card's rows are marked, with a third "for this chat"
+  EXPECT_TRUE(centre_of("agent-card-1"));  // the active card's rows are marked
   expect_goldens("agent_chat_entries");
 
   // The "@" menu over the composer.
