@@ -19,12 +19,15 @@
 #include "app/agent_model/testing/claude_stand_in.h"
 #include "app/agent_model/testing/conversation_text.h"
 #include "app/agent_model/testing/json_text.h"
+#include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
+#include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
+#include "ui/text_input/input_keys.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -47,9 +50,11 @@ std::string acting_turn() {
   });
 }
 
-class AgentChatView : public ::testing::Test {
+class AgentChatView : public drawing::testing::GoldenCanvas {
  protected:
   void SetUp() override {
+    GoldenCanvas::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     agent::testing::ClaudeStandIn stand_in;
     stand_in.turns = {acting_turn()};
     const fs::path folder = opened_.h().home().root() / "stand-in";
@@ -59,6 +64,8 @@ class AgentChatView : public ::testing::Test {
     ::setenv("CORVELIN_CODEX", "/nonexistent/codex", 1);
     ::setenv("CORVELIN_CLI", "/bin/true", 1);
     HeadlessEditor& h = opened_.h();
+    (void)ui::register_text_input_actions();
+    ui::bind_keys(*h.test_app().app, ui::text_input_bindings());  // the composer's keys
     h.with([](Editor& e) {
       e.show_first_run = false;
       e.settings.agentDriver = "claude";
@@ -84,6 +91,7 @@ class AgentChatView : public ::testing::Test {
     ::unsetenv("CORVELIN_CLI");
     ::unsetenv("CORVELIN_CLAUDE");
     ::unsetenv("CORVELIN_CODEX");
+    GoldenCanvas::TearDown();
   }
 
   using HeadlessEditor = testing::HeadlessEditor;
@@ -270,6 +278,7 @@ TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
   draw();
   EXPECT_TRUE(centre_of("agent-comment-chip"));
   expect_goldens("agent_chat_comment");
+  click("agent-input");
   type("fix the jump cut");
   key("enter");
   EXPECT_EQ(composer(), "");
