@@ -23,6 +23,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/window_goldens.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
 #include "ui/input/keymap.h"
@@ -173,18 +174,7 @@ class AgentChatView : public drawing::testing::GoldenCanvas {
   }
 
   void expect_goldens(const std::string& name) {
-    const std::optional<ui::Bounds> panel_box = opened_.h().with([](Editor& e) -> std::optional<ui::Bounds> {
-      const auto found = e.marks->find("agent-panel");
-      if (found == e.marks->end()) return std::nullopt;
-      return found->second;
-    });
-    ASSERT_TRUE(panel_box);
-    for (const float scale : {1.0f, 2.0f}) {
-      const ui::Bitmap picture = ui::testing::cut(ui::testing::window_picture(*window_, scale), *panel_box, scale);
-      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
-      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, chat_goldens(), file);
-      EXPECT_TRUE(check.matched) << file << ": " << check.message;
-    }
+    testing::expect_mark_goldens(opened_.h(), *window_, "agent-panel", chat_goldens(), name);
   }
 
   testing::OpenedEditor opened_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,24 @@ inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, 
     ui::Bitmap picture = ui::testing::window_picture(window, scale);
     ASSERT_EQ(picture.width, static_cast<int>(kGoldenWindow.width * scale));
     for (const Mask& m : masks) mask(picture, m, scale);
+    const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+    const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
+    EXPECT_TRUE(check.matched) << file << ": " << check.message;
+  }
+}
+
+// The part of an open window under the editor's named mark (the agent panel, say), pictured at scales 1 and
+// 2 and compared with "{name}_x1" and "{name}_x2" in the goldens folder.
+inline void expect_mark_goldens(HeadlessEditor& h, ui::Window& window, const std::string& mark,
+                                const std::string& folder, const std::string& name) {
+  const std::optional<ui::Bounds> box = h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+    const auto found = e.marks->find(mark);
+    if (found == e.marks->end()) return std::nullopt;
+    return found->second;
+  });
+  ASSERT_TRUE(box) << mark;
+  for (const float scale : {1.0f, 2.0f}) {
+    const ui::Bitmap picture = ui::testing::cut(ui::testing::window_picture(window, scale), *box, scale);
     const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
     const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
     EXPECT_TRUE(check.matched) << file << ": " << check.message;
