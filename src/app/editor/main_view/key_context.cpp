@@ -27,6 +27,8 @@ KeyContextInput key_context_input(const Editor& e) {
   in.library_searching = e.library.searching();
   in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
                   e.generate.auphonic.typing();
+  in.page_capture = e.page_capture.sheet.has_value();
+  in.page_capture_asking = in.page_capture && e.page_capture.sheet->asking;
   return in;
 }
 
