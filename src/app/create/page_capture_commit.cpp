@@ -22,13 +22,13 @@ namespace corvelin::app::editor {
 namespace {
 
 using Weak = ui::WeakEntity<Editor>;
-using Answer = Result<PageCaptureResult, ServiceError>;
+using CaptureAnswer = Result<PageCaptureResult, ServiceError>;
 
 void read_input(const std::shared_ptr<ui::TextField>& input, std::string& into) {
   if (input) into = input->buffer.text();
 }
 
-void apply_capture(Editor& e, Answer answer, std::uint64_t opening, ui::Context<Editor>& cx) {
+void apply_capture(Editor& e, CaptureAnswer answer, std::uint64_t opening, ui::Context<Editor>& cx) {
   if (!answer) {
     const std::string& message = answer.error().message;
     std::fputs(create::refused_line(message).c_str(), stderr);
@@ -55,7 +55,7 @@ ui::Task<void> capture_in_background(Weak weak, ui::App& app, std::shared_ptr<En
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return PageCaptureRequest::run(request, *service, CallContext{std::string(edit_author::user), nullptr});
   });
-  Answer answer = co_await std::move(job);
+  CaptureAnswer answer = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { apply_capture(e, std::move(answer), opening, cx); });
 }
 

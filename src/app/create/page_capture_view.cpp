@@ -2,11 +2,13 @@
 // its kind, layout and colour chips. Every handler finds the sheet again and does nothing once it is gone;
 // the typed texts stay in their inputs until Capture reads them (page_capture_commit.cpp).
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
@@ -109,7 +111,7 @@ ui::Div pc_field(Editor& e, const std::string& id, const char* label, const std:
                     id, e));
 }
 
-ui::Div chip_row() { return ui::div().flex().flex_row().flex_wrap().items_center().gap(6); }
+ui::Div pc_chip_row() { return ui::div().flex().flex_row().flex_wrap().items_center().gap(6); }
 
 }  // namespace
 
@@ -164,7 +166,7 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
                               : "Shoots the page around the quote at 2\u00d7 and highlights it with a marker sweep. "
                                 "Pages load logged out; cookie banners are hidden.",
                      12, 0x8A8A8A));
-  card.child(chip_row()
+  card.child(pc_chip_row()
                  .child(pc_chip(*this, "page-kind-still", "Still", !f.scroll, weak,
                                 [](Editor&, PageSheet& s, ui::Context<Editor>&) { s.fields.scroll = false; }))
                  .child(pc_chip(*this, "page-kind-scroll", "Scroll", f.scroll, weak,
@@ -180,7 +182,7 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
   card.child(std::move(width_row));
   if (f.scroll) {
     ui::Div start = ui::div().flex().flex_col().gap(4).child(pc_line("Start", 11.5f, 0xA1A1A1));
-    start.child(chip_row()
+    start.child(pc_chip_row()
                     .child(pc_chip(*this, "page-start-top", "Top", !f.from_heading, weak,
                                    [](Editor&, PageSheet& s, ui::Context<Editor>&) { s.fields.from_heading = false; }))
                     .child(pc_chip(*this, "page-start-heading", "Heading", f.from_heading, weak,
@@ -195,7 +197,7 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
                    .child(pc_field(*this, "page-hold", "Hold (s)", hold, weak)));
   }
   card.child(pc_line("Place it", 11.5f, 0xA1A1A1));
-  ui::Div slots = chip_row();
+  ui::Div slots = pc_chip_row();
   for (const create::SlotChip& slot : create::kSlots) {
     const std::string key(slot.key);
     slots.child(pc_chip(*this, "page-slot-" + key, "Visual \u00b7 " + std::string(slot.label), f.layout == key, weak,
@@ -205,7 +207,7 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
                       [](Editor&, PageSheet& s, ui::Context<Editor>&) { s.fields.layout.reset(); }));
   card.child(std::move(slots));
   card.child(pc_line("Marker", 11.5f, 0xA1A1A1));
-  ui::Div colours = chip_row();
+  ui::Div colours = pc_chip_row();
   for (const std::string_view name : create::kColours) {
     const std::string colour(name);
     colours.child(pc_chip(*this, "page-colour-" + colour, create::colour_label(colour), f.colour == colour, weak,

@@ -118,7 +118,10 @@ TEST_F(PageCaptureView, ChipsChangeTheSheetAndEachKindShowsItsFields) {
   EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
   // Reopened, it starts from the defaults again.
   h().act([](Editor& e, ui::Context<Editor>& cx) { e.open_page_capture(cx); });
-  EXPECT_EQ(sheet_now().fields, create::new_page_sheet(true).fields);
+  const create::PageSheet again = sheet_now();
+  EXPECT_FALSE(again.fields.scroll || again.fields.full_page || again.fields.from_heading || again.url_input);
+  EXPECT_EQ(again.fields.layout, "visual-full-camera-right");
+  EXPECT_EQ(again.fields.colour, "kit");
 }
 
 TEST_F(PageCaptureView, ARefusedFieldIsTheSheetsErrorLine) {

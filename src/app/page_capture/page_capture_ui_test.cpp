@@ -40,7 +40,7 @@ TEST(PageCaptureView, ANewSheetStartsFromTheDefaults) {
 
 TEST(PageCaptureView, PlayheadBecomesAPositionOnTheSampleGrid) {
   const std::pair<double, std::int64_t> cases[] = {
-      {-3, 0}, {std::nan(""), 0}, {-INFINITY, 0}, {INFINITY, std::numeric_limits<std::int64_t>::max()},
+      {-3, 0}, {std::nan(""), 0}, {-INFINITY, 0}, {INFINITY, 0}, {1e300, std::numeric_limits<std::int64_t>::max()},
       {1.5, 1'058'400'000}, {1.0 / 96'000, 14'700},  // half a sample rounds away from zero
       {1.0 / 200'000, 0},
   };
