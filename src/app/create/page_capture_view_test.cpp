@@ -38,12 +38,14 @@ class PageCaptureView : public ::testing::Test {
 
   HeadlessEditor& h() { return opened_.h(); }
 
+  // The sheet rises into place before it takes presses.
   void draw() {
-    h().with([](Editor& e) { e.marks->clear(); });
-    h().act([](Editor&, ui::Context<Editor>&) {});
-    (void)window_->draw_now();
-    h().act([](Editor&, ui::Context<Editor>&) {});
-    (void)window_->draw_now();
+    for (int i = 0; i < 2; ++i) {
+      h().with([](Editor& e) { e.marks->clear(); });
+      h().act([](Editor&, ui::Context<Editor>&) {});
+      (void)window_->draw_now();
+      h().advance(std::chrono::milliseconds(400));
+    }
   }
 
   bool has(const std::string& name) {

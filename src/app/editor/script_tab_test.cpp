@@ -413,9 +413,13 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   options.size = {1340, 860};
   ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
   const auto draw = [&] {
-    h.with([](Editor& e) { e.marks->clear(); return 0; });
-    h.act([](Editor&, ui::Context<Editor>&) {});
-    (void)window.draw_now();
+    // The sheet rises into place before it takes presses.
+    for (int i = 0; i < 2; ++i) {
+      h.with([](Editor& e) { e.marks->clear(); return 0; });
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      (void)window.draw_now();
+      h.advance(std::chrono::milliseconds(400));
+    }
   };
   const auto has = [&](const char* name) { return h.with([&](Editor& e) { return e.marks->contains(name); }); };
   const auto click = [&](const char* name) {
