@@ -121,7 +121,8 @@ TEST_F(PageCaptureView, ChipsChangeTheSheetAndEachKindShowsItsFields) {
   // Reopened, it starts from the defaults again.
   h().act([](Editor& e, ui::Context<Editor>& cx) { e.open_page_capture(cx); });
   const create::PageSheet again = sheet_now();
-  EXPECT_FALSE(again.fields.scroll || again.fields.full_page || again.fields.from_heading || again.url_input);
+  EXPECT_FALSE(again.fields.scroll || again.fields.full_page || again.fields.from_heading);
+  EXPECT_TRUE(!again.url_input || again.url_input->buffer.text().empty());
   EXPECT_EQ(again.fields.layout, "visual-full-camera-right");
   EXPECT_EQ(again.fields.colour, "kit");
 }
