@@ -518,9 +518,9 @@ class Editor {
   std::optional<FieldPlace> word_field_place() const;
   std::optional<ui::AnyElement> transcript_word_field(ui::Window& window, ui::Context<Editor>& cx);
 
-  // Capture from a web page (create/page_capture_view.cpp, create/page_capture_commit.cpp): opening the
-  // sheet (nothing without an open project), the card asking once before a web page loads, the fields
-  // sheet, "Allow", and Capture, which checks the fields and runs the capture in the background.
+  // Capture from a web page (page_capture_view/): opening the sheet (nothing without an open project), the
+  // card asking once before a web page loads, the fields sheet, "Allow", and Capture, which checks the
+  // fields and runs the capture in the background.
   void open_page_capture(ui::Context<Editor>& cx);
   std::optional<ui::AnyElement> page_consent_card(ui::Window& window, ui::Context<Editor>& cx);
   std::optional<ui::AnyElement> page_fields_sheet(ui::Window& window, ui::Context<Editor>& cx);
