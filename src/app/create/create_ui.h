@@ -1,6 +1,6 @@
 #pragma once
-// The Create panel (the timeline's generation panel), the agents' proposals waiting for it, and page
-// capture. Until generation is part of the application, the panel stays idle and opening it on a proposal
+// The Create panel (the timeline's generation panel) and the agents' proposals waiting for it; the page
+// capture sheet's state comes with it. Until generation is part of the application, the panel stays idle and opening it on a proposal
 // only keeps the proposal.
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/page_capture/page_capture_ui.h"
 #include "core/time/time.h"
 
 namespace corvelin::app::create {
@@ -54,14 +55,5 @@ void open_for_proposal(CreateUi& create, GenerationProposal proposal);
 // A prompt of at most 400 characters: a longer text is cut back at its last space within them, or after
 // the 400th character when it has none there.
 std::string clipped(std::string_view text);
-
-// A page capture waiting: on the consent card until the person allows page loading, then on its sheet.
-struct PageSheet {
-  bool asking_consent = true;
-};
-
-struct PageCaptureUi {
-  std::optional<PageSheet> sheet;
-};
 
 }  // namespace corvelin::app::create

@@ -52,6 +52,9 @@
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
 //                                as a line of the run's file "opened"
+//   # e2e: page <sentence>       a loopback site serves "/article", a page holding the sentence, which the run
+//                                (a test process) may load for a page capture; "{page}" in the script's steps
+//                                stands for the article's address
 //   # e2e: claude                a stand-in claude program (it keeps its "mcp add" entry in the run's
 //                                ~/.claude.json), the product's tool and its skill in the run's "app"
 //                                folder, and the shared engine folder in the run's "engine" folder
@@ -105,6 +108,7 @@
 #include "media/composition/frame_renderer.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
+#include "media/web/testing/loopback_site.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 
@@ -662,6 +666,7 @@ struct Asked {
   bool overlays = false;
   bool services = false;
   bool claude = false;
+  std::optional<std::string> page;  // the sentence the loopback article holds
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
@@ -690,6 +695,7 @@ Asked asked_by(const std::string& script) {
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
     if (line == "claude") asked.claude = true;
+    if (line.starts_with("page ")) asked.page = std::string(line.substr(5));
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -824,6 +830,24 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     variables["CORVELIN_SKILL_SOURCE"] = (app / "nimbrello-edit").string();
     variables["CORVELIN_ENGINE_HOME"] = (folder.root() / "engine").string();
   }
+  std::optional<web::testing_support::LoopbackSite> site;
+  fs::path played = script;
+  if (asked.page) {
+    site.emplace();
+    site->add("/article", fmt::format("<!doctype html><title>An article</title>"
+                                      "<style>body{{margin:0;font:20px/30px sans-serif;padding:40px}}</style>"
+                                      "<h1>Field notes</h1><p>Words before the quote, to scroll past.</p>"
+                                      "<p>{}</p><p>Words after it.</p>",
+                                      *asked.page));
+    variables["CORVELIN_TESTING"] = "1";
+    variables["CORVELIN_PAGE_CAPTURE_ALLOW"] = fmt::format("127.0.0.1:{}", site->port());
+    std::string steps = *text;
+    const std::string address = site->url("/article");
+    for (std::size_t at = steps.find("{page}"); at != std::string::npos; at = steps.find("{page}", at))
+      steps.replace(at, 6, address);
+    played = folder.root() / script.filename();
+    std::ofstream(played) << steps;
+  }
   folder.set_variables(variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits());
@@ -840,7 +864,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     package->record({1}, true, footage);
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
   }
-  const E2eRun run = folder.play(script, asked.quit_after, package ? &*package : nullptr);
+  const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;
 
   EXPECT_EQ(run.finished.status, 0) << all;

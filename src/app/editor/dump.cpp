@@ -387,8 +387,7 @@ std::string prompter(const Editor& e) {
 
 // 20. Page capture.
 std::string page_capture(const Editor& e) {
-  return fmt::format("page allowed {} sheet closed error - last -",
-                     flag(e.settings.pageCaptureAllowed.value_or(false)));
+  return create::describe(e.page_capture, e.settings.pageCaptureAllowed.value_or(false));
 }
 
 

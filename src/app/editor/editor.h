@@ -537,7 +537,7 @@ class Editor {
   // The bar's line in the driver's read-out.
   std::string review_dump() const;
 
-  // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
+  // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.
   ui::AnyElement script_tab(ui::Window& window, ui::Context<Editor>& cx);
   void reading_press(const ui::MouseDownEvent& event, ui::Window* window, ui::Context<Editor>& cx);
@@ -551,9 +551,15 @@ class Editor {
   void finish_word_edit(bool commit, ui::Window* window, ui::Context<Editor>& cx);
   std::optional<FieldPlace> word_field_place() const;
   std::optional<ui::AnyElement> transcript_word_field(ui::Window& window, ui::Context<Editor>& cx);
-  // The card asking once before a web page loads for a page capture; "Allow" as its button does it.
+
+  // Capture from a web page (page_capture_view/): opening the sheet (nothing without an open project), the
+  // card asking once before a web page loads, the fields sheet, "Allow", and Capture, which checks the
+  // fields and runs the capture in the background.
+  void open_page_capture(ui::Context<Editor>& cx);
   std::optional<ui::AnyElement> page_consent_card(ui::Window& window, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> page_fields_sheet(ui::Window& window, ui::Context<Editor>& cx);
   void allow_page_loading();
+  void commit_page_capture(ui::Context<Editor>& cx);
 
   // The Account card, drawn into any column (Settings › Account), and the two actions others start.
   ui::AnyElement account_panel(ui::Window& window, ui::Context<Editor>& cx);

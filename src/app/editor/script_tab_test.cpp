@@ -413,9 +413,13 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   options.size = {1340, 860};
   ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
   const auto draw = [&] {
-    h.with([](Editor& e) { e.marks->clear(); return 0; });
-    h.act([](Editor&, ui::Context<Editor>&) {});
-    (void)window.draw_now();
+    // The sheet rises into place before it takes presses.
+    for (int i = 0; i < 2; ++i) {
+      h.with([](Editor& e) { e.marks->clear(); return 0; });
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      (void)window.draw_now();
+      h.advance(std::chrono::milliseconds(400));
+    }
   };
   const auto has = [&](const char* name) { return h.with([&](Editor& e) { return e.marks->contains(name); }); };
   const auto click = [&](const char* name) {
@@ -427,12 +431,12 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   };
 
   // A capture that already has consent shows no card.
-  h.with([](Editor& e) { e.page_capture.sheet = create::PageSheet{false}; return 0; });
+  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(true); return 0; });
   draw();
   EXPECT_FALSE(has("page-consent"));
 
   // "Not now" drops the capture.
-  h.with([](Editor& e) { e.page_capture.sheet = create::PageSheet{}; return 0; });
+  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(false); return 0; });
   draw();
   ASSERT_TRUE(has("page-consent"));
   EXPECT_TRUE(has("page-consent-privacy"));
@@ -441,12 +445,12 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   EXPECT_FALSE(has("page-consent"));
 
   // "Allow" saves the consent and lets the capture go on to its sheet.
-  h.with([](Editor& e) { e.page_capture.sheet = create::PageSheet{}; return 0; });
+  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(false); return 0; });
   draw();
   const std::string said = testing::stderr_of([&] { click("page-consent-allow"); });
   EXPECT_NE(said.find("corvelin-app: loading web pages allowed\n"), std::string::npos);
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.pageCaptureAllowed; }), true);
-  EXPECT_EQ(h.with([](Editor& e) { return e.page_capture.sheet->asking_consent; }), false);
+  EXPECT_EQ(h.with([](Editor& e) { return e.page_capture.sheet->asking; }), false);
   EXPECT_FALSE(has("page-consent"));
 
   // Allowed while the capture had gone meanwhile: still saved, nothing else happens.

@@ -19,6 +19,7 @@
 #include "app/page_capture/page_capture.h"
 #include "app/shell/model/log.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/suite_names.h"
 #include "core/json/utf8.h"
 #include "core/review/review_recorder.h"
 #include "format/package/package_layout.h"
@@ -105,7 +106,10 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   // Web pages are captured in this process's headless browser, behind the person's consent and the egress
   // gate.
   host->api_->service()->set_page_capturer(
-      capture_pages::capturer(host->options_.settings_folder, host->options_.page_capture));
+      capture_pages::capturer(host->options_.settings_folder,
+                              capture_pages::with_test_allowance(host->options_.page_capture,
+                                                                 environment_value("CORVELIN_PAGE_CAPTURE_ALLOW"),
+                                                                 suite_names::is_test_process())));
   if (host->options_.screen_capture) host->api_->service()->set_screen_capturer(host->options_.screen_capture);
   host->changes_ = std::make_unique<http::EventSubscription>(host->api_->service()->events().subscribe());
 

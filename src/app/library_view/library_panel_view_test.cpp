@@ -203,13 +203,13 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
 TEST_F(LibraryPanelView, TheFoldButtonFoldsAndFromAPageAsksForConsent) {
   click("page-capture");
   ASSERT_TRUE(h().with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
-  EXPECT_TRUE(h().with([](Editor& e) { return e.page_capture.sheet->asking_consent; }));
+  EXPECT_TRUE(h().with([](Editor& e) { return e.page_capture.sheet->asking; }));
   h().with([](Editor& e) {
     e.page_capture.sheet.reset();
     e.settings.pageCaptureAllowed = true;
   });
   click("page-capture");
-  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet->asking_consent; }));
+  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet->asking; }));
   h().with([](Editor& e) { e.page_capture.sheet.reset(); });
   draw();
   click("library-fold");

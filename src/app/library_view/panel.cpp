@@ -70,13 +70,6 @@ ui::Div header_square(Editor& e, const std::string& id, std::string icon, std::s
   return controls::tip(std::move(square), std::move(tip));
 }
 
-// The web-page capture sheet, empty, asking first for consent unless loading pages was allowed.
-void open_page_capture(Editor& e, ui::Context<Editor>& cx) {
-  if (!e.state.is_open()) return;
-  e.page_capture.sheet = create::PageSheet{e.settings.pageCaptureAllowed != true};
-  cx.notify();
-}
-
 ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   ui::Div row = ui::div()
@@ -99,7 +92,7 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
   if (group == Tab::Media) {
     ui::Div page = header_square(e, "page-capture", "icons/script.svg", "From a page…");
     page.on_click(on_editor<ui::ClickEvent>(
-        weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { open_page_capture(ed, c); }));
+        weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.open_page_capture(c); }));
     row.child(std::move(page));
   }
   if (group == Tab::Brands) {

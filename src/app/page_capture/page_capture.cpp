@@ -12,6 +12,7 @@
 #include "app/library/settings.h"
 #include "core/page_capture/page_facts.h"
 #include "core/text/unicode_text.h"
+#include "media/web/egress_gate.h"
 
 namespace corvelin::app::capture_pages {
 
@@ -56,6 +57,22 @@ Capturer capturer(std::filesystem::path settings_folder, web::CaptureOptions opt
                stderr);
     return web::capture(ask, options);
   };
+}
+
+web::CaptureOptions with_test_allowance(web::CaptureOptions options, std::optional<std::string_view> allow,
+                                        bool test_process) {
+  if (!allow) return options;
+  constexpr std::string_view kLoopback = "127.0.0.1:";
+  std::uint16_t port = 0;
+  const std::string_view digits = allow->starts_with(kLoopback) ? allow->substr(kLoopback.size()) : "";
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (!test_process || digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port == 0) {
+    std::fputs("corvelin-app: CORVELIN_PAGE_CAPTURE_ALLOW ignored: only a test process may allow 127.0.0.1:<port>\n",
+               stderr);
+    return options;
+  }
+  options.policy.allowed.push_back({*web::parse_ip("127.0.0.1"), port});
+  return options;
 }
 
 Result<std::optional<Time>, std::string> seconds(std::string_view label, std::string_view text) {

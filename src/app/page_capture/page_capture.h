@@ -27,6 +27,12 @@ inline constexpr std::string_view kNotAllowed =
 // egress gate. Safe to call from any thread.
 Capturer capturer(std::filesystem::path settings_folder, web::CaptureOptions options = {});
 
+// The options with the one loopback address of `allow` ("127.0.0.1:<port>", the test allowance) added to
+// the egress policy, in a test process only; any other text, or any text outside a test process, changes
+// nothing and is told in one line on standard error.
+web::CaptureOptions with_test_allowance(web::CaptureOptions options, std::optional<std::string_view> allow,
+                                        bool test_process);
+
 // The "From a page" sheet's fields as typed.
 struct SheetFields {
   std::string url;

@@ -6,6 +6,7 @@
 
 #include "core/page_capture/page_facts.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/web/egress_gate.h"
 #include "media/web/testing/loopback_site.h"
 
 namespace corvelin::app::capture_pages {
@@ -44,6 +45,14 @@ TEST(PageCaptureSheet, WidthsAreWholePixelsWithinTheRange) {
       {"px", {}, "Width: \"px\" isn't a number of pixels."},
       {"++400", {}, "Width: \"++400\" isn't a number of pixels."},
       {"12.5", {}, "Width: \"12.5\" isn't a number of pixels."},
+      {"1920 px", 1920, ""},
+      {"1920 pixels", {}, "Width: \"1920 pixels\" isn't a number of pixels."},
+      {"-", {}, "Width: \"-\" isn't a number of pixels."},
+      {"1e3", {}, "Width: \"1e3\" isn't a number of pixels."},
+      {"0x500", {}, "Width: \"0x500\" isn't a number of pixels."},
+      {"\u0663\u0662\u0660", {}, "Width: \"\u0663\u0662\u0660\" isn't a number of pixels."},  // not ASCII digits
+      {"300", {}, "Width: 300 px is outside 320 to 2560 px."},
+      {"2561", {}, "Width: 2561 px is outside 320 to 2560 px."},
   };
   for (const Case& c : cases) {
     SheetFields f = page();
@@ -146,6 +155,31 @@ TEST(PageCaptureSheet, RequestCarriesTheFieldsTheEngineNeeds) {
   EXPECT_EQ(request(f, Time{}).error(), "Hold: \"-1s\" isn't a number of seconds.");
   f.hold = "";
   EXPECT_EQ(request(f, Time{})->scroll, (ScrollRequest{"top", std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST(PageCaptureCapturer, OnlyATestProcessMayAllowOneLoopbackAddress) {
+  struct Case {
+    std::optional<std::string_view> allow;
+    bool test_process;
+    std::optional<std::uint16_t> port;  // the one address added, none when nothing is
+  };
+  const Case cases[] = {
+      {"127.0.0.1:8123", true, 8123},   {"127.0.0.1:8123", false, {}}, {std::nullopt, true, {}},
+      {"127.0.0.2:8123", true, {}},     {"10.0.0.1:80", true, {}},     {"169.254.169.254:80", true, {}},
+      {"127.0.0.1:", true, {}},         {"127.0.0.1:0", true, {}},     {"127.0.0.1:70000", true, {}},
+      {"127.0.0.1:80 ", true, {}},      {"[::1]:80", true, {}},        {"localhost:80", true, {}},
+  };
+  for (const Case& c : cases) {
+    const web::CaptureOptions got = with_test_allowance({}, c.allow, c.test_process);
+    const std::string label(c.allow.value_or("(unset)"));
+    if (!c.port) {
+      EXPECT_TRUE(got.policy.allowed.empty()) << label;
+      continue;
+    }
+    ASSERT_EQ(got.policy.allowed.size(), 1u) << label;
+    EXPECT_EQ(got.policy.allowed[0].address, *web::parse_ip("127.0.0.1"));
+    EXPECT_EQ(got.policy.allowed[0].port, *c.port);
+  }
 }
 
 TEST(PageCaptureCapturer, LoadsNothingUntilThePersonAllowedIt) {

@@ -382,6 +382,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.rename_template_sheet(window, cx));
   add(clip_menu(e, cx));
   add(e.page_consent_card(window, cx));
+  add(e.page_fields_sheet(window, cx));
   add(e.transcript_word_field(window, cx));
   add(e.graphics_overlay(window, cx));
   add(e.settings_dialog(window, cx));
