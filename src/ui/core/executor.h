@@ -51,11 +51,12 @@ class JobState {
     std::lock_guard hold(lock_);
     return finished_;
   }
-  // Registers the waiting task, or answers that the result is already there.
-  bool wait(Waker waker) {
+  // Registers the waiting task, or answers that the result is already there. The waker is made only to be
+  // kept: one dropped unwoken abandons its task, which here is about to go on at once.
+  bool wait(std::shared_ptr<TaskAnchor> anchor, Dispatcher& dispatcher) {
     std::lock_guard hold(lock_);
     if (finished_) return false;
-    waker_.emplace(std::move(waker));
+    waker_.emplace(std::move(anchor), dispatcher);
     return true;
   }
   auto take() {
@@ -89,7 +90,7 @@ class [[nodiscard]] BackgroundJob {
 
   bool await_ready() { return state_->finished(); }
   std::coroutine_handle<> suspend(std::coroutine_handle<> awaiting, detail::PromiseBase& promise) {
-    if (state_->wait(detail::Waker(promise.anchor, *dispatcher_))) return std::noop_coroutine();
+    if (state_->wait(promise.anchor, *dispatcher_)) return std::noop_coroutine();
     return awaiting;
   }
   R await_resume() { return state_->take(); }

@@ -1,5 +1,6 @@
 #include "ui/core/task.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/core/executor.h"
 #include "ui/testing/test_app.h"
 
 namespace corvelin::ui {
@@ -118,6 +120,35 @@ TEST(Task, ADetachedTaskRunsToItsEndWithoutItsHandle) {
       .detach();
   t.dispatcher->advance_clock(k50ms);
   EXPECT_EQ(log, (Log{"finished", "frame released"}));
+}
+
+// Background work that ends after the task found it unfinished but before the task registered to wait: the
+// task goes on at once with the result, its frame untouched.
+TEST(Task, WorkThatEndsJustAsTheTaskWaitsResumesItAtOnce) {
+  struct EndsInBetween {
+    std::shared_ptr<detail::JobState<int>> state;
+    BackgroundJob<int> job;
+    bool await_ready() {
+      const bool ready = job.await_ready();
+      state->finish(7);
+      return ready;
+    }
+    std::coroutine_handle<> suspend(std::coroutine_handle<> self, detail::PromiseBase& promise) {
+      return job.suspend(self, promise);
+    }
+    int await_resume() { return job.await_resume(); }
+  };
+  TestApp t;
+  Log log;
+  t.app->spawn([&](App& app) -> Task<void> {
+         Held held{&log, "frame"};
+         auto state = std::make_shared<detail::JobState<int>>();
+         const int got = co_await EndsInBetween{state, BackgroundJob<int>(state, app.dispatcher())};
+         log.push_back(std::to_string(got));
+       })
+      .detach();
+  t.dispatcher->run_until_parked();
+  EXPECT_EQ(log, (Log{"7", "frame released"}));
 }
 
 TEST(Task, DetachedTasksStillWaitingEndWithTheApp) {
