@@ -768,6 +768,24 @@ class Editor {
   std::optional<std::string> rec_prompter_words(std::size_t count) const;
   ui::AnyElement rec_centre(float width, float height, ui::Context<Editor>& cx);
   ui::AnyElement rec_stage(float width, float height, ui::Context<Editor>& cx);
+  // The record bar along the room's bottom (rec_room_view/record_bar.cpp); `folded` shows the knobs as icons.
+  ui::AnyElement rec_bar(bool folded, ui::Context<Editor>& cx);
+  // A source knob with its dropdown when open, the dropdown itself, and a picked screen, camera or microphone
+  // row carried out (rec_room_view/knobs.cpp).
+  ui::AnyElement rec_knob(record::Knob knob, bool folded, ui::Context<Editor>& cx);
+  ui::AnyElement rec_knob_menu(record::Knob knob, ui::Context<Editor>& cx);
+  void rec_pick(const record::Pick& pick, ui::Context<Editor>& cx);
+  // The inputs column's sections, and one meter line for the room's microphone (rec_room_view/inputs.cpp).
+  std::vector<ui::AnyElement> rec_inputs(ui::Context<Editor>& cx);
+  ui::AnyElement rec_meter_line(std::string fallback, ui::Context<Editor>& cx);
+  // The top bar's level switch and destination chip while the room shows (rec_room_view/levels.cpp).
+  ui::AnyElement rec_levels(ui::Context<Editor>& cx);
+  ui::AnyElement rec_destination(ui::Context<Editor>& cx);
+  // A side panel around its content, nothing while slid shut, and the script rack's content
+  // (rec_room_view/rack.cpp).
+  std::optional<ui::AnyElement> rec_rack(std::string id, bool left, std::vector<ui::AnyElement> content, float width,
+                                         float full);
+  std::vector<ui::AnyElement> rec_script_rack(ui::Context<Editor>& cx);
   // The floating take panel (take_panel_view/): shown or hidden, its model for the take's state now, what its
   // buttons do, and its refresh on the window's tick.
   void take_panel_set(bool show, ui::Context<Editor>& cx);
