@@ -60,6 +60,7 @@
 #include "app/record/room_ui.h"
 #include "app/record/walk.h"
 #include "app/editor/room_state.h"
+#include "app/editor/room_kit_view/kit_palette.h"
 #include "app/editor/script_ui.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
@@ -786,6 +787,8 @@ class Editor {
   std::optional<ui::AnyElement> rec_rack(std::string id, bool left, std::vector<ui::AnyElement> content, float width,
                                          float full);
   std::vector<ui::AnyElement> rec_script_rack(ui::Context<Editor>& cx);
+  // The room kit's colours and font for the prompter preview, while the room shows a kit (room_kit_view/).
+  std::optional<room_kit_view::KitPalette> room_kit_palette() const;
   // The floating take panel (take_panel_view/): shown or hidden, its model for the take's state now, what its
   // buttons do, and its refresh on the window's tick.
   void take_panel_set(bool show, ui::Context<Editor>& cx);
