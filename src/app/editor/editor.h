@@ -60,7 +60,7 @@
 #include "app/record/room_ui.h"
 #include "app/record/walk.h"
 #include "app/editor/room_state.h"
-#include "app/editor/room_kit_view/kit_palette.h"
+#include "app/editor/room_kit_palette.h"
 #include "app/editor/script_ui.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
