@@ -48,6 +48,11 @@
 //   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
 //                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
+//   # e2e: take <sources> <seconds>
+//                                after the run, the newest package in the run's library holds a recording
+//                                with each source named (screen: a screen video stream, camera: a camera
+//                                video stream, mic: the camera movie's sound stream), each lasting the
+//                                seconds within half a second over all its segments, as ffprobe reads them
 //   # e2e: services              loopback stand-ins for the account service (a sign-in is approved at once)
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
@@ -73,6 +78,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +332,92 @@ std::vector<std::string> matching(const fs::path& exports, const std::string& gl
     if (::fnmatch(glob.c_str(), name.c_str(), FNM_PERIOD) == 0) found.push_back(name);
   }
   return found;
+}
+
+// A take the script asks the run to have recorded: its sources and how long each lasts.
+struct TakeAsked {
+  bool screen = false;
+  bool camera = false;
+  bool mic = false;
+  double seconds = 0;
+
+  friend bool operator==(const TakeAsked&, const TakeAsked&) = default;
+};
+
+// "<sources> <seconds>": one or more of screen, camera and mic, each once, then seconds above 0; or none.
+std::optional<TakeAsked> take_asked(std::string_view text) {
+  const std::vector<std::string_view> words = split_at_whitespace(text);
+  if (words.size() < 2) return std::nullopt;
+  TakeAsked asked;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    bool* source = words[i] == "screen" ? &asked.screen : words[i] == "camera" ? &asked.camera
+                                                        : words[i] == "mic"    ? &asked.mic
+                                                                               : nullptr;
+    if (!source || *source) return std::nullopt;
+    *source = true;
+  }
+  char* end = nullptr;
+  const std::string seconds(words.back());
+  asked.seconds = std::strtod(seconds.c_str(), &end);
+  if (end != seconds.c_str() + seconds.size() || !(asked.seconds > 0) || !std::isfinite(asked.seconds)) {
+    return std::nullopt;
+  }
+  return asked;
+}
+
+// The package in `library` written last, or none.
+std::optional<fs::path> newest_package(const fs::path& library) {
+  std::optional<fs::path> newest;
+  fs::file_time_type newest_time;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(library, ignored)) {
+    if (!entry.is_regular_file(ignored)) continue;
+    const fs::path relative = fs::relative(entry.path(), library, ignored);
+    if (relative.empty() || relative.begin()->extension() != ".scrivala") continue;
+    const fs::file_time_type written = entry.last_write_time(ignored);
+    if (!newest || written > newest_time) {
+      newest = library / *relative.begin();
+      newest_time = written;
+    }
+  }
+  return newest;
+}
+
+// Empty when the newest package of `library` holds the take as asked; otherwise how it does not. Each
+// source's length is the sum of its stream's durations over the recording's segment movies.
+std::string check_recorded_take(const fs::path& library, const TakeAsked& asked) {
+  const std::optional<fs::path> package = newest_package(library);
+  if (!package) return fmt::format("no package in {}", library.string());
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  // Seconds of each (folder, kind of stream) over the movies found.
+  std::map<std::pair<std::string, std::string>, double> lengths;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(*package / "recordings", ignored)) {
+    if (!entry.is_regular_file(ignored) || entry.path().extension() != ".mov") continue;
+    const std::string folder = entry.path().parent_path().filename().string();
+    auto streams = av::ffmpeg::probe_streams(*ffmpeg, entry.path());
+    if (!streams) return fmt::format("ffprobe read nothing of {}: {}", entry.path().string(), streams.error().text());
+    for (const Json& stream : *streams) {
+      const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
+      lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+    }
+  }
+  std::string off;
+  const auto expect = [&](bool wanted, const char* source, const std::string& folder, const std::string& kind) {
+    if (!wanted) return;
+    const auto found = lengths.find({folder, kind});
+    if (found == lengths.end()) {
+      off += fmt::format("{}no {} stream for the {} in {}", off.empty() ? "" : "; ", kind, source, package->string());
+    } else if (!(std::abs(found->second - asked.seconds) <= 0.5)) {
+      off += fmt::format("{}the {}'s {} lasts {:.2f} s, not {} s within 0.5", off.empty() ? "" : "; ", source, kind,
+                         found->second, asked.seconds);
+    }
+  };
+  expect(asked.screen, "screen", "screen", "video");
+  expect(asked.camera, "camera", "camera", "video");
+  expect(asked.mic, "mic", "camera", "audio");
+  return off;
 }
 
 // A picture the script asks to show the project as the frame renderer draws it at a time.
@@ -673,6 +765,7 @@ struct Asked {
   std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
+  std::optional<TakeAsked> take;
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
 };
@@ -717,6 +810,10 @@ Asked asked_by(const std::string& script) {
       }
     }
     if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
+    if (line.starts_with("take ")) {
+      asked.take = take_asked(line.substr(5));
+      if (!asked.take) asked.unreadable.emplace_back(line);
+    }
     if (line.starts_with("env ")) {
       const std::string_view assignment = line.substr(4);
       const std::size_t equals = assignment.find('=');
@@ -897,6 +994,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const std::string off = compare_with_render(folder.root(), package->twin(), frame);
     EXPECT_TRUE(off.empty()) << off;
   }
+  if (asked.take) {
+    const std::string off = check_recorded_take(folder.root() / "library", *asked.take);
+    EXPECT_TRUE(off.empty()) << off;
+  }
   if (package) {
     const fs::path exports = project_folder::ProjectFolder::from_project_file(package->twin()).exports_folder();
     for (const ExportedFile& file : asked.exported) {
@@ -911,6 +1012,25 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AppEndToEnd, ::testing::ValuesIn(script_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(E2eTakeDirective, ReadsSourcesAndSecondsAndRefusesTheRest) {
+  const std::pair<const char*, std::optional<TakeAsked>> cases[] = {
+      {"screen camera mic 3", TakeAsked{true, true, true, 3}},
+      {"mic   2.5", TakeAsked{false, false, true, 2.5}},
+      {"camera screen 10", TakeAsked{true, true, false, 10}},
+      {"3", std::nullopt},                   // no source
+      {"screen", std::nullopt},              // no length
+      {"screen screen 3", std::nullopt},     // a source twice
+      {"screen sound 3", std::nullopt},      // not a source
+      {"screen 0", std::nullopt},            // nothing lasts no time
+      {"screen -1", std::nullopt},
+      {"screen 3s", std::nullopt},
+      {"screen nan", std::nullopt},
+      {"screen inf", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, asked] : cases) EXPECT_EQ(take_asked(text), asked) << text;
+}
 
 TEST(AppEndToEndRefusal, AnUnparsableScriptRunsNothing) {
   if (!e2e_platform()) GTEST_SKIP() << "run by the CTest entries AppEndToEnd.Offscreen and AppEndToEnd.Xvfb";

@@ -1,6 +1,7 @@
-// The Recording room's centre in a real window: the ready row, the permission line and its settings button,
+// The Recording room in a real window: the centre's ready row, the permission line and its settings button,
 // the guides button, the stage sized before it is drawn, take numbers with the destination, the toast's own
-// timer, the level refused while a take runs; and the window goldens of the idle room.
+// timer, the level refused while a take runs; the record bar's and the top bar's room controls, what each
+// click changes and what a take under way locks; and the window goldens of the idle room at each level.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/record_view/access.h"
+#include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/library/settings.h"
 #include "core/testing/checkout.h"
 #include "record/session/devices.h"
+#include "record/session/preflight.h"
+#include "record/take/take_events.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -159,6 +165,285 @@ TEST_F(RecRoomView, WindowGoldens) {
   enter_refused_mic(h);
   h.act([](Editor&, ui::Context<Editor>&) {});
   testing::expect_window_goldens(h, (checkout::source() / "src/app/editor/goldens").string(), "rec_room_idle");
+}
+
+// The record bar and the top bar's level switch and destination.
+
+namespace rec = ::corvelin::record;
+using record::ControlLevel;
+using record::Phase;
+
+// In the room with nothing picked, past the first-run sheet and the walk.
+void enter_bar_room(HeadlessEditor& h, ControlLevel level = ControlLevel::essentials) {
+  h.with([level](Editor& e) {
+    e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
+    e.record.choice.camera = session::device_choice::None{};
+    e.record.choice.mic = session::device_choice::None{};
+    e.settings.permissionsWalkShown = true;
+    e.show_first_run = false;
+    e.rec_room.level = level;
+    e.room = Room::recording;
+  });
+}
+
+class RecordBarView : public drawing::testing::GoldenCanvas {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+
+  static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = {1340, 860};
+    auto window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
+    redraw(*window, h);
+    return window;
+  }
+
+  // Forgets every mark, then draws twice, so only what is on screen now is marked.
+  static void redraw(ui::Window& window, HeadlessEditor& h) {
+    h.with([](Editor& e) { e.marks->clear(); });
+    (void)window.draw_now();
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window.draw_now();
+  }
+
+  static std::optional<ui::Bounds> mark(HeadlessEditor& h, const std::string& name) {
+    return h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(name);
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+  }
+
+  // Lets what rises into place (a dropdown, the rolling tools) finish its entrance first: a control still
+  // fading in takes no clicks.
+  static void click(ui::Window& window, HeadlessEditor& h, const std::string& name) {
+    h.advance(std::chrono::milliseconds(400));
+    redraw(window, h);
+    const std::optional<ui::Bounds> at = mark(h, name);
+    ASSERT_TRUE(at) << name;
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    (void)window.dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    (void)window.dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
+    (void)window.dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    redraw(window, h);
+  }
+};
+
+// The settings file as the next start reads it.
+Settings settings_on_disk(HeadlessEditor& h) { return Settings::load(h.support(), *h.surroundings().secrets); }
+
+TEST_F(RecordBarView, TheCountDownSwitchStoresEachClickAndIsGoneOnceATakeIsUnderWay) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h);
+  auto window = window_on(h);
+  const auto countdown = [&h] { return h.with([](Editor& e) { return e.settings.recordCountdown; }); };
+  EXPECT_EQ(countdown(), std::nullopt);
+  click(*window, h, "rec-countdown-toggle");
+  EXPECT_EQ(countdown(), std::optional<bool>(false));
+  EXPECT_EQ(settings_on_disk(h).recordCountdown, std::optional<bool>(false));
+  click(*window, h, "rec-countdown-toggle");
+  EXPECT_EQ(countdown(), std::optional<bool>(true));
+  EXPECT_EQ(settings_on_disk(h).recordCountdown, std::optional<bool>(true));
+
+  // Counting: the switch goes and Stop takes Record's place.
+  h.with([](Editor& e) { e.record.phase = Phase::counting; });
+  redraw(*window, h);
+  EXPECT_FALSE(mark(h, "rec-countdown-toggle"));
+  EXPECT_FALSE(mark(h, "rec-record"));
+  EXPECT_TRUE(mark(h, "rec-stop"));
+  for (const Phase busy : {Phase::starting, Phase::stopping, Phase::landing}) {
+    h.with([busy](Editor& e) { e.record.phase = busy; });
+    redraw(*window, h);
+    EXPECT_TRUE(mark(h, "rec-busy")) << static_cast<int>(busy);
+    EXPECT_FALSE(mark(h, "rec-stop")) << static_cast<int>(busy);
+  }
+  h.with([](Editor& e) { e.record.phase = Phase::idle; });
+}
+
+TEST_F(RecordBarView, OnlyABlockingWarningTakesRecordsClickAway) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h);
+  auto window = window_on(h);
+  const auto problem = [&h] { return h.with([](Editor& e) { return e.record.problem; }); };
+  const auto checked = [&](std::optional<session::PreflightIssue> issue) {
+    h.with([issue](Editor& e) {
+      session::Preflight disk;
+      disk.issue = issue;
+      e.record.preflight = disk;
+      e.record.problem.reset();
+    });
+    redraw(*window, h);
+    click(*window, h, "rec-record");
+  };
+  // Not writable blocks: the pill is held disabled and its click runs nothing.
+  checked(session::PreflightIssue::destinationNotWritable);
+  EXPECT_EQ(problem(), std::nullopt);
+  EXPECT_EQ(h.with([](Editor& e) { return e.record.phase; }), Phase::idle);
+  // Less than an hour only advises: the click asks for a take, which says why it can't start.
+  checked(session::PreflightIssue::lowCapacity);
+  EXPECT_EQ(problem(), std::optional<std::string>("Choose something to record: a screen, a camera or a microphone."));
+}
+
+TEST_F(RecordBarView, ARollingTakeShowsItsToolsAroundStopAndTheirClicksReachTheTake) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h);
+  auto made = testing::fake_recorder("/library/Talk.scrivala");
+  testing::FakeTake& take = made.second;
+  take.events->send(rec::take_event::Rolling{Time{0}});
+  take.clock->set(Time{Time::per_second * 75});
+  h.with([&made](Editor& e) {
+    e.record.recorder = std::move(made.first);
+    (void)e.record.recorder->events();  // it hears that the take rolls
+    e.record.phase = Phase::rolling;
+  });
+  auto window = window_on(h);
+  for (const char* id : {"rec-retake", "rec-pause", "rec-stop", "rec-clock", "rec-chapter", "rec-marker"}) {
+    ASSERT_TRUE(mark(h, id)) << id;
+  }
+  // Retake and Pause left of Stop, Chapter and Marker right of the clock.
+  const auto x = [&h](const char* id) { return mark(h, id)->origin.x; };
+  EXPECT_LT(x("rec-retake"), x("rec-pause"));
+  EXPECT_LT(x("rec-pause"), x("rec-stop"));
+  EXPECT_LT(x("rec-stop"), x("rec-clock"));
+  EXPECT_LT(x("rec-clock"), x("rec-chapter"));
+  EXPECT_LT(x("rec-chapter"), x("rec-marker"));
+  EXPECT_FALSE(mark(h, "rec-countdown-toggle"));
+
+  (void)take.sent();
+  click(*window, h, "rec-pause");
+  EXPECT_TRUE(h.with([](Editor& e) { return e.record.recorder->state().paused; }));
+  EXPECT_EQ(take.sent().size(), 1u);
+  // Paused, Marker takes no click.
+  click(*window, h, "rec-marker");
+  EXPECT_TRUE(take.sent().empty());
+  h.with([](Editor& e) {
+    e.record.recorder.reset();
+    e.record.phase = Phase::idle;
+  });
+}
+
+TEST_F(RecordBarView, TheSpeedStepsStopAtTheLimits) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h);
+  const auto speed = [&h] { return h.with([](Editor& e) { return e.prompter.settings.speed; }); };
+  h.with([](Editor& e) { e.prompter.settings.speed = 0.25; });
+  auto window = window_on(h);
+  click(*window, h, "prompter-speed-down");
+  EXPECT_DOUBLE_EQ(speed(), 0.25);
+  click(*window, h, "prompter-speed-up");
+  EXPECT_DOUBLE_EQ(speed(), 0.5);
+  h.with([](Editor& e) { e.prompter.settings.speed = 10.0; });
+  redraw(*window, h);
+  click(*window, h, "prompter-speed-up");
+  EXPECT_DOUBLE_EQ(speed(), 10.0);
+  click(*window, h, "prompter-speed-down");
+  EXPECT_DOUBLE_EQ(speed(), 9.75);
+}
+
+TEST_F(RecordBarView, TheLevelSwitchChangesTheLevelOnceAndSavesIt) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h, ControlLevel::console);
+  auto window = window_on(h);
+  // Only the current level's button carries its label, and its wider padding.
+  for (const char* id : {"level-essentials", "level-console", "level-full"}) ASSERT_TRUE(mark(h, id)) << id;
+  EXPECT_GT(mark(h, "level-console")->size.width, mark(h, "level-full")->size.width + 20);
+  EXPECT_FLOAT_EQ(mark(h, "level-essentials")->size.width, mark(h, "level-full")->size.width);
+
+  // The level shown: nothing happens, nothing is said or saved.
+  ::testing::internal::CaptureStderr();
+  click(*window, h, "level-console");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("the room's level"), std::string::npos);
+  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.slides; }), 0u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordLevel; }), std::nullopt);
+
+  // To full: saved, said, the open dropdown closed and the panels sliding.
+  h.with([](Editor& e) { e.rec_room.menu = record::RecMenu::camera; });
+  ::testing::internal::CaptureStderr();
+  click(*window, h, "level-full");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("corvelin-app: the room's level: full\n"), std::string::npos);
+  h.with([](Editor& e) {
+    EXPECT_EQ(e.rec_room.level, ControlLevel::full);
+    EXPECT_EQ(e.rec_room.slides, 1u);
+    EXPECT_FALSE(e.rec_room.menu.has_value());
+    ASSERT_TRUE(e.rec_room.slide.has_value());
+    EXPECT_EQ(e.rec_room.slide->from, ControlLevel::console);
+    EXPECT_EQ(e.settings.recordLevel, std::optional<std::string>("full"));
+  });
+  EXPECT_EQ(settings_on_disk(h).recordLevel, std::optional<std::string>("full"));
+  EXPECT_GT(mark(h, "level-full")->size.width, mark(h, "level-console")->size.width + 20);
+
+  // Counting down: neither the levels nor the destination take a click.
+  h.with([](Editor& e) { e.record.phase = Phase::counting; });
+  redraw(*window, h);
+  click(*window, h, "level-essentials");
+  click(*window, h, "rec-dest");
+  h.with([](Editor& e) {
+    EXPECT_EQ(e.rec_room.level, ControlLevel::full);
+    EXPECT_EQ(e.rec_room.slides, 1u);
+    EXPECT_FALSE(e.rec_room.menu.has_value());
+    e.record.phase = Phase::idle;
+  });
+}
+
+TEST_F(RecordBarView, TheDestinationMenuWithAProject) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  enter_bar_room(h);
+  auto window = window_on(h);
+  EXPECT_NE(h.with([](Editor& e) { return e.rec_dump(); }).find(" dest into"), std::string::npos);
+
+  click(*window, h, "rec-dest");
+  EXPECT_TRUE(mark(h, "rec-menu-destination-1"));
+  ASSERT_TRUE(mark(h, "rec-dest-into"));
+  h.with([](Editor& e) { e.live_state.picks_checked_at = std::chrono::steady_clock::time_point{}; });
+  click(*window, h, "rec-dest-new");
+  h.with([](Editor& e) {
+    EXPECT_TRUE(e.next_take_new_project);
+    EXPECT_FALSE(e.rec_room.menu.has_value());
+    EXPECT_FALSE(e.live_state.picks_checked_at.has_value());
+  });
+  EXPECT_NE(h.with([](Editor& e) { return e.rec_dump(); }).find(" dest new"), std::string::npos);
+
+  // Each opening is a new popover, so it rises again; a second click on the chip closes it.
+  click(*window, h, "rec-dest");
+  EXPECT_TRUE(mark(h, "rec-menu-destination-2"));
+  click(*window, h, "rec-dest-into");
+  EXPECT_FALSE(h.with([](Editor& e) { return e.next_take_new_project; }));
+  click(*window, h, "rec-dest");
+  EXPECT_TRUE(mark(h, "rec-menu-destination-3"));
+  click(*window, h, "rec-dest");
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_room.menu.has_value(); }));
+}
+
+TEST_F(RecordBarView, WithNoProjectIntoThisProjectTakesNoClick) {
+  HeadlessEditor h;
+  h.start();
+  enter_bar_room(h);
+  auto window = window_on(h);
+  click(*window, h, "rec-dest");
+  click(*window, h, "rec-dest-into");
+  h.with([](Editor& e) {
+    EXPECT_EQ(e.rec_room.menu, std::optional<record::RecMenu>(record::RecMenu::destination));
+    EXPECT_FALSE(e.next_take_new_project);
+  });
+}
+
+TEST_F(RecordBarView, WindowGoldens) {
+  for (const auto& [level, name] : {std::pair{ControlLevel::console, "rec_room_console"},
+                                    std::pair{ControlLevel::full, "rec_room_full"}}) {
+    HeadlessEditor h;
+    h.start();
+    enter_bar_room(h, level);
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    testing::expect_window_goldens(h, (checkout::source() / "src/app/editor/goldens").string(), name);
+  }
 }
 
 }  // namespace

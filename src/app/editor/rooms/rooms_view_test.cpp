@@ -98,7 +98,7 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   // The Recording room: no modes or history, the level switcher and the room's tools instead; undo is off.
   click(*window, h, "room-record", ui::MouseButton::left);
   EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
-  for (const char* id : {"rec-take-panel", "rec-dest", "rec-level-Essentials", "record-room"}) {
+  for (const char* id : {"rec-take-panel", "rec-dest", "level-essentials", "record-room"}) {
     EXPECT_TRUE(mark(h, id)) << id;
   }
   EXPECT_FALSE(h.with([](Editor& e) { return e.bar().undo_enabled; }));
@@ -108,6 +108,9 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   // The destination menu: each opening gets a new popover id; a pick goes into the state and closes it.
   click(*window, h, "rec-dest", ui::MouseButton::left);
   EXPECT_TRUE(mark(h, "rec-menu-destination-1"));
+  // The dropdown takes clicks once it has risen in.
+  h.advance(std::chrono::milliseconds(400));
+  (void)window->draw_now();
   click(*window, h, "rec-dest-new", ui::MouseButton::left);
   EXPECT_TRUE(h.with([](Editor& e) { return e.next_take_new_project && !e.rec_room.menu.has_value(); }));
   click(*window, h, "rec-dest", ui::MouseButton::left);

@@ -1,5 +1,5 @@
 // The 48 px top bar: the way home, the project chip, the save glyph and the room switch on the left, the
-// mode switcher (or the Recording room's level switcher) in the middle and the room's tools on the right.
+// mode switcher (or the Recording room's level switch) in the middle and the room's tools on the right.
 // Which groups show is the item model `Editor::bar` builds, the same one the state dump prints, so the
 // bar and the dump never disagree. The bar keeps nothing: each click changes the editor and redraws.
 
@@ -25,14 +25,12 @@
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
 #include "app/shell/model/save_indicator.h"
-#include "core/files/project_folder.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "ui/core/host_clock.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
-#include "ui/widgets/deferred.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -46,7 +44,6 @@ constexpr ControlKind kBarIcon = ControlKind::ghost;
 constexpr ControlKind kSelectedSegment = ControlKind::selected;
 constexpr ControlKind kSelectedChip = ControlKind::selected;
 constexpr ControlKind kQuietChip = ControlKind::segment;
-constexpr ControlKind kQuietButton = ControlKind::flat;
 
 // A grip of the window: the empty parts of the bar move the window as a title bar would.
 ui::Div spacer() {
@@ -208,35 +205,6 @@ ui::Div mode_switcher(Editor& e, const Weak& weak) {
   return row;
 }
 
-ui::Div level_switcher(Editor& e, const Weak& weak) {
-  const bool running = take_running(e);
-  ui::Div row = ui::div().flex().flex_row().flex_none().items_center().gap(2);
-  if (running) row.opacity(0.35f);
-  const std::pair<record::ControlLevel, const char*> levels[] = {
-      {record::ControlLevel::essentials, "Essentials"}, {record::ControlLevel::console, "Console"}, {record::ControlLevel::full, "Full"}};
-  for (const auto& [level, label] : levels) {
-    const std::string id = fmt::format("rec-level-{}", label);
-    ui::Div segment = controls::face(ui::div()
-                                         .id(id)
-                                         .relative()
-                                         .flex()
-                                         .items_center()
-                                         .h(26)
-                                         .padding_x(9)
-                                         .rounded(7)
-                                         .text_size(12)
-                                         .child(ui::text(label)),
-                                     e.rec_room.level == level ? kSelectedSegment : kQuietChip);
-    if (!running) {
-      segment.on_click(on_editor<ui::ClickEvent>(weak, [level](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-        ed.rec_set_level(level, cx);
-      }));
-    }
-    row.child(marked(std::move(segment), id, e));
-  }
-  return row;
-}
-
 ui::Div history_button(Editor& e, std::string id, std::string icon, const std::string& label, bool enabled,
                        const Weak& weak, bool undo) {
   ui::Div button = icon_button(e, id, std::move(icon), kBarIcon, enabled);
@@ -324,111 +292,6 @@ ui::Div take_panel_button(Editor& e, const Weak& weak) {
   return controls::tip(std::move(button), "Take controls");
 }
 
-// One row of the destination menu: its label and detail, a tick when chosen, and a click only when enabled.
-ui::Div destination_row(const Editor& e, const std::string& id, std::string label, std::string detail, bool ticked,
-                        bool enabled, bool into_new, const Weak& weak) {
-  ui::Div row = ui::div()
-                    .id(id)
-                    .relative()
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .gap(8)
-                    .padding_x(10)
-                    .padding_y(6)
-                    .rounded(6)
-                    .text_size(12)
-                    .child(ui::div().w(12).flex_none().child(ui::text(ticked ? "✓" : "")))
-                    .child(ui::div()
-                               .flex()
-                               .flex_col()
-                               .min_w(0)
-                               .flex_shrink()
-                               .child(ui::text(std::move(label)))
-                               .child(ui::text(std::move(detail)).text_size(11).text_colour(ui::rgb(0x8A8A8A)).truncate()));
-  if (!enabled) {
-    row.opacity(0.45f);
-  } else {
-    row.cursor(ui::CursorStyle::pointing_hand).on_click(on_editor<ui::ClickEvent>(
-        weak, [into_new](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-          ed.next_take_new_project = into_new;
-          ed.rec_room.menu.reset();
-          cx.notify();
-        }));
-  }
-  return marked(std::move(row), id, e);
-}
-
-ui::Div destination_menu(const Editor& e, const Weak& weak) {
-  const OpenProject* open = e.state.open_project();
-  const bool into_this = open && !e.next_take_new_project;
-  const std::string project = open && open->snapshot ? open->snapshot->name : std::string("no project open");
-  const std::string folder = project_folder::path_string(e.library_override ? *e.library_override : e.settings.library());
-  const std::string id = fmt::format("rec-menu-destination-{}", e.rec_room.menu_opens);
-  ui::Div menu = ui::div()
-                     .id(id)
-                     .absolute()
-                     .top(34)
-                     .right(0)
-                     .w(320)
-                     .flex()
-                     .flex_col()
-                     .padding(4)
-                     .rounded(9)
-                     .bg(ui::rgb(0x171717))
-                     .border(1)
-                     .border_colour(ui::rgb(0x262626))
-                     .on_mouse_down(ui::MouseButton::left,
-                                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
-                     .child(ui::div().padding_x(10).padding_y(6).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
-                         ui::text("The next take goes")))
-                     .child(destination_row(e, "rec-dest-into", "Into this project", project, into_this,
-                                            open != nullptr, false, weak))
-                     .child(destination_row(e, "rec-dest-new", "Into a new project",
-                                            fmt::format("made when you press Record, in {}", folder), !into_this, true,
-                                            true, weak));
-  return marked(std::move(menu), id, e);
-}
-
-ui::Div destination(Editor& e, const Weak& weak) {
-  const bool running = take_running(e);
-  const std::string label =
-      e.state.is_open() && !e.next_take_new_project ? "Into this project" : "Into a new project";
-  ui::Div button = ui::div()
-                       .id("rec-dest")
-                       .group(std::string(controls::kBezelGroup))
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .h(30)
-                       .padding_x(10)
-                       .gap(7)
-                       .rounded(8)
-                       .text_size(12)
-                       .border(1)
-                       .border_colour(ui::rgba(0x00000000))
-                       .child(controls::face_icon("icons/folder.svg", kQuietButton, std::nullopt).size(14))
-                       .child(ui::text(label).no_wrap())
-                       .child(controls::face_icon("icons/chevron-down.svg", kQuietButton, std::nullopt).size(14));
-  button = controls::face(std::move(button), e.rec_room.menu == record::RecMenu::destination ? kSelectedChip : kQuietButton);
-  button.on_mouse_down(ui::MouseButton::left,
-                       [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
-  if (running) {
-    button.opacity(0.45f);
-  } else {
-    button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-      record::toggle_menu(ed.rec_room, record::RecMenu::destination);
-      cx.notify();
-    }));
-  }
-  button = controls::tip(marked(std::move(button), "rec-dest", e), "Where the next take goes");
-  ui::Div wrapper = ui::div().relative().flex_none().child(std::move(button));
-  // Drawn over the room below, which comes later in the tree.
-  if (e.rec_room.menu == record::RecMenu::destination) wrapper.child(ui::deferred(ui::AnyElement(destination_menu(e, weak))));
-  return wrapper;
-}
-
 }  // namespace
 
 top_bar::Bar Editor::bar() const {
@@ -484,7 +347,7 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
     right.child(export_button(*this, model.modes_enabled));
   }
   if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));
-  if (has(top_bar::Item::destination)) right.child(destination(*this, weak));
+  if (has(top_bar::Item::destination)) right.child(rec_destination(cx));
 
   ui::Div strip = ui::div()
                       .id("top-bar")
@@ -504,7 +367,7 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
   if (has(top_bar::Item::modes)) {
     strip.child(mode_switcher(*this, weak));
   } else if (has(top_bar::Item::levels)) {
-    strip.child(level_switcher(*this, weak));
+    strip.child(rec_levels(cx));
   }
   strip.child(std::move(right));
   return ui::AnyElement(std::move(strip));
