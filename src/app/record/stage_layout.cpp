@@ -37,6 +37,11 @@ std::optional<std::uint32_t> count_digit(std::optional<std::chrono::steady_clock
   return static_cast<std::uint32_t>(std::ceil(std::min(remaining, 3.0)));
 }
 
+std::int64_t whole_rate(std::int64_t numerator, std::int64_t denominator) {
+  if (denominator == 0) return 0;
+  return static_cast<std::int64_t>(std::llround(static_cast<double>(numerator) / static_cast<double>(denominator)));
+}
+
 std::optional<std::string> format_line(bool screen, std::optional<std::pair<std::uint32_t, std::uint32_t>> screen_size,
                                        bool camera, std::optional<CameraFormat> camera_format) {
   if (screen) {
@@ -44,12 +49,8 @@ std::optional<std::string> format_line(bool screen, std::optional<std::pair<std:
     return fmt::format("{}×{}", screen_size->first, screen_size->second);
   }
   if (!camera || !camera_format) return std::nullopt;
-  const std::int64_t rate =
-      camera_format->rate_den == 0
-          ? 0
-          : static_cast<std::int64_t>(std::llround(static_cast<double>(camera_format->rate_num) /
-                                                   static_cast<double>(camera_format->rate_den)));
-  return fmt::format("{}×{} · {}", camera_format->width, camera_format->height, rate);
+  return fmt::format("{}×{} · {}", camera_format->width, camera_format->height,
+                     whole_rate(camera_format->rate_num, camera_format->rate_den));
 }
 
 std::optional<std::string> prompter_words(std::string_view text, std::optional<ReadingAt> at, std::size_t count) {

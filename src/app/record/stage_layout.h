@@ -42,6 +42,9 @@ struct CameraFormat {
   std::int64_t rate_den = 0;
 };
 
+// A frame rate to the nearest whole frame (halves away from zero); 0 for a zero denominator.
+std::int64_t whole_rate(std::int64_t numerator, std::int64_t denominator);
+
 // "1920×1080" for a screen of known size; else "1280×720 · 30" for a camera of known format; else none. A
 // screen source without a size has no line, even with a camera.
 std::optional<std::string> format_line(bool screen, std::optional<std::pair<std::uint32_t, std::uint32_t>> screen_size,

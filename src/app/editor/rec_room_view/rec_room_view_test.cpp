@@ -1,7 +1,10 @@
-// The Recording room in a real window: the centre's ready row, the permission line and its settings button,
+// The Recording room in a real window. Its centre: the ready row, the permission line and its settings button,
 // the guides button, the stage sized before it is drawn, take numbers with the destination, the toast's own
-// timer, the level refused while a take runs; the record bar's and the top bar's room controls, what each
-// click changes and what a take under way locks; and the window goldens of the idle room at each level.
+// timer, the level refused while a take runs. The record bar's and the top bar's room controls, what each
+// click changes and what a take under way locks. Its inputs column and source picks: tiles and rows taking
+// picks that reach the settings, the window tile, the device pickers, everything deaf during a take, stale
+// picks, the takes of this sitting opening their project, names that are long or not UTF-8. The window
+// goldens of the idle room at each level and of the room with the Camera dropdown open.
 
 #include <gtest/gtest.h>
 
@@ -444,6 +447,173 @@ TEST_F(RecordBarView, WindowGoldens) {
     h.act([](Editor&, ui::Context<Editor>&) {});
     testing::expect_window_goldens(h, (checkout::source() / "src/app/editor/goldens").string(), name);
   }
+}
+
+session::Devices made_up_devices() {
+  session::Devices devices;
+  devices.displays = {{"Built-in", 1920, 1080, 1, true}};
+  devices.cameras = {{"corvelin-made-up-camera", "Made-up camera", false}, {"cam-v", "OBS Virtual Camera", false}};
+  devices.mics = {{"corvelin-made-up-mic", "Made-up microphone", true}};
+  return devices;
+}
+
+// In the room at "console", the listing landed with the devices.
+void enter(HeadlessEditor& h, session::Devices devices) {
+  h.start();
+  h.act([devices](Editor& e, ui::Context<Editor>& cx) {
+    e.rec_room.lister = [devices](const session::Listing&) { return devices; };
+    e.settings.permissionsWalkShown = true;
+    e.show_first_run = false;
+    e.rec_room.level = record::ControlLevel::console;
+    e.room = Room::recording;
+    e.record_list(cx);
+  });
+}
+
+void redraw(ui::Window& window, HeadlessEditor& h) {
+  (void)window.draw_now();
+  h.act([](Editor&, ui::Context<Editor>&) {});
+  (void)window.draw_now();
+}
+
+TEST_F(RecRoomView, PicksFromTheColumnReachTheSettingsUnlessATakeRuns) {
+  HeadlessEditor h;
+  enter(h, made_up_devices());
+  auto window = window_on(h);
+  for (const char* id : {"in-rec-screen-none", "in-rec-display-main", "in-rec-windows-open", "in-rec-system",
+                         "in-rec-refresh", "in-rec-pick-camera", "in-rec-pick-mic", "rec-inputs"}) {
+    EXPECT_TRUE(mark(h, id)) << id;
+  }
+
+  // A screen tile picks that screen and closes any dropdown of the bar.
+  h.with([](Editor& e) { e.rec_room.menu = record::RecMenu::camera; });
+  click(*window, h, "in-rec-screen-none");
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordScreen; }), std::optional<std::string>("none"));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_room.menu.has_value(); }));
+  // The windows tile flips the column's own list and leaves the bar's dropdown state alone.
+  h.with([](Editor& e) { e.rec_room.menu = record::RecMenu::screen; });
+  click(*window, h, "in-rec-windows-open");
+  EXPECT_TRUE(h.with([](Editor& e) { return e.rec_room.inputs_windows_open && !e.rec_room.windows_open; }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.menu; }), std::optional(record::RecMenu::screen));
+
+  // The camera picker opens on its rows, virtual ones last; a row picks the camera.
+  click(*window, h, "in-rec-pick-camera");
+  ASSERT_TRUE(mark(h, "in-rec-camera-0"));
+  ASSERT_TRUE(mark(h, "in-rec-camera-1"));
+  EXPECT_GT(mark(h, "in-rec-camera-1")->origin.y, mark(h, "in-rec-camera-0")->origin.y);
+  click(*window, h, "in-rec-camera-0");
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordCamera; }),
+            std::optional<std::string>("device:corvelin-made-up-camera"));
+  EXPECT_NE(h.with([](Editor& e) { return e.rec_dump(); }).find("camera=\"Made-up camera\""), std::string::npos);
+
+  // During a take nothing in the column acts.
+  h.with([](Editor& e) { e.record.phase = record::Phase::rolling; });
+  redraw(*window, h);
+  click(*window, h, "in-rec-camera-none");
+  click(*window, h, "in-rec-display-main");
+  click(*window, h, "in-rec-pick-camera");
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordCamera; }),
+            std::optional<std::string>("device:corvelin-made-up-camera"));
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordScreen; }), std::optional<std::string>("none"));
+  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.inputs_open; }), std::optional<std::uint8_t>(1));
+}
+
+TEST_F(RecRoomView, PicksOfTheEditorSaveSyncAndDropStaleRows) {
+  HeadlessEditor h;
+  enter(h, made_up_devices());
+  const auto syncs = [&] { return h.with([](Editor& e) { return e.live_state.syncs; }); };
+  h.with([](Editor& e) { e.record.problem = "The take didn't start."; });
+  const std::uint64_t before = syncs();
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.rec_pick(record::pick::Mic{session::device_choice::None{}}, cx);
+  });
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordMic; }), std::optional<std::string>("none"));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.record.problem.has_value(); }));
+  EXPECT_GT(syncs(), before);
+
+  // A row drawn from a listing that was replaced since: its device is gone, so its pick does nothing.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.rec_room.menu = record::RecMenu::camera;
+    e.rec_pick(record::pick::Camera{session::device_choice::Device{"unplugged"}}, cx);
+  });
+  EXPECT_NE(h.with([](Editor& e) { return e.settings.recordCamera; }), std::optional<std::string>("device:unplugged"));
+  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.menu; }), std::optional(record::RecMenu::camera));
+
+  // The system sound flips while idle, not during a take; the dropdown stays open either way.
+  const auto sound = [&] { return h.with([](Editor& e) { return e.record.choice.system_sound; }); };
+  const bool was = sound();
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.rec_pick(record::pick::SystemSound{}, cx); });
+  EXPECT_EQ(sound(), !was);
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.record.phase = record::Phase::counting;
+    e.rec_pick(record::pick::SystemSound{}, cx);
+    e.rec_pick(record::pick::Camera{session::device_choice::None{}}, cx);
+  });
+  EXPECT_EQ(sound(), !was);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_room.menu.has_value(); })) << "a camera pick closes it anyway";
+  EXPECT_NE(h.with([](Editor& e) { return e.settings.recordCamera; }), std::optional<std::string>("none"));
+}
+
+TEST_F(RecRoomView, LongAndBrokenNamesAndAWideMeter) {
+  HeadlessEditor h;
+  session::Devices devices = made_up_devices();
+  devices.cameras.push_back({"cam-long", std::string(500, 'x'), false});
+  devices.mics.push_back({"mic-bad", std::string("Mic \xff\xfe\xc3", 7), false});
+  for (int i = 0; i < 300; ++i) devices.windows.push_back({"App", "org.app", "Window", 800, 600, static_cast<std::uint32_t>(100 + i), false});
+  enter(h, devices);
+  h.with([](Editor& e) {
+    e.rec_room.inputs_windows_open = true;
+    e.rec_room.inputs_open = 2;
+    e.rec_room.level = record::ControlLevel::full;
+  });
+  auto window = window_on(h);
+  EXPECT_TRUE(mark(h, "in-rec-mic-1"));
+  EXPECT_TRUE(mark(h, "in-rec-window-299"));
+  const auto inputs = mark(h, "rec-inputs");
+  ASSERT_TRUE(inputs);
+  EXPECT_LE(mark(h, "in-rec-pick-mic")->size.width, inputs->size.width);
+}
+
+TEST_F(RecRoomView, TakesOfThisSittingOpenTheirProject) {
+  testing::OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  const std::filesystem::path mine = h.with([](Editor& e) { return e.state.open_project()->host->package(); });
+  h.act([&](Editor& e, ui::Context<Editor>&) {
+    e.record.sitting = {{mine, "Talk", 1, 65}, {mine, "Talk", 2, 12}};
+    e.settings.permissionsWalkShown = true;
+    e.rec_room.level = record::ControlLevel::console;
+    e.room = Room::recording;
+  });
+  auto window = window_on(h);
+  ASSERT_TRUE(mark(h, "rec-take-0"));
+  ASSERT_TRUE(mark(h, "rec-take-1"));
+  EXPECT_LT(mark(h, "rec-take-1")->origin.y, mark(h, "rec-take-0")->origin.y) << "the newest take first";
+  // The take went into the open project: it only shows the Edit room.
+  click(*window, h, "rec-take-0");
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.state.open_project() != nullptr; }));
+
+  // A take of another project switches and opens that package (here it is gone, so the open fails).
+  h.act([](Editor& e, ui::Context<Editor>&) {
+    e.record.sitting.push_back({"/nowhere/Other.scrivala", "Other", 1, 5});
+    e.room = Room::recording;
+  });
+  redraw(*window, h);
+  click(*window, h, "rec-take-2");
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
+  EXPECT_NE(h.with([](Editor& e) { return e.notice.value_or(""); }).find("Other.scrivala"), std::string::npos);
+}
+
+TEST_F(RecRoomView, WindowGoldensWithTheCameraDropdownOpen) {
+  HeadlessEditor h;
+  enter(h, made_up_devices());
+  h.act([](Editor& e, ui::Context<Editor>&) {
+    e.record.choice.camera = session::device_choice::Device{"corvelin-made-up-camera"};
+    e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
+    e.rec_room.menu = record::RecMenu::camera;
+    e.rec_room.menu_opens = 1;
+  });
+  testing::expect_window_goldens(h, (checkout::source() / "src/app/editor/goldens").string(), "rec_room_camera_menu");
 }
 
 }  // namespace
