@@ -496,24 +496,24 @@ class Editor {
   void agent_pick(std::size_t choice, ui::Context<Editor>& cx);
   void agent_switch_side(ui::Context<Editor>& cx);
   bool agent_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
-  // The chat (agent/chat_list.cpp): the list of the session's entries, the status line, the queued messages
+  // The chat (rooms/agent_chat_list.cpp): the list of the session's entries, the status line, the queued messages
   // and the starters of an empty chat; and the follow step each frame runs before the panel is laid out.
   ui::AnyElement agent_chat(agent::AgentSession& session, ui::Context<Editor>& cx);
   void agent_follow();
-  // One entry of the chat, `waiting` the id of the first card that waits (agent/chat_entries.cpp); the
+  // One entry of the chat, `waiting` the id of the first card that waits (rooms/agent_chat_entries.cpp); the
   // restore of checkpoint entry `index`, which asks for a confirmation first when later edits go too.
   ui::AnyElement agent_entry(std::size_t index, const agent::Entry& entry, std::optional<std::uint64_t> waiting,
                              agent::AgentSession& session, const agent_view::Pills& pills, ui::Context<Editor>& cx);
   void agent_restore(std::size_t index, ui::Context<Editor>& cx);
-  // A card with its options, which only the active card answers (agent/chat_cards.cpp).
+  // A card with its options, which only the active card answers (rooms/agent_chat_cards.cpp).
   ui::AnyElement agent_card(const agent::Card& card, bool active, ui::Context<Editor>& cx);
-  // The composer (agent/composer.cpp): makes its input, takes the session's waiting text and the focus
+  // The composer (rooms/agent_composer.cpp): makes its input, takes the session's waiting text and the focus
   // request; draws it; sends what it holds; sends a text as the person's message.
   void agent_composer_state(ui::Window* window, ui::Context<Editor>& cx);
   ui::AnyElement agent_composer(agent::AgentSession& session, ui::Window& window, ui::Context<Editor>& cx);
   void agent_send_composer(ui::Context<Editor>& cx);
   void agent_send_text(std::string text, ui::Context<Editor>& cx);
-  // The composer's "@" and "/" menu (agent/composer_menu.cpp): the rows for its text (or a given one), the
+  // The composer's "@" and "/" menu (rooms/agent_composer_menu.cpp): the rows for its text (or a given one), the
   // highlight's move (false when there are no rows and the key goes on), and a pick.
   std::vector<agent_view::MenuRow> agent_menu_rows() const;
   std::vector<agent_view::MenuRow> agent_menu_rows_for(std::string_view text) const;

@@ -14,7 +14,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
-#include "app/prompter/displays.h"
+#include "app/prompter/prompter_summary.h"
 #include "app/record/room_dump.h"
 #include "app/record/stage_layout.h"
 #include "app/shell/fonts.h"
@@ -144,13 +144,6 @@ ui::Div stage_chip(ui::Text text) {
       .text_size(11)
       .text_colour(ui::rgb(0xD4D4D4))
       .child(std::move(text));
-}
-
-std::string prompter_label(const Editor& e) {
-  const auto& output = e.prompter.settings.output;
-  if (!output) return "";
-  if (*output == ::corvelin::prompter::PlaceMode::floating) return "Floating";
-  return prompter::external_label(e.prompter.screens, e.prompter.settings.pin);
 }
 
 ui::Hsla opaque(const ui::Hsla& colour, float alpha) {
@@ -287,7 +280,8 @@ ui::AnyElement Editor::rec_stage(float width, float height, ui::Context<Editor>&
     stage.child(stage_chip(ui::text(*format).font_family(std::string(fonts::kMonospaceFamily))).top(14).left(14));
   }
   if (prompting) {
-    stage.child(stage_chip(ui::text(fmt::format("Devovoru \u00B7 {}", prompter_label(*this))))
+    const std::string output = prompter::output_label(prompter.settings, prompter.screens);
+    stage.child(stage_chip(ui::text(fmt::format("Devovoru \u00B7 {}", output)))
                     .top(14)
                     .right(14)
                     .child(ui::div().w(6).h(6).rounded(9999).bg(ui::rgb(0x2FD17A))));

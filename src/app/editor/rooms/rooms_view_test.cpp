@@ -103,7 +103,7 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   }
   EXPECT_FALSE(h.with([](Editor& e) { return e.bar().undo_enabled; }));
   // At essentials both racks are shut.
-  EXPECT_EQ(mark(h, "rec-inputs")->size.width, 0);
+  EXPECT_FALSE(mark(h, "rec-inputs"));
 
   // The destination menu: each opening gets a new popover id; a pick goes into the state and closes it.
   click(*window, h, "rec-dest", ui::MouseButton::left);
