@@ -12,9 +12,9 @@ namespace {
 
 namespace cp = corvelin::prompter;
 
-const Screen kLaptop{"Built-in Display", std::nullopt, {0, 0, 1512, 982}, {0, 0, 1512, 982}, 1, true, true};
-const Screen kMonitor{"Studio Display", std::nullopt, {1512, 0, 2560, 1440}, {1512, 0, 2560, 1440}, 2, false, false};
-const std::vector<Screen> kScreens{kLaptop, kMonitor};
+const Screen kLaptopScreen{"Built-in Display", std::nullopt, {0, 0, 1512, 982}, {0, 0, 1512, 982}, 1, true, true};
+const Screen kMonitorScreen{"Studio Display", std::nullopt, {1512, 0, 2560, 1440}, {1512, 0, 2560, 1440}, 2, false, false};
+const std::vector<Screen> kBothScreens{kLaptopScreen, kMonitorScreen};
 
 TEST(PrompterSummary, EachSectionSaysItsSettingInAFewWords) {
   struct Case {
@@ -61,7 +61,7 @@ TEST(PrompterSummary, EachSectionSaysItsSettingInAFewWords) {
   for (const Case& c : cases) {
     PrompterSettings settings;
     c.set(settings);
-    EXPECT_EQ(section_summary(c.title, settings, kScreens, c.voice), c.summary) << c.title << " " << c.summary;
+    EXPECT_EQ(section_summary(c.title, settings, kBothScreens, c.voice), c.summary) << c.title << " " << c.summary;
   }
 }
 
@@ -78,9 +78,9 @@ TEST(PrompterSummary, TheOutputLineAndTheLiveLine) {
   settings.look.fontSize = 40;
   settings.look.fontMultiplier = 1.5;
   settings.speed = 1.25;
-  EXPECT_EQ(output_summary(false, settings, kScreens), "off");
-  EXPECT_EQ(output_summary(true, settings, kScreens), "Auto (Studio Display) \u00B7 60 pt \u00B7 1.25x");
-  EXPECT_EQ(output_summary(true, settings, {kLaptop}), "No external display \u00B7 60 pt \u00B7 1.25x");
+  EXPECT_EQ(output_summary(false, settings, kBothScreens), "off");
+  EXPECT_EQ(output_summary(true, settings, kBothScreens), "Auto (Studio Display) \u00B7 60 pt \u00B7 1.25x");
+  EXPECT_EQ(output_summary(true, settings, {kLaptopScreen}), "No external display \u00B7 60 pt \u00B7 1.25x");
 
   cp::PrompterState state;
   state.elapsed = 65;
