@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/record_view/access.h"
@@ -76,7 +77,7 @@ void enter_on(HeadlessEditor& h, const Kits& kits) {
   });
 }
 
-class RoomKitView : public ::testing::Test {
+class RoomKitView : public drawing::testing::GoldenCanvas {
  protected:
   static void SetUpTestSuite() { testing::ensure_qt_application(); }
 
