@@ -604,7 +604,7 @@ std::string Editor::dump() {
       areas::project_library(*this),
       areas::settings(*this),
       areas::permissions_walk(*this),
-      areas::recording_room(*this) + " " + rec_dump(),
+      areas::recording_room(*this) + " " + rec_dump() + " " + room_kit.describe(),
       "-",
       areas::monitor(*this),
       areas::scripts_area(*this),

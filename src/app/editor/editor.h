@@ -789,6 +789,15 @@ class Editor {
   std::vector<ui::AnyElement> rec_script_rack(ui::Context<Editor>& cx);
   // The room kit's colours and font for the prompter preview, while the room shows a kit (room_kit_view/).
   std::optional<room_kit_view::KitPalette> room_kit_palette() const;
+  // The top bar's kit chip (with its dropdown while open) and the dropdown itself; a pick from it (none picks
+  // Plain), refused while a take is not idle; the step of every poll that keeps the room on the shown kit's
+  // fonts and colours; and the stage's framing of the kit for an arrangement (0 screen, 1 screen and camera,
+  // 2 camera, 4 neither), none when no kit is shown or there is nothing to frame (room_kit_view/).
+  ui::AnyElement room_kit_chip(ui::Context<Editor>& cx);
+  ui::AnyElement room_kit_menu(ui::Context<Editor>& cx);
+  void room_kit_pick(std::optional<std::string> pick, ui::Context<Editor>& cx);
+  void room_kit_follow(ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> room_kit_stage(std::uint8_t arrangement, float width, float height);
   // The floating take panel (take_panel_view/): shown or hidden, its model for the take's state now, what its
   // buttons do, and its refresh on the window's tick.
   void take_panel_set(bool show, ui::Context<Editor>& cx);

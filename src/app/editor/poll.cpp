@@ -113,18 +113,6 @@ void poll_kit_watch(Editor& editor, Redraw& redraw) {
   }
 }
 
-// 8. The room kit follows the open project's kit while takes go into it, else the pick.
-void follow_room_kit(Editor& editor) {
-  std::optional<record::KitProject> project;
-  std::optional<std::string> kit_id;
-  const OpenProject* open = editor.state.open_project();
-  if (open && open->snapshot && open->host && !editor.next_take_new_project) {
-    project = record::KitProject{open->snapshot.get(), open->host->twin_url().parent_path()};
-    if (auto kit = KitRef::of(open->snapshot->metadata)) kit_id = std::move(kit->id);
-  }
-  editor.room_kit.follow(project, kit_id, editor.room_kit.library.get());
-}
-
 // 19. The matte model's download, and the background-work list read again at most every 500 ms (at once
 // when the project changed).
 void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
@@ -226,7 +214,7 @@ void Editor::poll(ui::Context<Editor>& cx) {
   poll_watch_folders(*this, now, redraw);                                       // 5
   const std::size_t proposals = poll_generation_proposals(*this, now, redraw);  // 6
   poll_kit_watch(*this, redraw);                                                // 7
-  follow_room_kit(*this);                                                       // 8
+  room_kit_follow(cx);                                                          // 8
   monitor_tick(cx);
   record_stay_awake();
   poll_take_and_prompter(*this, cx, redraw);  // 9 to 17

@@ -26,6 +26,7 @@ TEST(OpenProjectPoll, EditsLandedBetweenPollsArePrintedInOrderAndFollowed) {
   HeadlessEditor& h = opened.h();
   OpenProject& open = opened.open();
   const std::int64_t start = open.timeline.revision;
+  h.advance(kPollPeriod);  // the room's kit settles on the open project first, and says so
   const http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
   for (const char* label : {"One", "Two", "Three"}) ASSERT_TRUE(agent.post("apply", app::testing::add_track_body(label), 10));
   ASSERT_TRUE(agent.post("undo", "{}", 10));

@@ -53,6 +53,12 @@ void on<ShowEditRoom>(Editor& e, ui::Window*, Cx& cx) {
 
 template <>
 void on<CancelCountdown>(Editor& e, ui::Window*, Cx& cx) {
+  // An open dropdown takes the Escape first; the count goes on.
+  if (e.rec_room.menu) {
+    e.rec_room.menu.reset();
+    redraw(cx);
+    return;
+  }
   if (e.record.phase == record::Phase::counting) e.record_stop(cx);
 }
 

@@ -170,7 +170,7 @@ ui::Div band(std::string words, float width, float height) {
                  .right(width * 0.12f)
                  .top(band_height * 0.44f - 12)
                  .text_size(record::band_font_size(height))
-                 .line_height(1.35f)
+                 .line_height(record::band_font_size(height) * 1.35f)
                  .text_colour(ui::rgb(0xEDEDED))
                  .child(ui::text(std::move(words))));
 }
@@ -273,8 +273,13 @@ ui::AnyElement Editor::rec_stage(float width, float height, ui::Context<Editor>&
                       .bg(ui::rgb(0x070707))
                       .shadow({ui::BoxShadow{ui::rgb(rolling ? 0xE34611 : 0x222222), {}, 0, rolling ? 2.0f : 1.0f,
                                              false}})
-                      .child(named_mark("rec-stage", marks))
-                      .child(content_layer(*this, width, height));
+                      .child(named_mark("rec-stage", marks));
+  const std::uint8_t arrangement = screen ? (camera ? 1 : 0) : (camera ? 2 : 4);
+  if (std::optional<ui::AnyElement> kit = room_kit_stage(arrangement, width, height)) {
+    stage.child(std::move(*kit));
+  } else {
+    stage.child(content_layer(*this, width, height));
+  }
   if (rec_room.guides) stage.child(guides(width, height));
   if (format) {
     stage.child(stage_chip(ui::text(*format).font_family(std::string(fonts::kMonospaceFamily))).top(14).left(14));

@@ -347,7 +347,10 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
     right.child(export_button(*this, model.modes_enabled));
   }
   if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));
-  if (has(top_bar::Item::destination)) right.child(rec_destination(cx));
+  if (has(top_bar::Item::destination)) {
+    right.child(room_kit_chip(cx));
+    right.child(rec_destination(cx));
+  }
 
   ui::Div strip = ui::div()
                       .id("top-bar")
