@@ -72,7 +72,9 @@
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
 // <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
 // the controllers server as a remote on this computer (the port from the "corvelin-app: controllers: listening
-// on" line), send the JSON as one text message, and create the file "remoted".
+// on" line), send the JSON as one text message, and create the file "remoted". "drive: e2e kit-version <name>"
+// (with kits) has it write the next version of that kit, with another accent, into the run's kit library and
+// create the file "kit-written".
 
 #include <gtest/gtest.h>
 
@@ -617,6 +619,7 @@ class E2eFolder {
     const std::string screenshot = "drive: e2e screenshot";
     int titles_made = 0;
     const std::string remote = "drive: e2e remote ";
+    const std::string kit_version = "drive: e2e kit-version ";
     const std::string listening = "corvelin-app: controllers: listening on [";
     std::optional<std::uint16_t> controllers_port;
     std::vector<std::unique_ptr<controllers::server::testing::RawPeer>> remotes;
@@ -649,6 +652,11 @@ class E2eFolder {
             run.touched.emplace_back("remoted");
             std::ofstream(root_ / "remoted") << "go\n";
           }
+          if (line.starts_with(kit_version)) {
+            write_kit_version(line.substr(kit_version.size()), run);
+            run.touched.emplace_back("kit-written");
+            std::ofstream(root_ / "kit-written") << "go\n";
+          }
           if (package && line == screenshot) {
             screenshot_as_agent(*package, run);
             run.touched.emplace_back("shot");
@@ -657,6 +665,31 @@ class E2eFolder {
         },
         root_);
     return run;
+  }
+
+  // Reported among the run's lines, where a failed step would be.
+  void write_kit_version(std::string_view name, E2eRun& run) const {
+    if (!assets_) {
+      run.lines.emplace_back("drive: never saw a kit library to write into");
+      return;
+    }
+    const KitLibrary library(*assets_ / "kits");
+    const auto kit = library.find(name);
+    if (!kit) {
+      run.lines.emplace_back("drive: never saw the kit written: " + kit.error().message);
+      return;
+    }
+    auto latest = library.read(*kit, std::nullopt);
+    if (!latest) {
+      run.lines.emplace_back("drive: never saw the kit written: " + latest.error().message);
+      return;
+    }
+    KitDraft draft;
+    draft.name = latest->manifest.name;
+    draft.tokens = latest->tokens;
+    draft.tokens["brand.accent"] = ParamValue::string("#7A3CF0");
+    if (auto written = library.write(draft, *kit); !written)
+      run.lines.emplace_back("drive: never saw the kit written: " + written.error().message);
   }
 
   // The port of the first address in "127.0.0.1:41234, ...]".

@@ -563,9 +563,12 @@ std::string background(const Editor& e) {
 std::string kit(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   const Tokens overrides = open && open->snapshot ? graphics_overrides(open->snapshot->metadata) : Tokens{};
-  // The sheet's own description comes with the kit editor's read-outs; until then it only shows it is open.
-  return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview {}",
-                     describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed",
+  const std::optional<std::int64_t> newer = e.kit_watch.newer;
+  const std::string watch =
+      open && open->snapshot ? kit_editor::describe(*open->snapshot, newer.has_value(), newer.value_or(0)) : "none";
+  return fmt::format("kit {} panel {} {} || {} || sound-preview none graphics-preview {}", watch,
+                     e.kit_update.describe(), describe_brands(e.brands, overrides),
+                     e.brands.sheet ? e.brands.sheet->describe() : "editor closed",
                      library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 

@@ -139,7 +139,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             "described folded codecs checking] span None takes 0 to ",
                             " || online key unknown || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
                             " || - || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
-                            "|| kit - panel - brands not read yet",
+                            "|| kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
                             " || graphic - || templates unseen || saved-templates mine [] kit []",
                         });

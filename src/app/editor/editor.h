@@ -949,8 +949,8 @@ class Editor {
   ScriptCells script_cells;
   library_view::NewProjectUi new_project;
   kit_editor::BrandsUi brands;
-  std::optional<kit_editor::KitUpdatePanel> kit_update;
-  kit_editor::KitWatch kit_watch;
+  kit_editor::KitUpdatePanel kit_update;
+  kit_editor::KitWatch kit_watch = kit_editor::KitWatch::standard();
   timeline::AutoZoomPanel auto_zoom;
   graphics_renderer::GraphicsRenderer graphics_renderer;
   render_view::BackgroundUi background;

@@ -100,15 +100,17 @@ std::size_t poll_generation_proposals(Editor& editor, Instant now, Redraw& redra
   return taken.size();
 }
 
-// 7. A newer version of the project's kit; without a project, a kit-update result shown is dropped.
+// 7. A newer version of the project's kit; without a project, a kit-update popover shown is closed.
 void poll_kit_watch(Editor& editor, Redraw& redraw) {
-  if (auto change = kit_editor::follow(editor.kit_watch, editor.state.is_open())) {
-    log::diagnostic(
-        fmt::format("kit: newer version {}", change->version ? fmt::format("v{}", *change->version) : "none"));
+  const OpenProject* open = editor.state.open_project();
+  const Project* project = open && open->snapshot ? open->snapshot.get() : nullptr;
+  if (editor.kit_watch.follow(project)) {
+    const std::optional<std::int64_t> newer = editor.kit_watch.newer;
+    log::diagnostic(fmt::format("kit: newer version {}", newer ? fmt::format("v{}", *newer) : "none"));
     redraw.ask();
   }
-  if (!editor.state.is_open() && editor.kit_update && editor.kit_update->shown) {
-    editor.kit_update.reset();
+  if (!editor.state.is_open() && editor.kit_update.open) {
+    editor.kit_update = kit_editor::KitUpdatePanel{};
     redraw.ask();
   }
 }

@@ -117,14 +117,31 @@ struct KitEditor {
   std::optional<kit_style::KitStyle> render_style() const;
 
   // --- Card read-outs.
+  // The family the role's font token holds ("heading" for an unknown role); "" when the token is missing or
+  // not a text: no built-in default is filled in.
+  std::string font(std::string_view role) const;
   // The logos, main logo first, then in file-list order.
   std::vector<LogoItem> logos() const;
+  std::optional<CanvasAspect> aspect() const;
+  // The look's camera bubble, else the default one.
+  LayoutBubble bubble() const;
+  // The default layout's preset; none without one.
+  std::optional<std::string> layout() const;
+  // The look's screen placement, else centred at scale 1.
+  ScreenPlacement screen() const;
+  // The backdrop's kind ("none", "solid", "gradient", "picture") and its detail: a colour, a gradient's
+  // name or its two colours ("#000000→#FFFFFF"), a picture's path; "" for none.
+  std::pair<std::string_view, std::string> backdrop() const;
+  // The kit's direction; an empty one when it has none.
+  KitDirection direction() const;
   // The voice-chain setting: none (not set), a present empty chain (set to no chain), or a chain.
   std::optional<std::optional<VoiceChain>> voice() const;
   // The six built-in sound slots, then the person's own sounds.
   std::vector<SoundRow> sounds() const;
   std::vector<Json> presets() const;
   std::optional<KitCaptionStyle> captions() const;
+  // The whole visible state of the editor on one line, for the driver's dump and tests.
+  std::string describe() const;
 
   // --- Tokens.
   // Sets the token from typed text (trimmed; "motion.speed" as a number, a "brand." colour with "#" put in

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <type_traits>
 #include <utility>
+#include <variant>
+
+#include <fmt/format.h>
 
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_rows.h"
+#include "app/timeline/quoted.h"
 #include "core/kit/kit.h"
 
 namespace corvelin::app::kit_editor {
@@ -31,6 +37,25 @@ std::vector<std::string> names_of(const std::vector<std::filesystem::path>& file
   return names;
 }
 
+struct DirectionHint {
+  std::string_view heading;
+  std::string_view hint;
+};
+
+constexpr std::array<DirectionHint, 8> kDirectionHints = {{
+    {"Pace", "how fast it moves: words per minute, how long a thought stays on screen"},
+    {"Cuts", "how tight: pauses kept or cut, jump cuts, retakes"},
+    {"Fillers", "ums, ahs, likes: cut all, keep a few, leave them"},
+    {"Graphics", "how often titles, cards and callouts appear"},
+    {"B-roll", "what B-roll looks like, and how much of the runtime"},
+    {"Music", "the music's mood and how loud under the voice"},
+    {"Do", "what always goes in"},
+    {"Don't", "what never does"},
+}};
+
+// The draft's look, when it has one.
+std::optional<KitLook> look_of(const KitDraft& draft) { return draft.settings.look; }
+
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -48,6 +73,94 @@ std::optional<std::string_view> font_role_token(std::string_view role) {
     if (entry.role == role) return entry.token;
   return std::nullopt;
 }
+
+std::string bare_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      const std::string escaped = timeline::quoted(std::string_view(&c, 1));
+      out.append(escaped, 1, escaped.size() - 2);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view direction_hint(std::string_view heading) {
+  for (const DirectionHint& entry : kDirectionHints)
+    if (entry.heading == heading) return entry.hint;
+  return {};
+}
+
+double motion_progress(std::string_view ease, double speed, double elapsed) {
+  if (std::isnan(speed)) speed = 1.0;
+  if (std::isnan(elapsed)) elapsed = 0.0;
+  speed = std::clamp(speed, 0.25, 4.0);
+  const double p = std::clamp(elapsed / (0.6 / speed), 0.0, 1.0);
+  if (ease == "linear") return p;
+  if (ease == "easeIn") return p * p * p;
+  if (ease == "easeOut") return 1 - (1 - p) * (1 - p) * (1 - p);
+  if (p < 0.5) return 4 * p * p * p;
+  const double rest = 2 - 2 * p;
+  return 1 - rest * rest * rest / 2;
+}
+
+std::string KitEditor::font(std::string_view role) const {
+  const std::string token(font_role_token(role).value_or("type.heading"));
+  const KitDraft draft = current();
+  const auto value = draft.tokens.find(token);
+  if (value == draft.tokens.end()) return {};
+  const std::string* family = value->second.as_string();
+  return family ? *family : std::string();
+}
+
+std::optional<CanvasAspect> KitEditor::aspect() const {
+  const std::optional<KitLook> look = look_of(current());
+  return look ? look->aspect : std::nullopt;
+}
+
+LayoutBubble KitEditor::bubble() const {
+  const std::optional<KitLook> look = look_of(current());
+  return look && look->camera ? *look->camera : LayoutBubble::defaults();
+}
+
+std::optional<std::string> KitEditor::layout() const {
+  const std::optional<KitLook> look = look_of(current());
+  if (!look || !look->defaultLayout) return std::nullopt;
+  return look->defaultLayout->preset;
+}
+
+ScreenPlacement KitEditor::screen() const {
+  const std::optional<KitLook> look = look_of(current());
+  return look && look->screen ? *look->screen : ScreenPlacement{};
+}
+
+std::pair<std::string_view, std::string> KitEditor::backdrop() const {
+  const std::optional<KitLook> look = look_of(current());
+  if (!look || !look->canvas) return {"none", ""};
+  using B = CanvasBackdrop;
+  return std::visit(
+      [](const auto& kind) -> std::pair<std::string_view, std::string> {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, B::Solid>) {
+          return {"solid", kind.color.hex()};
+        } else if constexpr (std::is_same_v<T, B::Gradient>) {
+          return {"gradient", kind.preset};
+        } else if constexpr (std::is_same_v<T, B::GradientCustom>) {
+          return {"gradient", fmt::format("{}→{}", kind.start.hex(), kind.end.hex())};
+        } else if constexpr (std::is_same_v<T, B::Image>) {
+          return {"picture", kind.path};
+        } else {
+          return {"none", ""};
+        }
+      },
+      look->canvas->backdrop.value);
+}
+
+KitDirection KitEditor::direction() const { return current().direction.value_or(KitDirection{}); }
 
 std::vector<std::string> KitEditor::saved_logo_names() const {
   return saved ? names_of(saved->logos()) : std::vector<std::string>{};

@@ -36,4 +36,17 @@ struct SoundRow {
 // any other role.
 std::optional<std::string_view> font_role_token(std::string_view role);
 
+// The text as the dump lines write a name bare (ids, file names, preset names): as it is, but each control
+// character as its escape ("\n", "\u{1}"), so a line never breaks whatever a name holds.
+std::string bare_text(std::string_view text);
+
+// The hint under a direction heading, for the headings spelt exactly as the kit writes them ("Pace",
+// "B-roll", "Don't"); "" for any other.
+std::string_view direction_hint(std::string_view heading);
+
+// How far the motion preview has got, 0 to 1: it lasts 0.6 s at speed 1 (the speed held to 0.25 to 4, a NaN
+// speed counting as 1 and a NaN elapsed time as 0), eased by "linear", "easeIn", "easeOut" or, for any other
+// name, in and out.
+double motion_progress(std::string_view ease, double speed, double elapsed);
+
 }  // namespace corvelin::app::kit_editor

@@ -47,10 +47,33 @@ FolderWatcher::~FolderWatcher() {
 Result<void, std::string> FolderWatcher::watch(const std::filesystem::path& folder) {
   // Held across the call so that an event of the new watch never finds its descriptor unknown.
   std::lock_guard lock(mutex_);
+  return add(folder, false);
+}
+
+Result<void, std::string> FolderWatcher::watch_tree(const std::filesystem::path& folder) {
+  std::lock_guard lock(mutex_);
+  if (auto added = add(folder, true); !added) return added;
+  add_below(folder);
+  return {};
+}
+
+Result<void, std::string> FolderWatcher::add(const std::filesystem::path& folder, bool tree) {
   const int descriptor = inotify_add_watch(events_, folder.c_str(), kChanges);
   if (descriptor < 0) return unexpected(last_error());
-  folders_[descriptor] = folder;
+  folders_[descriptor] = Watched{folder, tree};
   return {};
+}
+
+void FolderWatcher::add_below(const std::filesystem::path& folder) {
+  // Symbolic links are not followed, so a link back up the tree never loops; a folder that vanishes or can't
+  // be read while being walked ends that branch.
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::skip_permission_denied,
+                                                     error);
+  for (const std::filesystem::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+    std::error_code kind;
+    if (walk->is_directory(kind) && !walk->is_symlink(kind)) (void)add(walk->path(), true);
+  }
 }
 
 void FolderWatcher::run() {
@@ -77,17 +100,28 @@ void FolderWatcher::report(const char* buffer, std::size_t length) {
     std::memcpy(&event, buffer + at, sizeof event);
     const char* name = buffer + at + sizeof(inotify_event);
     at += sizeof(inotify_event) + event.len;
-    // A queue overflow and a watch gone with its folder are the error events: the callers' look-throughs
-    // cover what they hide.
-    if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED)) continue;
+    // Events were lost: something changed, nobody knows where.
+    if (event.mask & IN_Q_OVERFLOW) {
+      handler_(std::filesystem::path());
+      continue;
+    }
     std::filesystem::path changed;
     {
       std::lock_guard lock(mutex_);
       const auto folder = folders_.find(event.wd);
       if (folder == folders_.end()) continue;
-      changed = folder->second;
+      // A watch gone with its folder: its parent's event (in a tree) or the callers' look-throughs cover it.
+      if (event.mask & IN_IGNORED) {
+        folders_.erase(folder);
+        continue;
+      }
+      changed = folder->second.folder;
+      if (event.len > 0) changed /= std::string(name, ::strnlen(name, event.len));
+      // A folder made or moved in below a watched tree is watched from now on, with whatever it already holds.
+      if (folder->second.tree && (event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
+        if (add(changed, true)) add_below(changed);
+      }
     }
-    if (event.len > 0) changed /= std::string(name, ::strnlen(name, event.len));
     handler_(changed);
   }
 }

@@ -33,11 +33,7 @@ namespace {
 
 using Weak = ui::WeakEntity<Editor>;
 
-void close_kit_update(Editor& e) {
-  if (!e.kit_update) return;
-  e.kit_update->shown = false;
-  e.kit_update->outcome.reset();
-}
+void close_kit_update(Editor& e) { e.kit_update = kit_editor::KitUpdatePanel{}; }
 
 ui::AnyElement kit_line(std::string text, std::uint32_t colour) {
   return ui::AnyElement(ui::text(std::move(text)).text_size(11.5f).text_colour(ui::rgb(colour)));
@@ -107,23 +103,24 @@ Result<KitUpdateResult, ServiceError> ask_engine(OpenProject& open, bool apply) 
 }  // namespace
 
 void toggle_kit_update(Editor& e, ui::Context<Editor>& cx) {
-  if (e.kit_update && e.kit_update->shown) {
+  if (e.kit_update.open) {
     close_kit_update(e);
-    cx.notify();
+  } else if (OpenProject* open = e.state.open_project()) {
+    auto answer = ask_engine(*open, false);
+    kit_editor::KitUpdatePanel panel;
+    panel.open = true;
+    if (answer) {
+      panel.from = answer->from;
+      panel.to = answer->version;
+      panel.outcome = std::move(*answer);
+    } else {
+      panel.outcome = answer.error().message;
+    }
+    e.kit_update = std::move(panel);
+  } else {
     return;
   }
-  OpenProject* open = e.state.open_project();
-  if (!open) return;
-  auto answer = ask_engine(*open, false);
-  kit_editor::KitUpdatePanel panel;
-  panel.shown = true;
-  panel.has_result = answer.has_value();
-  if (answer) {
-    panel.outcome = std::move(*answer);
-  } else {
-    panel.outcome = answer.error().message;
-  }
-  e.kit_update = std::move(panel);
+  std::fprintf(stderr, "corvelin-app: kit update %s\n", e.kit_update.describe().c_str());
   cx.notify();
 }
 
@@ -148,13 +145,13 @@ void apply_kit_update(Editor& e, ui::Context<Editor>& cx) {
 }
 
 std::optional<ui::AnyElement> kit_update_popover(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-  if (!e.kit_update || !e.kit_update->shown) return std::nullopt;
+  if (!e.kit_update.open) return std::nullopt;
   if (!e.state.is_open()) {
     close_kit_update(e);
     return std::nullopt;
   }
-  if (!e.kit_update->outcome) return std::nullopt;
-  KitFace face = face_of(*e.kit_update->outcome);
+  if (!e.kit_update.outcome) return std::nullopt;
+  KitFace face = face_of(*e.kit_update.outcome);
   const Weak weak = cx.weak_entity();
   const ui::Point at = placement::kit_update_origin(*e.marks, window.size().width);
 

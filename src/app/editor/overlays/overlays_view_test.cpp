@@ -479,19 +479,24 @@ TEST_F(OverlaysView, TheKitPopoverShowsAPreviewErrorWithUpdateDisabledAndCancelC
   HeadlessEditor& h = opened.h();
   h.with([](Editor& e) { e.show_first_run = false; });
   auto window = window_on(h);
-  // The project follows no kit: the engine's refusal is the popover's "Kit" case.
-  h.act([](Editor& e, ui::Context<Editor>& cx) { toggle_kit_update(e, cx); });
-  ASSERT_TRUE(h.with([](Editor& e) { return e.kit_update && e.kit_update->outcome.has_value(); }));
-  EXPECT_TRUE(h.with([](Editor& e) { return std::holds_alternative<std::string>(*e.kit_update->outcome); }));
+  // The project follows no kit: the engine's refusal is the popover's "Kit" case. Each press of the chip
+  // says what the popover holds.
+  const auto press = [&] { return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { toggle_kit_update(e, cx); }); }); };
+  const std::string refused = press();
+  EXPECT_TRUE(refused.starts_with("corvelin-app: kit update open refused [") && refused.ends_with("]\n")) << refused;
+  EXPECT_EQ(press(), "corvelin-app: kit update closed\n");
+  (void)press();
+  ASSERT_TRUE(h.with([](Editor& e) { return e.kit_update.outcome.has_value(); }));
+  EXPECT_TRUE(h.with([](Editor& e) { return std::holds_alternative<std::string>(*e.kit_update.outcome); }));
   (void)window->draw_now();
   h.advance(std::chrono::milliseconds(400));  // its entrance ends
   (void)window->draw_now();
   ASSERT_TRUE(mark(h, "kit-update-popover"));
   click(*window, h, "kit-update-apply");
-  EXPECT_TRUE(h.with([](Editor& e) { return e.kit_update->shown; })) << "a disabled Update does nothing";
+  EXPECT_TRUE(h.with([](Editor& e) { return e.kit_update.open; })) << "a disabled Update does nothing";
   const std::string log = stderr_of([&] { click(*window, h, "kit-update-cancel"); });
   EXPECT_EQ(log, "corvelin-app: kit update cancelled\n");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.kit_update->shown || e.kit_update->outcome.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.kit_update.open || e.kit_update.outcome.has_value(); }));
 }
 
 TEST_F(OverlaysView, TheUpdateMessageCountsThePartsKeptAsSet) {

@@ -17,6 +17,7 @@
 #include "app/controls/face.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/open_project.h"
+#include "app/editor/overlays/kit_update_view.h"
 #include "app/editor/rooms/export_slots.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
@@ -78,6 +79,7 @@ struct ChipText {
   std::string title;
   std::string kit_line;
   std::string tip;
+  bool offers_update = false;  // a newer kit version is known, or its popover is open
 };
 
 ChipText chip_text(const Editor& e) {
@@ -87,7 +89,14 @@ ChipText chip_text(const Editor& e) {
     text.kit_line = "· opening…";
   } else if (const OpenProject* open = e.state.open_project(); open && open->snapshot) {
     text.title = open->snapshot->name.empty() ? open->package_name : open->snapshot->name;
-    if (const auto kit = KitRef::of(open->snapshot->metadata)) text.kit_line = fmt::format("· Kit {}", kit->name);
+    text.tip = text.title;
+    if (const auto kit = KitRef::of(open->snapshot->metadata)) {
+      const std::optional<std::int64_t> newer = e.kit_watch.newer;
+      text.kit_line = kit_editor::chip_line(*kit, newer.has_value(), newer.value_or(0));
+      text.tip = fmt::format("{}\n{}", text.title, kit_editor::chip_tip(*kit, newer.has_value(), newer.value_or(0)));
+    }
+    text.offers_update = e.kit_watch.newer.has_value() || e.kit_update.open;
+    return text;
   } else if (const OpenProject* bare = e.state.open_project()) {
     text.title = bare->package_name;
   } else {
@@ -97,9 +106,9 @@ ChipText chip_text(const Editor& e) {
   return text;
 }
 
-ui::Div project_chip(const Editor& e) {
+ui::Div project_chip(const Editor& e, const Weak& weak) {
   ChipText text = chip_text(e);
-  // The chip takes clicks only for a kit update, which this system cannot offer yet; its kit line is grey.
+  // The chip takes clicks only to offer a kit update; its kit line is grey otherwise.
   ui::Div chip = ui::div()
                      .id("project-chip")
                      .relative()
@@ -116,9 +125,16 @@ ui::Div project_chip(const Editor& e) {
                      .child(ui::div().min_w(0).flex_shrink().child(
                          ui::text(text.title).font_weight(500).text_colour(ui::rgb(0xEDEDED)).truncate()));
   if (!text.kit_line.empty()) {
-    chip.child(ui::div().flex_none().child(ui::text(text.kit_line).text_colour(ui::rgb(0xA1A1A1)).no_wrap()));
+    chip.child(ui::div().flex_none().child(
+        ui::text(text.kit_line).text_colour(ui::rgb(text.offers_update ? 0xE34611 : 0xA1A1A1)).no_wrap()));
   }
   chip.child(controls::icon("icons/chevron-down.svg", ui::rgb(0x4D4D4D)).size(11));
+  if (text.offers_update) {
+    chip.hover_style(ui::StyleRefinement().bg(ui::rgb(0x161616)))
+        .cursor(ui::CursorStyle::pointing_hand)
+        .on_click(on_editor<ui::ClickEvent>(
+            weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { toggle_kit_update(ed, cx); }));
+  }
   return controls::tip(marked(std::move(chip), "project-chip", e), text.tip);
 }
 
@@ -324,7 +340,7 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
 
   ui::Div left = ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().gap(12);
   left.child(home_button(*this, weak));
-  left.child(project_chip(*this));
+  left.child(project_chip(*this, weak));
   if (auto glyph = save_indicator_view(*this)) left.child(std::move(*glyph));
   left.child(ui::div()
                  .flex()
