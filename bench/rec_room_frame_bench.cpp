@@ -44,17 +44,36 @@ std::string words(int count) {
   return text;
 }
 
+record::session::Devices many_devices() {
+  record::session::Devices devices;
+  devices.displays = {{"Built-in", 1920, 1080, 1, true}};
+  for (std::uint32_t i = 0; i < 50; ++i) {
+    devices.windows.push_back({fmt::format("App {}", i), "", fmt::format("Window {}", i), 1280, 800, 100 + i, false});
+  }
+  for (int i = 0; i < 10; ++i) {
+    devices.cameras.push_back({fmt::format("cam-{}", i), fmt::format("Camera {}", i), i == 0});
+    devices.mics.push_back({fmt::format("mic-{}", i), fmt::format("Microphone {}", i), i == 0});
+  }
+  return devices;
+}
+
 // The room with its sources and content in place; the previews are set after the editor settled, since a
 // live sync on the poll would take them back.
 struct RoomWindow : ::bench::editor_window::EditorWindow {
   std::shared_ptr<record::feedback::Preview> screen = std::make_shared<record::feedback::Preview>(1920, 30);
   std::shared_ptr<record::feedback::Preview> camera = std::make_shared<record::feedback::Preview>(1920, 30);
 
-  explicit RoomWindow(const std::shared_ptr<KitLibrary>& kits = nullptr) {
+  explicit RoomWindow(const std::shared_ptr<KitLibrary>& kits = nullptr, bool full = false) {
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       e.settings.permissionsWalkShown = true;
       e.show_first_run = false;
       e.room = app::editor::Room::recording;
+      if (full) {
+        // Both side panels open, their menus and pickers listing 50 windows and 20 cameras and microphones.
+        e.rec_room.level = app::record::ControlLevel::full;
+        e.rec_room.lister = [](const record::session::Listing&) { return many_devices(); };
+        e.record_list(cx);
+      }
       if (kits) e.room_kit.library = kits;
       e.room_kit_follow(cx);
     });
@@ -109,6 +128,16 @@ void BM_RecRoomKitFrame(benchmark::State& state) {
   for (auto _ : state) (void)w.window->draw_now();
 }
 BENCHMARK(BM_RecRoomKitFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+// At "full": the inputs column and the script rack beside the stage. Goal: at most 2.5x BM_WindowFrame.
+void BM_RecRoomFullFrame(benchmark::State& state) {
+  RoomWindow w(nullptr, true);
+  if (!w.framed() || !w.h.with([](Editor& e) { return e.marks->count("rec-inputs") > 0; })) {
+    return state.SkipWithError("the room did not draw its panels");
+  }
+  for (auto _ : state) (void)w.window->draw_now();
+}
+BENCHMARK(BM_RecRoomFullFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 }  // namespace
 

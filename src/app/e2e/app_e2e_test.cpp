@@ -48,6 +48,8 @@
 //   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
 //                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
+//   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
+//                                a take records); the other entry leaves it out
 //   # e2e: take <sources> <seconds>
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
@@ -799,6 +801,7 @@ struct Asked {
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
   std::optional<TakeAsked> take;
+  std::optional<std::string> platform;  // the one platform the script plays on
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
 };
@@ -843,6 +846,7 @@ Asked asked_by(const std::string& script) {
       }
     }
     if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
+    if (line.starts_with("platform ")) asked.platform = std::string(line.substr(9));
     if (line.starts_with("take ")) {
       asked.take = take_asked(line.substr(5));
       if (!asked.take) asked.unreadable.emplace_back(line);
@@ -910,6 +914,9 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(text.has_value()) << script;
   Asked asked = asked_by(*text);
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
+  if (asked.platform && *asked.platform != e2e_platform()) {
+    GTEST_SKIP() << "plays on the " << *asked.platform << " platform only";
+  }
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";

@@ -33,7 +33,7 @@ using record::Device;
 using record::Permission;
 using testing::HeadlessEditor;
 
-class Allowed final : public record::Access {
+class KitRoomAccess final : public record::Access {
  public:
   Permission status(Device) override { return Permission::allowed; }
   Permission request(Device, std::chrono::seconds) override { return Permission::allowed; }
@@ -65,7 +65,7 @@ void enter_on(HeadlessEditor& h, const Kits& kits) {
     session::Devices devices;
     devices.mics = {{"mic-a", "Desk mic", true}};
     e.rec_room.lister = [devices](const session::Listing&) { return devices; };
-    e.room_devices.access = std::make_shared<Allowed>();
+    e.room_devices.access = std::make_shared<KitRoomAccess>();
     e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
     e.record.choice.camera = session::device_choice::None{};
     e.settings.permissionsWalkShown = true;
