@@ -49,7 +49,7 @@
 //                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
-//                                a take records); the other entry leaves it out
+//                                a take records); the other entry does not list it
 //   # e2e: take <sources> <seconds>
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
@@ -891,11 +891,18 @@ bool says_a_step_failed(const std::string& line) {
   return std::regex_search(line, menubar_error);
 }
 
+// The scripts this entry plays: a script meant for one platform only is not listed on the others (the
+// entries refuse any skipped test, so it cannot be a skip).
 std::vector<std::string> script_names() {
   std::vector<std::string> names;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(kScripts, ignored)) {
-    if (entry.path().extension() == ".drive") names.push_back(entry.path().stem().string());
+    if (entry.path().extension() != ".drive") continue;
+    if (const char* platform = e2e_platform()) {
+      const auto text = read_whole_file(entry.path());
+      if (text && asked_by(*text).platform.value_or(platform) != platform) continue;
+    }
+    names.push_back(entry.path().stem().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -914,9 +921,6 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(text.has_value()) << script;
   Asked asked = asked_by(*text);
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
-  if (asked.platform && *asked.platform != e2e_platform()) {
-    GTEST_SKIP() << "plays on the " << *asked.platform << " platform only";
-  }
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/library/library_actions.h"
-#include "app/library/new_project.h"
+#include "app/kit_editor/new_project.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/saved_templates_cache.h"

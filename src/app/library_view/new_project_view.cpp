@@ -18,7 +18,7 @@
 #include "app/editor/overlays/press_guard.h"
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/rooms/view_parts.h"
-#include "app/library/new_project.h"
+#include "app/kit_editor/new_project.h"
 #include "app/library/settings.h"
 #include "core/params/debug_text.h"
 #include "ui/core/app.h"

@@ -16,7 +16,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/placement.h"
 #include "app/editor/overlays/press_guard.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/host/engine_host.h"
 #include "app/shell/model/motion.h"
@@ -30,6 +30,12 @@
 
 namespace corvelin::app::editor {
 namespace {
+
+// The popover sits over the rooms' views, which it may not include, so it marks its parts itself.
+ui::Div with_mark(ui::Div element, const std::string& id, const Editor& e) {
+  element.child(named_mark(id, e.marks));
+  return element;
+}
 
 using Weak = ui::WeakEntity<Editor>;
 
@@ -186,8 +192,8 @@ std::optional<ui::AnyElement> kit_update_popover(Editor& e, ui::Window& window, 
                                    .flex_row()
                                    .justify_end()
                                    .gap(8)
-                                   .child(marked(std::move(cancel), "kit-update-cancel", e))
-                                   .child(marked(std::move(apply), "kit-update-apply", e)));
+                                   .child(with_mark(std::move(cancel), "kit-update-cancel", e))
+                                   .child(with_mark(std::move(apply), "kit-update-apply", e)));
   popover = controls::popover_surface(stops_presses(std::move(popover)));
   popover.on_mouse_down_outside([weak](const ui::MouseDownEvent& event, ui::Window&) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
@@ -196,7 +202,7 @@ std::optional<ui::AnyElement> kit_update_popover(Editor& e, ui::Window& window, 
       c.notify();
     });
   });
-  popover = marked(std::move(popover), "kit-update-popover", e);
+  popover = with_mark(std::move(popover), "kit-update-popover", e);
   const bool reduced = motion::reduce_motion();
   ui::Animation entrance(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) entrance = std::move(entrance).with_easing(motion::ease_out_quad);

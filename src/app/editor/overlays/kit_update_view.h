@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/ops/kit_update_ops.h"
+#include "app/editor/kit_update_toggle.h"
 #include "core/result.h"
 #include "ui/element_tree/element.h"
 
@@ -18,10 +19,6 @@ class Context;
 namespace corvelin::app::editor {
 
 class Editor;
-
-// What the project chip calls: asks the engine for a preview and opens the popover with its outcome; a
-// second press while it is open closes it.
-void toggle_kit_update(Editor& e, ui::Context<Editor>& cx);
 
 std::optional<ui::AnyElement> kit_update_popover(Editor& e, ui::Window& window, ui::Context<Editor>& cx);
 

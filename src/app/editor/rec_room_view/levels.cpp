@@ -107,20 +107,7 @@ ui::AnyElement Editor::rec_destination(ui::Context<Editor>& cx) {
   const record::DestinationChoice shown =
       record::destination_choice(open_project_name(*this), next_take_new_project, project_folder::path_string(folder));
 
-  ui::Div chip = ui::div()
-                     .id("rec-dest")
-                     .group(std::string(controls::kBezelGroup))
-                     .relative()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .h(30)
-                     .padding_x(10)
-                     .gap(7)
-                     .rounded(8)
-                     .text_size(12)
-                     .border(1)
-                     .border_colour(ui::rgba(0x00000000))
+  ui::Div chip = rec_room_view::room_chip("rec-dest")
                      .child(controls::face_icon("icons/folder.svg", kChip, std::nullopt).size(14))
                      .child(ui::text(shown.chip).no_wrap())
                      .child(controls::face_icon("icons/chevron-down.svg", kChip, std::nullopt).size(14));

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "app/controls/face.h"
 #include "app/controls/popovers.h"
 #include "app/controls/switches.h"
 #include "app/shell/fonts.h"
@@ -81,6 +83,23 @@ ui::Div section_box() {
 }
 
 }  // namespace
+
+ui::Div room_chip(std::string id) {
+  return ui::div()
+      .id(std::move(id))
+      .group(std::string(controls::kBezelGroup))
+      .relative()
+      .flex()
+      .flex_row()
+      .items_center()
+      .h(30)
+      .padding_x(10)
+      .gap(7)
+      .rounded(8)
+      .text_size(12)
+      .border(1)
+      .border_colour(ui::rgba(0x00000000));
+}
 
 ui::Div menu_title(std::string_view title) {
   return ui::div()

@@ -12,6 +12,10 @@
 
 namespace corvelin::app::editor::rec_room_view {
 
+// The shell of a top-bar chip of the room (the kit and the destination): a 30 px row in the bezel group with a
+// clear border, for the chip to fill and face.
+ui::Div room_chip(std::string id);
+
 ui::Div menu_title(std::string_view title);
 ui::Div menu_line();
 // Element id "menu-{id}": a tick ring, the label and, when not empty, the detail.

@@ -83,20 +83,7 @@ ui::AnyElement Editor::room_kit_chip(ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   const record::KitChipFace face = record::kit_chip_face(room_kit);
   const bool open = rec_room.menu == record::RecMenu::kit;
-  ui::Div chip = ui::div()
-                     .id("rec-kit")
-                     .group(std::string(controls::kBezelGroup))
-                     .relative()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .h(30)
-                     .padding_x(10)
-                     .gap(7)
-                     .rounded(8)
-                     .text_size(12)
-                     .border(1)
-                     .border_colour(ui::rgba(0x00000000));
+  ui::Div chip = rec_room_view::room_chip("rec-kit");
   if (face.swatches) {
     chip.child(room_kit_view::swatches(std::vector<std::string>(face.swatches->begin(), face.swatches->end()), 9));
   } else {

@@ -17,7 +17,7 @@
 #include "app/controls/face.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/open_project.h"
-#include "app/editor/overlays/kit_update_view.h"
+#include "app/editor/kit_update_toggle.h"
 #include "app/editor/rooms/export_slots.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"

@@ -1,4 +1,4 @@
-#include "app/library/new_project.h"
+#include "app/kit_editor/new_project.h"
 
 #include <gtest/gtest.h>
 
