@@ -366,6 +366,39 @@ class Editor {
   ui::AnyElement kit_switch(std::string id, bool on, std::function<void(Editor&, bool)> callback,
                             ui::Context<Editor>& cx);
   void kit_save(ui::Context<Editor>& cx);
+  // The sheet's section bodies and its right column (kit_editor_view/), each drawn from the sheet's copy of
+  // the kit editor; `kit_section_body` picks the selected section's, `kit_preview_body` the column for it.
+  ui::AnyElement kit_section_body(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_colours_section(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_backdrop_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                      ui::Context<Editor>& cx);
+  ui::AnyElement kit_fonts(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_logos(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_framing(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_captions_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                      ui::Context<Editor>& cx);
+  ui::AnyElement kit_motion_section(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_delivery_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                      ui::Context<Editor>& cx);
+  ui::AnyElement kit_graphics_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                      ui::Context<Editor>& cx);
+  ui::AnyElement kit_voice(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_sound(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement kit_direction(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
+  std::vector<ui::AnyElement> kit_preview_body(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                               ui::Context<Editor>& cx);
+  // The live preview of every section but Graphics, and the Graphics section's posters.
+  std::vector<ui::AnyElement> kit_preview(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                          ui::Context<Editor>& cx);
+  std::vector<ui::AnyElement> kit_graphics_previews(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                                    ui::Context<Editor>& cx);
+  // Asks for one file with the confirm text; a file chosen while a kit editor is still open goes to the
+  // action, then the sheet redraws. A cancelled chooser does nothing.
+  void kit_choose_file(std::string confirm,
+                       std::function<void(kit_editor::KitEditor&, const std::filesystem::path&)> action,
+                       ui::Context<Editor>& cx);
+  // Makes a sound ready to preview as a project would play it, in the background.
+  void kit_sound_play(std::filesystem::path path, std::string key, std::uint64_t serial, ui::Context<Editor>& cx);
   // The Library panel (library_view/): the rail with its clicks and keys, the panel with its header, search
   // row, sub-strip and the body of the shown tab, and the item lists. A rail click needs an open project;
   // `step_rail` moves the keyboard along the rail (-1 or +1) without changing the tab.
@@ -786,7 +819,11 @@ class Editor {
   // (rec_room_view/rack.cpp).
   std::optional<ui::AnyElement> rec_rack(std::string id, bool left, std::vector<ui::AnyElement> content, float width,
                                          float full);
-  std::vector<ui::AnyElement> rec_script_rack(ui::Context<Editor>& cx);
+  std::vector<ui::AnyElement> rec_script_rack(ui::Window& window, ui::Context<Editor>& cx);
+  // The rack's Devovoru tab as its six (title, body) sections in order (prompter_view/prompter_tab.cpp), and
+  // the Script tab's vault panel (prompter_view/script_panel.cpp).
+  std::vector<std::pair<std::string, ui::AnyElement>> prompter_tab(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement script_panel(ui::Window& window, ui::Context<Editor>& cx);
   // The room kit's colours and font for the prompter preview, while the room shows a kit (room_kit_view/).
   std::optional<room_kit_view::KitPalette> room_kit_palette() const;
   // The top bar's kit chip (with its dropdown while open) and the dropdown itself; a pick from it (none picks

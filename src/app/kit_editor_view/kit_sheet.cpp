@@ -113,7 +113,7 @@ ui::Div kit_header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Co
       .child(sheet_marked(std::move(save_button), "kit-save", e));
 }
 
-ui::Div kit_section_column(const Editor& e, const KitEditor& sheet) {
+ui::Div kit_section_column(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
   const kit_editor::SectionEntry& entry = kit_editor::section_entry(sheet.section);
   ui::Div column = ui::div()
                        .id("kit-section-body")
@@ -125,13 +125,14 @@ ui::Div kit_section_column(const Editor& e, const KitEditor& sheet) {
                        .gap(12)
                        .overflow_y_scroll()
                        .child(ui::text(std::string(entry.title)).text_size(15).font_weight(600).text_colour(
-                           ui::rgb(0xEDEDED)));
+                           ui::rgb(0xEDEDED)))
+                       .child(e.kit_section_body(sheet, window, cx));
   if (sheet.notice) column.child(kit_box(0x171717, 0xD4D4D4, kit_editor::project_note(*sheet.notice)));
   if (sheet.error) column.child(kit_box(0x2A1A14, 0xD9A48F, *sheet.error));
   return sheet_marked(std::move(column), "kit-section-body", e);
 }
 
-ui::Div kit_preview_column(const Editor& e, const KitEditor& sheet) {
+ui::Div kit_preview_column(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
   ui::Div summary = ui::div().flex().flex_col().gap(3).child(
       ui::text(std::string(kit_editor::summary_heading(sheet))).text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
   for (std::string& line : kit_editor::summary_lines(sheet.changes())) summary.child(small_label(std::move(line)));
@@ -146,6 +147,7 @@ ui::Div kit_preview_column(const Editor& e, const KitEditor& sheet) {
       .border_left(1)
       .border_colour(ui::rgb(0x1F1F1F))
       .overflow_y_scroll()
+      .children(e.kit_preview_body(sheet, window, cx))
       .child(std::move(summary))
       .relative()
       .child(named_mark("kit-preview-column", e.marks));
@@ -178,8 +180,8 @@ std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<
                                 .flex_1()
                                 .min_h(0)
                                 .child(kit_rail(*this, sheet, weak))
-                                .child(kit_section_column(*this, sheet))
-                                .child(kit_preview_column(*this, sheet)));
+                                .child(kit_section_column(*this, sheet, window, cx))
+                                .child(kit_preview_column(*this, sheet, window, cx)));
   card = sheet_marked(std::move(card), "kit-sheet", *this);
   // The scrim's own handlers, heard after the sheet's backdrop gave the keyboard back to the editor: a
   // press closes the font picker, a move carries the dragged bar, a release ends the drag.

@@ -196,25 +196,6 @@ ui::AnyElement prompter_section(Editor& e, const Weak& editor, std::string title
   return ui::AnyElement(std::move(section));
 }
 
-// The script vault panel of the Script tab, until it is drawn.
-ui::AnyElement script_panel(const Editor& e) {
-  return ui::AnyElement(ui::div().w_full().h(120).flex_none().child(stand_in("script-panel", "Script vault", e)));
-}
-
-// The prompter's settings as (title, body) sections in their order, each body a stand-in until the settings
-// controls are drawn.
-std::vector<std::pair<std::string, ui::AnyElement>> prompter_tab(const Editor& e) {
-  const std::pair<const char*, const char*> sections[] = {
-      {"Output", "output"},   {"Text", "text"},   {"Guides", "guides"}, {"Effects", "effects"},
-      {"Behind the script", "behind"}, {"Follow my voice", "voice"}};
-  std::vector<std::pair<std::string, ui::AnyElement>> out;
-  for (const auto& [title, key] : sections) {
-    out.emplace_back(title, ui::AnyElement(ui::div().w_full().h(64).child(
-                                stand_in(fmt::format("prompter-tab-{}", key), fmt::format("{} settings", title), e))));
-  }
-  return out;
-}
-
 }  // namespace rack_parts
 
 std::optional<ui::AnyElement> Editor::rec_rack(std::string id, bool left, std::vector<ui::AnyElement> content,
@@ -273,26 +254,26 @@ std::optional<ui::AnyElement> Editor::rec_rack(std::string id, bool left, std::v
   return ui::AnyElement(std::move(side));
 }
 
-std::vector<ui::AnyElement> Editor::rec_script_rack(ui::Context<Editor>& cx) {
+std::vector<ui::AnyElement> Editor::rec_script_rack(ui::Window& window, ui::Context<Editor>& cx) {
   const rack_parts::Weak editor = cx.weak_entity();
   std::vector<ui::AnyElement> content;
   content.push_back(rack_parts::output_section(*this));
   // Below "full" the remotes' card sits in the inputs column and the rack has room for the script only,
   // whichever tab was chosen last.
   if (rec_room.level != record::ControlLevel::full) {
-    content.push_back(rack_parts::script_panel(*this));
+    content.push_back(script_panel(window, cx));
     return content;
   }
   content.push_back(rack_parts::tab_bar(*this, editor));
   switch (rec_room.rack_tab) {
     case record::RackTab::script:
-      content.push_back(rack_parts::script_panel(*this));
+      content.push_back(script_panel(window, cx));
       break;
     case record::RackTab::remotes:
       content.push_back(controllers_card(cx));
       break;
     case record::RackTab::prompter:
-      for (auto& [title, body] : rack_parts::prompter_tab(*this)) {
+      for (auto& [title, body] : prompter_tab(window, cx)) {
         std::string summary = prompter::section_summary(title, prompter.settings, prompter.screens, prompter.voice.on);
         content.push_back(rack_parts::prompter_section(*this, editor, std::move(title), std::move(body),
                                                        std::move(summary)));

@@ -38,7 +38,7 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
     row.child(std::move(*inputs));
   }
   row.child(std::move(centre));
-  if (auto script = side("rec-script", false, racks.script, racks.script_full, [&] { return rec_script_rack(cx); })) {
+  if (auto script = side("rec-script", false, racks.script, racks.script_full, [&] { return rec_script_rack(window, cx); })) {
     row.child(std::move(*script));
   }
   ui::AnyElement bar = rec_bar(compact, cx);

@@ -1,0 +1,18 @@
+// The Captions, Motion and Delivery sections' bodies, until they are drawn.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "ui/elements/styled_element.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+
+ui::AnyElement Editor::kit_captions_section(const kit_editor::KitEditor&, ui::Window&, ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
+ui::AnyElement Editor::kit_motion_section(const kit_editor::KitEditor&, ui::Window&, ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
+ui::AnyElement Editor::kit_delivery_section(const kit_editor::KitEditor&, ui::Window&, ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
+
+}  // namespace corvelin::app::editor

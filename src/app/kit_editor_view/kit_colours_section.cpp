@@ -1,0 +1,17 @@
+// The Colours and Backdrop sections' bodies, until they are drawn.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "ui/elements/styled_element.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+
+ui::AnyElement Editor::kit_colours_section(const kit_editor::KitEditor&, ui::Window&, ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
+ui::AnyElement Editor::kit_backdrop_section(const kit_editor::KitEditor&, ui::Window&, ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
+
+}  // namespace corvelin::app::editor
