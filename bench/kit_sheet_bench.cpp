@@ -42,7 +42,11 @@ struct KitSheetWindow : ::bench::editor_window::EditorWindow {
       const char* colours[] = {"brand.accent", "brand.background", "brand.surface", "brand.text"};
       for (const char* token : colours) (void)sheet.set_token(token, "#2255DD");
       (void)sheet.set_token("motion.speed", "1.5");
-      for (int i = 0; i < 36; ++i) sheet.set_direction(fmt::format("Note {}", i + 1), "Brisk and plain.");
+      // Only the kit's own headings count as direction lines, so the rest of the forty lines are colours
+      // the kit did not have.
+      for (const char* heading : {"Pace", "Cuts", "Fillers", "Music"}) sheet.set_direction(heading, "Brisk and plain.");
+      for (int i = 0; i < 32; ++i) (void)sheet.set_token(fmt::format("brand.extra{}", i + 1), "#33AA55");
+      sheet.set_name("Harbor Two");
       return 0;
     });
     show();
