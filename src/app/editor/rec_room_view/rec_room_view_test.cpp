@@ -324,6 +324,8 @@ TEST_F(RecordBarView, ARollingTakeShowsItsToolsAroundStopAndTheirClicksReachTheT
   // Paused, Marker takes no click.
   click(*window, h, "rec-marker");
   EXPECT_TRUE(take.sent().empty());
+  // The bar of a paused take: Resume in Pause's place, the clock held at 1:15.
+  testing::expect_window_goldens(h, (checkout::source() / "src/app/editor/goldens").string(), "rec_room_paused");
   h.with([](Editor& e) {
     e.record.recorder.reset();
     e.record.phase = Phase::idle;
