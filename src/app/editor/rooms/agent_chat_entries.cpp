@@ -152,6 +152,10 @@ ui::AnyElement Editor::agent_entry(std::size_t index, const agent::Entry& entry,
   return ui::AnyElement(checkpoint_view(index, checkpoint, session, *this, cx));
 }
 
+// The restore button to the foot of its confirmation, and the room left above the checkpoint's row.
+constexpr float kConfirmationHeight = 110;
+constexpr float kCheckpointMargin = 18;
+
 void Editor::agent_restore(std::size_t index, Cx& cx) {
   std::optional<std::string> previous;
   if (agent.restore_warning && agent.restore_index == index) previous = agent.restore_warning;
@@ -163,8 +167,21 @@ void Editor::agent_restore(std::size_t index, Cx& cx) {
   if (const auto* confirm = std::get_if<agent::RestoreOutcome::ConfirmFirst>(&outcome.value)) {
     agent.restore_index = index;
     agent.restore_warning = confirm->warning;
-    // The confirmation shows under the checkpoint; at the chat's end that is where the list goes.
-    if (index + 1 >= entries) agent.chat_scroll.scroll_to_end();
+    // The confirmation shows under the checkpoint, which must come into view: at the chat's end the list
+    // goes to its end, else the checkpoint is brought to the top unless it and the confirmation already
+    // show. Without its restore button laid out there is nothing to aim at, and the end is the best guess.
+    const auto button = marks->find(fmt::format("agent-restore-{}", index));
+    if (index + 1 >= entries || button == marks->end()) {
+      agent.chat_scroll.scroll_to_end();
+    } else {
+      const ui::Bounds list = agent.chat_scroll.bounds();
+      const ui::Point offset = agent.chat_scroll.offset();
+      const float top = button->second.origin.y;
+      if (top < list.origin.y || top + kConfirmationHeight > list.origin.y + list.size.height) {
+        const float within = top - list.origin.y - offset.y;
+        agent.chat_scroll.set_offset({offset.x, -(within - kCheckpointMargin)});
+      }
+    }
   } else {
     agent.follow_chat = true;
   }

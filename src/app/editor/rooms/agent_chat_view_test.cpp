@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/host/testing/agent_client.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
 #include "ui/input/keymap.h"
@@ -57,7 +59,7 @@ class AgentChatView : public drawing::testing::GoldenCanvas {
     GoldenCanvas::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     agent::testing::ClaudeStandIn stand_in;
-    stand_in.turns = {acting_turn()};
+    stand_in.turns = turns_;
     const fs::path folder = opened_.h().home().root() / "stand-in";
     fs::create_directories(folder);
     const fs::path program = stand_in.write(folder);
@@ -177,6 +179,10 @@ class AgentChatView : public drawing::testing::GoldenCanvas {
     testing::expect_mark_goldens(opened_.h(), *window_, "agent-panel", chat_goldens(), name);
   }
 
+  // The stand-in agent's turns, one for each message sent; its folder.
+  std::vector<std::string> turns_ = {acting_turn()};
+  fs::path folder() { return opened_.h().home().root() / "stand-in"; }
+
   testing::OpenedEditor opened_;
   std::optional<ui::Window> window_;
   std::thread asking_;
@@ -286,6 +292,106 @@ TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
     return n;
   });
   EXPECT_EQ(comments, 1u);
+}
+
+
+// Turn 1 says what it does, then waits for the test to make its edit through the engine (the file "edited"
+// in its folder), then ends: the turn's edit becomes a checkpoint. Turn 2 replies at length, so the chat
+// scrolls past the checkpoint.
+std::string editing_turn() {
+  return lines({R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music."}]}})"}) +
+         "i=0; while [ ! -f \"$D/edited\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n" +
+         lines({R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"});
+}
+std::string long_turn() {
+  std::string text = "Here is the plan:";
+  for (int i = 1; i <= 40; ++i) text += "\\n- step " + std::to_string(i);
+  return lines({R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + text + R"("}]}})",
+                R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"});
+}
+
+class AgentChatCheckpoints : public AgentChatView {
+ protected:
+  AgentChatCheckpoints() { turns_ = {editing_turn(), long_turn()}; }
+
+  // Sends the message of the editing turn and makes its edit as the agent, as its tools would; the index of
+  // the checkpoint that ends the turn.
+  std::size_t edited_turn() {
+    before_ = tracks();
+    opened_.h().act([](Editor& e, ui::Context<Editor>& cx) { e.agent_send_text("add a music track", cx); });
+    EXPECT_TRUE(draw_until([](const agent::AgentSession& s) {
+      const auto& entries = s.conversation().entries;
+      return !entries.empty() && std::holds_alternative<agent::Entry::Reply>(entries.back().value);
+    })) << conversation();
+    const http::EngineHTTPClient agent = app::testing::agent_client(opened_.package().twin());
+    EXPECT_TRUE(agent.post("apply", app::testing::add_track_body("Music"), 10));
+    std::ofstream(folder() / "edited") << "go\n";
+    EXPECT_TRUE(draw_until([](const agent::AgentSession& s) { return checkpoint_at(s).has_value(); })) << conversation();
+    return session([](agent::AgentSession& s) { return checkpoint_at(s).value_or(0); });
+  }
+
+  static std::optional<std::size_t> checkpoint_at(const agent::AgentSession& s) {
+    const auto& entries = s.conversation().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (std::holds_alternative<agent::Checkpoint>(entries[i].value)) return i;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t before_ = 0;  // the project's tracks before the turn
+
+  std::size_t tracks() {
+    return opened_.h().with([](Editor& e) { return e.state.open_project()->snapshot->audioTracks.size(); });
+  }
+};
+
+TEST_F(AgentChatCheckpoints, ATurnsEditBecomesACheckpointWhoseRestoreUndoesIt) {
+  const std::size_t at = edited_turn();
+  draw();
+  ASSERT_EQ(tracks(), before_ + 1);
+  const std::string restore = "agent-restore-" + std::to_string(at);
+  ASSERT_TRUE(centre_of(restore)) << conversation();
+  expect_goldens("agent_chat_checkpoint");
+
+  // Nothing was made after the turn, so Restore undoes it at once; the strip then says so and offers none.
+  click(restore);
+  opened_.h().with([](Editor& e) { e.marks->clear(); });
+  draw();
+  EXPECT_EQ(tracks(), before_);
+  EXPECT_FALSE(centre_of(restore));
+  EXPECT_NE(panel().find("asking  feed"), std::string::npos) << panel();
+}
+
+TEST_F(AgentChatCheckpoints, ARestoreThatWouldUndoLaterEditsAsksFirstWithTheCheckpointInView) {
+  const std::size_t at = edited_turn();
+  // Another agent's edit after the turn, then a long reply that scrolls the chat past the checkpoint.
+  const http::EngineHTTPClient other = app::testing::agent_client(opened_.package().twin(), "other");
+  ASSERT_TRUE(other.post("apply", app::testing::add_track_body("Voice two"), 10));
+  opened_.h().act([](Editor& e, ui::Context<Editor>& cx) { e.agent_send_text("now plan the rest", cx); });
+  ASSERT_TRUE(draw_until([](const agent::AgentSession& s) {
+    return s.conversation().phase == agent::Phase::Idle && s.conversation().entries.size() >= 5;
+  })) << conversation();
+  draw();
+  const ui::Bounds list = opened_.h().with([](Editor& e) { return e.agent.chat_scroll.bounds(); });
+  const auto in_view = [&](const std::string& name) {
+    const std::optional<ui::Point> c = centre_of(name);
+    return c && c->y > list.origin.y && c->y < list.origin.y + list.size.height;
+  };
+  const std::string restore = "agent-restore-" + std::to_string(at);
+  ASSERT_FALSE(in_view(restore)) << "the long reply should have scrolled the checkpoint out of view";
+
+  opened_.h().act([at](Editor& e, ui::Context<Editor>& cx) { e.agent_restore(at, cx); });
+  draw();
+  draw();
+  EXPECT_TRUE(in_view(restore));
+  EXPECT_TRUE(in_view("agent-restore-yes"));
+  EXPECT_TRUE(in_view("agent-restore-no"));
+  EXPECT_NE(panel().find("asking " + std::to_string(at) + " feed"), std::string::npos) << panel();
+  EXPECT_EQ(tracks(), before_ + 2);  // nothing is undone before the person confirms
+
+  click("agent-restore-yes");
+  draw();
+  EXPECT_EQ(tracks(), before_);
 }
 
 }  // namespace
