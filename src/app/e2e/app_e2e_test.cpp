@@ -65,6 +65,9 @@
 //   # e2e: claude                a stand-in claude program (it keeps its "mcp add" entry in the run's
 //                                ~/.claude.json), the product's tool and its skill in the run's "app"
 //                                folder, and the shared engine folder in the run's "engine" folder
+//   # e2e: claude-turn           as claude, and the stand-in is signed in and runs one turn: it replies
+//                                "Adding a track for the music.", waits (at most 60 s) until the harness
+//                                made an edit for the script ("drive: e2e edit"), then ends the turn
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -103,6 +106,7 @@
 #include "api/transport/http_client.h"
 #include "app/account/testing/fake_account.h"
 #include "app/agent_access_model/testing/claude_setup.h"
+#include "app/agent_model/testing/claude_stand_in.h"
 #include "app/agent_model/testing/scratch.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
@@ -793,6 +797,7 @@ struct Asked {
   bool overlays = false;
   bool services = false;
   bool claude = false;
+  bool claude_turn = false;
   std::optional<std::string> page;  // the sentence the loopback article holds
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
@@ -824,6 +829,7 @@ Asked asked_by(const std::string& script) {
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
     if (line == "claude") asked.claude = true;
+    if (line == "claude-turn") asked.claude = asked.claude_turn = true;
     if (line.starts_with("page ")) asked.page = std::string(line.substr(5));
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
@@ -965,7 +971,20 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const fs::path app = folder.root() / "app";
     agent::testing::write_file(app / "nimbrello", "#!/bin/sh\necho tool\n", 0755);
     agent::testing::write_file(app / "nimbrello-edit" / "SKILL.md", "# Edit scripts\n");
-    agent::testing::write_script(folder.root() / "claude-bin" / "claude", agent_access::testing::kFakeClaude);
+    if (asked.claude_turn) {
+      // Signed in, its "mcp" calls as the plain stand-in answers them, and one turn that replies, waits
+      // until the harness made the script's edit as the agent (the file "edited"), then ends.
+      agent::testing::ClaudeStandIn stand_in;
+      stand_in.before = fmt::format("if [ \"$1\" = mcp ]; then\n{}\nfi", agent_access::testing::kFakeClaude);
+      const std::string edited = (folder.root() / "edited").string();
+      stand_in.turns = {
+          agent::testing::lines({R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music."}]}})"}) +
+          fmt::format("i=0; while [ ! -f '{}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n", edited) +
+          agent::testing::lines({R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"})};
+      (void)stand_in.write(folder.root() / "claude-bin");
+    } else {
+      agent::testing::write_script(folder.root() / "claude-bin" / "claude", agent_access::testing::kFakeClaude);
+    }
     variables["CORVELIN_CLAUDE"] = (folder.root() / "claude-bin" / "claude").string();
     variables["CORVELIN_CLI"] = (app / "nimbrello").string();
     variables["CORVELIN_SKILL_SOURCE"] = (app / "nimbrello-edit").string();
