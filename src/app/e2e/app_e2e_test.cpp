@@ -65,9 +65,10 @@
 //   # e2e: claude                a stand-in claude program (it keeps its "mcp add" entry in the run's
 //                                ~/.claude.json), the product's tool and its skill in the run's "app"
 //                                folder, and the shared engine folder in the run's "engine" folder
-//   # e2e: claude-turn           as claude, and the stand-in is signed in and runs one turn: it replies
-//                                "Adding a track for the music.", waits (at most 60 s) until the harness
-//                                made an edit for the script ("drive: e2e edit"), then ends the turn
+//   # e2e: claude-turn           as claude, and the stand-in is signed in and runs one turn: it calls the
+//                                timeline tool, replies "Adding a track for the music at [[t:00:01]].",
+//                                waits (at most 60 s) until the harness made an edit for the script
+//                                ("drive: e2e edit"), then ends the turn
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -978,7 +979,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
       stand_in.before = fmt::format("if [ \"$1\" = mcp ]; then\n{}\nfi", agent_access::testing::kFakeClaude);
       const std::string edited = (folder.root() / "edited").string();
       stand_in.turns = {
-          agent::testing::lines({R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music."}]}})"}) +
+          agent::testing::lines({
+              R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t1","name":"mcp__nimbrello__timeline","input":{}}]}})",
+              R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t1","content":"ok"}]}})",
+              R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music at [[t:00:01]]."}]}})"}) +
           fmt::format("i=0; while [ ! -f '{}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n", edited) +
           agent::testing::lines({R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"})};
       (void)stand_in.write(folder.root() / "claude-bin");
