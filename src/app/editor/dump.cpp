@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -36,7 +37,11 @@
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
 #include "app/prompter/voice_controls.h"
+#include "app/editor/record_view/take_verbs.h"
 #include "app/record/room_dump.h"
+#include "app/record/warnings.h"
+#include "record/running/recorder.h"
+#include "record/session/preflight.h"
 #include "app/scripts/script_facts.h"
 #include "core/json/enum_words.h"
 #include "app/scripts/vault_folder.h"
@@ -264,7 +269,43 @@ std::string_view phase_name(record::Phase phase) {
 }
 
 // 12. The recording room.
+std::string preview_drawn(const record::Latency& latency) {
+  if (const auto summary = latency.summary()) {
+    return fmt::format("drawn {} median {:.1f} ms p95 {:.1f} ms", latency.count, summary->first * 1000,
+                       summary->second * 1000);
+  }
+  return fmt::format("drawn {}", latency.count);
+}
+
+std::string disk_text(const std::optional<::corvelin::record::session::Preflight>& preflight) {
+  if (!preflight) return "-";
+  static constexpr std::array<std::string_view, 5> kIssues = {"destinationUnavailable", "destinationNotWritable",
+                                                              "capacityUnavailable", "insufficientCapacity",
+                                                              "lowCapacity"};
+  const std::string issue =
+      preflight->issue ? fmt::format("Some({})", kIssues[static_cast<std::size_t>(*preflight->issue)]) : "None";
+  return fmt::format("{} free {} needed {} warn {}", issue, preflight->available, preflight->minimum,
+                     preflight->one_hour);
+}
+
+std::string encoder_text(const Shown& shown) {
+  if (!shown.screen_size) return "-";
+  const char* kind = !shown.screen_hardware ? "unknown" : *shown.screen_hardware ? "hardware" : "software";
+  return fmt::format("{} {}x{}", kind, shown.screen_size->first, shown.screen_size->second);
+}
+
+// The whole seconds left of the running count-down, rounded up; none once it is over or when none runs.
+std::optional<long long> countdown_left(const Editor& e, Instant now) {
+  if (e.record.phase != record::Phase::counting || !e.record.count_started) return std::nullopt;
+  const double left = 3.0 - std::chrono::duration<double>(now - *e.record.count_started).count();
+  if (!(left > 0)) return std::nullopt;
+  return static_cast<long long>(std::ceil(left));
+}
+
 std::string recording_room(const Editor& e) {
+  // The count-down on the application's clock (without a window, at its start), as the take panel shows it.
+  const ui::Window* window = e.window.get();
+  const Instant now = window ? window->app().dispatcher().now() : e.record.count_started.value_or(Instant{});
   const OpenProject* open = e.state.open_project();
   const std::string dest = open && open->host ? fmt::format("Into({})", debug_quoted(open->host->package().string()))
                                               : std::string("NewProject");
@@ -274,20 +315,41 @@ std::string recording_room(const Editor& e) {
                            flag(r->confirming), r->offers.size() - 1, r->busy ? debug_quoted(*r->busy) : "None");
   }
   const LiveState& live = e.live_state;
-  const auto drawn_count = [](const std::optional<Picture>& picture) {
-    return picture && picture->shown == Drawn::drawn ? 1 : 0;
-  };
+  const ::corvelin::record::Recorder* recorder = e.record.recorder.get();
+  const std::optional<double> elapsed = recorder ? recorder->elapsed() : std::nullopt;
+  std::string take = "-";
+  if (recorder) {
+    const ::corvelin::record::TakeState& t = recorder->state();
+    take = fmt::format("paused={} chapter={} markers={} retakes={} retake_pending={}", flag(t.paused),
+                       t.chapter ? fmt::format("Some({})", *t.chapter) : std::string("None"), t.markers, t.retakes,
+                       flag(t.retake_pending));
+  }
+  std::vector<std::string> warnings;
+  bool blocked = false;
+  for (auto& [level, text] : e.record_warnings()) {
+    blocked = blocked || level == record::Level::error;
+    warnings.push_back(std::move(text));
+  }
+  const std::optional<long long> left = countdown_left(e, now);
+  std::string counted = "-";
+  if (e.record.count_ended_at) {
+    counted = fmt::format(
+        "{:.3f}", std::chrono::duration<double>(e.record.count_ended_at->time_since_epoch()).count());
+  }
   return fmt::format(
-      "room {} phase {} awake {} choice - dest {} elapsed - listed {} windows {} perms {} lines {} events 0 last "
-      "\"\" error \"\" preview screen {} drawn {} camera {} drawn {} meter {} disk - encoder - warnings [] record "
-      "allowed countdown - counted - take - notices {} lastnotices {} recovery {} madeup cameras {} mics {}",
+      "room {} phase {} awake {} choice {} dest {} elapsed {} listed {} windows {} perms {} lines {} events {} last "
+      "{} error {} preview screen {} {} camera {} {} meter {} disk {} encoder {} warnings {} record {} countdown {} "
+      "counted {} take {} notices {} lastnotices {} recovery {} madeup cameras {} mics {}",
       e.room == Room::editing ? "edit" : "record", phase_name(e.record.phase), flag(e.record.keep_awake.has_value()),
-      dest, flag(e.rec_room.listed), e.room_devices.lists.windows.size(), e.record_describe_permissions(),
-      quoted_list(e.record_permission_lines()), e.record_preview_text(false), drawn_count(live.screen_picture),
-      e.record_preview_text(true), drawn_count(live.camera_picture), e.record_meter_text(),
-      quoted_list(e.record_notice_lines()),
-      e.record.take_notices.notices.size(), recovery, made_up_count(e.room_devices.lists.cameras),
-      made_up_count(e.room_devices.lists.mics));
+      record_view::choice_text(e.record.choice.resolve_noting(e.room_devices.lists).choice), dest,
+      elapsed ? fmt::format("{:.1f}", *elapsed) : std::string("-"), flag(e.rec_room.listed),
+      e.room_devices.lists.windows.size(), e.record_describe_permissions(), quoted_list(e.record_permission_lines()),
+      e.record.events_heard, debug_quoted(e.record.last_event.value_or("")), debug_quoted(e.record.problem.value_or("")),
+      e.record_preview_text(false), preview_drawn(live.screen_latency), e.record_preview_text(true),
+      preview_drawn(live.camera_latency), e.record_meter_text(), disk_text(e.record.preflight), encoder_text(live.shown),
+      quoted_list(warnings), blocked ? "blocked" : "allowed", left ? std::to_string(*left) : std::string("-"), counted,
+      take, quoted_list(e.record_notice_lines()), e.record.take_notices.notices.size(), recovery,
+      made_up_count(e.room_devices.lists.cameras), made_up_count(e.room_devices.lists.mics));
 }
 
 // 15. The room's monitor.

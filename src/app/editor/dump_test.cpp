@@ -8,7 +8,9 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
+#include "record/session/preflight.h"
 #include "core/model/project.h"
 
 namespace corvelin::app::editor {
@@ -105,6 +107,56 @@ TEST(EditorDump, RecordingOwnWindowsEvenSetEmptyStopsKeepingThemOut) {
   EXPECT_NE(dump_of(h).find(" keeps-out false "), std::string::npos);
   h.home().set("CORVELIN_RECORD_OWN_WINDOWS", std::nullopt);
   EXPECT_NE(dump_of(h).find(" keeps-out true "), std::string::npos);
+}
+
+TEST(EditorDump, TheRecordingRoomAreaCarriesTheChoiceTheChecksTheCountDownAndTheRollingTake) {
+  HeadlessEditor h;
+  h.start();
+  const std::string idle = dump_of(h);
+  expect_in_order(idle, {" || room edit phase idle awake false choice Choice { screen: None, camera: Default, mic: Default, system_sound: true } dest ", " elapsed - ",
+                         " events 0 last \"\" error \"\" ", " drawn 0 camera ", " drawn 0 meter ", " disk - encoder - ",
+                         " record allowed countdown - counted - take - notices "});
+
+  // The checks as they stand: the disk's last check, the screen's encoder, a blocking warning.
+  h.with([](Editor& e) {
+    ::corvelin::record::session::Preflight preflight;
+    preflight.available = 1'000;
+    preflight.minimum = 2'000;
+    preflight.one_hour = 9'000;
+    preflight.issue = ::corvelin::record::session::PreflightIssue::insufficientCapacity;
+    e.record.preflight = preflight;
+    e.live_state.shown.screen_size = std::pair<std::uint32_t, std::uint32_t>{5120, 2880};
+    e.live_state.shown.screen_hardware = false;
+    e.live_state.screen_latency.note(0.012);
+    e.live_state.screen_latency.note(0.020);
+    e.record.problem = "The disk is full.";
+    e.record.phase = record::Phase::counting;
+    e.record.count_started = e.window.get() ? e.window.get()->app().dispatcher().now()
+                                            : std::chrono::steady_clock::time_point{};
+  });
+  expect_in_order(dump_of(h), {" phase counting ", " error \"The disk is full.\" ", " drawn 2 median ", " ms p95 ",
+                               " disk Some(insufficientCapacity) free 1000 needed 2000 warn 9000 encoder software 5120x2880 ",
+                               " record blocked countdown 3 counted - "});
+
+  // A take rolling for 75 s after one event, paused, with a marker.
+  auto made = testing::fake_recorder(h.home().root() / "Talk.scrivala");
+  made.second.events->send(::corvelin::record::take_event::Rolling{Time{0}});
+  made.second.clock->set(Time{Time::per_second * 75});
+  h.with([&made](Editor& e) {
+    e.record.preflight.reset();
+    e.live_state.shown = {};
+    e.record.recorder = std::move(made.first);
+    e.record_hear(e.record.recorder->events(), e.record.recorder->elapsed());
+    e.record.phase = record::Phase::rolling;
+    e.record.count_ended_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'250));
+  });
+  expect_in_order(dump_of(h), {" phase rolling ", " elapsed 75.0 ", " events 1 last \"Rolling\" ",
+                               " record allowed countdown - counted 1700000000.250 take paused=false chapter=None "
+                               "markers=0 retakes=0 retake_pending=false notices "});
+  h.with([](Editor& e) {
+    e.record.recorder.reset();
+    e.record.phase = record::Phase::idle;
+  });
 }
 
 TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {

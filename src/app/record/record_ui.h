@@ -74,6 +74,7 @@ struct RecordUi {
   std::optional<std::string> problem;      // why the last attempt to record was refused or failed
   std::optional<std::string> destination;  // where the starting or rolling take goes, in words
   std::uint64_t events_heard = 0;
+  std::optional<std::string> last_event;  // the kind of the take's last event heard
   Notices notices;           // what the running take told the person so far
   TakeNotices take_notices;  // the last take's
   std::optional<std::string> last_summary;

@@ -140,6 +140,7 @@ void Editor::record_stop(ui::Context<Editor>& cx) {
 void Editor::record_hear(std::vector<TakeEvent> events, std::optional<double> elapsed) {
   for (const TakeEvent& event : events) {
     ++record.events_heard;
+    record.last_event = std::string(record_view::event_kind(event));
     const bool bulk = std::holds_alternative<::corvelin::record::take_event::Dropped>(event) ||
                       std::holds_alternative<::corvelin::record::take_event::SoundCorrected>(event);
     if (!bulk) log::diagnostic(fmt::format("take: {}", record_view::event_kind(event)));

@@ -339,6 +339,7 @@ void Editor::record_begin(ui::Context<Editor>& cx) {
   record_stay_awake();
   record.problem.reset();
   record.events_heard = 0;
+  record.last_event.reset();
   record.notices = {};
   record.take_notices = {};
   log::diagnostic(fmt::format("Record: {} into {}", record_view::choice_text(choice), record_view::destination_text(into)));
