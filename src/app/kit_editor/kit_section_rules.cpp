@@ -72,6 +72,11 @@ std::string_view bubble_corner(const Point& centre) {
   return right ? "top-right" : "top-left";
 }
 
+std::optional<std::string_view> selected_corner(const LayoutBubble& bubble) {
+  if (!bubble.visible) return std::nullopt;
+  return bubble_corner(bubble.center);
+}
+
 std::string aspect_chip_id(std::optional<CanvasAspect> aspect) {
   if (!aspect) return "kit-aspect-project";
   std::string ratio(word_of(*aspect));

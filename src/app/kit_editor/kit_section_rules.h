@@ -39,6 +39,8 @@ std::string_view logo_status(bool main, bool added);
 // "top-left", "top-right", "bottom-left" or "bottom-right": right from x = 0.5 on, bottom from y = 0.5 on; a
 // centre that is no number sits left, and then top on the left side and bottom on the right.
 std::string_view bubble_corner(const Point& centre);
+// The corner chip shown selected: the bubble's corner while it is shown, none while it is hidden.
+std::optional<std::string_view> selected_corner(const LayoutBubble& bubble);
 // The aspect's chip id: "kit-aspect-project" for none, else the ratio with ":" made "x" ("kit-aspect-16x9").
 std::string aspect_chip_id(std::optional<CanvasAspect> aspect);
 // The aspects offered as chips, in order, with their labels: the project's, 16:9, 9:16, 1:1, 4:5.

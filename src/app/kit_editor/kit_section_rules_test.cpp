@@ -64,6 +64,12 @@ TEST(KitSectionRules, CornersFollowTheCentreAndAspectsNameTheirChips) {
                                                    {{0.9, 0.1}, "top-right"},    {{0.1, 0.9}, "bottom-left"},
                                                    {{kNaN, 0.9}, "bottom-left"}};
   for (const auto& [centre, corner] : corners) EXPECT_EQ(bubble_corner(centre), corner) << centre.x << "," << centre.y;
+  // A hidden bubble selects no corner chip.
+  LayoutBubble bubble;
+  bubble.center = {0.5, 0.5};
+  EXPECT_EQ(selected_corner(bubble), "bottom-right");
+  bubble.visible = false;
+  EXPECT_EQ(selected_corner(bubble), std::nullopt);
 
   std::vector<std::string> ids;
   for (const AspectChip& chip : aspect_chips()) ids.push_back(aspect_chip_id(chip.aspect));

@@ -36,7 +36,7 @@ std::function<void(Editor&)> framing_click(std::function<void(kit_editor::KitEdi
 
 ui::AnyElement Editor::kit_framing(const kit_editor::KitEditor& sheet, ui::Window&, ui::Context<Editor>& cx) {
   const LayoutBubble bubble = sheet.bubble();
-  const std::string_view corner = kit_editor::bubble_corner(bubble.center);
+  const std::optional<std::string_view> corner = kit_editor::selected_corner(bubble);
   const std::optional<std::string> layout = sheet.layout();
   const std::optional<CanvasAspect> aspect = sheet.aspect();
   ui::Div column = ui::div().flex().flex_col().gap(6);
@@ -53,7 +53,7 @@ ui::AnyElement Editor::kit_framing(const kit_editor::KitEditor& sheet, ui::Windo
   ui::Div corners = kit_row("Corner");
   for (const kit_editor::CornerChip& chip : kit_editor::corner_chips()) {
     corners.child(kit_chip(std::string(chip.label), fmt::format("kit-bubble-{}", chip.corner),
-                           bubble.visible && chip.corner == corner,
+                           corner == chip.corner,
                            framing_click([name = std::string(chip.corner)](kit_editor::KitEditor& k) {
                              kit_editor::press_corner(k, name);
                            }),
