@@ -21,6 +21,8 @@
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
+//   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
+//                                orange mark on a near-black field with a white line
 //   # e2e: overlays              the program's overlays folder is the run's "overlays" folder, holding the amber
 //                                leak's movie with a still and a moving poster that ffmpeg makes for the run
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
@@ -124,6 +126,7 @@
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
 #include "media/web/testing/loopback_site.h"
+#include "ui/image/png_bytes.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 
@@ -578,9 +581,19 @@ class E2eFolder {
 
   const fs::path& root() const { return root_; }
   // The kit library of `# e2e: kits`.
-  void add_kits() {
+  void add_kits(bool logo) {
     assets_ = root_ / "assets";
     const KitLibrary library(*assets_ / "kits");
+    const fs::path mark = root_ / "mark.png";
+    if (logo) {
+      ui::Bitmap picture(96, 64, 0xFF101014);
+      for (int y = 8; y < 40; ++y)
+        for (int x = 12; x < 84; ++x) picture.pixels[static_cast<std::size_t>(y) * 96 + x] = 0xFFF0562A;
+      for (int x = 12; x < 84; ++x) picture.pixels[static_cast<std::size_t>(48) * 96 + x] = 0xFFF5F5F5;
+      const std::optional<std::string> bytes = ui::png_bytes(picture);
+      ASSERT_TRUE(bytes);
+      std::ofstream(mark, std::ios::binary) << *bytes;
+    }
     const auto kit = [](std::string name, std::string accent, std::string heading) {
       KitDraft draft;
       draft.name = std::move(name);
@@ -590,7 +603,13 @@ class E2eFolder {
     };
     auto acme = library.write(kit("Acme", "#F0562A", "DejaVu Sans"), std::nullopt);
     ASSERT_TRUE(acme) << acme.error().message;
-    ASSERT_TRUE(library.write(kit("Acme", "#2A7BF0", "DejaVu Sans"), acme->manifest.id));
+    KitDraft second = kit("Acme", "#2A7BF0", "DejaVu Sans");
+    if (logo) {
+      second.files.emplace_back(mark, "logos/mark.png");
+      second.logo = "mark.png";
+    }
+    auto written = library.write(second, acme->manifest.id);
+    ASSERT_TRUE(written) << written.error().message;
     ASSERT_TRUE(library.write(kit("Plain", "#3C9A5F", "DejaVu Serif"), std::nullopt));
   }
   // The run meets the desktop as it is: no status area, and no stand-in for one.
@@ -795,6 +814,7 @@ struct Asked {
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
   bool kits = false;
+  bool kit_logo = false;
   bool overlays = false;
   bool services = false;
   bool claude = false;
@@ -827,6 +847,7 @@ Asked asked_by(const std::string& script) {
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
     if (line == "kits") asked.kits = true;
+    if (line == "kit-logo") asked.kit_logo = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
     if (line == "claude") asked.claude = true;
@@ -1014,7 +1035,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   folder.set_variables(variables);
   if (asked.kits) {
-    ASSERT_NO_FATAL_FAILURE(folder.add_kits());
+    ASSERT_NO_FATAL_FAILURE(folder.add_kits(asked.kit_logo));
   }
   testing::Footage footage;
   if (asked.movie) {

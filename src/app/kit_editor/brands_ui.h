@@ -4,6 +4,7 @@
 // the Brands message, the last import and draft, the flags of the background work, the "Graphics here"
 // switch and the slider being dragged. Lives as long as the editor; nothing of it is written to settings.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -105,6 +106,9 @@ struct BrandsUi {
   bool busy = false;  // an import or an export runs
   bool graphics_here = false;
   std::optional<BarDrag> bar_drag;
+  // When Replay was last pressed on the dispatcher's clock: the kit preview's title plays in from then.
+  // None before the first press, which shows the title at rest.
+  std::optional<std::chrono::steady_clock::time_point> motion_started;
 
   // After anything that changed the library: the next draw reads the rows again.
   void library_changed() {

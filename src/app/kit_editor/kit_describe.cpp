@@ -12,6 +12,7 @@
 #include "api/kits/kit_edit_files.h"
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_rows.h"
+#include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/timeline/quoted.h"
 #include "core/json/enum_words.h"
@@ -22,16 +23,6 @@
 
 namespace corvelin::app::kit_editor {
 namespace {
-
-
-// Right from x = 0.5 on, bottom from y = 0.5 on; a centre that is no number sits left, and then top on the
-// left side and bottom on the right.
-std::string_view bubble_corner(const Point& centre) {
-  const bool right = centre.x >= 0.5;
-  const bool bottom = std::isnan(centre.y) ? right : centre.y >= 0.5;
-  if (bottom) return right ? "bottom-right" : "bottom-left";
-  return right ? "top-right" : "top-left";
-}
 
 std::string comma_joined(const std::vector<std::string>& items) { return fmt::format("{}", fmt::join(items, ",")); }
 
