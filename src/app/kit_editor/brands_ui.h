@@ -25,6 +25,10 @@ namespace corvelin::ui {
 struct TextField;
 }
 
+namespace corvelin::app::player {
+class Player;
+}
+
 namespace corvelin::app::kit_editor {
 
 // The last Apply preview, shown under its kit's row: the lines it would set, or the engine's refusal.
@@ -77,11 +81,13 @@ struct FontPick {
   std::shared_ptr<ui::TextField> search;
 };
 
-// The kit sound being previewed: its name and the generation that tells one preview from the next. The
-// player and the task that makes it come with the sound rows.
+// The kit sound being previewed: its name (the sound row's role), the generation that tells one preview
+// from the next, and its player once the sound is ready; none while it is being made ready. Dropping the
+// preview drops the player, and with it the sound stops.
 struct SoundPreview {
   std::string name;
   std::uint64_t generation = 0;
+  std::shared_ptr<player::Player> player;
 };
 
 struct BrandsUi {
@@ -105,6 +111,8 @@ struct BrandsUi {
   bool busy = false;  // an import or an export runs
   bool graphics_here = false;
   std::optional<BarDrag> bar_drag;
+  // The render key of the kit the Graphics section's posters were last asked for; none until then.
+  std::optional<std::string> posters_key;
 
   // After anything that changed the library: the next draw reads the rows again.
   void library_changed() {
