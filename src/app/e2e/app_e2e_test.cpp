@@ -23,6 +23,8 @@
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
 //                                orange mark on a near-black field with a white line
+//   # e2e: kit-sounds            (with kits) that library also holds "Sounds" (version 1), whose music bed is a
+//                                2 s WAV tone that ffmpeg makes for the run
 //   # e2e: overlays              the program's overlays folder is the run's "overlays" folder, holding the amber
 //                                leak's movie with a still and a moving poster that ffmpeg makes for the run
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
@@ -612,6 +614,25 @@ class E2eFolder {
     ASSERT_TRUE(written) << written.error().message;
     ASSERT_TRUE(library.write(kit("Plain", "#3C9A5F", "DejaVu Serif"), std::nullopt));
   }
+  // The kit of `# e2e: kit-sounds`, after `add_kits`.
+  void add_sound_kit() {
+    ASSERT_TRUE(assets_) << "kit-sounds needs kits";
+    auto ffmpeg = located_ffmpeg();
+    ASSERT_TRUE(ffmpeg) << ffmpeg.error();
+    const fs::path bed = root_ / "files" / "bed.wav";
+    fs::create_directories(bed.parent_path());
+    auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                          "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
+                                          bed.string()});
+    ASSERT_TRUE(made) << made.error().text();
+    KitDraft draft;
+    draft.name = "Sounds";
+    draft.files = {{bed, "sounds/bed.wav"}};
+    draft.settings.sounds = std::map<std::string, KitSound>{{"bed", KitSound{"sounds/bed.wav", -18}}};
+    const KitLibrary library(*assets_ / "kits");
+    auto written = library.write(draft, std::nullopt);
+    ASSERT_TRUE(written) << written.error().message;
+  }
   // The run meets the desktop as it is: no status area, and no stand-in for one.
   void without_fake_status_item() { fake_status_item_ = false; }
   // Variables of `# e2e: env`, set over the harness's own.
@@ -815,6 +836,7 @@ struct Asked {
   std::string settings;  // JSON members added to the settings file
   bool kits = false;
   bool kit_logo = false;
+  bool kit_sounds = false;
   bool overlays = false;
   bool services = false;
   bool claude = false;
@@ -848,6 +870,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
     if (line == "kits") asked.kits = true;
     if (line == "kit-logo") asked.kit_logo = true;
+    if (line == "kit-sounds") asked.kit_sounds = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
     if (line == "claude") asked.claude = true;
@@ -1036,6 +1059,9 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   folder.set_variables(variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits(asked.kit_logo));
+  }
+  if (asked.kit_sounds) {
+    ASSERT_NO_FATAL_FAILURE(folder.add_sound_kit());
   }
   testing::Footage footage;
   if (asked.movie) {

@@ -28,6 +28,7 @@
 #include "app/editor/open_project.h"
 #include "app/agent_model/session.h"
 #include "app/editor/brands_dump.h"
+#include "app/kit_editor/kit_section_reads.h"
 #include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
 #include "app/export_model/description.h"
@@ -628,9 +629,10 @@ std::string kit(const Editor& e) {
   const std::optional<std::int64_t> newer = e.kit_watch.newer;
   const std::string watch =
       open && open->snapshot ? kit_editor::describe(*open->snapshot, newer.has_value(), newer.value_or(0)) : "none";
-  return fmt::format("kit {} panel {} {} || {} || sound-preview none graphics-preview {}", watch,
+  return fmt::format("kit {} panel {} {} || {} || sound-preview {} graphics-preview {}", watch,
                      e.kit_update.describe(), describe_brands(e.brands, overrides),
                      e.brands.sheet ? e.brands.sheet->describe() : "editor closed",
+                     kit_editor::preview_state(e.brands.sound),
                      library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 

@@ -26,6 +26,10 @@ namespace corvelin::ui {
 struct TextField;
 }
 
+namespace corvelin::app::player {
+class Player;
+}
+
 namespace corvelin::app::kit_editor {
 
 // The last Apply preview, shown under its kit's row: the lines it would set, or the engine's refusal.
@@ -78,11 +82,13 @@ struct FontPick {
   std::shared_ptr<ui::TextField> search;
 };
 
-// The kit sound being previewed: its name and the generation that tells one preview from the next. The
-// player and the task that makes it come with the sound rows.
+// The kit sound being previewed: its name (the sound row's role), the generation that tells one preview
+// from the next, and its player once the sound is ready; none while it is being made ready. Dropping the
+// preview drops the player, and with it the sound stops.
 struct SoundPreview {
   std::string name;
   std::uint64_t generation = 0;
+  std::shared_ptr<player::Player> player;
 };
 
 struct BrandsUi {
@@ -109,6 +115,8 @@ struct BrandsUi {
   // When Replay was last pressed on the dispatcher's clock: the kit preview's title plays in from then.
   // None before the first press, which shows the title at rest.
   std::optional<std::chrono::steady_clock::time_point> motion_started;
+  // The render key of the kit the Graphics section's posters were last asked for; none until then.
+  std::optional<std::string> posters_key;
 
   // After anything that changed the library: the next draw reads the rows again.
   void library_changed() {

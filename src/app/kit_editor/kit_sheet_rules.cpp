@@ -134,6 +134,7 @@ void close_sheet(BrandsUi& ui) {
   ui.areas.clear();
   ui.font_pick.reset();
   ui.bar_drag.reset();
+  ui.posters_key.reset();
   log_line("kit editor: closed");
 }
 

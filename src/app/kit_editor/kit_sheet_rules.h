@@ -101,7 +101,8 @@ TargetRange voice_target_range(VoiceStepKind kind);
 std::string target_text(double value, std::string_view unit);
 
 // The model's side of closing the sheet, in order: the sound preview goes, then the kit editor with every
-// unsaved edit, then the inputs, the direction texts, the font picker and the bar drag; one log line.
+// unsaved edit, then the inputs, the direction texts, the font picker, the bar drag and the posters' key;
+// one log line.
 void close_sheet(BrandsUi& ui);
 
 }  // namespace corvelin::app::kit_editor

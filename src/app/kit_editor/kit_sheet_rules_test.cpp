@@ -229,7 +229,7 @@ TEST_F(KitSheetRules, ClosingDropsEverythingTheSheetHeld) {
   ui.inputs["name"] = nullptr;
   ui.areas["Pace"] = nullptr;
   ui.font_pick = FontPick{"heading", nullptr, nullptr};
-  ui.sound = SoundPreview{"intro", 2};
+  ui.sound = SoundPreview{"intro", 2, nullptr};
   ui.bar_drag = BarDrag{"speed", 0.25, 4, nullptr};
   ui.message = "kept";
   ::testing::internal::CaptureStderr();

@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "app/controls/buttons.h"
 #include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/widgets/named_mark.h"
 #include "app/kit_editor/brands.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/context.h"
@@ -91,6 +94,18 @@ void kit_backdrop(editor::Editor& e, std::string_view kind, std::string_view bac
   if (!e.brands.sheet) return;
   kit_editor::press_backdrop(*e.brands.sheet, kind, background);
   cx.notify();
+}
+
+ui::AnyElement kit_task_button(editor::Editor& e, std::string label, const std::string& id,
+                               std::function<void(editor::Editor&, ui::Context<editor::Editor>&)> click,
+                               ui::Context<editor::Editor>& cx) {
+  ui::Div button = controls::secondary_button(ui::ElementId(id), std::move(label), std::nullopt);
+  button.on_click(editor::on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [click = std::move(click)](editor::Editor& ed, ui::Window&, ui::Context<editor::Editor>& c) {
+        click(ed, c);
+        c.notify();
+      }));
+  return ui::AnyElement(std::move(button).relative().flex_none().child(editor::named_mark(id, e.marks)));
 }
 
 void kit_delivery(editor::Editor& e, const Json& preset, ui::Context<editor::Editor>& cx) {

@@ -66,6 +66,12 @@ void kit_bar_move(editor::Editor& e, const ui::MouseMoveEvent& event, ui::Contex
 // A backdrop chip's press: "none", "solid" with the kit's background colour as the chip drew it, "gradient".
 void kit_backdrop(editor::Editor& e, std::string_view kind, std::string_view background,
                   ui::Context<editor::Editor>& cx);
+// A quiet button recorded under its id whose click runs `click` in an update of the editor, then redraws:
+// for the buttons that start work of their own (a file chooser, a sound preview).
+ui::AnyElement kit_task_button(editor::Editor& e, std::string label, const std::string& id,
+                               std::function<void(editor::Editor&, ui::Context<editor::Editor>&)> click,
+                               ui::Context<editor::Editor>& cx);
+
 // A delivery chip's press: the export preset added to the kit.
 void kit_delivery(editor::Editor& e, const Json& preset, ui::Context<editor::Editor>& cx);
 

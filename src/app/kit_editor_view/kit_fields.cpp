@@ -12,6 +12,7 @@
 #include "app/editor/overlays/press_guard.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/inspector/fonts.h"
+#include "app/kit_editor/kit_section_reads.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/controls/switches.h"
 #include "media/text/font_families.h"
@@ -25,13 +26,15 @@ namespace {
 using Weak = ui::WeakEntity<Editor>;
 
 // The field of the key, made on its first draw; an idle field takes the value it is drawn with, a focused
-// one keeps what is being typed.
+// one keeps what is being typed. A direction text is only taken again when it differs beyond the blanks
+// around it, which the kit does not keep.
 std::shared_ptr<ui::TextField> kit_field_for(std::map<std::string, std::shared_ptr<ui::TextField>>& fields,
                                          const std::string& key, const std::string& value, bool multi_line) {
   std::shared_ptr<ui::TextField>& field = fields[key];
   if (!field) {
     field = std::make_shared<ui::TextField>(multi_line, value);
-  } else if (!field->focused && field->buffer.text() != value) {
+  } else if (multi_line ? kit_editor::area_refreshes(field->focused, field->buffer.text(), value)
+                        : !field->focused && field->buffer.text() != value) {
     field->preedit = {};
     field->buffer.set_text(value);
   }
@@ -80,7 +83,8 @@ void Editor::kit_commit(std::string_view field, std::string_view text, ui::Conte
 ui::AnyElement Editor::kit_area(const std::string& heading, const std::string& value, ui::Window&,
                                 ui::Context<Editor>& cx) {
   const std::shared_ptr<ui::TextField> area = kit_field_for(brands.areas, heading, value, true);
-  area->min_rows = 3;
+  area->placeholder = std::string(kit_editor::direction_hint(heading));
+  area->min_rows = 2;
   area->max_rows = 8;
   const Weak weak = cx.weak_entity();
   ui::TextFieldElement element(area, [weak, area, heading](const ui::FieldStep& step, ui::Window& window) {
@@ -94,7 +98,7 @@ ui::AnyElement Editor::kit_area(const std::string& heading, const std::string& v
       c.notify();
     });
   });
-  return kit_framed(*this, fmt::format("kit-direction-{}", heading), std::move(element));
+  return kit_framed(*this, fmt::format("kit-field-direction:{}", heading), std::move(element));
 }
 
 void Editor::kit_direction_text(std::string_view heading, std::string_view text, ui::Context<Editor>& cx) {
