@@ -38,7 +38,7 @@
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
 #include "app/prompter/voice_controls.h"
-#include "app/editor/record_view/take_verbs.h"
+#include "app/record/choice_text.h"
 #include "app/record/room_dump.h"
 #include "app/record/warnings.h"
 #include "record/running/recorder.h"
@@ -342,7 +342,7 @@ std::string recording_room(const Editor& e) {
       "{} error {} preview screen {} {} camera {} {} meter {} disk {} encoder {} warnings {} record {} countdown {} "
       "counted {} take {} notices {} lastnotices {} recovery {} madeup cameras {} mics {}",
       e.room == Room::editing ? "edit" : "record", phase_name(e.record.phase), flag(e.record.keep_awake.has_value()),
-      record_view::choice_text(e.record.choice.resolve_noting(e.room_devices.lists).choice), dest,
+      record::choice_text(e.record.choice.resolve_noting(e.room_devices.lists).choice), dest,
       elapsed ? fmt::format("{:.1f}", *elapsed) : std::string("-"), flag(e.rec_room.listed),
       e.room_devices.lists.windows.size(), e.record_describe_permissions(), quoted_list(e.record_permission_lines()),
       e.record.events_heard, debug_quoted(e.record.last_event.value_or("")), debug_quoted(e.record.problem.value_or("")),

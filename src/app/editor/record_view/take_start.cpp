@@ -21,6 +21,7 @@
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/record_view/live_capture.h"
 #include "app/editor/record_view/take_verbs.h"
+#include "app/record/choice_text.h"
 #include "app/host/engine_host.h"
 #include "app/library/package_name.h"
 #include "app/library/settings.h"
@@ -185,7 +186,7 @@ void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
     e.save_settings();
   }
   if (started.outcome) {
-    log::diagnostic(fmt::format("the take started: {}", record_view::choice_text(e.record.choice.resolve_noting(
+    log::diagnostic(fmt::format("the take started: {}", record::choice_text(e.record.choice.resolve_noting(
                                                                                       e.room_devices.lists).choice)));
     e.record.recorder = std::move(*started.outcome);
     e.record.phase = Phase::rolling;
@@ -342,7 +343,7 @@ void Editor::record_begin(ui::Context<Editor>& cx) {
   record.last_event.reset();
   record.notices = {};
   record.take_notices = {};
-  log::diagnostic(fmt::format("Record: {} into {}", record_view::choice_text(choice), record_view::destination_text(into)));
+  log::diagnostic(fmt::format("Record: {} into {}", record::choice_text(choice), record_view::destination_text(into)));
 
   // The application's own windows stay out of a screen recording.
   StartInputs in;

@@ -34,27 +34,6 @@ std::string_view debug_name(RecordVerb verb) {
   return "PauseResume";
 }
 
-namespace {
-
-std::string device_text(const session::DeviceChoice& pick) {
-  return std::visit(Overloaded{[](const session::device_choice::None&) { return std::string("None"); },
-                               [](const session::device_choice::Default&) { return std::string("Default"); },
-                               [](const session::device_choice::Device& d) { return fmt::format("Device(\"{}\")", d.id); }},
-                    pick);
-}
-
-}  // namespace
-
-std::string choice_text(const session::Choice& choice) {
-  const std::string screen =
-      std::visit(Overloaded{[](const session::screen_choice::None&) { return std::string("None"); },
-                            [](const session::screen_choice::Display& d) { return fmt::format("Display({})", d.id); },
-                            [](const session::screen_choice::Window& w) { return fmt::format("Window({})", w.id); }},
-                 choice.screen);
-  return fmt::format("Choice {{ screen: {}, camera: {}, mic: {}, system_sound: {} }}", screen, device_text(choice.camera),
-                     device_text(choice.mic), choice.system_sound);
-}
-
 std::string destination_text(const std::optional<std::filesystem::path>& into) {
   return into ? fmt::format("Into(\"{}\")", into->string()) : std::string("NewProject");
 }

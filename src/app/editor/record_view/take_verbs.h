@@ -13,8 +13,6 @@
 
 namespace corvelin::app::editor::record_view {
 
-// "Choice { screen: Display(3), camera: Default, mic: Device(\"cam\"), system_sound: false }".
-std::string choice_text(const ::corvelin::record::session::Choice& choice);
 // "NewProject", or "Into(\"/path/Talk.scrivala\")".
 std::string destination_text(const std::optional<std::filesystem::path>& into);
 // The event's kind: "Rolling", "Dropped", … "Ended".
