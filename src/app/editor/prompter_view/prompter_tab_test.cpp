@@ -22,9 +22,12 @@
 #include "app/editor/testing/window_goldens.h"
 #include "app/prompter/testing/fake_helper.h"
 #include "app/record/rack_sections.h"
+#include "app/shell/assets.h"
 #include "core/testing/checkout.h"
 #include "record/prompter/video_sender.h"
 #include "record/session/devices.h"
+#include "ui/image/asset_source.h"
+#include "ui/image/svg_icon.h"
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
 #include "ui/window/window.h"
@@ -55,6 +58,18 @@ const prompter::Screen kLaptop = screen(1, "Built-in Display", {0, 0, 1512, 982}
 const prompter::Screen kPrompter = screen(2, "Elgato Prompter", {1512, 0, 1024, 600}, false, false);
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+// The application's icons for the pictures and buttons; gone again after the test, for the tests beside it.
+struct Icons {
+  Icons() {
+    ui::set_asset_source(std::make_shared<Assets>());
+    ui::clear_icon_cache();
+  }
+  ~Icons() {
+    ui::set_asset_source(nullptr);
+    ui::clear_icon_cache();
+  }
+};
 
 std::string folder() { return (checkout::source() / "src/app/editor/prompter_view/goldens").string(); }
 
@@ -131,6 +146,7 @@ class PrompterTab : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  Icons icons;
   HeadlessEditor h;
   prompter::testing::FakeHelper helper;
   std::vector<prompter::Screen> screens{kLaptop, kPrompter};
@@ -378,6 +394,7 @@ TEST_F(PrompterTab, WindowGoldens) {
 
 TEST(PrompterPicture, EveryKindAndIndexAndWhatLiesBeyond) {
   editor::testing::ensure_qt_application();
+  const Icons icons;
   // Kinds 0 to 6 down the sheet with their indexes across, then kind 9 and index 7 drawing like the last ones.
   const auto view = [] {
     ui::Div sheet = ui::div().flex().flex_col().gap(6).padding(6).bg(ui::rgb(0x111111)).size_full();

@@ -3,6 +3,7 @@
 // editor box. Everything is read from the vault and the panel state on each draw; the clicks go to the vault's
 // operations.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,6 +49,13 @@ ui::Div error_line(std::string text) {
 
 namespace panel_parts {
 
+// The list's rows are one height, so a vault of thousands builds only the rows near the part in view; the
+// others are spacers of their height.
+constexpr float kRowHeight = 28;
+constexpr float kRowGap = 1;
+constexpr float kListHeight = 220;
+constexpr float kRowsBeyond = 12;
+
 ui::Div marked(ui::Div element, std::string id, const Editor& e) {
   element.child(named_mark(std::move(id), e.marks));
   return element;
@@ -79,6 +87,8 @@ ui::Div script_row(const Editor& e, const Weak& weak, const format::Script& scri
                     .flex()
                     .flex_row()
                     .items_center()
+                    .flex_none()
+                    .h(kRowHeight)
                     .gap(8)
                     .padding_y(5)
                     .padding_x(8)
@@ -180,22 +190,53 @@ ui::Div picker(Editor& e, const Weak& weak, ui::Window& window, bool list_shown,
   return marked(std::move(picker), "script-picker", e);
 }
 
+void list_rows(const Editor& e, const Weak& weak, ui::Div& list, const std::vector<format::Script>& scripts,
+               const char* stem, const std::optional<std::string>& open_id, float& y) {
+  const float top = std::max(0.0f, -e.script.list_scroll.offset().y) - kRowsBeyond * (kRowHeight + kRowGap);
+  const float bottom = std::max(0.0f, -e.script.list_scroll.offset().y) + kListHeight +
+                       kRowsBeyond * (kRowHeight + kRowGap);
+  std::size_t skipped = 0;
+  const auto spacer = [&] {
+    if (skipped == 0) return;
+    list.child(ui::div().flex_none().h(static_cast<float>(skipped) * (kRowHeight + kRowGap) - kRowGap));
+    skipped = 0;
+  };
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const float row_top = y + static_cast<float>(i) * (kRowHeight + kRowGap);
+    if (row_top + kRowHeight < top || row_top > bottom) {
+      ++skipped;
+      continue;
+    }
+    spacer();
+    const format::Script& script = scripts[i];
+    list.child(script_row(e, weak, script, fmt::format("{}-{}", stem, i), open_id == script.id.text()));
+  }
+  spacer();
+  y += static_cast<float>(scripts.size()) * (kRowHeight + kRowGap);
+}
+
 ui::Div script_list(const Editor& e, const Weak& weak) {
   const std::optional<std::string> open_id =
       e.scripts.open ? std::optional<std::string>(e.scripts.open->id.text()) : std::nullopt;
-  ui::Div list = ui::div().id("script-list").relative().flex().flex_col().gap(1).max_h(220).overflow_y_scroll();
+  ui::Div list = ui::div()
+                     .id("script-list")
+                     .relative()
+                     .flex()
+                     .flex_col()
+                     .flex_none()
+                     .gap(kRowGap)
+                     .max_h(kListHeight)
+                     .overflow_y_scroll()
+                     .track_scroll(e.script.list_scroll);
+  // The captions' height is near enough to one row for choosing the rows to build.
+  float y = kRowHeight;
   list.child(section_title("MY SCRIPTS"));
   if (e.scripts.mine.empty()) list.child(quiet_line("No scripts in your vault yet."));
-  for (std::size_t i = 0; i < e.scripts.mine.size(); ++i) {
-    const format::Script& script = e.scripts.mine[i];
-    list.child(script_row(e, weak, script, fmt::format("script-row-{}", i), open_id == script.id.text()));
-  }
+  list_rows(e, weak, list, e.scripts.mine, "script-row", open_id, y);
   if (format::CameraHubScriptStorage{e.scripts.camera_hub}.is_available()) {
     list.child(section_title("REVAZI ZAV \u00B7 READ ONLY"));
-    for (std::size_t i = 0; i < e.scripts.hub.size(); ++i) {
-      const format::Script& script = e.scripts.hub[i];
-      list.child(script_row(e, weak, script, fmt::format("script-hub-{}", i), open_id == script.id.text()));
-    }
+    y += kRowHeight;
+    list_rows(e, weak, list, e.scripts.hub, "script-hub", open_id, y);
   }
   return marked(std::move(list), "script-list", e);
 }
@@ -320,7 +361,8 @@ void open_script_body(Editor& e, const Weak& weak, ui::Window& window, ui::Div& 
   const bool running = e.prompter.room.running();
   const std::optional<std::int64_t> current =
       running && e.prompter.room.state ? e.prompter.room.state->chapter : std::nullopt;
-  ui::Div outline = ui::div().id("script-outline").flex().flex_col().gap(2).max_h(180).overflow_y_scroll();
+  ui::Div outline =
+      ui::div().id("script-outline").flex().flex_col().flex_none().gap(2).max_h(180).overflow_y_scroll();
   for (std::size_t i = 0; i < facts.chapters.size(); ++i) {
     const bool is_current = current && *current >= 0 && static_cast<std::size_t>(*current) == i;
     outline.child(chapter_row(e, weak, i, facts.chapters[i], running, is_current));

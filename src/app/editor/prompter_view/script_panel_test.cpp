@@ -20,10 +20,13 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/shell/assets.h"
 #include "core/testing/checkout.h"
 #include "format/script/local_script_storage.h"
 #include "format/script/script.h"
 #include "record/session/devices.h"
+#include "ui/image/asset_source.h"
+#include "ui/image/svg_icon.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor::script_panel_tests {
@@ -53,7 +56,12 @@ class ScriptPanel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { editor::testing::ensure_qt_application(); }
 
-  void SetUp() override { root_ = h.home().root() / "panel-test"; }
+  void SetUp() override {
+    root_ = h.home().root() / "panel-test";
+    // The application's icons for the header and the picker, gone again after the test.
+    ui::set_asset_source(std::make_shared<Assets>());
+    ui::clear_icon_cache();
+  }
 
   // The vault holds `mine`; Revazi Zav's folder exists when `hub` is set, holding one script when it is true.
   void start(const std::vector<Script>& mine, std::optional<bool> hub) {
@@ -93,6 +101,8 @@ class ScriptPanel : public ::testing::Test {
   void TearDown() override {
     w.reset();
     h.with([](Editor& e) { e.prompter.room.stop(); });
+    ui::set_asset_source(nullptr);
+    ui::clear_icon_cache();
   }
 
   fs::path vault() const { return root_ / "Scripts"; }
