@@ -164,7 +164,7 @@ TEST_F(ScriptPanel, NoScriptOpenShowsTheListAndOnlyTheNewButton) {
   golden("script_panel_empty");
 }
 
-TEST_F(ScriptPanel, TheRevazaZavSectionFollowsItsFolder) {
+TEST_F(ScriptPanel, TheRevaziZavSectionFollowsItsFolder) {
   start({saved(kTalk, "Talk", {"Hello"})}, true);
   expect_marks({"script-row-0", "script-hub-0"}, {"script-row-1", "script-hub-1"}, "hub present");
   click("script-hub-0");
@@ -172,7 +172,7 @@ TEST_F(ScriptPanel, TheRevazaZavSectionFollowsItsFolder) {
   expect_marks({"script-editor", "script-chapter-0"}, {"script-rename", "script-delete", "script-open-copy"}, "hub");
 }
 
-TEST_F(ScriptPanel, ARevazaZavScriptWithItsCopyOffersTheCopy) {
+TEST_F(ScriptPanel, ARevaziZavScriptWithItsCopyOffersTheCopy) {
   Script copy = saved(kCopy, "My_Talk", {"mine"});
   copy.camera_hub_guid = kHub.text();
   start({copy}, true);
