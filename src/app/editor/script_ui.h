@@ -1,7 +1,8 @@
 #pragma once
 // The editor's state for the script vault panel: the text last carried between the vault and the editor box
 // (so a text is never written back into the box it came from), a rename in progress, a delete waiting for the
-// person's confirmation, and the editor box itself, made on the panel's first draw and kept for good.
+// person's confirmation, the editor box itself, made on the panel's first draw and kept for good, and where the
+// vault list is scrolled to.
 
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "format/values/uuid.h"
 #include "ui/core/entity.h"
 #include "ui/core/subscription.h"
+#include "ui/elements/scroll.h"
 #include "ui/text_input/text_area.h"
 #include "ui/text_input/text_input.h"
 
@@ -31,6 +33,7 @@ struct ScriptUi {
   std::optional<format::Uuid> pending_delete;
   std::optional<ui::Entity<ui::TextArea>> editor_box;
   std::optional<ui::Subscription> editor_box_subscription;
+  ui::ScrollHandle list_scroll;  // the vault list's, so that only the rows in view are built
 };
 
 }  // namespace corvelin::app::editor

@@ -142,9 +142,9 @@ TEST_F(RecRack, FullShowsThreeTabsAndTheirBodies) {
                          "prompter-sec-behind-the-script", "prompter-sec-follow-my-voice"}) {
     EXPECT_TRUE(mark(id)) << id;
   }
-  // Output and Text open, the rest folded.
-  for (const char* id : {"prompter-tab-output", "prompter-tab-text"}) EXPECT_TRUE(mark(id)) << id;
-  for (const char* id : {"prompter-tab-guides", "prompter-tab-effects", "prompter-tab-behind", "prompter-tab-voice"}) {
+  // Output and Text open, the rest folded: a control of each section's body is drawn only while it is open.
+  for (const char* id : {"prompter-out-off", "prompter-font-Small"}) EXPECT_TRUE(mark(id)) << id;
+  for (const char* id : {"prompter-cue-Line", "prompter-edge", "prompter-overlay-off", "prompter-voice"}) {
     EXPECT_FALSE(mark(id)) << id;
   }
 }
@@ -160,11 +160,13 @@ TEST_F(RecRack, AHeaderClickFoldsAndOpensItsSection) {
     bool open_after;
     std::set<std::string_view> toggled;
   };
+  // Output folded first, so that the sections below stay in the window while Text and Guides are both open.
   const Step steps[] = {
-      {"prompter-sec-text", "prompter-tab-text", false, {"Text"}},
-      {"prompter-sec-guides", "prompter-tab-guides", true, {"Guides", "Text"}},
-      {"prompter-sec-text", "prompter-tab-text", true, {"Guides"}},
-      {"prompter-sec-guides", "prompter-tab-guides", false, {}},
+      {"prompter-sec-output", "prompter-out-off", false, {"Output"}},
+      {"prompter-sec-text", "prompter-font-Small", false, {"Output", "Text"}},
+      {"prompter-sec-guides", "prompter-cue-Line", true, {"Guides", "Output", "Text"}},
+      {"prompter-sec-text", "prompter-font-Small", true, {"Guides", "Output"}},
+      {"prompter-sec-guides", "prompter-cue-Line", false, {"Output"}},
   };
   for (const Step& s : steps) {
     click(*w, s.header);
