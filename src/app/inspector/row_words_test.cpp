@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/graphic_templates/template_file.h"
+
 namespace corvelin::app::inspector {
 namespace {
 
