@@ -13,6 +13,7 @@
 
 #include "app/editor/colour_view/colour_import.h"
 #include "app/editor/colour_view/colour_rows.h"
+#include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/colour_view/pucks.h"
 #include "app/editor/editor.h"
 #include "app/editor/mode.h"
@@ -191,6 +192,26 @@ TEST_F(ColourHandlers, CopyListMixerAndTakeRowsChangeOnlyTheViewState) {
   EXPECT_EQ(scopes(), std::optional<bool>(false));
   h().act([](Editor& e, ui::Context<Editor>& cx) { toggle_scopes(e, cx); });
   EXPECT_EQ(scopes(), std::optional<bool>(true));
+}
+
+TEST_F(ColourHandlers, ATileThatFailedToRenderIsNeverTriedAgain) {
+  const fs::path folder = opened->package().path().parent_path() / "tiles-not-there";
+  open().colour_ui.tiles_folder = folder;  // renders into it fail while it is missing
+  open().colour_ui.listed_for = static_cast<std::uint64_t>(open().timeline.revision);
+  const auto tick = [&] {
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      if (const auto p = e.inspector_read()) inspector_view::colour_tick(e, *p, cx);
+    });
+  };
+  for (int i = 0; i < 6; ++i) tick();
+  const std::size_t failed = open().colour_ui.failed_tiles.size();
+  EXPECT_GE(failed, 1u);
+  EXPECT_FALSE(open().colour_ui.rendering);
+  // With the folder there now, the failed tiles still stay without pictures.
+  fs::create_directories(folder);
+  for (int i = 0; i < 6; ++i) tick();
+  EXPECT_TRUE(open().colour_ui.tiles.empty());
+  EXPECT_EQ(open().colour_ui.failed_tiles.size(), failed);
 }
 
 }  // namespace
