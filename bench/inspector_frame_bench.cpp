@@ -12,13 +12,20 @@
 // BM_SoundModeFrame: one frame of Sound mode with the voice card's chain of six steps on (de-reverb, denoise,
 // de-ess, leveller, EQ, loudness) and the sound tick polled each frame. Goal: a median at most 1.3x that of
 // BM_InspectorCameraFrame in the same run.
+// BM_ColourModeFrame: one frame of Colour mode over a project whose "lut" folder holds 20 looks, so the Look card
+// shows 20 look tiles (their pictures rendered in the background, never on this thread), the wheels and the
+// scopes row, with the colour tick run by every frame. Goal: a median at most 1.3x that of
+// BM_InspectorCameraFrame in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/editor/editor.h"
@@ -26,6 +33,7 @@
 #include "app/inspector/field_input.h"
 #include "app/inspector/panel.h"
 #include "app/inspector/sound_control.h"
+#include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "editor_window.h"
 #include "ui/window/window.h"
@@ -119,6 +127,36 @@ struct SoundWindow : ::bench::editor_window::EditorWindow {
   bool chained = false;
 };
 
+// Colour mode over the recording, with 20 looks in the project's "lut" folder.
+struct ColourWindow : ::bench::editor_window::EditorWindow {
+  ColourWindow() {
+    const std::filesystem::path luts =
+        corvelin::project_folder::ProjectFolder::from_project_file(package.twin()).assets_folder() / "lut";
+    std::filesystem::create_directories(luts);
+    for (int n = 0; n < 20; ++n) {
+      std::ofstream(luts / ("look " + std::to_string(n) + ".cube"))
+          << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+    }
+    open_package();
+    show();
+    settle();
+    h.act([](Editor& e, corvelin::ui::Context<Editor>& cx) { e.set_mode(corvelin::app::editor::Mode::colour, cx); });
+    for (int i = 0; i < 20; ++i) settle();
+    tiles = h.with([](Editor& e) {
+      const corvelin::app::inspector::Panel* panel = e.state.open_project()->inspector.shown();
+      std::size_t count = 0;
+      if (panel) {
+        for (const auto& card : panel->cards)
+          for (const auto& row : card.rows)
+            if (const auto* looks = std::get_if<corvelin::app::inspector::Row::Looks>(&row.value))
+              count += looks->tiles.size();
+      }
+      return count;
+    });
+  }
+  std::size_t tiles = 0;
+};
+
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_InspectorCameraFrame(benchmark::State& state) {
@@ -166,6 +204,14 @@ void BM_SoundModeFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SoundModeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_ColourModeFrame(benchmark::State& state) {
+  ColourWindow w;
+  if (w.tiles < 20) return state.SkipWithError("the Look card did not list the 20 looks");
+  for (auto _ : state) (void)w.window->draw_now();
+  state.counters["look_tiles"] = static_cast<double>(w.tiles);
+}
+BENCHMARK(BM_ColourModeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 }  // namespace
 

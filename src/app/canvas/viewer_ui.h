@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/geometry/rect.h"
 #include "media/playback/frame_output.h"
 
 namespace corvelin::ui {
 class Image;
+}
+namespace corvelin::app::seeing {
+struct Scopes;
 }
 
 namespace corvelin::app::editor {
@@ -27,6 +32,9 @@ struct ScopeImages {
   double green = 0;
   double blue = 0;
   std::uint64_t fingerprint = 0;
+
+  // The three scopes as images with their means; none when any pixel buffer is shorter than its size says.
+  static std::shared_ptr<const ScopeImages> of(const seeing::Scopes& scopes);
 };
 
 struct ScopesUi {
@@ -38,6 +46,15 @@ struct ScopesUi {
   std::uint64_t waiting_count = 0;
   std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t computed = 0;  // computations finished
+  // Per read shown, in milliseconds: getting the frame, then the scopes and their images.
+  std::vector<float> reading_ms;
+  std::vector<float> maths_ms;
+
+  // "{} scopes drawn, {} frames passed over, reading p50 {} / p95 {} ms, the maths p50 {} / p95 {} ms";
+  // none before the first read was shown.
+  std::optional<std::string> summary() const;
+  // The images on show (none or all three) for the window to release; the rest goes with the state.
+  std::vector<std::shared_ptr<const ui::Image>> into_images() &&;
 };
 
 // The scopes row shows while the setting is absent or true.

@@ -19,6 +19,8 @@
 //                                in the project's analysis cache, where the engine finds them (with open)
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
+//   # e2e: lut <name>            (with open) the package's "lut" folder holds "<name>.cube", a 2-point LUT
+//                                that swaps red and blue
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
@@ -832,6 +834,7 @@ struct Asked {
   std::optional<std::string> open;
   std::vector<std::string> transcript;
   std::vector<std::string> goldens;
+  std::vector<std::string> luts;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
   bool kits = false;
@@ -866,6 +869,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("transcript "))
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
+    if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
     if (line == "kits") asked.kits = true;
@@ -973,6 +977,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   Asked asked = asked_by(*text);
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
+  ASSERT_TRUE(asked.luts.empty() || asked.open) << "a LUT without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
@@ -1074,6 +1079,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     package.emplace(*asked.open + ".scrivala");
     package->record({1}, true, footage);
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
+    const fs::path luts = project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut";
+    for (const std::string& name : asked.luts) {
+      fs::create_directories(luts);
+      std::ofstream(luts / (name + ".cube"))
+          << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+    }
   }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;

@@ -500,15 +500,29 @@ std::string colour(const Editor& e) {
                           shown->frame->height(), shown->view_key.value_or("-"));
     }
   }
+  // The look tiles that show a rendered picture, and how many renders failed.
+  std::string tiles;
+  if (const OpenProject* open = e.state.open_project()) {
+    const inspector::colour::ColourUi& ui = open->colour_ui;
+    if (const inspector::Panel* shown = open->inspector.shown()) {
+      for (const inspector::Card& card : shown->cards)
+        for (const inspector::Row& row : card.rows)
+          if (const auto* looks = std::get_if<inspector::Row::Looks>(&row.value))
+            for (const inspector::colour::LookTile& tile : looks->tiles)
+              if (tile.picture && ui.tiles.contains(tile.picture->key)) tiles += " picture:" + tile.mark();
+    }
+    if (!ui.failed_tiles.empty()) tiles += fmt::format(" failed-tiles {}", ui.failed_tiles.size());
+    if (ui.wheel_picture) tiles += " wheel";
+  }
   std::string scopes = "none";
   if (const ScopeImages* images = e.viewer.scopes.images.get()) {
     scopes = fmt::format("drawn {} luma {:.4f} rgb {:.4f} {:.4f} {:.4f} print {:016x}", e.viewer.scopes.computed,
                          images->luma, images->red, images->green, images->blue, images->fingerprint);
   }
-  return fmt::format("colour view {} line {:.3f}{} at {:.1f} picture {:.1f},{:.1f} {:.1f}×{:.1f} frame {} scopes {} {}",
+  return fmt::format("colour view {} line {:.3f}{} at {:.1f} picture {:.1f},{:.1f} {:.1f}×{:.1f} frame {} scopes {} {}{}",
                      e.colour_program ? "program" : "source", e.viewer.split, e.viewer.split_dragging ? " dragged" : "",
                      picture.x + e.viewer.split * picture.width, picture.x, picture.y, picture.width, picture.height,
-                     frame, scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes);
+                     frame, scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes, tiles);
 }
 
 // The export half of area 28: the sheet, its run, the reads and the queue.

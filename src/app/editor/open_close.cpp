@@ -29,6 +29,7 @@
 #include "app/transcript/status.h"
 #include "core/model/project.h"
 #include "app/shell/model/log.h"
+#include "app/editor/colour_view/colour_tick.h"
 #include "app/shell/model/product_name.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
@@ -301,6 +302,8 @@ bool Editor::close_project() {
       if (auto summary = paint_summary(name, *times)) log::diagnostic(*summary);
       times->clear();
     }
+    if (auto summary = viewer.scopes.summary()) log::diagnostic(*summary);
+    colour_view::forget_tiles(project);
     log::diagnostic(fmt::format("closed {}", project.package_name));
     was_open.project.reset();
   }
@@ -315,9 +318,7 @@ bool Editor::close_project() {
   viewer.countdown = 0;
   canvas.reset();
   viewer.split_dragging = false;
-  viewer.scopes.last.reset();
-  viewer.scopes.waiting.reset();
-  viewer.scopes.images.reset();
+  for (auto& image : std::move(viewer.scopes).into_images()) retired_images.push_back(std::move(image));
   return open;
 }
 

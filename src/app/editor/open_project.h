@@ -20,6 +20,7 @@
 #include "app/export_model/description.h"
 #include "app/export_model/take_spans.h"
 #include "app/host/engine_host.h"
+#include "app/inspector/colour/colour_ui.h"
 #include "app/inspector/panels/inspector.h"
 #include "app/player/player.h"
 #include "app/timeline/lane_media.h"
@@ -120,6 +121,8 @@ struct OpenProject {
   inspector::Inspector inspector;
   // The colour grade's sections folded in the inspector, kept while the project is open.
   std::set<format::SVGradeSection> folded_sections;
+  // The colour panel's listing, tile pictures and import (editor/colour_view/colour_tick.cpp).
+  inspector::colour::ColourUi colour_ui;
   // What the transcript check asks about the media: the engine session's analysis, set when the project
   // opens; none when the host has none to hand out, and then no check comes back.
   std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;

@@ -14,7 +14,7 @@ namespace corvelin::app::editor::inspector_view {
 // The element with the id, a muted one-line label, and the id's named mark.
 ui::Div pending(std::string id, std::string label, const Editor& e);
 
-// The colour panel's background work on each frame of the column in Colour mode; nothing yet.
-inline void colour_tick(Editor&, const inspector::Panel&, ui::Context<Editor>&) {}
+// The colour panel's background work on each frame of the column in Colour mode (colour_view/colour_tick.cpp).
+void colour_tick(Editor& e, const inspector::Panel& panel, ui::Context<Editor>& cx);
 
 }  // namespace corvelin::app::editor::inspector_view

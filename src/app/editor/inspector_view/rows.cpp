@@ -12,7 +12,11 @@
 #include "app/controls/face.h"
 #include "app/controls/grooves.h"
 #include "app/controls/switches.h"
+#include "app/editor/colour_view/colour_rows.h"
 #include "app/editor/inspector_view/action_row.h"
+#include "app/editor/inspector_view/kit_row.h"
+#include "app/editor/inspector_view/meter_row.h"
+#include "app/editor/inspector_view/template_list_row.h"
 #include "app/editor/inspector_view/font_row.h"
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/inspector_view/slider_drag.h"
@@ -407,8 +411,17 @@ ui::AnyElement row_view(Editor& e, const inspector::Row& row, const inspector::P
     if (r->what >= 3) return ui::AnyElement(pending("graphic-render", "Render status", e));
     return ui::AnyElement(ui::div());
   }
-  // The colour, meter, hold, kit and template list rows come with their own views.
-  return ui::AnyElement(pending(fmt::format("row-{}", v.index()), "", e));
+  if (const auto* r = std::get_if<Row::Looks>(&v)) return colour_view::looks_view(e, *r, panel, locked, cx);
+  if (const auto* r = std::get_if<Row::Wheels>(&v)) return colour_view::wheels_view(e, *r, locked, window, cx);
+  // The mixer, take rows, copy list and meter answer whether the card is locked or not.
+  if (const auto* r = std::get_if<Row::Mixer>(&v)) return colour_view::mixer_view(e, *r, cx);
+  if (const auto* r = std::get_if<Row::Take>(&v)) return colour_view::take_row_view(e, r->take, cx);
+  if (const auto* r = std::get_if<Row::CopyTo>(&v)) return colour_view::copy_list_view(e, *r, cx);
+  if (const auto* r = std::get_if<Row::Loudness>(&v)) return meter_view(e, r->reading);
+  if (const auto* r = std::get_if<Row::Hold>(&v)) return e.hold_view(r->field, r->label, locked || r->disabled, cx);
+  if (const auto* r = std::get_if<Row::Kit>(&v)) return kit_view(e, r->mark, panel, locked, cx);
+  const auto& list = std::get<Row::List>(v);
+  return list_view(e, list, panel, locked, window, cx);
 }
 
 }  // namespace corvelin::app::editor::inspector_view

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "app/drive/guards.h"
+#include "app/editor/colour_view/pucks.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/inspector/grade_control.h"
@@ -48,15 +49,7 @@ std::int64_t revision_of(const OpenProject& open) {
   return open.host ? open.host->snapshot().revision : open.timeline.revision;
 }
 
-// Pushes the held value to the viewer; the viewer repaints only when something was set.
-void preview(OpenProject& open) {
-  if (!open.inspector.hold || !open.live || !open.snapshot) return;
-  const std::optional<std::string> format =
-      open.player && open.player->composition() && open.player->composition()->scene
-          ? open.player->composition()->scene->format
-          : std::nullopt;
-  if (open.inspector.hold->preview(*open.snapshot, *open.live, format)) open.redraw_picture = true;
-}
+void preview(OpenProject& open) { inspector_view::preview_hold(open); }
 
 }  // namespace
 
@@ -130,6 +123,15 @@ ui::Div slider_bar(Editor& e, const inspector::Slider& slider, bool has_value, d
   return marked(std::move(bar), mark, e);
 }
 
+void preview_hold(OpenProject& open) {
+  if (!open.inspector.hold || !open.live || !open.snapshot) return;
+  const std::optional<std::string> format =
+      open.player && open.player->composition() && open.player->composition()->scene
+          ? open.player->composition()->scene->format
+          : std::nullopt;
+  if (open.inspector.hold->preview(*open.snapshot, *open.live, format)) open.redraw_picture = true;
+}
+
 }  // namespace inspector_view
 
 void Editor::slider_press(const inspector::Field& field, double x, ui::Context<Editor>& cx) {
@@ -163,7 +165,10 @@ void Editor::inspector_mouse_move(const ui::MouseMoveEvent& event, ui::Window&, 
   }
   inspector::live::Hold& hold = *open->inspector.hold;
   // The puck of a colour wheel follows the colour panel's own handling.
-  if (is_puck(hold.field)) return;
+  if (is_puck(hold.field)) {
+    colour_view::puck_move(*this, event.position, cx);
+    return;
+  }
   const std::optional<double> f = inspector_view::slider_fraction(*marks, hold.field, event.position.x);
   if (!f) return;
   const inspector::Panel* panel = open->inspector.shown();

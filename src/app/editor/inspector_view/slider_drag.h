@@ -10,6 +10,10 @@
 #include "ui/core/context.h"
 #include "ui/elements/styled_element.h"
 
+namespace corvelin::app::editor {
+struct OpenProject;
+}
+
 namespace corvelin::app::editor::inspector_view {
 
 // Where along its bar an x lies, unclamped: 0 at the left edge, 1 at the right (a bar under 1 px wide
@@ -23,6 +27,9 @@ struct BarFill {
   double reference = 0;  // where the fill starts
 };
 std::optional<BarFill> bar_fill(const inspector::Slider& slider, bool has_value, double shown);
+
+// Pushes the held value to the viewer's live overrides; the viewer repaints only when something was set.
+void preview_hold(OpenProject& open);
 
 // The bar of one slider; a disabled bar neither shows the pointing hand nor takes presses.
 ui::Div slider_bar(Editor& e, const inspector::Slider& slider, bool has_value, double shown, bool disabled,

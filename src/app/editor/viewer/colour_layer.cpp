@@ -1,11 +1,11 @@
-// The Colour mode's pieces of the viewer. The colour panel's state (its takes and the take on show) is not
-// part of the application yet, so a project here has no camera takes: the Source button is drawn forced
-// and the Program picture shows, as the view does for any project without them. The scopes are computed by
-// a small task of this file until the colour panel brings its own: one at a time, from the frame on show
-// shrunk to 480 × 270.
+// The Colour mode's pieces of the viewer. A project without camera takes has the Source button drawn forced
+// and shows the Program picture. The scopes are read one at a time from the frame on show shrunk to
+// 480 × 270, with a pause after each, and timed.
 
 #include "app/editor/viewer/colour_layer.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +19,9 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/viewer/colour_view.h"
 #include "app/editor/viewer/placement.h"
+#include "app/inspector/colour/camera_takes.h"
+#include "app/inspector/colour/colour_state.h"
+#include "core/model/project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/seeing/hint.h"
@@ -65,42 +68,61 @@ ui::Div view_button(Editor& e, ui::Context<Editor>& cx, bool program, bool chose
   return marked(std::move(button), id, e);
 }
 
-// The scopes' images as the toolkit draws them: the scope's B, G, R, A bytes as opaque 0xAARRGGBB words.
-std::shared_ptr<const ui::Image> image_of(const seeing::ScopeImage& scope) {
-  std::vector<std::uint32_t> words(std::size_t{scope.width} * scope.height);
-  for (std::size_t i = 0; i < words.size() && i * 4 + 3 < scope.pixels.size(); ++i) {
-    const std::uint8_t* p = &scope.pixels[i * 4];
-    words[i] = 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-  }
-  auto made = ui::Image::from_pixels(static_cast<int>(scope.width), static_cast<int>(scope.height), std::move(words));
-  return made ? *made : nullptr;
+// One read of the frame: the pictures (none when the sample or an image failed) and how long getting the
+// sample and then the maths took.
+struct ScopeRead {
+  std::shared_ptr<const ScopeImages> images;
+  float reading_ms = 0;
+  float maths_ms = 0;
+};
+
+float ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 ui::Task<void> scopes_task(ui::WeakEntity<Editor> weak, ui::App& app, playback::FrameTexture frame,
-                           std::shared_ptr<playback::FrameSampler> sampler, std::shared_ptr<std::atomic<bool>> busy) {
-  auto work = [frame, sampler]() -> std::shared_ptr<const ScopeImages> {
+                           std::shared_ptr<playback::FrameSampler> sampler, std::shared_ptr<std::atomic<bool>> busy,
+                           std::uint64_t opening) {
+  auto work = [frame, sampler]() -> std::optional<ScopeRead> {
+    const auto started = std::chrono::steady_clock::now();
     std::optional<std::vector<std::uint8_t>> sample = sampler->read(frame);
-    if (!sample) return nullptr;
-    const seeing::Scopes scopes = seeing::scopes::scopes(*sample, sampler->width());
-    auto images = std::make_shared<ScopeImages>();
-    images->waveform = image_of(scopes.waveform);
-    images->parade = image_of(scopes.parade);
-    images->vectorscope = image_of(scopes.vectorscope);
-    images->luma = scopes.luma;
-    images->red = scopes.red;
-    images->green = scopes.green;
-    images->blue = scopes.blue;
-    images->fingerprint = scopes.fingerprint;
-    return images;
+    if (!sample) return std::nullopt;
+    ScopeRead read;
+    read.reading_ms = ms_since(started);
+    const auto maths = std::chrono::steady_clock::now();
+    read.images = ScopeImages::of(seeing::scopes::scopes(*sample, sampler->width()));
+    if (!read.images) return std::nullopt;
+    read.maths_ms = ms_since(maths);
+    return read;
   };
   auto job = app.background().spawn(std::move(work));
-  std::shared_ptr<const ScopeImages> images = co_await std::move(job);
-  busy->store(false);
+  std::optional<ScopeRead> read = co_await std::move(job);
+  const auto same_opening = [opening](const Editor& e) {
+    const OpenProject* open = e.state.open_project();
+    return open && open->opening == opening;
+  };
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    if (!same_opening(e)) return;
     ScopesUi& scopes = e.viewer.scopes;
     ++scopes.computed;
-    if (images) scopes.images = std::move(images);
-    scopes.waiting.reset();
+    if (read) {
+      if (scopes.images) {
+        for (const auto* image : {&scopes.images->waveform, &scopes.images->parade, &scopes.images->vectorscope}) {
+          if (*image) e.retired_images.push_back(*image);
+        }
+      }
+      scopes.images = std::move(read->images);
+      scopes.reading_ms.push_back(read->reading_ms);
+      scopes.maths_ms.push_back(read->maths_ms);
+    }
+    cx.notify();
+  });
+  // A pause between reads, so playback is followed at a reduced rate.
+  co_await app.background().timer(ui::Delay::from_milliseconds(50));
+  busy->store(false);
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    if (!same_opening(e)) return;
+    e.viewer.scopes.waiting.reset();
     cx.notify();
   });
 }
@@ -174,8 +196,30 @@ void toggle_scopes(Editor& e, ui::Context<Editor>& cx) {
   cx.notify();
 }
 
+ColourTakes colour_takes(Editor& e) {
+  ColourTakes out;
+  OpenProject* open = e.state.open_project();
+  if (!open || !open->snapshot) return out;
+  const Project& project = *open->snapshot;
+  const auto identity = static_cast<std::uint64_t>(open->timeline.revision);
+  inspector::colour::ColourState& colour = open->inspector.colour;
+  const inspector::colour::ColourState::Takes takes = colour.takes(project, identity);
+  out.any = takes && !takes->empty();
+  if (!out.any) return out;
+  const double playhead = open->playhead_cell->seconds();
+  if (const auto at = inspector::colour::take_at(project, *takes, playhead)) {
+    out.playhead = colour.take_name(project, identity, *at);
+  }
+  if (const auto on_show =
+          colour.take_on_show(project, identity, open->timeline.selection, open->timeline.primary, playhead)) {
+    out.panel = colour.take_name(project, identity, *on_show);
+  }
+  return out;
+}
+
 ui::Div colour_bar(Editor& e, ui::Context<Editor>& cx) {
-  const bool has_takes = false;  // the colour panel's takes
+  const ColourTakes takes = colour_takes(e);
+  const bool has_takes = takes.any;
   const bool showing_program = !has_takes || e.colour_program;
   ui::Div views = controls::track(ui::div().flex().flex_row().padding(1).rounded(7));
   views.child(view_button(e, cx, false, !showing_program, has_takes));
@@ -203,7 +247,7 @@ ui::Div colour_bar(Editor& e, ui::Context<Editor>& cx) {
       .text_colour(ui::rgb(0xA1A1A1))
       .child(std::move(views))
       .child(ui::div().min_w(0).flex_shrink().child(
-          ui::text(seeing::hint(showing_program, std::nullopt, std::nullopt, has_takes)).truncate()))
+          ui::text(seeing::hint(showing_program, takes.playhead, takes.panel, has_takes)).truncate()))
       .child(ui::div().flex_grow().flex_shrink().flex_basis(0))
       .child(std::move(toggle));
 }
@@ -331,9 +375,9 @@ void start_scopes(Editor& e, ui::Context<Editor>& cx) {
   if (!scopes.sampler)
     scopes.sampler = std::make_shared<playback::FrameSampler>(playback::FrameSampler::kScopesWidth,
                                                               playback::FrameSampler::kScopesHeight);
-  cx.spawn([frame = shown->frame, sampler = scopes.sampler, busy = scopes.busy](ui::WeakEntity<Editor> weak,
-                                                                                 ui::App& app) mutable {
-      return scopes_task(std::move(weak), app, std::move(frame), std::move(sampler), std::move(busy));
+  cx.spawn([frame = shown->frame, sampler = scopes.sampler, busy = scopes.busy,
+            opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return scopes_task(std::move(weak), app, std::move(frame), std::move(sampler), std::move(busy), opening);
     }).detach();
 }
 

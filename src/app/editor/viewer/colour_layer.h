@@ -4,6 +4,7 @@
 // handle, the row of scopes under the stage, and the start of a scopes computation on a newer frame.
 
 #include <optional>
+#include <string>
 
 #include "app/editor/editor.h"
 #include "ui/core/context.h"
@@ -11,6 +12,15 @@
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::app::editor {
+
+// The camera takes as the bar needs them: whether there are any, the name of the one under the playhead and
+// of the one the colour panel is on.
+struct ColourTakes {
+  bool any = false;
+  std::optional<std::string> playhead;
+  std::optional<std::string> panel;
+};
+ColourTakes colour_takes(Editor& e);
 
 ui::Div colour_bar(Editor& e, ui::Context<Editor>& cx);
 // None while the stage is not measured or no frame is on show; the stored picture rectangle then keeps

@@ -123,7 +123,8 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (!open) return ui::AnyElement(ui::div());
 
   const bool colour = mode == Mode::colour;
-  const bool source_view = colour && !colour_program;
+  // The before/after split shows only on a source take: without camera takes the program is on show.
+  const bool source_view = colour && !colour_program && colour_takes(*this).any;
   viewer.screen_split = source_view ? std::optional<double>(viewer.split) : std::nullopt;
   const bool canvas_mode = mode == Mode::edit || mode == Mode::graphics;
 
