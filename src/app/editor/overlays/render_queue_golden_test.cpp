@@ -25,15 +25,22 @@ namespace {
 using testing::OpenedEditor;
 using State = graphics_cache::GraphicEntryState;
 
-// The graphics in the order asked: the first renders, the second waits, the third failed, the rest are made.
+// Each card by its section's name, whatever order the clips' ids give: "Intro" renders, "Middle" failed,
+// "End" waits.
 class ThreeStates final : public timeline::RenderQueueSeam {
  public:
   std::vector<std::vector<std::string>> retried;
   std::vector<State> entry_states(const std::vector<graphics::SceneGraphic>& g) override {
-    std::vector<State> states(g.size(), State{State::Ready{}});
-    if (!states.empty()) states[0] = State{State::Rendering{12, 30, std::chrono::seconds(2)}};
-    if (states.size() > 1) states[1] = State{State::Queued{}};
-    if (states.size() > 2) states[2] = State{State::Failed{"exit 1"}};
+    std::vector<State> states;
+    for (const graphics::SceneGraphic& graphic : g) {
+      if (graphic.key_text.find("Middle") != std::string::npos) {
+        states.push_back(State{State::Failed{"exit 1"}});
+      } else if (graphic.key_text.find("End") != std::string::npos) {
+        states.push_back(State{State::Queued{}});
+      } else {
+        states.push_back(State{State::Rendering{12, 30, std::chrono::seconds(2)}});
+      }
+    }
     return states;
   }
   void stop(const std::vector<std::string>&) override {}
