@@ -80,7 +80,8 @@
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
-// text over the first 2 s, in the middle of the picture, each one on a track of its own. "drive: e2e
+// text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e cards"
+// adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
 // <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
 // the controllers server as a remote on this computer (the port from the "corvelin-app: controllers: listening
@@ -665,6 +666,7 @@ class E2eFolder {
     const std::string touch = "drive: e2e touch ";
     const std::string edit = "drive: e2e edit ";
     const std::string title = "drive: e2e title ";
+    const std::string cards = "drive: e2e cards";
     const std::string screenshot = "drive: e2e screenshot";
     int titles_made = 0;
     const std::string remote = "drive: e2e remote ";
@@ -690,6 +692,10 @@ class E2eFolder {
           std::optional<std::string> body;
           if (line.starts_with(edit)) body = audio_track_edit(line.substr(edit.size()));
           if (line.starts_with(title)) body = title_edit(line.substr(title.size()), titles_made++);
+          if (line == cards) {
+            body = R"({"label":"Add cards","commands":[)"
+                   R"({"addMarker":{"marker":{"time":0.5,"name":"Intro","kind":"section"}}},{"addSectionCards":{}}]})";
+          }
           if (package && body) {
             edit_as_agent(*package, *body, run);
             run.touched.emplace_back("edited");

@@ -43,6 +43,7 @@
 #include "app/record/warnings.h"
 #include "record/running/recorder.h"
 #include "record/session/preflight.h"
+#include "app/render_view/render_pieces.h"
 #include "app/scripts/script_facts.h"
 #include "core/json/enum_words.h"
 #include "app/scripts/vault_folder.h"
@@ -464,7 +465,8 @@ std::string undo_redo(const Editor& e) {
 }
 
 std::string render_and_review(const Editor& e) {
-  return fmt::format("- | renderers none | hovered {} | insp-tab - | {}",
+  return fmt::format("{} | renderers none | hovered {} | insp-tab - | {}",
+                     render_view::describe(e.render_queue, *e.timeline_panel_state.render_states),
                      e.timeline_panel_state.hovered_clip.value_or("none"), e.review_dump());
 }
 

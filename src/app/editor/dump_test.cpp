@@ -181,7 +181,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || undo \"\" redo \"\" revision 0 tool Select snap true ripple true selected 0 "
                             "playhead 0.00 zoom 1.0pt/s from 0.00 scroll 0/138 review 0 notice \"\" |  | primary none "
                             "ghost none empty [Layout,Zoom]",
-                            " || - | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
+                            " || renders none | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
                             " || transcript row false tab Media/All",
                             " || mode Edit inspector not read",
                             " || colour view source",

@@ -22,10 +22,14 @@ struct RenderRow {
   std::string detail;
   std::string note;
   std::vector<timeline::RenderAction> actions;  // the card's buttons, in order
+  std::vector<double> layers;                   // each graphic's fraction done, when the clip has several
+  std::optional<std::string> waiting;           // why a queued graphic waits, when it is not its turn alone
   double progress = 0;                          // 0 to 1 while rendering
   RowState state = RowState::ready;
   std::uint32_t colour = 0x8B6FD6;  // the swatch, 24-bit RGB
   double start = 0;                 // the clip's start in seconds
+  bool narrow = false;              // the clip is too narrow on the timeline for its chip's words
+  bool needs_renderer = false;      // it waits for the graphics renderer add-on
 
   friend bool operator==(const RenderRow&, const RenderRow&) = default;
 };
@@ -37,6 +41,9 @@ struct RenderUi {
   bool card_hovered = false;
   // The timeline surface's top-left corner in the window, as last laid out; none before.
   std::optional<ui::Point> timeline_origin;
+
+  // Nothing of a project's renders: no rows, no card, the queue closed.
+  void reset() { *this = RenderUi{}; }
 };
 
 struct BackgroundUi {

@@ -52,6 +52,11 @@ void addon_state(RenderState& s, const std::string& label, const AddonNeed& need
   s.phase = RenderPhase::Failed;
   s.detail = kNothingUntilRenderer;
   s.word = "needs renderer";
+  if (const auto* failed = std::get_if<AddonNeed::Failed>(&need.value)) {
+    s.message = failed->message;
+  } else {
+    s.message = "the graphics renderer isn't downloaded";
+  }
   if (std::holds_alternative<AddonNeed::Declined>(need.value)) {
     Chip chip = warning_chip(narrow ? "!" : "Needs the graphics renderer");
     chip.short_text = "No renderer";
@@ -201,6 +206,7 @@ std::optional<RenderState> render_state(const RenderInput& in) {
             s.chip = std::move(chip);
           }
           s.title = fmt::format("Couldn't render: {}", state.error);
+          s.message = state.error;
           s.detail = in.live ? "It plays live, and export draws it live, until it renders"
                              : "Draws nothing in preview and export until it renders";
           s.actions = {RenderAction::Retry};

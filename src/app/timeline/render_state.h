@@ -44,6 +44,7 @@ struct RenderState {
   std::vector<double> fractions;  // one per graphic, only when the clip has two or more
   std::string title;
   std::string detail;
+  std::string message;  // why a failed render failed, in a few words
   std::vector<RenderAction> actions;
   std::string word;
   std::optional<Chip> chip;

@@ -10,6 +10,9 @@
 #include "app/controls/look.h"
 #include "app/controls/switches.h"
 #include "app/editor/inspector_view/card_parts.h"
+#include "app/editor/inspector_view/graphic_render_row.h"
+#include "app/editor/inspector_view/project_info_card.h"
+#include "app/editor/inspector_view/renderer_card.h"
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/inspector/field_input.h"
 #include "app/editor/inspector_view/rows.h"
@@ -145,10 +148,10 @@ std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, co
                                       ui::Window& window, ui::Context<Editor>& cx) {
   std::vector<ui::AnyElement> out;
   switch (card_shape(card, panel.kind)) {
-    case CardShape::info: out.emplace_back(pending("project-info", "Project info", e)); break;
+    case CardShape::info: out = project_info_card(e); break;
     case CardShape::caption_words: out.emplace_back(pending("caption-words", "Caption words", e)); break;
-    case CardShape::renderer: out.emplace_back(pending("renderer-card", "Graphics renderer", e)); break;
-    case CardShape::graphic_render: out.emplace_back(pending("graphic-render", "Render status", e)); break;
+    case CardShape::renderer: out.emplace_back(renderer_card(e, cx)); break;
+    case CardShape::graphic_render: out.emplace_back(graphic_render_view(e, panel.targets.clips)); break;
     case CardShape::colour_section: {
       const bool folded = is_folded(e, card.head->section);
       ui::Div frame = ui::div()

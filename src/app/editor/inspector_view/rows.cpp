@@ -18,6 +18,7 @@
 #include "app/editor/inspector_view/meter_row.h"
 #include "app/editor/inspector_view/template_list_row.h"
 #include "app/editor/inspector_view/font_row.h"
+#include "app/editor/inspector_view/graphic_render_row.h"
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/inspector_view/slider_drag.h"
 #include "app/inspector/field_input.h"
@@ -408,7 +409,7 @@ ui::AnyElement row_view(Editor& e, const inspector::Row& row, const inspector::P
         ui::div().padding_y(2).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(r->text)));
   }
   if (const auto* r = std::get_if<Row::Render>(&v)) {
-    if (r->what >= 3) return ui::AnyElement(pending("graphic-render", "Render status", e));
+    if (r->what >= 3) return ui::AnyElement(graphic_render_view(e, panel.targets.clips));
     return ui::AnyElement(ui::div());
   }
   if (const auto* r = std::get_if<Row::Looks>(&v)) return colour_view::looks_view(e, *r, panel, locked, cx);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
+#include <vector>
 
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
@@ -13,7 +12,6 @@
 #include "app/editor/overlays/press_guard.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/render_view/render_pieces.h"
-#include "app/shell/model/log.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -31,25 +29,6 @@ using render_view::RowState;
 constexpr const char* kQueueMono = "Sometype Mono";
 
 
-// One row of the queue: the stand-in of the render views' own row, its swatch, name and state word.
-ui::AnyElement queue_row(const RenderRow& row, std::size_t index) {
-  return ui::AnyElement(
-      ui::div()
-          .id(ui::ElementId(fmt::format("render-queue-row-{}", index)))
-          .flex()
-          .flex_row()
-          .items_center()
-          .gap(8)
-          .padding_x(10)
-          .padding_y(6)
-          .child(render_view::swatch(row.colour))
-          .child(ui::div().flex_1().min_w(0).child(ui::text(row.title).text_size(12).truncate()))
-          .child(ui::text(std::string(render_view::state_word(row.state)))
-                     .font_family(kQueueMono)
-                     .text_size(10.5f)
-                     .text_colour(ui::rgb(render_view::state_colour(row.state)))));
-}
-
 const RenderRow* card_row(const Editor& e) {
   if (!e.render_queue.card) return nullptr;
   const auto& rows = e.render_queue.rows;
@@ -58,6 +37,45 @@ const RenderRow* card_row(const Editor& e) {
 }
 
 }  // namespace
+
+ui::AnyElement queue_row(const Editor& e, const RenderRow& row, ui::Context<Editor>& cx) {
+  const Weak weak = cx.weak_entity();
+  ui::Div buttons = ui::div().flex().flex_row().flex_none().gap(4);
+  for (const timeline::RenderAction action : row.actions) {
+    const render_view::ActionButton look = render_view::queue_button(action, row.key);
+    ui::Div button = render_view::small_button(look.id, look.label, look.accent);
+    button.on_click(on_editor<ui::ClickEvent>(
+        weak, [key = row.key, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) { render_act(ed, key, action, c); }));
+    buttons.child(marked(std::move(button), look.id, e));
+  }
+  return ui::AnyElement(
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .padding_top(8)
+          .padding_x(10)
+          .padding_bottom(4)
+          .rounded(9)
+          .text_size(12)
+          .text_colour(ui::rgb(0xD4D4D4))
+          .child(render_view::swatch(row.colour))
+          .child(ui::div()
+                     .flex()
+                     .flex_col()
+                     .gap(3)
+                     .flex_1()
+                     .min_w(0)
+                     .child(ui::text(row.title).truncate())
+                     .child(ui::text(row.detail)
+                                .font_family(kQueueMono)
+                                .text_size(10.5f)
+                                .text_colour(ui::rgb(render_view::detail_colour(row.state)))
+                                .truncate()))
+          .child(ui::div().flex_none().w(48).child(render_view::progress_bar(row.progress)))
+          .child(std::move(buttons)));
+}
 
 void toggle_render_queue(Editor& e, ui::Context<Editor>& cx) {
   e.render_queue.queue_open = !e.render_queue.queue_open;
@@ -93,13 +111,9 @@ std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx) {
                                    .child(ui::text("one at a time, nearest the playhead first")
                                               .text_size(11)
                                               .text_colour(ui::rgb(0x8A8A8A))));
-  std::size_t shown = 0;
-  for (std::size_t i = 0; i < e.render_queue.rows.size(); ++i) {
-    if (e.render_queue.rows[i].state == RowState::ready) continue;
-    popover.child(queue_row(e.render_queue.rows[i], i));
-    ++shown;
-  }
-  if (shown == 0) {
+  const std::vector<const RenderRow*> listed = render_view::queue_rows(e.render_queue);
+  for (const RenderRow* row : listed) popover.child(queue_row(e, *row, cx));
+  if (listed.empty()) {
     popover.child(ui::div().padding_y(8).padding_x(10).text_size(12).text_colour(ui::rgb(0x8A8A8A)).child(
         ui::text("Every graphic is rendered. Playback and export use the cache.")));
   }
@@ -174,42 +188,6 @@ std::optional<ui::AnyElement> render_card(Editor& e, ui::Context<Editor>& cx) {
                                                         .snap_to_window_with_margin(8)
                                                         .child(ui::AnyElement(marked(std::move(card), "render-card", e)))))
                             .with_priority(1));
-}
-
-void render_act(Editor& e, std::string_view clip, timeline::RenderAction action, ui::Context<Editor>& cx) {
-  switch (action) {
-    case timeline::RenderAction::Stop:
-    case timeline::RenderAction::Retry:
-    case timeline::RenderAction::Render: {
-      TimelinePanelState& panel = e.timeline_panel_state;
-      const auto keys = panel.render_keys.find(clip);
-      if (keys == panel.render_keys.end() || !panel.render_queue) return;
-      if (action == timeline::RenderAction::Stop) {
-        panel.render_queue->stop(keys->second);
-      } else {
-        panel.render_queue->retry(keys->second);
-      }
-      const char* word = action == timeline::RenderAction::Stop    ? "stop"
-                         : action == timeline::RenderAction::Retry ? "retry"
-                                                                   : "render";
-      log::diagnostic(fmt::format("render {} {}", word, clip));
-      break;
-    }
-    case timeline::RenderAction::Download:
-      // Only an add-on store can download the renderer; without one the offer is never made.
-      if (e.graphics_renderer.store && !e.graphics_renderer.downloading()) {
-        log::diagnostic("downloading the graphics renderer");
-        e.graphics_renderer.download();
-      }
-      break;
-    case timeline::RenderAction::NotNow:
-      e.graphics_renderer.put_off = true;
-      e.settings.graphicsRendererNotNow = true;
-      e.save_settings();
-      log::diagnostic("the graphics renderer: not now");
-      break;
-  }
-  cx.notify();
 }
 
 }  // namespace corvelin::app::editor

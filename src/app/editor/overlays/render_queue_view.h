@@ -4,9 +4,9 @@
 // is open; the queue paints above the other popovers.
 
 #include <optional>
-#include <string_view>
 
-#include "app/timeline/render_state.h"
+#include "app/editor/render_actions.h"
+#include "app/render_view/render_ui.h"
 #include "ui/element_tree/element.h"
 
 namespace corvelin::ui {
@@ -21,11 +21,11 @@ class Editor;
 // What the render button calls: opens the queue, or closes it when open, and redraws.
 void toggle_render_queue(Editor& e, ui::Context<Editor>& cx);
 
+// One row of the queue: its swatch, title, detail, progress bar and a button for each of its actions
+// ("queue-{action}-{key}"), each running `render_act` on the row.
+ui::AnyElement queue_row(const Editor& e, const render_view::RenderRow& row, ui::Context<Editor>& cx);
+
 std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx);
 std::optional<ui::AnyElement> render_card(Editor& e, ui::Context<Editor>& cx);
-
-// Runs an action of a chip or of the card: stops or renders again the clip's graphics (a clip without cache
-// keys does nothing, not even redraw), or answers the graphics renderer's offer; then redraws.
-void render_act(Editor& e, std::string_view clip, timeline::RenderAction action, ui::Context<Editor>& cx);
 
 }  // namespace corvelin::app::editor

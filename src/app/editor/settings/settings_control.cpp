@@ -9,6 +9,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
+#include "app/editor/render_actions.h"
 #include "app/editor/settings/controls_account_about.h"
 #include "app/editor/settings/controls_agent_controllers.h"
 #include "app/editor/settings/controls_editing_export.h"
@@ -225,18 +226,6 @@ ui::Div cache_control(Editor& e, std::string_view key, const Weak& weak) {
   return f;
 }
 
-void remove_renderer(Editor& e, Cx& cx) {
-  graphics_renderer::GraphicsRenderer& renderer = e.graphics_renderer;
-  renderer.confirming_removal = false;
-  if (auto removed = renderer.remove(); removed) {
-    log::diagnostic("the graphics renderer was removed");
-  } else {
-    log::diagnostic(fmt::format("the graphics renderer wasn't removed: {}", removed.error()));
-  }
-  graphics_renderer::GraphicsRenderer::forget_cached_location();
-  e.start_build(cx);
-}
-
 ui::Div renderer_control(Editor& e, const Weak& weak) {
   graphics_renderer::GraphicsRenderer& renderer = e.graphics_renderer;
   using graphics_cache::addon::AddonState;
@@ -245,30 +234,21 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
   if (!renderer.store) {
     // Not offered here: no buttons.
   } else if (renderer.downloading()) {
-    line.child(action(e, "set-renderer-cancel", "Cancel", weak, [](Editor& ed, ui::Window&, Cx&) {
-      if (auto* running = std::get_if<graphics_renderer::RendererPrompt::Downloading>(&ed.graphics_renderer.prompt.value);
-          running && running->watch) {
-        running->watch->cancel();
-      }
-    }));
+    line.child(action(e, "set-renderer-cancel", "Cancel", weak,
+                      [](Editor& ed, ui::Window&, Cx& cx) { renderer_cancel_download(ed, cx); }));
   } else if (!installed) {
     line.child(action(e, "set-renderer-download", fmt::format("Download (about {} MB)", renderer.store->manifest.about_mb()),
-                      weak, [](Editor& ed, ui::Window&, Cx&) {
-                        graphics_renderer::GraphicsRenderer& r = ed.graphics_renderer;
-                        if (!r.store || std::holds_alternative<AddonState::Present>(r.state.value)) return;
-                        log::diagnostic("downloading the graphics renderer");
-                        r.download();
-                      }));
+                      weak, [](Editor& ed, ui::Window&, Cx& cx) { renderer_download(ed, cx); }));
   } else {
     line.child(reveal(e, "set-renderer-reveal", renderer.store->folder));
     if (renderer.confirming_removal) {
       line.child(action(e, "set-renderer-remove-confirm", "Remove", weak,
-                        [](Editor& ed, ui::Window&, Cx& cx) { remove_renderer(ed, cx); }));
+                        [](Editor& ed, ui::Window&, Cx& cx) { renderer_remove(ed, cx); }));
       line.child(action(e, "set-renderer-remove-cancel", "Cancel", weak,
-                        [](Editor& ed, ui::Window&, Cx&) { ed.graphics_renderer.confirming_removal = false; }));
+                        [](Editor& ed, ui::Window&, Cx& cx) { renderer_cancel_removal(ed, cx); }));
     } else {
       line.child(action(e, "set-renderer-remove", "Remove…", weak,
-                        [](Editor& ed, ui::Window&, Cx&) { ed.graphics_renderer.confirming_removal = true; }));
+                        [](Editor& ed, ui::Window&, Cx& cx) { renderer_ask_removal(ed, cx); }));
     }
   }
   ui::Div f = column_frame(6).child(std::move(line));

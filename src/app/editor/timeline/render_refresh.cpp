@@ -13,22 +13,19 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/drawing/painter_drawing.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
+#include "app/render_view/render_pieces.h"
 #include "app/graphics_renderer/graphics_renderer.h"
-#include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
 #include "app/timeline/render_entries.h"
 #include "app/timeline/render_tracker.h"
 #include "app/timeline_view/lane_colours.h"
-#include "app/timeline_view/primitives.h"
 #include "media/render/graphics/graphic_readiness.h"
 #include "ui/core/context.h"
-#include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 
@@ -84,26 +81,11 @@ RenderRow row_of(const std::string& clip, const timeline::RenderState& state, co
   row.detail = state.title;
   row.note = state.detail;
   row.actions = state.actions;
+  row.layers = state.fractions;
+  row.narrow = state.narrow;
   row.progress = state.fraction;
   row.state = static_cast<RowState>(state.phase);
   return row;
-}
-
-// A 14 px ring: its track, and an arc of the overall fraction from 12 o'clock.
-ui::AnyElement progress_ring(double fraction) {
-  return ui::AnyElement(ui::canvas([](const ui::Bounds&, ui::PrepaintContext&) {},
-                                   [fraction](const ui::Bounds& b, ui::PaintContext& pcx) {
-                                     const drawing::Rect rect{b.origin.x, b.origin.y, b.size.width, b.size.height};
-                                     drawing::PainterDrawing d(pcx.painter(), pcx.window(), rect,
-                                                               std::string(fonts::kInterfaceFamily),
-                                                               std::string(fonts::kMonospaceFamily));
-                                     const timeline_view::Ring ring{0, 0, rect.x + rect.w / 2, rect.y + rect.h / 2,
-                                                                    (std::min(rect.w, rect.h) - 2) / 2};
-                                     ring(d, drawing::hex(0x262626), 2 * M_PI);
-                                     const double p = std::isfinite(fraction) ? std::min(fraction, 1.0) : 0.0;
-                                     if (p > 0) ring(d, drawing::hex(0xEDEDED), p * 2 * M_PI);
-                                   })
-                            .size(14));
 }
 
 }  // namespace
@@ -193,7 +175,14 @@ Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& track
     input.reduce_motion = in.reduce_motion;
     std::optional<timeline::RenderState> state = timeline::render_state(input);
     if (!state) continue;
-    out.rows.push_back(row_of(clip, *state, at));
+    RenderRow row = row_of(clip, *state, at);
+    if (input.addon) {
+      // While the renderer downloads the graphic waits for it; else it can't render without it.
+      const bool fetching = std::holds_alternative<timeline::AddonNeed::Downloading>(input.addon->second.value);
+      if (fetching) row.waiting = "for the renderer";
+      row.needs_renderer = !fetching;
+    }
+    out.rows.push_back(std::move(row));
     out.keys[clip] = entry.keys;
     out.states.emplace(clip, std::move(*state));
   }
@@ -235,7 +224,7 @@ std::optional<ui::AnyElement> render_button(Editor& e, ui::Context<Editor>& cx) 
   const std::optional<timeline::Overall> overall = timeline::Overall::of(*panel.render_states);
   if (!overall) return std::nullopt;
   ui::AnyElement indicator = [&]() -> ui::AnyElement {
-    if (overall->rendering > 0) return progress_ring(overall->fraction);
+    if (overall->rendering > 0) return render_view::ring_element(overall->fraction, 14);
     if (overall->failed > 0) return ui::AnyElement(ui::div().size(8).rounded(4).bg(ui::rgb(0xF87171)));
     if (overall->not_rendered > 0) {
       return ui::AnyElement(ui::div().size(8).rounded(4).border(1).border_colour(ui::rgb(0xA1A1A1)));

@@ -322,8 +322,7 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
     panel.render_states = std::make_shared<RenderStates>();
     panel.render_keys.clear();
     *panel.render_tracker = timeline::RenderTracker{};
-    e.render_queue.rows.clear();
-    e.render_queue.card.reset();
+    e.render_queue.reset();
     return ui::AnyElement(ui::div());
   }
   const Instant now = cx.app().dispatcher().now();
