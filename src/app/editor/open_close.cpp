@@ -29,7 +29,7 @@
 #include "app/transcript/status.h"
 #include "core/model/project.h"
 #include "app/shell/model/log.h"
-#include "app/editor/colour_view/colour_tick.h"
+#include "app/inspector/colour/view_rules.h"
 #include "app/shell/model/product_name.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
@@ -303,7 +303,7 @@ bool Editor::close_project() {
       times->clear();
     }
     if (auto summary = viewer.scopes.summary()) log::diagnostic(*summary);
-    colour_view::forget_tiles(project);
+    inspector::colour::forget_tiles(project.colour_ui.tiles_folder);
     log::diagnostic(fmt::format("closed {}", project.package_name));
     was_open.project.reset();
   }

@@ -121,7 +121,7 @@ struct OpenProject {
   inspector::Inspector inspector;
   // The colour grade's sections folded in the inspector, kept while the project is open.
   std::set<format::SVGradeSection> folded_sections;
-  // The colour panel's listing, tile pictures and import (editor/colour_view/colour_tick.cpp).
+  // The colour panel's listing, tile pictures and import (editor/inspector_view/colour_tick.cpp).
   inspector::colour::ColourUi colour_ui;
   // What the transcript check asks about the media: the engine session's analysis, set when the project
   // opens; none when the host has none to hand out, and then no check comes back.

@@ -12,7 +12,7 @@
 #include "app/controls/face.h"
 #include "app/controls/grooves.h"
 #include "app/controls/switches.h"
-#include "app/editor/colour_view/colour_rows.h"
+#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/inspector_view/action_row.h"
 #include "app/editor/inspector_view/kit_row.h"
 #include "app/editor/inspector_view/meter_row.h"

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "app/drive/guards.h"
-#include "app/editor/colour_view/pucks.h"
+#include "app/editor/inspector_view/pucks.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/inspector/grade_control.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,12 @@ std::filesystem::path tiles_folder(const std::filesystem::path& cache_root, std:
   }
   if (name.empty()) name = "project";
   return cache_root / "colour-tiles" / name;
+}
+
+void forget_tiles(const std::optional<std::filesystem::path>& folder) {
+  if (!folder) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(*folder, ignored);
 }
 
 std::optional<float> percentile(std::vector<float> times, double q) {

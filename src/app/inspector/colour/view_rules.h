@@ -24,6 +24,8 @@ void toggle(std::set<std::string>& ids, const std::string& id);
 // The folder of one opening's tile pictures: "colour-tiles/{identity}" under the cache root, the identity
 // made safe as one path component (anything but letters, digits, "-" and "_" becomes "_"; empty is "project").
 std::filesystem::path tiles_folder(const std::filesystem::path& cache_root, std::string_view identity);
+// Removes a closing opening's tile folder with everything in it; nothing without one.
+void forget_tiles(const std::optional<std::filesystem::path>& folder);
 
 // The value at index round(q × (n − 1)) of the sorted times (halves away from zero); none for no times.
 std::optional<float> percentile(std::vector<float> times, double q);

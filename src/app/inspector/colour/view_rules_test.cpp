@@ -1,6 +1,8 @@
 #include "app/inspector/colour/view_rules.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,17 @@ TEST(ColourViewRules, TheTilesFolderIsOnePlainComponentUnderTheCache) {
   EXPECT_EQ(tiles_folder("/c", "Demo-12-3"), std::filesystem::path("/c/colour-tiles/Demo-12-3"));
   EXPECT_EQ(tiles_folder("/c", "../x y/\xff"), std::filesystem::path("/c/colour-tiles/___x_y__"));
   EXPECT_EQ(tiles_folder("/c", ""), std::filesystem::path("/c/colour-tiles/project"));
+}
+
+TEST(ColourViewRules, AClosingOpeningsTilesGoWithTheirFolderAndNoFolderIsNothing) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "colour-tiles-forget" / "Demo-1-1";
+  std::filesystem::create_directories(folder);
+  { std::ofstream(folder / "tile.png") << "png"; }
+  forget_tiles(folder);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  forget_tiles(std::nullopt);
+  forget_tiles(folder);  // already gone
+  EXPECT_TRUE(std::filesystem::exists(folder.parent_path()));
 }
 
 TEST(ColourViewRules, PercentilesRoundTheirIndexHalvesAwayFromZero) {

@@ -1,4 +1,4 @@
-#include "app/editor/colour_view/pucks.h"
+#include "app/editor/inspector_view/pucks.h"
 
 #include <memory>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "app/editor/colour_view/colour_tick.h"
+#include "app/editor/inspector_view/colour_tick.h"
 
 #include <unistd.h>
 
@@ -120,12 +120,6 @@ fs::path tiles_folder_of(const OpenProject& open) {
   const fs::path cache = xdg && !xdg->empty() ? fs::path(*xdg) : suite_names::home() / ".cache";
   return inspector::colour::tiles_folder(cache / "corvelin",
                                          fmt::format("{}-{}-{}", open.package_name, ::getpid(), open.opening));
-}
-
-void forget_tiles(const OpenProject& open) {
-  if (!open.colour_ui.tiles_folder) return;
-  std::error_code ignored;
-  fs::remove_all(*open.colour_ui.tiles_folder, ignored);
 }
 
 }  // namespace colour_view

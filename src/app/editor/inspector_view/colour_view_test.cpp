@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/editor/colour_view/colour_import.h"
-#include "app/editor/colour_view/colour_rows.h"
+#include "app/editor/inspector_view/colour_import.h"
+#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/inspector_view/pending_views.h"
-#include "app/editor/colour_view/pucks.h"
+#include "app/editor/inspector_view/pucks.h"
 #include "app/editor/editor.h"
 #include "app/editor/mode.h"
 #include "app/editor/open_project.h"

@@ -1,4 +1,4 @@
-#include "app/editor/colour_view/colour_rows.h"
+#include "app/editor/inspector_view/colour_rows.h"
 
 #include <array>
 #include <cmath>
@@ -11,8 +11,8 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/grooves.h"
-#include "app/editor/colour_view/colour_import.h"
-#include "app/editor/colour_view/pucks.h"
+#include "app/editor/inspector_view/colour_import.h"
+#include "app/editor/inspector_view/pucks.h"
 #include "app/editor/inspector_view/slider_drag.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"

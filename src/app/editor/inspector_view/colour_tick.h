@@ -19,7 +19,4 @@ namespace corvelin::app::editor::colour_view {
 // "$XDG_CACHE_HOME/corvelin/colour-tiles/{package}-{process}-{opening}" (home/.cache without the variable).
 std::filesystem::path tiles_folder_of(const OpenProject& open);
 
-// The closing project's tile folder goes, with everything in it.
-void forget_tiles(const OpenProject& open);
-
 }  // namespace corvelin::app::editor::colour_view

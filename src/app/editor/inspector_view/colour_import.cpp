@@ -1,4 +1,4 @@
-#include "app/editor/colour_view/colour_import.h"
+#include "app/editor/inspector_view/colour_import.h"
 
 #include <memory>
 #include <string>

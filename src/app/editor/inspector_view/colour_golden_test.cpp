@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/drawing/testing/golden_canvas.h"
-#include "app/editor/colour_view/colour_rows.h"
+#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/editor.h"
 #include "app/editor/mode.h"
 #include "app/editor/open_project.h"
