@@ -1,8 +1,7 @@
 #pragma once
 // The Editing room's sides: the clipping shell that holds the library panel, and the one that holds the
 // agent panel on the side the user chose. The shells slide their widths when a panel folds or shows, and
-// carry the edge handles that resize the panels. The agent panel inside is a muted stand-in until its own
-// view is part of the application.
+// carry the edge handles that resize the panels.
 
 #include <optional>
 
