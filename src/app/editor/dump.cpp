@@ -284,8 +284,10 @@ std::string disk_text(const std::optional<::corvelin::record::session::Preflight
   static constexpr std::array<std::string_view, 5> kIssues = {"destinationUnavailable", "destinationNotWritable",
                                                               "capacityUnavailable", "insufficientCapacity",
                                                               "lowCapacity"};
-  const std::string issue =
-      preflight->issue ? fmt::format("Some({})", kIssues[static_cast<std::size_t>(*preflight->issue)]) : "None";
+  const std::size_t at = preflight->issue ? static_cast<std::size_t>(*preflight->issue) : kIssues.size();
+  const std::string issue = !preflight->issue  ? std::string("None")
+                            : at < kIssues.size() ? fmt::format("Some({})", kIssues[at])
+                                                  : std::string("Some(unknown)");
   return fmt::format("{} free {} needed {} warn {}", issue, preflight->available, preflight->minimum,
                      preflight->one_hour);
 }
