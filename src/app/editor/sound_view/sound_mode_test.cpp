@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,20 @@ namespace corvelin::app::editor {
 namespace {
 
 using testing::stderr_of;
+
+// The app's own lines of what `act` wrote. Turning denoise on starts the media layer's model search on
+// another thread, whose "model wasn't found" may land inside any later capture; it is not the hold's.
+template <typename Act>
+std::string app_lines(Act&& act) {
+  const std::string all = stderr_of(act);
+  std::string kept;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = std::min(all.find('\n', at), all.size());
+    if (all.compare(at, 14, "corvelin-app: ") == 0) kept.append(all, at, end + 1 - at);
+    at = end + 1;
+  }
+  return kept;
+}
 
 // Opens the package in Sound mode. Its recording has a (silent) sound track, so its Mic track is a speech
 // track, for the voice card.
@@ -74,14 +90,14 @@ class SoundMode : public ::testing::Test {
     return h().with([](Editor& e) { return e.before_hold; });
   }
   std::string down(ui::Point p, ui::MouseButton button = ui::MouseButton::left) {
-    return stderr_of([&] {
+    return app_lines([&] {
       (void)window->dispatch(ui::MouseMoveEvent{p, std::nullopt, {}});
       (void)window->dispatch(ui::MouseDownEvent{p, button, 1, {}});
       draw();
     });
   }
   std::string up(ui::Point p, ui::MouseButton button = ui::MouseButton::left) {
-    return stderr_of([&] {
+    return app_lines([&] {
       (void)window->dispatch(ui::MouseMoveEvent{p, button, {}});
       (void)window->dispatch(ui::MouseUpEvent{p, button, 1, {}});
       draw();
@@ -146,7 +162,7 @@ TEST_F(SoundMode, BeforeHeldByTheButtonEndsAtAReleaseAnywhere) {
 
   // Outside Sound mode a press ends a hold left over.
   h().act([](Editor& e, ui::Context<Editor>& cx) { e.set_mode(Mode::edit, cx); });
-  EXPECT_EQ(stderr_of([&] {
+  EXPECT_EQ(app_lines([&] {
               h().act([](Editor& e, ui::Context<Editor>& cx) {
                 if (auto next = sound_view::before_press(e.mode, e.before_hold)) e.set_before_hold(*next, cx);
               });
