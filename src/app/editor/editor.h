@@ -1043,6 +1043,16 @@ class Editor {
   Settings settings;
   ui::FocusHandle focus;
 
+  // The inspector's notices, caption words and styles, background list and Look again.
+
+  // The Online tab and the asset card.
+
+  // The Generated tab.
+
+  // The Create panel and the alternates card.
+
+  // The Script's Lines tab and the Library's placing.
+
   // Where the editor's settings keep their token, and how it makes scripts; from the surroundings.
   Surroundings surroundings;
   // The main window; none without one.
