@@ -1,4 +1,4 @@
-// The online sub-tabs' body and Media's Generated body, with the catalogue requests, thumbnails and polls the
+// The online sub-tabs' body, with the catalogue requests, thumbnails and polls the
 // panel starts for them: muted stand-ins that start nothing until those views are part of the application;
 // Stock already leads with the Pixabay key panel.
 
@@ -20,10 +20,6 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
                             .padding_x(14)
                             .child(key_panel(window, cx))
                             .child(stand_in("library-online", "Online", *this)));
-}
-
-ui::AnyElement Editor::generate_body(ui::Window&, ui::Context<Editor>&) {
-  return ui::AnyElement(stand_in("library-generate", "Generated", *this));
 }
 
 void Editor::run_catalogue(const library_tabs::online::CatalogueRequest&, ui::Context<Editor>&) {}
