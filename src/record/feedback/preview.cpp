@@ -39,6 +39,7 @@ struct Preview::Shared {
   PreviewSize source_size;
   std::mutex pool_mutex;
   std::vector<std::vector<std::uint8_t>> pool;
+  std::vector<std::vector<std::uint32_t>> word_pool;
   std::uint32_t max_width = 2;
   std::atomic<std::uint32_t> shown_width{0}, shown_height{0};
   std::atomic<bool> cover{false};
@@ -55,6 +56,19 @@ struct Preview::Shared {
   void give_back(std::vector<std::uint8_t> bytes) {
     std::lock_guard lock(pool_mutex);
     if (pool.size() < 4) pool.push_back(std::move(bytes));
+  }
+  // The pictures of frames nobody took, for the next ones; a frame taken keeps its words.
+  std::vector<std::uint32_t> words() {
+    std::lock_guard lock(pool_mutex);
+    if (word_pool.empty()) return {};
+    std::vector<std::uint32_t> out = std::move(word_pool.back());
+    word_pool.pop_back();
+    out.clear();
+    return out;
+  }
+  void give_back_words(std::vector<std::uint32_t> words) {
+    std::lock_guard lock(pool_mutex);
+    if (word_pool.size() < 2) word_pool.push_back(std::move(words));
   }
 };
 
@@ -171,13 +185,15 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
       shared->give_back(std::move(job->rows));
       continue;
     }
-    std::vector<std::uint8_t> pixels = shared->buffer();
-    pixels.assign(std::size_t{job->width} * job->height * 4, 0);
+    std::vector<std::uint32_t> pixels = shared->words();
+    pixels.assign(std::size_t{job->width} * job->height, 0);
+    // Writing the words byte by byte, through the byte type that may alias any object.
+    auto* out = reinterpret_cast<std::uint8_t*>(pixels.data());
     if (job->source_width != 0) {
       if (job->kind == PreviewJob::Kind::bgra)
-        convert_bgra(*job, pixels.data());
+        convert_bgra(*job, out);
       else
-        convert_nv12(*job, pixels.data());
+        convert_nv12(*job, out);
     }
     const std::uint64_t sequence = shared->produced.fetch_add(1);
     {
@@ -190,7 +206,7 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
       replaced =
           std::exchange(shared->latest, PreviewFrame{std::move(pixels), job->time, sequence, job->width, job->height});
     }
-    if (replaced) shared->give_back(std::move(replaced->pixels));
+    if (replaced) shared->give_back_words(std::move(replaced->pixels));
     add_preview_nanos(shared->convert_nanos, shared->convert_max_nanos, std::chrono::steady_clock::now() - began);
     shared->give_back(std::move(job->rows));
   }

@@ -4,6 +4,7 @@
 // small picture needs into a reused buffer; one worker thread per preview averages them down (NV12 to BGRA on
 // the way) and keeps the newest result for the interface to take.
 
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,21 @@
 
 namespace corvelin::record::feedback {
 
+// BGRA bytes kept as little-endian words, which read as 0xAARRGGBB: with alpha 255 they are premultiplied
+// already, so the interface hands the words to its picture as they are, without copying a frame.
+static_assert(std::endian::native == std::endian::little, "the preview's words are BGRA bytes on a little-endian machine");
+
 struct PreviewFrame {
-  std::vector<std::uint8_t> pixels;  // BGRA, width × 4 bytes a row, alpha 255
+  std::vector<std::uint32_t> pixels;  // width words a row, alpha 255
   Time time;
   std::uint64_t sequence = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+
+  // The same pixels as B, G, R, A bytes.
+  std::span<const std::uint8_t> bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4};
+  }
 };
 
 struct PreviewStats {

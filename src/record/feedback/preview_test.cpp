@@ -84,9 +84,9 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
   EXPECT_EQ(frame->height, 36u);
   EXPECT_EQ(frame->sequence, 0u);
   EXPECT_EQ(frame->time, seconds(1));
-  for (std::size_t i = 0; i < frame->pixels.size(); i += 4)
-    ASSERT_EQ((std::array<int, 4>{frame->pixels[i], frame->pixels[i + 1], frame->pixels[i + 2], frame->pixels[i + 3]}),
-              (std::array<int, 4>{130, 130, 130, 255}))
+  const std::span<const std::uint8_t> grey = frame->bytes();
+  for (std::size_t i = 0; i < grey.size(); i += 4)
+    ASSERT_EQ((std::array<int, 4>{grey[i], grey[i + 1], grey[i + 2], grey[i + 3]}), (std::array<int, 4>{130, 130, 130, 255}))
         << "pixel " << i / 4;
   EXPECT_EQ(preview.stats().source_width, 64u);
   EXPECT_EQ(preview.stats().taken, 1u);
@@ -98,7 +98,8 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->width, 4u);
   EXPECT_EQ(odd->height, 2u);
-  EXPECT_EQ(odd->pixels, (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130,
+  EXPECT_EQ(std::vector<std::uint8_t>(odd->bytes().begin(), odd->bytes().end()),
+            (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130,
                                                     255, 130, 130, 130, 255, 130, 130, 130, 255, 130, 130,
                                                     130, 255, 130, 130, 130, 255, 130, 130, 130, 255}));
 }
@@ -113,17 +114,18 @@ TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
   auto frame = wait_for_picture(preview);
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->width, 2u);
-  EXPECT_EQ(frame->pixels[0], 0);
-  EXPECT_EQ(frame->pixels[4], 255);
+  EXPECT_EQ(frame->bytes()[0], 0);
+  EXPECT_EQ(frame->bytes()[4], 255);
+  EXPECT_EQ(frame->pixels[1], 0xFFFFFFFFu) << "the words read as 0xAARRGGBB";
 
   preview.offer_bgra(1, 1, seconds(1), std::vector<std::uint8_t>{10, 20, 30, 0}, 4);
   frame = wait_for_picture(preview);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->width, 2u);
   EXPECT_EQ(frame->height, 2u);
+  const std::span<const std::uint8_t> fill = frame->bytes();
   for (std::size_t i = 0; i < 16; i += 4)
-    EXPECT_EQ((std::array<int, 4>{frame->pixels[i], frame->pixels[i + 1], frame->pixels[i + 2], frame->pixels[i + 3]}),
-              (std::array<int, 4>{10, 20, 30, 255}));
+    EXPECT_EQ((std::array<int, 4>{fill[i], fill[i + 1], fill[i + 2], fill[i + 3]}), (std::array<int, 4>{10, 20, 30, 255}));
   EXPECT_EQ(frame->sequence, 1u);
 }
 

@@ -146,7 +146,7 @@ bool take_picture(const std::shared_ptr<feedback::Preview>& preview, std::option
   if (!preview) return false;
   std::optional<feedback::PreviewFrame> frame = preview->take();
   if (!frame) return false;
-  std::optional<Picture> picture = drawn(*frame);
+  std::optional<Picture> picture = drawn(std::move(*frame));
   if (!picture) return false;
   if (slot) retired.push_back(std::move(slot->image));
   slot = std::move(picture);
@@ -274,16 +274,16 @@ Shown shown_of(const session::Live& live, const record::Choice& choice) {
   return shown;
 }
 
-std::optional<Picture> drawn(const feedback::PreviewFrame& frame) {
+std::optional<Picture> drawn(feedback::PreviewFrame frame) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(frame.width) * frame.height;
   if (frame.width == 0 || frame.height == 0 || frame.width > static_cast<std::uint32_t>(ui::Image::kMaxSide) ||
-      frame.height > static_cast<std::uint32_t>(ui::Image::kMaxSide) || frame.pixels.size() / 4 < pixels) {
+      frame.height > static_cast<std::uint32_t>(ui::Image::kMaxSide) || frame.pixels.size() < pixels) {
     return std::nullopt;
   }
-  // BGRA bytes read as little-endian words are 0xAARRGGBB; alpha is 255, so they are premultiplied already.
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(pixels));
-  std::memcpy(words.data(), frame.pixels.data(), words.size() * 4);
-  auto image = ui::Image::from_pixels(static_cast<int>(frame.width), static_cast<int>(frame.height), std::move(words));
+  // The frame's words are premultiplied 0xAARRGGBB already: the picture takes them over.
+  frame.pixels.resize(static_cast<std::size_t>(pixels));
+  auto image = ui::Image::from_pixels(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                      std::move(frame.pixels));
   if (!image) return std::nullopt;
   return Picture{std::move(*image), frame.time.seconds(), frame.width, frame.height, Drawn::fresh};
 }

@@ -61,8 +61,9 @@ bool device_opens(const record::DeviceChoice& pick, record::Permission permissio
 // What the live capture runs now, read under its lock.
 Shown shown_of(const ::corvelin::record::session::Live& live, const record::Choice& choice);
 
-// A preview frame as a slot's picture: none when its bytes don't fill its size or a side is out of range.
-std::optional<Picture> drawn(const ::corvelin::record::feedback::PreviewFrame& frame);
+// A preview frame as a slot's picture, which takes its words over: none when they don't fill its size or a side
+// is out of range.
+std::optional<Picture> drawn(::corvelin::record::feedback::PreviewFrame frame);
 
 // One step of the 8 ms pump: the previews' new pictures, the meter and the pick check; false once it stops.
 bool record_pump_step(Editor& e, ui::Context<Editor>& cx);

@@ -280,24 +280,24 @@ TEST(LiveCapture, WhichPicksOpen) {
 }
 
 TEST(LiveCapture, FramesBecomePicturesOnlyWhenTheirBytesFillThem) {
-  const auto frame = [](std::uint32_t w, std::uint32_t h, std::size_t bytes) {
+  const auto frame = [](std::uint32_t w, std::uint32_t h, std::size_t words) {
     ::corvelin::record::feedback::PreviewFrame f;
     f.width = w;
     f.height = h;
-    f.pixels.assign(bytes, 0x80);
+    f.pixels.assign(words, 0x80808080u);
     f.time = Time{705'600'000 * 3};
     return f;
   };
-  const std::optional<Picture> picture = drawn(frame(4, 2, 32));
+  const std::optional<Picture> picture = drawn(frame(4, 2, 8));
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 4u);
   EXPECT_DOUBLE_EQ(picture->taken_at, 3.0);
   EXPECT_EQ(picture->shown, Drawn::fresh);
   EXPECT_EQ(picture->image->pixels().front(), 0x80808080u);
-  EXPECT_FALSE(drawn(frame(4, 2, 31))) << "short by a byte";
+  EXPECT_FALSE(drawn(frame(4, 2, 7))) << "short by a pixel";
   EXPECT_FALSE(drawn(frame(0, 0, 0)));
-  EXPECT_FALSE(drawn(frame(16385, 1, 16385 * 4))) << "wider than any picture";
-  EXPECT_FALSE(drawn(frame(65536, 65536, 16))) << "a product that would overflow 32 bits";
+  EXPECT_FALSE(drawn(frame(16385, 1, 16385))) << "wider than any picture";
+  EXPECT_FALSE(drawn(frame(65536, 65536, 4))) << "a product that would overflow 32 bits";
 
   EXPECT_EQ(preview_text(nullptr, std::nullopt), "-");
   EXPECT_EQ(meter_text(std::nullopt, std::nullopt), "-");
