@@ -65,7 +65,12 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
   const std::vector<std::string>& ids = captions ? *captions : targets.clips;
   std::map<std::string, VideoProperties> out;
   // Clips are added in the order of their ids, so each lands at the map's end without a search.
-  const auto add = [&](const Clip& clip) { apply(out.emplace_hint(out.end(), clip.id, drawn_with(clip))->second, field, value); };
+  // A clip's own properties are copied straight into the map's node: this runs on every pointer move.
+  const auto add = [&](const Clip& clip) {
+    const auto at = clip.video ? out.emplace_hint(out.end(), clip.id, *clip.video)
+                               : out.emplace_hint(out.end(), clip.id, drawn_with(clip));
+    apply(at->second, field, value);
+  };
 
   // The same ids as last time, each clip still where it stood: no walk at all.
   if (spots && !spots->at.empty() && spots->asked == ids) {
