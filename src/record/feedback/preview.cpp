@@ -37,39 +37,37 @@ struct Preview::Shared {
   std::atomic<std::uint64_t> offer_nanos{0}, offer_max_nanos{0}, convert_nanos{0}, convert_max_nanos{0};
   mutable std::mutex source_mutex;
   PreviewSize source_size;
-  std::mutex pool_mutex;
-  std::vector<std::vector<std::uint8_t>> pool;
-  std::vector<std::vector<std::uint32_t>> word_pool;
+  // Buffers handed back for reuse, a few of each kind: the copied source rows, and the pictures of frames
+  // nobody took (a frame taken keeps its words).
+  template <class T>
+  struct Pool {
+    explicit Pool(std::size_t most) : most(most) {}
+    std::mutex mutex;
+    std::vector<std::vector<T>> kept;
+    const std::size_t most;
+
+    std::vector<T> take() {
+      std::lock_guard lock(mutex);
+      if (kept.empty()) return {};
+      std::vector<T> out = std::move(kept.back());
+      kept.pop_back();
+      out.clear();
+      return out;
+    }
+    void give(std::vector<T> buffer) {
+      std::lock_guard lock(mutex);
+      if (kept.size() < most) kept.push_back(std::move(buffer));
+    }
+  };
+  Pool<std::uint8_t> rows{4};
+  Pool<std::uint32_t> words{2};
   std::uint32_t max_width = 2;
   std::atomic<std::uint32_t> shown_width{0}, shown_height{0};
   std::atomic<bool> cover{false};
   std::atomic<bool> stopping{false};
 
-  std::vector<std::uint8_t> buffer() {
-    std::lock_guard lock(pool_mutex);
-    if (pool.empty()) return {};
-    std::vector<std::uint8_t> out = std::move(pool.back());
-    pool.pop_back();
-    out.clear();
-    return out;
-  }
-  void give_back(std::vector<std::uint8_t> bytes) {
-    std::lock_guard lock(pool_mutex);
-    if (pool.size() < 4) pool.push_back(std::move(bytes));
-  }
-  // The pictures of frames nobody took, for the next ones; a frame taken keeps its words.
-  std::vector<std::uint32_t> words() {
-    std::lock_guard lock(pool_mutex);
-    if (word_pool.empty()) return {};
-    std::vector<std::uint32_t> out = std::move(word_pool.back());
-    word_pool.pop_back();
-    out.clear();
-    return out;
-  }
-  void give_back_words(std::vector<std::uint32_t> words) {
-    std::lock_guard lock(pool_mutex);
-    if (word_pool.size() < 2) word_pool.push_back(std::move(words));
-  }
+  std::vector<std::uint8_t> buffer() { return rows.take(); }
+  void give_back(std::vector<std::uint8_t> bytes) { rows.give(std::move(bytes)); }
 };
 
 namespace {
@@ -185,7 +183,7 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
       shared->give_back(std::move(job->rows));
       continue;
     }
-    std::vector<std::uint32_t> pixels = shared->words();
+    std::vector<std::uint32_t> pixels = shared->words.take();
     pixels.assign(std::size_t{job->width} * job->height, 0);
     // Writing the words byte by byte, through the byte type that may alias any object.
     auto* out = reinterpret_cast<std::uint8_t*>(pixels.data());
@@ -206,7 +204,7 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
       replaced =
           std::exchange(shared->latest, PreviewFrame{std::move(pixels), job->time, sequence, job->width, job->height});
     }
-    if (replaced) shared->give_back_words(std::move(replaced->pixels));
+    if (replaced) shared->words.give(std::move(replaced->pixels));
     add_preview_nanos(shared->convert_nanos, shared->convert_max_nanos, std::chrono::steady_clock::now() - began);
     shared->give_back(std::move(job->rows));
   }
