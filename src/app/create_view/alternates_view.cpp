@@ -101,7 +101,8 @@ std::optional<ui::AnyElement> Editor::alternates_card(ui::Window&, Cx& cx) {
                     .padding_bottom(4));
   buttons.child(action(*this, card->clip, "alt-drop", "Drop", false, {AlternateAction::Drop{}}, cx));
   column.child(std::move(buttons));
-  return ui::AnyElement(std::move(column));
+  // The whole card under one mark, so that the driver can picture it apart from the rest of the inspector.
+  return ui::AnyElement(ui::div().relative().child(std::move(column)).child(named_mark("alternates-card", marks)));
 }
 
 void Editor::create_alternates(const std::string& clip_id, const AlternateAction& asked, Cx& cx) {

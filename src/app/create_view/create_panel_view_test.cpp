@@ -17,10 +17,13 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "app/editor/testing/window_goldens.h"
+#include "app/create_view/create_view_parts.h"
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/editor/window/install.h"
 #include "assets/library/asset_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
+#include "core/testing/checkout.h"
 #include "ui/text_input/text_input.h"
 #include "ui/window/window.h"
 
@@ -33,6 +36,8 @@ using testing::OpenedEditor;
 
 const std::string kPricing = "/api/v1/models/pricing";
 const std::string kSubmit = "/queue/fal-ai/flux/dev";
+
+std::string goldens() { return (checkout::source() / "src/app/create/goldens").string(); }
 
 std::string png_picture() {
   QImage image(16, 9, QImage::Format_RGB32);
@@ -180,6 +185,7 @@ TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   EXPECT_TRUE(marked("alt-next"));
   EXPECT_TRUE(marked("alt-tile-1"));
   EXPECT_NE(editor().dump().find(" alternates 1 of 2 " + clip), std::string::npos);
+  testing::expect_mark_goldens(opened.h(), *window, "alternates-card", goldens(), "alternates_card");
 
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
     e.create_alternates(clip, create::AlternateAction{create::AlternateAction::Next{}}, cx);
@@ -200,6 +206,56 @@ TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.create_regenerate(clip, cx); });
   EXPECT_TRUE(panel().open);
   EXPECT_EQ(panel().origin, (create::Origin{create::Origin::Regenerate{clip}}));
+}
+
+TEST_F(CreatePanelView, TakesForAProjectClosedMeanwhileAreNotPlaced) {
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
+  opened.h().act([](Editor& e, ui::Context<Editor>&) {
+    e.create_ui.panel.choose_kind(AssetKind::image);
+    e.create_ui.panel.count = 2;
+  });
+  draw();
+  type_prompt("soft studio backdrop");
+  act(&Editor::create_quote);
+  ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
+  script_takes();
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
+    e.create_spend(cx);
+    EXPECT_TRUE(e.close_project());
+  });
+  EXPECT_EQ(fal.fal.requests_to(kSubmit).size(), 2u);
+  EXPECT_EQ(panel().stage, Stage{Stage::Done{"2 takes came back; placing them as one clip\u2026"}});
+  EXPECT_FALSE(panel().landing);
+  EXPECT_TRUE(panel().open);
+  EXPECT_TRUE(editor().generate.state.takes_stale);
+}
+
+TEST_F(CreatePanelView, PicturedQuotedAndGenerating) {
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
+  opened.h().act([](Editor& e, ui::Context<Editor>&) {
+    e.create_ui.panel.choose_kind(AssetKind::image);
+    e.create_ui.panel.count = 2;
+  });
+  draw();
+  type_prompt("soft studio backdrop");
+  act(&Editor::create_quote);
+  ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
+  draw();
+  EXPECT_TRUE(marked("create-decline"));
+  testing::expect_mark_goldens(opened.h(), *window, "create-panel", goldens(), "create_quoted");
+
+  // A spend under way, its takes as fal last reported them; the footer offers Cancel, Close is dimmed.
+  opened.h().act([](Editor& e, ui::Context<Editor>&) {
+    create::CreatePanel& p = e.create_ui.panel;
+    p.stage = Stage{Stage::Making{std::get<Stage::Quoted>(p.stage.value).quote}};
+    p.progress = {TakeProgress{std::nullopt, 1, TakeStage::Making}, TakeProgress{2, 2, TakeStage::Queued}};
+  });
+  draw();
+  EXPECT_TRUE(marked("create-cancel"));
+  EXPECT_EQ(create_view::progress_line(editor().create_ui), "1 waiting in fal's queue, 1 being made");
+  // Close is refused while the takes are made.
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_FALSE(e.create_ui.panel.close()); });
+  testing::expect_mark_goldens(opened.h(), *window, "create-panel", goldens(), "create_generating");
 }
 
 }  // namespace
