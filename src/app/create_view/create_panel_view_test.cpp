@@ -24,6 +24,7 @@
 #include "assets/library/asset_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
 #include "core/testing/checkout.h"
+#include "ui/input/keystroke.h"
 #include "ui/text_input/text_input.h"
 #include "ui/window/window.h"
 
@@ -154,6 +155,22 @@ TEST_F(CreatePanelView, OpensOnTheTimelineAndAsksThePriceBeforeAnySpend) {
   act(&Editor::create_spend);
   EXPECT_EQ(panel().stage, Stage{Stage::Done{"Nothing was spent."}});
   EXPECT_TRUE(fal.fal.requests_to(kSubmit).empty());
+
+  // Focusing a field keeps a standing price; typing into it drops the price, and the editor knows it is typing.
+  act(&Editor::create_quote);
+  ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
+  (void)editor().create_ui.prompt_field->input.update(
+      [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { view.focus(*window, ic); });
+  draw();
+  EXPECT_TRUE(panel().stage.is<Stage::Quoted>());
+  EXPECT_TRUE(editor().create_ui.typing());
+  (void)window->dispatch_keystroke(*ui::parse_keystroke("x"));
+  draw();
+  EXPECT_EQ(*editor().create_ui.prompt_field->input.read([](const ui::TextInput& v) { return v.value(); }),
+            "soft studio backdropx");
+  EXPECT_TRUE(panel().stage.is<Stage::Idle>()) << panel().describe();
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_TRUE(e.create_ui.panel.close()); });
+  EXPECT_FALSE(editor().create_ui.typing()) << "a closed panel never types, whatever holds the keyboard";
 }
 
 TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
