@@ -247,6 +247,32 @@ TEST_F(CreatePanelView, TakesForAProjectClosedMeanwhileAreNotPlaced) {
   EXPECT_TRUE(editor().generate.state.takes_stale);
 }
 
+TEST_F(CreatePanelView, ALandingThatCannotAddATakeEditsNothing) {
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
+  OpenProject& open = opened.open();
+  const std::int64_t revision = open.timeline.revision;
+  const auto land = [&](std::uint64_t opening) {
+    opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      e.create_ui.panel.landing = true;
+      Asset missing;
+      missing.id = "fal:gen-missing";
+      e.create_land(create::LandingJob{{missing}, library, open.host->twin_url().parent_path(), open.snapshot->id,
+                                       opening},
+                    cx);
+    });
+  };
+  // A landing for another opening of the project is dropped.
+  land(open.opening + 1);
+  EXPECT_TRUE(panel().stage.is<Stage::Idle>()) << panel().describe();
+  EXPECT_FALSE(panel().landing);
+  land(open.opening);
+  ASSERT_TRUE(panel().stage.is<Stage::Failed>()) << panel().describe();
+  EXPECT_TRUE(std::get<Stage::Failed>(panel().stage.value).text.ends_with(" The takes are in Media > Generated."))
+      << panel().describe();
+  EXPECT_EQ(open.timeline.revision, revision);
+  EXPECT_TRUE(panel().open);
+}
+
 TEST_F(CreatePanelView, PicturedQuotedAndGenerating) {
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
