@@ -1,59 +1,51 @@
 #pragma once
-// The Create panel (the timeline's generation panel) and the agents' proposals waiting for it; the page
-// capture sheet's state comes with it. Until generation is part of the application, the panel stays idle and opening it on a proposal
-// only keeps the proposal.
+// The Create panel's state in the editor: the panel's model, its three text inputs (the prompt, the model and
+// the kit's taste), made on the first draw and kept with their subscriptions, the opening they were last
+// filled for, and the inbox of the agents' proposals that the engine service fills. The page capture
+// sheet's state comes with it.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "app/create_model/create_panel.h"
+#include "app/create_model/proposals.h"
+#include "app/library_ui/generate_ui.h"
 #include "app/page_capture/page_capture_ui.h"
-#include "core/time/time.h"
+
+namespace corvelin {
+class AssetLibrary;
+}
 
 namespace corvelin::app::create {
 
-// An agent's proposal to generate a picture or a clip, queued by the engine's API for the editor.
-struct GenerationProposal {
-  std::string id;
-
-  friend bool operator==(const GenerationProposal&, const GenerationProposal&) = default;
-};
-
-// Filled by the API's threads, emptied by the editor's poll.
-struct Proposals {
-  std::mutex lock;
-  std::vector<GenerationProposal> waiting;  // oldest first
-};
-
-enum class CreateState { idle, quoting, quoted, generating, finished, failed };
-
-// The panel opened in its B-roll mode over transcript words: the prompt and the stretch of the timeline.
-struct BrollAsk {
-  std::string prompt;
-  Time start;
-  Time length;
-
-  friend bool operator==(const BrollAsk&, const BrollAsk&) = default;
-};
-
 struct CreateUi {
-  CreateState state = CreateState::idle;
-  std::optional<BrollAsk> broll;  // what the panel was last opened on for B-roll
-  bool placing = false;                        // takes that a generation brought back are being placed
-  std::optional<GenerationProposal> proposal;  // the one the panel is open on
+  CreatePanel panel;
+  std::optional<library_view::KeyInput> prompt_field;
+  std::optional<library_view::KeyInput> model_field;
+  std::optional<library_view::KeyInput> kit_field;
+  std::int64_t seen_opens = 0;  // the panel's openings the fields were filled for
   std::shared_ptr<Proposals> proposals = std::make_shared<Proposals>();
+
+  // Whether one of the open panel's fields holds the keyboard.
+  bool typing() const;
+  // The engine service's proposal hook, appending to this inbox.
+  std::function<void(const GenerationProposal&)> hook() const;
+  // A generation of the panel's own is under way (asked, spent or being placed): a proposal has to wait.
+  bool busy() const;
 };
 
-// The panel is busy with a generation of its own: a proposal has to wait.
-bool busy(const CreateUi& create);
-// Opens the panel on the proposal.
-void open_for_proposal(CreateUi& create, GenerationProposal proposal);
-
-// A prompt of at most 400 characters: a longer text is cut back at its last space within them, or after
-// the 400th character when it has none there.
-std::string clipped(std::string_view text);
+// What the landing of one generation's takes works with, taken when the takes came back.
+struct LandingJob {
+  std::vector<Asset> takes;
+  std::shared_ptr<AssetLibrary> library;
+  std::filesystem::path folder;
+  std::string project_id;
+  std::uint64_t opening = 0;  // the open project the takes are for
+};
 
 }  // namespace corvelin::app::create

@@ -22,6 +22,8 @@
 #include <fmt/ranges.h>
 
 #include "app/editor/editor.h"
+#include "app/create_model/alternates_card.h"
+#include "core/editing/alternates.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
@@ -451,6 +453,21 @@ std::string prompter(const Editor& e) {
 }
 
 
+// 31. The Create panel, and the alternates of the selected clip that has them.
+std::string create_area(const Editor& e) {
+  std::string line = e.create_ui.panel.describe();
+  const OpenProject* open = e.state.open_project();
+  if (!open || !open->snapshot) return line;
+  if (const std::optional<std::string> clip =
+          create::selected_proposal(*open->snapshot, open->timeline.selection, open->timeline.primary)) {
+    if (const Clip* found = open->snapshot->clip(*clip)) {
+      if (const std::optional<std::string> badge = alternates::badge(*found))
+        line += fmt::format(" alternates {} {}", *badge, *clip);
+    }
+  }
+  return line;
+}
+
 // 20. Page capture.
 std::string page_capture(const Editor& e) {
   return create::describe(e.page_capture, e.settings.pageCaptureAllowed.value_or(false));
@@ -701,11 +718,11 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Areas 31 and 33 are describe lines of panels still to come; 29 has only the Pixabay key panel's state yet.
+  // Area 33 is the describe line of a panel still to come; 29 has only the Pixabay key panel's state yet.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
                  fmt::format("online key {}", library_tabs::keys::key_state_word(online->key_setup.state)),
-                 areas::agent(*this), "-", areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
+                 areas::agent(*this), areas::create_area(*this), areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this)});
 }
 

@@ -190,7 +190,8 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
                             "described folded codecs checking] span None takes 0 to ",
                             " || online key unknown || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
-                            " || - || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
+                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none"
+                            " || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
                             "|| kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
                             " || graphic - || templates unseen || saved-templates mine [] kit []",

@@ -16,6 +16,7 @@
 
 #include "api/ops/kit_apply_ops.h"
 #include "api/service/call_context.h"
+#include "api/service/engine_service.h"
 #include "api/session/session_lock.h"
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
@@ -245,6 +246,9 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
       if (snapshot.project) project->transcript.read(*snapshot.project);
       project->host = std::move(host);
+      // The agents' generation proposals reach the Create panel's inbox from the engine's threads.
+      if (const std::shared_ptr<EngineService> service = project->host->service())
+        service->set_on_proposal(create_ui.hook());
       // The transcript check and the lanes read the engine session's own analysis, so they see what the
       // session's jobs make.
       if (std::shared_ptr<MediaAnalysis> analysis = project->host->media_analysis()) {

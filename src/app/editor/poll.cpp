@@ -79,22 +79,18 @@ void poll_watch_folders(Editor& editor, Instant now, Redraw& redraw) {
 // generation it waits in the list (ahead of any that arrived meanwhile) and the timeline says so; else the
 // panel opens on it. The number taken, for the open project's steps.
 std::size_t poll_generation_proposals(Editor& editor, Instant now, Redraw& redraw) {
-  create::Proposals& shared = *editor.create_panel.proposals;
-  std::vector<create::GenerationProposal> taken;
-  {
-    std::lock_guard hold(shared.lock);
-    taken = std::exchange(shared.waiting, {});
-  }
+  create::Proposals& shared = *editor.create_ui.proposals;
+  std::vector<GenerationProposal> taken = create::take_all(shared);
   if (taken.empty()) return 0;
-  create::GenerationProposal newest = std::move(taken.back());
-  if (create::busy(editor.create_panel)) {
+  GenerationProposal newest = std::move(taken.back());
+  if (editor.create_ui.busy()) {
     if (OpenProject* open = editor.state.open_project()) {
       open->timeline.say("An agent proposed something to make; it waits until this one is done.", now);
     }
     std::lock_guard hold(shared.lock);
     shared.waiting.insert(shared.waiting.begin(), std::move(newest));
   } else {
-    create::open_for_proposal(editor.create_panel, std::move(newest));
+    editor.create_ui.panel.for_proposal(newest);
     redraw.ask();
   }
   return taken.size();

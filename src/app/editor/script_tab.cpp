@@ -70,7 +70,7 @@ std::optional<std::size_t> fixed_word_at(const transcript::ReadingLayout& layout
   return hit;
 }
 
-std::optional<create::BrollAsk> broll_ask(const transcript::Words& words, std::pair<std::size_t, std::size_t> selection) {
+std::optional<WordsAsk> broll_ask(const transcript::Words& words, std::pair<std::size_t, std::size_t> selection) {
   const std::size_t first = std::min(selection.first, selection.second);
   const std::size_t last = std::max(selection.first, selection.second);
   if (last >= words.words.size()) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<create::BrollAsk> broll_ask(const transcript::Words& words, std::p
   };
   const double start = words.words[first].start.seconds();
   const double length = words.words[last].end.seconds() - start;
-  return create::BrollAsk{create::clipped(text), audio_time(start), audio_time(length)};
+  return WordsAsk{create::clipped(text), audio_time(start), audio_time(length)};
 }
 
 namespace {
@@ -161,7 +161,9 @@ ui::Div selection_line(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
   broll.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     OpenProject* o = ed.state.open_project();
     if (!o || !o->transcript.selection) return;
-    ed.create_panel.broll = broll_ask(*o->transcript.words, *o->transcript.selection);
+    const std::optional<WordsAsk> ask = broll_ask(*o->transcript.words, *o->transcript.selection);
+    if (!ask) return;
+    ed.create_ui.panel.opened(create::Origin{create::Origin::Line{}}, true, ask->start, true, ask->length, ask->prompt);
     c.notify();
   }));
   return line.child(ui::div().relative().child(std::move(cut)).child(named_mark("cut-passage", e.marks)))

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "app/create/create_ui.h"
 #include "app/transcript/status.h"
+#include "core/time/time.h"
 
 namespace corvelin::app::transcript {
 struct ReadingLayout;
@@ -46,7 +46,16 @@ std::optional<transcript::Download> download_status(const transcript::model_down
 std::optional<std::size_t> fixed_word_at(const transcript::ReadingLayout& layout, const transcript::Words& words,
                                          double x, double y);
 
+// What "B-roll for this" opens the Create panel on: the words' text, where they start and how long they last.
+struct WordsAsk {
+  std::string prompt;
+  Time start;
+  Time length;
+
+  friend bool operator==(const WordsAsk&, const WordsAsk&) = default;
+};
+
 // The Create panel's B-roll ask over the selected words (in either order), none when a bound is out of range.
-std::optional<create::BrollAsk> broll_ask(const transcript::Words& words, std::pair<std::size_t, std::size_t> selection);
+std::optional<WordsAsk> broll_ask(const transcript::Words& words, std::pair<std::size_t, std::size_t> selection);
 
 }  // namespace corvelin::app::editor

@@ -162,6 +162,9 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
                        .padding_bottom(12)
                        .padding_left(14);
   if (std::optional<ui::AnyElement> card = model_card(cx)) column.child(std::move(*card));
+  if (mode != Mode::colour) {
+    if (std::optional<ui::AnyElement> card = alternates_card(window, cx)) column.child(std::move(*card));
+  }
   if (panel->head) column.child(inspector_view::head_view(*this, *panel, cx));
   const bool locked = panel->locked.has_value();
   if (locked) column.child(lock_notice(*panel->locked));

@@ -77,12 +77,12 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool sliding = library.fold_start && library.seen_window_width == window_width;
   if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
-  const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
+  const bool create_slot = create_ui.panel.open && mode != Mode::colour;
   ui::AnyElement inspector_slot = ui::AnyElement(ui::div());
   if (create_slot) {
     // The panel is still read, so the state dump prints it.
     inspector_read();
-    inspector_slot = ui::AnyElement(stand_in("create-panel", "Create", *this));
+    inspector_slot = create_panel(window, cx);
   } else {
     inspector_slot = inspector_panel(window, cx);
   }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "app/controls/buttons.h"
+#include "app/create_model/create_panel.h"
+#include "app/create_model/link_groups.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/main_view/listeners.h"
@@ -224,10 +226,7 @@ void toggle_transcript_lane(Editor& e, Cx& cx) {
 
 CreateTarget create_target(const Project& project, const timeline::Timeline& t, double playhead) {
   if (t.primary && t.selection.contains(*t.primary) && project.clip(*t.primary)) {
-    std::set<std::optional<std::string>> groups;
-    for (const std::string& id : t.selection) {
-      if (const Clip* clip = project.clip(id)) groups.insert(clip->linkGroup);
-    }
+    const std::set<std::optional<std::string>> groups = create::link_groups(project, t.selection);
     const bool one_group = groups.size() == 1 && groups.begin()->has_value();
     if (t.selection.size() == 1 || one_group) {
       const Clip& clip = *project.clip(*t.primary);
@@ -252,7 +251,15 @@ CreateTarget create_target(const Project& project, const timeline::Timeline& t, 
 void open_create_from_timeline(Editor& e, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open || !open->snapshot) return;
-  (void)create_target(*open->snapshot, open->timeline, open->timeline.playhead);
+  const CreateTarget target = create_target(*open->snapshot, open->timeline, open->timeline.playhead);
+  static const transcript::Words no_words;
+  const transcript::Words& words = open->transcript.words ? *open->transcript.words : no_words;
+  create::CreatePanel& panel = e.create_ui.panel;
+  const std::vector<create::Generation>& generations = e.generate.state.generations;
+  if (!target.clip || !panel.for_clip(*open->snapshot, words, *target.clip, generations)) {
+    panel.opened(create::Origin{create::Origin::Range{}}, true, target.start, true, target.duration,
+                 create::words_between(words, target.start.seconds(), (target.start + target.duration).seconds()));
+  }
   cx.notify();
 }
 

@@ -75,8 +75,7 @@ struct CreateTarget {
   friend bool operator==(const CreateTarget&, const CreateTarget&) = default;
 };
 CreateTarget create_target(const Project& project, const timeline::Timeline& t, double playhead);
-// The Create button: the panel it opens arrives with generation; until then the target is worked out and
-// the click ends there.
+// The Create button: opens the Create panel on the target's clip, or on its span when there is no such clip.
 void open_create_from_timeline(Editor& e, ui::Context<Editor>& cx);
 
 }  // namespace corvelin::app::editor

@@ -1,0 +1,208 @@
+// The Create panel's slow work, off the UI thread: the price, the spend with its progress read every 500 ms,
+// asking fal to cancel, and adding the takes to the project before they land as one edit. Each result comes
+// back through a task that holds the editor weakly and is dropped once the editor is gone; a landing for
+// another opening of the project is dropped too.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/library_tabs/generate/generation_steps.h"
+#include "assets/library/asset_library.h"
+#include "assets/provider/asset_provider.h"
+#include "core/files/project_folder.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/text_input/text_input.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using create::CreatePanel;
+using create::Stage;
+using Cx = ui::Context<Editor>;
+using Weak = ui::WeakEntity<Editor>;
+using Library = std::shared_ptr<AssetLibrary>;
+
+constexpr std::int64_t kProgressMilliseconds = 500;
+
+std::vector<TakeProgress> fal_progress(const Library& library) {
+  const std::shared_ptr<AssetProvider> fal = library->provider("fal");
+  return fal ? fal->generation_progress() : std::vector<TakeProgress>{};
+}
+
+ui::Task<void> quote_in_background(Weak weak, ui::App& app, Library library, GenerationRequest request) {
+  auto job = app.background().spawn([library = std::move(library), request = std::move(request)] {
+    return library_tabs::generate::run_quote(library, request);
+  });
+  Result<GenerationQuote, std::string> quote = co_await std::move(job);
+  (void)weak.update([&](Editor& e, Cx& cx) {
+    // The answer replaces whatever the stage is now: the guards are on the way in.
+    CreatePanel& panel = e.create_ui.panel;
+    panel.stage = quote ? Stage{Stage::Quoted{std::move(quote).value()}} : Stage{Stage::Failed{std::move(quote).error()}};
+    cx.notify();
+  });
+}
+
+void spend_result(Editor& e, const Result<GenerationResult, std::string>& result, Cx& cx) {
+  e.generate.state.takes_stale = true;
+  CreatePanel& panel = e.create_ui.panel;
+  std::vector<Asset> takes = panel.generated(result);
+  if (takes.empty()) {
+    cx.notify();
+    return;
+  }
+  Library library = e.online_library(cx);
+  const OpenProject* open = e.state.open_project();
+  if (!library || !open || !open->snapshot || !open->host) {
+    panel.landing = false;
+    cx.notify();
+    return;
+  }
+  create::LandingJob job{std::move(takes), std::move(library),
+                         project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder(),
+                         open->snapshot->id, open->opening};
+  e.create_land(std::move(job), cx);
+  cx.notify();
+}
+
+ui::Task<void> spend_in_background(Weak weak, ui::App& app, Library library, GenerationQuote quote) {
+  auto job = app.background().spawn([library = std::move(library), quote = std::move(quote)] {
+    return library_tabs::generate::run_generate(library, quote);
+  });
+  Result<GenerationResult, std::string> result = co_await std::move(job);
+  (void)weak.update([&](Editor& e, Cx& cx) { spend_result(e, result, cx); });
+}
+
+bool still_making(Weak& weak) {
+  return weak.update([](Editor& e, Cx&) { return e.create_ui.panel.stage.is<Stage::Making>(); }).value_or(false);
+}
+
+// Reads the takes' progress while the spend runs; the reading that finds the spend over is dropped.
+ui::Task<void> poll_progress(Weak weak, ui::App& app, Library library) {
+  while (true) {
+    co_await app.background().timer(ui::Delay::from_milliseconds(kProgressMilliseconds));
+    if (!still_making(weak)) co_return;
+    auto job = app.background().spawn([library] { return fal_progress(library); });
+    std::vector<TakeProgress> progress = co_await std::move(job);
+    const bool going = weak.update([&](Editor& e, Cx& cx) {
+                             CreatePanel& panel = e.create_ui.panel;
+                             if (!panel.stage.is<Stage::Making>()) return false;
+                             panel.progress = std::move(progress);
+                             cx.notify();
+                             return true;
+                           }).value_or(false);
+    if (!going) co_return;
+  }
+}
+
+using Placed = Result<std::vector<AssetPlacement>, std::string>;
+
+Placed use_all(const create::LandingJob& job) {
+  const project_folder::ProjectFolder folder = project_folder::ProjectFolder::create(job.folder);
+  std::vector<AssetPlacement> placed;
+  for (const Asset& take : job.takes) {
+    auto use = library_tabs::generate::run_use(job.library, take.id, folder, job.project_id);
+    if (!use) return unexpected(std::move(use).error());
+    placed.push_back(std::move(use).value());
+  }
+  return placed;
+}
+
+void landed(Editor& e, Placed placed, std::uint64_t opening, Cx& cx) {
+  CreatePanel& panel = e.create_ui.panel;
+  panel.landing = false;
+  OpenProject* open = e.state.open_project();
+  if (!open || open->opening != opening || !open->snapshot) {
+    cx.notify();
+    return;
+  }
+  const auto failed = [&](const std::string& why) {
+    panel.stage = Stage{Stage::Failed{fmt::format("{} The takes are in Media > Generated.", why)}};
+    cx.notify();
+  };
+  if (!placed) return failed(placed.error());
+  Result<create::Landed, std::string> step = panel.land_step(*placed, *open->snapshot, open->timeline.revision);
+  if (!step) return failed(step.error());
+  const std::optional<std::string> select = step->select;
+  const std::size_t takes = step->takes;
+  e.apply_edit(std::move(step->batch), cx);
+  OpenProject* after = e.state.open_project();
+  if (select && after && after->snapshot && after->snapshot->clip(*select)) {
+    after->timeline.selection = {*select};
+    after->timeline.primary = *select;
+    if (takes > 1) {
+      after->timeline.say(
+          fmt::format("{} takes are on the lane as one clip: swap them in the inspector, then Accept.", takes),
+          cx.app().dispatcher().now());
+    }
+    panel.open = false;
+    panel.stage = Stage{Stage::Idle{}};
+  }
+  cx.notify();
+}
+
+ui::Task<void> land_in_background(Weak weak, ui::App& app, create::LandingJob job) {
+  const std::uint64_t opening = job.opening;
+  auto work = app.background().spawn([job = std::move(job)] { return use_all(job); });
+  Placed placed = co_await std::move(work);
+  (void)weak.update([&](Editor& e, Cx& cx) { landed(e, std::move(placed), opening, cx); });
+}
+
+}  // namespace
+
+void Editor::create_quote(Cx& cx) {
+  CreatePanel& panel = create_ui.panel;
+  if (panel.landing || panel.busy()) return;
+  Library library = online_library(cx);
+  if (!library) return;
+  if (create_ui.model_field) panel.model = create_ui.model_field->input.read([](const ui::TextInput& view) { return view.value(); }).value_or(panel.model);
+  create_read_kit_text(cx);
+  Result<GenerationRequest, std::string> request = panel.request(create_prompt_text(cx));
+  if (!request) {
+    panel.stage = Stage{Stage::Failed{std::move(request).error()}};
+    cx.notify();
+    return;
+  }
+  panel.stage = Stage{Stage::Quoting{}};
+  cx.spawn([library = std::move(library), request = std::move(request).value()](Weak weak, ui::App& app) mutable {
+      return quote_in_background(std::move(weak), app, std::move(library), std::move(request));
+    }).detach();
+  cx.notify();
+}
+
+void Editor::create_spend(Cx& cx) {
+  Library library = online_library(cx);
+  if (!library) return;
+  std::optional<GenerationQuote> quote = create_ui.panel.confirmed();
+  if (!quote) return;
+  cx.spawn([library, quote = std::move(*quote)](Weak weak, ui::App& app) mutable {
+      return spend_in_background(std::move(weak), app, std::move(library), std::move(quote));
+    }).detach();
+  cx.spawn([library](Weak weak, ui::App& app) mutable { return poll_progress(std::move(weak), app, std::move(library)); })
+      .detach();
+  cx.notify();
+}
+
+void Editor::create_cancel(Cx& cx) {
+  Library library = online_library(cx);
+  if (!library) return;
+  // Nothing changes here: the running spend ends by itself, and its result is handled as always.
+  (void)cx.app().background().spawn([library = std::move(library)] {
+    if (const std::shared_ptr<AssetProvider> fal = library->provider("fal")) fal->cancel_generation();
+  });
+}
+
+void Editor::create_land(create::LandingJob job, Cx& cx) {
+  cx.spawn([job = std::move(job)](Weak weak, ui::App& app) mutable {
+      return land_in_background(std::move(weak), app, std::move(job));
+    }).detach();
+}
+
+}  // namespace corvelin::app::editor
