@@ -191,7 +191,11 @@ ui::AnyElement Editor::line_row(const Line& line, const Lines& lines, ui::Contex
   ui::Div text = ui::div().relative().text_size(12).text_colour(ui::rgb(on_timeline ? 0xEDEDED : 0x8A8A8A));
   text.child(ui::text(line.text));
   // Struck through with a 1 px rule across the middle: the toolkit's text has no line-through.
-  if (!on_timeline) text.child(ui::div().absolute().left(0).right(0).top(ui::percent(50)).h(1).bg(ui::rgb(0x8A8A8A)));
+  // The text keeps to its own width then, so the rule ends where the words do.
+  if (!on_timeline) {
+    text.self_start();
+    text.child(ui::div().absolute().left(0).right(0).top(ui::percent(50)).h(1).bg(ui::rgb(0x8A8A8A)));
+  }
   row.child(std::move(text));
 
   ui::Div under = ui::div().flex().flex_row().items_center().justify_between().w_full();
