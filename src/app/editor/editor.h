@@ -154,6 +154,11 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
+namespace corvelin::app::library_tabs::lines {
+struct Line;
+struct Lines;
+}
+
 namespace corvelin::graphic_templates {
 struct GraphicTemplate;
 }
@@ -1072,6 +1077,15 @@ class Editor {
   void create_regenerate(const std::string& clip_id, ui::Context<Editor>& cx);
 
   // The Script's Lines tab and the Library's placing.
+  // Starts the Lines model's rebuild in the background when the project or its words changed since the last
+  // one began; at most one runs at a time (lines_tab.cpp).
+  void refresh_lines(ui::Context<Editor>& cx);
+  // One Script line of the Lines tab: its text, a chip per take and Cut (lines_tab.cpp).
+  ui::AnyElement line_row(const library_tabs::lines::Line& line, const library_tabs::lines::Lines& lines,
+                          ui::Context<Editor>& cx);
+  // Plays the line from the take's reading, cutting the other takes' copies; a refusal is the timeline's
+  // notice, and a line that then plays out of the Script's order says so after the swap (placing.cpp).
+  void swap_take(const std::string& line, const std::string& take, std::uint64_t reading, ui::Context<Editor>& cx);
 
   // Where the editor's settings keep their token, and how it makes scripts; from the surroundings.
   Surroundings surroundings;

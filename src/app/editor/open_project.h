@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/time/time.h"
@@ -22,6 +23,7 @@
 #include "app/host/engine_host.h"
 #include "app/inspector/colour/colour_ui.h"
 #include "app/inspector/panels/inspector.h"
+#include "app/library_tabs/lines/lines.h"
 #include "app/player/player.h"
 #include "app/timeline/lane_media.h"
 #include "app/timeline/review_bar.h"
@@ -69,6 +71,12 @@ struct OpenProject {
   std::shared_ptr<Time> playhead_cell = std::make_shared<Time>();
   // The revision whose picture clears the live preview once it shows; none while nothing waits.
   std::optional<std::int64_t> clear_preview_at;
+
+  // The Library's Lines tab: the last finished model (built for this opening), whether a rebuild runs, and the
+  // (revision, words generation) the running or last rebuild started from.
+  std::shared_ptr<const library_tabs::lines::Lines> lines = std::make_shared<const library_tabs::lines::Lines>();
+  bool lines_busy = false;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> lines_key;
 
   // The next undo and redo steps' names as the menus last had them.
   std::optional<std::string> undo_name;

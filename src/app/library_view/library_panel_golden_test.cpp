@@ -3,7 +3,8 @@
 // pictures): Media's All with take rows and their thumbnails, Effects' preview tiles with one under the
 // pointer, Graphics' sub-strip scrolled to its middle in a narrow panel, with both fades, the Templates tab with
 // kit posters on disk and one tile under the pointer showing Place and Insert, and the Overlays list with the
-// moving poster of the tile under the pointer. The suite asks
+// moving poster of the tile under the pointer, and the Script's Lines with its coverage bar and the three chip
+// states. The suite asks
 // for reduced motion, so the previews show their stills; run in a process that decided otherwise before, it
 // skips.
 
@@ -22,6 +23,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/testing/library_fixture.h"
 #include "core/graphic_templates/pack_templates.h"
@@ -240,6 +242,48 @@ TEST_F(LibraryPanelGolden, OverlaysWithTheMovingPosterUnderThePointer) {
   hover("tile-overlay_amber-leak");
   expect_goldens("library_overlays_hovered");
   std::filesystem::remove_all(folder);
+}
+
+// Takes 1 to 3 over two chapters: a line playing from take 3 that take 2 also read (under the pointer, so its
+// Cut shows), one playing from take 1, one nobody read, and one read by take 2 alone, off the timeline.
+TEST_F(LibraryPanelGolden, ScriptLinesWithTheCoverageBarAndTheThreeChipStates) {
+  using library_tabs::lines::Chapter;
+  using library_tabs::lines::Line;
+  using library_tabs::lines::Reading;
+  const auto read_by = [](std::string take, std::int64_t number, bool plays) {
+    Reading r;
+    r.take_id = std::move(take);
+    r.take_number = number;
+    r.on_timeline = plays;
+    if (plays) r.spans = r.cuts = {TimeRange{Time{705'600'000}, Time{705'600'000}}};
+    return r;
+  };
+  library_tabs::lines::Lines lines;
+  lines.takes = {{"t1", 1}, {"t2", 2}, {"t3", 3}};
+  lines.chapters = {
+      Chapter{"Welcome",
+              {Line{"ch1.l1", "Welcome back to the workshop.", {read_by("t2", 2, false), read_by("t3", 3, true)}},
+               Line{"ch1.l2", "Today we cut a talk down to size.", {read_by("t1", 1, true)}},
+               Line{"ch1.l3", "Bring your own recording.", {}}},
+              0},
+      Chapter{"Wrapping up", {Line{"ch2.l1", "Thanks for watching.", {read_by("t2", 2, false)}}}, 1}};
+  lines.any = true;
+  h_.with([](Editor& e) {
+    e.library.go_to(Tab::Script, "Lines", ui::host_now(), true);
+    e.marks->clear();
+  });
+  settle();
+  h_.with([&](Editor& e) {
+    OpenProject& open = *e.state.open_project();
+    open.lines = std::make_shared<const library_tabs::lines::Lines>(lines);
+    open.lines_key = std::pair{open.timeline.revision, open.transcript.generation};
+  });
+  settle();
+  const std::optional<ui::Bounds> row = mark("line-ch1.l1");
+  ASSERT_TRUE(row);
+  (void)window_->dispatch(ui::MouseMoveEvent{{row->origin.x + 20, row->origin.y + 8}, std::nullopt, {}});
+  settle();
+  expect_goldens("library_script_lines");
 }
 
 }  // namespace

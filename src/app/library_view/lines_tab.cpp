@@ -1,14 +1,270 @@
-// The Script tab's Lines body. Until the Lines view is part of the application it is its empty column, with
-// a muted label while a project is open.
+// The Script tab's Lines body: the Script chapter by chapter, each line with a chip per take, the playing
+// take's in orange. The model is rebuilt in the background from a snapshot whenever the project or its words
+// changed since the last build began; the tab draws the last finished one meanwhile.
 
+#include "app/library_view/lines_tab.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/seams/stand_ins.h"
+#include "api/service/engine_service.h"
+#include "app/editor/background_task.h"
 #include "app/editor/editor.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/library_tabs/lines/lines.h"
+#include "app/library_view/items.h"
+#include "app/library_view/panel.h"
+#include "core/model/project.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::library_view {
+
+using library_tabs::lines::Line;
+using library_tabs::lines::Lines;
+using library_tabs::lines::Reading;
+
+const Reading* playing(const Line& line) {
+  for (const Reading& r : line.readings)
+    if (r.on_timeline) return &r;
+  return nullptr;
+}
+
+std::optional<Time> jump_time(const Line& line) {
+  const Reading* r = playing(line);
+  if (!r || r->spans.empty()) return std::nullopt;
+  return r->spans.front().start;
+}
+
+bool is_current(const Line& line, double playhead) {
+  const Reading* r = playing(line);
+  if (!r) return false;
+  return std::any_of(r->spans.begin(), r->spans.end(), [&](const TimeRange& span) {
+    return span.start.seconds() <= playhead && playhead < span.end().seconds();
+  });
+}
+
+ChipFor chip_for(const Line& line, std::string_view take_id) {
+  const Reading* found = nullptr;
+  for (const Reading& r : line.readings) {
+    if (r.take_id != take_id) continue;
+    if (r.on_timeline) return ChipFor{Chip::playing, r.occurrence};
+    if (!found) found = &r;
+  }
+  if (!found) return ChipFor{};
+  return ChipFor{Chip::has_it, found->occurrence};
+}
+
+Coverage coverage_of(const Lines& lines) {
+  std::size_t n = 0, covered = 0, waiting = 0;
+  for (const library_tabs::lines::Chapter& chapter : lines.chapters)
+    for (const Line& line : chapter.lines) {
+      ++n;
+      if (playing(line)) ++covered;
+      else if (!line.readings.empty()) ++waiting;
+    }
+  const double all = static_cast<double>(std::max<std::size_t>(n, 1));
+  return Coverage{static_cast<double>(covered) / all, static_cast<double>(waiting) / all};
+}
+
+ui::Div coverage(const Lines& lines) {
+  const Coverage shares = coverage_of(lines);
+  return ui::div()
+      .id("lines-coverage")
+      .flex()
+      .flex_row()
+      .flex_none()
+      .w_full()
+      .h(4)
+      .rounded(2)
+      .overflow_hidden()
+      .bg(ui::rgb(0x222222))
+      .margin_bottom(6)
+      .child(ui::div().h_full().flex_none().w(ui::percent(static_cast<float>(shares.covered * 100))).bg(ui::rgb(0xEDEDED)))
+      .child(ui::div().h_full().flex_none().w(ui::percent(static_cast<float>(shares.waiting * 100))).bg(ui::rgb(0x8A8A8A)));
+}
+
+}  // namespace corvelin::app::library_view
 
 namespace corvelin::app::editor {
+namespace {
 
-ui::AnyElement Editor::lines_body(ui::Context<Editor>&) {
-  if (!state.is_open()) return ui::AnyElement(ui::div().id("library-lines").flex().flex_col().size_full());
-  return ui::AnyElement(stand_in("library-lines", "Lines", *this));
+using library_tabs::lines::Line;
+using library_tabs::lines::Lines;
+using library_view::mark;
+using Weak = ui::WeakEntity<Editor>;
+
+ui::Div note(std::string_view text, float size) {
+  return ui::div().text_size(size).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(std::string(text)));
+}
+
+ui::Div chip(Editor& e, const Weak& weak, const Line& line, const std::string& take_id, std::int64_t number) {
+  const library_view::ChipFor found = library_view::chip_for(line, take_id);
+  const std::string id = mark("chip", fmt::format("{}-{}", line.id, number));
+  const bool plays = found.state == library_view::Chip::playing;
+  const std::uint32_t text = plays ? 0xF0562A : found.state == library_view::Chip::has_it ? 0xA1A1A1 : 0x4D4D4D;
+  ui::Div element = ui::div()
+                        .id(id)
+                        .relative()
+                        .flex_none()
+                        .text_size(9.5f)
+                        .padding_top(1)
+                        .padding_bottom(1)
+                        .padding_left(5)
+                        .padding_right(5)
+                        .rounded(4)
+                        .border(1)
+                        .border_colour(ui::rgb(plays ? 0xE34611 : 0x222222))
+                        .text_colour(ui::rgb(text))
+                        .child(ui::text(fmt::format("T{}", number)));
+  if (found.state != library_view::Chip::missing) element.cursor(ui::CursorStyle::pointing_hand);
+  // A missing chip still asks: the swap answers that the take doesn't have the line.
+  element.on_click([weak, line_id = line.id, take_id, reading = found.reading](const ui::ClickEvent&, ui::Window& window) {
+    window.stop_propagation();
+    (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
+      ed.swap_take(line_id, take_id, static_cast<std::uint64_t>(std::max<std::int64_t>(reading, 1)), cx);
+    });
+  });
+  element.child(named_mark(id, e.marks));
+  return element;
+}
+
+}  // namespace
+
+void Editor::refresh_lines(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->snapshot || open->lines_busy) return;
+  const std::pair<std::int64_t, std::uint64_t> key{open->timeline.revision, open->transcript.generation};
+  if (open->lines_key == key) return;
+  open->lines_busy = true;
+  open->lines_key = key;
+  std::shared_ptr<EngineService> service = open->host ? open->host->service() : nullptr;
+  // Without the engine's analysis the stored readings still show; only fresh transcripts are missing.
+  std::shared_ptr<seams::AnalysisSource> analysis = service ? service->analysis() : nullptr;
+  if (!analysis) analysis = std::make_shared<seams::EmptyAnalysisSource>();
+  start_in_background(
+      cx,
+      [project = open->snapshot, analysis = std::move(analysis), opening = open->opening] {
+        return std::make_shared<const Lines>(library_tabs::lines::build(*project, *analysis, opening));
+      },
+      [opening = open->opening](Editor& e, std::shared_ptr<const Lines> built, ui::Context<Editor>& c) {
+        OpenProject* now_open = e.state.open_project();
+        if (!now_open || now_open->opening != opening) return;  // built for a project that has gone
+        now_open->lines = std::move(built);
+        now_open->lines_busy = false;
+        c.notify();
+      });
+}
+
+ui::AnyElement Editor::line_row(const Line& line, const Lines& lines, ui::Context<Editor>& cx) {
+  const Weak weak = cx.weak_entity();
+  const OpenProject* open = state.open_project();
+  const bool on_timeline = library_view::playing(line) != nullptr;
+  const bool current = open && library_view::is_current(line, open->timeline.playhead);
+  const std::string id = mark("line", line.id);
+  const std::string group = fmt::format("line-{}", line.id);
+  ui::Div row = ui::div()
+                    .id(id)
+                    .group(group)
+                    .relative()
+                    .flex()
+                    .flex_col()
+                    .gap(4)
+                    .padding_top(6)
+                    .padding_bottom(6)
+                    .padding_left(8)
+                    .padding_right(8)
+                    .rounded(8)
+                    .cursor(ui::CursorStyle::pointing_hand)
+                    .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
+  if (current) row.bg(ui::rgb(0x1F1F1F));
+
+  ui::Div text = ui::div().relative().text_size(12).text_colour(ui::rgb(on_timeline ? 0xEDEDED : 0x8A8A8A));
+  text.child(ui::text(line.text));
+  // Struck through with a 1 px rule across the middle: the toolkit's text has no line-through.
+  // The text keeps to its own width then, so the rule ends where the words do.
+  if (!on_timeline) {
+    text.self_start();
+    text.child(ui::div().absolute().left(0).right(0).top(ui::percent(50)).h(1).bg(ui::rgb(0x8A8A8A)));
+  }
+  row.child(std::move(text));
+
+  ui::Div under = ui::div().flex().flex_row().items_center().justify_between().w_full();
+  if (line.readings.empty()) {
+    under.child(note("not recorded", 10));
+  } else {
+    ui::Div chips = ui::div().flex().flex_row().flex_wrap().gap(3);
+    for (const auto& [take_id, number] : lines.takes) chips.child(chip(*this, weak, line, take_id, number));
+    under.child(std::move(chips));
+  }
+  if (on_timeline) {
+    const std::string cut_id = mark("cut", line.id);
+    ui::Div cut = library_view::small_button(cut_id, "Cut", false).relative();
+    cut.on_click([weak, line_id = line.id](const ui::ClickEvent&, ui::Window& window) {
+      window.stop_propagation();
+      (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
+        OpenProject* now_open = ed.state.open_project();
+        if (!now_open) return;
+        Result<EditBatch, std::string> batch =
+            library_tabs::lines::cut(*now_open->lines, line_id, now_open->timeline.revision);
+        if (batch) {
+          ed.apply_edit(*std::move(batch), cx);
+          return;
+        }
+        now_open->timeline.say(std::move(batch).error(), cx.app().dispatcher().now());
+        cx.notify();
+      });
+    });
+    cut.child(named_mark(cut_id, marks));
+    under.child(std::move(cut).opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1)));
+  }
+  row.child(std::move(under));
+
+  row.on_click(on_editor<ui::ClickEvent>(weak, [at = library_view::jump_time(line)](Editor& ed, ui::Window&,
+                                                                                   ui::Context<Editor>& c) {
+    OpenProject* now_open = ed.state.open_project();
+    if (!at || !now_open || !now_open->player) return;
+    now_open->player->transport().seek(*at);
+    c.notify();
+  }));
+  row.child(named_mark(id, marks));
+  return ui::AnyElement(std::move(row));
+}
+
+ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
+  ui::Div column = ui::div().id("library-lines").relative().flex().flex_col().size_full();
+  if (!state.is_open()) return ui::AnyElement(std::move(column));
+  refresh_lines(cx);
+  const OpenProject* open = state.open_project();
+  column.overflow_y_scroll().track_scroll(library.body_scroll).padding(10);
+  column.child(named_mark("library-lines", marks));
+  // The model is held for the frame: a build that lands meanwhile replaces the pointer, not this value.
+  const std::shared_ptr<const Lines> lines = open ? open->lines : nullptr;
+  if (!lines || lines->chapters.empty()) {
+    const bool busy = open && open->lines_busy;
+    column.child(note(busy ? "Reading the Script\u2026"
+                           : "No take reads a Script in this project. Its words are on the Words tab.",
+                      11.5f));
+    return ui::AnyElement(std::move(column));
+  }
+  column.child(library_view::coverage(*lines));
+  for (const library_tabs::lines::Chapter& chapter : lines->chapters) {
+    column.child(library_view::group_title(chapter.title));
+    for (const Line& line : chapter.lines) column.child(line_row(line, *lines, cx));
+  }
+  column.child(
+      note("Orange is the take that plays. Dim means that take doesn't have the line. Click a chip to swap.", 11)
+          .padding_top(6));
+  return ui::AnyElement(std::move(column));
 }
 
 }  // namespace corvelin::app::editor

@@ -4,7 +4,9 @@
 
 #include "app/library_view/placing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -21,6 +23,7 @@
 #include "app/inspector/edit_blocks.h"
 #include "app/inspector/panel.h"
 #include "app/library_tabs/groups.h"
+#include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/place_effects.h"
 #include "app/timeline/geometry.h"
 #include "app/timeline/timeline.h"
@@ -227,6 +230,30 @@ void Editor::camera_move(const ApplyCameraMoveRequest& request, ui::Context<Edit
                                                                                            ui::App& app) mutable {
       return camera_move_in_background(std::move(weak), app, std::move(service), std::move(asked), opening);
     }).detach();
+}
+
+void Editor::swap_take(const std::string& line, const std::string& take, std::uint64_t reading,
+                       ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open) return;
+  // The model from before the swap: the note says where the line lands against the others as they are now.
+  const std::shared_ptr<const library_tabs::lines::Lines> lines = open->lines;
+  const auto occurrence = static_cast<std::int64_t>(std::min<std::uint64_t>(reading, INT64_MAX));
+  Result<EditBatch, std::string> batch =
+      library_tabs::lines::swap(*lines, line, take, occurrence, open->timeline.revision);
+  if (!batch) {
+    open->timeline.say(std::move(batch).error(), cx.app().dispatcher().now());
+    cx.notify();
+    return;
+  }
+  const std::optional<std::string> note = library_tabs::lines::out_of_order(*lines, line, take, occurrence);
+  const std::int64_t before = open->timeline.revision;
+  apply_edit(*std::move(batch), cx);
+  // A swap the coordinator refused keeps its refusal on show rather than a note about an order that isn't.
+  if (OpenProject* still = state.open_project(); note && still && still->timeline.revision != before) {
+    still->timeline.say(*note, cx.app().dispatcher().now());
+    cx.notify();
+  }
 }
 
 }  // namespace corvelin::app::editor

@@ -6,11 +6,16 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/library_tabs/groups.h"
+#include "app/library_tabs/testing/library_fixture.h"
 #include "app/timeline/timeline.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
@@ -106,6 +111,60 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
     EXPECT_EQ(e.library.library_item, take->id);
     EXPECT_EQ(e.library.picked_selection, (std::set<std::string>{"clip-a"}));
   });
+}
+
+std::vector<library_tabs::Item> items_of(const OpenProject& open, library_tabs::Tab tab, std::string_view sub,
+                                         std::string_view prefix) {
+  std::vector<library_tabs::Item> out;
+  for (const library_tabs::Group& group : library_tabs::groups_in(tab, sub, *open.snapshot, "", std::nullopt))
+    for (const library_tabs::Item& item : group.items)
+      if (item.id.starts_with(prefix)) out.push_back(item);
+  return out;
+}
+
+TEST(LibraryLanding, CaptionStylesNeedCaptionsAndCameraMovesComeBackOnlyToTheirOpening) {
+  (void)library_tabs::testing::overlays_folder();
+  OpenedEditor opened;
+  OpenProject& open = opened.open();
+  const std::int64_t revision = open.timeline.revision;
+  const std::optional<library_tabs::Item> style = first_item(open, library_tabs::Tab::Text, "Captions", "caption:");
+  ASSERT_TRUE(style);
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.land_item(*style, DropSpot{std::nullopt, Time{0}, false}, cx); });
+  EXPECT_EQ(notice_of(open), "Add captions first, on the Script tab's Words.");
+  EXPECT_EQ(open.timeline.revision, revision);
+
+  // The engine puts the move on the selected take clip in the background and the editor follows it.
+  const std::vector<library_tabs::Item> moves = items_of(open, library_tabs::Tab::Effects, "Effects", "camera-move:");
+  ASSERT_GE(moves.size(), 2u);
+  std::string clip;
+  for (const Track& track : open.snapshot->videoTracks)
+    if (!track.clips.empty() && clip.empty()) clip = track.clips.front().id;
+  ASSERT_FALSE(clip.empty());
+  const auto land_move = [&](const library_tabs::Item& move, bool reopened) {
+    return editor::testing::stderr_of([&] {
+      opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+        OpenProject& o = *e.state.open_project();
+        o.timeline.notice.reset();
+        o.timeline.selection = {clip};
+        e.land_item(move, DropSpot{std::nullopt, Time{0}, false}, cx);
+        // As if the project had closed and another opened before the engine answered.
+        if (reopened) o.opening += 1;
+      });
+    });
+  };
+  const std::string applied = land_move(moves[0], false);
+  ASSERT_NE(applied.find("corvelin-app: camera move: "), std::string::npos) << applied << notice_of(open).value_or("");
+  EXPECT_NE(applied.find(" on " + clip + " ("), std::string::npos) << applied;
+  EXPECT_GT(open.timeline.revision, revision);
+
+  // The same move again is refused before the engine is asked.
+  EXPECT_EQ(land_move(moves[0], false).find("camera move:"), std::string::npos);
+  EXPECT_EQ(notice_of(open), fmt::format("That take has the {} on already.", moves[0].name));
+
+  // A late answer for an earlier opening shows nothing and is not followed.
+  const std::string late = land_move(moves[1], true);
+  EXPECT_EQ(late.find("camera move:"), std::string::npos) << late;
+  EXPECT_FALSE(notice_of(open)) << *notice_of(open);
 }
 
 }  // namespace

@@ -447,6 +447,12 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   EXPECT_EQ(h.with([](Editor& e) { return e.library.place(); }),
             (library_view::LibraryPlace{Tab::Graphics, "Templates"}));
   EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(*made));
+  // The picked template's card offers Rename… and Delete, as only a saved template's does.
+  redraw(h);
+  h.with([](Editor& e) {
+    EXPECT_NE(e.marks->find("item-rename"), e.marks->end());
+    EXPECT_NE(e.marks->find("item-delete"), e.marks->end());
+  });
   EXPECT_EQ(saved_line(h),
             "saved-templates mine [my/speaker-intro=Speaker_intro] kit [] sheet closed menu - rename closed last saved "
             "my/speaker-intro");

@@ -24,11 +24,15 @@ ScriptToolsTakeCut cut(const ProductionTakeReading& reading, const SharedTakeTex
 }
 
 std::vector<TimeRange> timeline_cuts(const ScriptToolsTakeCut& cut, const Project& project) {
-  const FrameRate& rate = project.settings.frameRate;
+  if (!project.settings.frameRate.positive()) return {};
+  return timeline_cuts(cut, take_clips(cut.take->take, project), project.settings.frameRate);
+}
+
+std::vector<TimeRange> timeline_cuts(const ScriptToolsTakeCut& cut, const TakeClips& clips, const FrameRate& rate) {
   if (!rate.positive()) return {};
   const Time frame = rate.frame_duration();
   std::vector<TimeRange> out;
-  for (const ProductionTakeTimelinePiece& piece : timeline_pieces(cut.take->take, cut.start, cut.duration, project)) {
+  for (const ProductionTakeTimelinePiece& piece : timeline_pieces(clips, cut.start, cut.duration)) {
     const Time clip_start = piece.clip_range.start;
     const Time clip_end = piece.clip_range.end();
     const Time piece_end = piece.timeline_range.end();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/ops/script/script_tools.h"
+#include "core/model/take_pieces.h"
 #include "core/time/time_range.h"
 
 namespace corvelin {
@@ -28,6 +29,8 @@ ScriptToolsTakeCut cut(const ProductionTakeReading& reading, const SharedTakeTex
 // In piece order, unmerged; edges within a frame of their clip's edges go to the clip's edges, the others
 // to the frame boundary at or before them. None for a frame rate that is not positive.
 std::vector<TimeRange> timeline_cuts(const ScriptToolsTakeCut& cut, const Project& project);
+// The same over the take's clips resolved once, for callers that cut many readings of one take.
+std::vector<TimeRange> timeline_cuts(const ScriptToolsTakeCut& cut, const TakeClips& clips, const FrameRate& rate);
 
 }  // namespace script_tools
 }  // namespace corvelin

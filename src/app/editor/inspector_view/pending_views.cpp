@@ -23,4 +23,8 @@ ui::Div pending(std::string id, std::string label, const Editor& e) {
   return marked(std::move(element), id, e);
 }
 
+ui::Div caption_frame(const std::string&, std::int64_t, double, double, float height) {
+  return ui::div().relative().w_full().h(height).rounded(8).overflow_hidden().bg(ui::rgb(0x1F1F1F));
+}
+
 }  // namespace corvelin::app::editor::inspector_view
