@@ -16,12 +16,17 @@
 // shows 20 look tiles (their pictures rendered in the background, never on this thread), the wheels and the
 // scopes row, with the colour tick run by every frame. Goal: a median at most 1.3x that of
 // BM_InspectorCameraFrame in the same run.
+// BM_CaptionStylesFrame: one frame of the inspector whose captions card offers 8 caption styles as moving
+// previews, the clock stepping 16 ms a frame so the spoken word moves along. Goal: a median at most 1.5x that
+// of BM_InspectorCameraFrame in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -157,6 +162,43 @@ struct ColourWindow : ::bench::editor_window::EditorWindow {
   std::size_t tiles = 0;
 };
 
+// The project's panel with a captions card in front: 8 caption styles, a size slider and a words stepper.
+struct CaptionStylesWindow : ::bench::editor_window::EditorWindow {
+  CaptionStylesWindow() {
+    open_package();
+    show();
+    settle();
+    using corvelin::app::inspector::Choice;
+    using corvelin::app::inspector::Field;
+    using corvelin::app::inspector::Row;
+    styles = h.with([](Editor& e) -> std::size_t {
+      app::editor::OpenProject* open = e.state.open_project();
+      if (!open || !open->inspector.cache) return 0;
+      corvelin::app::inspector::Panel panel = *open->inspector.cache->second;
+      std::vector<Choice> choices;
+      for (const char* id : {"bold", "caption", "mono", "backdrop", "highlight", "mono-backdrop", "highlight-mono", "plain"})
+        choices.push_back(Choice::create(id, id));
+      corvelin::app::inspector::Slider size;
+      size.value = 1;
+      size.field = Field::CaptionSize;
+      size.max = 2;
+      size.step = 0.1;
+      panel.cards.insert(panel.cards.begin(),
+                         corvelin::app::inspector::Card{"Captions",
+                                                        {Row{Row::Chips{choices, std::string("bold"), Field::CaptionPreset}},
+                                                         Row{Row::Slider{size}},
+                                                         Row{Row::Stepper{4, "Words", Field::CaptionWords, 1, 8}}},
+                                                        {},
+                                                        {},
+                                                        {}});
+      open->inspector.cache->second = std::make_shared<const corvelin::app::inspector::Panel>(std::move(panel));
+      return choices.size();
+    });
+    settle();
+  }
+  std::size_t styles = 0;
+};
+
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_InspectorCameraFrame(benchmark::State& state) {
@@ -212,6 +254,17 @@ void BM_ColourModeFrame(benchmark::State& state) {
   state.counters["look_tiles"] = static_cast<double>(w.tiles);
 }
 BENCHMARK(BM_ColourModeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_CaptionStylesFrame(benchmark::State& state) {
+  CaptionStylesWindow w;
+  if (w.styles < 8) return state.SkipWithError("the captions card did not offer the 8 styles");
+  for (auto _ : state) {
+    w.h.advance(std::chrono::milliseconds(16));
+    (void)w.window->draw_now();
+  }
+  state.counters["style_tiles"] = static_cast<double>(w.styles);
+}
+BENCHMARK(BM_CaptionStylesFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 }  // namespace
 

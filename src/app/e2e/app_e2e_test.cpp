@@ -80,7 +80,8 @@
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
-// text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e cards"
+// text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e caption
+// <text>" adds a track "Captions" with a caption of that text over the first 2 s; "drive: e2e cards"
 // adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
 // <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
@@ -666,6 +667,7 @@ class E2eFolder {
     const std::string touch = "drive: e2e touch ";
     const std::string edit = "drive: e2e edit ";
     const std::string title = "drive: e2e title ";
+    const std::string caption = "drive: e2e caption ";
     const std::string cards = "drive: e2e cards";
     const std::string screenshot = "drive: e2e screenshot";
     int titles_made = 0;
@@ -692,6 +694,7 @@ class E2eFolder {
           std::optional<std::string> body;
           if (line.starts_with(edit)) body = audio_track_edit(line.substr(edit.size()));
           if (line.starts_with(title)) body = title_edit(line.substr(title.size()), titles_made++);
+          if (line.starts_with(caption)) body = caption_edit(line.substr(caption.size()));
           if (line == cards) {
             body = R"({"label":"Add cards","commands":[)"
                    R"({"addMarker":{"marker":{"time":0.5,"name":"Intro","kind":"section"}}},{"addSectionCards":{}}]})";
@@ -720,6 +723,14 @@ class E2eFolder {
         },
         root_);
     return run;
+  }
+
+  static std::string caption_edit(std::string_view text) {
+    return fmt::format(
+        R"({{"label":"Add caption","commands":[{{"addTrack":{{"kind":"video","name":"Captions","id":"trk_captions"}}}},)"
+        R"({{"insertClip":{{"trackID":"trk_captions","clip":{{"id":"clip_caption","content":{{"text":{{"text":"{}"}}}},)"
+        R"("start":0,"duration":2}}}}}}]}})",
+        text);
   }
 
   // Reported among the run's lines, where a failed step would be.

@@ -29,6 +29,7 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/agent_model/session.h"
+#include "app/background/background_view.h"
 #include "app/editor/brands_dump.h"
 #include "app/kit_editor/kit_section_reads.h"
 #include "app/library_tabs/posters/graphics_preview.h"
@@ -636,26 +637,7 @@ std::string agent(const Editor& e) {
 // model's prompt; spaces in labels, progress and badges as "_".
 std::string background(const Editor& e) {
   const BackgroundWork& work = e.background_work;
-  const auto spaced = [](std::string text) {
-    std::replace(text.begin(), text.end(), ' ', '_');
-    return text;
-  };
-  const std::optional<background::Chip> chip = background::chip(work.rows);
-  std::vector<std::string> rows;
-  for (const background::WorkRow& row : work.rows) {
-    const std::string progress = row.running ? fmt::format("{} %", background::whole_percent(row.progress)) : "Waiting";
-    rows.push_back(fmt::format("{}:{}:{}", background::kind_word(row.kind), spaced(row.label), spaced(progress)));
-  }
-  std::string mattes = "unknown";
-  if (work.mattes) {
-    std::vector<std::string> badges;
-    for (const auto& [id, state] : *work.mattes) badges.push_back(fmt::format("{}={}", id, spaced(state.badge())));
-    mattes = badges.empty() ? "none" : fmt::format("{}", fmt::join(badges, ","));
-  }
-  return fmt::format("background chip {} list {} rows [{}] mattes [{}] prompt {}",
-                     chip ? fmt::format("\"{}\"@{:.2f}", chip->text, chip->progress) : "hidden",
-                     e.background.popover_open ? "open" : "closed", fmt::join(rows, " "), mattes,
-                     work.matte_prompt.describe());
+  return background::describe(work.rows, work.mattes, e.background.popover_open, work.matte_prompt);
 }
 
 std::string kit(const Editor& e) {

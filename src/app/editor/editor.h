@@ -725,10 +725,12 @@ class Editor {
   // The dump's line of what the focused graphic sets itself instead of following the kit
   // (inspector_view/kit_graphic_dump.cpp).
   std::string kit_graphic_dump() const;
-  // What the inspector's actions start in views that are not part of the application yet: each does
-  // nothing until its own view lands.
-  void look_again(ui::Context<Editor>&) {}
-  void remake_captions(std::int64_t, ui::Context<Editor>&) {}
+  // Look again (inspector_view/look_again.cpp): forgets what was concluded about files that can't play,
+  // probes the project's media again in the background and says how many video files still can't play.
+  void look_again(ui::Context<Editor>& cx);
+  // A new number of words per caption (inspector_view/remake_captions.cpp): captions that carry their timed
+  // words are regrouped at once, others are made again from the transcripts in the background.
+  void remake_captions(std::int64_t words, ui::Context<Editor>& cx);
   // The graphic's "Save as Template…" (library_view/template_save_view.cpp) is declared with the Library's.
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
@@ -1050,6 +1052,9 @@ class Editor {
   ui::FocusHandle focus;
 
   // The inspector's notices, caption words and styles, background list and Look again.
+  // The opening whose captions are being made again in the background; none while no remake runs, so a
+  // word-count change in the meantime is ignored (inspector_view/remake_captions.cpp).
+  std::optional<std::uint64_t> captions_remaking;
 
   // The Online tab and the asset card.
 

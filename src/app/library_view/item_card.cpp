@@ -12,7 +12,7 @@
 
 #include "api/ops/graphics/template_library.h"
 #include "app/editor/editor.h"
-#include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/inspector_view/caption_styles.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
@@ -83,7 +83,8 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
 
   const library_tabs::ItemKind::Value& kind = item.kind.value;
   if (const auto* style = std::get_if<library_tabs::ItemKind::CaptionStyle>(&kind)) {
-    card.child(ui::div().w_full().margin_bottom(6).child(inspector_view::caption_frame(style->preset, 4, 1.4, 0.82, 150)));
+    card.child(ui::div().w_full().margin_bottom(6).child(
+        inspector_view::caption_frame(style->preset, 4, 1.4, 0.82, 150, inspector_view::caption_clock(cx))));
   }
   if (const std::optional<motion_preview::PreviewKind> preview = motion_preview::preview_for(item.id)) {
     card.child(ui::div()

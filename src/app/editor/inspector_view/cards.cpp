@@ -10,10 +10,10 @@
 #include "app/controls/look.h"
 #include "app/controls/switches.h"
 #include "app/editor/inspector_view/card_parts.h"
+#include "app/editor/inspector_view/caption_words_card.h"
 #include "app/editor/inspector_view/graphic_render_row.h"
 #include "app/editor/inspector_view/project_info_card.h"
 #include "app/editor/inspector_view/renderer_card.h"
-#include "app/editor/inspector_view/pending_views.h"
 #include "app/inspector/field_input.h"
 #include "app/editor/inspector_view/rows.h"
 #include "app/editor/on_editor.h"
@@ -149,7 +149,9 @@ std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, co
   std::vector<ui::AnyElement> out;
   switch (card_shape(card, panel.kind)) {
     case CardShape::info: out = project_info_card(e); break;
-    case CardShape::caption_words: out.emplace_back(pending("caption-words", "Caption words", e)); break;
+    case CardShape::caption_words:
+      if (std::optional<ui::AnyElement> words = caption_words_card(e, window, cx)) out.push_back(std::move(*words));
+      break;
     case CardShape::renderer: out.emplace_back(renderer_card(e, cx)); break;
     case CardShape::graphic_render: out.emplace_back(graphic_render_view(e, panel.targets.clips)); break;
     case CardShape::colour_section: {

@@ -14,6 +14,7 @@
 #include "app/controls/face.h"
 #include "app/editor/inspector_view/cards.h"
 #include "app/editor/inspector_view/column_parts.h"
+#include "app/editor/inspector_view/notices.h"
 #include "app/editor/inspector_view/paint_marks.h"
 #include "app/editor/inspector_view/panel_head.h"
 #include "app/editor/inspector_view/pending_views.h"
@@ -141,7 +142,12 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
   const Clock::time_point started = Clock::now();
   const std::shared_ptr<const Panel> panel = inspector_read();
   OpenProject* open = state.open_project();
-  if (!panel || !open) return ui::AnyElement(ui::div());
+  if (!panel || !open) {
+    // A matte download started without a project still shows its card.
+    ui::Div notices = ui::div().id("inspector").flex().flex_col().padding_top(10).padding_x(14);
+    inspector_view::append_notices(*this, notices, window, cx);
+    return ui::AnyElement(std::move(notices));
+  }
   if (mode == Mode::colour) inspector_view::colour_tick(*this, *panel, cx);
   if (inspector_view::moved_to_other_panel(inspector_column.shown, panel->kind, panel->tab)) {
     inspector_column.scroll.set_offset(ui::Point{0, 0});
@@ -161,10 +167,7 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
                        .padding_right(14)
                        .padding_bottom(12)
                        .padding_left(14);
-  if (std::optional<ui::AnyElement> card = model_card(cx)) column.child(std::move(*card));
-  if (mode != Mode::colour) {
-    if (std::optional<ui::AnyElement> card = alternates_card(window, cx)) column.child(std::move(*card));
-  }
+  inspector_view::append_notices(*this, column, window, cx);
   if (panel->head) column.child(inspector_view::head_view(*this, *panel, cx));
   const bool locked = panel->locked.has_value();
   if (locked) column.child(lock_notice(*panel->locked));

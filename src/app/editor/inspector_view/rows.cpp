@@ -19,7 +19,7 @@
 #include "app/editor/inspector_view/template_list_row.h"
 #include "app/editor/inspector_view/font_row.h"
 #include "app/editor/inspector_view/graphic_render_row.h"
-#include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/inspector_view/caption_styles.h"
 #include "app/editor/inspector_view/slider_drag.h"
 #include "app/inspector/field_input.h"
 #include "app/editor/inspector_view/row_parts.h"
@@ -278,7 +278,7 @@ ui::AnyElement tiles_row(Editor& e, const Row::Tiles& row, const inspector::Pane
 
 ui::AnyElement chips_row(Editor& e, const Row::Chips& row, const inspector::Panel& panel, bool locked,
                          ui::Context<Editor>& cx) {
-  if (row.field.word == Field::CaptionPreset) return ui::AnyElement(pending("caption-styles", "Caption styles", e));
+  if (row.field.word == Field::CaptionPreset) return caption_styles_view(e, row.choices, row.value, locked, panel, cx);
   if (const auto* sound = std::get_if<inspector::sound::SoundControl>(&row.field.payload);
       sound && row.field.word == Field::Sound) {
     const auto* voice = std::get_if<inspector::sound::SoundControl::Voice>(&sound->value);

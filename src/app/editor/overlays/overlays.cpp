@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/agent/chat_text.h"
+#include "app/background/background_view.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/controls/named_mark.h"
@@ -336,10 +337,7 @@ std::optional<ui::AnyElement> background_list(Editor& e, ui::Context<Editor>& cx
                      .padding_bottom(10)
                      .padding_left(6)
                      .overflow_y_scroll();
-  // The background rows' own view is not part of the application yet: each row holds its place, empty.
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    rows.child(ui::div().id(ui::ElementId(std::string("background-row-") + std::to_string(i))));
-  }
+  for (std::size_t i = 0; i < work.size(); ++i) rows.child(background::row_view(work[i], i));
   ui::Div popover = ui::div()
                         .id("background-list")
                         .absolute()

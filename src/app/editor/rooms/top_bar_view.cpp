@@ -18,6 +18,7 @@
 #include "app/editor/actions/actions.h"
 #include "app/editor/open_project.h"
 #include "app/editor/kit_update_toggle.h"
+#include "app/editor/rooms/background_slot.h"
 #include "app/editor/rooms/export_slots.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
@@ -359,6 +360,7 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
   if (has(top_bar::Item::history)) right.child(history_group(*this, model, weak));
   if (has(top_bar::Item::agent)) right.child(agent_chip(*this));
   if (has(top_bar::Item::export_)) {
+    if (std::optional<ui::AnyElement> chip = background_chip(*this, cx)) right.child(std::move(*chip));
     if (std::optional<ui::AnyElement> chip = export_chip(*this, cx)) right.child(std::move(*chip));
     right.child(export_button(*this, model.modes_enabled));
   }
