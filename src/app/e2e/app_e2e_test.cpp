@@ -1042,6 +1042,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     asset_service->answer("/svgl/api", 200, testing_support::provider_answer("svgl_logos.json"));
     asset_service->answer("/pixabay/api/", 429, R"({"error":"rate limit"})");
     asset_service->answer("/pixabay/api/videos/", 429, R"({"error":"rate limit"})");
+    // The base is honoured only by a test process.
+    variables["CORVELIN_TESTING"] = "1";
     variables["CORVELIN_SERVICES_BASE"] = asset_service->base();
     if (!asked.kits) variables["SV_ENGINE_ASSETS_ROOT"] = (folder.root() / "asset-library").string();
   }
