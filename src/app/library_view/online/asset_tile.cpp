@@ -36,7 +36,9 @@ namespace {
 namespace online = library_tabs::online;
 using Weak = ui::WeakEntity<Editor>;
 
+// The Online tab lays tiles out in rows of this size.
 constexpr float kTileWidth = 104;
+constexpr float kTileHeight = 108;
 
 // Place or Insert at the playhead: only with a project open.
 void place_at_playhead(Editor& e, const std::string& id, bool insert, ui::Context<Editor>& cx) {
@@ -92,13 +94,13 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
 
   const std::string group = fmt::format("tile-{}", asset.id);
   const std::string id = library_view::mark("tile", asset.id);
-  ui::Div frame = ui::div().id(group).relative().flex().w(kTileWidth).group(group);
+  ui::Div frame = ui::div().id(group).relative().flex().flex_none().w(kTileWidth).h(kTileHeight).group(group);
   ui::Div tile = ui::div()
                      .id(id)
                      .relative()
                      .flex()
                      .flex_col()
-                     .w_full()
+                     .size_full()
                      .rounded(8)
                      .border(1)
                      .border_colour(ui::rgb(selected ? 0xEDEDED : 0x181818))

@@ -16,6 +16,7 @@
 #include "app/library_view/items.h"
 #include "app/library_view/online/online_view.h"
 #include "app/library_view/panel.h"
+#include "app/library_view/tile_rows.h"
 #include "assets/providers/pixabay_provider.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
@@ -49,6 +50,11 @@ namespace online = library_tabs::online;
 using library_online_view::note_line;
 using Weak = ui::WeakEntity<Editor>;
 
+constexpr library_view::TileGrid kGrid{104, 8, 108, 14, 2};
+constexpr float kKeyPanelEstimate = 140;
+constexpr float kLineEstimate = 25;
+constexpr float kFontRowEstimate = 38;
+
 bool picked_here(const Editor& e, const std::string& id) {
   const std::optional<std::string>& item = e.library.library_item;
   return item && item->size() == id.size() + 6 && item->starts_with("asset:") && item->ends_with(id);
@@ -73,21 +79,31 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
   if (stock) body.child(ui::div().margin_bottom(8).child(key_panel(window, cx)));
   if (online_library_slot.failure) body.child(note_line(*online_library_slot.failure));
 
+  // Tiles are built only near the part of the list in view; the heights above them are estimates.
+  const std::size_t per_row = library_view::tiles_per_row(kGrid, library_view::library_width(library.width));
+  const library_view::ListView view = library_view::list_view(library.body_scroll, window);
+  float y = (stock ? kKeyPanelEstimate : 0) + (online_library_slot.failure ? kLineEstimate : 0);
   const std::vector<online::OnlineGroup> groups = online->search.groups();
   for (const online::OnlineGroup& group : groups) {
     body.child(library_view::group_title(group.title));
-    if (group.note) body.child(note_line(*group.note));
-    const bool fonts = online->search.spec && online->search.spec->fonts;
-    ui::Div run = fonts ? ui::div().flex().flex_col().gap(2) : ui::div().flex().flex_row().flex_wrap().gap(8);
-    for (const online::Tile* tile : group.tiles) {
-      const bool selected = picked_here(*this, tile->asset.id);
-      if (tile->asset.kind == AssetKind::font) {
-        run.child(font_row(*tile, selected, cx));
-      } else {
-        run.child(asset_tile(*tile, selected, !fonts && group.title != tile->provider_name, cx));
-      }
+    y += kLineEstimate;
+    if (group.note) {
+      body.child(note_line(*group.note));
+      y += kLineEstimate;
     }
-    body.child(std::move(run));
+    std::vector<const online::Tile*> tiles;
+    for (const online::Tile* tile : group.tiles) {
+      if (tile->asset.kind != AssetKind::font) {
+        tiles.push_back(tile);
+        continue;
+      }
+      body.child(font_row(*tile, picked_here(*this, tile->asset.id), cx));
+      y += kFontRowEstimate;
+    }
+    body.child(library_view::tile_rows(kGrid, tiles.size(), per_row, 4, view, y, [&](std::size_t at) {
+      const online::Tile& tile = *tiles[at];
+      return asset_tile(tile, picked_here(*this, tile.asset.id), group.title != tile.provider_name, cx);
+    }));
   }
   if (groups.empty()) {
     if (std::optional<std::string> empty = online->search.empty_note()) body.child(note_line(*empty));
