@@ -334,6 +334,53 @@ TEST_F(OnlineTab, AProjectClosedDuringTheFetchGetsNothingAndLeavesNoJob) {
   EXPECT_EQ(online([](auto& o) { return o.downloads.serial; }), 1u);
 }
 
+TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
+  service_.answer("/iconify/api/tabler/home.svg", 404, "gone");
+  start();
+  type("home");
+  wait(500ms);
+  using library_tabs::online::Gesture;
+  struct Run {
+    std::string id;
+    Gesture gesture;
+    std::string said;      // the status line afterwards
+    bool failed = false;   // a failure reason is recorded
+  };
+  const std::vector<Run> runs = {
+      {"iconify:mdi:home", Gesture{Gesture::Add{}}, "Home is in this project."},
+      {"iconify:mdi:home", Gesture{Gesture::UseFont{{"clip-gone"}}},
+       "Home has no font this build can read."},
+      {"iconify:tabler:home", Gesture{Gesture::Add{}}, "", true},
+  };
+  for (const Run& run : runs) {
+    h().act([&](Editor& e, ui::Context<Editor>& cx) { e.begin_asset(run.id, run.gesture, cx); });
+    draw();
+    const auto said = h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); });
+    ASSERT_TRUE(said) << run.id;
+    const auto reason = online([&](auto& o) -> std::optional<std::string> {
+      const auto found = o.downloads.failed.find(run.id);
+      return found == o.downloads.failed.end() ? std::nullopt : std::optional(found->second);
+    });
+    EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty(); })) << run.id;
+    EXPECT_EQ(reason.has_value(), run.failed) << run.id;
+    if (run.failed) {
+      EXPECT_EQ(*said, *reason) << "the status line says why";
+    } else {
+      EXPECT_EQ(*said, run.said);
+    }
+  }
+  // The failed tile shows its reason as a badge and its tooltip; a new try clears it.
+  fresh();
+  EXPECT_TRUE(mark("tile-iconify_tabler_home"));
+  service_.answer("/iconify/api/tabler/home.svg", 200, std::string(kSvg));
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    e.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
+    EXPECT_FALSE(e.online->downloads.failed.contains("iconify:tabler:home"));
+  });
+  draw();
+  EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }), "Home is in this project.");
+}
+
 // The tab with its pictures in, one tile downloading and one whose download failed; then the card of a
 // picked icon with its licence and credit (goldens under src/app/library_view/goldens, rewritten with
 // CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures).
