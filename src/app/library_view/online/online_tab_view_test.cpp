@@ -381,6 +381,36 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
   EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }), "Home is in this project.");
 }
 
+TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
+  start();
+  std::vector<std::string> opened;
+  h().with([&](Editor& e) {
+    e.surroundings.open_url = [&](std::string_view url) -> Result<void, std::string> {
+      opened.emplace_back(url);
+      return {};
+    };
+  });
+  library_tabs::online::Tile font{Asset::create("fontsource", "inter", AssetKind::font, "Inter"), "Fontsource"};
+  font.asset.page_url = "javascript:alert(1)";
+  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  fresh();
+  // Nothing selected takes a font: Download is the main button and there is no Use on selection.
+  EXPECT_TRUE(mark("asset-download"));
+  EXPECT_FALSE(mark("asset-use"));
+  EXPECT_FALSE(mark("asset-place"));
+  ASSERT_TRUE(mark("asset-page"));
+  click("asset-page");
+  draw();
+  EXPECT_EQ(opened, std::vector<std::string>{}) << "not a web page";
+
+  font.asset.page_url = "https://fonts.example/inter";
+  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  fresh();
+  click("asset-page");
+  draw();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://fonts.example/inter"});
+}
+
 // The tab with its pictures in, one tile downloading and one whose download failed; then the card of a
 // picked icon with its licence and credit (goldens under src/app/library_view/goldens, rewritten with
 // CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures).
