@@ -29,6 +29,7 @@
 #include "assets/providers/testing/loopback_service.h"
 #include "core/testing/checkout.h"
 #include "ui/text_input/clipboard.h"
+#include "ui/widgets/tooltip.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -369,9 +370,18 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
       EXPECT_EQ(*said, run.said);
     }
   }
-  // The failed tile shows its reason as a badge and its tooltip; a new try clears it.
+  // The failed tile shows its reason as its tooltip, an untroubled one none; a new try clears the reason.
   fresh();
-  EXPECT_TRUE(mark("tile-iconify_tabler_home"));
+  const auto tooltip_over = [&](const std::string& tile) {
+    const std::optional<ui::Bounds> at = mark(tile);
+    EXPECT_TRUE(at) << tile;
+    if (!at) return false;
+    (void)window_->dispatch(ui::MouseMoveEvent{{at->origin.x + 20, at->origin.y + 20}, std::nullopt, {}});
+    wait(700ms);
+    return ui::tooltip_overlay(*window_).has_value();
+  };
+  EXPECT_TRUE(tooltip_over("tile-iconify_tabler_home"));
+  EXPECT_FALSE(tooltip_over("tile-iconify_mdi_home"));
   service_.answer("/iconify/api/tabler/home.svg", 200, std::string(kSvg));
   h().act([](Editor& e, ui::Context<Editor>& cx) {
     e.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
