@@ -65,6 +65,10 @@
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
 //                                as a line of the run's file "opened"
+//   # e2e: asset-services        the web asset providers answer from one loopback service (CORVELIN_SERVICES_BASE):
+//                                Iconify and SVGL with the hand-written answers of testdata/assets/providers
+//                                and a small SVG for each Iconify icon, Pixabay with HTTP 429; the asset
+//                                library is the run's "asset-library" folder unless kits gives one
 //   # e2e: page <sentence>       a loopback site serves "/article", a page holding the sentence, which the run
 //                                (a test process) may load for a page capture; "{page}" in the script's steps
 //                                stands for the article's address
@@ -120,6 +124,7 @@
 #include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
+#include "assets/providers/testing/loopback_service.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/json.h"
@@ -859,6 +864,7 @@ struct Asked {
   bool kit_sounds = false;
   bool overlays = false;
   bool services = false;
+  bool asset_services = false;
   bool claude = false;
   bool claude_turn = false;
   std::optional<std::string> page;  // the sentence the loopback article holds
@@ -894,6 +900,7 @@ Asked asked_by(const std::string& script) {
     if (line == "kit-sounds") asked.kit_sounds = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
+    if (line == "asset-services") asked.asset_services = true;
     if (line == "claude") asked.claude = true;
     if (line == "claude-turn") asked.claude = asked.claude_turn = true;
     if (line.starts_with("page ")) asked.page = std::string(line.substr(5));
@@ -1033,6 +1040,23 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     variables["PATH"] = bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+  }
+  std::optional<testing_support::LoopbackService> asset_service;
+  if (asked.asset_services) {
+    asset_service.emplace();
+    asset_service->answer("/iconify/api/search", 200, testing_support::provider_answer("iconify_search.json"));
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+        R"(<path d="M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z" fill="#FFFFFF"/></svg>)";
+    for (const char* icon : {"mdi/home", "tabler/home", "gpl/home", "sa/home", "nospdx/home", "cc/home-outline"})
+      asset_service->answer(std::string("/iconify/api/") + icon + ".svg", 200, svg);
+    asset_service->answer("/svgl/api", 200, testing_support::provider_answer("svgl_logos.json"));
+    asset_service->answer("/pixabay/api/", 429, R"({"error":"rate limit"})");
+    asset_service->answer("/pixabay/api/videos/", 429, R"({"error":"rate limit"})");
+    // The base is honoured only by a test process.
+    variables["CORVELIN_TESTING"] = "1";
+    variables["CORVELIN_SERVICES_BASE"] = asset_service->base();
+    if (!asked.kits) variables["SV_ENGINE_ASSETS_ROOT"] = (folder.root() / "asset-library").string();
   }
   if (asked.claude) {
     const fs::path app = folder.root() / "app";

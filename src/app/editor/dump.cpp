@@ -700,10 +700,10 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Area 33 is the describe line of a panel still to come; 29 has only the Pixabay key panel's state yet.
+  // Area 33 is the describe line of a panel still to come.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
-                 fmt::format("online key {}", library_tabs::keys::key_state_word(online->key_setup.state)),
+                 online->describe(),
                  areas::agent(*this), areas::create_area(*this), areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this)});
 }

@@ -148,6 +148,8 @@ class Screen;
 namespace corvelin::app::library_tabs::online {
 struct OnlineUi;
 struct CatalogueRequest;
+struct Tile;
+struct Gesture;
 }
 
 namespace corvelin::app::library_tabs::place {
@@ -430,9 +432,10 @@ class Editor {
   void camera_move(const ApplyCameraMoveRequest& request, ui::Context<Editor>& cx);
   // The inspector's card of a picked Library item (item_card.cpp), shown in place of the inspector.
   ui::AnyElement library_item_panel(const library_tabs::Item& item, ui::Context<Editor>& cx);
-  // What the online asset views start and show, until they are part of the application: nothing.
-  void begin_asset(const std::string&, const library_tabs::place::DropSpot&, ui::Context<Editor>&) {}
-  ui::AnyElement asset_panel(ui::Context<Editor>&);
+  // A dropped online asset placed at the spot (library_view/online/asset_use.cpp), and the asset card of the
+  // picked one (library_view/online/asset_card.cpp).
+  void begin_asset(const std::string& id, const library_tabs::place::DropSpot& spot, ui::Context<Editor>& cx);
+  ui::AnyElement asset_panel(ui::Context<Editor>& cx);
   void library_import_choose(ui::Context<Editor>& cx);
   // Brings files in (import.cpp): kit files to the kit import, the rest to the open project's media intake,
   // whose progress and answer show as the timeline's notice.
@@ -522,8 +525,9 @@ class Editor {
   void agent_access_install(bool replace, ui::Context<Editor>& cx);
   void agent_access_remove(ui::Context<Editor>& cx);
   void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
+  // Starts the thumbnail fetches of the tiles painted in view since the last drawing (online_jobs.cpp).
   void online_thumbnails(ui::Context<Editor>& cx);
-  // Sends the online search's requests that are due (online_tabs.cpp).
+  // Sends the online search's requests that are due (online_jobs.cpp).
   void online_poll(ui::Context<Editor>& cx);
   // Makes the open project's agent session while the panel is open and the project has none
   // (agent_entry.cpp).
@@ -1056,7 +1060,18 @@ class Editor {
   // word-count change in the meantime is ignored (inspector_view/remake_captions.cpp).
   std::optional<std::uint64_t> captions_remaking;
 
-  // The Online tab and the asset card.
+  // The Online tab and the asset card (library_view/online/): the provider poll a little after a change,
+  // the credits copy, one result tile or font row, picking a result for its card, and the download that
+  // places, adds or applies an asset, with the failure of one of its steps (a stale job's is dropped).
+  void online_sync(ui::Context<Editor>& cx);
+  void copy_credits(ui::Context<Editor>& cx);
+  ui::AnyElement asset_tile(const library_tabs::online::Tile& tile, bool selected, bool show_source,
+                            ui::Context<Editor>& cx);
+  ui::AnyElement font_row(const library_tabs::online::Tile& tile, bool selected, ui::Context<Editor>& cx);
+  void pick_asset(const library_tabs::online::Tile& tile, ui::Context<Editor>& cx);
+  void begin_asset(const std::string& id, const library_tabs::online::Gesture& gesture, ui::Context<Editor>& cx);
+  void asset_failed(const std::string& id, std::uint64_t serial, const std::string& message,
+                    ui::Context<Editor>& cx);
 
   // The Generated tab.
 

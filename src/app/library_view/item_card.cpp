@@ -159,6 +159,4 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
   return ui::AnyElement(std::move(card));
 }
 
-ui::AnyElement Editor::asset_panel(ui::Context<Editor>&) { return ui::AnyElement(ui::div()); }
-
 }  // namespace corvelin::app::editor

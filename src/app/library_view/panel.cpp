@@ -161,7 +161,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
           online->search.show(library_view::online_spec(sub), library.query, cx.app().dispatcher().now())) {
     online->thumbnails.forget_failures();
     run_catalogue(*request, cx);
-    online_thumbnails(cx);
+    online_sync(cx);
   }
 
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();

@@ -31,6 +31,7 @@
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/placing.h"
+#include "app/library_view/tile_rows.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
 #include "core/graphic_templates/pack_templates.h"
@@ -102,70 +103,13 @@ ui::Div note(std::string_view text, float size, float space) {
       .child(ui::text(std::string(text)));
 }
 
-// Every tile is as tall as every other, so the tile rows out of view are spacers of the height they would take
-// and a library of hundreds of templates builds only the few tiles in view. Titles and notes are always built:
-// their heights are only estimated here, which the rows built beyond either edge absorb.
 constexpr float kTileMinWidth = 112;
 constexpr float kTileGap = 8;
-constexpr float kTileHeight = 127;  // 5 + the 72 px poster + 5 + the 14 px name + the 26 px detail + 5
-constexpr float kListPadding = 14;
 constexpr float kTitleEstimate = 25;
-constexpr std::size_t kRowsBeyond = 2;
-
-// What the wrapping row would put on one line: as many tiles at their narrowest as fit.
-std::size_t tiles_per_row(float panel_width) {
-  const float width = panel_width - 2 * kListPadding;
-  if (!std::isfinite(width) || width < kTileMinWidth) return 1;
-  return std::max<std::size_t>(1, static_cast<std::size_t>((width + kTileGap) / (kTileMinWidth + kTileGap)));
-}
-
-// The span of the list in view: from the body's scroll, as tall as the window, which no list outgrows; a
-// height from the last layout would miss the rows a taller window shows in its first frame.
-struct ListView {
-  float top = 0;
-  float bottom = std::numeric_limits<float>::infinity();
-
-  bool shows(float y0, float y1) const {
-    const float margin = static_cast<float>(kRowsBeyond) * (kTileHeight + kTileGap);
-    return y1 >= top - margin && y0 <= bottom + margin;
-  }
-};
-
-ListView list_view(const ui::ScrollHandle& scroll, const ui::Window& window) {
-  const float height = window.size().height;
-  if (!(height > 0) || !std::isfinite(height)) return {};
-  const float top = std::max(0.0f, -scroll.offset().y);
-  return {top, top + height};
-}
-
-// `count` tiles in rows of `per_row`, `below` px under the last; the rows out of `view` are spacers. `y` is
-// where the rows start in the list, and moves past them.
-template <class Tile>
-ui::Div tile_rows(std::size_t count, std::size_t per_row, float below, const ListView& view, float& y, Tile tile) {
-  ui::Div rows = ui::div().flex().flex_col().gap(kTileGap).padding_bottom(below).w_full();
-  const std::size_t row_count = (count + per_row - 1) / per_row;
-  std::size_t skipped = 0;
-  const auto spacer = [&] {
-    if (skipped == 0) return;
-    rows.child(ui::div().flex_none().h(static_cast<float>(skipped) * (kTileHeight + kTileGap) - kTileGap));
-    skipped = 0;
-  };
-  for (std::size_t r = 0; r < row_count; ++r) {
-    const float row_top = y + static_cast<float>(r) * (kTileHeight + kTileGap);
-    if (!view.shows(row_top, row_top + kTileHeight)) {
-      ++skipped;
-      continue;
-    }
-    spacer();
-    ui::Div row = ui::div().flex().flex_row().flex_none().gap(kTileGap).w_full().h(kTileHeight);
-    for (std::size_t at = r * per_row; at < std::min(count, (r + 1) * per_row); ++at) row.child(tile(at));
-    rows.child(std::move(row));
-  }
-  spacer();
-  if (row_count > 0) y += static_cast<float>(row_count) * (kTileHeight + kTileGap) - kTileGap;
-  y += below;
-  return rows;
-}
+// 5 + the 72 px poster + 5 + the 14 px name + the 26 px detail + 5 tall.
+constexpr library_view::TileGrid kGrid{kTileMinWidth, kTileGap, 127, 14, 2};
+using library_view::ListView;
+using library_view::list_view;
 
 Item built_in_item(const GraphicTemplate& graphic) {
   Item item;
@@ -307,7 +251,7 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
       .padding_right(14)
       .padding_bottom(16);
 
-  const std::size_t per_row = tiles_per_row(library_view::library_width(library.width));
+  const std::size_t per_row = tiles_per_row(kGrid, library_view::library_width(library.width));
   const ListView view = list_view(library.body_scroll, window);
   float y = 4;
 
@@ -321,7 +265,7 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
     list.child(note("Nothing matches.", 11.5f, 8));
     y += kTitleEstimate + 8;
   } else {
-    list.child(tile_rows(built_in.size(), per_row, 0, view, y, [&](std::size_t at) {
+    list.child(tile_rows(kGrid, built_in.size(), per_row, 0, view, y, [&](std::size_t at) {
       const GraphicTemplate& graphic = *built_in[at];
       const Item item = built_in_item(graphic);
       return template_tile(item, template_poster(graphic, cx), std::nullopt, library.library_item == item.id, cx);
@@ -343,7 +287,7 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
       y += kTitleEstimate;
       continue;
     }
-    list.child(tile_rows(kept.size(), per_row, 10, view, y, [&](std::size_t k) {
+    list.child(tile_rows(kGrid, kept.size(), per_row, 10, view, y, [&](std::size_t k) {
       const Item& item = group.group.items[kept[k]];
       const GraphicTemplate& graphic = *group.graphics[kept[k]];
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.

@@ -23,6 +23,7 @@
 #include "app/editor/rooms/pointer_capture.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/library_tabs/groups.h"
+#include "app/library_tabs/online/online_assets.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
 #include "ui/elements/canvas.h"
@@ -128,9 +129,11 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
   // A Library item picked for its card takes the inspector's place while the timeline's selection is the
   // one it was picked with; a new selection, or an item no longer there, brings the inspector back.
   if (library.library_item) {
-    if (library.library_item->starts_with("asset:")) return asset_panel(cx);
     const OpenProject* open = state.open_project();
-    if (open && open->snapshot && open->timeline.selection == library.picked_selection) {
+    const bool same_selection = open && open->snapshot && open->timeline.selection == library.picked_selection;
+    if (library.library_item->starts_with("asset:")) {
+      if (same_selection && online->details) return asset_panel(cx);
+    } else if (same_selection) {
       const std::optional<std::filesystem::path> folder =
           open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
                      : std::nullopt;

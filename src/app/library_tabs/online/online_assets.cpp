@@ -15,6 +15,7 @@
 #include "assets/providers/pixabay_provider.h"
 #include "core/editing/clip_lookup.h"
 #include "core/model/project.h"
+#include "core/online/privacy_switches.h"
 #include "core/section_card/section_card_props.h"
 #include "core/text/ascii_text.h"
 
@@ -227,6 +228,15 @@ std::optional<std::string> key_refusal(const OnlineSearch& search, std::string_v
     if (const auto* refused = std::get_if<Answer::KeyRefused>(&entry.answer.value)) return refused->text;
   }
   return std::nullopt;
+}
+
+std::string OnlineUi::describe(bool search_switch_on) const {
+  return fmt::format("{} key {} thumbnails {} downloads {}", search.describe(search_switch_on),
+                     keys::key_state_word(key_setup.state), thumbnails.map.size(), downloads.going.size());
+}
+
+std::string OnlineUi::describe() const {
+  return describe(corvelin::online::is_on(corvelin::online::Online::asset_search));
 }
 
 }  // namespace corvelin::app::library_tabs::online

@@ -180,6 +180,19 @@ struct OnlineUi {
   Thumbnails thumbnails;
   Downloads downloads;
   keys::KeySetup key_setup;  // the Pixabay key panel
+  // The latest catalogue search asked for before the library opened; it runs once it has.
+  std::optional<CatalogueRequest> pending_catalogue;
+  // The outcome of the last credits copy, shown beside its button.
+  std::optional<std::string> credits_note;
+  // The picked result and, once loaded, its licence: what the asset card shows.
+  std::optional<AssetDetails> details;
+  // The ids of tiles painted inside the visible area without a thumbnail, since the tab was last drawn; the
+  // tiles' probes add to it and the tab's drawing empties it. Main thread only.
+  std::shared_ptr<std::set<std::string>> seen = std::make_shared<std::set<std::string>>();
+
+  // "{search} key {saved|missing|unknown} thumbnails {held} downloads {under way}"; never a key.
+  std::string describe(bool search_switch_on) const;
+  std::string describe() const;
 };
 
 }  // namespace corvelin::app::library_tabs::online
