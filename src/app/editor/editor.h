@@ -153,6 +153,10 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
+namespace corvelin::app::library_tabs::generate {
+enum class PlaceAs : std::uint8_t;
+}
+
 namespace corvelin::graphic_templates {
 struct GraphicTemplate;
 }
@@ -1047,7 +1051,15 @@ class Editor {
 
   // The Online tab and the asset card.
 
-  // The Generated tab.
+  // The Generated tab's jobs (library_view/generate/generate_jobs.cpp), each a no-op while the online
+  // library is not open: a price first and the spend only on it, the takes' progress read every 500 ms while
+  // they are made, fal asked to stop, the takes read again while stale (one reading at a time), and a take
+  // placed over the selected clips or at the playhead.
+  void ask_quote(ui::Context<Editor>& cx);
+  void spend(ui::Context<Editor>& cx);
+  void cancel_generating(ui::Context<Editor>& cx);
+  void read_takes(ui::Context<Editor>& cx);
+  void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, ui::Context<Editor>& cx);
 
   // The Create panel and the alternates card.
 
