@@ -82,6 +82,8 @@ struct RecordUi {
   std::optional<LandingKit> landing_kit;
   std::optional<::corvelin::record::session::Preflight> preflight;
   bool preflight_running = false;
+  // How the disk check reads a folder's free bytes; empty: from its volume. Tests fix it.
+  ::corvelin::disk::AvailableBytes free_space;
   std::optional<RecoveryUi> recovery;
   std::optional<Toast> toast;  // the stage's answer to the last verb, until it is taken away
   std::uint64_t toast_serial = 0;

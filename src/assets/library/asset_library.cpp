@@ -58,17 +58,22 @@ fs::path AssetLibrary::default_root() { return SuiteNames::support("Assets"); }
 std::vector<std::shared_ptr<AssetProvider>> AssetLibrary::default_providers(std::shared_ptr<AssetCatalog> catalog,
                                                                             const ProviderEnvironment& environment,
                                                                             const AssetSettings& settings,
-                                                                            const fs::path& shared_library) {
+                                                                            const fs::path& shared_library,
+                                                                            const WebProviderAddresses& addresses) {
+  FalTiming fal_timing;
+  fal_timing.poll_interval = 2;
+  fal_timing.image_limit = 300;
+  fal_timing.video_limit = 1200;
   return {
       SharedLibraryProvider::create(catalog, shared_library),
       ImportFolderProvider::create(catalog),
       std::make_shared<BuiltInSoundsProvider>(),
-      NotoEmojiProvider::create(environment),
-      IconifyProvider::create(environment, settings.icon_colour),
-      SVGLProvider::create(environment),
-      FontsourceProvider::create(environment),
-      PixabayProvider::create(environment),
-      FalProvider::with_timing(environment, 2, 300, 1200),
+      NotoEmojiProvider::create(environment, addresses.noto),
+      IconifyProvider::create(environment, settings.icon_colour, addresses.iconify),
+      SVGLProvider::create(environment, addresses.svgl),
+      FontsourceProvider::create(environment, addresses.fontsource),
+      PixabayProvider::create(environment, addresses.pixabay),
+      FalProvider::create(environment, std::move(fal_timing), addresses.fal),
   };
 }
 
@@ -105,7 +110,7 @@ Result<std::shared_ptr<AssetLibrary>, AssetError> AssetLibrary::create(const fs:
 
   std::vector<std::shared_ptr<AssetProvider>> providers =
       options.providers ? std::move(*options.providers)
-                        : default_providers(library->catalog_, library->environment_, settings, shared);
+                        : default_providers(library->catalog_, library->environment_, settings, shared, options.addresses);
   if (options.normaliser) {
     library->normaliser_ = std::move(*options.normaliser);
   } else {

@@ -25,6 +25,7 @@
 #include "assets/import_folders/scan_queue.h"
 #include "assets/library/fetch_queue.h"
 #include "assets/library/project_credits.h"
+#include "assets/library/provider_addresses.h"
 #include "assets/library_folders/library_folders.h"
 #include "assets/normalise/asset_normaliser.h"
 #include "assets/provider/asset_provider.h"
@@ -46,6 +47,7 @@ struct AssetLibraryOptions {
   std::optional<AssetSettings> settings;                // settings.json of the root
   std::optional<std::filesystem::path> shared_library;  // SharedLibrary::root_for the settings and root
   std::optional<std::vector<std::shared_ptr<AssetProvider>>> providers;  // the default providers
+  WebProviderAddresses addresses;                       // where the default web providers live
   std::optional<AssetNormaliserSettings> normaliser;    // ffmpeg as found here, 2048 px, fonts registered
   std::shared_ptr<HTTPTransport> transport;             // none: a new URLSessionTransport
   std::shared_ptr<SecretStore> secrets;                 // none: the memory store in tests, else the key store
@@ -81,11 +83,12 @@ class AssetLibrary {
   // The shared support folder's "Assets".
   static std::filesystem::path default_root();
   // The nine default providers in their fixed order: shared, import, builtin, noto, iconify, svgl, fontsource,
-  // pixabay, fal.
+  // pixabay, fal; the web ones at the addresses given.
   static std::vector<std::shared_ptr<AssetProvider>> default_providers(std::shared_ptr<AssetCatalog> catalog,
                                                                        const ProviderEnvironment& environment,
                                                                        const AssetSettings& settings,
-                                                                       const std::filesystem::path& shared_library);
+                                                                       const std::filesystem::path& shared_library,
+                                                                       const WebProviderAddresses& addresses = {});
 
   AssetLibrary(const AssetLibrary&) = delete;
   AssetLibrary& operator=(const AssetLibrary&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <set>
 
@@ -86,6 +87,12 @@ Result<std::shared_ptr<AssetLibrary>, ServiceError> AssetService::standard_libra
     }
   }
   options.shared_library = SharedLibrary::locate(environment).root();
+  const auto base = environment.find(std::string(kServicesBaseVariable));
+  std::string ignored;
+  options.addresses = services_addresses_from(
+      base == environment.end() ? std::nullopt : std::optional<std::string>(base->second),
+      suite_names::is_test_process(), &ignored);
+  if (!ignored.empty()) std::fprintf(stderr, "corvelin: asset library: %s, so it's ignored\n", ignored.c_str());
   fs::path root = AssetLibrary::default_root();
   if (auto named = environment.find("SV_ENGINE_ASSETS_ROOT"); named != environment.end() && !named->second.empty()) {
     root = project_folder::path_of_text(project_folder::expanding_tilde(named->second));

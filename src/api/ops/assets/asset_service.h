@@ -51,7 +51,8 @@ struct AssetService {
   static constexpr std::string_view kOfflineVariable = "SV_ENGINE_ASSETS_OFFLINE";
 
   // The library at SV_ENGINE_ASSETS_ROOT (previews in its "previews") or the default root; offline, with keys in
-  // memory, when SV_ENGINE_ASSETS_OFFLINE is exactly "1".
+  // memory, when SV_ENGINE_ASSETS_OFFLINE is exactly "1". In a test process CORVELIN_SERVICES_BASE, a loopback
+  // base, puts every web provider below it (base + "/" + the provider's id); anything else logs one line.
   static Result<std::shared_ptr<AssetLibrary>, ServiceError> standard_library(
       const std::map<std::string, std::string>& environment);
   // The same, through the engine's seam, as the card sounds and the preset fonts reach it.

@@ -12,6 +12,7 @@
 #include "assets/library/asset_library.h"
 #include "assets/providers/built_in_sounds_provider.h"
 #include "assets/library/testing/library_test_support.h"
+#include "assets/providers/testing/loopback_service.h"
 #include "core/ids/ids.h"
 
 namespace corvelin {
@@ -330,6 +331,39 @@ TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
     EXPECT_EQ(whoosh->state, AssetState::normalised);
     EXPECT_EQ(whoosh->kind, AssetKind::sfx);
   }
+}
+
+TEST(AssetServiceLibrary, AServicesBaseSendsEveryWebProviderToTheLoopbackService) {
+  LibraryRoot scratch("asset-service-base");
+  testing_support::LoopbackService service;
+  service.answer("/svgl/api", 200, testing_support::provider_answer("svgl_logos.json"));
+  const auto open = [&](const std::string& root, std::optional<std::string> base) {
+    std::map<std::string, std::string> environment{{"SV_ENGINE_ASSETS_ROOT", (scratch.folder() / root).string()},
+                                                   {"SV_ENGINE_LIBRARY", (scratch.folder() / "shared").string()},
+                                                   {"CORVELIN_MEMORY_KEYS", "1"}};
+    if (base) environment["CORVELIN_SERVICES_BASE"] = *base;
+    auto library = AssetService::standard_library(environment);
+    EXPECT_TRUE(library) << library.error().message;
+    return library ? std::move(library).value() : nullptr;
+  };
+
+  const std::shared_ptr<AssetLibrary> below = open("below", service.base());
+  ASSERT_TRUE(below);
+  for (const std::string id : {"noto", "iconify", "svgl", "fontsource", "pixabay", "fal"}) {
+    const std::optional<std::string> site = below->provider(id)->website();
+    ASSERT_TRUE(site) << id;
+    EXPECT_TRUE(site->starts_with(service.base() + "/" + id)) << *site;
+  }
+  auto found = below->search_provider("svgl", ProviderQuery::create("acme"));
+  ASSERT_TRUE(found) << found.error().to_string();
+  EXPECT_FALSE(found->empty());
+  EXPECT_EQ(service.targets(), std::vector<std::string>{"/svgl/api"});
+
+  // A base that isn't a loopback one is ignored: the real services stay.
+  const std::shared_ptr<AssetLibrary> kept = open("kept", "https://services.example");
+  ASSERT_TRUE(kept);
+  for (const std::string id : {"iconify", "fal"})
+    EXPECT_EQ(kept->provider(id)->website(), open("plain-" + id, std::nullopt)->provider(id)->website()) << id;
 }
 
 }  // namespace

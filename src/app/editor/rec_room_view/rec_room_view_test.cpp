@@ -273,11 +273,13 @@ TEST_F(RecordBarView, OnlyABlockingWarningTakesRecordsClickAway) {
   auto window = window_on(h);
   const auto problem = [&h] { return h.with([](Editor& e) { return e.record.problem; }); };
   const auto checked = [&](std::optional<session::PreflightIssue> issue) {
-    h.with([issue](Editor& e) {
+    h.act([issue](Editor& e, ui::Context<Editor>& cx) {
       session::Preflight disk;
       disk.issue = issue;
       e.record.preflight = disk;
       e.record.problem.reset();
+      // As if the room's own disk check had just run, so that its next one does not replace this answer.
+      e.live_state.picks_checked_at = cx.app().dispatcher().now();
     });
     redraw(*window, h);
     click(*window, h, "rec-record");

@@ -15,6 +15,8 @@
 #include "app/editor/app_event_task.h"
 #include "app/editor/record_view/access.h"
 #include "app/editor/editor.h"
+#include "app/editor/record_view/take_destination.h"
+#include "app/record/preflight_facts.h"
 #include "app/record/room_choice.h"
 #include "app/shell/model/log.h"
 #include "core/overloaded.h"
@@ -151,13 +153,24 @@ bool take_picture(const std::shared_ptr<feedback::Preview>& preview, std::option
   return true;
 }
 
-void pick_check(Editor& e, Instant now) {
+// Every 10 s while the room is idle: the disk check of the take the picks would make, against where it would go.
+void pick_check(Editor& e, Instant now, ui::Context<Editor>& cx) {
   LiveState& live = e.live_state;
-  if (e.record.busy() || e.room != Room::recording) return;
+  if (e.record.busy() || e.room != Room::recording || e.record.preflight_running) return;
   if (live.picks_checked_at && now - *live.picks_checked_at < kPickCheckPeriod) return;
   live.picks_checked_at = now;
-  // The picks are resolved against what is listed now; the disk check that follows belongs to the take start.
-  (void)e.record.choice.resolve_noting(e.room_devices.lists);
+  const session::Choice picks = e.record.choice.resolve_noting(e.room_devices.lists).choice;
+  std::optional<session::Size> screen_size;
+  if (live.shown.screen_size) screen_size = session::Size{live.shown.screen_size->first, live.shown.screen_size->second};
+  std::optional<session::PlanFacts> facts = record::preflight_facts(picks, live.shown.facts, screen_size);
+  if (!facts) {
+    if (e.record.preflight) {
+      e.record.preflight.reset();
+      cx.notify();
+    }
+    return;
+  }
+  e.record_preflight(std::move(*facts), record_view::take_destination(e), cx);
 }
 
 }  // namespace
@@ -179,7 +192,7 @@ bool record_pump_step(Editor& e, ui::Context<Editor>& cx) {
       changed = true;
     }
   }
-  pick_check(e, now);
+  pick_check(e, now, cx);
   if (changed) cx.notify();
   return true;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "app/editor/testing/opened_editor.h"
 #include "record/feedback/preview.h"
 #include "record/session/devices.h"
+#include "record/session/preflight.h"
 #include "ui/image/image.h"
 
 namespace corvelin::app::editor {
@@ -348,6 +351,43 @@ TEST(LiveCapture, ThePumpStopsAtItsFirstStepOutsideTheRoomUnlessATakeRuns) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.pumping; }));
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_pump(cx); });
   EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.pumping; })) << "no pump starts outside the room while idle";
+}
+
+TEST(LiveCapture, ThePumpRunsTheDiskCheckOfTheNextTakeAtOnceThenEveryTenSeconds) {
+  HeadlessEditor h;
+  // A library folder that cannot be there: a file stands where its parent should be.
+  const std::filesystem::path blocker = std::filesystem::path(::testing::TempDir()) / "corvelin-pick-check-file";
+  { std::ofstream(blocker) << "x"; }
+  enter_room(h, {}, std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed),
+             [&](Editor& e) { e.library_override = blocker / "Library"; });
+  auto step = [&] {
+    return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { (void)record_pump_step(e, cx); }); });
+  };
+  const std::string first = step();
+  EXPECT_EQ(count_of(first, "corvelin-app: the disk: "), 1u) << first;
+  const auto issue = [&] {
+    return h.with([](Editor& e) { return e.record.preflight ? e.record.preflight->issue : std::nullopt; });
+  };
+  EXPECT_EQ(issue(), session::PreflightIssue::destinationUnavailable);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.record_check().has_value(); })) << "a blocking disk check refuses Record";
+
+  // Within the ten seconds nothing is checked again; after them the same answer lands without a line.
+  h.advance(std::chrono::milliseconds(9000));
+  EXPECT_EQ(step(), "");
+  h.advance(std::chrono::milliseconds(1100));
+  EXPECT_EQ(step(), "");
+  EXPECT_EQ(issue(), session::PreflightIssue::destinationUnavailable);
+
+  // A folder that can hold the take: the next check clears the refusal.
+  h.with([](Editor& e) {
+    e.library_override = std::filesystem::path(::testing::TempDir());
+    return 0;
+  });
+  h.advance(std::chrono::milliseconds(10100));
+  (void)step();
+  EXPECT_TRUE(h.with([](Editor& e) { return e.record.preflight.has_value() && !e.record.preflight_running; }));
+  EXPECT_NE(issue(), session::PreflightIssue::destinationUnavailable);
+  std::filesystem::remove(blocker);
 }
 
 // A monitor that plays into a counting sink, so no sound device is needed.

@@ -81,7 +81,9 @@ std::shared_ptr<Starts> ready_room(HeadlessEditor& h, std::shared_ptr<record::Ac
     e.rec_room.lister = [](const session::Listing&) { return a_camera_and_a_mic(); };
     e.room_devices.access = access;
     e.settings.permissionsWalkShown = true;
+    // A library folder that is there, as a person's is: the room's disk check refuses one that is missing.
     e.library_override = h.home().root() / "Library";
+    std::filesystem::create_directories(*e.library_override);
     e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
     e.record.choice.camera = session::device_choice::Device{"cam-a"};
     e.record.choice.mic = session::device_choice::Device{"mic-a"};

@@ -20,6 +20,7 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/record_view/live_capture.h"
+#include "app/editor/record_view/take_destination.h"
 #include "app/editor/record_view/take_verbs.h"
 #include "app/record/choice_text.h"
 #include "app/host/engine_host.h"
@@ -66,17 +67,6 @@ bool made_up_device(const session::DeviceChoice& pick) {
 double count_left(Instant started, Instant now) {
   const double gone = std::max(0.0, std::chrono::duration<double>(now - started).count());
   return std::max(0.0, kCountSeconds - gone);
-}
-
-std::optional<std::filesystem::path> into_package(const Editor& e) {
-  const OpenProject* open = e.state.open_project();
-  if (!open || !open->host || e.next_take_new_project) return std::nullopt;
-  return open->host->package();
-}
-
-std::filesystem::path library_folder_of(const Editor& e) {
-  if (e.library_override) return *e.library_override;
-  return e.settings.library();
 }
 
 // What the start hands back: the recorder or the refusal, and the permissions as the start found them.
@@ -243,9 +233,10 @@ ui::Task<void> run_count_down(ui::WeakEntity<Editor> weak, ui::App& app) {
 }
 
 ui::Task<void> run_preflight(ui::WeakEntity<Editor> weak, ui::App& app, session::PlanFacts facts,
-                             ::corvelin::record::TakeDestination destination) {
-  auto job = app.background().spawn([facts = std::move(facts), destination = std::move(destination)]() {
-    return session::preflight_for(facts, destination, disk::available_bytes);
+                             ::corvelin::record::TakeDestination destination, disk::AvailableBytes free_space) {
+  auto job = app.background().spawn([facts = std::move(facts), destination = std::move(destination),
+                                     free_space = std::move(free_space)]() {
+    return session::preflight_for(facts, destination, free_space);
   });
   session::Preflight found = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
@@ -317,8 +308,8 @@ void Editor::record_request(bool count_down, ui::Context<Editor>& cx) {
 void Editor::record_begin(ui::Context<Editor>& cx) {
   if (record.busy()) return;
   const session::Choice choice = record.choice.resolve_noting(room_devices.lists).choice;
-  const std::optional<std::filesystem::path> into = into_package(*this);
-  const std::filesystem::path folder = library_folder_of(*this);
+  const std::optional<std::filesystem::path> into = record_view::take_into_package(*this);
+  const std::filesystem::path folder = record_view::take_library_folder(*this);
   record::StartJob job;
   job.choice = choice;
   if (into) {
@@ -423,9 +414,10 @@ void Editor::record_stay_awake() {
 void Editor::record_preflight(session::PlanFacts facts, ::corvelin::record::TakeDestination destination,
                               ui::Context<Editor>& cx) {
   record.preflight_running = true;
-  cx.spawn([facts = std::move(facts), destination = std::move(destination)](ui::WeakEntity<Editor> weak,
-                                                                            ui::App& app) mutable {
-      return run_preflight(std::move(weak), app, std::move(facts), std::move(destination));
+  disk::AvailableBytes free_space = record.free_space ? record.free_space : disk::available_bytes_function();
+  cx.spawn([facts = std::move(facts), destination = std::move(destination),
+            free_space = std::move(free_space)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return run_preflight(std::move(weak), app, std::move(facts), std::move(destination), std::move(free_space));
     }).detach();
 }
 

@@ -64,6 +64,8 @@ class HeadlessEditor {
       using corvelin::record::session::Permission;
       e.room_devices.access = std::make_shared<record::MadeUpAccess>(Permission::denied, Permission::denied, Permission::denied);
       e.monitor_state.read_output = [] { return std::optional<std::pair<std::string, bool>>(); };
+      // The room's disk check sees a fixed 500 GB free, so that what it shows is the same on every machine.
+      e.record.free_space = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(500'000'000'000); };
     });
     t_.dispatcher->run_until_parked();
   }

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "app/shell/model/open_route.h"
 #include "core/json/utf8.h"
 
 namespace corvelin::app::command_line {
@@ -63,7 +65,8 @@ Result<Launch, std::string> parse(std::span<const std::string_view> arguments) {
       launch.on_top = true;
     } else if (argument == "--play") {
       launch.play = true;
-    } else if (is_own_link(argument)) {
+    } else if (is_own_link(argument) || std::holds_alternative<open_route::File>(open_route::route(argument))) {
+      // The desktop starts the program with a project it was asked to open, as a path or a file link.
       launch.links.emplace_back(argument);
     } else if (!argument.starts_with(kSerialNumberPrefix)) {
       return unexpected(fmt::format("unexpected argument {}", utf8::lossy(argument)));

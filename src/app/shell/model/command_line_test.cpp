@@ -42,6 +42,10 @@ TEST(CommandLine, ReadsEachOptionWithItsValue) {
          l.links = {"nimbrello://connect/done?c=a", "NIMBRELLO://connect/done"};
          l.play = true;
        })},
+      // A project the desktop was asked to open, as a file link or a path.
+      {{"file:///home/a/My%20Talk.scrivala/", "/home/a/Demo.scrivala"}, with([](Launch& l) {
+         l.links = {"file:///home/a/My%20Talk.scrivala/", "/home/a/Demo.scrivala"};
+       })},
   };
   for (const Case& c : cases) {
     auto launch = parse(c.arguments);
@@ -75,6 +79,8 @@ TEST(CommandLine, TheFirstErrorEndsTheReading) {
       {{"--play", "stray", "--open"}, "unexpected argument stray"},
       {{"nimbrello:"}, "unexpected argument nimbrello:"},
       {{"https://example.com/"}, "unexpected argument https://example.com/"},
+      {{"Talk.scrivala"}, "unexpected argument Talk.scrivala"},  // a relative path names no file for certain
+      {{"file://host/p.scrivala"}, "unexpected argument file://host/p.scrivala"},
       {{"caf\xC3\xA9\xFF"}, "unexpected argument caf\xC3\xA9\xEF\xBF\xBD"},  // shown as valid UTF-8
   };
   for (const Case& c : cases) {

@@ -93,6 +93,11 @@ std::shared_ptr<FalProvider> FalProvider::create(const ProviderEnvironment& envi
   return std::make_shared<FalProvider>(environment, timing, std::move(addresses), std::move(pacing));
 }
 
+FalAddresses FalAddresses::at(std::string_view base) {
+  const std::string root(base);
+  return {root + "/queue/", root + "/api/", root + "/"};
+}
+
 std::shared_ptr<FalProvider> FalProvider::with_timing(const ProviderEnvironment& environment, double poll_interval,
                                                       double picture_limit, double clip_limit) {
   FalTiming timing;

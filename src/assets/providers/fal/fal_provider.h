@@ -29,6 +29,10 @@ struct FalAddresses {
   std::string platform = "https://api.fal.ai/";
   std::string website = "https://fal.ai/";
 
+  // Below one base ("http://127.0.0.1:port", no trailing "/"): the queue at "/queue/", the platform at "/api/",
+  // the site at "/".
+  static FalAddresses at(std::string_view base);
+
   std::string terms_page() const { return website + "terms"; }
   std::string keys_page() const { return website + "dashboard/keys"; }
   std::string billing_page() const { return website + "dashboard/billing"; }
