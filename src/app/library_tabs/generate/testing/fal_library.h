@@ -33,6 +33,39 @@ inline std::string picture_bytes(std::uint8_t shade) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+using FalAnswer = testing_support::FalFakeService::Answer;
+
+// fal prices a picture of FLUX.1 [dev] at the amount; `below` is where the service's paths start ("" for
+// the fake's root, "/fal" under a services base).
+inline void script_price(testing_support::FalFakeService& fal, double each, std::string_view below = "") {
+  fal.script(std::string(below) + std::string(kFalPricing),
+             FalAnswer{200,
+                       fmt::format(R"({{"prices":[{{"endpoint_id":"fal-ai/flux/dev","unit_price":{},"unit":"images"}}]}})",
+                                   each),
+                       ""});
+}
+
+// The next generation's `takes` submissions, each done at once with a picture and a seed; `first` numbers the
+// fake's requests so that two generations script apart.
+inline void script_pictures(testing_support::FalFakeService& fal, int takes, int first = 1,
+                            std::string_view below = "") {
+  const std::string queue = std::string(below) + "/queue/fal-ai/flux";
+  std::vector<FalAnswer> submissions;
+  for (int n = first; n < first + takes; ++n) {
+    submissions.push_back({200, fmt::format(R"({{"request_id":"req-{}"}})", n), ""});
+    fal.script(fmt::format("{}/requests/req-{}/status", queue, n), FalAnswer{200, R"({"status":"COMPLETED"})", ""});
+    const std::string file = fmt::format("/files/take-{}.png", n);
+    fal.script(fmt::format("{}/requests/req-{}", queue, n),
+               FalAnswer{200,
+                         fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png","width":32,"height":18}}],
+                                         "seed":{}}})",
+                                     fal.url(file), 40 + n),
+                         ""});
+    fal.script(file, FalAnswer{200, picture_bytes(static_cast<std::uint8_t>(40 * n)), "Content-Type: image/png\r\n"});
+  }
+  fal.script(queue + "/dev", std::move(submissions));
+}
+
 struct FalLibrary {
   testing_support::FalFixture fal;
   std::shared_ptr<AssetLibrary> library;
@@ -52,15 +85,7 @@ struct FalLibrary {
     library = std::move(opened).value();
   }
 
-  // fal prices a picture of FLUX.1 [dev] at the amount.
-  void price_pictures(double each) {
-    fal.fal.script(std::string(kFalPricing),
-                   testing_support::FalFakeService::Answer{
-                       200,
-                       fmt::format(R"({{"prices":[{{"endpoint_id":"fal-ai/flux/dev","unit_price":{},"unit":"images"}}]}})",
-                                   each),
-                       ""});
-  }
+  void price_pictures(double each) { script_price(fal.fal, each); }
 
   // fal refuses the key when asked for a price.
   void refuse_key() {
@@ -68,27 +93,7 @@ struct FalLibrary {
                    testing_support::FalFakeService::Answer{401, R"({"detail":"Invalid key"})", ""});
   }
 
-  // The next generation's `takes` submissions, each done at once with a picture and a seed; `first` numbers
-  // the fake's requests so that two generations script apart.
-  void make_pictures(int takes, int first = 1) {
-    std::vector<testing_support::FalFakeService::Answer> submissions;
-    for (int n = first; n < first + takes; ++n) {
-      submissions.push_back({200, fmt::format(R"({{"request_id":"req-{}"}})", n), ""});
-      fal.fal.script(fmt::format("/queue/fal-ai/flux/requests/req-{}/status", n),
-                     testing_support::FalFakeService::Answer{200, R"({"status":"COMPLETED"})", ""});
-      const std::string file = fmt::format("/files/take-{}.png", n);
-      fal.fal.script(fmt::format("/queue/fal-ai/flux/requests/req-{}", n),
-                     testing_support::FalFakeService::Answer{
-                         200,
-                         fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png","width":32,"height":18}}],
-                                         "seed":{}}})",
-                                     fal.fal.url(file), 40 + n),
-                         ""});
-      fal.fal.script(file, testing_support::FalFakeService::Answer{
-                               200, picture_bytes(static_cast<std::uint8_t>(40 * n)), "Content-Type: image/png\r\n"});
-    }
-    fal.fal.script(std::string(kFalPictures), std::move(submissions));
-  }
+  void make_pictures(int takes, int first = 1) { script_pictures(fal.fal, takes, first); }
 
   std::size_t submissions() const { return fal.fal.requests_to(std::string(kFalPictures)).size(); }
 };
