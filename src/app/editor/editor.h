@@ -161,6 +161,10 @@ struct Line;
 struct Lines;
 }
 
+namespace corvelin::app::library_tabs::generate {
+enum class PlaceAs : std::uint8_t;
+}
+
 namespace corvelin::graphic_templates {
 struct GraphicTemplate;
 }
@@ -1073,7 +1077,15 @@ class Editor {
   void asset_failed(const std::string& id, std::uint64_t serial, const std::string& message,
                     ui::Context<Editor>& cx);
 
-  // The Generated tab.
+  // The Generated tab's jobs (library_view/generate/generate_jobs.cpp), each a no-op while the online
+  // library is not open: a price first and the spend only on it, the takes' progress read every 500 ms while
+  // they are made, fal asked to stop, the takes read again while stale (one reading at a time), and a take
+  // placed over the selected clips or at the playhead.
+  void ask_quote(ui::Context<Editor>& cx);
+  void spend(ui::Context<Editor>& cx);
+  void cancel_generating(ui::Context<Editor>& cx);
+  void read_takes(ui::Context<Editor>& cx);
+  void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, ui::Context<Editor>& cx);
 
   // The Create panel and the alternates card.
   // The panel in the inspector's slot while it is open (create_view/create_view.cpp): the whole panel, its

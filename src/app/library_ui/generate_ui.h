@@ -5,6 +5,7 @@
 // text until a save takes it.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/library_tabs/generate/generate_state.h"
@@ -37,8 +38,10 @@ struct AuphonicKeyUi : library_tabs::keys::AuphonicKeyState {
 struct GenerateUi {
   library_tabs::generate::GenerateState state;
   library_tabs::keys::KeySetup key_setup;  // the fal key panel
+  std::optional<std::string> placing;      // the take whose placement runs, by asset id
   AuphonicKeyUi auphonic;
   std::optional<KeyInput> key_field;  // the fal key input
+  std::optional<KeyInput> prompt;     // the prompt input, made on the first draw and kept with its text
 };
 
 }  // namespace corvelin::app::library_view

@@ -8,7 +8,7 @@ std::string_view key_context(const KeyContextInput& in) {
   if (in.settings_open) return kSettingsDialogContext;
   if (in.recording_room && !in.export_open) return kRecordRoomContext;
   const bool typing = in.word_field || in.canvas_text || in.rename_field || in.inspector_field ||
-                      in.library_searching || in.key_typing || in.agent_typing || in.create_typing || in.export_open ||
+                      in.library_searching || in.key_typing || in.generate_typing || in.agent_typing || in.create_typing || in.export_open ||
                       in.brand_kit_editor || in.new_project || in.save_as_template || in.template_rename ||
                       (in.page_capture && !in.page_capture_asking);
   return typing ? kEditorTypingContext : kEditorContext;
@@ -27,6 +27,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.library_searching = e.library.searching();
   in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
                   e.generate.auphonic.typing();
+  in.generate_typing = library_view::typing_in(e.generate.prompt);
   // The composer holds the keyboard: letters are its text, not the editor's single-key shortcuts.
   in.agent_typing = e.agent.composer && e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
   in.create_typing = e.create_ui.typing();

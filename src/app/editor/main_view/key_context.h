@@ -25,6 +25,7 @@ struct KeyContextInput {
   bool inspector_field = false;
   bool library_searching = false;
   bool key_typing = false;  // one of the service key inputs has the keyboard
+  bool generate_typing = false;  // the Generated tab's prompt has the keyboard
   bool agent_typing = false;
   bool create_typing = false;
   bool brand_kit_editor = false;

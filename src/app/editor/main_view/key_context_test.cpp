@@ -49,6 +49,7 @@ TEST(KeyContext, TheFirstRuleThatHoldsChoosesTheOneContext) {
       {"inspector field", [](KeyContextInput& i) { i.inspector_field = true; }, "EditorTyping"},
       {"library search", [](KeyContextInput& i) { i.library_searching = true; }, "EditorTyping"},
       {"agent composer", [](KeyContextInput& i) { i.agent_typing = true; }, "EditorTyping"},
+      {"the Generated tab's prompt", [](KeyContextInput& i) { i.generate_typing = true; }, "EditorTyping"},
       {"a Create field", [](KeyContextInput& i) { i.create_typing = true; }, "EditorTyping"},
       {"export sheet", [](KeyContextInput& i) { i.export_open = true; }, "EditorTyping"},
       {"brand kit editor", [](KeyContextInput& i) { i.brand_kit_editor = true; }, "EditorTyping"},

@@ -1,10 +1,12 @@
 #include "app/library_tabs/generate/generate_state.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "assets/providers/fal/fal_models.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::app::library_tabs::generate {
@@ -14,6 +16,53 @@ namespace {
 constexpr std::string_view kEmptyPrompt = "Say what to make first.";
 
 }  // namespace
+
+bool GenerateState::busy() const { return stage.is<Stage::Quoting>() || stage.is<Stage::Making>(); }
+
+void GenerateState::drop_quote() {
+  if (stage.is<Stage::Quoted>()) stage = Stage{Stage::Idle{}};
+}
+
+void GenerateState::choose_kind(AssetKind chosen) {
+  if (chosen == kind) return;
+  kind = chosen;
+  count = chosen == AssetKind::video ? 2 : 4;
+  drop_quote();
+}
+
+void GenerateState::fewer() {
+  count = std::min(std::max(count, std::int64_t{2}) - 1, most_takes(kind));
+  drop_quote();
+}
+
+void GenerateState::more() {
+  // A count already past the top (or far below the bottom) comes back within the limits without overflow.
+  count = std::max(std::min(count, most_takes(kind)) + 1, std::int64_t{1});
+  count = std::min(count, most_takes(kind));
+  drop_quote();
+}
+
+GenerationRequest GenerateState::request(std::string prompt) const {
+  GenerationRequest request = GenerationRequest::create(kind, std::move(prompt));
+  request.variations = count;
+  return request;
+}
+
+std::int64_t most_takes(AssetKind kind) { return kind == AssetKind::video ? 4 : 8; }
+
+std::string count_words(std::int64_t count, AssetKind kind) {
+  const bool clips = kind == AssetKind::video;
+  const std::string_view noun = count == 1 ? (clips ? "clip" : "image") : (clips ? "clips" : "images");
+  return fmt::format("{} {}", count, noun);
+}
+
+std::string model_line(AssetKind kind) {
+  const std::string_view id = kind == AssetKind::video ? FalModel::kDefaultVideoModel : FalModel::kDefaultImageModel;
+  const std::optional<FalModel> model = FalModel::known(id);
+  return fmt::format("{} on fal", model ? model->name : id);
+}
+
+bool refuses_key(std::string_view error) { return error.find("didn't accept the key") != std::string_view::npos; }
 
 std::optional<std::string> GenerateState::ask(std::string_view prompt) {
   if (stage.is<Stage::Quoting>() || stage.is<Stage::Making>()) return std::nullopt;
@@ -93,12 +142,14 @@ std::string GenerateState::progress_line() const { return generate::progress_lin
 bool GenerateState::start_reading() {
   if (!takes_stale || reading) return false;
   reading = true;
+  // Cleared as the reading starts, so a generation ending while it runs marks the takes stale again and the
+  // next display reads its takes too.
+  takes_stale = false;
   return true;
 }
 
 void GenerateState::takes_read(const std::vector<Take>& takes) {
   generations = generate::generations(takes);
-  takes_stale = false;
   reading = false;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library_tabs/generate/stage_lines.h"
+
 namespace corvelin::app::library_tabs::generate {
 namespace {
 
@@ -109,6 +111,14 @@ TEST(GenerateStage, AGenerationEndingMarksTheTakesToBeReadAgain) {
   EXPECT_FALSE(state.reading);
   ASSERT_EQ(state.generations.size(), 1u);
   EXPECT_FALSE(state.start_reading());
+  // A generation ending while a reading runs: that reading may miss its takes, so one more follows.
+  state.takes_stale = true;
+  ASSERT_TRUE(state.start_reading());
+  state.stage = making();
+  state.generated(GenerationResult{});
+  state.takes_read({take});
+  EXPECT_TRUE(state.start_reading());
+  state.takes_read({take});
   for (const bool succeeds : {true, false}) {
     state.takes_stale = false;
     state.stage = making();
@@ -163,6 +173,97 @@ TEST(GenerateWords, ProgressLineCountsStatesInTheirOrder) {
   EXPECT_EQ(of({static_cast<TakeStage>(99), TakeStage::Done}), "1 done");
   GenerateState state;
   EXPECT_EQ(state.progress_line(), "Sending to fal\u2026");
+}
+
+TEST(GenerateChoices, KindAndStepperKeepTheLimitsAndDropOnlyAStandingPrice) {
+  enum class Press { Images, Clips, Fewer, More };
+  struct Case {
+    const char* label;
+    AssetKind kind;
+    std::int64_t count;
+    Press press;
+    AssetKind kind_after;
+    std::int64_t count_after;
+    bool drops;  // a standing price goes
+  };
+  const Case cases[] = {
+      {"clips set their own count", AssetKind::image, 7, Press::Clips, AssetKind::video, 2, true},
+      {"images set theirs, whatever was chosen", AssetKind::video, 1, Press::Images, AssetKind::image, 4, true},
+      {"the chosen chip changes nothing", AssetKind::image, 7, Press::Images, AssetKind::image, 7, false},
+      {"the chosen clips chip neither", AssetKind::video, 3, Press::Clips, AssetKind::video, 3, false},
+      {"more up to the top", AssetKind::image, 7, Press::More, AssetKind::image, 8, true},
+      {"more at the top", AssetKind::image, 8, Press::More, AssetKind::image, 8, true},
+      {"clips top out at 4", AssetKind::video, 4, Press::More, AssetKind::video, 4, true},
+      {"fewer at the bottom", AssetKind::image, 1, Press::Fewer, AssetKind::image, 1, true},
+      {"fewer", AssetKind::video, 3, Press::Fewer, AssetKind::video, 2, true},
+      {"a count forced past the top comes back", AssetKind::video, 30, Press::Fewer, AssetKind::video, 4, true},
+      {"a huge count", AssetKind::image, INT64_MAX, Press::More, AssetKind::image, 8, true},
+      {"a negative count", AssetKind::image, INT64_MIN, Press::Fewer, AssetKind::image, 1, true},
+      {"a negative count, more", AssetKind::image, -5, Press::More, AssetKind::image, 1, true},
+  };
+  for (const Case& c : cases) {
+    for (const Stage& from : {quoted(), done(), failed()}) {
+      GenerateState state;
+      state.kind = c.kind;
+      state.count = c.count;
+      state.stage = from;
+      switch (c.press) {
+        case Press::Images: state.choose_kind(AssetKind::image); break;
+        case Press::Clips: state.choose_kind(AssetKind::video); break;
+        case Press::Fewer: state.fewer(); break;
+        case Press::More: state.more(); break;
+      }
+      EXPECT_EQ(state.kind, c.kind_after) << c.label;
+      EXPECT_EQ(state.count, c.count_after) << c.label;
+      // Only a price goes: a closing message stays on show until the next quote.
+      const Stage expected = from == quoted() && c.drops ? idle() : from;
+      EXPECT_EQ(state.stage, expected) << c.label;
+    }
+  }
+}
+
+TEST(GenerateChoices, TheRequestAsksForTheChosenKindAndCountOnFalsDefault) {
+  GenerateState state;
+  EXPECT_EQ(state.kind, AssetKind::image);
+  EXPECT_EQ(state.count, 4);
+  state.choose_kind(AssetKind::video);
+  state.more();
+  const GenerationRequest request = state.request("soft studio backdrop");
+  EXPECT_EQ(request.kind, AssetKind::video);
+  EXPECT_EQ(request.prompt, "soft studio backdrop");
+  EXPECT_EQ(request.variations, 3);
+  EXPECT_EQ(request.model, std::nullopt) << "the provider picks its default model for the kind";
+  EXPECT_EQ(request.negative_prompt, std::nullopt);
+  EXPECT_EQ(request.aspect_ratio, std::nullopt);
+}
+
+TEST(GenerateWords, CountNounsAndModelLines) {
+  const struct {
+    std::int64_t count;
+    AssetKind kind;
+    const char* words;
+  } cases[] = {
+      {1, AssetKind::image, "1 image"}, {4, AssetKind::image, "4 images"}, {0, AssetKind::image, "0 images"},
+      {1, AssetKind::video, "1 clip"},  {2, AssetKind::video, "2 clips"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(count_words(c.count, c.kind), c.words);
+  EXPECT_EQ(model_line(AssetKind::image), "FLUX.1 [dev] on fal");
+  EXPECT_EQ(model_line(AssetKind::video), "Kling 4.0 on fal");
+  EXPECT_EQ(most_takes(AssetKind::image), 8);
+  EXPECT_EQ(most_takes(AssetKind::video), 4);
+}
+
+TEST(GenerateWords, StageTextsSplitAtLineBreaks) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"one line", {"one line"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\r", {"a", "b\r"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"", {""}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(stage_lines(text), lines) << text;
+  EXPECT_TRUE(refuses_key("fal didn't accept the key. Check it (401) and save it again."));
+  EXPECT_FALSE(refuses_key("fal is down"));
 }
 
 }  // namespace

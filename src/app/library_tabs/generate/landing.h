@@ -14,6 +14,9 @@
 
 namespace corvelin::app::library_tabs::generate {
 
+// Which side of the timeline a take goes to.
+enum class PlaceAs : std::uint8_t { background, broll };
+
 struct Landing {
   Time at;
   std::optional<Time> length;
