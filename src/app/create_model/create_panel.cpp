@@ -218,15 +218,10 @@ Result<Landed, std::string> CreatePanel::land_step(const std::vector<AssetPlacem
   return Landed{std::move(batch), placed->clip_id, uses.size()};
 }
 
-std::string count_words(AssetKind kind, std::int64_t n) {
-  if (kind == AssetKind::image) return n == 1 ? std::string("1 image") : fmt::format("{} images", n);
-  return n == 1 ? std::string("1 clip") : fmt::format("{} clips", n);
-}
-
 std::string CreatePanel::what_and_where() const {
   const std::string where = has_span ? fmt::format("{} to {}", display_text(start), display_text(start + length))
                                      : fmt::format("from {}", display_text(start));
-  return fmt::format("{} {}, {}", count_words(kind, count),
+  return fmt::format("{} {}, {}", library_tabs::generate::count_words(count, kind),
                      broll ? "as B-roll, in front of you" : "as the background, in place of the room", where);
 }
 
@@ -249,7 +244,7 @@ std::string CreatePanel::describe() const {
 
 bool CreatePanel::busy() const { return stage.is<Stage::Quoting>() || stage.is<Stage::Making>(); }
 
-std::int64_t CreatePanel::most() const { return kind == AssetKind::image ? kMostImages : kMostClips; }
+std::int64_t CreatePanel::most() const { return library_tabs::generate::most_takes(kind); }
 
 void CreatePanel::drop_quote() {
   if (stage.is<Stage::Quoted>()) stage = Stage{Stage::Idle{}};

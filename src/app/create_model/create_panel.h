@@ -86,9 +86,6 @@ struct Landed {
 };
 
 struct CreatePanel {
-  static constexpr std::int64_t kMostImages = 8;
-  static constexpr std::int64_t kMostClips = 4;
-
   bool has_span = false;  // opened over a span with a length
   Time length;
   Stage stage;
@@ -155,8 +152,6 @@ struct CreatePanel {
 
 // "For the selected clip.", "Proposed by Ada: a cutaway".
 std::string caption(const Origin& origin);
-// "1 image", "4 images", "1 clip", "2 clips".
-std::string count_words(AssetKind kind, std::int64_t count);
 
 // The generation whose takes include the clip's media.
 std::optional<Generation> generation_of(const Clip& clip, const std::vector<Generation>& generations);

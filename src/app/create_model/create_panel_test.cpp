@@ -153,7 +153,7 @@ TEST(CreatePanelOpening, AProposalsTakesStayWithinTheKindsLimits) {
     EXPECT_FALSE(panel.has_span);  // no duration: from its start on
     EXPECT_EQ(panel.model, "fal-ai/flux-pro/v1.1");
     EXPECT_EQ(panel.what_and_where(),
-              count_words(panel.kind, c.count) + " as the background, in place of the room, from 00:03.000");
+              library_tabs::generate::count_words(c.count, panel.kind) + " as the background, in place of the room, from 00:03.000");
   }
 }
 
@@ -319,8 +319,8 @@ TEST(CreatePanelReadOuts, WhatAndWhereAndTheDumpLine) {
             "light\" removed \"warm\"");
   panel.stage = Stage{Stage::Failed{"No key."}};
   EXPECT_NE(panel.describe().find(" failed (No key.) "), std::string::npos);
-  EXPECT_EQ(count_words(AssetKind::image, 3), "3 images");
-  EXPECT_EQ(count_words(AssetKind::video, 1), "1 clip");
+  EXPECT_EQ(library_tabs::generate::count_words(3, AssetKind::image), "3 images");
+  EXPECT_EQ(library_tabs::generate::count_words(1, AssetKind::video), "1 clip");
 }
 
 TEST(CreatePanelWords, BetweenTwoTimesClippedAt400Characters) {

@@ -76,6 +76,8 @@ std::optional<ui::AnyElement> Editor::alternates_card(ui::Window&, Cx& cx) {
   const std::optional<std::string> clip =
       create::selected_proposal(*open->snapshot, open->timeline.selection, open->timeline.primary);
   if (!clip) return std::nullopt;
+  // The card's tiles and its generation's words come from the Generated tab's takes: read them while stale.
+  read_takes(cx);
   const std::optional<std::filesystem::path> folder =
       open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
                  : std::nullopt;
@@ -118,6 +120,7 @@ void Editor::create_alternates(const std::string& clip_id, const AlternateAction
 }
 
 void Editor::create_regenerate(const std::string& clip_id, Cx& cx) {
+  read_takes(cx);
   const OpenProject* open = state.open_project();
   if (open && open->snapshot) {
     static const transcript::Words no_words;

@@ -85,7 +85,7 @@ bool still_making(Weak& weak) {
 }
 
 // Reads the takes' progress while the spend runs; the reading that finds the spend over is dropped.
-ui::Task<void> poll_progress(Weak weak, ui::App& app, Library library) {
+ui::Task<void> poll_panel_progress(Weak weak, ui::App& app, Library library) {
   while (true) {
     co_await app.background().timer(ui::Delay::from_milliseconds(kProgressMilliseconds));
     if (!still_making(weak)) co_return;
@@ -185,7 +185,7 @@ void Editor::create_spend(Cx& cx) {
   cx.spawn([library, quote = std::move(*quote)](Weak weak, ui::App& app) mutable {
       return spend_in_background(std::move(weak), app, std::move(library), std::move(quote));
     }).detach();
-  cx.spawn([library](Weak weak, ui::App& app) mutable { return poll_progress(std::move(weak), app, std::move(library)); })
+  cx.spawn([library](Weak weak, ui::App& app) mutable { return poll_panel_progress(std::move(weak), app, std::move(library)); })
       .detach();
   cx.notify();
 }

@@ -18,6 +18,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
+#include "app/library_tabs/generate/stage_lines.h"
 #include "app/library_view/keys/key_panel_parts.h"
 #include "assets/providers/fal/fal_models.h"
 #include "core/files/project_folder.h"
@@ -45,7 +46,7 @@ ui::Div line(std::string text, std::uint32_t colour = kMuted, float size = 11.5f
 // Each line of a text of several lines on a row of its own.
 ui::Div lines(std::string_view text, std::uint32_t colour) {
   ui::Div column = ui::div().flex().flex_col().gap(2);
-  for (std::string& row : create_view::text_rows(text)) column.child(line(std::move(row), colour));
+  for (std::string& row : library_tabs::generate::stage_lines(text)) column.child(line(std::move(row), colour));
   return column;
 }
 
@@ -165,7 +166,7 @@ ui::Div what(Editor& e, Cx& cx) {
                  [](CreatePanel& p) { p.choose_kind(AssetKind::video); }, cx));
   row.child(dimmed(button(e, "create-fewer", "\u2212", false, [](Editor& ed, Cx&) { ed.create_ui.panel.step_count(-1); }, cx),
                    panel.count < 2));
-  const std::string counted = create::count_words(panel.kind, panel.count);
+  const std::string counted = library_tabs::generate::count_words(panel.count, panel.kind);
   row.child(line(counted, kText));
   row.child(dimmed(button(e, "create-more", "+", false, [](Editor& ed, Cx&) { ed.create_ui.panel.step_count(1); }, cx),
                    panel.count >= panel.most()));

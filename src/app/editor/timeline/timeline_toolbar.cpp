@@ -249,6 +249,8 @@ CreateTarget create_target(const Project& project, const timeline::Timeline& t, 
 }
 
 void open_create_from_timeline(Editor& e, Cx& cx) {
+  // A clip's earlier generation is known from the Generated tab's takes: read them first while stale.
+  e.read_takes(cx);
   OpenProject* open = e.state.open_project();
   if (!open || !open->snapshot) return;
   const CreateTarget target = create_target(*open->snapshot, open->timeline, open->timeline.playhead);
