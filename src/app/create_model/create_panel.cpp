@@ -142,14 +142,7 @@ Result<GenerationRequest, std::string> CreatePanel::request(std::string_view tex
   return asked;
 }
 
-std::optional<GenerationQuote> CreatePanel::confirmed() {
-  const auto* quoted = std::get_if<Stage::Quoted>(&stage.value);
-  if (!quoted) return std::nullopt;
-  GenerationQuote quote = quoted->quote;
-  stage = Stage{Stage::Making{quote}};
-  progress.clear();
-  return quote;
-}
+std::optional<GenerationQuote> CreatePanel::confirmed() { return library_tabs::generate::confirm_quote(stage, progress); }
 
 void CreatePanel::declined() { stage = Stage{Stage::Done{"Nothing was spent."}}; }
 

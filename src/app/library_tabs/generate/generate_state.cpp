@@ -84,7 +84,7 @@ void GenerateState::quoted(Result<GenerationQuote, std::string> quote) {
   }
 }
 
-std::optional<GenerationQuote> GenerateState::confirmed() {
+std::optional<GenerationQuote> confirm_quote(Stage& stage, std::vector<TakeProgress>& progress) {
   const auto* quoted = std::get_if<Stage::Quoted>(&stage.value);
   if (!quoted) return std::nullopt;
   GenerationQuote quote = quoted->quote;
@@ -92,6 +92,8 @@ std::optional<GenerationQuote> GenerateState::confirmed() {
   progress.clear();
   return quote;
 }
+
+std::optional<GenerationQuote> GenerateState::confirmed() { return confirm_quote(stage, progress); }
 
 void GenerateState::declined() { stage = Stage{Stage::Done{"Nothing was spent."}}; }
 

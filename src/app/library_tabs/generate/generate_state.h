@@ -93,6 +93,10 @@ struct GenerateState {
   void takes_read(const std::vector<Take>& takes);
 };
 
+// The yes to a price, for both surfaces that ask fal: only from Quoted, whose quote it hands back for the
+// spend, the stage becoming Making and the last progress forgotten; from any other stage nothing changes.
+std::optional<GenerationQuote> confirm_quote(Stage& stage, std::vector<TakeProgress>& progress);
+
 // The most takes one generation makes of the kind: 8 pictures, 4 clips.
 std::int64_t most_takes(AssetKind kind);
 // "4 images", "1 image", "2 clips", "1 clip".
