@@ -21,8 +21,4 @@ bool take_running(const Editor& e);
 // The element with the named mark of `id` as its last child, so each layout records its bounds.
 ui::Div marked(ui::Div element, const std::string& id, const Editor& e);
 
-// An element with the id, filling what its parent gives it, with a muted one-line label in its middle and
-// the named mark of the id as its last child.
-ui::Div stand_in(std::string id, std::string label, const Editor& e);
-
 }  // namespace corvelin::app::editor
