@@ -10,10 +10,12 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/transport_keys.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/recovery_first_run.h"
 #include "app/host/engine_host.h"
+#include "app/player/player.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -32,11 +34,22 @@ Instant now_of(Cx& cx) { return cx.app().dispatcher().now(); }
 
 void redraw(Cx& cx) { cx.notify(); }
 
-// The body each action's listener runs; the primary template does nothing, for actions whose work belongs
-// to a room, panel or sheet that is not part of the application yet (and for the transport keys, which
-// need a player the open project does not have yet).
+// The body each action's listener runs; the primary template does nothing, for an action no listener takes.
 template <class A>
 void on(Editor&, ui::Window*, Cx&) {}
+
+// The transport keys act on the open project's player from the frame it shows; without one they do nothing.
+void transport_key(Editor& e, TransportKey key, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open || !open->player || !open->player->composition()) return;
+  player::Player& player = *open->player;
+  const Time shown = player::Player::current_time(player.transport());
+  *open->playhead_cell = shown;
+  const FrameRate rate = open->snapshot ? open->snapshot->settings.frameRate : FrameRate{};
+  const Time frame = rate.positive() ? rate.frame_duration() : Time{};
+  press(key, PlayerKeys{player.transport(), shown, frame, player.composition()->duration, *player.playhead()});
+  cx.notify();
+}
 
 using namespace actions;
 
@@ -280,6 +293,20 @@ template <>
 void on<PlayPause>(Editor& e, ui::Window*, Cx& cx) {
   e.play_pause(cx);
 }
+
+#define CORVELIN_TRANSPORT(Action, key)          \
+  template <>                                   \
+  void on<Action>(Editor & e, ui::Window*, Cx & cx) { \
+    transport_key(e, TransportKey::key, cx);    \
+  }
+CORVELIN_TRANSPORT(ShuttleBack, shuttle_back)
+CORVELIN_TRANSPORT(Stop, stop)
+CORVELIN_TRANSPORT(ShuttleForward, shuttle_forward)
+CORVELIN_TRANSPORT(FrameBack, frame_back)
+CORVELIN_TRANSPORT(FrameForward, frame_forward)
+CORVELIN_TRANSPORT(GoToStart, go_to_start)
+CORVELIN_TRANSPORT(GoToEnd, go_to_end)
+#undef CORVELIN_TRANSPORT
 
 template <>
 void on<Undo>(Editor& e, ui::Window*, Cx& cx) {

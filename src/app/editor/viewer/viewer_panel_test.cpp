@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -101,6 +103,35 @@ TEST_F(ViewerPanel, TheTransportRowSkipsWithinTheProjectAndPlays) {
   EXPECT_TRUE(transport.playing());
   click("play");
   EXPECT_FALSE(transport.playing() && transport.rate() != 0);
+}
+
+// The Editing room's transport keys reach the player through the window's actions.
+TEST_F(ViewerPanel, TheTransportKeysStepJumpAndShuttle) {
+  ASSERT_TRUE(open().player);
+  playback::Transport& transport = open().player->transport();
+  const Time last = transport.picture().frame_time(open().player->composition()->duration);
+  ASSERT_GT(last, Time{});
+  const auto act = [&](auto action) {
+    (void)window_->dispatch_action(action);
+    draw();
+  };
+  act(actions::GoToEnd{});
+  EXPECT_EQ(transport.position(), last);
+  act(actions::FrameForward{});
+  EXPECT_EQ(transport.position(), last) << "never past the last frame";
+  act(actions::FrameBack{});
+  EXPECT_LT(transport.position(), last);
+  act(actions::GoToStart{});
+  EXPECT_EQ(transport.position(), Time{});
+  act(actions::FrameBack{});
+  EXPECT_EQ(transport.position(), Time{}) << "never before the start";
+  act(actions::ShuttleForward{});
+  EXPECT_TRUE(transport.playing() && transport.rate() == 1.0);
+  act(actions::Stop{});
+  EXPECT_FALSE(transport.playing() && transport.rate() != 0);
+  EXPECT_EQ(h().with([](Editor& e) { return e.state.open_project()->player->playhead()->load(); }),
+            (*open().playhead_cell).flicks)
+      << "each key tells the render-ahead where the playhead is";
 }
 
 TEST_F(ViewerPanel, TheColourModeLaysItsLayerAndTogglesTheScopes) {
