@@ -21,6 +21,7 @@ constexpr const char* kRelevanceFunction = "corvelin_relevance_hits";
 constexpr std::size_t kFactsWorthReading = 1'000;
 // Keys are held in a table indexed by key; a file whose keys run far beyond its rows is left to the statement.
 constexpr std::int64_t kMostKeys = 1 << 26;
+constexpr std::int64_t kSpareKeys = 1 << 16;
 
 using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
@@ -157,11 +158,12 @@ bool RelevanceRanker::read_facts(SQLiteConnection& connection) {
   facts_stamp_.reset();
   StatementHandle bounds = prepared_statement(
       db, "SELECT (SELECT max(key) FROM assets), (SELECT max(id) FROM assets_fts_docsize), (SELECT min(key) FROM "
-          "assets), (SELECT min(id) FROM assets_fts_docsize)");
+          "assets), (SELECT min(id) FROM assets_fts_docsize), (SELECT count(*) FROM assets)");
   if (!bounds || sqlite3_step(bounds.get()) != SQLITE_ROW) return false;
   const std::int64_t most = std::max(sqlite3_column_int64(bounds.get(), 0), sqlite3_column_int64(bounds.get(), 1));
   const std::int64_t least = std::min(sqlite3_column_int64(bounds.get(), 2), sqlite3_column_int64(bounds.get(), 3));
-  if (least < 0 || most >= kMostKeys) return false;
+  const std::int64_t rows = sqlite3_column_int64(bounds.get(), 4);
+  if (least < 0 || most >= kMostKeys || most > 8 * rows + kSpareKeys) return false;
   facts_.assign(static_cast<std::size_t>(most) + 1, Facts{});
 
   StatementHandle sizes = prepared_statement(db, "SELECT id, sz FROM assets_fts_docsize");
@@ -199,9 +201,11 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
   const auto now = stamp(connection);
   if (!now) return std::nullopt;
   if (!facts_stamp_ || *facts_stamp_ != *now) {
-    if (g.keys.size() < kFactsWorthReading) return std::nullopt;
+    // Facts that could not be read are not tried again until the file changes.
+    if (g.keys.size() < kFactsWorthReading || unreadable_stamp_ == now) return std::nullopt;
     if (!read_facts(connection)) {
       facts_.clear();
+      unreadable_stamp_ = now;
       return std::nullopt;
     }
     facts_stamp_ = now;

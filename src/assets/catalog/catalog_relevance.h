@@ -58,6 +58,7 @@ class RelevanceRanker {
   bool registered_ = false;
   Gathered gathered_;
   std::optional<std::pair<std::int64_t, std::int64_t>> facts_stamp_;  // when the facts were read
+  std::optional<std::pair<std::int64_t, std::int64_t>> unreadable_stamp_;  // when they could not be
   std::vector<Facts> facts_;                                         // by key
 };
 
