@@ -462,6 +462,12 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   ASSERT_TRUE(raw.execute("UPDATE assets SET popularity = 5000 + key % 3, name = 'loop' WHERE key % 10 = 6;"
                           "DELETE FROM assets WHERE key % 50 = 8;"));
   all_match("after another program's writes");
+
+  // A key far beyond the rows: the catalogue cannot hold its facts by key and uses the statement.
+  ASSERT_TRUE(raw.execute(
+      "INSERT INTO assets (key, id, provider, provider_id, kind, name, state, licence_class, added_at, updated_at) "
+      "VALUES (100000000, 'far:1', 'far', '1', 'music', 'Loop far away', 'remote', 'unknown', 0, 0)"));
+  all_match("with a far key");
 }
 
 }  // namespace
