@@ -1,6 +1,6 @@
 // The matte model card over each stage of its prompt and what its buttons do to a download, with the
-// download's thread replaced by one the test holds; and the alternates card's words and buttons over a
-// double of the Create panel's answer.
+// download's thread replaced by one the test holds; and the question about an edit the earlier product
+// changed, its two buttons clicked in a window on a project opened through a real engine host.
 
 #include "app/editor/inspector_view/notices.h"
 
@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/open_project.h"
 #include "app/editor/testing/headless_editor.h"
+#include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "app/host/engine_host.h"
+#include "app/host/migration.h"
+#include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
+#include "core/hash/sha256.h"
 #include "media/io/net/download_watch.h"
 #include "ui/elements/text_element.h"
 #include "ui/testing/test_window.h"
+#include "ui/window/window.h"
 
 namespace corvelin::app::editor::inspector_view {
 namespace {
@@ -118,6 +126,91 @@ TEST(MatteCard, ButtonsLeaveARunningDownloadAloneUnlessCancelled) {
     matte_cancel(e);
     EXPECT_EQ(e.background_work.matte_prompt.describe(), "idle");
   });
+}
+
+// A package the earlier product edited again after this version took it over: it opens with the question.
+struct ChangedSinceTakeover {
+  static constexpr std::string_view kEdit = R"({"version":2,"clips":[{"segmentIndex":1,"start":0,"end":2}]})";
+  static constexpr std::string_view kChanged = R"({"version":2,"takeOrder":[1]})";
+  app::testing::HostPackage package;
+  testing::HeadlessEditor h;
+  std::unique_ptr<ui::Window> window;
+
+  ChangedSinceTakeover() {
+    testing::ensure_qt_application();
+    package.record({1}).edit(kEdit);
+    std::unique_ptr<EngineHost> first =
+        app::testing::opened_host(EngineHost::open(package.path(), app::testing::HostPackage::options()));
+    if (first) first->close();
+    package.edit(kChanged);
+    h.start();
+    (void)testing::open_in(h, package.path());
+    h.with([](Editor& e) { e.show_first_run = false; });
+    ui::WindowOptions options;
+    options.size = {1340, 860};
+    window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
+    redraw();
+  }
+
+  // A frame of the editor as it is now, with only this frame's marks.
+  void redraw() {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      e.marks->clear();
+      cx.notify();
+    });
+    (void)window->draw_now();
+  }
+  bool shows(const std::string& mark) {
+    return h.with([&](Editor& e) { return e.marks->contains(mark); });
+  }
+  void click(const std::string& mark) {
+    const std::optional<ui::Bounds> at = h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(mark);
+      return found == e.marks->end() ? std::nullopt : std::optional<ui::Bounds>(found->second);
+    });
+    ASSERT_TRUE(at) << mark;
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    (void)window->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    (void)window->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
+    (void)window->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    redraw();
+  }
+  std::optional<std::string> pending() {
+    return h.with([](Editor& e) -> std::optional<std::string> {
+      const OpenProject* open = e.state.open_project();
+      return open && open->host ? open->host->pending_legacy_edit() : std::nullopt;
+    });
+  }
+  std::vector<MigrationChoice> answers() const {
+    std::vector<MigrationChoice> out;
+    if (const auto marker = SuiteMigrationMarker::read(package.path()))
+      for (const MigrationAnswer& answer : marker->answers) out.push_back(answer.choice);
+    return out;
+  }
+  bool backed_up() const { return std::filesystem::exists(package.path() / "engine" / "suite-backups"); }
+};
+
+TEST(LegacyEditQuestion, EachButtonAnswersOnceAndTheCardGoes) {
+  struct Case {
+    const char* button;
+    MigrationChoice choice;
+    bool backed_up;  // bringing the edit in backs this version's edit up first
+  };
+  for (const Case& c : {Case{"keep", MigrationChoice::keptSuite, false}, Case{"bring-in", MigrationChoice::broughtIn, true}}) {
+    ChangedSinceTakeover opened;
+    ASSERT_EQ(opened.pending(), sha256_hex(ChangedSinceTakeover::kChanged)) << c.button;
+    ASSERT_TRUE(opened.shows("keep") && opened.shows("bring-in")) << c.button;
+
+    opened.click(c.button);
+    // The project is open again (a bring-in reopens it) with nothing left to ask, and the answer recorded once.
+    EXPECT_TRUE(opened.h.with([](Editor& e) { return e.state.is_open(); })) << c.button;
+    EXPECT_EQ(opened.pending(), std::nullopt) << c.button;
+    EXPECT_FALSE(opened.shows("keep") || opened.shows("bring-in")) << c.button;
+    EXPECT_EQ(opened.answers(), std::vector<MigrationChoice>{c.choice}) << c.button;
+    EXPECT_EQ(opened.backed_up(), c.backed_up) << c.button;
+    EXPECT_EQ(opened.h.with([](Editor& e) { return e.state.open_project()->build_error; }), std::nullopt) << c.button;
+  }
 }
 
 }  // namespace
