@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/editor/open_project.h"
+#include "app/editor/testing/clicked_window.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -30,12 +31,12 @@
 #include "media/io/testing/scripted_http_server.h"
 #include "ui/elements/text_element.h"
 #include "ui/testing/test_window.h"
-#include "ui/window/window.h"
 
 namespace corvelin::app::editor::inspector_view {
 namespace {
 
 using background::DownloadResult;
+using testing::ClickedWindow;
 using background::MattePrompt;
 
 // Download threads that never run: the test reports progress on the watch and ends them by hand.
@@ -134,46 +135,6 @@ TEST(MatteCard, ButtonsLeaveARunningDownloadAloneUnlessCancelled) {
     EXPECT_EQ(e.background_work.matte_prompt.describe(), "idle");
   });
 }
-
-// The editor's main window, drawn and clicked by the marks of its latest frame.
-struct ClickedWindow {
-  testing::HeadlessEditor& h;
-  std::unique_ptr<ui::Window> window;
-
-  explicit ClickedWindow(testing::HeadlessEditor& editor) : h(editor) {
-    testing::ensure_qt_application();
-    h.with([](Editor& e) { e.show_first_run = false; });
-    ui::WindowOptions options;
-    options.size = {1340, 860};
-    window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
-    redraw();
-  }
-
-  // A frame of the editor as it is now, with only this frame's marks.
-  void redraw() {
-    h.act([](Editor& e, ui::Context<Editor>& cx) {
-      e.marks->clear();
-      cx.notify();
-    });
-    (void)window->draw_now();
-  }
-  bool shows(const std::string& mark) {
-    return h.with([&](Editor& e) { return e.marks->contains(mark); });
-  }
-  void click(const std::string& mark) {
-    const std::optional<ui::Bounds> at = h.with([&](Editor& e) -> std::optional<ui::Bounds> {
-      const auto found = e.marks->find(mark);
-      return found == e.marks->end() ? std::nullopt : std::optional<ui::Bounds>(found->second);
-    });
-    ASSERT_TRUE(at) << mark;
-    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
-    (void)window->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
-    (void)window->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
-    (void)window->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
-    h.act([](Editor&, ui::Context<Editor>&) {});
-    redraw();
-  }
-};
 
 // A package the earlier product edited again after this version took it over: it opens with the question.
 struct ChangedSinceTakeover {
