@@ -85,7 +85,8 @@
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
 // text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e caption
-// <text>" adds a track "Captions" with a caption of that text over the first 2 s; "drive: e2e cards"
+// <text>" adds a track "Captions" with a caption of that text over the first 2 s, its words timed evenly
+// across it as a transcript's captions are (so a new words-per-caption regroups them at once); "drive: e2e cards"
 // adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
 // <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
@@ -731,11 +732,18 @@ class E2eFolder {
   }
 
   static std::string caption_edit(std::string_view text) {
+    const std::vector<std::string_view> words = split_at_whitespace(text);
+    std::string timed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const double each = 2.0 / static_cast<double>(words.size());
+      timed += fmt::format(R"({}{{"text":"{}","start":{},"end":{}}})", i == 0 ? "" : ",", words[i],
+                           each * static_cast<double>(i), each * static_cast<double>(i + 1));
+    }
     return fmt::format(
         R"({{"label":"Add caption","commands":[{{"addTrack":{{"kind":"video","name":"Captions","id":"trk_captions"}}}},)"
-        R"({{"insertClip":{{"trackID":"trk_captions","clip":{{"id":"clip_caption","content":{{"text":{{"text":"{}"}}}},)"
-        R"("start":0,"duration":2}}}}}}]}})",
-        text);
+        R"({{"insertClip":{{"trackID":"trk_captions","clip":{{"id":"clip_caption","content":{{"text":{{"text":"{}",)"
+        R"("words":[{}]}}}},"start":0,"duration":2}}}}}}]}})",
+        text, timed);
   }
 
   // Reported among the run's lines, where a failed step would be.
