@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr std::uint16_t kNoStatus = 1005;
 constexpr std::uint16_t kNormal = 1000;
 constexpr std::uint16_t kTooBig = 1009;
+// A writer whose wake-up went astray still looks at its queue this often.
+constexpr auto kWriterNap = std::chrono::milliseconds(500);
 
 FileDescriptor duplicate(int fd) { return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
@@ -52,6 +55,16 @@ bool send_within(int socket, std::string_view bytes, std::chrono::steady_clock::
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
+}
+
+// A frame the socket takes whole at once needs no deadline; the rest of one it doesn't goes within the time-out.
+bool send_frame(int socket, std::string_view bytes) {
+  ssize_t sent;
+  do sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  if (sent > 0) bytes.remove_prefix(static_cast<std::size_t>(sent));
+  return bytes.empty() || send_within(socket, bytes, std::chrono::steady_clock::now() + kWriteTimeout);
 }
 
 bool still_enrolled(Shared& shared, std::uint64_t id) { return standing_of(shared, id) != Standing::gone; }
@@ -219,26 +232,29 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
                                           local, false, false});
   std::optional<std::thread> writer;
   try {
-    writer.emplace(writer_loop, std::move(for_writer), std::move(queue));
+    writer.emplace(writer_loop, std::move(for_writer), std::move(queue), std::ref(shared->writers), id);
   } catch (const std::system_error&) {
     // Without a writer nothing can be said to the peer: it goes as if it had closed.
   }
   if (writer) read_messages(*shared, id, enrolled_at, conn, local, slot);
 
   if (std::optional<Client> gone = shared->forget(id)) {
-    gone->writer.close();
+    shared->end_queue(id, *gone);
     gone->stream = FileDescriptor(-1);
   }
   if (writer) writer->join();
   hang_up(socket);
 }
 
-void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue) {
+void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue, WriterBell& bell, std::uint64_t id) {
   const int socket = stream.get();
   while (true) {
-    auto received = queue.receive_for(3600);
+    // Read before looking at the queue, so a message queued after the look wakes the wait at once.
+    const std::uint32_t seen = bell.generation();
+    auto received = queue.receive_for(0);
     if (!received.value) {
       if (received.closed) return;
+      bell.wait(seen, id, kWriterNap);
       continue;
     }
     Outgoing& message = *received.value;
@@ -252,7 +268,7 @@ void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue) {
             },
         },
         message.value);
-    const bool written = send_within(socket, bytes, std::chrono::steady_clock::now() + kWriteTimeout);
+    const bool written = send_frame(socket, bytes);
     if (auto* preview = std::get_if<Outgoing::Preview>(&message.value)) {
       if (written) preview->flag->sent.fetch_add(1);
       preview->flag->busy.store(false);

@@ -36,7 +36,8 @@ void count_refusal(Shared& shared, std::string refusal);
 // caps, kept until it ends.
 void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> shared, ConnectionSlot slot = {});
 
-// Runs on its own thread until the queue ends or the socket fails; closes its socket when it ends.
-void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue);
+// Runs on its own thread until the queue ends or the socket fails; closes its socket when it ends. It sleeps on the
+// bell between messages, woken for the client `id`.
+void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue, WriterBell& bell, std::uint64_t id);
 
 }  // namespace corvelin::app::controllers::server

@@ -1,8 +1,13 @@
 #include "app/controllers/server_shared.h"
 
+#include <linux/futex.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace corvelin::app::controllers::server {
 
@@ -10,7 +15,34 @@ namespace {
 
 constexpr std::string_view kFellBehind = "A remote that couldn't keep up was dropped.";
 
+// Each writer waits for one bit of the futex's bitset, so a send wakes few writers but the one it is for.
+std::uint32_t bit_of(std::uint64_t client) { return 1U << (client % 32); }
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
 }  // namespace
+
+void WriterBell::wait(std::uint32_t seen, std::uint64_t client, std::chrono::nanoseconds limit) {
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  const auto nanos = limit.count() + until.tv_nsec;
+  until.tv_sec += static_cast<time_t>(nanos / 1'000'000'000);
+  until.tv_nsec = static_cast<long>(nanos % 1'000'000'000);
+  // Returns at once when the generation moved on since `seen`: nothing rung in between is missed.
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&generation_), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen,
+            &until, nullptr, bit_of(client));
+}
+
+void WriterBell::ring(std::uint64_t client) { wake(bit_of(client)); }
+
+void WriterBell::ring_all() { wake(FUTEX_BITSET_MATCH_ANY); }
+
+void WriterBell::wake(std::uint32_t clients) {
+  generation_.fetch_add(1);
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&generation_), FUTEX_WAKE_BITSET | FUTEX_PRIVATE_FLAG, INT_MAX,
+            nullptr, nullptr, clients);
+}
 
 BroadcastKey BroadcastKey::of(const wire::StateData& state) {
   return {state.scroll_offset,  state.is_playing,        state.is_recording, state.is_recording_paused,
@@ -61,10 +93,25 @@ std::vector<std::uint64_t> Shared::admitted_ids() const {
   return ids;
 }
 
-void Shared::disconnect(Client& client) {
-  ::shutdown(client.stream.get(), SHUT_RDWR);
+void Shared::end_queue(std::uint64_t id, Client& client) {
   client.writer.close();
+  writers.ring(id);
+}
+
+void Shared::disconnect(std::uint64_t id, Client& client) {
+  ::shutdown(client.stream.get(), SHUT_RDWR);
+  end_queue(id, client);
   client.stream = FileDescriptor(-1);
+}
+
+void Shared::dropped_behind(std::uint64_t id, Client& client) {
+  disconnect(id, client);
+  {
+    std::lock_guard lock(stats.mutex);
+    ++stats.value.dropped;
+  }
+  event({ServerEvent::Note{std::string(kFellBehind)}});
+  event({ServerEvent::Left{id}});
 }
 
 bool Shared::send(std::uint64_t id, Outgoing message) {
@@ -74,7 +121,7 @@ bool Shared::send(std::uint64_t id, Outgoing message) {
     const auto found = clients.value.find(id);
     if (found == clients.value.end()) return false;
     switch (found->second.writer.try_send(std::move(message))) {
-      case Sent::queued: return true;
+      case Sent::queued: writers.ring(id); return true;
       case Sent::receiver_gone: return false;
       case Sent::full:
         dropped = std::move(found->second);
@@ -82,18 +129,31 @@ bool Shared::send(std::uint64_t id, Outgoing message) {
         break;
     }
   }
-  disconnect(*dropped);
-  {
-    std::lock_guard lock(stats.mutex);
-    ++stats.value.dropped;
-  }
-  event({ServerEvent::Note{std::string(kFellBehind)}});
-  event({ServerEvent::Left{id}});
+  dropped_behind(id, *dropped);
   return false;
 }
 
 void Shared::broadcast(std::string_view text) {
-  for (const std::uint64_t id : admitted_ids()) send(id, {Outgoing::Text{std::string(text)}});
+  std::vector<std::pair<std::uint64_t, Client>> dropped;
+  bool queued = false;
+  {
+    std::lock_guard lock(clients.mutex);
+    for (auto found = clients.value.begin(); found != clients.value.end();) {
+      if (!found->second.admitted) {
+        ++found;
+        continue;
+      }
+      if (found->second.writer.try_send({Outgoing::Text{std::string(text)}}) == Sent::full) {
+        dropped.emplace_back(found->first, std::move(found->second));
+        found = clients.value.erase(found);
+        continue;
+      }
+      queued = true;
+      ++found;
+    }
+  }
+  if (queued) writers.ring_all();
+  for (auto& [id, client] : dropped) dropped_behind(id, client);
 }
 
 void Shared::broadcast_state() {
@@ -177,7 +237,7 @@ void Shared::drop_all() {
     for (const auto& [id, client] : clients.value) ids.push_back(id);
   }
   for (const std::uint64_t id : ids)
-    if (std::optional<Client> client = forget(id)) disconnect(*client);
+    if (std::optional<Client> client = forget(id)) disconnect(id, *client);
   std::lock_guard lock(last_key.mutex);
   last_key.value.reset();
 }
