@@ -1,13 +1,8 @@
 #include "app/controllers/server_shared.h"
 
-#include <linux/futex.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace corvelin::app::controllers::server {
 
@@ -15,34 +10,7 @@ namespace {
 
 constexpr std::string_view kFellBehind = "A remote that couldn't keep up was dropped.";
 
-// Each writer waits for one bit of the futex's bitset, so a send wakes few writers but the one it is for.
-std::uint32_t bit_of(std::uint64_t client) { return 1U << (client % 32); }
-
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-              std::atomic<std::uint32_t>::is_always_lock_free);
-
 }  // namespace
-
-void WriterBell::wait(std::uint32_t seen, std::uint64_t client, std::chrono::nanoseconds limit) {
-  timespec until{};
-  ::clock_gettime(CLOCK_MONOTONIC, &until);
-  const auto nanos = limit.count() + until.tv_nsec;
-  until.tv_sec += static_cast<time_t>(nanos / 1'000'000'000);
-  until.tv_nsec = static_cast<long>(nanos % 1'000'000'000);
-  // Returns at once when the generation moved on since `seen`: nothing rung in between is missed.
-  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&generation_), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen,
-            &until, nullptr, bit_of(client));
-}
-
-void WriterBell::ring(std::uint64_t client) { wake(bit_of(client)); }
-
-void WriterBell::ring_all() { wake(FUTEX_BITSET_MATCH_ANY); }
-
-void WriterBell::wake(std::uint32_t clients) {
-  generation_.fetch_add(1);
-  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&generation_), FUTEX_WAKE_BITSET | FUTEX_PRIVATE_FLAG, INT_MAX,
-            nullptr, nullptr, clients);
-}
 
 BroadcastKey BroadcastKey::of(const wire::StateData& state) {
   return {state.scroll_offset,  state.is_playing,        state.is_recording, state.is_recording_paused,

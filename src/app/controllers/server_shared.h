@@ -25,6 +25,7 @@
 #include "app/controllers/socket_address.h"
 #include "app/controllers/wire_commands.h"
 #include "app/controllers/wire_messages.h"
+#include "app/controllers/writers.h"
 #include "core/files/file_descriptor.h"
 #include "core/unbounded_channel.h"
 #include "record/feedback/annotation_messages.h"
@@ -183,23 +184,6 @@ struct BroadcastKey {
   friend bool operator==(const BroadcastKey&, const BroadcastKey&) = default;
 };
 
-// Wakes the clients' writers, which sleep on it rather than on their queues: a send wakes the writer of its client,
-// a broadcast every writer in one system call, so that a message to many clients reaches their threads together
-// instead of one wake-up after another (each of which could stop the sender while the woken writer ran).
-class WriterBell {
- public:
-  std::uint32_t generation() const { return generation_.load(); }
-  // Sleeps until the bell is rung for the client (or for all) after `seen` was read, or until the time-out.
-  void wait(std::uint32_t seen, std::uint64_t client, std::chrono::nanoseconds limit);
-  void ring(std::uint64_t client);
-  void ring_all();
-
- private:
-  void wake(std::uint32_t clients);
-
-  std::atomic<std::uint32_t> generation_{0};
-};
-
 // Rung after every event, so the owner can handle events at once instead of at its next poll.
 class Doorbell {
  public:
@@ -239,7 +223,7 @@ class Shared {
   // Queues the message without waiting: false when the client is not in the table, its writer has ended, or its
   // queue was full (the client is then dropped, with a Note and Left).
   bool send(std::uint64_t id, Outgoing message);
-  // The text to every admitted client, in ascending id order, their writers woken together.
+  // The text to every admitted client, in ascending id order, their writers woken once.
   void broadcast(std::string_view text);
   // The stored state to every admitted client now, its key remembered.
   void broadcast_state();
@@ -259,7 +243,7 @@ class Shared {
 
   const std::chrono::steady_clock::time_point started;
   const std::shared_ptr<Doorbell> doorbell;
-  WriterBell writers;
+  Writers writers;
   Locked<std::map<std::uint64_t, Client>> clients;
   std::atomic<std::uint64_t> next_id{1};
   Locked<std::string> token;  // empty: none is set
