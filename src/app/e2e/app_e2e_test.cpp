@@ -242,6 +242,19 @@ Result<fs::path, std::string> make_overlays(const fs::path& root) {
   return folder;
 }
 
+// "files/bed.wav" in `root`: a 2 s WAV tone that ffmpeg makes.
+Result<fs::path, std::string> make_tone(const fs::path& root) {
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  const fs::path bed = root / "files" / "bed.wav";
+  fs::create_directories(bed.parent_path());
+  auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
+                                        bed.string()});
+  if (!made) return unexpected(fmt::format("ffmpeg made no tone: {}", made.error().text()));
+  return bed;
+}
+
 // The Script of `# e2e: read-script`, one text per chapter, and the words each take is heard saying.
 const std::vector<std::string> kReadScript = {"Hello there. Welcome back.", "Thanks for watching."};
 const std::vector<std::string> kReadWords = {"Hello", "there.", "Welcome", "back.", "Thanks", "for", "watching."};
@@ -252,19 +265,13 @@ Result<std::string, std::string> make_read_script(testing::HostPackage& package,
   package.record({1, 2}).script("Workshop", kReadScript);
   for (std::int64_t segment : {1, 2}) package.say(segment, kReadWords);
   package.edit(R"({"version":1,"segmentEnabled":{"2":false}})");
-  auto ffmpeg = located_ffmpeg();
-  if (!ffmpeg) return unexpected(ffmpeg.error());
-  const fs::path bed = root / "files" / "bed.wav";
-  fs::create_directories(bed.parent_path());
-  auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=frequency=220:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
-                                        bed.string()});
-  if (!made) return unexpected(fmt::format("ffmpeg made no music: {}", made.error().text()));
+  auto bed = make_tone(root);
+  if (!bed) return unexpected(bed.error());
   std::unique_ptr<EngineHost> host =
       testing::opened_host(EngineHost::open(package.path(), testing::HostPackage::options()));
   if (!host) return unexpected(std::string("the package did not open"));
   ImportMediaRequest request;
-  request.files = {project_folder::path_string(bed)};
+  request.files = {project_folder::path_string(*bed)};
   request.role = MediaRole::music;
   request.label = "Import Media";
   request.author = "user";
@@ -671,17 +678,11 @@ class E2eFolder {
   // The kit of `# e2e: kit-sounds`, after `add_kits`.
   void add_sound_kit() {
     ASSERT_TRUE(assets_) << "kit-sounds needs kits";
-    auto ffmpeg = located_ffmpeg();
-    ASSERT_TRUE(ffmpeg) << ffmpeg.error();
-    const fs::path bed = root_ / "files" / "bed.wav";
-    fs::create_directories(bed.parent_path());
-    auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                          "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
-                                          bed.string()});
-    ASSERT_TRUE(made) << made.error().text();
+    auto bed = make_tone(root_);
+    ASSERT_TRUE(bed) << bed.error();
     KitDraft draft;
     draft.name = "Sounds";
-    draft.files = {{bed, "sounds/bed.wav"}};
+    draft.files = {{*bed, "sounds/bed.wav"}};
     draft.settings.sounds = std::map<std::string, KitSound>{{"bed", KitSound{"sounds/bed.wav", -18}}};
     const KitLibrary library(*assets_ / "kits");
     auto written = library.write(draft, std::nullopt);
