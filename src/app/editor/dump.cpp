@@ -34,7 +34,7 @@
 #include "app/kit_editor/kit_section_reads.h"
 #include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
-#include "app/library_view/lines_tab.h"
+#include "app/library_tabs/lines/line_chips.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -663,7 +663,7 @@ std::string templates(const Editor& e) {
 std::string saved_templates(const Editor& e) { return e.saved_templates_dump(); }
 std::string lines(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return library_view::lines_dump(open ? open->lines.get() : nullptr, open && open->lines_busy);
+  return library_tabs::lines::lines_dump(open ? open->lines.get() : nullptr, open && open->lines_busy);
 }
 
 }  // namespace areas
