@@ -190,7 +190,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
                             "described folded codecs checking] span None takes 0 to ",
                             " || online none key unknown thumbnails 0 downloads 0 || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
-                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none"
+                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
                             " || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
                             "|| kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
@@ -241,6 +241,27 @@ TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
   });
   expect_in_order(dump, {" || background chip \"2 in the background\"@0.42 list open rows [Matte:first_take:42_% "
                          "Proxy:b_roll:Waiting] mattes [m0=Matte_·_built-in,m1=Matte_42_%] prompt idle || "});
+}
+
+// The library's tab and its chosen filter (spaces as "_"), and the Generated tab's key and stage after the
+// Create panel's part.
+TEST(EditorDump, TheLibrarysFilterAndTheGeneratedTabsStageShow) {
+  HeadlessEditor h;
+  h.start();
+  const std::string dump = h.with([](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
+    e.state.value = State::Open{std::move(open)};
+    e.library.group = library_tabs::Tab::Graphics;
+    e.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards";
+    e.generate.key_setup.state = KeyState::Stored;
+    e.generate.state.stage = library_tabs::generate::Stage{library_tabs::generate::Stage::Done{"Nothing was spent."}};
+    std::string line = e.dump();
+    e.state.value = State::Start{};
+    return line;
+  });
+  expect_in_order(dump, {" || transcript row false tab Graphics/Section_cards ",
+                         " kit-part none generate key saved finished || background "});
 }
 
 TEST(EditorDump, TheScriptsAreaShowsTheOpenScriptAndTheWatchFolders) {
