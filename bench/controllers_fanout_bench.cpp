@@ -7,8 +7,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,12 +59,30 @@ class Client {
     }
   }
 
+  // Takes a text frame from what has arrived, without waiting; false when none is whole yet or the connection
+  // failed (then `failed`).
+  bool text_arrived() {
+    while (true) {
+      auto frame = ws::parse_frame(buffer_, false, 1 << 24);
+      if (!frame) return !(failed_ = true);
+      if (*frame) {
+        buffer_.erase(0, (*frame)->consumed);
+        if ((*frame)->opcode == ws::opcode::kText) return true;
+        continue;
+      }
+      if (!read_more(MSG_DONTWAIT)) return false;
+    }
+  }
+
+  bool failed() const { return failed_; }
   int descriptor() const { return socket_.get(); }
 
  private:
-  bool read_more() {
+  bool read_more(int flags = 0) {
     char chunk[16'384];
-    const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, 0);
+    const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, flags);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (got <= 0) failed_ = true;
     if (got <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(got));
     return true;
@@ -70,6 +91,7 @@ class Client {
   FileDescriptor socket_;
   std::string buffer_;
   bool ok_ = false;
+  bool failed_ = false;
 };
 
 void BM_StateToClients(benchmark::State& state) {
@@ -96,15 +118,40 @@ void BM_StateToClients(benchmark::State& state) {
   for (std::size_t i = 0; i < count; ++i)
     for (std::size_t later = i + 1; later < count; ++later) clients[i]->next_text();
 
-  // One thread reads the clients in turn: a client whose frame has arrived is read at once, so the time is the
-  // server's fan-out plus one read per client.
+  // Each client is read as soon as its frame has arrived, in whatever order they come, the way clients on devices
+  // of their own would each read at once; one thread reading them in a fixed order would instead wait on a late
+  // client while the frames of the others sat unread, timing the reader rather than the server.
+  FileDescriptor poller(::epoll_create1(EPOLL_CLOEXEC));
+  for (std::size_t i = 0; i < count; ++i) {
+    epoll_event interest{};
+    interest.events = EPOLLIN;
+    interest.data.u64 = i;
+    ::epoll_ctl(poller.get(), EPOLL_CTL_ADD, clients[i]->descriptor(), &interest);
+  }
+  std::vector<epoll_event> ready(count);
+  std::vector<bool> read(count);
   for (auto _ : state) {
     server.shared->broadcast_state();
-    for (auto& client : clients)
-      if (!client->next_text()) {
-        state.SkipWithError("a client lost the connection");
+    std::fill(read.begin(), read.end(), false);
+    for (std::size_t left = count; left > 0;) {
+      const int got = ::epoll_wait(poller.get(), ready.data(), static_cast<int>(count), 10'000);
+      if (got <= 0) {
+        state.SkipWithError("the clients stopped hearing from the server");
         return;
       }
+      for (int i = 0; i < got; ++i) {
+        const std::size_t which = ready[static_cast<std::size_t>(i)].data.u64;
+        if (read[which] || !clients[which]->text_arrived()) {
+          if (clients[which]->failed()) {
+            state.SkipWithError("a client lost the connection");
+            return;
+          }
+          continue;
+        }
+        read[which] = true;
+        --left;
+      }
+    }
   }
   state.counters["clients"] = static_cast<double>(count);
 }

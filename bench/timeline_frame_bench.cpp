@@ -4,6 +4,10 @@
 // and at 60 px/s. Goals: a median under 8 ms and at most 2x BM_WindowFrame (the toolkit's 2,000-element
 // window, drawn the same way in this run). BM_TimelinePointerMove moves the pointer over the surface where
 // nothing under it changes and counts the frames a move costs ("frames_per_move"; goal 0).
+// BM_TimelineRenderQueueFrame is the fitted frame of that project with a track of 200 web-rendered template
+// clips more, composed by the player, their chips drawn from a stand-in render queue (one rendering, every
+// seventh failed, the rest waiting), with the queue's popover open over their 200 rows ("open:1"; its goals are
+// BM_TimelineFrame's) and closed ("open:0", what the chips and the refresh alone cost).
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +17,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/player/player.h"
+#include "app/render_view/render_pieces.h"
+#include "app/timeline/render_entries.h"
 #include "app/timeline/lane_media.h"
 #include "app/transcript/words.h"
+#include "core/files/project_folder.h"
 #include "editor_window.h"
 #include "project_fixture.h"
 #include "ui/window/window.h"
@@ -67,24 +76,90 @@ std::shared_ptr<const app::timeline::LaneMedia> media_of(const Project& project)
   return media;
 }
 
+constexpr int kGraphics = 200;
+
+// A track of web-rendered template clips, a second each, every one with a title of its own so that no two
+// share a cache key.
+Project with_graphics(Project project, int count) {
+  Track track;
+  track.id = "trk_webgraphics";
+  track.name = "Graphics";
+  for (int i = 0; i < count; ++i) {
+    GraphicContent graphic;
+    graphic.template_name = "hyperframes";
+    graphic.propsJSON = R"({"composition":"visuals/card.html","renderer":"webkit"})";
+    graphic.props["title"] = ParamValue::string("Card " + std::to_string(i));
+    Clip c = Clip::create(ClipContent::graphic(std::move(graphic)), Time::from_seconds(i * 1.1), Time::from_seconds(1));
+    c.id = "clip_web" + std::to_string(i);
+    c.name = "Card " + std::to_string(i);
+    track.clips.push_back(std::move(c));
+  }
+  project.videoTracks.push_back(std::move(track));
+  return project;
+}
+
+// The render queue as the stand-in tells it: the first graphic rendering, every seventh failed, the rest
+// waiting; so no row is ready and every one is listed.
+class StandInQueue final : public app::timeline::RenderQueueSeam {
+ public:
+  using State = app::timeline::GraphicEntryState;
+  std::vector<State> entry_states(const std::vector<graphics::SceneGraphic>& graphics) override {
+    std::vector<State> states;
+    states.reserve(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+      if (i == 0) {
+        states.push_back(State{State::Rendering{12, 30, std::chrono::seconds(2)}});
+      } else if (i % 7 == 0) {
+        states.push_back(State{State::Failed{"exit 1"}});
+      } else {
+        states.push_back(State{State::Queued{}});
+      }
+    }
+    return states;
+  }
+  void stop(const std::vector<std::string>&) override {}
+  void retry(const std::vector<std::string>&) override {}
+};
+
 struct TimelineWindow : ::bench::editor_window::EditorWindow {
-  explicit TimelineWindow(std::optional<double> zoom) {
+  // With `graphics`, the project gets that many template clips and the player composes it; `queue_open` opens
+  // the render queue over their rows.
+  explicit TimelineWindow(std::optional<double> zoom, int graphics = 0, bool queue_open = false) {
     open_package();
     show();
     (void)window->draw_now();
     h.with([&](Editor& e) {
       OpenProject* open = e.state.open_project();
       if (!open) return;
-      auto project = std::make_shared<const Project>(corvelin::bench::generated_project(500, 2));
+      Project made = corvelin::bench::generated_project(500, 2);
+      if (graphics > 0) made = with_graphics(std::move(made), graphics);
+      auto project = std::make_shared<const Project>(std::move(made));
       // The same revision as the host's, so following the host keeps this project.
       open->timeline.set_project(project, open->timeline.revision, {});
       open->snapshot = project;
       open->lane_media = media_of(*project);
       open->transcript.words = words_over(open->timeline.lanes->end, 2000);
       open->timeline.viewport.zoom = zoom;
+      if (graphics > 0) {
+        if (!open->player || !open->host) return;
+        Result<render::BuiltComposition, std::string> built = app::player::build(
+            *project, project_folder::ProjectFolder::from_project_file(open->host->twin_url()), nullptr, open->live);
+        if (!built) return;
+        const std::uint64_t revision = open->player->revision();
+        open->player = app::player::Player::rebuilt(std::move(*open->player), std::move(*built), revision);
+        e.timeline_panel_state.render_queue = std::make_shared<StandInQueue>();
+        e.render_queue.queue_open = queue_open;
+      }
       opened = true;
     });
     settle();
+  }
+
+  // The rows the render queue lists, and whether its popover was drawn.
+  std::pair<std::size_t, bool> queue_rows() {
+    return h.with([](Editor& e) {
+      return std::pair{app::render_view::queue_rows(e.render_queue).size(), e.marks->contains("render-queue")};
+    });
   }
 
   ui::Bounds surface() {
@@ -119,6 +194,24 @@ void BM_TimelinePointerMove(benchmark::State& state) {
   w.h.advance(std::chrono::milliseconds(100));
   w.count_frames_per_move(state, {at.x - 1, at.y}, at);
 }
+void BM_TimelineRenderQueueFrame(benchmark::State& state) {
+  const bool open = state.range(0) == 1;
+  TimelineWindow w(std::nullopt, kGraphics, open);
+  if (!w.opened) return state.SkipWithError("the editor did not open the package or compose its graphics");
+  const auto [rows, drawn] = w.queue_rows();
+  if (rows != kGraphics) return state.SkipWithError("the render queue does not list every graphic");
+  if (drawn != open) return state.SkipWithError("the render queue's popover is not as asked");
+  for (auto _ : state) (void)w.window->draw_now();
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_TimelineRenderQueueFrame)
+    ->ArgName("open")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
+
 BENCHMARK(BM_TimelinePointerMove)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 }  // namespace

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "app/editor/editor.h"
 #include "app/editor/overlays/sheets.h"
+#include "app/editor/testing/clicked_window.h"
+#include "app/editor/testing/opened_editor.h"
 
 namespace corvelin::app::background {
 namespace {
@@ -71,6 +76,42 @@ TEST(BackgroundChip, RisesOver180MsOrOnlyFadesOver120MsWithReducedMotion) {
     EXPECT_NEAR(at.opacity, c.rise.opacity, 1e-4) << c.reduced << " " << c.seconds;
     EXPECT_NEAR(at.offset, c.rise.offset, 1e-4) << c.reduced << " " << c.seconds;
     EXPECT_EQ(step.running, c.running) << c.reduced << " " << c.seconds;
+  }
+}
+
+// The chip and its list in the main window over an open project, the work rows put in place of a reading.
+TEST(BackgroundChip, ItsClicksToggleTheListAndAPressElsewhereClosesIt) {
+  editor::testing::OpenedEditor opened;
+  editor::testing::HeadlessEditor& h = opened.h();
+  editor::testing::ClickedWindow window(h);
+  const auto dump = [&] { return h.with([](editor::Editor& e) { return e.dump(); }); };
+  EXPECT_FALSE(window.shows("background-chip")) << "no work, no chip";
+
+  h.with([](editor::Editor& e) {
+    e.background_work.rows = {row(0.42, true, "Main take"), WorkRow{"m2", "Second take", 0, false, AnalysisKind::proxy}};
+  });
+  window.redraw();
+  ASSERT_TRUE(window.shows("background-chip"));
+  EXPECT_NE(dump().find("list closed rows [Matte:Main_take:42_% Proxy:Second_take:Waiting]"), std::string::npos);
+
+  struct Step {
+    const char* what;
+    bool on_chip;  // else a press on the timeline, away from the list
+    bool open;
+  };
+  // A press on the chip while the list shows is the chip's toggle alone: the list closes once, not closes
+  // and opens again.
+  const Step steps[] = {{"open", true, true},         {"the chip again", true, false}, {"open again", true, true},
+                        {"press elsewhere", false, false}, {"elsewhere again", false, false}};
+  for (const Step& step : steps) {
+    if (step.on_chip) {
+      window.click("background-chip");
+    } else {
+      window.click_at({670, 760});
+    }
+    EXPECT_NE(dump().find(step.open ? "list open rows [Matte" : "list closed rows [Matte"), std::string::npos)
+        << step.what;
+    EXPECT_EQ(window.shows("background-list"), step.open) << step.what;
   }
 }
 

@@ -158,6 +158,7 @@ void Shared::reject(std::uint64_t id, admission::Refusal refusal) {
     refused = std::move(found->second);
     clients.value.erase(found);
   }
+  end_queue(id, *refused);
 }
 
 std::optional<CodeOnOffer> ControllerServer::pairing_code() const {

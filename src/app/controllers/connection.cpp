@@ -5,9 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
-#include <thread>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -37,21 +35,6 @@ Standing standing_of(Shared& shared, std::uint64_t id) {
   const auto found = shared.clients.value.find(id);
   if (found == shared.clients.value.end()) return Standing::gone;
   return found->second.admitted ? Standing::admitted : Standing::waiting;
-}
-
-// Sends every byte within the write time-out as a whole: the socket's time-out alone would restart with every
-// partial send, so a peer reading a trickle could hold the writer far longer.
-bool send_within(int socket, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
-  while (!bytes.empty()) {
-    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    http::set_socket_timeout(socket, SO_SNDTIMEO, left);
-    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 bool still_enrolled(Shared& shared, std::uint64_t id) { return standing_of(shared, id) != Standing::gone; }
@@ -217,56 +200,16 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   const std::uint64_t id = shared->enrol({std::move(sender), std::move(request->origin),
                                           std::move(request->user_agent), enrolled_at, peer, std::move(for_record),
                                           local, false, false});
-  std::optional<std::thread> writer;
-  try {
-    writer.emplace(writer_loop, std::move(for_writer), std::move(queue));
-  } catch (const std::system_error&) {
-    // Without a writer nothing can be said to the peer: it goes as if it had closed.
-  }
-  if (writer) read_messages(*shared, id, enrolled_at, conn, local, slot);
+  // Without a writer nothing can be said to the peer: it goes as if it had closed.
+  std::optional<std::future<void>> written = shared->writers.add(id, std::move(for_writer), std::move(queue));
+  if (written) read_messages(*shared, id, enrolled_at, conn, local, slot);
 
   if (std::optional<Client> gone = shared->forget(id)) {
-    gone->writer.close();
+    shared->end_queue(id, *gone);
     gone->stream = FileDescriptor(-1);
   }
-  if (writer) writer->join();
+  if (written) written->wait();
   hang_up(socket);
-}
-
-void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue) {
-  const int socket = stream.get();
-  while (true) {
-    auto received = queue.receive_for(3600);
-    if (!received.value) {
-      if (received.closed) return;
-      continue;
-    }
-    Outgoing& message = *received.value;
-    const std::string bytes = std::visit(
-        Overloaded{
-            [](const Outgoing::Text& text) { return ws::frame_bytes(true, ws::opcode::kText, text.text); },
-            [](const Outgoing::Preview& preview) { return ws::frame_bytes(true, ws::opcode::kText, preview.text); },
-            [](const Outgoing::Pong& pong) { return ws::frame_bytes(true, ws::opcode::kPong, pong.payload); },
-            [](const Outgoing::Close& close) {
-              return ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(close.code, close.reason));
-            },
-        },
-        message.value);
-    const bool written = send_within(socket, bytes, std::chrono::steady_clock::now() + kWriteTimeout);
-    if (auto* preview = std::get_if<Outgoing::Preview>(&message.value)) {
-      if (written) preview->flag->sent.fetch_add(1);
-      preview->flag->busy.store(false);
-    }
-    if (!written) {
-      hang_up(socket);
-      return;
-    }
-    if (std::holds_alternative<Outgoing::Close>(message.value)) {
-      std::this_thread::sleep_for(kPauseAfterClose);
-      hang_up(socket);
-      return;
-    }
-  }
 }
 
 }  // namespace corvelin::app::controllers::server

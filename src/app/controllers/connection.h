@@ -1,7 +1,8 @@
 #pragma once
-// One accepted connection of the controllers server, served by two threads: the reader (`serve`) does the
+// One accepted connection of the controllers server: its reader (`serve`, on a thread of its own) does the
 // handshake, decides whether the peer may stay, enrols it, waits for its admission and turns its messages into
-// events; the writer (`writer_loop`) is the only thread that writes to the socket, draining the client's queue.
+// events; after the handshake only the server's writers (writers.h) write to the socket, draining the client's
+// queue.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include "app/controllers/server_shared.h"
 #include "app/controllers/socket_address.h"
 #include "core/files/file_descriptor.h"
-#include "core/unbounded_channel.h"
 
 namespace corvelin::app::controllers::server {
 
@@ -35,8 +35,5 @@ void count_refusal(Shared& shared, std::string refusal);
 // Runs on the connection's own thread until the connection ends. The slot is the connection's place under the
 // caps, kept until it ends.
 void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> shared, ConnectionSlot slot = {});
-
-// Runs on its own thread until the queue ends or the socket fails; closes its socket when it ends.
-void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue);
 
 }  // namespace corvelin::app::controllers::server

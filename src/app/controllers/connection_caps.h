@@ -1,5 +1,5 @@
 #pragma once
-// How many connections the controllers server holds at once. Each costs two threads, so a flood of connections
+// How many connections the controllers server holds at once. Each costs a thread and its socket, so a flood
 // (or a network peer opening many and never authenticating) is cut right after accept instead of growing the
 // process without bound: at most 32 connections in all, and at most 4 not yet admitted from one network address.
 

@@ -61,10 +61,25 @@ std::vector<std::uint64_t> Shared::admitted_ids() const {
   return ids;
 }
 
-void Shared::disconnect(Client& client) {
-  ::shutdown(client.stream.get(), SHUT_RDWR);
+void Shared::end_queue(std::uint64_t id, Client& client) {
   client.writer.close();
+  writers.ring(id);
+}
+
+void Shared::disconnect(std::uint64_t id, Client& client) {
+  ::shutdown(client.stream.get(), SHUT_RDWR);
+  end_queue(id, client);
   client.stream = FileDescriptor(-1);
+}
+
+void Shared::dropped_behind(std::uint64_t id, Client& client) {
+  disconnect(id, client);
+  {
+    std::lock_guard lock(stats.mutex);
+    ++stats.value.dropped;
+  }
+  event({ServerEvent::Note{std::string(kFellBehind)}});
+  event({ServerEvent::Left{id}});
 }
 
 bool Shared::send(std::uint64_t id, Outgoing message) {
@@ -74,7 +89,7 @@ bool Shared::send(std::uint64_t id, Outgoing message) {
     const auto found = clients.value.find(id);
     if (found == clients.value.end()) return false;
     switch (found->second.writer.try_send(std::move(message))) {
-      case Sent::queued: return true;
+      case Sent::queued: writers.ring(id); return true;
       case Sent::receiver_gone: return false;
       case Sent::full:
         dropped = std::move(found->second);
@@ -82,18 +97,31 @@ bool Shared::send(std::uint64_t id, Outgoing message) {
         break;
     }
   }
-  disconnect(*dropped);
-  {
-    std::lock_guard lock(stats.mutex);
-    ++stats.value.dropped;
-  }
-  event({ServerEvent::Note{std::string(kFellBehind)}});
-  event({ServerEvent::Left{id}});
+  dropped_behind(id, *dropped);
   return false;
 }
 
 void Shared::broadcast(std::string_view text) {
-  for (const std::uint64_t id : admitted_ids()) send(id, {Outgoing::Text{std::string(text)}});
+  std::vector<std::pair<std::uint64_t, Client>> dropped;
+  bool queued = false;
+  {
+    std::lock_guard lock(clients.mutex);
+    for (auto found = clients.value.begin(); found != clients.value.end();) {
+      if (!found->second.admitted) {
+        ++found;
+        continue;
+      }
+      if (found->second.writer.try_send({Outgoing::Text{std::string(text)}}) == Sent::full) {
+        dropped.emplace_back(found->first, std::move(found->second));
+        found = clients.value.erase(found);
+        continue;
+      }
+      queued = true;
+      ++found;
+    }
+  }
+  if (queued) writers.ring_all();
+  for (auto& [id, client] : dropped) dropped_behind(id, client);
 }
 
 void Shared::broadcast_state() {
@@ -177,7 +205,7 @@ void Shared::drop_all() {
     for (const auto& [id, client] : clients.value) ids.push_back(id);
   }
   for (const std::uint64_t id : ids)
-    if (std::optional<Client> client = forget(id)) disconnect(*client);
+    if (std::optional<Client> client = forget(id)) disconnect(id, *client);
   std::lock_guard lock(last_key.mutex);
   last_key.value.reset();
 }

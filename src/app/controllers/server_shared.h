@@ -25,6 +25,7 @@
 #include "app/controllers/socket_address.h"
 #include "app/controllers/wire_commands.h"
 #include "app/controllers/wire_messages.h"
+#include "app/controllers/writers.h"
 #include "core/files/file_descriptor.h"
 #include "core/unbounded_channel.h"
 #include "record/feedback/annotation_messages.h"
@@ -222,7 +223,7 @@ class Shared {
   // Queues the message without waiting: false when the client is not in the table, its writer has ended, or its
   // queue was full (the client is then dropped, with a Note and Left).
   bool send(std::uint64_t id, Outgoing message);
-  // A copy of the text to every admitted client, in ascending id order.
+  // The text to every admitted client, in ascending id order, their writers woken once.
   void broadcast(std::string_view text);
   // The stored state to every admitted client now, its key remembered.
   void broadcast_state();
@@ -234,12 +235,15 @@ class Shared {
   void reject(std::uint64_t id, admission::Refusal refusal);
   // Takes the client out of the table (Left when it was admitted); the caller shuts down what it gets.
   std::optional<Client> forget(std::uint64_t id);
+  // Ends the client's queue and wakes its writer, which sends what is queued and then stops.
+  void end_queue(std::uint64_t id, Client& client);
   // Disconnects every client and forgets the last broadcast key, so the next state goes out in full.
   void drop_all();
   void event(ServerEvent event);
 
   const std::chrono::steady_clock::time_point started;
   const std::shared_ptr<Doorbell> doorbell;
+  Writers writers;
   Locked<std::map<std::uint64_t, Client>> clients;
   std::atomic<std::uint64_t> next_id{1};
   Locked<std::string> token;  // empty: none is set
@@ -256,8 +260,10 @@ class Shared {
   std::atomic<bool> stopping{false};
 
  private:
-  // Shuts the connection down, ends its queue and closes the record's socket.
-  static void disconnect(Client& client);
+  // Shuts the connection down, ends its queue (waking its writer) and closes the record's socket.
+  void disconnect(std::uint64_t id, Client& client);
+  // Counts the client dropped for falling behind and tells the owner.
+  void dropped_behind(std::uint64_t id, Client& client);
 
   Clock clock_;
 };

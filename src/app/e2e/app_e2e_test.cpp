@@ -17,6 +17,13 @@
 //   # e2e: transcript <words>    that recording has sound and these words were heard in it, kept in the
 //                                package as the earlier product keeps its transcript, so the open puts them
 //                                in the project's analysis cache, where the engine finds them (with open)
+//   # e2e: read-script           (with open) the recording is two takes, segments 1 and 2 of 2 s each, read from
+//                                the Script "Workshop" of two chapters, "Hello there. Welcome back." and
+//                                "Thanks for watching.", each take heard saying all seven words (as
+//                                transcript has them); the earlier product's edit leaves take 2 off the
+//                                timeline. Before the run the package is opened once here and "bed.wav", a
+//                                2 s tone that ffmpeg makes, imported into it as music; "{music}" in the
+//                                script's steps stands for its media id
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
 //   # e2e: lut <name>            (with open) the package's "lut" folder holds "<name>.cube", a 2-point LUT
@@ -90,7 +97,8 @@
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
 // text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e caption
-// <text>" adds a track "Captions" with a caption of that text over the first 2 s; "drive: e2e cards"
+// <text>" adds a track "Captions" with a caption of that text over the first 2 s, its words timed evenly
+// across it as a transcript's captions are (so a new words-per-caption regroups them at once); "drive: e2e cards"
 // adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e
 // screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
 // <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
@@ -120,6 +128,9 @@
 #include <fmt/format.h>
 
 #include "api/kits/kit_library.h"
+#include "api/ops/media_intake_ops.h"
+#include "api/service/call_context.h"
+#include "api/service/engine_service.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 #include "app/account/testing/fake_account.h"
@@ -128,6 +139,7 @@
 #include "app/agent_model/testing/scratch.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
 #include "app/shell/testing/app_process.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
@@ -236,6 +248,47 @@ Result<fs::path, std::string> make_overlays(const fs::path& root) {
     if (!made) return unexpected(fmt::format("ffmpeg made no poster: {}", made.error().text()));
   }
   return folder;
+}
+
+// "files/bed.wav" in `root`: a 2 s WAV tone that ffmpeg makes.
+Result<fs::path, std::string> make_tone(const fs::path& root) {
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  const fs::path bed = root / "files" / "bed.wav";
+  fs::create_directories(bed.parent_path());
+  auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
+                                        bed.string()});
+  if (!made) return unexpected(fmt::format("ffmpeg made no tone: {}", made.error().text()));
+  return bed;
+}
+
+// The Script of `# e2e: read-script`, one text per chapter, and the words each take is heard saying.
+const std::vector<std::string> kReadScript = {"Hello there. Welcome back.", "Thanks for watching."};
+const std::vector<std::string> kReadWords = {"Hello", "there.", "Welcome", "back.", "Thanks", "for", "watching."};
+
+// `# e2e: read-script` on the package: its two takes and their Script, then, through an open of its own
+// (which also migrates it, so the program opens it as it is), the music imported. The music's media id.
+Result<std::string, std::string> make_read_script(testing::HostPackage& package, const fs::path& root) {
+  package.record({1, 2}).script("Workshop", kReadScript);
+  for (std::int64_t segment : {1, 2}) package.say(segment, kReadWords);
+  package.edit(R"({"version":1,"segmentEnabled":{"2":false}})");
+  auto bed = make_tone(root);
+  if (!bed) return unexpected(bed.error());
+  std::unique_ptr<EngineHost> host =
+      testing::opened_host(EngineHost::open(package.path(), testing::HostPackage::options()));
+  if (!host) return unexpected(std::string("the package did not open"));
+  ImportMediaRequest request;
+  request.files = {project_folder::path_string(*bed)};
+  request.role = MediaRole::music;
+  request.label = "Import Media";
+  request.author = "user";
+  auto imported = media_intake_ops::import_media(*host->service(), request, CallContext::create("user"));
+  host->close();
+  if (!imported) return unexpected(fmt::format("the music was not imported: {}", imported.error().message));
+  if (imported->files.size() != 1 || !imported->files.front().mediaID)
+    return unexpected(std::string("the import gave no media id"));
+  return *imported->files.front().mediaID;
 }
 
 // The movie's frame at `seconds` as ffmpeg decodes it to RGB with the BT.709 matrix, scaled to the size given.
@@ -633,17 +686,11 @@ class E2eFolder {
   // The kit of `# e2e: kit-sounds`, after `add_kits`.
   void add_sound_kit() {
     ASSERT_TRUE(assets_) << "kit-sounds needs kits";
-    auto ffmpeg = located_ffmpeg();
-    ASSERT_TRUE(ffmpeg) << ffmpeg.error();
-    const fs::path bed = root_ / "files" / "bed.wav";
-    fs::create_directories(bed.parent_path());
-    auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                          "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
-                                          bed.string()});
-    ASSERT_TRUE(made) << made.error().text();
+    auto bed = make_tone(root_);
+    ASSERT_TRUE(bed) << bed.error();
     KitDraft draft;
     draft.name = "Sounds";
-    draft.files = {{bed, "sounds/bed.wav"}};
+    draft.files = {{*bed, "sounds/bed.wav"}};
     draft.settings.sounds = std::map<std::string, KitSound>{{"bed", KitSound{"sounds/bed.wav", -18}}};
     const KitLibrary library(*assets_ / "kits");
     auto written = library.write(draft, std::nullopt);
@@ -738,11 +785,18 @@ class E2eFolder {
   }
 
   static std::string caption_edit(std::string_view text) {
+    const std::vector<std::string_view> words = split_at_whitespace(text);
+    std::string timed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const double each = 2.0 / static_cast<double>(words.size());
+      timed += fmt::format(R"({}{{"text":"{}","start":{},"end":{}}})", i == 0 ? "" : ",", words[i],
+                           each * static_cast<double>(i), each * static_cast<double>(i + 1));
+    }
     return fmt::format(
         R"({{"label":"Add caption","commands":[{{"addTrack":{{"kind":"video","name":"Captions","id":"trk_captions"}}}},)"
-        R"({{"insertClip":{{"trackID":"trk_captions","clip":{{"id":"clip_caption","content":{{"text":{{"text":"{}"}}}},)"
-        R"("start":0,"duration":2}}}}}}]}})",
-        text);
+        R"({{"insertClip":{{"trackID":"trk_captions","clip":{{"id":"clip_caption","content":{{"text":{{"text":"{}",)"
+        R"("words":[{}]}}}},"start":0,"duration":2}}}}}}]}})",
+        text, timed);
   }
 
   // Reported among the run's lines, where a failed step would be.
@@ -875,6 +929,7 @@ struct Asked {
   std::optional<int> fal_takes;  // the takes fal's fake makes for the run's generation
   bool claude = false;
   bool claude_turn = false;
+  bool read_script = false;
   std::optional<std::string> page;  // the sentence the loopback article holds
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
@@ -921,6 +976,7 @@ Asked asked_by(const std::string& script) {
     }
     if (line == "claude") asked.claude = true;
     if (line == "claude-turn") asked.claude = asked.claude_turn = true;
+    if (line == "read-script") asked.read_script = true;
     if (line.starts_with("page ")) asked.page = std::string(line.substr(5));
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
@@ -1115,6 +1171,9 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     variables["CORVELIN_ENGINE_HOME"] = (folder.root() / "engine").string();
   }
   std::optional<web::testing_support::LoopbackSite> site;
+  ASSERT_TRUE(!asked.read_script || asked.open) << "read-script without a package to open";
+  ASSERT_TRUE(!asked.read_script || (asked.transcript.empty() && !asked.movie)) << "read-script has its own takes";
+  std::string steps = *text;
   fs::path played = script;
   if (asked.page) {
     site.emplace();
@@ -1125,12 +1184,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
                                       *asked.page));
     variables["CORVELIN_TESTING"] = "1";
     variables["CORVELIN_PAGE_CAPTURE_ALLOW"] = fmt::format("127.0.0.1:{}", site->port());
-    std::string steps = *text;
     const std::string address = site->url("/article");
     for (std::size_t at = steps.find("{page}"); at != std::string::npos; at = steps.find("{page}", at))
       steps.replace(at, 6, address);
     played = folder.root() / script.filename();
-    std::ofstream(played) << steps;
   }
   folder.set_variables(variables);
   if (asked.kits) {
@@ -1148,7 +1205,15 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   std::optional<testing::HostPackage> package;
   if (asked.open) {
     package.emplace(*asked.open + ".scrivala");
-    package->record({1}, true, footage);
+    if (asked.read_script) {
+      auto music = make_read_script(*package, folder.root());
+      ASSERT_TRUE(music) << music.error();
+      for (std::size_t at = steps.find("{music}"); at != std::string::npos; at = steps.find("{music}", at))
+        steps.replace(at, 7, *music);
+      played = folder.root() / script.filename();
+    } else {
+      package->record({1}, true, footage);
+    }
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
     const fs::path luts = project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut";
     for (const std::string& name : asked.luts) {
@@ -1157,6 +1222,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
           << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
     }
   }
+  if (played != script) std::ofstream(played) << steps;
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;
 

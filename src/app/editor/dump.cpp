@@ -4,8 +4,8 @@
 // where the field is a flag or a count of something that cannot exist without it), so scripts can match
 // the labels already.
 //
-// Areas 1 to 22 are always there; areas 23 to 37 follow while a project is open. Areas 12 and 13 are
-// joined by a space.
+// Areas 1 to 22 are always there; areas 23 to 37 follow while a project is open, and the Library Lines tab's
+// read-out after them. Areas 12 and 13 are joined by a space.
 
 #include <algorithm>
 #include <array>
@@ -37,6 +37,7 @@
 #include "app/kit_editor/kit_section_reads.h"
 #include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
+#include "app/library_view/lines_tab.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -670,6 +671,10 @@ std::string templates(const Editor& e) {
                      fmt::join(e.templates_dump(), " "), flag(e.library.posters->pending().has_value()));
 }
 std::string saved_templates(const Editor& e) { return e.saved_templates_dump(); }
+std::string lines(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  return library_view::lines_dump(open ? open->lines.get() : nullptr, open && open->lines_busy);
+}
 
 }  // namespace areas
 
@@ -715,7 +720,7 @@ std::string Editor::dump() {
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
                  online->describe(),
                  areas::agent(*this), areas::create_area(*this), areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
-                 areas::saved_templates(*this)});
+                 areas::saved_templates(*this), areas::lines(*this)});
 }
 
 }  // namespace corvelin::app::editor

@@ -186,8 +186,8 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
   const std::string dump = dump_of(h);
   EXPECT_TRUE(dump.starts_with("updater ready ")) << dump;
   EXPECT_EQ(dump.find('\n'), std::string::npos);
-  // 36 areas, and the separators inside areas 3, 28 and 34.
-  EXPECT_EQ(count_of(dump, " || "), 39u) << dump;
+  // 37 areas, and the separators inside areas 3, 28 and 34.
+  EXPECT_EQ(count_of(dump, " || "), 40u) << dump;
   expect_in_order(dump, {
                             " || title \"Demo talk — Nimbrello\"",
                             "items Project,Rooms,Modes,History,Agent,Export",
@@ -211,6 +211,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             "|| kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
                             " || graphic - || templates unseen || saved-templates mine [] kit []",
+                            " || lines busy false []",
                         });
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }

@@ -79,7 +79,9 @@ std::optional<ui::Div> poster_box(const std::optional<std::filesystem::path>& pi
 ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   const auto held = std::make_shared<const Item>(item);
-  ui::Div card = ui::div().id("library-item").flex().flex_col().size_full().padding(12).gap(4).bg(ui::rgb(0x111111));
+  ui::Div card =
+      ui::div().id("library-item").relative().flex().flex_col().size_full().padding(12).gap(4).bg(ui::rgb(0x111111));
+  card.child(named_mark("library-item", marks));
 
   const library_tabs::ItemKind::Value& kind = item.kind.value;
   if (const auto* style = std::get_if<library_tabs::ItemKind::CaptionStyle>(&kind)) {

@@ -23,10 +23,15 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/library_tabs/groups.h"
 #include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/testing/library_fixture.h"
+#include "core/commands/edit_batch.h"
+#include "core/commands/command_args.h"
+#include "core/commands/edit_command.h"
 #include "core/graphic_templates/pack_templates.h"
+#include "core/model/media_item.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/render/graphics/kit_style.h"
@@ -46,7 +51,7 @@ using testing::HeadlessEditor;
 
 std::string library_goldens_folder() { return (checkout::source() / "src/app/library_view/goldens").string(); }
 
-// A logical rectangle painted black before the comparison.
+// A logical rectangle: one painted black before the comparison, or the part of the window compared.
 struct Hidden {
   float x, y, width, height;
 };
@@ -113,20 +118,27 @@ class LibraryPanelGolden : public drawing::testing::GoldenCanvas {
     ASSERT_TRUE(panel);
     const float right = panel->right();
     // The status bar shows the engine service's port, new every run.
-    const std::vector<Hidden> hidden = {{56, 836, right, 24}};
+    expect_goldens_of(name, Hidden{0, 0, right, 860}, {{56, 836, right, 24}});
+  }
+
+  // The window's part inside `area` (logical), with the hidden rectangles painted black.
+  void expect_goldens_of(const std::string& name, const Hidden& area, const std::vector<Hidden>& hidden) {
     for (const float scale : {1.0f, 2.0f}) {
       const ui::Bitmap whole = ui::testing::window_picture(*window_, scale);
-      ui::Bitmap picture(std::min(whole.width, static_cast<int>(right * scale)), whole.height);
+      const int left = std::clamp(static_cast<int>(area.x * scale), 0, whole.width);
+      const int top = std::clamp(static_cast<int>(area.y * scale), 0, whole.height);
+      ui::Bitmap picture(std::min(whole.width, static_cast<int>((area.x + area.width) * scale)) - left,
+                         std::min(whole.height, static_cast<int>((area.y + area.height) * scale)) - top);
       for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-          picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = whole.at(x, y);
+          picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = whole.at(left + x, top + y);
         }
       }
       for (const Hidden& m : hidden) {
-        for (int y = std::max(0, static_cast<int>(m.y * scale));
-             y < std::min(picture.height, static_cast<int>((m.y + m.height) * scale)); ++y) {
-          for (int x = std::max(0, static_cast<int>(m.x * scale));
-               x < std::min(picture.width, static_cast<int>((m.x + m.width) * scale)); ++x) {
+        for (int y = std::max(0, static_cast<int>((m.y - area.y) * scale));
+             y < std::min(picture.height, static_cast<int>((m.y - area.y + m.height) * scale)); ++y) {
+          for (int x = std::max(0, static_cast<int>((m.x - area.x) * scale));
+               x < std::min(picture.width, static_cast<int>((m.x - area.x + m.width) * scale)); ++x) {
             picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
           }
         }
@@ -284,6 +296,34 @@ TEST_F(LibraryPanelGolden, ScriptLinesWithTheCoverageBarAndTheThreeChipStates) {
   (void)window_->dispatch(ui::MouseMoveEvent{{row->origin.x + 20, row->origin.y + 8}, std::nullopt, {}});
   settle();
   expect_goldens("library_script_lines");
+}
+
+// The inspector's card of a picked music file of 12 s in the project, then of the recording's take.
+TEST_F(LibraryPanelGolden, ItemCardsOfAFileAndOfATake) {
+  h_.act([](Editor& e, ui::Context<Editor>& cx) {
+    const MediaItem bed = library_tabs::testing::media(
+        "med_bed", (checkout::testdata() / "media/sound_aac.m4a").string(), MediaKind::audio, MediaRole::music, 12.0);
+    e.apply_edit(EditBatch::create("Add music", {AddMediaArgs{.item = bed}}), cx);
+  });
+  settle();
+  const std::string take = h_.with([](Editor& e) {
+    for (const library_tabs::Group& group :
+         library_tabs::groups_in(Tab::Media, "Takes", *e.state.open_project()->snapshot, "", std::nullopt))
+      for (const library_tabs::Item& item : group.items) return item.id;
+    return std::string();
+  });
+  ASSERT_FALSE(take.empty());
+  for (const auto& [id, name] : {std::pair{std::string("file:med_bed"), "library_card_file"},
+                                 std::pair{take, "library_card_take"}}) {
+    h_.act([&, id = id](Editor& e, ui::Context<Editor>& cx) {
+      e.marks->clear();
+      e.pick_item(id, cx);
+    });
+    settle();
+    const std::optional<ui::Bounds> card = mark("library-item");
+    ASSERT_TRUE(card) << id;
+    expect_goldens_of(name, Hidden{card->origin.x, card->origin.y, card->size.width, card->size.height}, {});
+  }
 }
 
 }  // namespace

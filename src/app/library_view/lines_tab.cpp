@@ -76,6 +76,25 @@ Coverage coverage_of(const Lines& lines) {
   return Coverage{static_cast<double>(covered) / all, static_cast<double>(waiting) / all};
 }
 
+std::string lines_dump(const Lines* lines, bool busy) {
+  std::string listed;
+  if (lines) {
+    for (const library_tabs::lines::Chapter& chapter : lines->chapters)
+      for (const Line& line : chapter.lines) {
+        if (!listed.empty()) listed += "; ";
+        listed += line.id;
+        if (line.readings.empty()) continue;
+        for (const auto& [take_id, number] : lines->takes) {
+          const Chip state = chip_for(line, take_id).state;
+          listed += fmt::format(" T{}={}", number, state == Chip::playing  ? "plays"
+                                                   : state == Chip::has_it ? "has"
+                                                                           : "missing");
+        }
+      }
+  }
+  return fmt::format("lines busy {} [{}]", busy ? "true" : "false", listed);
+}
+
 ui::Div coverage(const Lines& lines) {
   const Coverage shares = coverage_of(lines);
   return ui::div()

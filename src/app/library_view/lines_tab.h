@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/time/time.h"
@@ -46,6 +47,10 @@ struct Coverage {
   friend bool operator==(const Coverage&, const Coverage&) = default;
 };
 Coverage coverage_of(const library_tabs::lines::Lines& lines);
+
+// The driver's read-out of the tab: "lines busy {} [{}]", each line as its id and its chips, "T{n}=plays",
+// "=has" or "=missing" (none when nobody read it), the lines joined by "; ". No model reads "[]".
+std::string lines_dump(const library_tabs::lines::Lines* lines, bool busy);
 
 // The 4 px bar of those two shares over its dark track.
 ui::Div coverage(const library_tabs::lines::Lines& lines);

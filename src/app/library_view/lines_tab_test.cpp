@@ -253,5 +253,28 @@ TEST_F(LinesTabView, ASwapSaysAfterwardsThatTheLineIsOutOfOrder) {
             "lines swap too.");
 }
 
+TEST_F(LinesTabView, ASwapInTheMiddleOfTheTakeCommits) {
+  // The recording plays whole from 0 to 2 s; its 0.5 to 1 s stretch is a line that another reading of the
+  // same file has too. What followed the line moves left as the cut closes up, and the reading goes in there.
+  const std::string media = open().snapshot->media.front().id;
+  Reading other = read_by("t2", 2, {});
+  other.media_ids = {media};
+  other.start = sec(1.2);
+  other.length = sec(0.4);
+  Reading plays = read_by("t1", 1, {span(0.5, 0.5)});
+  plays.media_ids = {media};
+  Lines lines;
+  lines.takes = {{"t1", 1}, {"t2", 2}};
+  lines.chapters = {Chapter{"Chapter 1", {Line{"ch1.l1", "one", {plays, other}}}, 0}};
+  lines.any = true;
+  show(lines);
+  const std::int64_t revision = open().timeline.revision;
+  h().act([](Editor& e, ui::Context<Editor>& cx) { e.swap_take("ch1.l1", "t2", 1, cx); });
+  EXPECT_EQ(notice_of(open()), std::nullopt);
+  EXPECT_EQ(open().timeline.revision, revision + 1);
+  EXPECT_EQ(open().undo_name, "Swap Take");
+  EXPECT_NEAR(open().snapshot->duration().seconds(), 1.9, 1e-3);
+}
+
 }  // namespace
 }  // namespace corvelin::app::library_view

@@ -17,6 +17,7 @@
 
 #include "assets/asset.h"
 #include "assets/asset_error.h"
+#include "assets/catalog/catalog_relevance.h"
 #include "assets/catalog/sqlite_connection.h"
 #include "core/result.h"
 #include "core/time/date.h"
@@ -95,6 +96,8 @@ class AssetCatalog {
 
   std::filesystem::path path_;
   std::mutex mutex_;
+  // Before the connection, which holds a function that fills it.
+  RelevanceRanker ranker_;
   SQLiteConnection connection_;
   DateClock clock_;
 };

@@ -8,6 +8,7 @@
 
 #include "assets/asset_text.h"
 #include "assets/catalog/asset_catalog.h"
+#include "assets/catalog/catalog_relevance.h"
 #include "assets/local_matcher.h"
 #include "assets/text/characters.h"
 
@@ -17,7 +18,11 @@ namespace asset_catalog {
 
 namespace {
 
-constexpr std::string_view kRankColumn = ", bm25(assets_fts, 10.0, 5.0, 1.0, 0.5, 2.0, 0.5) AS rank";
+const std::string& rank_column() {
+  static const std::string column =
+      fmt::format(", bm25(assets_fts, {:.1f}) AS rank", fmt::join(kRelevanceWeights, ", "));
+  return column;
+}
 
 std::string_view order_of(AssetSort sort, bool matching) {
   switch (sort) {
@@ -82,7 +87,7 @@ CatalogStatement build(const AssetQuery& query, Shape shape) {
       break;
   }
   if (!counting) {
-    if (match) sql += kRankColumn;
+    if (match) sql += rank_column();
     sql += " FROM assets a";
   }
   if (match) {
@@ -168,21 +173,43 @@ std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
   return expression;
 }
 
+namespace {
+
+// The full-text expression of a query that is words alone ranked by relevance: no emoji, no filter.
+std::optional<std::string> words_alone(const AssetQuery& query) {
+  AssetQuery plain;
+  plain.text = query.text;
+  plain.limit = query.limit;
+  plain.offset = query.offset;
+  if (!(query == plain) || !corvelin::emoji_in(query.text).empty()) return std::nullopt;
+  return AssetCatalog::fts_expression(query.text);
+}
+
+}  // namespace
+
 Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& query) {
   // Ordering carries only the keys and what the order reads; the favourite flags, last uses and whole rows
   // are read for the page alone. Both statements read one snapshot.
   static const std::string rows_sql =
       fmt::format("{}\nFROM assets a WHERE a.key IN (SELECT value FROM json_each(?))", kSelectList);
-  const CatalogStatement page = build_page_query(query);
+  const std::optional<std::string> words = words_alone(query);
   const std::lock_guard lock(mutex_);
   return connection_.read_transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
-    const std::vector<SQLRow> keys = TRY(c.query(page.sql, page.bindings));
-    if (keys.empty()) return std::vector<Asset>();
+    std::optional<std::vector<std::int64_t>> keys;
+    if (words) keys = ranker_.page(c, *words, query.offset, query.limit);
+    if (!keys) {
+      const CatalogStatement page = build_page_query(query);
+      const std::vector<SQLRow> rows = TRY(c.query(page.sql, page.bindings));
+      keys.emplace();
+      keys->reserve(rows.size());
+      for (const SQLRow& row : rows) keys->push_back(row.int64("key").value_or(0));
+    }
+    if (keys->empty()) return std::vector<Asset>();
     std::unordered_map<std::int64_t, std::size_t> places;
-    places.reserve(keys.size());
+    places.reserve(keys->size());
     std::string list = "[";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const std::int64_t key = keys[i].int64("key").value_or(0);
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+      const std::int64_t key = (*keys)[i];
       places.emplace(key, i);
       if (i > 0) list += ',';
       list += std::to_string(key);
@@ -190,7 +217,7 @@ Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& qu
     list += ']';
     const std::vector<SQLRow> rows = TRY(c.query(rows_sql, {SQLValue::text(std::move(list))}));
     const Date now = clock_();
-    std::vector<std::optional<Asset>> placed(keys.size());
+    std::vector<std::optional<Asset>> placed(keys->size());
     for (const SQLRow& row : rows) {
       const auto place = places.find(row.int64("key").value_or(0));
       if (place != places.end()) placed[place->second] = asset_from(row, now);

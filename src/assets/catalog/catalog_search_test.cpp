@@ -360,9 +360,10 @@ TEST_F(CatalogSearchTest, PagesSkipAndLimit) {
   EXPECT_EQ(catalog_->count(page), 5);
 }
 
-// The search fetches a page's rows after choosing them; the order must be the one the single statement of
-// build_query gives, ties included, for every sort, page and filter, on a library with many equal ranks,
-// popularities and names.
+// The search fetches a page's rows after choosing them, and ranks a search of words alone in memory from
+// facts it keeps while the file is unchanged; the order must be the one the single statement of build_query
+// gives, ties included, for every sort, page and filter, on a library with many equal ranks, popularities
+// and names, and again after the catalogue and another program have changed rows.
 TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   CatalogFile file("catalog-order");
   std::shared_ptr<AssetCatalog> catalog = file.open();
@@ -371,6 +372,7 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   for (std::size_t i = 0; i < assets.size(); i += 7) assets[i].popularity = 1.0;     // equal popularities
   for (std::size_t i = 0; i < assets.size(); i += 11) assets[i].name = "Loop Glow";  // equal names, case aside
   for (std::size_t i = 5; i < assets.size(); i += 11) assets[i].name = "loop glow";
+  for (std::size_t i = 2; i < assets.size(); i += 17) assets[i].summary = "a loop, looping, loops and drums";
   ASSERT_TRUE(catalog->upsert_many(assets));
   std::string marks;
   for (std::size_t i = 0; i < assets.size(); i += 13) {
@@ -398,6 +400,10 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("sh gl", AssetSort::relevance, 30, 10, plain),
       with("loop glow", AssetSort::relevance, 40, 0, plain),
       with(std::string(testing_assets::kRareWord), AssetSort::relevance, 30, 0, plain),
+      with("loops", AssetSort::relevance, 200, 0, plain),   // a word and its forms: several phrases
+      with("drums", AssetSort::relevance, 200, 0, plain),
+      with("rain", AssetSort::relevance, 300, 0, plain),    // in names, tags or both
+      with("pixabay", AssetSort::relevance, 30, 500, plain),  // the provider's column
       with(common, AssetSort::popular, 30, 20, plain),
       with(common, AssetSort::name, 60, 0, plain),
       with(common, AssetSort::newest, 30, 0, plain),
@@ -413,27 +419,55 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("", AssetSort::relevance, 30, 0, [](AssetQuery& q) { q.used_in_project = "p1"; }),
       with(common, AssetSort::relevance, 0, 0, plain),
       with(common, AssetSort::relevance, 30, 1'000'000, plain),
+      with(common, AssetSort::relevance, 30, -3, plain),
   };
   SQLiteConnection raw = file.raw();
-  for (const AssetQuery& q : cases) {
-    const std::string label =
-        fmt::format("\"{}\", sort {}, {} from {}", q.text, static_cast<int>(q.sort), q.limit, q.offset);
-    const asset_catalog::CatalogStatement single = build_query(q, false);
-    auto rows = raw.query(single.sql, single.bindings);
-    ASSERT_TRUE(rows) << rows.error().to_string();
-    std::vector<std::string> expected_ids;
-    std::vector<Asset> expected;
-    for (const SQLRow& row : *rows) {
-      expected.push_back(asset_catalog::asset_from(row, file.now));
-      expected_ids.push_back(expected.back().id);
+  const auto all_match = [&](std::string_view when) {
+    for (const AssetQuery& q : cases) {
+      const std::string label = fmt::format("{}: \"{}\", sort {}, {} from {}", when, q.text, static_cast<int>(q.sort),
+                                            q.limit, q.offset);
+      const asset_catalog::CatalogStatement single = build_query(q, false);
+      auto rows = raw.query(single.sql, single.bindings);
+      ASSERT_TRUE(rows) << rows.error().to_string();
+      std::vector<std::string> expected_ids;
+      std::vector<Asset> expected;
+      for (const SQLRow& row : *rows) {
+        expected.push_back(asset_catalog::asset_from(row, file.now));
+        expected_ids.push_back(expected.back().id);
+      }
+      auto found = catalog->search(q);
+      ASSERT_TRUE(found) << found.error().to_string();
+      std::vector<std::string> ids;
+      for (const Asset& a : *found) ids.push_back(a.id);
+      EXPECT_EQ(ids, expected_ids) << label;
+      EXPECT_TRUE(*found == expected) << label;  // favourite flags and last uses too
     }
-    auto found = catalog->search(q);
-    ASSERT_TRUE(found) << found.error().to_string();
-    std::vector<std::string> ids;
-    for (const Asset& a : *found) ids.push_back(a.id);
-    EXPECT_EQ(ids, expected_ids) << label;
-    EXPECT_TRUE(*found == expected) << label;  // favourite flags and last uses too
+  };
+  all_match("as written");
+
+  // The catalogue's own writes: new names, popularities and rows.
+  std::vector<Asset> changed;
+  for (std::size_t i = 1; i < assets.size(); i += 9) {
+    Asset a = assets[i];
+    a.name = i % 2 == 0 ? "glow" : "Loop loop " + a.name;
+    a.popularity = i % 3 == 0 ? std::nullopt : std::optional<double>(2000.0 + static_cast<double>(i % 4));
+    changed.push_back(std::move(a));
   }
+  for (std::size_t i = 0; i < 40; ++i) changed.push_back(testing_assets::generated_asset(10'000 + i, 7));
+  ASSERT_TRUE(catalog->upsert_many(changed));
+  ASSERT_TRUE(catalog->remove(assets[4].id));
+  all_match("after the catalogue's writes");
+
+  // Another program's: seen through the file's own version.
+  ASSERT_TRUE(raw.execute("UPDATE assets SET popularity = 5000 + key % 3, name = 'loop' WHERE key % 10 = 6;"
+                          "DELETE FROM assets WHERE key % 50 = 8;"));
+  all_match("after another program's writes");
+
+  // A key far beyond the rows: the catalogue cannot hold its facts by key and uses the statement.
+  ASSERT_TRUE(raw.execute(
+      "INSERT INTO assets (key, id, provider, provider_id, kind, name, state, licence_class, added_at, updated_at) "
+      "VALUES (100000000, 'far:1', 'far', '1', 'music', 'Loop far away', 'remote', 'unknown', 0, 0)"));
+  all_match("with a far key");
 }
 
 }  // namespace

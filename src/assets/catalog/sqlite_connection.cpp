@@ -274,4 +274,6 @@ std::string SQLiteConnection::error_message() const { return decoded(sqlite3_err
 
 std::int64_t SQLiteConnection::changes() const { return sqlite3_changes64(db_); }
 
+std::int64_t SQLiteConnection::total_changes() const { return sqlite3_total_changes64(db_); }
+
 }  // namespace corvelin

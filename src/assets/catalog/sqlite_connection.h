@@ -157,6 +157,11 @@ class SQLiteConnection {
   std::string error_message() const;
   // The rows the last statement changed, as SQLite counts them.
   std::int64_t changes() const;
+  // The rows every statement of this connection changed since it opened, as SQLite counts them.
+  std::int64_t total_changes() const;
+  // The connection's own handle, for what needs SQLite's interface beyond this layer (a full-text
+  // function); it stays the connection's.
+  sqlite3* handle() const { return db_; }
 
  private:
   friend class PreparedStatement;

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "core/json/writer.h"
 #include "format/recording/editor_timeline.h"
 #include "format/recording/recording_manifest.h"
 #include "format/sv/sv_package.h"
@@ -121,12 +122,18 @@ class SVTestPackage {
   SVTestPackage& sitting(std::string_view dir, const RecordingManifest& manifest) {
     return file(std::string(dir) + "/manifest.json", RecordingManifestCodec::encode(manifest, true));
   }
-  // A sitting's "script.json" with one chapter.
-  SVTestPackage& script(std::string_view dir, std::string_view name) {
+  // A sitting's "script.json", of one chapter unless told.
+  SVTestPackage& script(std::string_view dir, std::string_view name,
+                        const std::vector<std::string>& chapters = {"Hello."}) {
+    std::string texts;
+    for (const std::string& chapter : chapters) {
+      if (!texts.empty()) texts += ',';
+      write_string(texts, chapter);
+    }
     return file(std::string(dir) + "/script.json",
-                fmt::format(R"({{"version":1,"id":"{}","friendlyName":"{}","chapters":["Hello."],)"
+                fmt::format(R"({{"version":1,"id":"{}","friendlyName":"{}","chapters":[{}],)"
                             R"("source":"local","capturedAt":"2025-03-07T09:05:00.000Z"}})",
-                            kTestSessionId, name));
+                            kTestSessionId, name, texts));
   }
   // Any file below the package, folders made as needed.
   SVTestPackage& file(std::string_view relative, std::string_view bytes) {

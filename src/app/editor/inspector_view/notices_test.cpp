@@ -1,19 +1,34 @@
 // The matte model card over each stage of its prompt and what its buttons do to a download, with the
-// download's thread replaced by one the test holds; and the alternates card's words and buttons over a
-// double of the Create panel's answer.
+// download's thread replaced by one the test holds, and end to end: its buttons clicked in a window, the
+// model served over loopback into the open project's store; and the question about an edit the earlier
+// product changed, its two buttons clicked in a window on a project opened through a real engine host.
 
 #include "app/editor/inspector_view/notices.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/editor/open_project.h"
+#include "app/editor/testing/clicked_window.h"
 #include "app/editor/testing/headless_editor.h"
+#include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "app/host/engine_host.h"
+#include "app/host/migration.h"
+#include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
+#include "core/hash/sha256.h"
+#include "media/analysis/media_analysis.h"
 #include "media/io/net/download_watch.h"
+#include "media/io/testing/scratch_folder_test_support.h"
+#include "media/io/testing/scripted_http_server.h"
 #include "ui/elements/text_element.h"
 #include "ui/testing/test_window.h"
 
@@ -21,6 +36,7 @@ namespace corvelin::app::editor::inspector_view {
 namespace {
 
 using background::DownloadResult;
+using testing::ClickedWindow;
 using background::MattePrompt;
 
 // Download threads that never run: the test reports progress on the watch and ends them by hand.
@@ -118,6 +134,121 @@ TEST(MatteCard, ButtonsLeaveARunningDownloadAloneUnlessCancelled) {
     matte_cancel(e);
     EXPECT_EQ(e.background_work.matte_prompt.describe(), "idle");
   });
+}
+
+// A package the earlier product edited again after this version took it over: it opens with the question.
+struct ChangedSinceTakeover {
+  static constexpr std::string_view kEdit = R"({"version":2,"clips":[{"segmentIndex":1,"start":0,"end":2}]})";
+  static constexpr std::string_view kChanged = R"({"version":2,"takeOrder":[1]})";
+  app::testing::HostPackage package;
+  testing::HeadlessEditor h;
+  std::optional<ClickedWindow> window;
+
+  ChangedSinceTakeover() {
+    package.record({1}).edit(kEdit);
+    std::unique_ptr<EngineHost> first =
+        app::testing::opened_host(EngineHost::open(package.path(), app::testing::HostPackage::options()));
+    if (first) first->close();
+    package.edit(kChanged);
+    h.start();
+    (void)testing::open_in(h, package.path());
+    window.emplace(h);
+  }
+  bool shows(const std::string& mark) { return window->shows(mark); }
+  void click(const std::string& mark) { window->click(mark); }
+  std::optional<std::string> pending() {
+    return h.with([](Editor& e) -> std::optional<std::string> {
+      const OpenProject* open = e.state.open_project();
+      return open && open->host ? open->host->pending_legacy_edit() : std::nullopt;
+    });
+  }
+  std::vector<MigrationChoice> answers() const {
+    std::vector<MigrationChoice> out;
+    if (const auto marker = SuiteMigrationMarker::read(package.path()))
+      for (const MigrationAnswer& answer : marker->answers) out.push_back(answer.choice);
+    return out;
+  }
+  bool backed_up() const { return std::filesystem::exists(package.path() / "engine" / "suite-backups"); }
+};
+
+TEST(LegacyEditQuestion, EachButtonAnswersOnceAndTheCardGoes) {
+  struct Case {
+    const char* button;
+    MigrationChoice choice;
+    bool backed_up;  // bringing the edit in backs this version's edit up first
+  };
+  for (const Case& c : {Case{"keep", MigrationChoice::keptSuite, false}, Case{"bring-in", MigrationChoice::broughtIn, true}}) {
+    ChangedSinceTakeover opened;
+    ASSERT_EQ(opened.pending(), sha256_hex(ChangedSinceTakeover::kChanged)) << c.button;
+    ASSERT_TRUE(opened.shows("keep") && opened.shows("bring-in")) << c.button;
+
+    opened.click(c.button);
+    // The project is open again (a bring-in reopens it) with nothing left to ask, and the answer recorded once.
+    EXPECT_TRUE(opened.h.with([](Editor& e) { return e.state.is_open(); })) << c.button;
+    EXPECT_EQ(opened.pending(), std::nullopt) << c.button;
+    EXPECT_FALSE(opened.shows("keep") || opened.shows("bring-in")) << c.button;
+    EXPECT_EQ(opened.answers(), std::vector<MigrationChoice>{c.choice}) << c.button;
+    EXPECT_EQ(opened.backed_up(), c.backed_up) << c.button;
+    EXPECT_EQ(opened.h.with([](Editor& e) { return e.state.open_project()->build_error; }), std::nullopt) << c.button;
+  }
+}
+
+TEST(MatteCard, DownloadsIntoTheOpenProjectsStoreFromTheCardsButtons) {
+  const std::string model = "the matte model's weights";
+  std::atomic<bool> good_bytes{false};
+  net::ScriptedHttpServer server([&](const auto& request, auto& connection) {
+    if (request.target != "/rvm.onnx") {
+      connection.reply(404, "missing");
+    } else {
+      connection.reply(200, good_bytes ? model : std::string("something else entirely"));
+    }
+  });
+  testing_support::ScratchFolder models("matte-models");
+  RVMModelStore store = RVMModelStore::make(models.path(), "rvm.onnx", server.url("/rvm.onnx"), sha256_hex(model));
+  store.size = model.size();
+
+  testing::OpenedEditor opened;
+  testing::HeadlessEditor& h = opened.h();
+  const std::shared_ptr<MediaAnalysis> analysis = opened.open().host->media_analysis();
+  ASSERT_TRUE(analysis);
+  analysis->set_rvm_store(store);
+  ClickedWindow window(h);
+  const auto prompt = [&] { return h.with([](Editor& e) { return e.background_work.matte_prompt.describe(); }); };
+  // The editor's polls take the download's end; the thread is real, the clock the test's.
+  const auto until_settled = [&] {
+    for (int i = 0; i < 500 && h.with([](Editor& e) { return e.background_work.matte_prompt.downloading(); }); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      h.advance(std::chrono::milliseconds(250));
+      h.act([](Editor&, ui::Context<Editor>&) {});
+    }
+    window.redraw();
+  };
+
+  // The camera cards' action asks; the card's Download fetches and checks what comes: a file of other bytes
+  // is refused, installed nowhere, and the card offers Try Again.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.inspector_commit(inspector::Field::MatteModel, inspector::Targets{}, inspector::FieldInput::flag(true), cx);
+  });
+  window.redraw();
+  EXPECT_EQ(prompt(), "asking");
+  window.click("matte-model-download");
+  until_settled();
+  EXPECT_EQ(prompt().rfind("failed ", 0), 0u) << prompt();
+  EXPECT_NE(prompt().find("checksum"), std::string::npos) << prompt();
+  EXPECT_TRUE(window.shows("matte-model-retry") && window.shows("matte-model-not-now"));
+  EXPECT_FALSE(std::filesystem::exists(models / "rvm.onnx"));
+
+  // Try Again with the right bytes: the model is in the project's store, checked, and the card is gone.
+  good_bytes = true;
+  window.click("matte-model-retry");
+  until_settled();
+  EXPECT_EQ(prompt(), "idle");
+  EXPECT_FALSE(window.shows("matte-model-retry") || window.shows("matte-model-download") ||
+               window.shows("matte-model-cancel"));
+  EXPECT_TRUE(analysis->rvm_store().is_here());
+  EXPECT_EQ(RVMModelStore::checksum(models / "rvm.onnx"), sha256_hex(model));
+  EXPECT_NE(h.with([](Editor& e) { return e.dump(); }).find("prompt idle"), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace

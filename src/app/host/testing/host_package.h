@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,7 @@ class HostPackage {
   // the recording's finished transcript. The recording's movie gets a silent sound track beside its
   // picture, so that the analysis has sound to give words to and lines none of them up elsewhere. After
   // `record`.
+  // Saying again for another segment keeps what the earlier ones said.
   HostPackage& say(std::int64_t segment, const std::vector<std::string>& words) {
     static const std::string movie = file_bytes(checkout::testdata() / "media/strip_sound_2s.mp4");
     disk_.file(fmt::format("recordings/A/camera-{}.mov", segment), movie);
@@ -83,7 +85,16 @@ class HostPackage {
       write_string(listed, words[i]);
       listed += fmt::format(R"(,"start":{},"end":{}}})", start, start + slot * 0.8);
     }
-    disk_.file("transcript.json", fmt::format(R"({{"segments":[{{"segmentIndex":{},"words":[{}]}}]}})", segment, listed));
+    said_[segment] = fmt::format(R"({{"segmentIndex":{},"words":[{}]}})", segment, listed);
+    std::string segments;
+    for (const auto& [index, text] : said_) segments += (segments.empty() ? "" : ",") + text;
+    disk_.file("transcript.json", fmt::format(R"({{"segments":[{}]}})", segments));
+    return *this;
+  }
+
+  // The Script the sitting was read from, one text per chapter (its sentences are the lines). After `record`.
+  HostPackage& script(std::string_view name, const std::vector<std::string>& chapters) {
+    disk_.script("recordings/A", name, chapters);
     return *this;
   }
 
@@ -105,6 +116,7 @@ class HostPackage {
 
  private:
   format::SVTestPackage disk_;
+  std::map<std::int64_t, std::string> said_;  // each segment's transcript entry
 };
 
 }  // namespace corvelin::app::testing

@@ -72,16 +72,23 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
     apply(at->second, field, value);
   };
 
-  // The same ids as last time, each clip still where it stood: no walk at all.
+  // The same ids as last time, each clip still where it stood: no walk at all. The map is copied from the
+  // kept one whole, which compares no keys, and each node gets its clip's values.
   if (spots && !spots->at.empty() && spots->asked == ids) {
+    out = spots->shape;
+    auto node = out.begin();
     std::size_t i = 0;
-    for (; i < spots->at.size(); ++i) {
+    for (; i < spots->at.size(); ++i, ++node) {
       const ItemLocation& spot = spots->at[i];
       const auto& tracks = spot.track.kind == TrackKind::video ? project.videoTracks : project.audioTracks;
       if (spot.track.index >= tracks.size()) break;
       const std::vector<Clip>& clips = tracks[spot.track.index].clips;
-      if (spot.index >= clips.size() || clips[spot.index].id != spots->ids[i]) break;
-      add(clips[spot.index]);
+      if (spot.index >= clips.size()) break;
+      const Clip& clip = clips[spot.index];
+      if (clip.id != node->first) break;
+      if (clip.video) node->second = *clip.video;
+      else node->second = drawn_with(clip);
+      apply(node->second, field, value);
     }
     if (i == spots->at.size()) return out;
     out.clear();
@@ -116,8 +123,8 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
     // Kept only when every clip was found: a missing one could come back, and only a walk would see it.
     if (seen == wanted.size() && seen > 0) {
       spots->asked = ids;
-      spots->ids.assign(wanted.begin(), wanted.end());
       spots->at = std::move(places);
+      for (const std::string_view id : wanted) spots->shape.emplace_hint(spots->shape.end(), id, VideoProperties{});
     }
   }
   return out;

@@ -20,8 +20,10 @@ namespace corvelin::app::inspector::live {
 // checks those places instead of walking every track again.
 struct ClipSpots {
   std::vector<std::string> asked;  // the ids they were found for, as asked
-  std::vector<std::string> ids;    // those ids sorted, each once
-  std::vector<ItemLocation> at;    // where each of `ids` stood
+  std::vector<ItemLocation> at;    // where each clip stood, in the order of its id
+  // A preview's map with those ids as keys, in that order, and nothing in the values: copied whole, it gives
+  // the nodes without comparing a key, and the values are filled in.
+  std::map<std::string, VideoProperties> shape;
 };
 
 // The picture properties of each targeted clip (every caption for `CaptionPosition`) with the value

@@ -91,6 +91,9 @@ TEST(LivePreviews, KeptSpotsFollowTheProjectAsItChanges) {
     return kept;
   };
   same_as_fresh(p, targets, "nothing changed");
+  p.videoTracks[0].clips[1].video->transform.scale = 0.7;
+  EXPECT_EQ(same_as_fresh(p, targets, "one changed where it stands").at(p.videoTracks[0].clips[1].id).transform.scale,
+            0.7);
 
   std::swap(p.videoTracks[0].clips[0], p.videoTracks[0].clips[1]);
   p.videoTracks[0].clips[0].video->transform.scale = 0.9;

@@ -231,10 +231,13 @@ Result<EditBatch, std::string> swap(const Lines& lines, std::string_view line_id
   const std::optional<double> speed = first_other ? kept_speed(first_other->speed) : std::nullopt;
   std::vector<EditCommand> commands;
   if (!others.empty()) commands.emplace_back(CutRangesArgs{.ranges = others});
+  // Inserted, not placed: the cut closed the gap, so what followed the line now starts at `at`, and a
+  // reading laid over it would be refused as overlapping.
   commands.emplace_back(PlaceMediaArgs{.mediaIDs = chosen->media_ids,
                                        .at = at,
                                        .sourceStart = chosen->start - chosen->offset,
                                        .duration = Time::from_seconds(chosen->length.seconds() / speed.value_or(1)),
+                                       .mode = InsertMode::insert,
                                        .includeAudio = chosen->include_audio,
                                        .speed = speed});
   return batch("Swap Take", std::move(commands), expected_revision);

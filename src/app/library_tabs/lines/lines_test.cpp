@@ -221,6 +221,7 @@ PlaceMediaArgs placing(double at, double source, double duration, std::optional<
                         .at = sec(at),
                         .sourceStart = sec(source),
                         .duration = sec(duration),
+                        .mode = InsertMode::insert,
                         .includeAudio = true,
                         .speed = speed};
 }

@@ -1,0 +1,254 @@
+#include "assets/catalog/catalog_relevance.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "assets/catalog/sqlite_connection.h"
+
+namespace corvelin {
+
+namespace {
+
+constexpr const char* kRelevanceFunction = "corvelin_relevance_hits";
+
+// Below this many matches the statement is quicker than reading every row's facts after a change.
+constexpr std::size_t kFactsWorthReading = 1'000;
+// Keys are held in a table indexed by key; a file whose keys run far beyond its rows is left to the statement.
+constexpr std::int64_t kMostKeys = 1 << 26;
+constexpr std::int64_t kSpareKeys = 1 << 16;
+
+using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+StatementHandle prepared_statement(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  return StatementHandle(statement, &sqlite3_finalize);
+}
+
+int count_phrase_row(const Fts5ExtensionApi*, Fts5Context*, void* count) {
+  ++*static_cast<std::int64_t*>(count);
+  return SQLITE_OK;
+}
+
+// Called once per match: reads what bm25 reads of the index, except the row's token count.
+void relevance_hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
+                    sqlite3_value**) {
+  auto& g = *static_cast<RelevanceRanker::Gathered*>(api->xUserData(fts));
+  if (!g.started) {
+    g.started = true;
+    g.phrases = api->xPhraseCount(fts);
+    sqlite3_int64 rows = 0, tokens = 0;
+    if (api->xRowCount(fts, &rows) != SQLITE_OK || api->xColumnTotalSize(fts, -1, &tokens) != SQLITE_OK)
+      g.failed = true;
+    g.rows = rows;
+    g.tokens = tokens;
+    // With one phrase its rows are the matches, counted as they come; with several, each is counted on its
+    // own as bm25 does.
+    g.phrase_rows.assign(static_cast<std::size_t>(std::max(g.phrases, 0)), 0);
+    if (g.phrases > 1)
+      for (int i = 0; i < g.phrases && !g.failed; ++i)
+        if (api->xQueryPhrase(fts, i, &g.phrase_rows[static_cast<std::size_t>(i)], count_phrase_row) != SQLITE_OK)
+          g.failed = true;
+  }
+  if (g.failed) {
+    sqlite3_result_error_code(context, SQLITE_ERROR);
+    return;
+  }
+  g.keys.push_back(api->xRowid(fts));
+  for (int phrase = 0; phrase < g.phrases; ++phrase) {
+    double hits = 0.0;
+    Fts5PhraseIter it;
+    int column = -1, offset = -1;
+    for (api->xPhraseFirst(fts, phrase, &it, &column, &offset); column >= 0;
+         api->xPhraseNext(fts, &it, &column, &offset))
+      hits += static_cast<std::size_t>(column) < kRelevanceWeights.size()
+                  ? kRelevanceWeights[static_cast<std::size_t>(column)]
+                  : 1.0;
+    g.hits.push_back(hits);
+  }
+  sqlite3_result_int(context, 1);
+}
+
+fts5_api* fts5_of(sqlite3* db) {
+  fts5_api* api = nullptr;
+  StatementHandle statement = prepared_statement(db, "SELECT fts5(?1)");
+  if (!statement) return nullptr;
+  sqlite3_bind_pointer(statement.get(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+  sqlite3_step(statement.get());
+  return api;
+}
+
+// The varints of an FTS5 size record, summed; none when the record does not hold `columns` of them.
+std::optional<std::int64_t> summed_sizes(const unsigned char* bytes, int size, std::size_t columns) {
+  std::int64_t total = 0;
+  int at = 0;
+  for (std::size_t column = 0; column < columns; ++column) {
+    std::uint64_t value = 0;
+    int length = 0;
+    while (true) {
+      if (at >= size || length == 9) return std::nullopt;
+      const unsigned char byte = bytes[at++];
+      ++length;
+      if (length == 9) {
+        value = (value << 8) | byte;
+        break;
+      }
+      value = (value << 7) | (byte & 0x7F);
+      if ((byte & 0x80) == 0) break;
+    }
+    // A column size FTS5 reads as a 32-bit count.
+    total += static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  }
+  if (at != size) return std::nullopt;  // FTS5 finds such a record damaged
+  return total;
+}
+
+struct RankedKey {
+  double rank;
+  std::int32_t place;
+  std::int64_t key;
+};
+
+}  // namespace
+
+std::optional<std::pair<std::int64_t, std::int64_t>> RelevanceRanker::stamp(SQLiteConnection& connection) {
+  // Another connection's commit moves data_version; this connection's own writes move its change count.
+  StatementHandle version = prepared_statement(connection.handle(), "PRAGMA data_version");
+  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return std::nullopt;
+  return std::pair{sqlite3_column_int64(version.get(), 0), connection.total_changes()};
+}
+
+bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& expression) {
+  sqlite3* db = connection.handle();
+  if (!registered_) {
+    fts5_api* api = fts5_of(db);
+    if (!api || api->xCreateFunction(api, kRelevanceFunction, &gathered_, relevance_hits, nullptr) != SQLITE_OK)
+      return false;
+    registered_ = true;
+  }
+  gathered_.started = false;
+  gathered_.failed = false;
+  gathered_.keys.clear();
+  gathered_.hits.clear();
+  static const std::string sql = fmt::format(
+      "SELECT count(*) FROM assets_fts WHERE assets_fts MATCH ?1 AND {}(assets_fts)", kRelevanceFunction);
+  StatementHandle statement = prepared_statement(db, sql.c_str());
+  if (!statement) return false;
+  sqlite3_bind_text(statement.get(), 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) return false;
+  const std::int64_t matched = sqlite3_column_int64(statement.get(), 0);
+  if (gathered_.failed || matched != static_cast<std::int64_t>(gathered_.keys.size())) return false;
+  if (gathered_.hits.size() != gathered_.keys.size() * static_cast<std::size_t>(gathered_.phrases)) return false;
+  if (gathered_.phrases == 1) gathered_.phrase_rows = {matched};
+  return true;
+}
+
+bool RelevanceRanker::read_facts(SQLiteConnection& connection) {
+  sqlite3* db = connection.handle();
+  facts_.clear();
+  facts_stamp_.reset();
+  StatementHandle bounds = prepared_statement(
+      db, "SELECT (SELECT max(key) FROM assets), (SELECT max(id) FROM assets_fts_docsize), (SELECT min(key) FROM "
+          "assets), (SELECT min(id) FROM assets_fts_docsize), (SELECT count(*) FROM assets)");
+  if (!bounds || sqlite3_step(bounds.get()) != SQLITE_ROW) return false;
+  const std::int64_t most = std::max(sqlite3_column_int64(bounds.get(), 0), sqlite3_column_int64(bounds.get(), 1));
+  const std::int64_t least = std::min(sqlite3_column_int64(bounds.get(), 2), sqlite3_column_int64(bounds.get(), 3));
+  const std::int64_t rows = sqlite3_column_int64(bounds.get(), 4);
+  if (least < 0 || most >= kMostKeys || most > 8 * rows + kSpareKeys) return false;
+  facts_.assign(static_cast<std::size_t>(most) + 1, Facts{});
+
+  StatementHandle sizes = prepared_statement(db, "SELECT id, sz FROM assets_fts_docsize");
+  if (!sizes) return false;
+  int step;
+  while ((step = sqlite3_step(sizes.get())) == SQLITE_ROW) {
+    const std::int64_t key = sqlite3_column_int64(sizes.get(), 0);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(sizes.get(), 1));
+    const std::optional<std::int64_t> tokens =
+        summed_sizes(bytes, sqlite3_column_bytes(sizes.get(), 1), kRelevanceWeights.size());
+    if (key < 0 || key > most || !tokens || *tokens < 0 || *tokens > INT32_MAX) return false;
+    facts_[static_cast<std::size_t>(key)].tokens = static_cast<std::int32_t>(*tokens);
+  }
+  if (step != SQLITE_DONE) return false;
+
+  // The order that breaks equal ranks, in SQLite's own terms; rows equal in it go by key.
+  StatementHandle order = prepared_statement(
+      db, "SELECT key FROM assets ORDER BY popularity IS NULL, popularity DESC, name COLLATE NOCASE, key");
+  if (!order) return false;
+  std::int32_t place = 0;
+  while ((step = sqlite3_step(order.get())) == SQLITE_ROW) {
+    const std::int64_t key = sqlite3_column_int64(order.get(), 0);
+    if (key < 0 || key > most) return false;
+    facts_[static_cast<std::size_t>(key)].place = place++;
+  }
+  return step == SQLITE_DONE;
+}
+
+std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection& connection,
+                                                               const std::string& expression, std::int64_t offset,
+                                                               std::int64_t limit) {
+  if (!gather(connection, expression)) return std::nullopt;
+  const Gathered& g = gathered_;
+  if (g.keys.empty() || limit <= 0) return std::vector<std::int64_t>();
+  const auto now = stamp(connection);
+  if (!now) return std::nullopt;
+  if (!facts_stamp_ || *facts_stamp_ != *now) {
+    // Facts that could not be read are not tried again until the file changes.
+    if (g.keys.size() < kFactsWorthReading || unreadable_stamp_ == now) return std::nullopt;
+    if (!read_facts(connection)) {
+      facts_.clear();
+      unreadable_stamp_ = now;
+      return std::nullopt;
+    }
+    facts_stamp_ = now;
+  }
+
+  // bm25 as FTS5 computes it, term for term in its order, so equal figures give equal ranks.
+  const double k1 = 1.2;
+  const double b = 0.75;
+  const double avgdl = static_cast<double>(g.tokens) / static_cast<double>(g.rows);
+  const auto phrases = static_cast<std::size_t>(g.phrases);
+  std::vector<double> idf(phrases);
+  for (std::size_t i = 0; i < phrases; ++i) {
+    const std::int64_t hits = g.phrase_rows[i];
+    double x = std::log((static_cast<double>(g.rows - hits) + 0.5) / (static_cast<double>(hits) + 0.5));
+    if (x <= 0.0) x = 1e-6;
+    idf[i] = x;
+  }
+  std::vector<RankedKey> ranked;
+  ranked.reserve(g.keys.size());
+  for (std::size_t row = 0; row < g.keys.size(); ++row) {
+    const std::int64_t key = g.keys[row];
+    if (key < 0 || static_cast<std::size_t>(key) >= facts_.size()) return std::nullopt;
+    const Facts facts = facts_[static_cast<std::size_t>(key)];
+    if (facts.tokens < 0) return std::nullopt;  // bm25 would find the index damaged
+    if (facts.place < 0) continue;              // no row to join: the statement drops it too
+    const double D = static_cast<double>(facts.tokens);
+    double score = 0.0;
+    const double* freq = &g.hits[row * phrases];
+    for (std::size_t i = 0; i < phrases; ++i)
+      score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + k1 * (1 - b + b * D / avgdl)));
+    ranked.push_back({-1.0 * score, facts.place, key});
+  }
+  const auto first = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));
+  if (first >= ranked.size()) return std::vector<std::int64_t>();
+  const std::size_t end = first + std::min(static_cast<std::size_t>(limit), ranked.size() - first);
+  const auto before = [](const RankedKey& x, const RankedKey& y) {
+    return x.rank != y.rank ? x.rank < y.rank : x.place < y.place;
+  };
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(end), ranked.end(), before);
+  std::vector<std::int64_t> keys;
+  keys.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) keys.push_back(ranked[i].key);
+  return keys;
+}
+
+}  // namespace corvelin
