@@ -219,20 +219,12 @@ std::string CreatePanel::what_and_where() const {
 }
 
 std::string CreatePanel::describe() const {
-  std::string stage_words;
-  if (stage.is<Stage::Idle>()) stage_words = "idle";
-  else if (stage.is<Stage::Quoting>()) stage_words = "quoting";
-  else if (const auto* quoted = std::get_if<Stage::Quoted>(&stage.value))
-    stage_words = "quoted " + GenerationQuote::price_text(quoted->quote);
-  else if (stage.is<Stage::Making>()) stage_words = "generating";
-  else if (stage.is<Stage::Done>()) stage_words = "finished";
-  else stage_words = fmt::format("failed ({})", std::get<Stage::Failed>(stage.value).text);
   const std::string kit = kit_part ? fmt::format("kit-part {} {} {}", timeline::quoted(kit_part->read),
                                                  kit_part->removed ? "removed" : "on", timeline::quoted(kit_part->taste))
                                    : std::string("kit-part none");
   return fmt::format("create {} from {} {} {} x{} at {} {} {}", open ? "open" : "closed", origin.word(),
                      broll ? "broll" : "background", kind == AssetKind::image ? "image" : "video", count,
-                     display_text(start), stage_words, kit);
+                     display_text(start), library_tabs::generate::stage_words(stage), kit);
 }
 
 bool CreatePanel::busy() const { return stage.is<Stage::Quoting>() || stage.is<Stage::Making>(); }

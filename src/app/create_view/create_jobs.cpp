@@ -1,7 +1,7 @@
-// The Create panel's slow work, off the UI thread: the price, the spend with its progress read every 500 ms,
-// asking fal to cancel, and adding the takes to the project before they land as one edit. Each result comes
-// back through a task that holds the editor weakly and is dropped once the editor is gone; a landing for
-// another opening of the project is dropped too.
+// The Create panel's slow work, off the UI thread: the price, the spend with its progress read as the Generated
+// tab reads its own, asking fal to cancel, and adding the takes to the project before they land as one edit.
+// Each result comes back through a task that holds the editor weakly and is dropped once the editor is gone;
+// a landing for another opening of the project is dropped too.
 
 #include <memory>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/library_tabs/generate/generation_steps.h"
+#include "app/library_view/generate/generate_jobs.h"
 #include "assets/library/asset_library.h"
 #include "assets/provider/asset_provider.h"
 #include "core/files/project_folder.h"
@@ -29,13 +30,6 @@ using create::Stage;
 using Cx = ui::Context<Editor>;
 using Weak = ui::WeakEntity<Editor>;
 using Library = std::shared_ptr<AssetLibrary>;
-
-constexpr std::int64_t kProgressMilliseconds = 500;
-
-std::vector<TakeProgress> fal_progress(const Library& library) {
-  const std::shared_ptr<AssetProvider> fal = library->provider("fal");
-  return fal ? fal->generation_progress() : std::vector<TakeProgress>{};
-}
 
 ui::Task<void> quote_in_background(Weak weak, ui::App& app, Library library, GenerationRequest request) {
   auto job = app.background().spawn([library = std::move(library), request = std::move(request)] {
@@ -78,28 +72,6 @@ ui::Task<void> spend_in_background(Weak weak, ui::App& app, Library library, Gen
   });
   Result<GenerationResult, std::string> result = co_await std::move(job);
   (void)weak.update([&](Editor& e, Cx& cx) { spend_result(e, result, cx); });
-}
-
-bool still_making(Weak& weak) {
-  return weak.update([](Editor& e, Cx&) { return e.create_ui.panel.stage.is<Stage::Making>(); }).value_or(false);
-}
-
-// Reads the takes' progress while the spend runs; the reading that finds the spend over is dropped.
-ui::Task<void> poll_panel_progress(Weak weak, ui::App& app, Library library) {
-  while (true) {
-    co_await app.background().timer(ui::Delay::from_milliseconds(kProgressMilliseconds));
-    if (!still_making(weak)) co_return;
-    auto job = app.background().spawn([library] { return fal_progress(library); });
-    std::vector<TakeProgress> progress = co_await std::move(job);
-    const bool going = weak.update([&](Editor& e, Cx& cx) {
-                             CreatePanel& panel = e.create_ui.panel;
-                             if (!panel.stage.is<Stage::Making>()) return false;
-                             panel.progress = std::move(progress);
-                             cx.notify();
-                             return true;
-                           }).value_or(false);
-    if (!going) co_return;
-  }
 }
 
 using Placed = Result<std::vector<AssetPlacement>, std::string>;
@@ -185,8 +157,9 @@ void Editor::create_spend(Cx& cx) {
   cx.spawn([library, quote = std::move(*quote)](Weak weak, ui::App& app) mutable {
       return spend_in_background(std::move(weak), app, std::move(library), std::move(quote));
     }).detach();
-  cx.spawn([library](Weak weak, ui::App& app) mutable { return poll_panel_progress(std::move(weak), app, std::move(library)); })
-      .detach();
+  cx.spawn([library](Weak weak, ui::App& app) mutable {
+      return poll_progress(std::move(weak), app, std::move(library), create_progress);
+    }).detach();
   cx.notify();
 }
 

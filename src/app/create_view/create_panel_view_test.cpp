@@ -1,12 +1,15 @@
 // The Create panel in a test window over an asset library whose fal provider talks to the loopback fake: it
 // opens from the timeline's Create, asks a price once however often Quote is pressed, sends nothing to fal on
-// "Don't spend", and after the spend lands the takes as one clip whose alternates card steps through them.
+// "Don't spend", joins the B-roll taste of the project's kit to the prompt, and after the spend lands the
+// takes as one clip whose alternates card steps through them.
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,9 @@
 #include "app/editor/window/install.h"
 #include "assets/library/asset_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
+#include "core/files/project_folder.h"
+#include "core/kit/kit.h"
+#include "core/model/project.h"
 #include "core/testing/checkout.h"
 #include "ui/input/keystroke.h"
 #include "ui/text_input/text_input.h"
@@ -223,6 +229,41 @@ TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.create_regenerate(clip, cx); });
   EXPECT_TRUE(panel().open);
   EXPECT_EQ(panel().origin, (create::Origin{create::Origin::Regenerate{clip}}));
+}
+
+// The project follows a kit whose pinned copy (in the project's folder) has a B-roll direction: each opening
+// reads the taste from it into its box, and the price is asked for the prompt with the taste joined on.
+TEST_F(CreatePanelView, AnOpeningTakesTheBrollTasteFromTheProjectsKit) {
+  opened.h().with([](Editor& e) {
+    OpenProject* open = e.state.open_project();
+    ASSERT_TRUE(open && open->host && open->snapshot);
+    const std::filesystem::path folder =
+        project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder();
+    KitRef link;
+    link.id = "acme";
+    link.name = "Acme";
+    link.version = 2;
+    link.path = KitRef::pinned_path("acme", 2);
+    std::filesystem::create_directories(folder / link.path);
+    std::ofstream(folder / link.path / "kit.json") << R"({"id":"acme","name":"Acme","version":2})";
+    std::ofstream(folder / link.path / "direction.md")
+        << "# Acme\n\n## Pace\nBrisk.\n\n## B-roll\n- warm daylight\n- no faces\nMeasured: 4 cuts a minute\n";
+    Project linked = *open->snapshot;
+    linked.metadata["nimbrello.kit"] = link.metadata_value();
+    open->snapshot = std::make_shared<const Project>(std::move(linked));
+  });
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
+  draw();
+  ASSERT_TRUE(panel().kit_part) << panel().describe();
+  EXPECT_EQ(*panel().kit_part, (create::KitPart{"Acme v2", "warm daylight no faces", "warm daylight no faces"}));
+  EXPECT_EQ(*editor().create_ui.kit_field->input.read([](const ui::TextInput& v) { return v.value(); }),
+            "warm daylight no faces");
+
+  type_prompt("soft studio backdrop");
+  act(&Editor::create_quote);
+  ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
+  EXPECT_EQ(std::get<Stage::Quoted>(panel().stage.value).quote.request.prompt,
+            "soft studio backdrop. warm daylight no faces");
 }
 
 TEST_F(CreatePanelView, TakesForAProjectClosedMeanwhileAreNotPlaced) {

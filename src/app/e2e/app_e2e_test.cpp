@@ -76,6 +76,11 @@
 //                                Iconify and SVGL with the hand-written answers of testdata/assets/providers
 //                                and a small SVG for each Iconify icon, Pixabay with HTTP 429; the asset
 //                                library is the run's "asset-library" folder unless kits gives one
+//   # e2e: fal <takes>           fal answers from the loopback fake generation service (CORVELIN_SERVICES_BASE):
+//                                a price of $0.025 a picture, and the next generation's that many picture takes
+//                                (1 to 8), each done at once with a small PNG and a seed; keys are kept in memory
+//                                (CORVELIN_MEMORY_KEYS), so the run saves its own; the asset library is as for
+//                                asset-services, with which it can't be asked (both need the base)
 //   # e2e: page <sentence>       a loopback site serves "/article", a page holding the sentence, which the run
 //                                (a test process) may load for a page capture; "{page}" in the script's steps
 //                                stands for the article's address
@@ -135,7 +140,9 @@
 #include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
 #include "app/host/testing/opened_host.h"
+#include "app/library_tabs/generate/testing/fal_library.h"
 #include "app/shell/testing/app_process.h"
+#include "assets/providers/fal/testing/fal_fake_service.h"
 #include "assets/providers/testing/loopback_service.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
@@ -919,6 +926,7 @@ struct Asked {
   bool overlays = false;
   bool services = false;
   bool asset_services = false;
+  std::optional<int> fal_takes;  // the takes fal's fake makes for the run's generation
   bool claude = false;
   bool claude_turn = false;
   bool read_script = false;
@@ -956,6 +964,16 @@ Asked asked_by(const std::string& script) {
     if (line == "overlays") asked.overlays = true;
     if (line == "services") asked.services = true;
     if (line == "asset-services") asked.asset_services = true;
+    if (line.starts_with("fal ")) {
+      const std::string_view count = line.substr(4);
+      int takes = 0;
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), takes);
+      if (error != std::errc() || end != count.data() + count.size() || takes < 1 || takes > 8) {
+        asked.unreadable.emplace_back(line);
+      } else {
+        asked.fal_takes = takes;
+      }
+    }
     if (line == "claude") asked.claude = true;
     if (line == "claude-turn") asked.claude = asked.claude_turn = true;
     if (line == "read-script") asked.read_script = true;
@@ -1112,6 +1130,18 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     // The base is honoured only by a test process.
     variables["CORVELIN_TESTING"] = "1";
     variables["CORVELIN_SERVICES_BASE"] = asset_service->base();
+    if (!asked.kits) variables["SV_ENGINE_ASSETS_ROOT"] = (folder.root() / "asset-library").string();
+  }
+  std::optional<testing_support::FalFakeService> fal_service;
+  if (asked.fal_takes) {
+    ASSERT_FALSE(asked.asset_services) << "fal and asset-services can't share the services base";
+    fal_service.emplace();
+    // fal lives below the base under its id, as every web provider does.
+    library_tabs::generate::testing::script_price(*fal_service, 0.025, "/fal");
+    library_tabs::generate::testing::script_pictures(*fal_service, *asked.fal_takes, 1, "/fal");
+    variables["CORVELIN_TESTING"] = "1";
+    variables["CORVELIN_MEMORY_KEYS"] = "1";
+    variables["CORVELIN_SERVICES_BASE"] = fal_service->url("");
     if (!asked.kits) variables["SV_ENGINE_ASSETS_ROOT"] = (folder.root() / "asset-library").string();
   }
   if (asked.claude) {

@@ -24,6 +24,9 @@
 #include "app/editor/editor.h"
 #include "app/create_model/alternates_card.h"
 #include "core/editing/alternates.h"
+#include "app/library_tabs/generate/generate_state.h"
+#include "app/library_tabs/items.h"
+#include "app/library_tabs/keys/key_setup.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
@@ -455,11 +458,15 @@ std::string prompter(const Editor& e) {
 }
 
 
-// 31. The Create panel, and the alternates of the selected clip that has them.
+// 31. The Create panel, and the alternates of the selected clip that has them; then where the Generated
+// tab's generation stands, with its fal key.
 std::string create_area(const Editor& e) {
   std::string line = e.create_ui.panel.describe();
+  const std::string generated =
+      fmt::format(" generate key {} {}", library_tabs::keys::key_state_word(e.generate.key_setup.state),
+                  library_tabs::generate::stage_words(e.generate.state.stage));
   const OpenProject* open = e.state.open_project();
-  if (!open || !open->snapshot) return line;
+  if (!open || !open->snapshot) return line + generated;
   if (const std::optional<std::string> clip =
           create::selected_proposal(*open->snapshot, open->timeline.selection, open->timeline.primary)) {
     if (const Clip* found = open->snapshot->clip(*clip)) {
@@ -467,7 +474,7 @@ std::string create_area(const Editor& e) {
         line += fmt::format(" alternates {} {}", *badge, *clip);
     }
   }
-  return line;
+  return line + generated;
 }
 
 // 20. Page capture.
@@ -493,8 +500,11 @@ std::string render_and_review(const Editor& e) {
 
 std::string transcript(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return fmt::format("transcript row {} tab Media/All {} captions 0 model - card false editing {}",
-                     open && open->timeline.viewport.rows_top > timeline::ruler_height,
+  // The library's tab and chosen filter, the filter's spaces as "_".
+  std::string tab = fmt::format("{}/{}", library_tabs::tab_label(e.library.group), e.library.sub_tab());
+  std::replace(tab.begin(), tab.end(), ' ', '_');
+  return fmt::format("transcript row {} tab {} {} captions 0 model - card false editing {}",
+                     open && open->timeline.viewport.rows_top > timeline::ruler_height, tab,
                      open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
 }
 

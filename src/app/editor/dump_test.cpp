@@ -28,6 +28,22 @@ std::string dump_of(HeadlessEditor& h) {
   return h.with([](Editor& e) { return e.dump(); });
 }
 
+// The dump of an editor with a new project open, once `change` has set the editor up; closed again after.
+template <class Change>
+std::string open_dump(Change change) {
+  HeadlessEditor h;
+  h.start();
+  return h.with([&](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
+    e.state.value = State::Open{std::move(open)};
+    change(e);
+    std::string line = e.dump();
+    e.state.value = State::Start{};
+    return line;
+  });
+}
+
 // The labels in order, each found after the one before.
 void expect_in_order(const std::string& dump, const std::vector<std::string>& labels) {
   std::size_t from = 0;
@@ -190,7 +206,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
                             "described folded codecs checking] span None takes 0 to ",
                             " || online none key unknown thumbnails 0 downloads 0 || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
-                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none"
+                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
                             " || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
                             "|| kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
@@ -225,23 +241,28 @@ TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
 }
 
 TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
-  HeadlessEditor h;
-  h.start();
-  const std::string dump = h.with([](Editor& e) {
-    auto open = std::make_unique<OpenProject>();
-    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
-    e.state.value = State::Open{std::move(open)};
+  const std::string dump = open_dump([](Editor& e) {
     e.background_work.rows = {{"m1", "first take", 0.42, true, AnalysisKind::matte},
                               {"m2", "b roll", 0, false, AnalysisKind::proxy}};
     e.background_work.mattes = std::map<std::string, background::MatteState>{
         {"m1", {background::MatteState::Making{42, false}}}, {"m0", {background::MatteState::BuiltIn{}}}};
     e.background.popover_open = true;
-    std::string line = e.dump();
-    e.state.value = State::Start{};
-    return line;
   });
   expect_in_order(dump, {" || background chip \"2 in the background\"@0.42 list open rows [Matte:first_take:42_% "
                          "Proxy:b_roll:Waiting] mattes [m0=Matte_·_built-in,m1=Matte_42_%] prompt idle || "});
+}
+
+// The library's tab and its chosen filter (spaces as "_"), and the Generated tab's key and stage after the
+// Create panel's part.
+TEST(EditorDump, TheLibrarysFilterAndTheGeneratedTabsStageShow) {
+  const std::string dump = open_dump([](Editor& e) {
+    e.library.group = library_tabs::Tab::Graphics;
+    e.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards";
+    e.generate.key_setup.state = KeyState::Stored;
+    e.generate.state.stage = library_tabs::generate::Stage{library_tabs::generate::Stage::Done{"Nothing was spent."}};
+  });
+  expect_in_order(dump, {" || transcript row false tab Graphics/Section_cards ",
+                         " kit-part none generate key saved finished || background "});
 }
 
 TEST(EditorDump, TheScriptsAreaShowsTheOpenScriptAndTheWatchFolders) {

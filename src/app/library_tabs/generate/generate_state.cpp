@@ -155,6 +155,16 @@ void GenerateState::takes_read(const std::vector<Take>& takes) {
   reading = false;
 }
 
+std::string stage_words(const Stage& stage) {
+  if (stage.is<Stage::Idle>()) return "idle";
+  if (stage.is<Stage::Quoting>()) return "quoting";
+  if (const auto* quoted = std::get_if<Stage::Quoted>(&stage.value))
+    return "quoted " + GenerationQuote::price_text(quoted->quote);
+  if (stage.is<Stage::Making>()) return "generating";
+  if (stage.is<Stage::Done>()) return "finished";
+  return fmt::format("failed ({})", std::get<Stage::Failed>(stage.value).text);
+}
+
 std::string spend_label(const GenerationQuote& quote) {
   if (!quote.total) return "Spend an unknown amount";
   return "Spend " + money(quote.currency, *quote.total);

@@ -111,6 +111,10 @@ std::string takes_message(const GenerationResult& result);
 // The progress words over any progress list.
 std::string progress_line(const std::vector<TakeProgress>& progress);
 
+// Where a generation stands, in the state dump's words: "idle", "quoting", "quoted $0.13", "generating",
+// "finished" or "failed ({the failure})".
+std::string stage_words(const Stage& stage);
+
 // "Spend $0.13", or "Spend an unknown amount" without a total.
 std::string spend_label(const GenerationQuote& quote);
 

@@ -70,15 +70,26 @@ std::string prompt_text(const Editor& e) {
 
 }  // namespace
 
-ui::Task<void> poll_progress(Weak weak, ui::App& app, Library library) {
+std::vector<TakeProgress>* generated_progress(Editor& e) {
+  generate::GenerateState& state = e.generate.state;
+  return state.stage.is<generate::Stage::Making>() ? &state.progress : nullptr;
+}
+
+std::vector<TakeProgress>* create_progress(Editor& e) {
+  create::CreatePanel& panel = e.create_ui.panel;
+  return panel.stage.is<generate::Stage::Making>() ? &panel.progress : nullptr;
+}
+
+ui::Task<void> poll_progress(Weak weak, ui::App& app, Library library, MakingProgress making) {
   while (true) {
     co_await app.background().timer(ui::Delay::from_milliseconds(kPollEveryMs));
     auto reading = app.background().spawn([library] { return progress_of(library); });
     std::vector<TakeProgress> progress = co_await std::move(reading);
     bool again = false;
     (void)weak.update([&](Editor& e, Cx& cx) {
-      if (!e.generate.state.stage.is<generate::Stage::Making>()) return;
-      e.generate.state.progress = std::move(progress);
+      std::vector<TakeProgress>* shown = making(e);
+      if (!shown) return;
+      *shown = std::move(progress);
       again = true;
       cx.notify();
     });
@@ -112,7 +123,9 @@ void Editor::spend(Cx& cx) {
           if (!made) after_failure(e, made.error());
           e.generate.state.generated(made);
         });
-  cx.spawn([library](Weak weak, ui::App& app) { return poll_progress(std::move(weak), app, library); }).detach();
+  cx.spawn([library](Weak weak, ui::App& app) {
+      return poll_progress(std::move(weak), app, library, generated_progress);
+    }).detach();
   cx.notify();
 }
 

@@ -3,6 +3,7 @@
 // the closing message), and every take fal made, grouped by generation, each placed as background or
 // B-roll. Drawing it also starts a reading of the takes while they are stale.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -188,13 +189,17 @@ ui::Div take_picture(const generate::Take& take) {
   return box;
 }
 
-ui::Div place_button(Editor& e, std::string_view prefix, std::string label, const std::string& id,
+// Marked by the take's id and by its place down the tab ("as-broll-1" on the first take listed): the id holds
+// the generation's random group id, which a driver script cannot know before it runs.
+ui::Div place_button(Editor& e, std::string_view prefix, std::string label, const std::string& id, std::size_t place,
                      generate::PlaceAs as, Cx& cx) {
-  return key_panels::button(e, library_view::mark(prefix, id), std::move(label), false,
-                            [id, as](Editor& ed, Cx& c) { ed.place_take(id, as, c); }, cx);
+  ui::Div button = key_panels::button(e, library_view::mark(prefix, id), std::move(label), false,
+                                      [id, as](Editor& ed, Cx& c) { ed.place_take(id, as, c); }, cx);
+  button.child(controls::named_mark(fmt::format("{}-{}", prefix, place), e.marks));
+  return button;
 }
 
-ui::Div take_row(Editor& e, const generate::Take& take, Cx& cx) {
+ui::Div take_row(Editor& e, const generate::Take& take, std::size_t place, Cx& cx) {
   const auto seed = take.asset.remote.find("seed");
   ui::Div row = key_panels::row().gap(8).padding_y(3).w_full();
   row.child(take_picture(take));
@@ -212,9 +217,9 @@ ui::Div take_row(Editor& e, const generate::Take& take, Cx& cx) {
   } else {
     row.child(key_panels::row()
                   .flex_none()
-                  .child(place_button(e, "as-background", "Background", take.asset.id, generate::PlaceAs::background,
-                                      cx))
-                  .child(place_button(e, "as-broll", "B-roll", take.asset.id, generate::PlaceAs::broll, cx)));
+                  .child(place_button(e, "as-background", "Background", take.asset.id, place,
+                                      generate::PlaceAs::background, cx))
+                  .child(place_button(e, "as-broll", "B-roll", take.asset.id, place, generate::PlaceAs::broll, cx)));
   }
   return row;
 }
@@ -260,11 +265,12 @@ ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx
                     "fal"),
         kGrey, 10.5f));
   }
+  std::size_t place = 0;
   for (const generate::Generation& generation : generations) {
     const std::string title =
         generation.model_name.empty() ? generation.summary : generation.summary + " \u00b7 " + generation.model_name;
     ui::Div group = ui::div().flex().flex_col().gap(2).child(library_view::group_title(title));
-    for (const generate::Take& take : generation.takes) group.child(take_row(*this, take, cx));
+    for (const generate::Take& take : generation.takes) group.child(take_row(*this, take, ++place, cx));
     root.child(std::move(group));
   }
   return ui::AnyElement(std::move(root));

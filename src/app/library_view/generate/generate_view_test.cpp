@@ -190,6 +190,9 @@ TEST_F(GenerateTab, APriceDeclinedSpendsNothingAndOneSpentIsListedAndPlacedAtThe
   EXPECT_EQ(listed[0].summary, "soft studio backdrop");
   const std::string id = listed[0].takes[0].asset.id;
   ASSERT_TRUE(mark(library_view::mark("as-background", id)));
+  // Each take is also marked by its place down the tab, which a script can know beforehand.
+  ASSERT_TRUE(mark("as-broll-2"));
+  EXPECT_EQ(mark("as-broll-2"), mark(library_view::mark("as-broll", listed[0].takes[1].asset.id)));
 
   const auto clips_now = [&] {
     std::set<std::string> ids;
@@ -320,44 +323,66 @@ class ProgressOnly final : public AssetProvider {
   std::vector<TakeProgress> progress;
 };
 
+// Both surfaces that spend poll alike: the Generated tab and the Create panel, each read only while its own
+// stage is Making.
 TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReadingAfter) {
   testing::ensure_qt_application();
-  testing_support::ScratchFolder folder("generate-progress");
-  auto fal = std::make_shared<ProgressOnly>();
-  AssetLibraryOptions options;
-  options.providers = std::vector<std::shared_ptr<AssetProvider>>{fal};
-  options.previews = folder.path() / "previews";
-  auto library = AssetLibrary::create(folder.path() / "library", std::move(options));
-  ASSERT_TRUE(library) << library.error().to_string();
-  HeadlessEditor h;
-  h.start();
-  const auto line = [&] { return h.with([](Editor& e) { return e.generate.state.progress_line(); }); };
+  struct Surface {
+    const char* name;
+    MakingProgress making;
+    Stage& (*stage)(Editor&);
+  };
+  const Surface surfaces[] = {
+      {"the Generated tab", generated_progress, [](Editor& e) -> Stage& { return e.generate.state.stage; }},
+      {"the Create panel", create_progress, [](Editor& e) -> Stage& { return e.create_ui.panel.stage; }},
+  };
+  for (const Surface& surface : surfaces) {
+    SCOPED_TRACE(surface.name);
+    testing_support::ScratchFolder folder("generate-progress");
+    auto fal = std::make_shared<ProgressOnly>();
+    AssetLibraryOptions options;
+    options.providers = std::vector<std::shared_ptr<AssetProvider>>{fal};
+    options.previews = folder.path() / "previews";
+    auto library = AssetLibrary::create(folder.path() / "library", std::move(options));
+    ASSERT_TRUE(library) << library.error().to_string();
+    HeadlessEditor h;
+    h.start();
+    const auto line = [&] {
+      return h.with([&](Editor& e) {
+        std::vector<TakeProgress>* shown = surface.making(e);
+        return shown ? generate::progress_line(*shown) : std::string("not making");
+      });
+    };
 
-  fal->set({TakeStage::Making, TakeStage::Queued});
-  h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.generate.state.stage = Stage{Stage::Making{a_quote()}};
-    cx.spawn([library = *library](ui::WeakEntity<Editor> weak, ui::App& app) {
-        return poll_progress(std::move(weak), app, library);
-      }).detach();
-  });
-  h.advance(std::chrono::milliseconds(499));
-  EXPECT_EQ(fal->read(), 0);
-  EXPECT_EQ(line(), "Sending to fal\u2026");
-  h.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(fal->read(), 1);
-  EXPECT_EQ(line(), "1 waiting in fal's queue, 1 being made");
-  fal->set({TakeStage::Done, TakeStage::Downloading});
-  h.advance(std::chrono::milliseconds(500));
-  EXPECT_EQ(line(), "1 downloading, 1 done");
+    fal->set({TakeStage::Making, TakeStage::Queued});
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      surface.stage(e) = Stage{Stage::Making{a_quote()}};
+      cx.spawn([library = *library, making = surface.making](ui::WeakEntity<Editor> weak, ui::App& app) {
+          return poll_progress(std::move(weak), app, library, making);
+        }).detach();
+    });
+    h.advance(std::chrono::milliseconds(499));
+    EXPECT_EQ(fal->read(), 0);
+    EXPECT_EQ(line(), "Sending to fal\u2026");
+    h.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(fal->read(), 1);
+    EXPECT_EQ(line(), "1 waiting in fal's queue, 1 being made");
+    fal->set({TakeStage::Done, TakeStage::Downloading});
+    h.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(line(), "1 downloading, 1 done");
 
-  // The generation ended: the next reading is dropped, and none follows.
-  h.with([](Editor& e) { e.generate.state.stage = Stage{Stage::Done{"2 takes are in the list below."}}; });
-  fal->set({TakeStage::Failed, TakeStage::Failed});
-  h.advance(std::chrono::milliseconds(500));
-  EXPECT_EQ(fal->read(), 3);
-  EXPECT_EQ(line(), "1 downloading, 1 done") << "the last report stays";
-  h.advance(std::chrono::milliseconds(3000));
-  EXPECT_EQ(fal->read(), 3) << "the poll stopped";
+    // The generation ended: the next reading is dropped, and none follows.
+    h.with([&](Editor& e) { surface.stage(e) = Stage{Stage::Done{"2 takes are in the list below."}}; });
+    fal->set({TakeStage::Failed, TakeStage::Failed});
+    h.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(fal->read(), 3);
+    h.with([&](Editor& e) {
+      surface.stage(e) = Stage{Stage::Making{a_quote()}};
+      EXPECT_EQ(generate::progress_line(*surface.making(e)), "1 downloading, 1 done") << "the last report stays";
+    });
+    h.advance(std::chrono::milliseconds(3000));
+    EXPECT_EQ(fal->read(), 3) << "the poll stopped";
+  }
 }
 
 }  // namespace
