@@ -19,8 +19,8 @@
 //                                in the project's analysis cache, where the engine finds them (with open)
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
-//   # e2e: lut <name>            the package's "lut" folder (with open; else the person's shared library's
-//                                "Looks" folder) holds "<name>.cube", a 2-point LUT that swaps red and blue
+//   # e2e: lut <name>            (with open) the package's "lut" folder holds "<name>.cube", a 2-point LUT
+//                                that swaps red and blue
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
@@ -138,7 +138,6 @@
 #include "app/controllers/testing/raw_peer.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
-#include "assets/shared_library.h"
 #include "assets/providers/testing/loopback_service.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
@@ -1184,6 +1183,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
+  ASSERT_TRUE(asked.luts.empty() || asked.open) << "a LUT without a package to open";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   E2eFolder folder(asked.fresh_settings, asked.settings);
   if (asked.overlays) {
@@ -1305,14 +1305,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     package.emplace(*asked.open + ".scrivala");
     package->record({1}, true, footage);
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
-  }
-  const fs::path luts =
-      package ? project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut"
-              : SharedLibrary::locate(folder.environment()).url(SharedLibraryFolder{SharedLibraryFolder::looks});
-  for (const std::string& name : asked.luts) {
-    fs::create_directories(luts);
-    std::ofstream(luts / (name + ".cube"))
-        << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+    const fs::path luts = project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut";
+    for (const std::string& name : asked.luts) {
+      fs::create_directories(luts);
+      std::ofstream(luts / (name + ".cube"))
+          << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+    }
   }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;
