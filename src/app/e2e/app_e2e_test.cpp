@@ -54,12 +54,24 @@
 //                                (with open) the script's picture "<name>.png" is the frame renderer's image
 //                                of the package's project as the run left it, at that time, within 3 levels a
 //                                channel at every pixel: the viewer draws what an export would
-//   # e2e: exported "<file name>" <codec> <w>x<h> <seconds>
-//                                (with open) after the run, ffprobe finds that file in the opened package's
-//                                exports folder: a video stream of that codec and size lasting the seconds
-//                                within one frame (1/30 s), and no sound stream or an AAC one
-//   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
-//                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
+//   # e2e: exported "<file name>" <codec> <w>x<h> <seconds> [<target> LUFS]
+//                                after the run, ffprobe finds that file in the exports folder of the opened
+//                                package (without open: of the newest package in the run's library): a video
+//                                stream of that codec and size lasting the seconds ("project": as long as the
+//                                project the run left) within one frame (1/30 s), and no sound stream or an
+//                                AAC one; with a target, an AAC one whose integrated loudness, as libebur128
+//                                measures ffmpeg's decode of it, is within 1 LU of the target
+//   # e2e: exported-frame "<file name>" <seconds>
+//                                that exported file's frame at that time, as ffmpeg decodes it, is the frame
+//                                renderer's image of the project the run left at that time and size, within
+//                                3 levels on average
+//   # e2e: absent <glob>         after the run nothing in that exports folder matches the glob (fnmatch, so
+//                                "*" matches a leading dot only when the glob starts with one)
+//   # e2e: speech-model          the speech model's host is the run's "model-host" folder, holding the speech
+//                                tests' generated stand-in (the real model's file names and shapes; it hears
+//                                "hello world" in the first loud stretch of what it is given), and the run's
+//                                program takes that stand-in's digests as the files' own; its store copies and
+//                                checks it when the person downloads the model
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
 //                                a take records); the other entry does not list it
@@ -93,8 +105,8 @@
 //                                ("drive: e2e edit"), then ends the turn
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
-// "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
-// through the engine API, as an agent would (the port and token from the project's lock file), and then
+// "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package (or,
+// without one, to the newest package of the run's library) through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
 // text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e caption
 // <text>" adds a track "Captions" with a caption of that text over the first 2 s, its words timed evenly
@@ -115,6 +127,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +138,7 @@
 #include <string>
 #include <vector>
 
+#include <ebur128.h>
 #include <fmt/format.h>
 
 #include "api/kits/kit_library.h"
@@ -150,11 +164,16 @@
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 #include "core/testing/checkout.h"
+#include "format/sv/sv_twin.h"
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/frame_renderer.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
+#include "media/jobs/model_store.h"
+#include "media/onnx/runtime.h"
+#include "media/speech/parakeet/testing/stand_in_model.h"
+#include "media/speech/parakeet_models.h"
 #include "media/web/testing/loopback_site.h"
 #include "ui/image/png_bytes.h"
 #include "ui/paint/bitmap.h"
@@ -204,6 +223,26 @@ Result<av::ffmpeg::FFmpeg, std::string> located_ffmpeg() {
   auto found = av::ffmpeg::FFmpeg::locate_here();
   if (!found) return unexpected(std::string("the ffmpeg program is not installed (Debian package ffmpeg)"));
   return *found;
+}
+
+// The model host of `# e2e: speech-model`: the stand-in's four files and the listing of their digests.
+Result<std::map<std::string, std::string>, std::string> make_model_host(const fs::path& root) {
+  const fs::path host = root / "model-host";
+  testing_support::write_stand_in_model(host, testing_support::talking_model());
+  std::string listing;
+  for (const ParakeetModelFile& file : ParakeetModels::required_files()) {
+    auto digest = RVMModelStore::checksum(host / file.name);
+    if (!digest) return unexpected(fmt::format("the stand-in has no {}: {}", file.name, digest.error().text()));
+    listing += *digest + "  " + file.name + "\n";
+  }
+  const fs::path digests = root / "model-digests";
+  std::ofstream(digests) << listing;
+  return std::map<std::string, std::string>{{"CORVELIN_SPEECH_MODEL_SOURCE", host.string()},
+                                            {"CORVELIN_SPEECH_MODEL_DIGESTS", digests.string()},
+                                            {"CORVELIN_TESTING", "1"},
+                                            // The build tree keeps the runtime where an installed program does.
+                                            {onnx::kLibraryVariable,
+                                             (checkout::build() / "lib/corvelin/libonnxruntime.so").string()}};
 }
 
 // The movie of ffmpeg's picture generator `generator` in `folder`: the size and rate of the recordings, a
@@ -336,17 +375,55 @@ struct ExportedFile {
   std::int64_t width = 0;
   std::int64_t height = 0;
   double seconds = 0;
+  bool project_length = false;  // the seconds are the project's
+  std::optional<double> lufs;   // the sound's integrated loudness
 };
 
-// "\"<file name>\" <codec> <w>x<h> <seconds>", or none.
-std::optional<ExportedFile> exported_asked(std::string_view text) {
+// A frame of an exported file the script asks to be the renderer's image of the project.
+struct ExportedFrame {
+  std::string name;
+  double seconds = 0;
+};
+
+// "\"<file name>\"" and the words after it, or none.
+std::optional<std::pair<std::string, std::vector<std::string_view>>> quoted_name(std::string_view text) {
   if (!text.starts_with('"')) return std::nullopt;
   const std::size_t close = text.find('"', 1);
   if (close == std::string_view::npos || close == 1) return std::nullopt;
+  return std::pair{std::string(text.substr(1, close - 1)), split_at_whitespace(text.substr(close + 1))};
+}
+
+// A number the whole word spells, or none.
+std::optional<double> number_in(std::string_view word) {
+  const std::string text(word);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// "\"<file name>\" <seconds>", or none.
+std::optional<ExportedFrame> exported_frame_asked(std::string_view text) {
+  const auto quoted = quoted_name(text);
+  if (!quoted || quoted->second.size() != 1) return std::nullopt;
+  const std::optional<double> seconds = number_in(quoted->second[0]);
+  if (!seconds || *seconds < 0) return std::nullopt;
+  return ExportedFrame{quoted->first, *seconds};
+}
+
+// "\"<file name>\" <codec> <w>x<h> <seconds> [<target> LUFS]", or none.
+std::optional<ExportedFile> exported_asked(std::string_view text) {
+  const auto quoted = quoted_name(text);
+  if (!quoted) return std::nullopt;
   ExportedFile asked;
-  asked.name = std::string(text.substr(1, close - 1));
-  const std::vector<std::string_view> words = split_at_whitespace(text.substr(close + 1));
-  if (words.size() != 3) return std::nullopt;
+  asked.name = quoted->first;
+  const std::vector<std::string_view>& words = quoted->second;
+  if (words.size() == 5 && words[4] == "LUFS") {
+    asked.lufs = number_in(words[3]);
+    if (!asked.lufs) return std::nullopt;
+  } else if (words.size() != 3) {
+    return std::nullopt;
+  }
   asked.codec = std::string(words[0]);
   char extra = 0;
   long long width = 0, height = 0;
@@ -356,10 +433,13 @@ std::optional<ExportedFile> exported_asked(std::string_view text) {
   }
   asked.width = width;
   asked.height = height;
-  char* end = nullptr;
-  const std::string seconds(words[2]);
-  asked.seconds = std::strtod(seconds.c_str(), &end);
-  if (end != seconds.c_str() + seconds.size() || !(asked.seconds > 0)) return std::nullopt;
+  if (words[2] == "project") {
+    asked.project_length = true;
+    return asked;
+  }
+  const std::optional<double> seconds = number_in(words[2]);
+  if (!seconds || !(*seconds > 0)) return std::nullopt;
+  asked.seconds = *seconds;
   return asked;
 }
 
@@ -376,8 +456,31 @@ std::int64_t probe_number(const Json& stream, std::string_view key) {
   return 0;
 }
 
-// Empty when ffprobe finds the file as asked in `exports`; otherwise how it is not.
-std::string check_exported(const fs::path& exports, const ExportedFile& asked) {
+// The integrated loudness of the file's sound as libebur128 measures ffmpeg's decode of it (48 kHz stereo).
+Result<double, std::string> integrated_loudness(const av::ffmpeg::FFmpeg& ffmpeg, const fs::path& file) {
+  const fs::path raw = file.parent_path().parent_path() / (file.filename().string() + ".f32");
+  auto decoded = av::ffmpeg::run(ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", file.string(),
+                                          "-map", "0:a:0", "-ac", "2", "-ar", "48000", "-f", "f32le", raw.string()});
+  if (!decoded) return unexpected(fmt::format("ffmpeg decoded no sound: {}", decoded.error().text()));
+  const auto bytes = read_whole_file(raw);
+  std::error_code ignored;
+  fs::remove(raw, ignored);
+  if (!bytes || bytes->size() < 8) return unexpected(std::string("the sound decoded to nothing"));
+  std::vector<float> samples(bytes->size() / sizeof(float));
+  std::memcpy(samples.data(), bytes->data(), samples.size() * sizeof(float));
+  ebur128_state* meter = ebur128_init(2, 48000, EBUR128_MODE_I);
+  if (!meter) return unexpected(std::string("libebur128 made no meter"));
+  double loudness = 0;
+  const bool measured = ebur128_add_frames_float(meter, samples.data(), samples.size() / 2) == EBUR128_SUCCESS &&
+                        ebur128_loudness_global(meter, &loudness) == EBUR128_SUCCESS;
+  ebur128_destroy(&meter);
+  if (!measured) return unexpected(std::string("libebur128 measured nothing"));
+  return loudness;
+}
+
+// Empty when ffprobe finds the file as asked in `exports`; otherwise how it is not. `project_seconds`: how long
+// the project the run left lasts.
+std::string check_exported(const fs::path& exports, const ExportedFile& asked, std::optional<double> project_seconds) {
   const fs::path file = exports / asked.name;
   std::error_code ignored;
   if (!fs::is_regular_file(file, ignored)) return fmt::format("no file \"{}\" in {}", asked.name, exports.string());
@@ -386,9 +489,11 @@ std::string check_exported(const fs::path& exports, const ExportedFile& asked) {
   auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
   if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
   const Json* video = nullptr;
+  bool sound = false;
   for (const Json& stream : *streams) {
     const std::string type = probe_text(stream, "codec_type");
     if (type == "video" && !video) video = &stream;
+    if (type == "audio") sound = true;
     if (type == "audio" && probe_text(stream, "codec_name") != "aac") {
       return fmt::format("\"{}\" has a {} sound stream, not AAC", asked.name, probe_text(stream, "codec_name"));
     }
@@ -398,10 +503,20 @@ std::string check_exported(const fs::path& exports, const ExportedFile& asked) {
   const std::int64_t width = probe_number(*video, "width");
   const std::int64_t height = probe_number(*video, "height");
   const double seconds = std::strtod(probe_text(*video, "duration").c_str(), nullptr);
+  if (asked.project_length && !project_seconds) return "the run left no project to measure";
+  const double wanted = asked.project_length ? *project_seconds : asked.seconds;
   if (codec != asked.codec || width != asked.width || height != asked.height ||
-      !(std::abs(seconds - asked.seconds) <= 1.0 / 30 + 1e-6)) {
+      !(std::abs(seconds - wanted) <= 1.0 / 30 + 1e-6)) {
     return fmt::format("\"{}\" is {} {}x{} of {} s, not {} {}x{} of {} s", asked.name, codec, width, height, seconds,
-                       asked.codec, asked.width, asked.height, asked.seconds);
+                       asked.codec, asked.width, asked.height, wanted);
+  }
+  if (asked.lufs) {
+    if (!sound) return fmt::format("\"{}\" has no sound to measure", asked.name);
+    auto loudness = integrated_loudness(*ffmpeg, file);
+    if (!loudness) return fmt::format("\"{}\": {}", asked.name, loudness.error());
+    if (!(std::abs(*loudness - *asked.lufs) <= 1)) {
+      return fmt::format("\"{}\" is {:.2f} LUFS, not {} within 1 LU", asked.name, *loudness, *asked.lufs);
+    }
   }
   return {};
 }
@@ -591,26 +706,33 @@ std::string compare_with_movie(const fs::path& folder, const fs::path& movie, co
       100 * off.far_share, where, stem, stem);
 }
 
-// Empty when the picture is the renderer's image of the project in `twin` at the time; else how it is not.
-std::string compare_with_render(const fs::path& folder, const fs::path& twin, const RenderedFrame& asked) {
-  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
-  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+// The frame renderer's image of the project in `twin` at the time and size.
+Result<ui::Bitmap, std::string> rendered_frame(const fs::path& twin, double seconds, int width, int height) {
   auto loaded = ProjectFile::load(twin);
-  if (!loaded) return fmt::format("the run left no project to render: {}", loaded.error());
+  if (!loaded) return unexpected(fmt::format("the run left no project to render: {}", loaded.error()));
   const render::FrameRenderer renderer(render::RenderContext::create(
       std::move(loaded->first), project_folder::ProjectFolder::from_project_file(twin), nullptr, false, std::nullopt));
-  const auto image = renderer.image(Time::from_seconds(asked.seconds),
-                                    render::PixelSize{double(shown->width), double(shown->height)});
-  if (!image) return fmt::format("the renderer drew no frame at {} s: {}", asked.seconds, image.error().text());
-  if (image->width != std::uint32_t(shown->width) || image->height != std::uint32_t(shown->height)) {
-    return fmt::format("the renderer's frame is {}×{}, the picture {}×{}", image->width, image->height, shown->width,
-                       shown->height);
+  const auto image = renderer.image(Time::from_seconds(seconds), render::PixelSize{double(width), double(height)});
+  if (!image) return unexpected(fmt::format("the renderer drew no frame at {} s: {}", seconds, image.error().text()));
+  if (image->width != std::uint32_t(width) || image->height != std::uint32_t(height)) {
+    return unexpected(
+        fmt::format("the renderer's frame is {}×{}, not {}×{}", image->width, image->height, width, height));
   }
-  ui::Bitmap rendered(shown->width, shown->height);
+  ui::Bitmap rendered(width, height);
   for (std::size_t i = 0; i < rendered.pixels.size(); ++i) {
     const auto channel = [&](std::size_t c) { return std::uint32_t{image->pixels[i * 4 + c]}; };
     rendered.pixels[i] = channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
   }
+  return rendered;
+}
+
+// Empty when the picture is the renderer's image of the project in `twin` at the time; else how it is not.
+std::string compare_with_render(const fs::path& folder, const fs::path& twin, const RenderedFrame& asked) {
+  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
+  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+  auto made = rendered_frame(twin, asked.seconds, shown->width, shown->height);
+  if (!made) return made.error();
+  const ui::Bitmap& rendered = *made;
   if (ui::testing::similar(*shown, rendered, kRenderTolerance)) return {};
   const fs::path failures = fs::current_path() / "golden-failures";
   std::error_code ignored;
@@ -623,6 +745,49 @@ std::string compare_with_render(const fs::path& folder, const fs::path& twin, co
       "{}.png is not the renderer's frame at {} s within {} levels: {:.2f} levels on average, {:.1f}% of the "
       "pixels more than 16 off; both pictures are at {}.shown.png and {}.rendered.png",
       asked.picture, asked.seconds, kRenderTolerance, off.mean(), 100 * off.far_share, stem, stem);
+}
+
+// Empty when the exported file's frame at the time, as ffmpeg decodes it, is the renderer's image of the
+// project in `twin` at its size within the movies' tolerance; else how far off it is.
+std::string compare_export_with_render(const fs::path& exports, const fs::path& twin, const ExportedFrame& asked) {
+  const fs::path file = exports / asked.name;
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
+  if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
+  std::int64_t width = 0, height = 0;
+  for (const Json& stream : *streams) {
+    if (probe_text(stream, "codec_type") != "video") continue;
+    width = probe_number(stream, "width");
+    height = probe_number(stream, "height");
+    break;
+  }
+  if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
+  auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
+  if (!decoded) return decoded.error();
+  auto rendered = rendered_frame(twin, asked.seconds, int(width), int(height));
+  if (!rendered) return rendered.error();
+  const Difference off = difference_outside(*decoded, *rendered, Area{});
+  if (off.mean() <= kMovieTolerance) return {};
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const std::string stem = (failures / fmt::format("exported-{:.3f}", asked.seconds)).string();
+  (void)ui::testing::save_png(*decoded, stem + ".ffmpeg.png");
+  (void)ui::testing::save_png(*rendered, stem + ".rendered.png");
+  return fmt::format(
+      "\"{}\" at {} s is {:.2f} levels on average from the renderer's frame (at most {}): red {:.2f}, green "
+      "{:.2f}, blue {:.2f}; {:.1f}% of the pixels more than 16 levels off; both pictures are at {}.ffmpeg.png and "
+      "{}.rendered.png",
+      asked.name, asked.seconds, off.mean(), kMovieTolerance, off.channels[0], off.channels[1], off.channels[2],
+      100 * off.far_share, stem, stem);
+}
+
+// The project file of the package in `library` written last, or none.
+std::optional<fs::path> newest_project(const fs::path& library) {
+  const std::optional<fs::path> package = newest_package(library);
+  if (!package) return std::nullopt;
+  return format::SVTwin::create(*package).project_url();
 }
 
 // The platform the CTest entry chose; none outside those entries.
@@ -758,8 +923,14 @@ class E2eFolder {
             body = R"({"label":"Add cards","commands":[)"
                    R"({"addMarker":{"marker":{"time":0.5,"name":"Intro","kind":"section"}}},{"addSectionCards":{}}]})";
           }
-          if (package && body) {
-            edit_as_agent(*package, *body, run);
+          if (body) {
+            const std::optional<fs::path> twin =
+                package ? std::optional<fs::path>(package->twin()) : newest_project(root_ / "library");
+            if (twin) {
+              edit_as_agent(*twin, *body, run);
+            } else {
+              run.lines.emplace_back("drive: never saw a project to edit");
+            }
             run.touched.emplace_back("edited");
             std::ofstream(root_ / "edited") << "go\n";
           }
@@ -866,8 +1037,8 @@ class E2eFolder {
   }
 
   // Reported among the run's lines, where a failed step would be.
-  static void edit_as_agent(const testing::HostPackage& package, const std::string& body, E2eRun& run) {
-    const std::optional<SessionLock> lock = read_lock(package.twin());
+  static void edit_as_agent(const fs::path& twin, const std::string& body, E2eRun& run) {
+    const std::optional<SessionLock> lock = read_lock(twin);
     if (!lock || !lock->port || !lock->token) {
       run.lines.emplace_back("drive: never saw the lock's port and token");
       return;
@@ -924,6 +1095,7 @@ struct Asked {
   bool kit_logo = false;
   bool kit_sounds = false;
   bool overlays = false;
+  bool speech_model = false;
   bool services = false;
   bool asset_services = false;
   std::optional<int> fal_takes;  // the takes fal's fake makes for the run's generation
@@ -934,6 +1106,7 @@ struct Asked {
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
+  std::vector<ExportedFrame> exported_frames;
   std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
@@ -962,6 +1135,7 @@ Asked asked_by(const std::string& script) {
     if (line == "kit-logo") asked.kit_logo = true;
     if (line == "kit-sounds") asked.kit_sounds = true;
     if (line == "overlays") asked.overlays = true;
+    if (line == "speech-model") asked.speech_model = true;
     if (line == "services") asked.services = true;
     if (line == "asset-services") asked.asset_services = true;
     if (line.starts_with("fal ")) {
@@ -994,6 +1168,13 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("exported ")) {
       if (auto file = exported_asked(line.substr(9))) {
         asked.exported.push_back(std::move(*file));
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("exported-frame ")) {
+      if (auto frame = exported_frame_asked(line.substr(15))) {
+        asked.exported_frames.push_back(std::move(*frame));
       } else {
         asked.unreadable.emplace_back(line);
       }
@@ -1075,15 +1256,19 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   Asked asked = asked_by(*text);
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
-  ASSERT_TRUE(asked.luts.empty() || asked.open) << "a LUT without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
+  ASSERT_TRUE(asked.luts.empty() || asked.open) << "a LUT without a package to open";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
-  ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
   E2eFolder folder(asked.fresh_settings, asked.settings);
   if (asked.overlays) {
     auto overlays = make_overlays(folder.root());
     ASSERT_TRUE(overlays) << overlays.error();
     asked.variables["CORVELIN_OVERLAYS"] = overlays->string();
+  }
+  if (asked.speech_model) {
+    auto host = make_model_host(folder.root());
+    ASSERT_TRUE(host) << host.error();
+    asked.variables.insert(host->begin(), host->end());
   }
   std::map<std::string, std::string> variables = asked.variables;
   std::optional<account::testing::FakeAccount> account_service;
@@ -1260,10 +1445,18 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const std::string off = check_recorded_take(folder.root() / "library", *asked.take);
     EXPECT_TRUE(off.empty()) << off;
   }
-  if (package) {
-    const fs::path exports = project_folder::ProjectFolder::from_project_file(package->twin()).exports_folder();
+  const std::optional<fs::path> project =
+      package ? std::optional<fs::path>(package->twin()) : newest_project(folder.root() / "library");
+  if (project && (!asked.exported.empty() || !asked.exported_frames.empty() || !asked.absent.empty())) {
+    const fs::path exports = project_folder::ProjectFolder::from_project_file(*project).exports_folder();
+    std::optional<double> project_seconds;
+    if (auto loaded = ProjectFile::load(*project)) project_seconds = loaded->first.duration().seconds();
     for (const ExportedFile& file : asked.exported) {
-      const std::string off = check_exported(exports, file);
+      const std::string off = check_exported(exports, file, project_seconds);
+      EXPECT_TRUE(off.empty()) << off;
+    }
+    for (const ExportedFrame& frame : asked.exported_frames) {
+      const std::string off = compare_export_with_render(exports, *project, frame);
       EXPECT_TRUE(off.empty()) << off;
     }
     for (const std::string& glob : asked.absent) {

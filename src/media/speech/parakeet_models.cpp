@@ -18,9 +18,12 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/modification_date.h"
 #include "core/files/project_folder.h"
+#include "core/files/read_whole_file.h"
 #include "core/files/suite_names.h"
 #include "core/json/number_text.h"
 #include "core/numeric/saturating.h"
+#include "core/text/text_lines.h"
+#include "core/text/unicode_text.h"
 #include "core/time/date.h"
 #include "media/jobs/job_context.h"
 #include "media/jobs/model_store.h"
@@ -37,6 +40,7 @@ namespace fs = std::filesystem;
 constexpr const char* kFolderVariable = "CORVELIN_SPEECH_MODELS";
 constexpr const char* kSourceVariable = "CORVELIN_SPEECH_MODEL_SOURCE";
 constexpr const char* kRateVariable = "CORVELIN_SPEECH_MODEL_RATE";
+constexpr const char* kDigestsVariable = "CORVELIN_SPEECH_MODEL_DIGESTS";
 
 // The int8 ONNX export of Parakeet TDT 0.6B v2 on the model host, at the revision whose files the digests below
 // describe (the sizes, 652,184,014 + 8,998,286 + 9,384 + 97 bytes, make the 661 MB announced).
@@ -175,6 +179,29 @@ Result<fs::path, MediaError> copy_from(const fs::path& source, const std::string
   return temporary;
 }
 
+bool is_digest(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A test process may be told other digests: a generated stand-in model can't match the real files', and it
+// must still go through the same checked install and loading as they do.
+void take_test_digests(std::vector<ParakeetModelFile>& files) {
+  if (!suite_names::is_test_process()) return;
+  const std::optional<fs::path> listing = non_empty_path(kDigestsVariable);
+  if (!listing) return;
+  const auto text = read_whole_file(*listing);
+  if (!text) return;
+  for (std::string_view line : lines_of(*text)) {
+    const std::vector<std::string_view> words = split_at_whitespace(line);
+    if (words.size() != 2 || !is_digest(words[0])) continue;
+    std::string_view name = words[1];
+    if (name.starts_with('*')) name.remove_prefix(1);  // sha256sum's mark of a file read as binary
+    for (ParakeetModelFile& file : files) {
+      if (file.name == name) file.sha256 = std::string(words[0]);
+    }
+  }
+}
+
 }  // namespace
 
 ParakeetModels::Seams ParakeetModels::Seams::system() {
@@ -213,6 +240,7 @@ fs::path ParakeetModels::standard_folder() {
 std::vector<ParakeetModelFile> ParakeetModels::required_files() {
   std::vector<ParakeetModelFile> files;
   for (const auto& file : kRequiredFiles) files.push_back({std::string(file.name), std::string(file.sha256)});
+  take_test_digests(files);
   return files;
 }
 

@@ -83,7 +83,9 @@ class ParakeetModels {
 
   // CORVELIN_SPEECH_MODELS when set and not empty, else the support folder's "Models/parakeet-tdt-0.6b-v2".
   static std::filesystem::path standard_folder();
-  // The four files in their fixed order: encoder, decoder and joint network, vocabulary, configuration.
+  // The four files in their fixed order: encoder, decoder and joint network, vocabulary, configuration. In a test
+  // process the listing CORVELIN_SPEECH_MODEL_DIGESTS names (sha256sum's lines) gives the digests of the files it
+  // lists, so a generated stand-in model installs and loads as the real one does.
   static std::vector<ParakeetModelFile> required_files();
   // "{size}-{seconds since 1970}" from the file's facts, the seconds with ".0" when whole; none without facts.
   static std::optional<std::string> stamp(const std::filesystem::path& path);

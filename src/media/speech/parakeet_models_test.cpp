@@ -193,6 +193,41 @@ TEST_F(ParakeetModelsTest, TheStandardTableAndFolder) {
   EXPECT_FALSE(plain.is_installed());
 }
 
+// A stand-in model's files carry their own digests; the listing's lines that name no file of the table, or
+// whose digest is not 64 lower-case hexadecimal digits, change nothing.
+TEST_F(ParakeetModelsTest, ATestProcessTakesTheDigestsOfItsListing) {
+  ASSERT_TRUE(suite_names::is_test_process());
+  const std::vector<ParakeetModelFile> standard = ParakeetModels::required_files();
+  const std::string a(64, 'a');
+  const std::string b(64, 'b');
+  const fs::path listing = put_file(root_ / "SHA256SUMS", a + "  encoder-model.int8.onnx\n" + b +
+                                                              " *config.json\n" + std::string(64, 'C') +
+                                                              "  vocab.txt\n" + a + "  other.onnx\nnot a line\n");
+  set_variable("CORVELIN_SPEECH_MODEL_DIGESTS", listing.string());
+  std::vector<ParakeetModelFile> expected = standard;
+  expected[0].sha256 = a;
+  expected[3].sha256 = b;
+  EXPECT_EQ(ParakeetModels::required_files(), expected);
+
+  // Installed through the store's own check: the listed digest is what the copy must match.
+  const fs::path source = root_ / "source";
+  put_file(source / "encoder-model.int8.onnx", "stand-in encoder");
+  const std::string digest = *RVMModelStore::checksum(source / "encoder-model.int8.onnx");
+  put_file(listing, digest + "  encoder-model.int8.onnx\n");
+  const std::vector<ParakeetModelFile> listed = ParakeetModels::required_files();
+  ASSERT_EQ(listed[0].sha256, digest);
+  set_variable("CORVELIN_SPEECH_MODEL_SOURCE", source.string());
+  const ParakeetModels store(root_ / "models", "https://models.invalid/x", {listed[0]},
+                             std::make_shared<const ParakeetModels::Fetch>(SpeechModelFetcher::from_environment()));
+  set_variable("CORVELIN_SPEECH_MODEL_SOURCE", std::nullopt);
+  net::DownloadWatch watch;
+  ASSERT_TRUE(store.install(watch, {}));
+  EXPECT_TRUE(store.is_installed());
+
+  set_variable("CORVELIN_SPEECH_MODEL_DIGESTS", std::nullopt);
+  EXPECT_EQ(ParakeetModels::required_files(), standard);
+}
+
 TEST_F(ParakeetModelsTest, HashesEachFileOncePerStateAndAgainAfterAChange) {
   ParakeetModels models = store(root_ / "models", std::nullopt, counting_seams());
   const fs::path a = root_ / "models/a.onnx";
