@@ -492,9 +492,10 @@ std::string render_and_review(const Editor& e) {
 
 std::string transcript(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return fmt::format("transcript row {} tab Media/All {} captions 0 model - card false editing {}",
+  return fmt::format("transcript row {} tab Media/All {} captions {} model - card false editing {}",
                      open && open->timeline.viewport.rows_top > timeline::ruler_height,
-                     open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
+                     open ? open->transcript.describe() : std::string("-"), open ? open->caption_count : 0,
+                     e.word_edit ? "-" : "");
 }
 
 std::string inspector_and_canvas(const Editor& e) {
