@@ -1,7 +1,6 @@
 // The speech-model card drawn: a "Transcripts" section with the heading, a paragraph and the buttons or the
-// progress of `card_view`. The inspector places it at the top of its panel; until the inspector is part
-// of the application its stand-in does. The model comes from the standard store: the open project's
-// analysis does not hand out its own yet.
+// progress of `card_view`. The inspector places it among its notices. The download fetches the standard
+// store's models, which is where the transcript job looks for them.
 
 #include <string>
 #include <utility>
