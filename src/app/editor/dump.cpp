@@ -492,10 +492,15 @@ std::string render_and_review(const Editor& e) {
 
 std::string transcript(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return fmt::format("transcript row {} tab Media/All {} captions {} model - card false editing {}",
+  const library_view::LibraryPlace place = e.library.place();
+  std::string filter = place.group;
+  std::ranges::replace(filter, ' ', '_');
+  return fmt::format("transcript row {} tab {}/{} {} captions {} model {} card {} editing {}",
                      open && open->timeline.viewport.rows_top > timeline::ruler_height,
+                     library_view::library_tab_name(place.tab), filter,
                      open ? open->transcript.describe() : std::string("-"), open ? open->caption_count : 0,
-                     e.word_edit ? "-" : "");
+                     e.model_prompt.describe(), flag(e.model_card_shows()),
+                     e.word_edit ? fmt::format("word{}", e.word_edit->index) : std::string());
 }
 
 std::string inspector_and_canvas(const Editor& e) {

@@ -42,8 +42,10 @@ void press(Editor& e, const std::string& id, ui::Context<Editor>& cx) {
 
 }  // namespace
 
+bool Editor::model_card_shows() const { return state.is_open() && card_shown(model_prompt, takes_need_model(*this)); }
+
 std::optional<ui::AnyElement> Editor::model_card(ui::Context<Editor>& cx) {
-  if (!state.is_open() || !card_shown(model_prompt, takes_need_model(*this))) return std::nullopt;
+  if (!model_card_shows()) return std::nullopt;
   const CardView view = card_view(model_prompt);
   ui::Div heading = ui::div().flex().flex_row().items_center().gap(6).text_size(12.5f).text_colour(ui::rgb(0xEDEDED));
   heading.child(ui::text(view.heading));
