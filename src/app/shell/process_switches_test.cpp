@@ -15,13 +15,11 @@
 
 #include <fmt/format.h>
 
-#include "api/session/session_lock.h"
 #include "api/testing/json_at.h"
-#include "api/transport/http_client.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/project_folder.h"
-#include "core/json/parse.h"
 #include "core/testing/checkout.h"
 #include "media/graphics_cache/graphic_store.h"
 #include "media/web/browser.h"
@@ -37,12 +35,7 @@ constexpr auto kSwitchesPatience = std::chrono::seconds(90);
 
 // What the engine of the open package says draws the built-in graphics; none before it answers.
 std::optional<std::string> graphics_renderer(const fs::path& twin) {
-  const std::optional<SessionLock> lock = read_lock(twin);
-  if (!lock || !lock->port || !lock->token) return std::nullopt;
-  const auto listed =
-      http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token).post("graphicsList", "{}", 10);
-  if (!listed) return std::nullopt;
-  const auto reply = parse(*listed);
+  const std::optional<Json> reply = testing::engine_reply(twin, "graphicsList");
   if (!reply) return std::nullopt;
   return testing_support::json_at(*reply, "renderer");
 }
