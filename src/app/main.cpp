@@ -29,6 +29,7 @@
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
 #include "core/process_memory.h"
+#include "media/graphics_cache/graphic_store.h"
 #include "media/graphics_cache/install_renderers.h"
 #include "media/jobs/model_store.h"
 #include "media/playback/sound_library_chatter.h"
@@ -66,8 +67,6 @@ bool is_check_run(const Launch& launch) { return launch.drive || launch.quit_aft
 void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
   // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
   theme::install(app);
-  // The application is a process whose web views are served (tests and tools without one say so themselves).
-  web::set_main_thread_serves(true);
   graphics_cache::install_renderers();
   editor::install_or_exit(app);
   if (auto opened = editor::open_main_window(app, launch, editor::Surroundings::of_process(secrets)); !opened) {
@@ -114,6 +113,10 @@ int run(int argc, char** argv) {
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
   auto app = ui::App::on_qt(qt_argc, qt_argv);
+  // Only the application's process serves web views and keeps the graphics cache (moving entries keyed the
+  // old way, removing the unused and those over the cap); tests and tools leave both off and say so.
+  web::set_main_thread_serves(true);
+  graphics_cache::GraphicStore::set_housekeeping(true);
 
   std::optional<ui::ApplicationService> service;
   if (!is_check_run(launch)) {

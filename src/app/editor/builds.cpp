@@ -2,9 +2,9 @@
 // check. Each runs at most once at a time per opening, carries the opening's number and is dropped when
 // it comes back to another opening or to none. A playback build turns the snapshot into a composition on
 // the background executor; back on the main thread the first one makes the player and later ones rebuild
-// it in place, and a failed one keeps the player there is and shows its sentence in the viewer. The
-// captions operation is not part of the application yet (it answers with the engine's not-built
-// sentence), and a transcript check asks the engine session's media analysis.
+// it in place, and a failed one keeps the player there is and shows its sentence in the viewer. Captions
+// run the engine's captions operation and commit as one step, and a transcript check asks the engine
+// session's media analysis.
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,12 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "api/errors/service_error.h"
+#include "api/ops/timeline/captions_ops.h"
+#include "api/service/call_context.h"
 #include "app/player/player.h"
 #include "app/player/screen.h"
 #include "core/files/project_folder.h"
@@ -26,7 +31,6 @@
 #include "app/editor/open_project.h"
 #include "app/transcript/status.h"
 #include "core/coordinator/project_coordinator.h"
-#include "core/editing/edit_error.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -117,14 +121,28 @@ ui::Task<void> build(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t op
   });
 }
 
-ui::Task<void> captions(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening) {
-  ServiceError refused =
-      co_await app.background().spawn([] { return ServiceError::from(EditError::not_implemented("Captions")); });
+// Captions over the whole timeline, every choice left to the operation, committed as the person's step.
+ui::Task<void> captions(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening,
+                        std::shared_ptr<EngineService> service) {
+  // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
+  auto job = app.background().spawn([service = std::move(service)] {
+    CaptionsRequest request;
+    request.apply = true;
+    return captions_ops::run(*service, request, CallContext::create("user"));
+  });
+  Result<CaptionsResult, ServiceError> result = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     OpenProject* open = same_opening(e, opening);
     if (!open) return;
     open->captioning = false;
-    open->timeline.say(std::move(refused.message), cx.app().dispatcher().now());
+    const Instant now = cx.app().dispatcher().now();
+    if (!result) {
+      open->timeline.say(std::move(result).error().message, now);
+    } else if (result->captions.empty()) {
+      open->timeline.say("Nothing to caption: no transcribed speech yet.", now);
+    } else if (!result->warnings.empty()) {
+      open->timeline.say(fmt::format("{}", fmt::join(result->warnings, " ")), now);
+    }
     e.follow_twin(cx);
     cx.notify();
   });
@@ -182,10 +200,12 @@ void Editor::start_build(ui::Context<Editor>& cx) {
 
 void Editor::add_captions(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open || open->captioning) return;
+  if (!open || open->captioning || !open->host) return;
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
   open->captioning = true;
-  cx.spawn([opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) {
-      return captions(std::move(weak), app, opening);
+  cx.spawn([opening = open->opening, service = std::move(service)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return captions(std::move(weak), app, opening, std::move(service));
     }).detach();
   cx.notify();
 }

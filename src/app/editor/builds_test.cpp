@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/editor/editor.h"
@@ -137,17 +138,41 @@ TEST(EditorBuilds, TheTranscriptCheckComesSeldomOnceSettledAndOftenWhileLooking)
   EXPECT_EQ(next_check(), 5'000);  // the check settled the note again
 }
 
-TEST(EditorBuilds, CaptionsAnswerThatTheyArentBuiltYet) {
-  OpenedEditor opened;
-  HeadlessEditor& h = opened.h();
-  h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.add_captions(cx);
-    e.add_captions(cx);  // one run at a time
-    EXPECT_TRUE(e.state.open_project()->captioning);
-  });
-  EXPECT_FALSE(opened.open().captioning);
-  EXPECT_EQ(notice_of(opened.open()),
-            "Captions isn't built yet, so this doesn't work in this version of the engine.");
+// Captions come from the engine's captions operation over the words heard, committed as one step of the
+// person's; a project without words says there is nothing to caption and changes nothing.
+TEST(EditorBuilds, CaptionsAreMadeFromTheWordsHeardAsOneStep) {
+  {
+    SCOPED_TRACE("no words");
+    OpenedEditor opened;
+    HeadlessEditor& h = opened.h();
+    const std::int64_t revision = opened.open().timeline.revision;
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      e.add_captions(cx);
+      e.add_captions(cx);  // one run at a time
+      EXPECT_TRUE(e.state.open_project()->captioning);
+    });
+    EXPECT_FALSE(opened.open().captioning);
+    EXPECT_EQ(notice_of(opened.open()), "Nothing to caption: no transcribed speech yet.");
+    EXPECT_EQ(opened.open().timeline.revision, revision);
+    EXPECT_EQ(opened.open().caption_count, 0u);
+  }
+  {
+    SCOPED_TRACE("words heard");
+    app::testing::HostPackage package;
+    package.record({1}).say(1, {"one", "two", "three", "four", "five", "six"});
+    HeadlessEditor h;
+    h.start();
+    const std::string log = testing::open_in(h, package.path());
+    OpenProject* open = h.with([](Editor& e) { return e.state.open_project(); });
+    ASSERT_NE(open, nullptr) << log;
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.add_captions(cx); });
+    EXPECT_FALSE(open->captioning);
+    EXPECT_NE(notice_of(*open).value_or(""), "Nothing to caption: no transcribed speech yet.");
+    EXPECT_GT(open->caption_count, 0u);
+    EXPECT_EQ(open->undo_name, fmt::format("Caption {} line{}", open->caption_count, open->caption_count == 1 ? "" : "s"));
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+    EXPECT_EQ(open->caption_count, 0u);
+  }
 }
 
 // The open's build made the player; building again rebuilds it in place where the picture was, and a build

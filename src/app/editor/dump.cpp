@@ -503,9 +503,11 @@ std::string transcript(const Editor& e) {
   // The library's tab and chosen filter, the filter's spaces as "_".
   std::string tab = fmt::format("{}/{}", library_tabs::tab_label(e.library.group), e.library.sub_tab());
   std::replace(tab.begin(), tab.end(), ' ', '_');
-  return fmt::format("transcript row {} tab {} {} captions 0 model - card false editing {}",
+  return fmt::format("transcript row {} tab {} {} captions {} model {} card {} editing {}",
                      open && open->timeline.viewport.rows_top > timeline::ruler_height, tab,
-                     open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
+                     open ? open->transcript.describe() : std::string("-"), open ? open->caption_count : 0,
+                     e.model_prompt.describe(), flag(e.model_card_shows()),
+                     e.word_edit ? fmt::format("word{}", e.word_edit->index) : std::string());
 }
 
 std::string inspector_and_canvas(const Editor& e) {

@@ -213,6 +213,13 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || graphic - || templates unseen || saved-templates mine [] kit []",
                             " || lines busy false []",
                         });
+  // The transcript area: the speech model's prompt, no card while no take needs the model, nothing edited;
+  // the library's place with its filter's spaces as underscores, a tab without a chosen filter at its first.
+  expect_in_order(dump, {" captions 0 model asking not_now=false card false editing  || mode "});
+  h.with([](Editor& e) { e.library.group = library_tabs::Tab::Graphics; });
+  expect_in_order(dump_of(h), {" || transcript row false tab Graphics/Brand_blocks "});
+  h.with([](Editor& e) { e.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards"; });
+  expect_in_order(dump_of(h), {" || transcript row false tab Graphics/Section_cards "});
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
 

@@ -12,6 +12,7 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/timeline/timeline.h"
+#include "app/transcript/captions.h"
 #include "app/transcript/pane.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
@@ -127,7 +128,10 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
     open->snapshot = snapshot.project;
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
     open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
-    if (open->snapshot) open->transcript.read(*open->snapshot);
+    if (open->snapshot) {
+      open->caption_count = transcript::caption_clips(open->snapshot->videoTracks).size();
+      open->transcript.read(*open->snapshot);
+    }
     // A held look or layout preview draws on its light copy, which must show the new snapshot.
     if (open->snapshot && open->inspector.hold) open->inspector.hold->follow(*open->snapshot);
     changed = true;

@@ -16,6 +16,7 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/timeline/edits.h"
 #include "app/timeline/timeline_msg.h"
+#include "app/transcript/captions.h"
 #include "api/ops/transcript/transcript_tools.h"
 #include "core/editing/edit_error.h"
 #include "core/review/review_log.h"
@@ -243,6 +244,55 @@ TEST(EditDispatch, AWordCutRefusedAfterAnAgentsEditKeepsTheSelection) {
   EXPECT_EQ(open->transcript.selection, std::nullopt);
   ASSERT_EQ(open->transcript.words->words.size(), 2u);
   EXPECT_EQ(transcript::text_of(open->transcript.words->words[1].text), "four");
+}
+
+// The open project keeps its caption clips counted: at opening, after an agent's edit followed from the
+// engine, after the person's own edits and their undo. The dump shows the same number.
+TEST(EditDispatch, TheCaptionCountFollowsEverySnapshot) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject* open = &opened.open();
+  const auto dumped = [&] {
+    const std::string dump = h.with([](Editor& e) { return e.dump(); });
+    const std::size_t at = dump.find(" captions ");
+    return at == std::string::npos ? std::string("(none)") : dump.substr(at, dump.find(" model ", at) - at);
+  };
+  EXPECT_EQ(open->caption_count, 0u);
+  EXPECT_EQ(dumped(), " captions 0");
+
+  // Two captions on a Captions track and a text clip elsewhere, which is no caption.
+  const std::string agents = R"({"label":"Captions","commands":[)"
+                             R"({"addTrack":{"kind":"video","name":"Captions","id":"trk_captions"}},)"
+                             R"({"addTrack":{"kind":"video","name":"Titles","id":"trk_titles"}},)"
+                             R"({"insertClip":{"trackID":"trk_captions","clip":{"id":"clip_c1",)"
+                             R"("content":{"text":{"text":"Hello"}},"start":0,"duration":1}}},)"
+                             R"({"insertClip":{"trackID":"trk_captions","clip":{"id":"clip_c2",)"
+                             R"("content":{"text":{"text":"there"}},"start":1,"duration":1}}},)"
+                             R"({"insertClip":{"trackID":"trk_titles","clip":{"id":"clip_t1",)"
+                             R"("content":{"text":{"text":"Title"}},"start":0,"duration":2}}}]})";
+  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", agents, 10));
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.follow_twin(cx); });
+  EXPECT_EQ(open->caption_count, 2u);
+  EXPECT_EQ(dumped(), " captions 2");
+
+  // The Script tab's Remove Captions, then its undo.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    OpenProject* o = e.state.open_project();
+    std::optional<EditBatch> batch = transcript::remove_all(*o->snapshot, o->timeline.revision);
+    ASSERT_TRUE(batch.has_value());
+    e.apply_edit(std::move(*batch), cx);
+  });
+  EXPECT_EQ(open->caption_count, 0u);
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_EQ(open->caption_count, 2u);
+
+  // A new opening counts what the package holds.
+  ASSERT_TRUE(h.with([](Editor& e) { return e.close_project(); }));
+  testing::open_in(h, opened.package().path());
+  open = &opened.open();
+  EXPECT_EQ(open->opening, 2u);
+  EXPECT_EQ(open->caption_count, 2u);
+  EXPECT_EQ(dumped(), " captions 2");
 }
 
 }  // namespace

@@ -1119,6 +1119,9 @@ class Editor {
   // notice, and a line that then plays out of the Script's order says so after the swap (placing.cpp).
   void swap_take(const std::string& line, const std::string& take, std::uint64_t reading, ui::Context<Editor>& cx);
 
+  // Whether the speech-model card shows: the inspector draws it and the dump says so (model_card_view.cpp).
+  bool model_card_shows() const;
+
   // Where the editor's settings keep their token, and how it makes scripts; from the surroundings.
   Surroundings surroundings;
   // The main window; none without one.

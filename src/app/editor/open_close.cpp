@@ -27,6 +27,7 @@
 #include "app/library/package_name.h"
 #include "app/player/screen.h"
 #include "app/record/kit.h"
+#include "app/transcript/captions.h"
 #include "app/transcript/status.h"
 #include "core/model/project.h"
 #include "app/shell/model/log.h"
@@ -244,7 +245,10 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->snapshot = snapshot.project;
       // The timeline reads the opened snapshot now; its review marks come with the first follow_twin below.
       project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
-      if (snapshot.project) project->transcript.read(*snapshot.project);
+      if (snapshot.project) {
+        project->transcript.read(*snapshot.project);
+        project->caption_count = transcript::caption_clips(snapshot.project->videoTracks).size();
+      }
       project->host = std::move(host);
       // The agents' generation proposals reach the Create panel's inbox from the engine's threads.
       if (const std::shared_ptr<EngineService> service = project->host->service())

@@ -14,8 +14,10 @@
 #include "api/testing/child_lock_holder.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/poll.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/kit_editor/testing/kit_library_fixture.h"
 #include "core/coordinator/project_coordinator.h"
@@ -74,6 +76,34 @@ TEST(OpenClose, OpensThroughTheHostAndClosingLetsTheProjectGo) {
   // Open again: the next opening's number.
   open_in(h, opened.package().path());
   EXPECT_EQ(opened.open().opening, 2u);
+}
+
+// An agent's generation proposal made through the open project's engine reaches the Create panel, which the
+// next poll opens on it; a proposal the engine refuses never gets there.
+TEST(OpenClose, AnAgentsProposalThroughTheEngineOpensTheCreatePanel) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
+  const auto opened_on = [&h]() -> std::optional<std::string> {
+    return h.with([](Editor& e) -> std::optional<std::string> {
+      const create::CreatePanel& panel = e.create_ui.panel;
+      if (!panel.open || !panel.origin.is<create::Origin::Proposal>()) return std::nullopt;
+      return panel.prompt;
+    });
+  };
+
+  const auto refused = agent.post("proposeGeneration", R"({"prompt":" ","kind":"video","at":0})", 10);
+  EXPECT_FALSE(refused.has_value());
+  h.advance(kPollPeriod);
+  EXPECT_EQ(opened_on(), std::nullopt);
+
+  const auto answer = agent.post(
+      "proposeGeneration", R"({"prompt":"a cat","kind":"picture","as":"background-plate","at":"00:12.500","duration":4})",
+      10);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_NE(answer->find(R"("proposed":true)"), std::string::npos) << *answer;
+  h.advance(kPollPeriod);
+  EXPECT_EQ(opened_on(), "a cat");
 }
 
 TEST(OpenClose, PathsThatAreNoPackageAreRefusedAndAnOpenProjectStays) {

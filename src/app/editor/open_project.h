@@ -4,6 +4,7 @@
 // after the snapshot and the timeline, so nothing of the project outlives the session it came from.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -125,6 +126,9 @@ struct OpenProject {
   // The project's "nimbrello.kit" value when the agent's kit direction was last set from it.
   std::optional<std::string> agent_kit_seen;
   transcript::TranscriptPane transcript;
+  // The snapshot's caption clips, counted whenever the snapshot is replaced; the Script tab's captions button
+  // and the Export sheet's captions line read it rather than walking the tracks on every frame.
+  std::size_t caption_count = 0;
   // The inspector's cached panel, its remembered tabs and the control being held.
   inspector::Inspector inspector;
   // The colour grade's sections folded in the inspector, kept while the project is open.

@@ -95,8 +95,7 @@ ui::Div grey_text(std::string text, float size, std::uint32_t colour) {
 
 ui::Div captions_bar(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
   const std::size_t words = open.transcript.words->words.size();
-  const std::size_t clips = open.snapshot ? transcript::caption_clips(open.snapshot->videoTracks).size() : 0;
-  const CaptionsButton b = captions_button(open.captioning, clips, words);
+  const CaptionsButton b = captions_button(open.captioning, open.caption_count, words);
   ui::Div shaped = bar_shape(b.id, b.label);
   shaped = b.live ? controls::face(std::move(shaped), controls::ControlKind::ghost)
                   : controls::forced(std::move(shaped), controls::ControlKind::ghost, controls::ControlState::disabled);

@@ -7,7 +7,6 @@
 
 #include "app/export_model/export_queue.h"
 #include "app/export_model/number_texts.h"
-#include "app/transcript/captions.h"
 #include "core/model/project.h"
 #include "core/numeric/saturating.h"
 
@@ -106,10 +105,10 @@ std::string codec_hint(Codec codec) {
   return {};
 }
 
-std::pair<std::string, bool> captions_hint(const ExportOptions& options, const Project& project) {
+std::pair<std::string, bool> captions_hint(const ExportOptions& options, const Project& project,
+                                           std::size_t caption_count) {
   if (!options.captions) return {"Left out of this file; the project keeps them.", false};
-  const bool any = !transcript::caption_clips(project.videoTracks).empty();
-  if (!any) return {"This project has no captions yet.", true};
+  if (caption_count == 0) return {"This project has no captions yet.", true};
   const bool hidden = std::any_of(project.videoTracks.begin(), project.videoTracks.end(),
                                   [](const Track& track) { return track.name == "Captions" && track.hidden; });
   if (hidden) return {"The Captions track is hidden on the timeline, so they won't show in this file.", true};

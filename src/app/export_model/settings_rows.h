@@ -4,6 +4,7 @@
 // is shown, the panel's hints that depend on the project, a chapter's line, the glyph's pop-in as a check
 // changes, and the group titles between the presets.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +50,10 @@ bool choices_open(bool run_shown, const QueueView& view);
 // The lines under the Frame and Codec choices.
 std::string frame_hint(const ExportOptions& options, const ProjectSettings& settings);
 std::string codec_hint(Codec codec);
-// The line under the Captions choices, and whether it warns.
-std::pair<std::string, bool> captions_hint(const ExportOptions& options, const Project& project);
+// The line under the Captions choices, and whether it warns: over the project's tracks and the number of
+// caption clips on them, which the open project keeps counted.
+std::pair<std::string, bool> captions_hint(const ExportOptions& options, const Project& project,
+                                           std::size_t caption_count);
 
 // A chapter of a one-file-per-chapter range: "03 · Setup" and "01:35 · 2:15" (its start cut to whole
 // seconds, its length rounded).

@@ -152,7 +152,7 @@ TEST(ExportSettingsRows, HintsFromTheProject) {
     ExportOptions burn;
     burn.captions = c.burn;
     const std::pair<std::string, bool> expected(c.hint, c.amber);
-    EXPECT_EQ(captions_hint(burn, project), expected)
+    EXPECT_EQ(captions_hint(burn, project, c.captions ? 1 : 0), expected)
         << c.burn << c.hidden_track << c.captions;
   }
 }

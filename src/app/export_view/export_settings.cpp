@@ -105,7 +105,7 @@ ui::AnyElement captions_row(Editor& e, const OpenProject& open, ui::Context<Edit
   const ExportOptions& o = e.export_.sheet.options;
   ui::Div out = pieces().child(export_segments(e, exporting::caption_segments(o), cx));
   if (open.snapshot) {
-    auto [text, amber] = exporting::captions_hint(o, *open.snapshot);
+    auto [text, amber] = exporting::captions_hint(o, *open.snapshot, open.caption_count);
     out.child(amber ? tinted_hint(std::move(text), kPanelAmber) : exporting::hint(std::move(text)));
   }
   return ui::AnyElement(std::move(out));

@@ -12,12 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "api/session/session_lock.h"
 #include "api/testing/json_at.h"
-#include "api/transport/http_client.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
-#include "core/json/parse.h"
 #include "core/testing/checkout.h"
 #include "media/io/testing/scripted_http_server.h"
 
@@ -38,12 +36,7 @@ std::string asked(const net::ScriptedHttpServer& proxy) {
 
 // The transcript analysis of the package's one recording as the engine API reports it, once it has failed.
 std::optional<std::string> failed_transcript(const fs::path& twin) {
-  const std::optional<SessionLock> lock = read_lock(twin);
-  if (!lock || !lock->port || !lock->token) return std::nullopt;
-  const auto media =
-      http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token).post("media", "{}", 10);
-  if (!media) return std::nullopt;
-  const auto reply = parse(*media);
+  const std::optional<Json> reply = testing::engine_reply(twin, "media");
   if (!reply) return std::nullopt;
   const std::string state = testing_support::json_at(*reply, "items.0.analysis.transcript.state");
   if (state != R"("failed")") return std::nullopt;

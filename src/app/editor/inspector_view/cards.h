@@ -1,7 +1,7 @@
 #pragma once
 // An inspector card drawn in its shape: the ordinary titled frame of rows, a colour grade section with its
-// own head (switch, fold area and Reset), the sound panel's plain cards, and the special cards, whose own
-// views stand in for now.
+// own head (switch, fold area and Reset), the sound panel's plain cards, and the special cards, each drawn
+// by a view of its own.
 
 #include <vector>
 

@@ -1,7 +1,6 @@
 #pragma once
-// What the main window's views share (beside on_editor.h's listeners): the
-// test for a running take, and the muted stand-in of a panel whose own view is not part of the
-// application yet.
+// What the main window's views share (beside on_editor.h's listeners): the test for a running take, and
+// the element that records its bounds under a named mark.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,6 @@
 // The speech-model card drawn: a "Transcripts" section with the heading, a paragraph and the buttons or the
-// progress of `card_view`. The inspector places it at the top of its panel; until the inspector is part
-// of the application its stand-in does. The model comes from the standard store: the open project's
-// analysis does not hand out its own yet.
+// progress of `card_view`. The inspector places it among its notices. The download fetches the standard
+// store's models, which is where the transcript job looks for them.
 
 #include <string>
 #include <utility>
@@ -43,8 +42,10 @@ void press(Editor& e, const std::string& id, ui::Context<Editor>& cx) {
 
 }  // namespace
 
+bool Editor::model_card_shows() const { return state.is_open() && card_shown(model_prompt, takes_need_model(*this)); }
+
 std::optional<ui::AnyElement> Editor::model_card(ui::Context<Editor>& cx) {
-  if (!state.is_open() || !card_shown(model_prompt, takes_need_model(*this))) return std::nullopt;
+  if (!model_card_shows()) return std::nullopt;
   const CardView view = card_view(model_prompt);
   ui::Div heading = ui::div().flex().flex_row().items_center().gap(6).text_size(12.5f).text_colour(ui::rgb(0xEDEDED));
   heading.child(ui::text(view.heading));

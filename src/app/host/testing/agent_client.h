@@ -2,6 +2,7 @@
 // For tests: an engine API client as an agent finds the project: by the port and token in its lock file.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
+#include "core/json/parse.h"
 
 namespace corvelin::app::testing {
 
@@ -18,6 +20,19 @@ inline http::EngineHTTPClient agent_client(const std::filesystem::path& twin, st
   EXPECT_TRUE(lock && lock->port && lock->token);
   if (!lock || !lock->port || !lock->token) return http::EngineHTTPClient(0, "");
   return http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token, std::move(author));
+}
+
+// The engine's parsed answer to the operation, for polling a program's project from outside: none while the
+// project has no lock with a port and token yet, or when the call or its reading fails.
+inline std::optional<Json> engine_reply(const std::filesystem::path& twin, std::string_view operation,
+                                        std::string_view body = "{}") {
+  const std::optional<SessionLock> lock = read_lock(twin);
+  if (!lock || !lock->port || !lock->token) return std::nullopt;
+  const auto answer = http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token).post(operation, body, 10);
+  if (!answer) return std::nullopt;
+  auto reply = parse(*answer);
+  if (!reply) return std::nullopt;
+  return std::move(*reply);
 }
 
 // An "apply" body adding one audio track under the label.
