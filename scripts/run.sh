@@ -6,5 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -d build/release ] || { ./scripts/setup.sh; cmake --preset release >&2; }
-cmake --build --preset release --target corvelin-app nimbrello-prompter >&2
+cmake --build --preset release --target corvelin-app nimbrello-prompter corvelin_onnxruntime_library >&2
+# The build tree keeps ONNX Runtime in build/release/lib/corvelin, beside the program rather than beside a bin/
+# folder as an installed copy has it, so the program is told where it is (transcripts need it).
+export CORVELIN_ONNXRUNTIME_LIBRARY="${CORVELIN_ONNXRUNTIME_LIBRARY:-$PWD/build/release/lib/corvelin/libonnxruntime.so}"
 exec build/release/corvelin-app "$@"
