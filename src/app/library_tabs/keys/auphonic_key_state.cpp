@@ -13,11 +13,15 @@ KeyMode AuphonicKeyState::mode() const {
 }
 
 std::string AuphonicKeyState::describe() const {
-  std::string shown = "-";
+  // Built by appends into an empty string: g++ 12 at -O2 takes an assignment over "-" for an overlapping copy.
+  std::string shown;
   if (message) {
-    shown = "\"";
-    for (char c : *message) shown += c == ' ' ? '_' : c;
-    shown += "\"";
+    shown.reserve(message->size() + 2);
+    shown.push_back('"');
+    for (char c : *message) shown.push_back(c == ' ' ? '_' : c);
+    shown.push_back('"');
+  } else {
+    shown.push_back('-');
   }
   return fmt::format("auphonic-key {} works {} {}", key_state_word(state), works ? (*works ? "true" : "false") : "-",
                      shown);
