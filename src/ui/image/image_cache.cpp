@@ -176,6 +176,13 @@ std::optional<ImageEntry> ImageCache::find(const std::string& path) const {
   return found->second.value;
 }
 
+std::size_t ImageCache::decoding() const {
+  std::lock_guard hold(state_->lock);
+  return static_cast<std::size_t>(std::count_if(state_->entries.begin(), state_->entries.end(), [](const auto& entry) {
+    return entry.second.value.state == ImageState::loading;
+  }));
+}
+
 bool ImageCache::remove(const std::string& path) {
   std::lock_guard hold(state_->lock);
   const auto found = state_->entries.find(path);

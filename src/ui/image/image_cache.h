@@ -9,6 +9,7 @@
 // drawing are kept per picture, a few sizes each, until `drop_image` or `remove` frees them (views hand
 // back pictures they have replaced, and the next frame drops them).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,9 @@ class ImageCache {
 
   // The bytes of the loaded pictures' pixels (copies for drawing not counted).
   std::uint64_t bytes() const;
+
+  // How many pictures are still decoding.
+  std::size_t decoding() const;
 
  private:
   struct State;

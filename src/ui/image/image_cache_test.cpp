@@ -43,8 +43,10 @@ TEST_F(ImageCacheTest, EntriesGoFromLoadingToLoadedOrFailedAndWaitersHearOnce) {
   EXPECT_EQ(cache.request("ok.png", &dispatcher, &window, [&] { ++heard; }).state, ImageState::loading);
   EXPECT_EQ(cache.request("bad.png", &dispatcher, &window, [&] { ++heard; }).state, ImageState::loading);
   EXPECT_EQ(heard, 0);
+  EXPECT_EQ(cache.decoding(), 2u);
   dispatcher.run_until_parked();
   EXPECT_EQ(heard, 2);  // one per entry for the one waiter
+  EXPECT_EQ(cache.decoding(), 0u);
 
   const ImageEntry loaded = cache.request("ok.png", &dispatcher);
   EXPECT_EQ(loaded.state, ImageState::loaded);

@@ -10,10 +10,13 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
+#include "app/editor/testing/lane_media_ready.h"
+#include "ui/image/image_cache.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
@@ -51,6 +54,19 @@ inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, 
     h.act([](Editor&, ui::Context<Editor>&) {});
     h.advance(std::chrono::milliseconds(400));
   }
+  // The open project's strips and the pictures they name decode on threads the stepped clock doesn't hurry:
+  // on a loaded machine they may not have arrived yet, and a picture without them differs from the golden.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto arrived = [&] {
+    return h.with([](Editor& e) { return !e.state.open_project() || lane_media_ready(e); }) &&
+           ui::ImageCache::shared().decoding() == 0;
+  };
+  while (!arrived() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window.draw_now();
+  }
+  (void)window.draw_now();
   for (const float scale : {1.0f, 2.0f}) {
     ui::Bitmap picture = ui::testing::window_picture(window, scale);
     ASSERT_EQ(picture.width, static_cast<int>(kGoldenWindow.width * scale));
