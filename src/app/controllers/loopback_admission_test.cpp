@@ -79,6 +79,9 @@ void serve_one(server::Shared& shared, const Listener& listener) {
       if (const auto* t = std::get_if<server::Outgoing::Text>(&out.value)) {
         ASSERT_TRUE(send_all(writer.get(), ws::frame_bytes(true, ws::opcode::kText, t->text)));
       }
+      if (const auto* t = std::get_if<server::Outgoing::SharedText>(&out.value)) {
+        ASSERT_TRUE(send_all(writer.get(), *t->frame));
+      }
       if (const auto* close = std::get_if<server::Outgoing::Close>(&out.value)) {
         ASSERT_TRUE(send_all(writer.get(),
                              ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(close->code, close->reason))));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/controllers/ws_frame.h"
+
 namespace corvelin::app::controllers::server {
 
 namespace {
@@ -11,6 +13,12 @@ namespace {
 constexpr std::string_view kFellBehind = "A remote that couldn't keep up was dropped.";
 
 }  // namespace
+
+Outgoing::SharedText Outgoing::SharedText::of(std::string_view text) {
+  auto frame = std::make_shared<const std::string>(ws::frame_bytes(true, ws::opcode::kText, text));
+  const std::size_t header = frame->size() - text.size();
+  return {std::move(frame), header};
+}
 
 BroadcastKey BroadcastKey::of(const wire::StateData& state) {
   return {state.scroll_offset,  state.is_playing,        state.is_recording, state.is_recording_paused,
@@ -102,8 +110,9 @@ bool Shared::send(std::uint64_t id, Outgoing message) {
 }
 
 void Shared::broadcast(std::string_view text) {
+  const Outgoing::SharedText frame = Outgoing::SharedText::of(text);
   std::vector<std::pair<std::uint64_t, Client>> dropped;
-  bool queued = false;
+  std::vector<std::uint64_t> queued;
   {
     std::lock_guard lock(clients.mutex);
     for (auto found = clients.value.begin(); found != clients.value.end();) {
@@ -111,16 +120,16 @@ void Shared::broadcast(std::string_view text) {
         ++found;
         continue;
       }
-      if (found->second.writer.try_send({Outgoing::Text{std::string(text)}}) == Sent::full) {
+      if (found->second.writer.try_send({frame}) == Sent::full) {
         dropped.emplace_back(found->first, std::move(found->second));
         found = clients.value.erase(found);
         continue;
       }
-      queued = true;
+      queued.push_back(found->first);
       ++found;
     }
   }
-  if (queued) writers.ring_all();
+  writers.ring(queued);
   for (auto& [id, client] : dropped) dropped_behind(id, client);
 }
 

@@ -81,6 +81,14 @@ struct Outgoing {
   struct Text {
     std::string text;
   };
+  // A text frame made once and shared by every queue a broadcast puts it in.
+  struct SharedText {
+    std::shared_ptr<const std::string> frame;  // the frame's header, then the text
+    std::size_t header = 0;
+
+    static SharedText of(std::string_view text);
+    std::string_view text() const { return std::string_view(*frame).substr(header); }
+  };
   struct Preview {
     std::string text;
     std::shared_ptr<SendFlag> flag;
@@ -94,7 +102,7 @@ struct Outgoing {
     std::string reason;
   };
 
-  std::variant<Text, Preview, Pong, Close> value;
+  std::variant<Text, SharedText, Preview, Pong, Close> value;
 };
 
 // One accepted connection.
@@ -223,7 +231,8 @@ class Shared {
   // Queues the message without waiting: false when the client is not in the table, its writer has ended, or its
   // queue was full (the client is then dropped, with a Note and Left).
   bool send(std::uint64_t id, Outgoing message);
-  // The text to every admitted client, in ascending id order, their writers woken once.
+  // The text to every admitted client, in ascending id order, its frame made once for all of them; the writers of
+  // those clients are woken once.
   void broadcast(std::string_view text);
   // The stored state to every admitted client now, its key remembered.
   void broadcast_state();

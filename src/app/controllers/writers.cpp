@@ -34,7 +34,7 @@ struct Writing {
   FileDescriptor socket;
   ChannelReceiver<Outgoing> queue;
   std::promise<void> done;
-  std::string frame;  // empty: none is being written
+  std::shared_ptr<const std::string> frame;  // none: none is being written
   std::size_t written = 0;
   Clock::time_point deadline;
   std::shared_ptr<SendFlag> preview;  // the frame's flag while the frame is a picture
@@ -44,14 +44,19 @@ struct Writing {
   bool ended = false;
 };
 
-std::string frame_of(const Outgoing& message) {
+// A broadcast's frame was made once for every queue it went to; the others are made here.
+std::shared_ptr<const std::string> frame_of(const Outgoing& message) {
+  const auto made = [](std::string bytes) { return std::make_shared<const std::string>(std::move(bytes)); };
   return std::visit(
       Overloaded{
-          [](const Outgoing::Text& text) { return ws::frame_bytes(true, ws::opcode::kText, text.text); },
-          [](const Outgoing::Preview& preview) { return ws::frame_bytes(true, ws::opcode::kText, preview.text); },
-          [](const Outgoing::Pong& pong) { return ws::frame_bytes(true, ws::opcode::kPong, pong.payload); },
-          [](const Outgoing::Close& close) {
-            return ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(close.code, close.reason));
+          [&](const Outgoing::Text& text) { return made(ws::frame_bytes(true, ws::opcode::kText, text.text)); },
+          [](const Outgoing::SharedText& text) { return text.frame; },
+          [&](const Outgoing::Preview& preview) {
+            return made(ws::frame_bytes(true, ws::opcode::kText, preview.text));
+          },
+          [&](const Outgoing::Pong& pong) { return made(ws::frame_bytes(true, ws::opcode::kPong, pong.payload)); },
+          [&](const Outgoing::Close& close) {
+            return made(ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(close.code, close.reason)));
           },
       },
       message.value);
@@ -75,7 +80,7 @@ void advance(Writing& writing, Clock::time_point now) {
       if (now >= *writing.hang_up_at) end_writing(writing, true);
       return;
     }
-    if (writing.frame.empty()) {
+    if (!writing.frame) {
       auto received = writing.queue.receive_for(0);
       if (!received.value) {
         if (received.closed) end_writing(writing, false);
@@ -87,7 +92,7 @@ void advance(Writing& writing, Clock::time_point now) {
       writing.closing = std::holds_alternative<Outgoing::Close>(received.value->value);
       if (auto* preview = std::get_if<Outgoing::Preview>(&received.value->value)) writing.preview = preview->flag;
     }
-    const std::string_view rest = std::string_view(writing.frame).substr(writing.written);
+    const std::string_view rest = std::string_view(*writing.frame).substr(writing.written);
     ssize_t sent;
     do sent = ::send(writing.socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     while (sent < 0 && errno == EINTR);
@@ -104,8 +109,8 @@ void advance(Writing& writing, Clock::time_point now) {
       return;
     }
     writing.written += static_cast<std::size_t>(sent);
-    if (writing.written < writing.frame.size()) continue;
-    writing.frame.clear();
+    if (writing.written < writing.frame->size()) continue;
+    writing.frame.reset();
     if (writing.preview) {
       writing.preview->sent.fetch_add(1);
       writing.preview->busy.store(false);
@@ -211,8 +216,14 @@ std::optional<std::future<void>> Writers::add(std::uint64_t client, FileDescript
 
 void Writers::ring(std::uint64_t client) { threads_[client % threads_.size()]->ring(); }
 
-void Writers::ring_all() {
-  for (const auto& thread : threads_) thread->ring();
+void Writers::ring(std::span<const std::uint64_t> clients) {
+  std::vector<bool> rung(threads_.size());
+  for (const std::uint64_t client : clients) {
+    const std::size_t which = client % threads_.size();
+    if (rung[which]) continue;
+    rung[which] = true;
+    threads_[which]->ring();
+  }
 }
 
 }  // namespace corvelin::app::controllers::server

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/files/file_descriptor.h"
@@ -35,8 +36,8 @@ class Writers {
   std::optional<std::future<void>> add(std::uint64_t client, FileDescriptor socket, ChannelReceiver<Outgoing> queue);
   // The client's queue has something new, or has ended.
   void ring(std::uint64_t client);
-  // Every client's queue has something new.
-  void ring_all();
+  // These clients' queues have something new: each thread that writes any of them is woken once.
+  void ring(std::span<const std::uint64_t> clients);
 
  private:
   struct Thread;

@@ -7,7 +7,10 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <future>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,11 @@ struct Peer {
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1]), std::move(sender), std::move(queue)};
   }
 
+  // Hands the near end and the queue to the writers, under the client id.
+  std::optional<std::future<void>> hand_to(Writers& writers, std::uint64_t client) {
+    return writers.add(client, std::move(near), std::move(queue));
+  }
+
   // Reads `size` bytes, or fewer when the writers end the stream (or nothing comes for 5 s).
   std::string read(std::size_t size) const {
     std::string got;
@@ -58,8 +66,8 @@ TEST(ControllerWriters, APeerThatStopsReadingHoldsOnlyItsOwnFrames) {
   Writers writers(1);
   Peer stalled = Peer::make();
   Peer lively = Peer::make();
-  auto stalled_done = writers.add(1, std::move(stalled.near), std::move(stalled.queue));
-  auto lively_done = writers.add(2, std::move(lively.near), std::move(lively.queue));
+  auto stalled_done = stalled.hand_to(writers, 1);
+  auto lively_done = lively.hand_to(writers, 2);
   ASSERT_TRUE(stalled_done && lively_done);
 
   // Far more than the socketpair's buffers hold, so the thread is left with most of it to write.
@@ -78,10 +86,36 @@ TEST(ControllerWriters, APeerThatStopsReadingHoldsOnlyItsOwnFrames) {
   EXPECT_EQ(stalled_done->wait_for(0s), std::future_status::timeout);
 }
 
+TEST(ControllerWriters, ABroadcastFrameMadeOnceGoesWholeToEveryPeerWhateverPiecesEachSocketTakes) {
+  Writers writers(2);
+  Peer first = Peer::make();
+  Peer second = Peer::make();
+  auto first_done = first.hand_to(writers, 1);
+  auto second_done = second.hand_to(writers, 2);
+  ASSERT_TRUE(first_done && second_done);
+
+  // Larger than a socketpair takes at once, so each peer's writing stops part-way at its own place in the frame.
+  std::string text(3 << 20, 'x');
+  for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('a' + i % 26);
+  const Outgoing::SharedText shared = Outgoing::SharedText::of(text);
+  EXPECT_EQ(shared.text(), text);
+  first.sender.send({shared});
+  second.sender.send({shared});
+  first.sender.send({Outgoing::Text{"after"}});
+  second.sender.send({Outgoing::Text{"after"}});
+  const std::vector<std::uint64_t> both{1, 2};
+  writers.ring(both);
+
+  const std::string expected = text_frame(text) + text_frame("after");
+  // The second peer is read only after the first has everything: its writing waits meanwhile, holding its place.
+  EXPECT_EQ(first.read(expected.size()), expected);
+  EXPECT_EQ(second.read(expected.size()), expected);
+}
+
 TEST(ControllerWriters, ACloseFrameEndsTheWritingAndWhatFollowsItIsNotSent) {
   Writers writers;
   Peer peer = Peer::make();
-  auto done = writers.add(7, std::move(peer.near), std::move(peer.queue));
+  auto done = peer.hand_to(writers, 7);
   ASSERT_TRUE(done);
   peer.sender.send({Outgoing::Text{"before"}});
   peer.sender.send({Outgoing::Close{1000, {}}});

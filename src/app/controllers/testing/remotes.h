@@ -38,6 +38,7 @@ struct Remote {
     std::vector<std::string> out;
     for (Outgoing& message : queue.drain()) {
       if (auto* text = std::get_if<Outgoing::Text>(&message.value)) out.push_back(std::move(text->text));
+      if (auto* text = std::get_if<Outgoing::SharedText>(&message.value)) out.emplace_back(text->text());
       if (auto* preview = std::get_if<Outgoing::Preview>(&message.value)) out.push_back(std::move(preview->text));
     }
     return out;
