@@ -1,6 +1,8 @@
 #include "app/inspector/live/previews.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "app/inspector/edit/edit_change.h"
@@ -56,6 +58,28 @@ void apply(VideoProperties& video, const Field& field, double value) {
   }
 }
 
+// Whether two clip ids are equal. A held slider asks this twice a clip on every pointer move, and a made id
+// is 13 bytes: two overlapping words compared in registers beat a call to the library's compare.
+bool same_id(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(&x[0], a.data(), 8);
+    std::memcpy(&y[0], b.data(), 8);
+    std::memcpy(&x[1], a.data() + n - 8, 8);
+    std::memcpy(&y[1], b.data() + n - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  return a == b;
+}
+
+// The ids asked for are the ones the spots were kept for, in the same order.
+bool same_ids(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const std::string& x, const std::string& y) { return same_id(x, y); });
+}
+
 }  // namespace
 
 std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
@@ -74,7 +98,7 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
 
   // The same ids as last time, each clip still where it stood: no walk at all. The map is copied from the
   // kept one whole, which compares no keys, and each node gets its clip's values.
-  if (spots && !spots->at.empty() && spots->asked == ids) {
+  if (spots && !spots->at.empty() && same_ids(spots->asked, ids)) {
     out = spots->shape;
     auto node = out.begin();
     std::size_t i = 0;
@@ -85,7 +109,7 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
       const std::vector<Clip>& clips = tracks[spot.track.index].clips;
       if (spot.index >= clips.size()) break;
       const Clip& clip = clips[spot.index];
-      if (clip.id != node->first) break;
+      if (!same_id(clip.id, node->first)) break;
       if (clip.video) node->second = *clip.video;
       else node->second = drawn_with(clip);
       apply(node->second, field, value);

@@ -109,6 +109,27 @@ TEST(LivePreviews, KeptSpotsFollowTheProjectAsItChanges) {
   EXPECT_EQ(same_as_fresh(p, of({"a", "c1"}), "other targets").size(), 2u);
 }
 
+// A kept spot now holding a clip whose id differs from the kept one in a single byte sends the preview back to
+// the walk, whatever the id's length and wherever the byte.
+TEST(LivePreviews, KeptSpotsTellIdsApartByEveryByte) {
+  for (const std::string id : {"abcdefg", "abcdefgh", "abcdefghijkl", "abcdefghijklmnop", "abcdefghijklmnopq"}) {
+    for (const std::size_t at : {std::size_t{0}, id.size() / 2, id.size() - 1}) {
+      std::string other = id;
+      other[at] = '_';
+      Project p = test_timeline::timeline(
+          {video("v1", "Titles", RippleMode::cut, {placed(text_clip(id, 0, 2), 0.5), placed(text_clip(other, 2, 2), 0.7)})});
+      ClipSpots spots;
+      const Targets targets = of({id});
+      ASSERT_EQ(clip_preview(p, targets, Field::Opacity, 0.4, &spots).at(id).transform.scale, 0.5);
+      std::swap(p.videoTracks[0].clips[0].id, p.videoTracks[0].clips[1].id);
+      const auto kept = clip_preview(p, targets, Field::Opacity, 0.4, &spots);
+      EXPECT_EQ(kept, clip_preview(p, targets, Field::Opacity, 0.4)) << id << " differing at " << at;
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept.at(id).transform.scale, 0.7) << id << " differing at " << at;
+    }
+  }
+}
+
 TEST(LivePreviews, HoldPushesOnlyWhatItCanPreview) {
   const Project p = held();
   LiveVideoOverrides overrides;
