@@ -7,7 +7,8 @@
 //
 // BM_InspectorSliderDrag: a pointer move during a drag of the camera's left crop slider (a clip field previewed
 // live, like Opacity) that changes the held value, and the frame it asks for. Goal: a median at most 1.5x that
-// of BM_WindowFrame in the same run.
+// of BM_WindowFrame in the same run. The preview's picture is drawn in the background and shown by a later
+// frame; "previews_per_move" counts the pictures taken per move (1 when every move's preview was drawn).
 // BM_InspectorStillDrag: moves during the drag that stay on the same stepped value; goal "frames_per_move" 0.
 // BM_SoundModeFrame: one frame of Sound mode with the voice card's chain of six steps on (de-reverb, denoise,
 // de-ess, leveller, EQ, loudness) and the sound tick polled each frame. Goal: a median at most 1.3x that of
@@ -38,6 +39,7 @@
 #include "app/inspector/field_input.h"
 #include "app/inspector/panel.h"
 #include "app/inspector/sound_control.h"
+#include "app/player/screen.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "editor_window.h"
@@ -86,6 +88,15 @@ struct CameraWindow : ::bench::editor_window::EditorWindow {
   }
   corvelin::ui::Point at(double fraction) const {
     return {static_cast<float>(bar_at.origin.x + bar_at.size.width * fraction), bar_at.origin.y + bar_at.size.height / 2};
+  }
+  // The frame the viewer's screen shows: a live preview drawn over the transport's frame, else that frame.
+  corvelin::playback::FrameTexture shown_frame() {
+    return h.with([](Editor& e) -> corvelin::playback::FrameTexture {
+      const app::editor::OpenProject* open = e.state.open_project();
+      if (!open || !open->player || !e.player_screen) return nullptr;
+      const corvelin::playback::Shown* shown = e.player_screen->preview.on_show(open->player->transport());
+      return shown ? shown->frame : nullptr;
+    });
   }
   bool picked = false;
   corvelin::ui::Bounds bar_at{};
@@ -219,11 +230,22 @@ void BM_InspectorSliderDrag(benchmark::State& state) {
   CameraWindow w;
   if (!w.picked || !w.press_crop(0.3)) return state.SkipWithError("the left crop bar was not drawn");
   std::int64_t moves = 0;
+  std::int64_t previews = 0;
+  corvelin::playback::FrameTexture last = w.shown_frame();
   for (auto _ : state) {
     (void)w.window->dispatch(
         corvelin::ui::MouseMoveEvent{w.at(moves++ % 2 == 0 ? 0.7 : 0.3), corvelin::ui::MouseButton::left, {}});
     (void)w.window->draw_now();
+    // The preview's picture is drawn by the background executor, which in the application runs on threads of
+    // its own while the UI thread goes on; here it runs on this thread, so it is left out of the time.
+    state.PauseTiming();
+    w.h.act([](Editor&, corvelin::ui::Context<Editor>&) {});
+    corvelin::playback::FrameTexture now = w.shown_frame();
+    if (now != last) ++previews;
+    last = std::move(now);
+    state.ResumeTiming();
   }
+  state.counters["previews_per_move"] = moves > 0 ? static_cast<double>(previews) / static_cast<double>(moves) : 0;
 }
 BENCHMARK(BM_InspectorSliderDrag)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 

@@ -82,9 +82,17 @@ class Hooks final : public drive::Driven {
     return std::nullopt;
   }
 
-  // The picture the viewer's screen drew last, once a project is open and its picture built.
+  // The picture the viewer's screen drew last, once a project is open and its picture built. A live preview
+  // still wanted or being drawn in the background is drawn here at once first, so that the picture shows the
+  // value set last whatever the background's pace.
   Result<void, std::string> save_picture(const std::filesystem::path& path) override {
     std::optional<drive::Picture> picture;
+    OpenProject* open = editor_.state.open_project();
+    if (open && open->player && editor_.player_screen && editor_.player_screen->preview.pending()) {
+      playback::Transport& transport = open->player->transport();
+      editor_.player_screen->preview.clear();
+      if (!transport.playing() && transport.redraw()) (void)editor_.player_screen->present(transport);
+    }
     if (editor_.state.is_open() && editor_.player_screen) {
       if (std::optional<player::Screen::Picture> drawn = editor_.player_screen->read_picture())
         picture = drive::Picture{drawn->width, drawn->height, std::move(drawn->rgba)};

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "media/composition/built_composition.h"
 #include "media/image/backend/backend.h"
+#include "media/playback/viewer.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -41,17 +43,58 @@ std::optional<double> sample_heard(const playback::Stamp& stamp, double t) {
          sign * std::max(stamp.played + (t - stamp.host_time) * static_cast<double>(playback::kSamplesPerSecond), 0.0);
 }
 
+// The transport's frames, a live preview drawn over one shown in its place.
 class TransportSource final : public FrameSource {
  public:
-  explicit TransportSource(playback::Transport& transport) : transport_(transport) {}
-  playback::Transport::Frame frame_for(double display_time) override { return transport_.frame_for(display_time); }
+  TransportSource(playback::Transport& transport, const Preview& preview) : transport_(transport), preview_(preview) {}
+  playback::Transport::Frame frame_for(double display_time) override {
+    const playback::Transport::Frame frame = transport_.frame_for(display_time);
+    if (const playback::Shown* previewed = preview_.over(frame.shown))
+      return playback::Transport::Frame{*previewed, frame.generation, frame.clocked};
+    return frame;
+  }
   const playback::Clock& clock() const override { return transport_.audio().clock(); }
 
  private:
   playback::Transport& transport_;
+  const Preview& preview_;
 };
 
 }  // namespace
+
+playback::Shown PreviewDraw::run() const {
+  // The picture draws over the whole composition's canvas.
+  const Rect output{0, 0, composition->size.first, composition->size.second};
+  return playback::draw(*composition, output, held.time, playback::HeldSources(held), source_view, &over);
+}
+
+std::optional<PreviewDraw> Preview::start(const playback::Transport& transport,
+                                          std::shared_ptr<const render::BuiltComposition> composition) {
+  if (!wanted_ || drawing_) return std::nullopt;
+  wanted_ = false;
+  const std::optional<playback::Shown>& shown = transport.picture().shown();
+  const std::optional<playback::Held>& held = transport.picture().held();
+  if (transport.playing() || !composition || !shown || !held) return std::nullopt;
+  drawing_ = true;
+  return PreviewDraw{std::move(composition), *held, transport.picture().source_view(), *shown};
+}
+
+void Preview::finish(playback::FrameTexture over, playback::Shown shown) {
+  drawing_ = false;
+  base_ = std::move(over);
+  shown_ = std::move(shown);
+}
+
+const playback::Shown* Preview::over(const playback::Shown& shown) const {
+  return shown_ && base_ && shown.frame == base_ ? &*shown_ : nullptr;
+}
+
+const playback::Shown* Preview::on_show(const playback::Transport& transport) const {
+  const std::optional<playback::Shown>& shown = transport.picture().shown();
+  if (!shown) return nullptr;
+  const playback::Shown* previewed = over(*shown);
+  return previewed ? previewed : &*shown;
+}
 
 void PresentedList::append(std::uint64_t frame, double presented) {
   std::lock_guard lock(mutex_);
@@ -85,6 +128,7 @@ void Screen::start_over() {
   playing_seen_ = false;
   frame_seen_ = false;
   settle = kSettleFrames;
+  preview.clear();
 }
 
 void Screen::take_presented(const playback::Clock& clock) {
@@ -169,7 +213,7 @@ void Screen::pace(const playback::Shown& shown, double started) {
 }
 
 av::libav::Frame Screen::present(playback::Transport& transport) {
-  TransportSource source(transport);
+  TransportSource source(transport, preview);
   return present(source);
 }
 

@@ -27,6 +27,10 @@
 #include "media/playback/frame_output.h"
 #include "media/playback/transport.h"
 
+namespace corvelin::render {
+struct BuiltComposition;
+}
+
 namespace corvelin::app::player {
 
 // A drawn window frame whose presentation is not reported yet.
@@ -61,6 +65,48 @@ namespace presenter {
 // Installs the one handler, holding a share of the list, that appends each report.
 void listen(const std::shared_ptr<PresentedList>& presented, const InstallPresented& install);
 }  // namespace presenter
+
+// A live preview's redraw of the frame on show, as work for a background thread: everything it reads is
+// shared or copied, so the transport may go on showing, composing and seeking meanwhile.
+struct PreviewDraw {
+  std::shared_ptr<const render::BuiltComposition> composition;
+  playback::Held held;
+  std::optional<std::string> source_view;
+  playback::Shown over;  // the frame it is drawn over
+
+  // The frame drawn again from the held pictures, with the live values as they are when it runs.
+  playback::Shown run() const;
+};
+
+// Live previews drawn off the UI thread, so that a drag costs the window frame no compose. One is drawn at a
+// time; one asked for while another is being drawn starts once that one is back, so the last value set is
+// always drawn. What came back is shown in place of the transport's frame for as long as the transport still
+// shows the frame it was drawn over; a compose, a seek or a redraw drawn at once replaces it.
+class Preview {
+ public:
+  // A live value moved: the frame on show is to be drawn again.
+  void want() { wanted_ = true; }
+  // The work to hand to the background: when a redraw is wanted and none is out, over the paused transport's
+  // frame with its pictures held; else none (a wish made while playing is dropped, as playing composes anyway).
+  std::optional<PreviewDraw> start(const playback::Transport& transport,
+                                   std::shared_ptr<const render::BuiltComposition> composition);
+  // What a started draw gave, drawn over `over`.
+  void finish(playback::FrameTexture over, playback::Shown shown);
+  // The preview to show instead of the transport's `shown`, or null.
+  const playback::Shown* over(const playback::Shown& shown) const;
+  // The frame on show: the preview over the transport's frame, else that frame; null before anything was shown.
+  const playback::Shown* on_show(const playback::Transport& transport) const;
+  // A redraw is wanted or out.
+  bool pending() const { return wanted_ || drawing_; }
+  // Forgets everything; a draw still out comes back over a frame no longer shown.
+  void clear() { *this = Preview{}; }
+
+ private:
+  bool wanted_ = false;
+  bool drawing_ = false;
+  playback::FrameTexture base_;
+  std::optional<playback::Shown> shown_;
+};
 
 // What the screen asks of the player's transport.
 class FrameSource {
@@ -102,6 +148,8 @@ class Screen {
   // across the change.
   void start_over();
 
+  // The live previews `present(transport)` shows over the transport's frame.
+  Preview preview;
   // Set by the viewer before each present.
   bool split = false;
   double split_at = 0.5;

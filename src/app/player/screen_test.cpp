@@ -9,6 +9,8 @@
 
 #include "media/image/backend/backend.h"
 #include "media/image/context.h"
+#include "media/playback/testing/playback_test_support.h"
+#include "media/playback/testing/sound_test_support.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -260,6 +262,83 @@ TEST(Screen, OneFrameAt30FpsSpansMinusOneToTwoFrames) {
     ASSERT_TRUE(summary);
     EXPECT_NE(summary->find(std::string(", ") + share + " within"), std::string::npos) << *summary;
   }
+}
+
+// A paused transport over a made-up composition, its frame at 3 shown.
+struct PreviewRig {
+  PreviewRig()
+      : composition(playback::testing_support::composition(30, 1)),
+        transport(composition,
+                  std::make_unique<playback::ViewerAudio>(false, std::make_shared<playback::testing_support::FakeDevice>()),
+                  render::StreamSources::Seams{std::make_shared<playback::testing_support::CountingDecoder>(), nullptr}) {}
+
+  const playback::Shown& shown() const { return *transport.picture().shown(); }
+
+  std::shared_ptr<const render::BuiltComposition> composition;
+  playback::Transport transport;
+  Preview preview;
+};
+
+TEST(Preview, OneDrawAtATimeShownOnlyOverTheFrameItWasDrawnOver) {
+  PreviewRig rig;
+  rig.preview.want();
+  EXPECT_FALSE(rig.preview.start(rig.transport, rig.composition)) << "nothing on show yet";
+  EXPECT_FALSE(rig.preview.pending()) << "the wish goes with it";
+
+  (void)rig.transport.seek(playback::testing_support::frames(3));
+  EXPECT_FALSE(rig.preview.start(rig.transport, rig.composition)) << "not wanted";
+  rig.preview.want();
+  std::optional<PreviewDraw> draw = rig.preview.start(rig.transport, rig.composition);
+  ASSERT_TRUE(draw);
+  EXPECT_EQ(draw->over.frame, rig.shown().frame);
+  EXPECT_EQ(draw->held.time, rig.shown().time);
+  rig.preview.want();
+  EXPECT_FALSE(rig.preview.start(rig.transport, rig.composition)) << "one is out";
+  EXPECT_TRUE(rig.preview.pending());
+  EXPECT_EQ(rig.preview.over(rig.shown()), nullptr);
+
+  playback::Shown drawn = draw->run();
+  EXPECT_EQ(drawn.time, rig.shown().time);
+  EXPECT_NE(drawn.frame, rig.shown().frame);
+  const playback::FrameTexture texture = drawn.frame;
+  rig.preview.finish(draw->over.frame, std::move(drawn));
+  ASSERT_NE(rig.preview.over(rig.shown()), nullptr);
+  EXPECT_EQ(rig.preview.over(rig.shown())->frame, texture);
+  EXPECT_EQ(rig.preview.on_show(rig.transport), rig.preview.over(rig.shown()));
+  EXPECT_EQ(rig.transport.picture().composed(), 1u) << "the preview composes nothing on the transport";
+
+  // The wish made while the first was out starts now.
+  std::optional<PreviewDraw> second = rig.preview.start(rig.transport, rig.composition);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(rig.preview.pending());
+
+  // A frame drawn at once, or a seek, replaces whatever comes back later over the frame before.
+  (void)rig.transport.redraw();
+  EXPECT_EQ(rig.preview.over(rig.shown()), nullptr);
+  EXPECT_EQ(rig.preview.on_show(rig.transport), &rig.shown());
+  rig.preview.finish(second->over.frame, second->run());
+  EXPECT_EQ(rig.preview.over(rig.shown()), nullptr) << "drawn over a frame no longer shown";
+  rig.preview.want();
+  std::optional<PreviewDraw> third = rig.preview.start(rig.transport, rig.composition);
+  ASSERT_TRUE(third);
+  rig.preview.finish(third->over.frame, third->run());
+  ASSERT_NE(rig.preview.over(rig.shown()), nullptr);
+  (void)rig.transport.seek(playback::testing_support::frames(5));
+  EXPECT_EQ(rig.preview.over(rig.shown()), nullptr);
+
+  // The screen shows the preview in the transport's place, and a start over forgets it.
+  Screen screen([] { return std::uint64_t{0}; }, [](PresentedHandler) {});
+  rig.preview.want();
+  std::optional<PreviewDraw> fourth = rig.preview.start(rig.transport, rig.composition);
+  ASSERT_TRUE(fourth);
+  screen.preview = rig.preview;
+  screen.preview.finish(fourth->over.frame, fourth->run());
+  EXPECT_TRUE(screen.present(rig.transport));
+  ASSERT_TRUE(screen.read_picture());
+  EXPECT_NE(screen.preview.over(rig.shown()), nullptr);
+  screen.start_over();
+  EXPECT_EQ(screen.preview.over(rig.shown()), nullptr);
+  EXPECT_FALSE(screen.preview.pending());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/editor/viewer/placement.h"
 #include "app/inspector/colour/camera_takes.h"
 #include "app/inspector/colour/colour_state.h"
+#include "app/player/screen.h"
 #include "core/model/project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
@@ -368,14 +369,15 @@ ui::Div scopes_row(const Editor& e) {
 void start_scopes(Editor& e, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
   if (!open || !open->player || !e.player_screen) return;
-  const std::optional<playback::Shown>& shown = open->player->transport().picture().shown();
-  if (!shown || !shown->frame) return;
+  // The scopes read the picture on show, a live preview drawn over the frame included.
+  const playback::Shown* on_show = e.player_screen->preview.on_show(open->player->transport());
+  if (!on_show || !on_show->frame) return;
   ScopesUi& scopes = e.viewer.scopes;
-  if (offer_frame(scopes, shown->frame) != ScopesOffer::start) return;
+  if (offer_frame(scopes, on_show->frame) != ScopesOffer::start) return;
   if (!scopes.sampler)
     scopes.sampler = std::make_shared<playback::FrameSampler>(playback::FrameSampler::kScopesWidth,
                                                               playback::FrameSampler::kScopesHeight);
-  cx.spawn([frame = shown->frame, sampler = scopes.sampler, busy = scopes.busy,
+  cx.spawn([frame = on_show->frame, sampler = scopes.sampler, busy = scopes.busy,
             opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
       return scopes_task(std::move(weak), app, std::move(frame), std::move(sampler), std::move(busy), opening);
     }).detach();

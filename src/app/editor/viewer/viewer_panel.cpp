@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "app/editor/background_task.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/viewer/before_layer.h"
@@ -72,16 +73,36 @@ ui::Div stage_line(std::string text) {
   return ui::div().text_size(12).text_colour(ui::rgb(0x8A8A8A)).min_w(0).child(ui::text(std::move(text)).truncate());
 }
 
+// A live preview's redraw started in the background when one is wanted and none is out; when it is back the
+// screen shows it and the window draws again.
+void start_preview(player::Screen& screen, player::Player& player, ui::Context<Editor>& cx) {
+  std::optional<player::PreviewDraw> draw = screen.preview.start(player.transport(), player.composition());
+  if (!draw) return;
+  struct Drawn {
+    playback::FrameTexture over;
+    playback::Shown shown;
+  };
+  start_in_background(
+      cx,
+      [draw = std::move(*draw)] { return Drawn{draw.over.frame, draw.run()}; },
+      [](Editor& e, Drawn drawn, ui::Context<Editor>& c) {
+        if (e.player_screen) e.player_screen->preview.finish(std::move(drawn.over), std::move(drawn.shown));
+        c.notify();
+      });
+}
+
 // Steps 5 to 8 of a build with a player: the picture element, or none when nothing could be drawn yet.
 std::optional<ui::AnyElement> present_picture(Editor& e, OpenProject& open, ui::Window& window,
-                                      const std::optional<ui::Bounds>& stage) {
+                                              const std::optional<ui::Bounds>& stage, ui::Context<Editor>& cx) {
   player::Player& player = *open.player;
   playback::Transport& transport = player.transport();
+  player::Screen& screen = screen_of(e);
   transport.set_source_view(std::nullopt);
   if (std::exchange(open.refresh_picture, false)) (void)transport.refresh();
-  if (std::exchange(open.redraw_picture, false) && !transport.playing()) (void)transport.redraw();
+  // A live value moved: the frame is drawn again off this thread, the one on show staying until then.
+  if (std::exchange(open.redraw_picture, false) && !transport.playing()) screen.preview.want();
+  start_preview(screen, player, cx);
 
-  player::Screen& screen = screen_of(e);
   screen.split = e.viewer.screen_split.has_value();
   screen.split_at = e.viewer.screen_split.value_or(0.5);
   if (screen.settle > 0) --screen.settle;
@@ -148,7 +169,8 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
 
   if (!open->player) {
     stage.child(stage_line(stage_message(open->build_error)));
-  } else if (std::optional<ui::AnyElement> picture = present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"))) {
+  } else if (std::optional<ui::AnyElement> picture =
+                 present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"), cx)) {
     stage.child(std::move(*picture));
   }
   if (colour) {
