@@ -85,7 +85,9 @@ class AssetCatalog {
   // blanks are trimmed from both ends, empty tags dropped, the rest joined with line feeds (so a search can
   // look for one with instr).
   static std::string encode_tags(const std::vector<std::string>& tags);
-  // The full-text match expression of what the user typed, or none when it holds no word.
+  // The words of what the user typed as a full-text match, or none when it holds no word.
+  static std::optional<WordsMatch> fts_words(std::string_view text);
+  // Their match expression.
   static std::optional<std::string> fts_expression(std::string_view text);
   static bool is_emoji(std::string_view character);
   static std::vector<std::string> emoji_in(std::string_view text);

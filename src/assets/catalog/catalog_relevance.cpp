@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -34,12 +36,25 @@ StatementHandle prepared_statement(sqlite3* db, const char* sql) {
   return StatementHandle(statement, &sqlite3_finalize);
 }
 
-int count_phrase_row(const Fts5ExtensionApi*, Fts5Context*, void* count) {
-  ++*static_cast<std::int64_t*>(count);
+double column_weight(int column) {
+  return column >= 0 && static_cast<std::size_t>(column) < kRelevanceWeights.size()
+             ? kRelevanceWeights[static_cast<std::size_t>(column)]
+             : 1.0;
+}
+
+// Called for each row holding a phrase: its hits there, weighted as bm25 weighs them.
+int gather_phrase_row(const Fts5ExtensionApi* api, Fts5Context* fts, void* out) {
+  double hits = 0.0;
+  Fts5PhraseIter it;
+  int column = -1, offset = -1;
+  for (api->xPhraseFirst(fts, 0, &it, &column, &offset); column >= 0; api->xPhraseNext(fts, &it, &column, &offset))
+    hits += column_weight(column);
+  static_cast<std::vector<std::pair<std::int64_t, double>>*>(out)->emplace_back(api->xRowid(fts), hits);
   return SQLITE_OK;
 }
 
-// Called once per match: reads what bm25 reads of the index, except the row's token count.
+// Called on the expression's first match: reads what bm25 reads of the index, except the rows' token counts,
+// phrase by phrase straight from the index rather than match by match through the statement.
 void relevance_hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
                     sqlite3_value**) {
   auto& g = *static_cast<RelevanceRanker::Gathered*>(api->xUserData(fts));
@@ -51,31 +66,24 @@ void relevance_hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_conte
       g.failed = true;
     g.rows = rows;
     g.tokens = tokens;
-    // With one phrase its rows are the matches, counted as they come; with several, each is counted on its
-    // own as bm25 does.
-    g.phrase_rows.assign(static_cast<std::size_t>(std::max(g.phrases, 0)), 0);
-    if (g.phrases > 1)
-      for (int i = 0; i < g.phrases && !g.failed; ++i)
-        if (api->xQueryPhrase(fts, i, &g.phrase_rows[static_cast<std::size_t>(i)], count_phrase_row) != SQLITE_OK)
-          g.failed = true;
+    // Lists keep their room from one search to the next.
+    g.phrase_hits.resize(static_cast<std::size_t>(std::max(g.phrases, 0)));
+    for (auto& list : g.phrase_hits) list.clear();
+    for (int i = 0; i < g.phrases && !g.failed; ++i)
+      if (api->xQueryPhrase(fts, i, &g.phrase_hits[static_cast<std::size_t>(i)], gather_phrase_row) != SQLITE_OK)
+        g.failed = true;
   }
   if (g.failed) {
     sqlite3_result_error_code(context, SQLITE_ERROR);
     return;
   }
-  g.keys.push_back(api->xRowid(fts));
-  for (int phrase = 0; phrase < g.phrases; ++phrase) {
-    double hits = 0.0;
-    Fts5PhraseIter it;
-    int column = -1, offset = -1;
-    for (api->xPhraseFirst(fts, phrase, &it, &column, &offset); column >= 0;
-         api->xPhraseNext(fts, &it, &column, &offset))
-      hits += static_cast<std::size_t>(column) < kRelevanceWeights.size()
-                  ? kRelevanceWeights[static_cast<std::size_t>(column)]
-                  : 1.0;
-    g.hits.push_back(hits);
-  }
   sqlite3_result_int(context, 1);
+}
+
+// Text the tokenizer gives back unchanged, whether it reads it as a term or as a prefix.
+bool plain_term(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 fts5_api* fts5_of(sqlite3* db) {
@@ -120,6 +128,23 @@ struct RankedKey {
 
 }  // namespace
 
+std::string WordsMatch::expression() const {
+  std::string out;
+  for (const auto& group : groups) {
+    if (!out.empty()) out += " AND ";
+    out += '(';
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (i > 0) out += " OR ";
+      out += '"';
+      out += group[i].text;
+      out += '"';
+      if (group[i].prefix) out += '*';
+    }
+    out += ')';
+  }
+  return out;
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> RelevanceRanker::stamp(SQLiteConnection& connection) {
   // Another connection's commit moves data_version; this connection's own writes move its change count.
   StatementHandle version = prepared_statement(connection.handle(), "PRAGMA data_version");
@@ -137,19 +162,98 @@ bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& ex
   }
   gathered_.started = false;
   gathered_.failed = false;
-  gathered_.keys.clear();
-  gathered_.hits.clear();
+  gathered_.phrases = 0;
   static const std::string sql = fmt::format(
-      "SELECT count(*) FROM assets_fts WHERE assets_fts MATCH ?1 AND {}(assets_fts)", kRelevanceFunction);
+      "SELECT {}(assets_fts) FROM assets_fts WHERE assets_fts MATCH ?1 LIMIT 1", kRelevanceFunction);
   StatementHandle statement = prepared_statement(db, sql.c_str());
   if (!statement) return false;
   sqlite3_bind_text(statement.get(), 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
-  if (sqlite3_step(statement.get()) != SQLITE_ROW) return false;
-  const std::int64_t matched = sqlite3_column_int64(statement.get(), 0);
-  if (gathered_.failed || matched != static_cast<std::int64_t>(gathered_.keys.size())) return false;
-  if (gathered_.hits.size() != gathered_.keys.size() * static_cast<std::size_t>(gathered_.phrases)) return false;
-  if (gathered_.phrases == 1) gathered_.phrase_rows = {matched};
+  const int step = sqlite3_step(statement.get());
+  if (step == SQLITE_DONE) return !gathered_.started;  // no match
+  return step == SQLITE_ROW && gathered_.started && !gathered_.failed;
+}
+
+bool RelevanceRanker::join(const WordsMatch& words) {
+  keys_.clear();
+  hits_.clear();
+  if (!gathered_.started) return true;
+  const auto phrases = static_cast<std::size_t>(gathered_.phrases);
+  std::size_t expected = 0;
+  for (const auto& group : words.groups) {
+    if (group.empty()) return false;
+    expected += group.size();
+  }
+  if (expected != phrases || gathered_.phrase_hits.size() != phrases) return false;
+  const auto by_key = [](const auto& x, const auto& y) { return x.first < y.first; };
+  for (auto& list : gathered_.phrase_hits)
+    if (!std::is_sorted(list.begin(), list.end(), by_key)) std::sort(list.begin(), list.end(), by_key);
+
+  // A group matches where any of its phrases is; the expression where every group does.
+  std::vector<std::int64_t> group_keys, joined;
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < words.groups.size(); ++g) {
+    group_keys.clear();
+    for (std::size_t i = at; i < at + words.groups[g].size(); ++i)
+      for (const auto& [key, hits] : gathered_.phrase_hits[i]) group_keys.push_back(key);
+    if (words.groups[g].size() > 1) {
+      std::sort(group_keys.begin(), group_keys.end());
+      group_keys.erase(std::unique(group_keys.begin(), group_keys.end()), group_keys.end());
+    }
+    at += words.groups[g].size();
+    if (g == 0) {
+      keys_.swap(group_keys);
+    } else {
+      joined.clear();
+      std::set_intersection(keys_.begin(), keys_.end(), group_keys.begin(), group_keys.end(),
+                            std::back_inserter(joined));
+      keys_.swap(joined);
+    }
+  }
+  hits_.assign(keys_.size() * phrases, 0.0);
+  for (std::size_t i = 0; i < phrases; ++i) {
+    std::size_t row = 0;
+    for (const auto& [key, hits] : gathered_.phrase_hits[i]) {
+      while (row < keys_.size() && keys_[row] < key) ++row;
+      if (row == keys_.size()) break;
+      if (keys_[row] == key) hits_[row * phrases + i] = hits;
+    }
+  }
   return true;
+}
+
+WordsMatch RelevanceRanker::sharpened(const WordsMatch& words) const {
+  WordsMatch out = words;
+  if (terms_.empty()) return out;
+  for (auto& group : out.groups)
+    for (WordsMatch::Phrase& phrase : group) {
+      if (!phrase.prefix || !plain_term(phrase.text)) continue;
+      const auto first = std::lower_bound(terms_.begin(), terms_.end(), phrase.text);
+      if (first == terms_.end() || !first->starts_with(phrase.text)) continue;
+      const auto next = first + 1;
+      if ((next != terms_.end() && next->starts_with(phrase.text)) || !plain_term(*first)) continue;
+      phrase.text = *first;
+      phrase.prefix = false;
+    }
+  return out;
+}
+
+void RelevanceRanker::read_terms(SQLiteConnection& connection) {
+  terms_.clear();
+  sqlite3* db = connection.handle();
+  // In the connection's own temporary schema: the file is left as it is.
+  if (sqlite3_exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.corvelin_assets_terms USING fts5vocab(main, "
+                       "'assets_fts', 'row')",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
+  StatementHandle terms = prepared_statement(db, "SELECT term FROM temp.corvelin_assets_terms");
+  if (!terms) return;
+  int step;
+  while ((step = sqlite3_step(terms.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(terms.get(), 0));
+    terms_.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(terms.get(), 0)));
+  }
+  // Without every term in order no prefix can be said to start only one.
+  if (step != SQLITE_DONE || !std::is_sorted(terms_.begin(), terms_.end())) terms_.clear();
 }
 
 bool RelevanceRanker::read_facts(SQLiteConnection& connection) {
@@ -189,22 +293,27 @@ bool RelevanceRanker::read_facts(SQLiteConnection& connection) {
     if (key < 0 || key > most) return false;
     facts_[static_cast<std::size_t>(key)].place = place++;
   }
-  return step == SQLITE_DONE;
+  if (step != SQLITE_DONE) return false;
+  read_terms(connection);
+  return true;
 }
 
 std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection& connection,
-                                                               const std::string& expression, std::int64_t offset,
+                                                               const WordsMatch& words, std::int64_t offset,
                                                                std::int64_t limit) {
-  if (!gather(connection, expression)) return std::nullopt;
-  const Gathered& g = gathered_;
-  if (g.keys.empty() || limit <= 0) return std::vector<std::int64_t>();
   const auto now = stamp(connection);
   if (!now) return std::nullopt;
-  if (!facts_stamp_ || *facts_stamp_ != *now) {
+  const bool current = facts_stamp_ && *facts_stamp_ == *now;
+  if (!gather(connection, (current ? sharpened(words) : words).expression()) || !join(words)) return std::nullopt;
+  const Gathered& g = gathered_;
+  if (keys_.empty() || limit <= 0) return std::vector<std::int64_t>();
+  if (!current) {
+    terms_.clear();
     // Facts that could not be read are not tried again until the file changes.
-    if (g.keys.size() < kFactsWorthReading || unreadable_stamp_ == now) return std::nullopt;
+    if (keys_.size() < kFactsWorthReading || unreadable_stamp_ == now) return std::nullopt;
     if (!read_facts(connection)) {
       facts_.clear();
+      terms_.clear();
       unreadable_stamp_ = now;
       return std::nullopt;
     }
@@ -218,22 +327,22 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
   const auto phrases = static_cast<std::size_t>(g.phrases);
   std::vector<double> idf(phrases);
   for (std::size_t i = 0; i < phrases; ++i) {
-    const std::int64_t hits = g.phrase_rows[i];
+    const auto hits = static_cast<std::int64_t>(g.phrase_hits[i].size());
     double x = std::log((static_cast<double>(g.rows - hits) + 0.5) / (static_cast<double>(hits) + 0.5));
     if (x <= 0.0) x = 1e-6;
     idf[i] = x;
   }
   std::vector<RankedKey> ranked;
-  ranked.reserve(g.keys.size());
-  for (std::size_t row = 0; row < g.keys.size(); ++row) {
-    const std::int64_t key = g.keys[row];
+  ranked.reserve(keys_.size());
+  for (std::size_t row = 0; row < keys_.size(); ++row) {
+    const std::int64_t key = keys_[row];
     if (key < 0 || static_cast<std::size_t>(key) >= facts_.size()) return std::nullopt;
     const Facts facts = facts_[static_cast<std::size_t>(key)];
     if (facts.tokens < 0) return std::nullopt;  // bm25 would find the index damaged
     if (facts.place < 0) continue;              // no row to join: the statement drops it too
     const double D = static_cast<double>(facts.tokens);
     double score = 0.0;
-    const double* freq = &g.hits[row * phrases];
+    const double* freq = &hits_[row * phrases];
     for (std::size_t i = 0; i < phrases; ++i)
       score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + k1 * (1 - b + b * D / avgdl)));
     ranked.push_back({-1.0 * score, facts.place, key});

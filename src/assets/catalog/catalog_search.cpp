@@ -146,7 +146,7 @@ CatalogStatement build_page_query(const AssetQuery& query) { return build(query,
 
 using namespace asset_catalog;
 
-std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
+std::optional<WordsMatch> AssetCatalog::fts_words(std::string_view text) {
   // Emoji go whole (with their skin tones, selectors and joiners); they are looked for in the tags instead.
   std::string kept;
   kept.reserve(text.size());
@@ -156,33 +156,34 @@ std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
   // from what the user typed.
   const std::vector<std::string> words = search_tokens(kept);
   if (words.empty()) return std::nullopt;
-  std::string expression;
+  WordsMatch match;
+  match.groups.reserve(words.size());
   for (const std::string& word : words) {
-    const SearchWordForms forms = SearchWords::forms(word);
-    if (!expression.empty()) expression += " AND ";
-    expression += "(\"";
-    expression += forms.word;
-    expression += "\"*";
-    for (const std::string& form : forms.forms) {
-      expression += " OR \"";
-      expression += form;
-      expression += '"';
-    }
-    expression += ')';
+    SearchWordForms forms = SearchWords::forms(word);
+    std::vector<WordsMatch::Phrase>& group = match.groups.emplace_back();
+    group.reserve(1 + forms.forms.size());
+    group.push_back({std::move(forms.word), true});
+    for (std::string& form : forms.forms) group.push_back({std::move(form), false});
   }
-  return expression;
+  return match;
+}
+
+std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
+  const std::optional<WordsMatch> words = fts_words(text);
+  if (!words) return std::nullopt;
+  return words->expression();
 }
 
 namespace {
 
-// The full-text expression of a query that is words alone ranked by relevance: no emoji, no filter.
-std::optional<std::string> words_alone(const AssetQuery& query) {
+// The words of a query that is words alone ranked by relevance: no emoji, no filter.
+std::optional<WordsMatch> words_alone(const AssetQuery& query) {
   AssetQuery plain;
   plain.text = query.text;
   plain.limit = query.limit;
   plain.offset = query.offset;
   if (!(query == plain) || !corvelin::emoji_in(query.text).empty()) return std::nullopt;
-  return AssetCatalog::fts_expression(query.text);
+  return AssetCatalog::fts_words(query.text);
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& qu
   // are read for the page alone. Both statements read one snapshot.
   static const std::string rows_sql =
       fmt::format("{}\nFROM assets a WHERE a.key IN (SELECT value FROM json_each(?))", kSelectList);
-  const std::optional<std::string> words = words_alone(query);
+  const std::optional<WordsMatch> words = words_alone(query);
   const std::lock_guard lock(mutex_);
   return connection_.read_transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
     std::optional<std::vector<std::int64_t>> keys;

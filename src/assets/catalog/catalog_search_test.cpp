@@ -404,6 +404,17 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("drums", AssetSort::relevance, 200, 0, plain),
       with("rain", AssetSort::relevance, 300, 0, plain),    // in names, tags or both
       with("pixabay", AssetSort::relevance, 30, 500, plain),  // the provider's column
+      // Words together: every word's phrases are matched on their own and the matches joined, and a prefix
+      // only one indexed term starts with is matched as that term.
+      with(common + " " + std::string(testing_assets::kRareWord), AssetSort::relevance, 30, 0, plain),
+      with("loops drums", AssetSort::relevance, 100, 0, plain),  // forms in both words
+      with(common + " " + common, AssetSort::relevance, 30, 0, plain),  // one word twice
+      with("glow sh rain", AssetSort::relevance, 60, 5, plain),
+      with("loop zzzq", AssetSort::relevance, 30, 0, plain),  // a word no asset has
+      with("pixab", AssetSort::relevance, 30, 20, plain),     // a prefix of one term
+      with("zeph", AssetSort::relevance, 30, 0, plain),
+      with("g1", AssetSort::relevance, 30, 0, plain),         // a prefix of many terms
+      with("lo", AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::popular, 30, 20, plain),
       with(common, AssetSort::name, 60, 0, plain),
       with(common, AssetSort::newest, 30, 0, plain),
