@@ -26,6 +26,9 @@ namespace {
 // Scripts are a few lines; anything this large is not one.
 constexpr std::size_t kLargestScript = 16 << 20;
 
+// How long a click looks for a target it can't find yet.
+constexpr std::chrono::seconds kClickTargetWait{5};
+
 ui::Delay milliseconds(std::uint64_t ms) {
   return ui::Delay{ms / 1000, static_cast<std::uint32_t>((ms % 1000) * 1'000'000)};
 }
@@ -65,6 +68,9 @@ class Steps {
     (void)driven_([&](Driven& d) { text = d.dump(); });
     return text;
   }
+
+  // Whether the target can be found in the window now.
+  bool found(const At& at) const { return locate(at).has_value(); }
 
   void operator()(const step::Dump&) const {
     if (auto text = dump()) say(fmt::format("drive: {}", *text));
@@ -283,6 +289,15 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
       // The file is the go-ahead of whoever runs the script; it is taken away once seen.
       std::error_code ignored;
       while (!std::filesystem::remove(until->path, ignored)) co_await pause(100);
+    } else if (const auto* click = std::get_if<step::Click>(&step)) {
+      // What the click aims at may be drawn a few frames later than the script's own waits allow on a loaded
+      // machine (a sheet that opens, a list that fills): it is looked for again for a while before it's missed.
+      const ui::Instant started = app.dispatcher().now();
+      while (!doing.found(click->at) && app.dispatcher().now() - started < kClickTargetWait) {
+        co_await pause(100);
+        draw_now(window);
+      }
+      doing(*click);
     } else if (const auto* expect = std::get_if<step::Expect>(&step)) {
       const ui::Instant started = app.dispatcher().now();
       while (const auto text = doing.dump()) {

@@ -28,6 +28,7 @@ namespace {
 // What reached the window's elements and listeners past the guards.
 struct Heard {
   int clicks = 0;
+  bool late = false;  // a second button, "late", is drawn
   std::vector<ui::MouseMoveEvent> moves;
   std::vector<std::pair<std::string, ui::Instant>> keys;
 };
@@ -53,8 +54,17 @@ struct Stage {
                       .h(30)
                       .on_click([heard = heard](const ui::ClickEvent&, ui::Window&) { ++heard->clicks; })
                       .child(editor::named_mark("button", marks));
-    return ui::AnyElement(
-        ui::div().size_full().child(guard.absolute()).child(listener.absolute()).child(std::move(button)));
+    ui::Div stage = ui::div().size_full().child(guard.absolute()).child(listener.absolute()).child(std::move(button));
+    if (heard->late) {
+      stage.child(ui::div()
+                      .id("late")
+                      .relative()
+                      .w(80)
+                      .h(30)
+                      .on_click([heard = heard](const ui::ClickEvent&, ui::Window&) { ++heard->clicks; })
+                      .child(editor::named_mark("late", marks)));
+    }
+    return ui::AnyElement(std::move(stage));
   }
 };
 
@@ -153,6 +163,7 @@ TEST_F(DriveRunner, TheGuardsStopRealInputButNotTheRunners) {
       "click @#button\n"
       "key cmd-z\n"
       "click @#nowhere\n");
+  advance(5'100);
   EXPECT_EQ(heard_->clicks, 1);
   ASSERT_EQ(heard_->keys.size(), 1u);
   EXPECT_EQ(heard_->keys[0].first, "ctrl-z");
@@ -219,6 +230,22 @@ TEST_F(DriveRunner, ExpectWaitsForTheDumpAndGivesUpAfter120Seconds) {
   EXPECT_EQ(said_, (std::vector<std::string>{"drive: seen", "drive: never saw never", "drive: next", "drive: done"}));
 }
 
+TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
+  play("click @#late\necho clicked\nclick @#nowhere\necho after\n");
+  advance(1'000);
+  EXPECT_TRUE(said_.empty());
+  heard_->late = true;  // the target is drawn a second late: the click waits for it
+  window_.get()->refresh();
+  advance(200);
+  EXPECT_EQ(heard_->clicks, 1);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: clicked"}));
+  advance(4'800);  // a target never drawn is missed after five seconds, not before
+  EXPECT_EQ(said_.size(), 1u);
+  advance(300);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: clicked", "drive: click Named(\"nowhere\"): not found",
+                                             "drive: after", "drive: done"}));
+}
+
 TEST_F(DriveRunner, AGoneModelOrWindowOnlyMakesStepsFindNothing) {
   model_alive_ = false;
   play(
@@ -229,6 +256,7 @@ TEST_F(DriveRunner, AGoneModelOrWindowOnlyMakesStepsFindNothing) {
       "update-check-background\n"
       "click 1,1\n"
       "wclick stop\n");
+  advance(5'100);
   EXPECT_EQ(said_, (std::vector<std::string>{
                        "drive: picture: entity released",
                        "drive: menubar quit: entity released",

@@ -114,6 +114,7 @@ TEST_F(InspectorGolden, AnOpenFontList) {
     }
   };
   draw(true);
+  testing::await_media(opened.h(), window);
   // A font card over the panel read for the picked clip, with its pick open over a fixed set of families:
   // the machine's own would make the picture differ from one computer to the next.
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {

@@ -43,6 +43,22 @@ inline void mask(ui::Bitmap& picture, const Mask& m, float scale) {
   }
 }
 
+// The open project's strips and the pictures they name decode on threads the stepped clock doesn't hurry: on a
+// loaded machine they may not have arrived when a picture is taken, which then differs from the golden. Draws
+// the window until they have, for at most 30 s.
+inline void await_media(HeadlessEditor& h, ui::Window& window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto arrived = [&] {
+    return h.with([](Editor& e) { return !e.state.open_project() || lane_media_ready(e); }) &&
+           ui::ImageCache::shared().decoding() == 0;
+  };
+  while (!arrived() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window.draw_now();
+  }
+}
+
 inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, const std::string& name,
                                   const std::vector<Mask>& masks = {}) {
   ui::WindowOptions options;
@@ -54,18 +70,7 @@ inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, 
     h.act([](Editor&, ui::Context<Editor>&) {});
     h.advance(std::chrono::milliseconds(400));
   }
-  // The open project's strips and the pictures they name decode on threads the stepped clock doesn't hurry:
-  // on a loaded machine they may not have arrived yet, and a picture without them differs from the golden.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const auto arrived = [&] {
-    return h.with([](Editor& e) { return !e.state.open_project() || lane_media_ready(e); }) &&
-           ui::ImageCache::shared().decoding() == 0;
-  };
-  while (!arrived() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    h.act([](Editor&, ui::Context<Editor>&) {});
-    (void)window.draw_now();
-  }
+  await_media(h, window);
   (void)window.draw_now();
   for (const float scale : {1.0f, 2.0f}) {
     ui::Bitmap picture = ui::testing::window_picture(window, scale);
