@@ -716,7 +716,8 @@ std::string joined(const std::vector<std::string>& areas) {
 }  // namespace
 
 std::string Editor::dump() {
-  // The describe lines of panels not in the application yet stand as "-": areas 14 and 19.
+  // Areas 14 and 19 stand as "-": the room kit's and the new-project sheet's lines are printed with areas 12
+  // and 9, where the scripts already wait on them.
   std::string always = joined({
       areas::updater(*this),
       areas::menu_bar(*this),
@@ -741,11 +742,10 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Area 33 is the describe line of a panel still to come.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
                  online->describe(),
-                 areas::agent(*this), areas::create_area(*this), areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
+                 areas::agent(*this), areas::create_area(*this), areas::background(*this), auto_zoom.describe(), areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this), areas::lines(*this)});
 }
 
