@@ -26,8 +26,9 @@
 //                                script's steps stands for its media id
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
-//   # e2e: lut <name>            (with open) the package's "lut" folder holds "<name>.cube", a 2-point LUT
-//                                that swaps red and blue
+//   # e2e: lut <name>            a 2-point LUT that swaps red and blue, "<name>.cube": with open in the
+//                                package's "lut" folder, else in the Looks folder of the person's shared
+//                                library (the run's "shared-library" folder), where any project finds it
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
@@ -156,6 +157,7 @@
 #include "app/host/testing/opened_host.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
 #include "app/shell/testing/app_process.h"
+#include "assets/shared_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
 #include "assets/providers/testing/loopback_service.h"
 #include "core/files/project_folder.h"
@@ -1257,7 +1259,6 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
-  ASSERT_TRUE(asked.luts.empty() || asked.open) << "a LUT without a package to open";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   E2eFolder folder(asked.fresh_settings, asked.settings);
   if (asked.overlays) {
@@ -1374,6 +1375,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
       steps.replace(at, 6, address);
     played = folder.root() / script.filename();
   }
+  const fs::path shared_library = folder.root() / "shared-library";
+  if (!asked.luts.empty() && !asked.open) variables["SV_ENGINE_LIBRARY"] = shared_library.string();
   folder.set_variables(variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits(asked.kit_logo));
@@ -1400,12 +1403,14 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
       package->record({1}, true, footage);
     }
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
-    const fs::path luts = project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut";
-    for (const std::string& name : asked.luts) {
-      fs::create_directories(luts);
-      std::ofstream(luts / (name + ".cube"))
-          << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
-    }
+  }
+  const fs::path luts =
+      package ? project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut"
+              : SharedLibrary(shared_library).url(SharedLibraryFolder{SharedLibraryFolder::looks});
+  for (const std::string& name : asked.luts) {
+    fs::create_directories(luts);
+    std::ofstream(luts / (name + ".cube"))
+        << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
   }
   if (played != script) std::ofstream(played) << steps;
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);

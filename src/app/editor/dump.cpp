@@ -53,6 +53,7 @@
 #include "app/render_view/render_pieces.h"
 #include "app/scripts/script_facts.h"
 #include "core/json/enum_words.h"
+#include "core/composition/composition_variables.h"
 #include "app/scripts/vault_folder.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -492,10 +493,33 @@ std::string undo_redo(const Editor& e) {
                      debug_quoted(open->redo_name.value_or("")), open->timeline.describe());
 }
 
+// Each HTML visual on the tracks, in track and clip order: its clip, who draws it and the template it was
+// placed from; "none" without one.
+std::string html_renderers(const Project& project) {
+  std::vector<std::string> found;
+  for (const Track* track : project.video_audio_and_look_tracks()) {
+    for (const Clip& clip : track->clips) {
+      const GraphicContent* graphic = clip.content.as_graphic();
+      if (!graphic || !composition::VisualSource::of(*graphic)) continue;
+      std::string item = fmt::format("{} {}", clip.id, word_of(composition::VisualSource::renderer(*graphic)));
+      if (const std::optional<std::string> name = composition::VisualSource::template_name(*graphic))
+        item += " " + *name;
+      found.push_back(std::move(item));
+    }
+  }
+  return found.empty() ? std::string("none") : fmt::format("{}", fmt::join(found, ", "));
+}
+
 std::string render_and_review(const Editor& e) {
-  return fmt::format("{} | renderers none | hovered {} | insp-tab - | {}",
-                     render_view::describe(e.render_queue, *e.timeline_panel_state.render_states),
-                     e.timeline_panel_state.hovered_clip.value_or("none"), e.review_dump());
+  const OpenProject* open = e.state.open_project();
+  const std::string renderers = open && open->snapshot ? html_renderers(*open->snapshot) : std::string("none");
+  // The open tab of the panel last read, by its number.
+  std::string tab = "-";
+  if (const inspector::Panel* shown = open ? open->inspector.shown() : nullptr)
+    tab = fmt::format("{}", static_cast<unsigned>(shown->tab));
+  return fmt::format("{} | renderers {} | hovered {} | insp-tab {} | {}",
+                     render_view::describe(e.render_queue, *e.timeline_panel_state.render_states), renderers,
+                     e.timeline_panel_state.hovered_clip.value_or("none"), tab, e.review_dump());
 }
 
 std::string transcript(const Editor& e) {
@@ -692,7 +716,8 @@ std::string joined(const std::vector<std::string>& areas) {
 }  // namespace
 
 std::string Editor::dump() {
-  // The describe lines of panels not in the application yet stand as "-": areas 14 and 19.
+  // Areas 14 and 19 stand as "-": the room kit's and the new-project sheet's lines are printed with areas 12
+  // and 9, where the scripts already wait on them.
   std::string always = joined({
       areas::updater(*this),
       areas::menu_bar(*this),
@@ -717,11 +742,10 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Area 33 is the describe line of a panel still to come.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
                  online->describe(),
-                 areas::agent(*this), areas::create_area(*this), areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
+                 areas::agent(*this), areas::create_area(*this), areas::background(*this), auto_zoom.describe(), areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this), areas::lines(*this)});
 }
 

@@ -4,12 +4,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
+#include "app/graphics_mode/testing/template_graphic.h"
+#include "app/inspector/panels/inspector.h"
 #include "record/session/preflight.h"
 #include "core/model/project.h"
 
@@ -207,8 +212,8 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             "described folded codecs checking] span None takes 0 to ",
                             " || online none key unknown thumbnails 0 downloads 0 || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
                             " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
-                            " || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
-                            "|| kit none panel closed brands not read yet",
+                            " || background chip hidden list closed rows [] mattes [unknown] prompt idle || auto-zoom closed level "
+                            "1.75 sensitivity medium preset 1.75 plan none || kit none panel closed brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
                             " || graphic - || templates unseen || saved-templates mine [] kit []",
                             " || lines busy false []",
@@ -245,6 +250,48 @@ TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
   EXPECT_TRUE(area(read).starts_with("mode Sound inspector Mix/Sound targets 0; ")) << area(read);
   EXPECT_NE(area(read).find(" held Padding 0.0625 "), std::string::npos) << area(read);
   h.with([](Editor& e) { e.state.value = State::Start{}; });
+}
+
+// The render area names each HTML visual's renderer (the template it was placed from after it) and the
+// open tab of the inspector's last panel by its number.
+TEST(EditorDump, TheRenderAreaNamesTheHtmlVisualsRenderersAndTheOpenTab) {
+  HeadlessEditor h;
+  h.start();
+  const auto area = [](const std::string& dump) {
+    const std::size_t at = dump.find(" | renderers ");
+    return at == std::string::npos ? std::string() : dump.substr(at, dump.find(" | reviewbar", at) - at);
+  };
+  GraphicContent plain;
+  plain.template_name = std::string(composition::kVisualTemplate);
+  plain.propsJSON = composition::VisualSource{"assets/hyperframes/own.html", {}}.props_json();
+  const std::vector<Clip> clips = {
+      graphics_mode::testing::template_clip("v1", 0, 2, "checklist"),
+      test_timeline::clip_of("v2", 2, 2, ClipContent::graphic(plain)),
+      test_timeline::clip_of("solid", 4, 1),
+  };
+  const std::string template_id = packs::graphic("checklist")->full_id();
+  const auto [before, read, info] = h.with([&](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(graphics_mode::testing::with_graphics(clips));
+    e.state.value = State::Open{std::move(open)};
+    std::string unread = e.dump();
+    (void)e.inspector_read();
+    std::string project = e.dump();
+    inspector::Inspector& inspector = e.state.open_project()->inspector;
+    inspector.tabs[inspector::Kind::Project] = inspector::Tab::Info;
+    inspector.cache.reset();
+    (void)e.inspector_read();
+    std::string remembered = e.dump();
+    e.state.value = State::Start{};
+    return std::tuple{unread, project, remembered};
+  });
+  const std::string visuals = fmt::format(" | renderers v1 webkit {}, v2 addon | hovered none", template_id);
+  EXPECT_EQ(area(before), visuals + " | insp-tab -") << before;
+  EXPECT_EQ(area(read), visuals + " | insp-tab 0") << read;
+  EXPECT_EQ(area(info), visuals + " | insp-tab 1") << info;
+  EXPECT_NE(info.find(" || mode Edit inspector Project/Info "), std::string::npos) << info;
+  // Without a visual the field says so.
+  EXPECT_NE(open_dump([](Editor&) {}).find(" | renderers none | "), std::string::npos);
 }
 
 TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {

@@ -250,8 +250,8 @@ class Editor {
   Editor(Editor&&) noexcept;
   ~Editor();
 
-  // The stand-in start view: the window background, the product name and the library's projects by name,
-  // each with the id "library-entry-{n}".
+  // The main window's view: the top bar, the strips under it, the start view or the room on show, and the
+  // sheets and layers over them.
   ui::AnyElement render(ui::Window& window, ui::Context<Editor>& cx);
 
   // The views of the main window's frame (rooms/): the top bar and the item model it and the dump share,
