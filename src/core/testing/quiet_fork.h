@@ -8,13 +8,12 @@
 // until two looks a millisecond apart find every other thread asleep. A child that can exec at once needs none
 // of this.
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,8 +26,14 @@ inline bool other_threads_asleep() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
     if (entry.path().filename() == self) continue;
-    std::ifstream file(entry.path() / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read by hand: a thread that ends between the listing and the read fails the read with ESRCH, which a
+    // stream turns into an exception.
+    std::string stat;
+    if (const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      char buffer[512];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) stat.append(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
     // The state follows the parenthesised name, which may itself hold parentheses.
     const std::size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;  // gone meanwhile
