@@ -27,9 +27,9 @@ using render_view::RenderRow;
 using render_view::RowState;
 
 constexpr const char* kQueueMono = "Sometype Mono";
-// Every row is as tall as the others (its two lines of text decide), so the rows away from the list's view
-// are spacers of their height; the rows start under the heading, whose height is reckoned, and the rows
-// built beyond either edge absorb what that is off by.
+// Every row is as tall as the others (its two lines of text decide, about 41.5 px), so the rows away from the
+// list's view are spacers of that height; the rows start under the heading, whose height is reckoned too, and
+// the rows built beyond either edge absorb what either is off by.
 constexpr float kRowHeight = 41.5f;
 constexpr float kListHeight = 360;
 constexpr float kListPadding = 6;
@@ -60,8 +60,6 @@ ui::AnyElement queue_row(const Editor& e, const RenderRow& row, ui::Context<Edit
       ui::div()
           .flex()
           .flex_row()
-          .flex_none()
-          .h(kRowHeight)
           .items_center()
           .gap(10)
           .padding_top(8)
