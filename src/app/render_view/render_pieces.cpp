@@ -156,6 +156,21 @@ std::vector<const RenderRow*> queue_rows(const RenderUi& ui) {
   return listed;
 }
 
+RowSpan rows_in_view(std::size_t count, float height, float top, float bottom, std::size_t beyond) {
+  if (!(height > 0) || !std::isfinite(height) || std::isnan(top) || std::isnan(bottom) || bottom < top) {
+    return {0, count};
+  }
+  // Row r spans [r × height, (r + 1) × height): it meets the span from floor(top / height) to before
+  // ceil(bottom / height).
+  const auto held = [count](double rows) {
+    if (!(rows > 0)) return std::size_t{0};
+    return rows >= static_cast<double>(count) ? count : static_cast<std::size_t>(rows);
+  };
+  const std::size_t first = held(std::floor(static_cast<double>(top) / height));
+  const std::size_t end = std::max(first, held(std::ceil(static_cast<double>(bottom) / height)));
+  return {first - std::min(first, beyond), end + std::min(count - end, beyond)};
+}
+
 std::string describe_row(const RenderRow& row) {
   std::string line = fmt::format("{} {}", row.key, dump_word(row.state));
   if (row.state == RowState::queued) {

@@ -3,6 +3,7 @@
 // and ring, the swatch of a graphic's colour, the small buttons, the words and colours of the row states and
 // actions, which rows the queue lists, and the queue's line in the driver's dump.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +51,16 @@ ActionButton queue_button(timeline::RenderAction action, std::string_view key);
 
 // The rows the queue lists: every row not simply ready, in row order.
 std::vector<const RenderRow*> queue_rows(const RenderUi& ui);
+
+// The rows [first, last) of a list of `count` rows, each `height` tall, that meet the span from `top` to
+// `bottom` (px down the list from its first row) or lie within `beyond` rows of it. Every row when the
+// span or the height is not a usable number.
+struct RowSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+RowSpan rows_in_view(std::size_t count, float height, float top, float bottom, std::size_t beyond);
 
 // The queue's line for the driver: "renders none" without rows, else "renders {rows} | button {the overall
 // status, quoted} | queue open|closed | card {key}|none".

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/timeline/render_state.h"
+#include "ui/elements/scroll.h"
 #include "ui/style/geometry.h"
 
 namespace corvelin::app::render_view {
@@ -37,6 +38,7 @@ struct RenderRow {
 struct RenderUi {
   std::vector<RenderRow> rows;
   bool queue_open = false;          // the popover under the render button
+  ui::ScrollHandle queue_scroll;    // the popover's list, which builds only the rows near its view
   std::optional<std::string> card;  // the clip whose card shows
   bool card_hovered = false;
   // The timeline surface's top-left corner in the window, as last laid out; none before.

@@ -27,6 +27,14 @@ using render_view::RenderRow;
 using render_view::RowState;
 
 constexpr const char* kQueueMono = "Sometype Mono";
+// Every row is as tall as the others (its two lines of text decide, about 41.5 px), so the rows away from the
+// list's view are spacers of that height; the rows start under the heading, whose height is reckoned too, and
+// the rows built beyond either edge absorb what either is off by.
+constexpr float kRowHeight = 41.5f;
+constexpr float kListHeight = 360;
+constexpr float kListPadding = 6;
+constexpr float kHeadingHeight = 27;
+constexpr std::size_t kRowsBeyond = 3;
 
 
 const RenderRow* card_row(const Editor& e) {
@@ -93,9 +101,10 @@ std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx) {
                         .left(origin->x)
                         .top(origin->y)
                         .w(340)
-                        .max_h(360)
+                        .max_h(kListHeight)
                         .overflow_y_scroll()
-                        .padding(6)
+                        .track_scroll(e.render_queue.queue_scroll)
+                        .padding(kListPadding)
                         .flex()
                         .flex_col()
                         .child(ui::div()
@@ -112,7 +121,15 @@ std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx) {
                                               .text_size(11)
                                               .text_colour(ui::rgb(0x8A8A8A))));
   const std::vector<const RenderRow*> listed = render_view::queue_rows(e.render_queue);
-  for (const RenderRow* row : listed) popover.child(queue_row(e, *row, cx));
+  const float top = std::max(0.0f, -e.render_queue.queue_scroll.offset().y) - kListPadding - kHeadingHeight;
+  const render_view::RowSpan built =
+      render_view::rows_in_view(listed.size(), kRowHeight, top, top + kListHeight, kRowsBeyond);
+  const auto spacer = [&](std::size_t rows) {
+    if (rows > 0) popover.child(ui::div().flex_none().h(static_cast<float>(rows) * kRowHeight));
+  };
+  spacer(built.first);
+  for (std::size_t i = built.first; i < built.last; ++i) popover.child(queue_row(e, *listed[i], cx));
+  spacer(listed.size() - built.last);
   if (listed.empty()) {
     popover.child(ui::div().padding_y(8).padding_x(10).text_size(12).text_colour(ui::rgb(0x8A8A8A)).child(
         ui::text("Every graphic is rendered. Playback and export use the cache.")));
