@@ -137,6 +137,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <ebur128.h>
@@ -682,6 +683,19 @@ Difference difference_outside(const ui::Bitmap& shown, const ui::Bitmap& decoded
   return difference;
 }
 
+// Keeps two pictures that should have matched in golden-failures/, as "{name}.{first_kind}.png" and
+// "{name}.{second_kind}.png", to be looked at; their common stem.
+std::string keep_failed_pair(const std::string& name, const ui::Bitmap& first, std::string_view first_kind,
+                             const ui::Bitmap& second, std::string_view second_kind) {
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const std::string stem = (failures / name).string();
+  (void)ui::testing::save_png(first, fmt::format("{}.{}.png", stem, first_kind));
+  (void)ui::testing::save_png(second, fmt::format("{}.{}.png", stem, second_kind));
+  return stem;
+}
+
 // Empty when the script's picture shows the movie's frame; otherwise how far off it is. Both pictures go to
 // golden-failures/ then, to be looked at.
 std::string compare_with_movie(const fs::path& folder, const fs::path& movie, const MovieFrame& asked) {
@@ -691,12 +705,7 @@ std::string compare_with_movie(const fs::path& folder, const fs::path& movie, co
   if (!decoded) return decoded.error();
   const Difference off = difference_outside(*shown, *decoded, asked.left_out);
   if (off.mean() <= kMovieTolerance) return {};
-  const fs::path failures = fs::current_path() / "golden-failures";
-  std::error_code ignored;
-  fs::create_directories(failures, ignored);
-  const std::string stem = (failures / asked.picture).string();
-  (void)ui::testing::save_png(*shown, stem + ".shown.png");
-  (void)ui::testing::save_png(*decoded, stem + ".ffmpeg.png");
+  const std::string stem = keep_failed_pair(asked.picture, *shown, "shown", *decoded, "ffmpeg");
   const Area& a = asked.left_out;
   const std::string where =
       a.width > 0 ? fmt::format("outside {},{} {}×{}", a.x, a.y, a.width, a.height) : std::string("over it all");
@@ -736,12 +745,7 @@ std::string compare_with_render(const fs::path& folder, const fs::path& twin, co
   if (!made) return made.error();
   const ui::Bitmap& rendered = *made;
   if (ui::testing::similar(*shown, rendered, kRenderTolerance)) return {};
-  const fs::path failures = fs::current_path() / "golden-failures";
-  std::error_code ignored;
-  fs::create_directories(failures, ignored);
-  const std::string stem = (failures / asked.picture).string();
-  (void)ui::testing::save_png(*shown, stem + ".shown.png");
-  (void)ui::testing::save_png(rendered, stem + ".rendered.png");
+  const std::string stem = keep_failed_pair(asked.picture, *shown, "shown", rendered, "rendered");
   const Difference off = difference_outside(*shown, rendered, Area{});
   return fmt::format(
       "{}.png is not the renderer's frame at {} s within {} levels: {:.2f} levels on average, {:.1f}% of the "
@@ -771,12 +775,8 @@ std::string compare_export_with_render(const fs::path& exports, const fs::path& 
   if (!rendered) return rendered.error();
   const Difference off = difference_outside(*decoded, *rendered, Area{});
   if (off.mean() <= kMovieTolerance) return {};
-  const fs::path failures = fs::current_path() / "golden-failures";
-  std::error_code ignored;
-  fs::create_directories(failures, ignored);
-  const std::string stem = (failures / fmt::format("exported-{:.3f}", asked.seconds)).string();
-  (void)ui::testing::save_png(*decoded, stem + ".ffmpeg.png");
-  (void)ui::testing::save_png(*rendered, stem + ".rendered.png");
+  const std::string stem =
+      keep_failed_pair(fmt::format("exported-{:.3f}", asked.seconds), *decoded, "ffmpeg", *rendered, "rendered");
   return fmt::format(
       "\"{}\" at {} s is {:.2f} levels on average from the renderer's frame (at most {}): red {:.2f}, green "
       "{:.2f}, blue {:.2f}; {:.1f}% of the pixels more than 16 levels off; both pictures are at {}.ffmpeg.png and "
