@@ -604,20 +604,36 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
       lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
     }
   }
+  // The script stops the take after its waits, and a loaded machine carries out the Stop click late, so a
+  // take may run a little long; it must never be short, and its sources must agree with one another.
+  constexpr double kShort = 0.5;
+  constexpr double kLate = 3.0;
+  constexpr double kApart = 0.5;
   std::string off;
+  const auto say = [&](const std::string& what) { off += (off.empty() ? "" : "; ") + what; };
+  std::optional<std::pair<double, double>> span;  // shortest and longest source
   const auto expect = [&](bool wanted, const char* source, const std::string& folder, const std::string& kind) {
     if (!wanted) return;
     const auto found = lengths.find({folder, kind});
     if (found == lengths.end()) {
-      off += fmt::format("{}no {} stream for the {} in {}", off.empty() ? "" : "; ", kind, source, package->string());
-    } else if (!(std::abs(found->second - asked.seconds) <= 0.5)) {
-      off += fmt::format("{}the {}'s {} lasts {:.2f} s, not {} s within 0.5", off.empty() ? "" : "; ", source, kind,
-                         found->second, asked.seconds);
+      say(fmt::format("no {} stream for the {} in {}", kind, source, package->string()));
+      return;
     }
+    const double seconds = found->second;
+    if (!(seconds >= asked.seconds - kShort && seconds <= asked.seconds + kLate)) {
+      say(fmt::format("the {}'s {} lasts {:.2f} s, not {} s (from {} short to {} long)", source, kind, seconds,
+                      asked.seconds, kShort, kLate));
+    }
+    span = span ? std::pair(std::min(span->first, seconds), std::max(span->second, seconds))
+                : std::pair(seconds, seconds);
   };
   expect(asked.screen, "screen", "screen", "video");
   expect(asked.camera, "camera", "camera", "video");
   expect(asked.mic, "mic", "camera", "audio");
+  if (span && span->second - span->first > kApart) {
+    say(fmt::format("the sources last from {:.2f} s to {:.2f} s, more than {} s apart", span->first, span->second,
+                    kApart));
+  }
   return off;
 }
 
