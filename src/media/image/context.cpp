@@ -101,6 +101,7 @@ std::uint64_t Context::trim_pool() {
   recycler_->take_all();
   const std::lock_guard lock(pool_mutex_);
   pool_.clear();
+  dry_output_.reset();
   return held.bytes;
 }
 

@@ -112,7 +112,7 @@ class Context {
   };
   // The textures and bytes in the pool and the recycler.
   Held pool_held() const;
-  // Lets go of every pooled and recycled texture; returns the bytes they held.
+  // Lets go of every pooled and recycled texture (and the dry runs' output); returns the bytes the pool held.
   std::uint64_t trim_pool();
 
   // Prepared programs, each made once and kept for the life of the context. For kinds other than op,
@@ -194,6 +194,7 @@ class Context {
 
   mutable std::mutex pool_mutex_;  // the frame lock; taken before any other
   Pool pool_;                      // guarded by pool_mutex_
+  std::shared_ptr<Texture> dry_output_;  // what prepare compiles against; guarded by pool_mutex_
   std::shared_ptr<Recycler> recycler_;
   mutable std::mutex last_used_mutex_;
   std::chrono::steady_clock::time_point last_used_;  // guarded by last_used_mutex_

@@ -146,10 +146,15 @@ std::size_t Context::prepare(const Image& image, const Rect& extent, TextureForm
   if (!fuse_ || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return 0;
   std::vector<Pass> passes;
   {
-    const Tex out = output(extent, format);
     PoolLock pool = pool_for_frame();
+    // A dry run never draws into its output, so one of each size and format serves every prepared frame: a
+    // new one per frame zero-filled megabytes each time, for nothing.
+    if (!dry_output_ || dry_output_->width() != width || dry_output_->height() != height ||
+        dry_output_->format() != format) {
+      dry_output_ = backend_->make_texture(width, height, format);
+    }
     Frame frame(*this, pool, true);
-    frame.fused_into(out, format, frame.fuse(image, extent));
+    frame.fused_into(Tex::owned(dry_output_).placed(extent.x, extent.y, 1, 1), format, frame.fuse(image, extent));
     passes = frame.passes();
   }
   std::size_t made = 0;

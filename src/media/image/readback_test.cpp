@@ -155,5 +155,30 @@ TEST(Readback, PrepareMakesTheFusedProgramsOnce) {
   EXPECT_EQ(b.runs, 0);
 }
 
+TEST(Readback, PreparedFramesShareOneOutputOfEachSizeAndFormat) {
+  const Image image = grey_source(4, 4).vantle_opacity(0.5).composited_over(Image::color(RGBA{0, 0, 1, 1}));
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& b = *backend;
+  const auto context = test_context(std::move(backend));
+  const auto outputs_made = [&](TextureFormat format, const Rect& extent) {
+    const int before = b.made[format];
+    context->prepare(image, extent, format);
+    return b.made[format] - before;
+  };
+  // The first of a size and format makes its output; the same again, placed elsewhere, makes none; another
+  // size or format makes a new one. Pooled textures for the passes come and go in the pool as before.
+  const int first = outputs_made(TextureFormat::rgba8, {0, 0, 4, 4});
+  EXPECT_GE(first, 1);
+  EXPECT_EQ(outputs_made(TextureFormat::rgba8, {0, 0, 4, 4}), 0);
+  EXPECT_EQ(outputs_made(TextureFormat::rgba8, {7, 3, 4, 4}), 0);
+  EXPECT_EQ(outputs_made(TextureFormat::rgba8, {0, 0, 5, 4}), 1);
+  EXPECT_GE(outputs_made(TextureFormat::rgba16f, {0, 0, 5, 4}), 1);
+  // Drawing after a prepare is untouched by the shared output.
+  const auto drawn = context->render_rgba8(image, {0, 0, 4, 4});
+  const auto fresh = test_context()->render_rgba8(image, {0, 0, 4, 4});
+  ASSERT_TRUE(drawn && fresh);
+  EXPECT_EQ(drawn->bytes, fresh->bytes);
+}
+
 }  // namespace
 }  // namespace corvelin::image
