@@ -145,11 +145,26 @@ std::string WordsMatch::expression() const {
   return out;
 }
 
+namespace {
+
+// Resets a statement the connection keeps once it has been read, so that it holds no read of the file open.
+struct ResetAfter {
+  sqlite3_stmt* statement;
+  ~ResetAfter() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+}  // namespace
+
 std::optional<std::pair<std::int64_t, std::int64_t>> RelevanceRanker::stamp(SQLiteConnection& connection) {
   // Another connection's commit moves data_version; this connection's own writes move its change count.
-  StatementHandle version = prepared_statement(connection.handle(), "PRAGMA data_version");
-  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return std::nullopt;
-  return std::pair{sqlite3_column_int64(version.get(), 0), connection.total_changes()};
+  auto version = connection.kept("PRAGMA data_version");
+  if (!version || !*version) return std::nullopt;
+  const ResetAfter reset{*version};
+  if (sqlite3_step(*version) != SQLITE_ROW) return std::nullopt;
+  return std::pair{sqlite3_column_int64(*version, 0), connection.total_changes()};
 }
 
 bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& expression) {
@@ -165,10 +180,11 @@ bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& ex
   gathered_.phrases = 0;
   static const std::string sql = fmt::format(
       "SELECT {}(assets_fts) FROM assets_fts WHERE assets_fts MATCH ?1 LIMIT 1", kRelevanceFunction);
-  StatementHandle statement = prepared_statement(db, sql.c_str());
-  if (!statement) return false;
-  sqlite3_bind_text(statement.get(), 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
-  const int step = sqlite3_step(statement.get());
+  auto statement = connection.kept(sql);
+  if (!statement || !*statement) return false;
+  const ResetAfter reset{*statement};
+  sqlite3_bind_text(*statement, 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
+  const int step = sqlite3_step(*statement);
   if (step == SQLITE_DONE) return !gathered_.started;  // no match
   return step == SQLITE_ROW && gathered_.started && !gathered_.failed;
 }
