@@ -204,6 +204,21 @@ bool RelevanceRanker::join(const WordsMatch& words) {
   for (auto& list : gathered_.phrase_hits)
     if (!std::is_sorted(list.begin(), list.end(), by_key)) std::sort(list.begin(), list.end(), by_key);
 
+  if (words.groups.size() == 1 && phrases == 1) {
+    // One word with no other form: its rows are the matches, its hits theirs.
+    const auto& list = gathered_.phrase_hits.front();
+    keys_.resize(list.size());
+    hits_.resize(list.size());
+    bool ascending = true;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+      keys_[row] = list[row].first;
+      hits_[row] = list[row].second;
+      ascending = ascending && (row == 0 || keys_[row - 1] < keys_[row]);
+    }
+    if (ascending) return true;
+    keys_.clear();
+    hits_.clear();
+  }
   // A group matches where any of its phrases is; the expression where every group does.
   std::vector<std::int64_t> group_keys, joined;
   std::size_t at = 0;
@@ -348,6 +363,16 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
     if (x <= 0.0) x = 1e-6;
     idf[i] = x;
   }
+  // The length part of each term's divisor depends on the row's token count alone: worked out once per count.
+  constexpr std::size_t kCountsHeld = 4096;
+  std::vector<double> lengths(kCountsHeld, -1.0);
+  const auto length_part = [&](std::int32_t tokens) {
+    const double D = static_cast<double>(tokens);
+    if (static_cast<std::size_t>(tokens) >= kCountsHeld) return k1 * (1 - b + b * D / avgdl);
+    double& held = lengths[static_cast<std::size_t>(tokens)];
+    if (held < 0) held = k1 * (1 - b + b * D / avgdl);
+    return held;
+  };
   std::vector<RankedKey> ranked;
   ranked.reserve(keys_.size());
   for (std::size_t row = 0; row < keys_.size(); ++row) {
@@ -356,11 +381,10 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
     const Facts facts = facts_[static_cast<std::size_t>(key)];
     if (facts.tokens < 0) return std::nullopt;  // bm25 would find the index damaged
     if (facts.place < 0) continue;              // no row to join: the statement drops it too
-    const double D = static_cast<double>(facts.tokens);
+    const double length = length_part(facts.tokens);
     double score = 0.0;
     const double* freq = &hits_[row * phrases];
-    for (std::size_t i = 0; i < phrases; ++i)
-      score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + k1 * (1 - b + b * D / avgdl)));
+    for (std::size_t i = 0; i < phrases; ++i) score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + length));
     ranked.push_back({-1.0 * score, facts.place, key});
   }
   const auto first = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));
