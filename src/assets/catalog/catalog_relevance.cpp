@@ -145,11 +145,26 @@ std::string WordsMatch::expression() const {
   return out;
 }
 
+namespace {
+
+// Resets a statement the connection keeps once it has been read, so that it holds no read of the file open.
+struct ResetAfter {
+  sqlite3_stmt* statement;
+  ~ResetAfter() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+}  // namespace
+
 std::optional<std::pair<std::int64_t, std::int64_t>> RelevanceRanker::stamp(SQLiteConnection& connection) {
   // Another connection's commit moves data_version; this connection's own writes move its change count.
-  StatementHandle version = prepared_statement(connection.handle(), "PRAGMA data_version");
-  if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return std::nullopt;
-  return std::pair{sqlite3_column_int64(version.get(), 0), connection.total_changes()};
+  auto version = connection.kept("PRAGMA data_version");
+  if (!version || !*version) return std::nullopt;
+  const ResetAfter reset{*version};
+  if (sqlite3_step(*version) != SQLITE_ROW) return std::nullopt;
+  return std::pair{sqlite3_column_int64(*version, 0), connection.total_changes()};
 }
 
 bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& expression) {
@@ -165,10 +180,11 @@ bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& ex
   gathered_.phrases = 0;
   static const std::string sql = fmt::format(
       "SELECT {}(assets_fts) FROM assets_fts WHERE assets_fts MATCH ?1 LIMIT 1", kRelevanceFunction);
-  StatementHandle statement = prepared_statement(db, sql.c_str());
-  if (!statement) return false;
-  sqlite3_bind_text(statement.get(), 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
-  const int step = sqlite3_step(statement.get());
+  auto statement = connection.kept(sql);
+  if (!statement || !*statement) return false;
+  const ResetAfter reset{*statement};
+  sqlite3_bind_text(*statement, 1, expression.data(), static_cast<int>(expression.size()), SQLITE_STATIC);
+  const int step = sqlite3_step(*statement);
   if (step == SQLITE_DONE) return !gathered_.started;  // no match
   return step == SQLITE_ROW && gathered_.started && !gathered_.failed;
 }
@@ -188,6 +204,21 @@ bool RelevanceRanker::join(const WordsMatch& words) {
   for (auto& list : gathered_.phrase_hits)
     if (!std::is_sorted(list.begin(), list.end(), by_key)) std::sort(list.begin(), list.end(), by_key);
 
+  if (words.groups.size() == 1 && phrases == 1) {
+    // One word with no other form: its rows are the matches, its hits theirs.
+    const auto& list = gathered_.phrase_hits.front();
+    keys_.resize(list.size());
+    hits_.resize(list.size());
+    bool ascending = true;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+      keys_[row] = list[row].first;
+      hits_[row] = list[row].second;
+      ascending = ascending && (row == 0 || keys_[row - 1] < keys_[row]);
+    }
+    if (ascending) return true;
+    keys_.clear();
+    hits_.clear();
+  }
   // A group matches where any of its phrases is; the expression where every group does.
   std::vector<std::int64_t> group_keys, joined;
   std::size_t at = 0;
@@ -332,6 +363,16 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
     if (x <= 0.0) x = 1e-6;
     idf[i] = x;
   }
+  // The length part of each term's divisor depends on the row's token count alone: worked out once per count.
+  constexpr std::size_t kCountsHeld = 4096;
+  std::vector<double> lengths(kCountsHeld, -1.0);
+  const auto length_part = [&](std::int32_t tokens) {
+    const double D = static_cast<double>(tokens);
+    if (static_cast<std::size_t>(tokens) >= kCountsHeld) return k1 * (1 - b + b * D / avgdl);
+    double& held = lengths[static_cast<std::size_t>(tokens)];
+    if (held < 0) held = k1 * (1 - b + b * D / avgdl);
+    return held;
+  };
   std::vector<RankedKey> ranked;
   ranked.reserve(keys_.size());
   for (std::size_t row = 0; row < keys_.size(); ++row) {
@@ -340,11 +381,10 @@ std::optional<std::vector<std::int64_t>> RelevanceRanker::page(SQLiteConnection&
     const Facts facts = facts_[static_cast<std::size_t>(key)];
     if (facts.tokens < 0) return std::nullopt;  // bm25 would find the index damaged
     if (facts.place < 0) continue;              // no row to join: the statement drops it too
-    const double D = static_cast<double>(facts.tokens);
+    const double length = length_part(facts.tokens);
     double score = 0.0;
     const double* freq = &hits_[row * phrases];
-    for (std::size_t i = 0; i < phrases; ++i)
-      score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + k1 * (1 - b + b * D / avgdl)));
+    for (std::size_t i = 0; i < phrases; ++i) score += idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + length));
     ranked.push_back({-1.0 * score, facts.place, key});
   }
   const auto first = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));

@@ -216,7 +216,7 @@ Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& qu
       list += std::to_string(key);
     }
     list += ']';
-    const std::vector<SQLRow> rows = TRY(c.query(rows_sql, {SQLValue::text(std::move(list))}));
+    const std::vector<SQLRow> rows = TRY(c.query_kept(rows_sql, {SQLValue::text(std::move(list))}));
     const Date now = clock_();
     std::vector<std::optional<Asset>> placed(keys->size());
     for (const SQLRow& row : rows) {

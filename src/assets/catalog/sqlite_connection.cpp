@@ -131,19 +131,27 @@ Result<SQLiteConnection, AssetError> SQLiteConnection::create(const std::string&
 }
 
 SQLiteConnection::SQLiteConnection(SQLiteConnection&& other) noexcept
-    : path_(std::move(other.path_)), db_(std::exchange(other.db_, nullptr)) {}
+    : path_(std::move(other.path_)), db_(std::exchange(other.db_, nullptr)), kept_(std::exchange(other.kept_, {})) {}
 
 SQLiteConnection& SQLiteConnection::operator=(SQLiteConnection&& other) noexcept {
   if (this != &other) {
+    drop_kept();
     if (db_) sqlite3_close_v2(db_);
     path_ = std::move(other.path_);
     db_ = std::exchange(other.db_, nullptr);
+    kept_ = std::exchange(other.kept_, {});
   }
   return *this;
 }
 
 SQLiteConnection::~SQLiteConnection() {
+  drop_kept();
   if (db_) sqlite3_close_v2(db_);
+}
+
+void SQLiteConnection::drop_kept() {
+  for (const Kept& k : kept_) sqlite3_finalize(k.statement);
+  kept_.clear();
 }
 
 Result<void, AssetError> SQLiteConnection::execute(std::string_view sql) {
@@ -238,25 +246,72 @@ Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::
   return statement.run(values);
 }
 
+Result<std::vector<SQLRow>, AssetError> SQLiteConnection::rows_of(sqlite3_stmt* statement,
+                                                                  const std::vector<SQLValue>& values,
+                                                                  std::string_view sql) {
+  TRY(bind(statement, values, sql));
+  std::vector<SQLRow> rows;
+  // The columns in the order a row keeps them (by name, the later of two of one name), worked out once the
+  // first step has prepared the statement again if the schema changed.
+  std::vector<std::string> names;
+  std::vector<int> order;
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (rows.empty()) {
+      const int count = sqlite3_column_count(statement);
+      names.reserve(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) names.push_back(decoded(sqlite3_column_name(statement, i)));
+      std::vector<int> sorted(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) sorted[static_cast<std::size_t>(i)] = i;
+      const auto name = [&](int i) -> const std::string& { return names[static_cast<std::size_t>(i)]; };
+      std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return name(a) < name(b); });
+      for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (i + 1 == sorted.size() || name(sorted[i + 1]) != name(sorted[i])) order.push_back(sorted[i]);
+    }
+    std::vector<std::pair<std::string, SQLValue>> columns;
+    columns.reserve(order.size());
+    for (const int i : order) columns.emplace_back(names[static_cast<std::size_t>(i)], column_value(statement, i));
+    rows.push_back(SQLRow(SQLRow::Sorted{}, std::move(columns)));
+  }
+  if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+  return rows;
+}
+
 Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query(std::string_view sql,
                                                                 const std::vector<SQLValue>& values) {
   const Statement statement(TRY(prepare(sql)));
   if (!statement.get()) return std::vector<SQLRow>();
-  TRY(bind(statement.get(), values, sql));
-  const int count = sqlite3_column_count(statement.get());
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) names.push_back(decoded(sqlite3_column_name(statement.get(), i)));
-  std::vector<SQLRow> rows;
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    std::vector<std::pair<std::string, SQLValue>> columns;
-    columns.reserve(names.size());
-    for (int i = 0; i < count; ++i)
-      columns.emplace_back(names[static_cast<std::size_t>(i)], column_value(statement.get(), i));
-    rows.emplace_back(std::move(columns));
+  return rows_of(statement.get(), values, sql);
+}
+
+Result<sqlite3_stmt*, AssetError> SQLiteConnection::kept(std::string_view sql) {
+  // Few texts are kept; the one unused longest goes when there would be more.
+  constexpr std::size_t kMostKept = 16;
+  const std::string_view text = up_to_nul(sql);
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    if (kept_[i].sql == text) {
+      std::rotate(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  kept_.end());
+      sqlite3_reset(kept_.back().statement);
+      sqlite3_clear_bindings(kept_.back().statement);
+      return kept_.back().statement;
+    }
+  sqlite3_stmt* statement = TRY(prepare(sql));
+  if (kept_.size() == kMostKept) {
+    sqlite3_finalize(kept_.front().statement);
+    kept_.erase(kept_.begin());
   }
-  if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+  kept_.push_back({std::string(text), statement});
+  return statement;
+}
+
+Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query_kept(std::string_view sql,
+                                                                     const std::vector<SQLValue>& values) {
+  sqlite3_stmt* statement = TRY(kept(sql));
+  if (!statement) return std::vector<SQLRow>();
+  auto rows = rows_of(statement, values, sql);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
   return rows;
 }
 

@@ -71,6 +71,11 @@ class SQLRow {
   friend bool operator==(const SQLRow&, const SQLRow&) = default;
 
  private:
+  friend class SQLiteConnection;
+  struct Sorted {};
+  // Columns already sorted by name, each name once.
+  SQLRow(Sorted, std::vector<std::pair<std::string, SQLValue>> columns) : columns_(std::move(columns)) {}
+
   std::vector<std::pair<std::string, SQLValue>> columns_;
 };
 
@@ -129,6 +134,12 @@ class SQLiteConnection {
   Result<PreparedStatement, AssetError> prepared(std::string_view sql);
   // As run, returning every row in order.
   Result<std::vector<SQLRow>, AssetError> query(std::string_view sql, const std::vector<SQLValue>& values);
+  // As query, with the statement prepared on first use and kept on the connection for the next call with the
+  // same text: for statements of fixed text run often. It holds no read of the file open between calls.
+  Result<std::vector<SQLRow>, AssetError> query_kept(std::string_view sql, const std::vector<SQLValue>& values);
+  // The statement of the text, prepared on first use and kept, reset and with no values bound; it stays the
+  // connection's. The caller resets it once it has read what it needs. None when the text holds no statement.
+  Result<sqlite3_stmt*, AssetError> kept(std::string_view sql);
   // Binds the values to parameters 1, 2, 3... of the statement; "{message} binding {index} in: {sql}".
   Result<void, AssetError> bind(sqlite3_stmt* statement, const std::vector<SQLValue>& values, std::string_view sql);
 
@@ -185,9 +196,18 @@ class SQLiteConnection {
   // Prepares the first statement of the text; "{message} in: {sql}".
   Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
   AssetError statement_error(std::string_view sql) const;
+  // Binds, steps and reads every row of a prepared statement.
+  Result<std::vector<SQLRow>, AssetError> rows_of(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
+                                                  std::string_view sql);
+  void drop_kept();
 
+  struct Kept {
+    std::string sql;
+    sqlite3_stmt* statement = nullptr;
+  };
   std::string path_;
   sqlite3* db_ = nullptr;
+  std::vector<Kept> kept_;  // finalised before the handle closes
 };
 
 }  // namespace corvelin

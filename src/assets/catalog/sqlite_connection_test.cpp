@@ -154,6 +154,48 @@ TEST_F(SQLiteConnectionTest, QueryAndRunTakeOnlyTheFirstStatementExecuteTakesAll
   EXPECT_TRUE(none->empty());
 }
 
+// A kept statement reads as a fresh one each time: new values, a table changed under it, several names alike, a
+// failure; and between calls it holds nothing open that would stop the table being dropped.
+TEST_F(SQLiteConnectionTest, AKeptQueryReadsAsAFreshOne) {
+  ASSERT_TRUE(db_->execute("CREATE TABLE t (k, v); INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+  const std::string select = "SELECT * FROM t WHERE k >= ? ORDER BY k";
+  const std::string twins = "SELECT k AS x, v AS B, k * 10 AS x FROM t WHERE k = ?";
+  for (int round = 0; round < 2; ++round) {
+    for (const std::int64_t from : {1, 3, 4}) {
+      const std::vector<SQLValue> values = {SQLValue::integer(from)};
+      auto fresh = db_->query(select, values);
+      auto kept = db_->query_kept(select, values);
+      ASSERT_TRUE(fresh && kept);
+      EXPECT_EQ(*kept, *fresh) << "from " << from;
+      EXPECT_EQ(kept->size(), static_cast<std::size_t>(std::max<std::int64_t>(0, 4 - from)));
+      auto kept_twins = db_->query_kept(twins, values);
+      ASSERT_TRUE(kept_twins);
+      EXPECT_EQ(*kept_twins, *db_->query(twins, values));
+    }
+    if (round == 0) {
+      ASSERT_TRUE(db_->execute("ALTER TABLE t ADD COLUMN w DEFAULT 'added'"));
+    }
+  }
+  auto widened = db_->query_kept(select, {SQLValue::integer(3)});
+  ASSERT_TRUE(widened && widened->size() == 1);
+  EXPECT_EQ(widened->front().string("w"), "added");
+  auto unbound = db_->query_kept(select, {});  // no value left over from the call before
+  ASSERT_TRUE(unbound);
+  EXPECT_TRUE(unbound->empty());
+
+  auto failed = db_->query_kept("SELECT * FROM nowhere", {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "Asset catalogue error: no such table: nowhere in: SELECT * FROM nowhere");
+  auto none = db_->query_kept(" ", {});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  ASSERT_TRUE(db_->execute("DROP TABLE t"));
+  auto dropped = db_->query_kept(select, {SQLValue::integer(1)});
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().to_string(), "Asset catalogue error: no such table: t in: " + select);
+}
+
 TEST_F(SQLiteConnectionTest, FailuresNameTheMessageAndTheStatement) {
   EXPECT_EQ(error_of(db_->run("SELEKT 1", {})), "Asset catalogue error: near \"SELEKT\": syntax error in: SELEKT 1");
   EXPECT_EQ(error_of(db_->run("SELECT ?", {SQLValue::integer(1), SQLValue::integer(2)})),
