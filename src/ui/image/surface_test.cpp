@@ -182,11 +182,15 @@ TEST(Surface, AStretchIsKeptOnlyForTheSameMemoryAndDeviceBox) {
   EXPECT_EQ(drawn(*kept.frame, box, 1, 1, within), drawn(*original.frame, box, 1, 1, within));
 
   // Another box, another scale, or pixels beyond those kept: stretched anew from the bytes as they are now.
+  // Each after a draw over the box that keeps that one again.
   for (const auto& [over, scale, clip] : std::vector<std::tuple<Bounds, float, Bounds>>{
-           {{{4, 3}, {50, 35}}, 1.0f, part},
            {{{5, 3}, {50, 36}}, 1.0f, part},
+           {{{4, 4}, {50, 36}}, 1.0f, part},
+           {{{4, 3}, {51, 36}}, 1.0f, part},
+           {{{4, 3}, {50, 35}}, 1.0f, part},
            {box, 2.0f, part},
            {box, 1.0f, {{0, 0}, {64, 48}}}}) {
+    (void)drawn(*kept.frame, box, 1, 1, part);
     EXPECT_EQ(drawn(*kept.frame, over, scale, 1, clip), drawn(*changed.frame, over, scale, 1, clip)) << scale;
   }
 
