@@ -103,7 +103,7 @@ struct KeptStretch {
   std::vector<PixelPlane> planes;
   Bounds to;
   PixelRect area;
-  std::vector<std::uint32_t> pixels;  // the area's rows, one after the other
+  std::unique_ptr<std::uint32_t[]> pixels;  // the area's rows, one after the other (not cleared first)
 
   // Frames over the same memory hold the same pixels, whichever owner (a new hold on the same picture
   // each window frame) they come with.
@@ -190,12 +190,13 @@ void draw_stretched(const PixelTarget& target, const PixelRect& clip, const Boun
     made->planes = frame.planes();
     made->to = to;
     made->area = area;
-    made->pixels.resize(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
-    stretch(source_rows(frame), to, area, made->pixels.data(), area.width());
+    made->pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(area.width()) *
+                                                                   static_cast<std::size_t>(area.height()));
+    stretch(source_rows(frame), to, area, made->pixels.get(), area.width());
     kept.keep(made, frame);
     stretched = std::move(made);
   }
-  put(stretched->pixels.data(), stretched->area);
+  put(stretched->pixels.get(), stretched->area);
 }
 
 void log_skipped(std::uint32_t format, const char* why) {
