@@ -1,6 +1,7 @@
 #include "ui/image/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -48,29 +49,154 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   return rb | ag;
 }
 
-// Rows of 0x??RRGGBB words stretched over `to` (device pixels) on the pixels of `clip`, filtered
-// bilinearly, every pixel opaque and then scaled by `alpha`. Read where they lie.
-void draw_stretched(const PixelTarget& target, const PixelRect& clip, const Bounds& to, const std::uint8_t* rows,
-                    std::ptrdiff_t stride, int width, int height, std::uint32_t alpha) {
+// Where a stretch over `to` (device pixels) lands: the whole pixels whose centres it covers.
+PixelRect stretch_area(const Bounds& to) {
   const auto edge = [](float v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -16'777'216.0f, 16'777'216.0f)); };
-  const PixelRect area =
-      PixelRect{edge(to.origin.x), edge(to.origin.y), edge(to.right()), edge(to.bottom())}.intersect(clip);
-  if (area.empty() || alpha == 0) return;
+  return PixelRect{edge(to.origin.x), edge(to.origin.y), edge(to.right()), edge(to.bottom())};
+}
+
+// Rows of 0x??RRGGBB words, read where they lie.
+struct SourceRows {
+  const std::uint8_t* rows = nullptr;
+  std::ptrdiff_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+SourceRows source_rows(const PixelBuffer& frame) {
+  if (frame.format() == kPixelFormatBgra) {
+    const PixelPlane& plane = frame.planes()[0];
+    return SourceRows{plane.data, plane.stride, frame.width(), frame.height()};
+  }
+  const std::vector<std::uint32_t>& rgb = frame.rgb();
+  return SourceRows{reinterpret_cast<const std::uint8_t*>(rgb.data()), static_cast<std::ptrdiff_t>(frame.width()) * 4,
+                    frame.width(), frame.height()};
+}
+
+// The source stretched over `to`, filtered bilinearly and every pixel opaque, on the pixels of `area`: its
+// rows go to `out`, `out_stride` words apart. A pixel's value depends on `to` and the source alone, never
+// on the area asked for.
+void stretch(const SourceRows& source, const Bounds& to, const PixelRect& area, std::uint32_t* out,
+             std::ptrdiff_t out_stride) {
   std::vector<Sample> columns(static_cast<std::size_t>(area.width()));
-  for (int x = area.x0; x < area.x1; ++x) columns[x - area.x0] = sample(x, to.origin.x, to.size.width, width);
-  for (int y = area.y0; y < area.y1; ++y) {
-    const Sample row = sample(y, to.origin.y, to.size.height, height);
-    const auto* upper = reinterpret_cast<const std::uint32_t*>(rows + row.at * stride);
-    const auto* lower = reinterpret_cast<const std::uint32_t*>(rows + row.next * stride);
-    std::uint32_t* out = target.row(y) + area.x0;
+  for (int x = area.x0; x < area.x1; ++x) columns[x - area.x0] = sample(x, to.origin.x, to.size.width, source.width);
+  for (int y = area.y0; y < area.y1; ++y, out += out_stride) {
+    const Sample row = sample(y, to.origin.y, to.size.height, source.height);
+    const auto* upper = reinterpret_cast<const std::uint32_t*>(source.rows + row.at * source.stride);
+    const auto* lower = reinterpret_cast<const std::uint32_t*>(source.rows + row.next * source.stride);
+    std::uint32_t* pixel = out;
     for (const Sample& column : columns) {
       const std::uint32_t top = mix(upper[column.at], upper[column.next], column.weight);
       const std::uint32_t bottom = mix(lower[column.at], lower[column.next], column.weight);
-      const std::uint32_t pixel = mix(top, bottom, row.weight) | 0xFF000000u;
-      *out = alpha == 255 ? pixel : blend::over(blend::byte_mul(pixel, alpha), *out);
-      ++out;
+      *pixel++ = mix(top, bottom, row.weight) | 0xFF000000u;
     }
   }
+}
+
+// A frame's stretch kept to be drawn again: a frame whose pixels never change under their addresses, drawn
+// over the same device box, needs no second stretch. The viewer shows one picture for many window frames.
+struct KeptStretch {
+  std::shared_ptr<const void> owner;  // keeps the frame's memory, so its addresses name no other pixels
+  std::uint32_t format = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<PixelPlane> planes;
+  Bounds to;
+  PixelRect area;
+  std::unique_ptr<std::uint32_t[]> pixels;  // the area's rows, one after the other (not cleared first)
+
+  // Frames over the same memory hold the same pixels, whichever owner (a new hold on the same picture
+  // each window frame) they come with.
+  bool same_memory(const PixelBuffer& frame) const {
+    if (frame.format() != format || frame.width() != width || frame.height() != height ||
+        frame.planes().size() != planes.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      if (frame.planes()[i].data != planes[i].data || frame.planes()[i].stride != planes[i].stride) return false;
+    }
+    return true;
+  }
+
+  bool serves(const PixelBuffer& frame, const Bounds& over, const PixelRect& wanted) const {
+    return same_memory(frame) && over.origin.x == to.origin.x && over.origin.y == to.origin.y &&
+           over.size.width == to.size.width && over.size.height == to.size.height && wanted.intersect(area) == wanted;
+  }
+};
+
+// The last few stretches kept, newest first. Few: the viewer's picture and the one beside it in a split.
+class KeptStretches {
+ public:
+  std::shared_ptr<const KeptStretch> find(const PixelBuffer& frame, const Bounds& to, const PixelRect& area) {
+    const std::lock_guard hold(lock_);
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i] && kept_[i]->serves(frame, to, area)) {
+        std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return kept_.front();
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps `stretch` in place of the oldest, or of one of the same frame (drawn over another box before).
+  void keep(std::shared_ptr<const KeptStretch> stretch, const PixelBuffer& frame) {
+    std::shared_ptr<const KeptStretch> gone;  // let go of outside the lock
+    const std::lock_guard hold(lock_);
+    std::size_t slot = kept_.size() - 1;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i] && kept_[i]->same_memory(frame)) slot = i;
+    }
+    gone = std::move(kept_[slot]);
+    kept_[slot] = std::move(stretch);
+    std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(slot), kept_.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
+  }
+
+ private:
+  std::mutex lock_;
+  std::array<std::shared_ptr<const KeptStretch>, 2> kept_;
+};
+
+KeptStretches& kept_stretches() {
+  static auto* kept = new KeptStretches;  // never destroyed: the frames it holds may outlive their libraries' statics
+  return *kept;
+}
+
+// The frame stretched over `to` (device pixels) on the pixels of `clip`, scaled by `alpha`.
+void draw_stretched(const PixelTarget& target, const PixelRect& clip, const Bounds& to, const PixelBuffer& frame,
+                    std::uint32_t alpha) {
+  const PixelRect area = stretch_area(to).intersect(clip);
+  if (area.empty() || alpha == 0) return;
+  // Drawn whole pixels replace what was there; pixels at a lower opacity blend over it.
+  const auto put = [&](const std::uint32_t* pixels, const PixelRect& from) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y - from.y0) * from.width() + (area.x0 - from.x0);
+      blend::pixels_span(target.row(y) + area.x0, row, area.width(), alpha);
+    }
+  };
+  if (frame.rewritten() != Rewritten::never || !frame.owner()) {
+    if (alpha == 255) return stretch(source_rows(frame), to, area, target.row(area.y0) + area.x0, target.stride);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+    stretch(source_rows(frame), to, area, pixels.data(), area.width());
+    return put(pixels.data(), area);
+  }
+  KeptStretches& kept = kept_stretches();
+  std::shared_ptr<const KeptStretch> stretched = kept.find(frame, to, area);
+  if (!stretched) {
+    auto made = std::make_shared<KeptStretch>();
+    made->owner = frame.owner();
+    made->format = frame.format();
+    made->width = frame.width();
+    made->height = frame.height();
+    made->planes = frame.planes();
+    made->to = to;
+    made->area = area;
+    made->pixels = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(area.width()) *
+                                                                   static_cast<std::size_t>(area.height()));
+    stretch(source_rows(frame), to, area, made->pixels.get(), area.width());
+    kept.keep(made, frame);
+    stretched = std::move(made);
+  }
+  put(stretched->pixels.get(), stretched->area);
 }
 
 void log_skipped(std::uint32_t format, const char* why) {
@@ -143,15 +269,7 @@ bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bou
   const Bounds device{{bounds.origin.x * scale, bounds.origin.y * scale},
                       {bounds.size.width * scale, bounds.size.height * scale}};
   const std::uint32_t alpha = blend::to_byte(painter.opacity());
-  if (frame.format() == kPixelFormatBgra) {
-    const PixelPlane& plane = frame.planes()[0];
-    draw_stretched(painter.target(), painter.clip_pixels(), device, plane.data, plane.stride, frame.width(),
-                   frame.height(), alpha);
-  } else {
-    const std::vector<std::uint32_t>& rgb = frame.rgb();
-    draw_stretched(painter.target(), painter.clip_pixels(), device, reinterpret_cast<const std::uint8_t*>(rgb.data()),
-                   static_cast<std::ptrdiff_t>(frame.width()) * 4, frame.width(), frame.height(), alpha);
-  }
+  draw_stretched(painter.target(), painter.clip_pixels(), device, frame, alpha);
   return true;
 }
 

@@ -3,7 +3,8 @@
 // is 32-bit BGRA (drawn opaque, whatever its alpha says) or bi-planar 4:2:0 YCbCr in full range,
 // converted to RGB once per frame. Frames are read where they lie, never copied, and filtered
 // bilinearly as a texture sampled linearly is; a frame in any other format, or whose planes do not fit
-// its size, is skipped with one log line per format.
+// its size, is skipped with one log line per format. The stretch of a frame that is never rewritten is
+// kept, so a picture shown for many window frames is stretched once per device box.
 //
 //   surface(frame).absolute().left(14).top(14).w(972).h(546.75)
 
@@ -35,17 +36,30 @@ struct PixelPlane {
   std::ptrdiff_t stride = 0;  // bytes from one row to the next
 };
 
+// Whether the pixels behind a frame's planes may be written again while its owner lives. `never` (a picture
+// written once, as a pool's frames are until every hold on them is let go) lets the painter keep the
+// stretch it drew of the frame, holding the owner, and draw it again for a frame over the same memory and
+// the same device box instead of stretching anew.
+enum class Rewritten { maybe, never };
+
 // A frame over memory that `owner` keeps alive for as long as the frame lives.
 class PixelBuffer {
  public:
   PixelBuffer(std::uint32_t format, int width, int height, std::vector<PixelPlane> planes,
-              std::shared_ptr<const void> owner = nullptr)
-      : format_(format), width_(width), height_(height), planes_(std::move(planes)), owner_(std::move(owner)) {}
+              std::shared_ptr<const void> owner = nullptr, Rewritten rewritten = Rewritten::maybe)
+      : format_(format),
+        width_(width),
+        height_(height),
+        planes_(std::move(planes)),
+        owner_(std::move(owner)),
+        rewritten_(rewritten) {}
 
   std::uint32_t format() const { return format_; }
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<PixelPlane>& planes() const { return planes_; }
+  const std::shared_ptr<const void>& owner() const { return owner_; }
+  Rewritten rewritten() const { return rewritten_; }
 
   // Whether the planes are there and wide enough for the size in the format.
   bool fits() const;
@@ -58,6 +72,7 @@ class PixelBuffer {
   int height_;
   std::vector<PixelPlane> planes_;
   std::shared_ptr<const void> owner_;
+  Rewritten rewritten_;
   mutable std::once_flag converted_once_;
   mutable std::vector<std::uint32_t> converted_;
 };

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/testing/checkout.h"
 #include "ui/core/log.h"
+#include "ui/paint/bitmap.h"
+#include "ui/paint/painter.h"
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
 
@@ -96,6 +99,105 @@ TEST(Surface, OtherFormatsAreSkippedWithOneLogLine) {
   EXPECT_EQ(picture, Bitmap(16, 16));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("'y420'"), std::string::npos);
+}
+
+// A 7 by 5 BGRA frame of varied colours over bytes it owns, for stretches that mix every channel.
+struct OwnedFrame {
+  std::shared_ptr<std::vector<std::uint8_t>> bytes;
+  SharedPixelBuffer frame;
+};
+
+OwnedFrame gradient_frame(Rewritten rewritten, std::uint8_t seed = 0) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      bytes->insert(bytes->end(), {static_cast<std::uint8_t>(seed + x * 37 + y * 11), static_cast<std::uint8_t>(y * 53 + x * 5),
+                                   static_cast<std::uint8_t>(200 - x * 19 - y * 23), 0x40});
+    }
+  }
+  auto frame = std::make_shared<PixelBuffer>(kPixelFormatBgra, 7, 5, std::vector<PixelPlane>{{bytes->data(), 28}},
+                                             bytes, rewritten);
+  return OwnedFrame{bytes, frame};
+}
+
+// The frame drawn over `box` on a grey ground, within `clip` at the opacity.
+Bitmap drawn(const PixelBuffer& frame, const Bounds& box, float scale = 1, float opacity = 1,
+             const Bounds& clip = {{0, 0}, {64, 48}}) {
+  Bitmap bitmap(Bitmap::side_for(64, scale), Bitmap::side_for(48, scale), 0xFF202428u);
+  Painter painter(bitmap.target(), scale);
+  painter.push_clip(clip);
+  painter.push_opacity(opacity);
+  EXPECT_TRUE(paint_surface(painter, frame, box));
+  return bitmap;
+}
+
+// A frame that is never rewritten is drawn from the stretch kept of it: again, and over a part of the box
+// (a clip within the first draw's), it gives the pixels a fresh stretch gives, at any scale and opacity.
+TEST(Surface, AKeptStretchDrawsTheSamePixelsAsAFreshOne) {
+  struct Case {
+    Bounds box;
+    float scale;
+    float opacity;
+    Bounds later_clip;  // of the second draw
+  };
+  const Case cases[] = {
+      {{{3, 2}, {40, 30}}, 1, 1, {{0, 0}, {64, 48}}},
+      {{{3.25f, 2.5f}, {41.5f, 29.75f}}, 2, 1, {{0, 0}, {64, 48}}},
+      {{{1, 1}, {61, 45}}, 1.5f, 0.5f, {{10, 7}, {20, 13}}},
+      {{{-6, -4}, {80, 60}}, 1, 1, {{0, 0}, {64, 48}}},  // beyond the target on every side
+      {{{5, 5}, {3, 2}}, 2, 0.25f, {{5, 5}, {3, 1}}},   // shrunk below the source's size
+  };
+  for (const Case& c : cases) {
+    const OwnedFrame fresh = gradient_frame(Rewritten::maybe);
+    const OwnedFrame kept = gradient_frame(Rewritten::never);
+    const Bitmap first = drawn(*kept.frame, c.box, c.scale, c.opacity);
+    EXPECT_EQ(first, drawn(*fresh.frame, c.box, c.scale, c.opacity)) << c.scale << " " << c.opacity;
+    EXPECT_EQ(drawn(*kept.frame, c.box, c.scale, c.opacity), first) << c.scale << " " << c.opacity;
+    EXPECT_EQ(drawn(*kept.frame, c.box, c.scale, c.opacity, c.later_clip),
+              drawn(*fresh.frame, c.box, c.scale, c.opacity, c.later_clip))
+        << c.scale << " " << c.opacity;
+  }
+}
+
+// The kept stretch serves only a frame over the same memory in the same device box, within the pixels it
+// holds. Its bytes are changed behind it here (what a never-rewritten frame promises not to do) to tell a
+// kept stretch from a fresh one.
+TEST(Surface, AStretchIsKeptOnlyForTheSameMemoryAndDeviceBox) {
+  const Bounds box{{4, 3}, {50, 36}};
+  const Bounds part{{10, 8}, {20, 12}};
+  const Bounds within{{12, 9}, {5, 5}};
+  const OwnedFrame original = gradient_frame(Rewritten::maybe);
+  OwnedFrame kept = gradient_frame(Rewritten::never);
+  const Bitmap before = drawn(*kept.frame, box, 1, 1, part);
+  for (std::uint8_t& byte : *kept.bytes) byte = static_cast<std::uint8_t>(byte ^ 0x5A);
+  const OwnedFrame changed = gradient_frame(Rewritten::maybe);
+  for (std::uint8_t& byte : *changed.bytes) byte = static_cast<std::uint8_t>(byte ^ 0x5A);
+  ASSERT_NE(before, drawn(*changed.frame, box, 1, 1, part));
+
+  // The same memory again, even through another frame over it (a new hold on the same picture), and a part
+  // of the pixels it holds: kept.
+  const auto again = std::make_shared<PixelBuffer>(kPixelFormatBgra, 7, 5, kept.frame->planes(), kept.bytes,
+                                                   Rewritten::never);
+  EXPECT_EQ(drawn(*again, box, 1, 1, part), before);
+  EXPECT_EQ(drawn(*kept.frame, box, 1, 1, within), drawn(*original.frame, box, 1, 1, within));
+
+  // Another box, another scale, or pixels beyond those kept: stretched anew from the bytes as they are now.
+  // Each after a draw over the box that keeps that one again.
+  for (const auto& [over, scale, clip] : std::vector<std::tuple<Bounds, float, Bounds>>{
+           {{{5, 3}, {50, 36}}, 1.0f, part},
+           {{{4, 4}, {50, 36}}, 1.0f, part},
+           {{{4, 3}, {51, 36}}, 1.0f, part},
+           {{{4, 3}, {50, 35}}, 1.0f, part},
+           {box, 2.0f, part},
+           {box, 1.0f, {{0, 0}, {64, 48}}}}) {
+    (void)drawn(*kept.frame, box, 1, 1, part);
+    EXPECT_EQ(drawn(*kept.frame, over, scale, 1, clip), drawn(*changed.frame, over, scale, 1, clip)) << scale;
+  }
+
+  // Other memory over the same box is never served the stretch of the first.
+  const OwnedFrame other = gradient_frame(Rewritten::never, 99);
+  const OwnedFrame other_fresh = gradient_frame(Rewritten::maybe, 99);
+  EXPECT_EQ(drawn(*other.frame, box), drawn(*other_fresh.frame, box));
 }
 
 }  // namespace

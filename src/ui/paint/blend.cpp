@@ -37,10 +37,25 @@ inline __m128i coverage_of(std::uint32_t four) {
 
 }  // namespace
 
+void fill(std::uint32_t* dst, int count, std::uint32_t value) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 16 <= count; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), four);
+  }
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+#endif
+  for (; i < count; ++i) dst[i] = value;
+}
+
 void span(std::uint32_t* dst, int count, std::uint32_t src) {
   if (count <= 0 || src == 0) return;
   if ((src >> 24) == 255u) {
-    std::fill_n(dst, count, src);
+    fill(dst, count, src);
     return;
   }
   const std::uint32_t keep = 255u - (src >> 24);

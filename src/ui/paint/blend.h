@@ -42,6 +42,10 @@ inline std::uint32_t premultiplied(const Rgba& colour, float alpha_scale = 1) {
   return (to_byte(a) << 24) | (to_byte(colour.r * a) << 16) | (to_byte(colour.g * a) << 8) | to_byte(colour.b * a);
 }
 
+// Each of `count` words set to `value`. Sixteen bytes are stored at a time: the toolkit's largest cost is
+// laying opaque panel backgrounds, and a loop of single words ran at a quarter of what memory takes.
+void fill(std::uint32_t* dst, int count, std::uint32_t value);
+
 // `src` over each of `count` words; an opaque source simply replaces them.
 void span(std::uint32_t* dst, int count, std::uint32_t src);
 

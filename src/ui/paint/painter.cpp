@@ -152,7 +152,7 @@ Painter::~Painter() = default;
 
 void Painter::clear(Hsla colour) {
   const std::uint32_t value = blend::premultiplied(to_rgba(colour));
-  for (int y = 0; y < target_.height; ++y) std::fill_n(target_.row(y), target_.width, value);
+  for (int y = 0; y < target_.height; ++y) blend::fill(target_.row(y), target_.width, value);
 }
 
 void Painter::paint_quad(const Quad& quad) {

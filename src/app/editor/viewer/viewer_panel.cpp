@@ -43,8 +43,11 @@ ui::SharedPixelBuffer shared_frame(av::libav::Frame frame) {
   if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0) return nullptr;
   std::shared_ptr<AVFrame> owner(frame.release(), av::libav::FrameCloser{});
   const ui::PixelPlane plane{owner->data[0], owner->linesize[0]};
+  // The screen's pictures come from a pool that draws only into buffers nobody holds, so a held one keeps its
+  // pixels: the painter may keep its stretch while the same picture stays on show.
   return std::make_shared<const ui::PixelBuffer>(ui::kPixelFormatBgra, owner->width, owner->height,
-                                                 std::vector<ui::PixelPlane>{plane}, std::move(owner));
+                                                 std::vector<ui::PixelPlane>{plane}, std::move(owner),
+                                                 ui::Rewritten::never);
 }
 
 player::Screen& screen_of(Editor& e) {
