@@ -87,7 +87,8 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
   CanvasStyle style = look.canvas_in(args.format).value_or(CanvasStyle{});
   // A backdrop is one of several shapes, so it is replaced whole: merging a gradient into a solid
   // would leave a backdrop of two kinds.
-  JSONObject rest = *object;
+  const JSONObject* members = object;
+  JSONObject rest;
   if (const JSONValue* backdrop = object->find("backdrop")) {
     if (backdrop->is_null()) {
       style.backdrop = CanvasBackdrop{CanvasBackdrop::None{}};
@@ -96,9 +97,15 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
       if (!read) return unexpected(EditError::invalid(std::string(kBackdropForms)));
       style.backdrop = std::move(*read);
     }
+    rest = *object;
     rest.erase("backdrop");
+    members = &rest;
   }
-  style = TRY(patched_record(JSONValue(std::move(rest)), style));
+  // A held layout slider sends a patch of a number or two on every pointer move.
+  if (std::optional<CanvasStyle> plain = plainly_patched(style, *members))
+    style = std::move(*plain);
+  else
+    style = TRY(patched_record(JSONValue(*members), style));
   if (auto problem = style.problem()) return unexpected(EditError::invalid(fmt::format("canvas style: {}", *problem)));
 
   if (args.format) {

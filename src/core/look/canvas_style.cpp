@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/json/json_value.h"
 #include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -115,6 +116,73 @@ Result<CanvasBackdrop, DecodeError> read_kind(std::string_view kind, const Obj& 
   return b;
 }
 
+// What the general way does to each member, written out: a null member is removed, so the reader gives
+// that field its default; an object merges into the field's own object, which is written whole when the
+// field is there and starts empty when it is not; any other value replaces the field and is read as it.
+// Fields the patch does not name come back unchanged from the general way: numbers are written and read as
+// the same double, NaN and infinities included, and texts as the same bytes.
+
+bool patched_number(const JSONValue& value, double& field) {
+  if (value.is_null()) {
+    field = 0;  // every number a framing or the style reads defaults to 0
+    return true;
+  }
+  const double* n = value.as_number();
+  if (n) field = *n;
+  return n != nullptr;
+}
+
+// A colour's channels r, g and b are required and a is 1 when missing; `there` says whether the merge has a
+// colour to start from.
+bool patched_colour(const JSONValue& value, RGBA& field, bool there) {
+  if (value.is_null()) {
+    field = RGBA{1, 1, 1, 1};
+    return true;
+  }
+  const JSONObject* patch = value.as_object();
+  if (!patch) return false;
+  if (!there) field = RGBA{0, 0, 0, 1};
+  int channels = 0;
+  for (const JSONMember& m : *patch) {
+    const std::string_view key = m.key;
+    if (key == "a") {
+      if (m.value.is_null())
+        field.a = 1;
+      else if (const double* n = m.value.as_number())
+        field.a = *n;
+      else
+        return false;
+      continue;
+    }
+    double* channel = key == "r" ? &field.r : key == "g" ? &field.g : key == "b" ? &field.b : nullptr;
+    const double* n = m.value.as_number();
+    if (!channel || !n) return false;
+    *channel = *n;
+    ++channels;
+  }
+  return there || channels == 3;
+}
+
+bool patched_framing(const JSONValue& value, ItemFraming& field, bool there) {
+  if (value.is_null()) {
+    field = ItemFraming{};
+    return true;
+  }
+  const JSONObject* patch = value.as_object();
+  if (!patch) return false;
+  if (!there) field = ItemFraming{};
+  for (const JSONMember& m : *patch) {
+    const std::string_view key = m.key;
+    const bool read = key == "cornerRadius" ? patched_number(m.value, field.cornerRadius)
+                      : key == "inset"      ? patched_number(m.value, field.inset)
+                      : key == "shadow"     ? patched_number(m.value, field.shadow)
+                      : key == "insetColor" ? patched_colour(m.value, field.insetColor, there)
+                                            : false;
+    if (!read) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> CanvasStyle::problem() const {
@@ -221,6 +289,34 @@ Json JsonCodec<CanvasStyle>::write(const CanvasStyle& s) {
                         .put("screen", s.screen)
                         .put("camera", s.camera)
                         .put_opt("visual", s.visual));
+}
+
+std::optional<CanvasStyle> plainly_patched(const CanvasStyle& style, const JSONObject& patch) {
+  CanvasStyle out = style;
+  for (const JSONMember& m : patch) {
+    const std::string_view key = m.key;
+    bool read = false;
+    if (key == "padding") {
+      read = patched_number(m.value, out.padding);
+    } else if (key == "reservesShadowSpace") {
+      const bool* b = m.value.as_bool();
+      read = b || m.value.is_null();
+      if (read) out.reservesShadowSpace = b && *b;
+    } else if (key == "screen" || key == "camera") {
+      read = patched_framing(m.value, key == "screen" ? out.screen : out.camera, true);
+    } else if (key == "visual") {
+      if (m.value.is_null()) {
+        out.visual.reset();
+        read = true;
+      } else {
+        ItemFraming visual = out.visual.value_or(ItemFraming{});
+        read = patched_framing(m.value, visual, out.visual.has_value());
+        out.visual = visual;
+      }
+    }
+    if (!read) return std::nullopt;
+  }
+  return out;
 }
 
 }  // namespace corvelin

@@ -14,6 +14,8 @@
 
 namespace corvelin {
 
+class JSONObject;
+
 // The framing of one source.
 struct ItemFraming {
   double cornerRadius = 0;  // 0 (square) to 0.5 (most rounded)
@@ -73,6 +75,14 @@ struct CanvasStyle {
 
   friend bool operator==(const CanvasStyle&, const CanvasStyle&) = default;
 };
+
+// The style with a merge patch applied, exactly as apply_merge_patch (json/merge_patch.h) gives it, when
+// every member of the patch names the padding, the shadow-space switch, or a framing or a number or the
+// colour of one, and holds a value of that kind or null. None for any other patch (a backdrop, an unknown key,
+// a value of another kind, a colour left without a channel it needs), which only the general way answers.
+// A held layout slider patches the style on every pointer move, and the general way (the whole style to
+// JSON, merged, read back) costs many times the change itself.
+std::optional<CanvasStyle> plainly_patched(const CanvasStyle& style, const JSONObject& patch);
 
 enum class GradientDirection {
   vertical,  // along the canvas's vertical centre line

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
+#include "core/json/merge_patch.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 
@@ -175,6 +177,90 @@ TEST(BackdropGradient, Presets) {
   EXPECT_EQ(BackdropGradient::preset("Lilac")->start.hex(), "#E0C3FC");
   EXPECT_EQ(BackdropGradient::preset("ocean"), nullptr);
   EXPECT_EQ(BackdropGradient::preset(" midnight"), nullptr);
+}
+
+JSONObject patch(std::string_view json) { return *JSONValue::from_json(parse(json).value()).value().as_object(); }
+
+// Every kind of field set to something other than its default, out-of-range and infinite values
+// included: a field the patch does not name must come out of both paths as it went in.
+CanvasStyle framed() {
+  CanvasStyle s = CanvasStyle::suggested();
+  s.backdrop.value = CanvasBackdrop::Image{"/pictures/\xff.png", 0.4};
+  s.padding = -3;
+  s.reservesShadowSpace = true;
+  s.screen.insetColor = RGBA{0.25, std::numeric_limits<double>::infinity(), 0.5, 0.75};
+  s.visual = ItemFraming{0.1, 0.01, RGBA{0.2, 0.3, 0.4, 0.5}, 0.6};
+  return s;
+}
+
+// The typed path answers a patch exactly when it says it may, and then as the round trip through JSON
+// does; any other patch is left to the round trip (which also gives its refusals).
+TEST(CanvasStylePatch, TypedMergeGivesWhatTheRoundTripGives) {
+  const CanvasStyle bare{};  // no visual framing: a patch of it starts from nothing
+  struct Case {
+    const char* patch;
+    bool typed;         // answered without the round trip, over the bare style
+    bool typed_framed;  // and over the framed one
+  };
+  const Case cases[] = {
+      // numbers and the switch: a value, null for the default, out of range
+      {"{}", true, true},
+      {R"({"padding": 0.1})", true, true},
+      {R"({"padding": null})", true, true},
+      {R"({"padding": 1e300})", true, true},
+      {R"({"reservesShadowSpace": false})", true, true},
+      {R"({"reservesShadowSpace": null})", true, true},
+      {R"({"padding": 0.05, "reservesShadowSpace": true, "camera": {"shadow": 1}})", true, true},
+      // framings, member by member or whole
+      {R"({"screen": {"cornerRadius": 0.2, "shadow": null}})", true, true},
+      {R"({"screen": {}})", true, true},
+      {R"({"camera": null})", true, true},
+      {R"({"visual": null})", true, true},
+      {R"({"visual": {"inset": 0.01, "shadow": null}})", true, true},
+      {R"({"visual": {"cornerRadius": 0.3, "inset": 0, "insetColor": {"r": 1, "g": 0, "b": 0, "a": 1}, "shadow": 0}})",
+       true, true},
+      // colours: one channel over a colour there, all three over none, alpha back to its default
+      {R"({"screen": {"insetColor": {"r": 0.5}}})", true, true},
+      {R"({"screen": {"insetColor": {"a": null}}})", true, true},
+      {R"({"screen": {"insetColor": {}}})", true, true},
+      {R"({"screen": {"insetColor": null}})", true, true},
+      {R"({"visual": {"insetColor": {"r": 0.1, "g": 0.2, "b": 0.3}}})", true, true},
+      // unknown keys, anywhere
+      {R"({"margin": 1})", false, false},
+      {R"({"screen": {"glow": 1}})", false, false},
+      {R"({"screen": {"insetColor": {"r": 0.1, "x": 1}}})", false, false},
+      // the backdrop, whose kinds only its reader tells apart
+      {R"({"backdrop": {"none": {}}})", false, false},
+      {R"({"backdrop": null})", false, false},
+      // values of the wrong kind, which the reader refuses or reads its own way
+      {R"({"padding": "0.1"})", false, false},
+      {R"({"padding": true})", false, false},
+      {R"({"padding": {}})", false, false},
+      {R"({"reservesShadowSpace": 1})", false, false},
+      {R"({"screen": 3})", false, false},
+      {R"({"screen": []})", false, false},
+      {R"({"visual": "none"})", false, false},
+      {R"({"screen": {"shadow": "x"}})", false, false},
+      {R"({"screen": {"insetColor": "#ffffff"}})", false, false},
+      {R"({"screen": {"insetColor": {"g": false}}})", false, false},
+      // a channel a colour cannot do without: removed, or missing where there was no colour (there is one in
+      // the framed style's visual framing)
+      {R"({"screen": {"insetColor": {"r": null}}})", false, false},
+      {R"({"visual": {"insetColor": {"r": 0.5}}})", false, true},
+      {R"({"visual": {"insetColor": {}}})", false, true},
+  };
+  for (const CanvasStyle& style : {bare, framed()}) {
+    for (const Case& c : cases) {
+      const JSONObject p = patch(c.patch);
+      const std::optional<CanvasStyle> typed = plainly_patched(style, p);
+      const Result<CanvasStyle, DecodeError> round = apply_merge_patch(JSONValue(p), style);
+      const char* over = style.visual ? " over the framed style" : " over the bare one";
+      EXPECT_EQ(typed.has_value(), style.visual ? c.typed_framed : c.typed) << c.patch << over;
+      if (!typed) continue;
+      ASSERT_TRUE(round) << c.patch << over;
+      EXPECT_EQ(*typed, *round) << c.patch << over;
+    }
+  }
 }
 
 }  // namespace

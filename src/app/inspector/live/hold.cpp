@@ -1,12 +1,20 @@
 #include "app/inspector/live/hold.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "app/inspector/colour/grade.h"
 #include "app/inspector/live/previews.h"
 #include "media/render/scene/live_overrides.h"
 
 namespace corvelin::app::inspector::live {
+
+struct Kept {
+  ClipSpots spots;
+  std::map<std::string, VideoProperties> videos;
+};
+
 namespace {
 
 bool clip_field(const Field& field) {
@@ -61,10 +69,10 @@ bool Hold::preview(const Project& snapshot, LiveVideoOverrides& overrides,
     return true;
   }
   if (clip_field(field)) {
-    if (!spots) spots = std::make_shared<ClipSpots>();
-    std::map<std::string, VideoProperties> videos = clip_preview(snapshot, targets, field, value, spots.get());
-    if (videos.empty()) return false;
-    overrides.set(std::move(videos));
+    if (!kept) kept = std::make_shared<Kept>();
+    write_clip_preview(kept->videos, snapshot, targets, field, value, &kept->spots);
+    if (kept->videos.empty()) return false;
+    overrides.exchange(kept->videos);
     return true;
   }
   if (held_grade(field)) {

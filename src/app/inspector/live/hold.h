@@ -17,7 +17,7 @@ struct Project;
 
 namespace corvelin::app::inspector::live {
 
-struct ClipSpots;
+struct Kept;
 
 struct Hold {
   std::optional<double> before{};                    // the slider's value at the press; none for a puck
@@ -27,8 +27,9 @@ struct Hold {
   Targets targets{};
   Field field{};
   double value = 0;  // what the control points at now
-  // Where the held clips were found, so a pointer move does not walk the whole project again.
-  mutable std::shared_ptr<ClipSpots> spots{};
+  // What a pointer move leaves for the next: where the held clips were found, so a move does not walk the
+  // whole project again, and the map the overrides handed back, into which the next move writes its values.
+  mutable std::shared_ptr<Kept> kept{};
 
   // Pushes the held value into the overrides: clip values, a look scene made from the light copy (for
   // the output `format`), or live looks. False when the field has no live preview or nothing came of it.

@@ -80,42 +80,72 @@ bool same_ids(const std::vector<std::string>& a, const std::vector<std::string>&
                     [](const std::string& x, const std::string& y) { return same_id(x, y); });
 }
 
+// The clip standing at a kept spot, or null when the tracks no longer reach that far.
+const Clip* clip_at(const Project& project, const ItemLocation& spot) {
+  const auto& tracks = spot.track.kind == TrackKind::video ? project.videoTracks : project.audioTracks;
+  if (spot.track.index >= tracks.size()) return nullptr;
+  const std::vector<Clip>& clips = tracks[spot.track.index].clips;
+  return spot.index < clips.size() ? &clips[spot.index] : nullptr;
+}
+
+// Writes the `n` clips `clip(i)` gives, in increasing order of their ids, into `out` with the value applied.
+// When `out` holds exactly their ids its nodes are kept and only the values are written; otherwise it is made
+// again, each clip landing at the map's end without a search. A clip's own properties are copied straight into
+// its node: this runs on every pointer move.
+template <class ClipAt>
+void fill(std::map<std::string, VideoProperties>& out, std::size_t n, const ClipAt& clip, const Field& field,
+          double value) {
+  bool kept = out.size() == n;
+  std::size_t next = 0;
+  for (auto node = out.begin(); kept && node != out.end(); ++node) kept = same_id(node->first, clip(next++).id);
+  if (kept) {
+    std::size_t i = 0;
+    for (auto& [id, video] : out) {
+      const Clip& c = clip(i++);
+      if (c.video)
+        video = *c.video;
+      else
+        video = drawn_with(c);
+      apply(video, field, value);
+    }
+    return;
+  }
+  out.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Clip& c = clip(i);
+    const auto at =
+        c.video ? out.emplace_hint(out.end(), c.id, *c.video) : out.emplace_hint(out.end(), c.id, drawn_with(c));
+    apply(at->second, field, value);
+  }
+}
+
 }  // namespace
 
 std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
                                                     double value, ClipSpots* spots) {
+  std::map<std::string, VideoProperties> out;
+  write_clip_preview(out, project, targets, field, value, spots);
+  return out;
+}
+
+void write_clip_preview(std::map<std::string, VideoProperties>& out, const Project& project, const Targets& targets,
+                        const Field& field, double value, ClipSpots* spots) {
   std::optional<std::vector<std::string>> captions;
   if (field.word == Field::CaptionPosition) captions = transcript::caption_clips(project.videoTracks);
   const std::vector<std::string>& ids = captions ? *captions : targets.clips;
-  std::map<std::string, VideoProperties> out;
-  // Clips are added in the order of their ids, so each lands at the map's end without a search.
-  // A clip's own properties are copied straight into the map's node: this runs on every pointer move.
-  const auto add = [&](const Clip& clip) {
-    const auto at = clip.video ? out.emplace_hint(out.end(), clip.id, *clip.video)
-                               : out.emplace_hint(out.end(), clip.id, drawn_with(clip));
-    apply(at->second, field, value);
-  };
 
-  // The same ids as last time, each clip still where it stood: no walk at all. The map is copied from the
-  // kept one whole, which compares no keys, and each node gets its clip's values.
+  // The same ids as last time, each clip still where it stood: no walk at all.
   if (spots && !spots->at.empty() && same_ids(spots->asked, ids)) {
-    out = spots->shape;
-    auto node = out.begin();
     std::size_t i = 0;
-    for (; i < spots->at.size(); ++i, ++node) {
-      const ItemLocation& spot = spots->at[i];
-      const auto& tracks = spot.track.kind == TrackKind::video ? project.videoTracks : project.audioTracks;
-      if (spot.track.index >= tracks.size()) break;
-      const std::vector<Clip>& clips = tracks[spot.track.index].clips;
-      if (spot.index >= clips.size()) break;
-      const Clip& clip = clips[spot.index];
-      if (!same_id(clip.id, node->first)) break;
-      if (clip.video) node->second = *clip.video;
-      else node->second = drawn_with(clip);
-      apply(node->second, field, value);
+    for (; i < spots->at.size(); ++i) {
+      const Clip* clip = clip_at(project, spots->at[i]);
+      if (!clip || !same_id(clip->id, spots->ids[i])) break;
     }
-    if (i == spots->at.size()) return out;
-    out.clear();
+    if (i == spots->at.size()) {
+      fill(
+          out, i, [&](std::size_t n) -> const Clip& { return *clip_at(project, spots->at[n]); }, field, value);
+      return;
+    }
   }
 
   // One walk over the tracks, in the order Project::clip searches them, rather than a search per id.
@@ -140,18 +170,18 @@ std::map<std::string, VideoProperties> clip_preview(const Project& project, cons
   };
   visit(project.videoTracks, TrackKind::video);
   visit(project.audioTracks, TrackKind::audio);
-  for (const Clip* clip : found)
-    if (clip) add(*clip);
   if (spots) {
     *spots = ClipSpots{};
     // Kept only when every clip was found: a missing one could come back, and only a walk would see it.
     if (seen == wanted.size() && seen > 0) {
       spots->asked = ids;
+      spots->ids.assign(wanted.begin(), wanted.end());
       spots->at = std::move(places);
-      for (const std::string_view id : wanted) spots->shape.emplace_hint(spots->shape.end(), id, VideoProperties{});
     }
   }
-  return out;
+  found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
+  fill(
+      out, found.size(), [&](std::size_t n) -> const Clip& { return *found[n]; }, field, value);
 }
 
 std::optional<Project> look_preview(const Project& project, const Targets& targets, const Field& field, double value) {

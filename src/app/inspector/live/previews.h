@@ -20,10 +20,8 @@ namespace corvelin::app::inspector::live {
 // checks those places instead of walking every track again.
 struct ClipSpots {
   std::vector<std::string> asked;  // the ids they were found for, as asked
-  std::vector<ItemLocation> at;    // where each clip stood, in the order of its id
-  // A preview's map with those ids as keys, in that order, and nothing in the values: copied whole, it gives
-  // the nodes without comparing a key, and the values are filled in.
-  std::map<std::string, VideoProperties> shape;
+  std::vector<std::string> ids;    // the clips' ids, sorted and each once
+  std::vector<ItemLocation> at;    // where each clip stood, in the order of `ids`
 };
 
 // The picture properties of each targeted clip (every caption for `CaptionPosition`) with the value
@@ -31,6 +29,11 @@ struct ClipSpots {
 // clips are looked for where they last stood, and the spots are renewed whenever the tracks have to be walked.
 std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
                                                     double value, ClipSpots* spots = nullptr);
+
+// The same preview written into `out`. When `out` already holds exactly the clips found, its nodes stay and only
+// their values are written: a held slider moving over the same clips allocates nothing.
+void write_clip_preview(std::map<std::string, VideoProperties>& out, const Project& project, const Targets& targets,
+                        const Field& field, double value, ClipSpots* spots = nullptr);
 
 // A copy of the project with the field's edit applied; none when the edit is refused or a command of it
 // fails.

@@ -165,6 +165,59 @@ TEST(LivePreviews, HoldPushesOnlyWhatItCanPreview) {
   EXPECT_FALSE(hold.project);
 }
 
+// A held slider reuses what its last pointer move left, so every move must leave the overrides holding exactly
+// what a fresh preview of that move gives: the same clips again, other clips, fewer and more, a changed project,
+// another field, and overrides someone else wrote in between.
+TEST(LivePreviews, HeldMovesLeaveWhatAFreshPreviewGives) {
+  Project p = held();
+  LiveVideoOverrides overrides;
+  Hold hold{.before = 1.0, .targets = of({"b", "a"}), .field = Field::Opacity, .value = 0.25};
+  const std::vector<std::string> ids = {"a", "b", "plain", "label", "c1", "c2", "voice", "gone", "x"};
+  std::map<std::string, VideoProperties> fresh;
+  const auto move = [&](const char* label) {
+    fresh = clip_preview(p, hold.targets, hold.field, hold.value);
+    ASSERT_TRUE(hold.preview(p, overrides)) << label;
+    for (const std::string& id : ids) {
+      const auto expected = fresh.find(id);
+      EXPECT_EQ(overrides.video(id),
+                expected == fresh.end() ? std::nullopt : std::optional<VideoProperties>(expected->second))
+          << label << ": " << id;
+    }
+  };
+
+  move("the first move");
+  for (const double value : {0.5, 0.75, 0.1}) {
+    hold.value = value;
+    move("the same clips again");
+  }
+  p.videoTracks[0].clips[0].video->transform.scale = 0.3;
+  move("a clip changed in the snapshot");
+  std::swap(p.videoTracks[0].clips[0], p.videoTracks[0].clips[1]);
+  move("two clips swapped places");
+  hold.targets = of({"b", "plain"});
+  for (int i = 0; i < 3; ++i) move("other clips");
+  hold.targets = of({"a"});
+  move("fewer clips");
+  move("fewer clips again");
+  hold.targets = of({"a", "b", "label", "a"});
+  move("more clips, one asked twice");
+  move("more clips again");
+  overrides.set({{"x", VideoProperties{}}});
+  move("after another writer");
+  move("after another writer, again");
+  hold.field = Field::GlowStrength;
+  move("another field");
+  hold.field = Field::CaptionPosition;
+  move("the captions");
+  move("the captions again");
+
+  const std::map<std::string, VideoProperties> last = fresh;
+  hold.field = Field::Opacity;
+  hold.targets = of({"gone"});
+  EXPECT_FALSE(hold.preview(p, overrides));
+  for (const auto& [id, video] : last) EXPECT_EQ(overrides.video(id), video) << "nothing found leaves " << id;
+}
+
 TEST(LivePreviews, LightCopyKeepsWhatALookPreviewDraws) {
   const Project p = held();
   const Project copy = light(p);

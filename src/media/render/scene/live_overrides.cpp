@@ -4,13 +4,15 @@
 
 namespace corvelin {
 
-void LiveVideoOverrides::set(std::map<std::string, VideoProperties> videos) {
+void LiveVideoOverrides::set(std::map<std::string, VideoProperties> videos) { exchange(videos); }
+
+void LiveVideoOverrides::exchange(std::map<std::string, VideoProperties>& videos) {
   const std::lock_guard lock(mutex_);
   if (videos.empty()) {
     looks_.clear();
     look_scene_.reset();
   }
-  videos_ = std::move(videos);
+  videos_.swap(videos);
 }
 
 void LiveVideoOverrides::set_looks(const std::vector<std::pair<std::vector<Effect>, MediaItem>>& looks) {

@@ -22,6 +22,9 @@ class LiveVideoOverrides {
  public:
   // Replaces the live video properties; an empty map clears every override (looks and look scene too).
   void set(std::map<std::string, VideoProperties> videos);
+  // As `set`, handing back in `videos` the live video properties held until now: a caller writing on every
+  // pointer move writes the next move into the map it got back, and over the same clips keeps its nodes.
+  void exchange(std::map<std::string, VideoProperties>& videos);
 
   // Replaces the live looks: each media item's id gets its live look and a copy of its current look, a later
   // pair for the same id winning.

@@ -55,6 +55,28 @@ TEST(LiveVideoOverrides, EmptySetClearsEverythingAndOtherSetsKeep) {
   EXPECT_FALSE(live.look_scene());
 }
 
+// A caller writing on every pointer move swaps its map in and writes the next move into the one it gets back.
+TEST(LiveVideoOverrides, ExchangeSetsAndHandsBackWhatItHeld) {
+  LiveVideoOverrides live;
+  const MediaItem item = item_with("med_1", {});
+  live.set_looks({{{effect("fx", 1)}, item}});
+  live.set({{"old", faded(0.5)}});
+  std::map<std::string, VideoProperties> videos = {{"clip", faded(0.25)}};
+  live.exchange(videos);
+  EXPECT_EQ(live.video("clip"), faded(0.25));
+  EXPECT_FALSE(live.video("old"));
+  EXPECT_EQ(videos, (std::map<std::string, VideoProperties>{{"old", faded(0.5)}}));
+  EXPECT_TRUE(live.look(item)) << "a non-empty exchange keeps the looks";
+
+  videos.begin()->second.opacity = 0.75;  // the map handed back is the caller's own now
+  EXPECT_FALSE(live.video("old"));
+  videos.clear();
+  live.exchange(videos);
+  EXPECT_FALSE(live.video("clip"));
+  EXPECT_FALSE(live.look(item)) << "an empty exchange clears everything, as an empty set does";
+  EXPECT_EQ(videos, (std::map<std::string, VideoProperties>{{"clip", faded(0.25)}}));
+}
+
 TEST(LiveVideoOverrides, LiveLookOnlyWhileTheCommittedLookIsItsBase) {
   LiveVideoOverrides live;
   const MediaItem plain = item_with("med_1", {});
