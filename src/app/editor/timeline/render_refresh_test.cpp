@@ -109,6 +109,43 @@ TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
   EXPECT_EQ(r.rows[3].title, "far");  // an empty label gives the clip id
 }
 
+// A graphic's row takes its title, colour and start from the first block of its clip, among lanes of other
+// clips; a clip listed twice keeps its first place, and the clips without entries change nothing.
+TEST(RenderRefresh, AGraphicIsPlacedByTheFirstBlockOfItsClip) {
+  using S = timeline::GraphicEntryState;
+  timeline::Lanes lanes;
+  timeline::Lane talk;
+  talk.id = "t0";
+  talk.role = timeline::LaneRole::broll;
+  for (int i = 0; i < 50; ++i) talk.blocks.push_back(block_at("talk" + std::to_string(i), "Talk", i, 1));
+  talk.blocks.push_back(block_at("card", "First", 60, 2));
+  timeline::Lane other;
+  other.id = "t1";
+  other.role = timeline::LaneRole::graphics;
+  other.blocks = {block_at("card", "Second", 70, 2), block_at("title", "Title", 80, 2)};
+  lanes.lanes = {talk, other};
+  const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
+      {"card", entries_of(S{S::Failed{"boom"}})}, {"title", entries_of(S{S::Failed{"boom"}})}};
+  timeline::RenderTracker tracker;
+  const Refreshed r =
+      refresh_states({entries, &lanes, 0, 100, std::nullopt, false, std::chrono::steady_clock::now()}, tracker);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0].key, "card");
+  EXPECT_EQ(r.rows[0].title, "First");
+  EXPECT_DOUBLE_EQ(r.rows[0].start, 60);
+  EXPECT_EQ(r.rows[0].colour, 0x2F8F9Au);
+  EXPECT_EQ(r.rows[1].title, "Title");
+  EXPECT_DOUBLE_EQ(r.rows[1].start, 80);
+  EXPECT_EQ(r.states.size(), 2u);
+
+  const std::map<std::string, timeline::ClipEntries, std::less<>> none;
+  const Refreshed empty =
+      refresh_states({none, &lanes, 0, 100, std::nullopt, false, std::chrono::steady_clock::now()}, tracker);
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_TRUE(empty.states.empty());
+  EXPECT_EQ(tracker.size(), 0u);
+}
+
 TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloaded) {
   EXPECT_FALSE(renderer_need(graphics_renderer::GraphicsRenderer{}));
 }
