@@ -58,15 +58,20 @@ timeline::ClipEntries entries_of(timeline::GraphicEntryState state, bool needs_r
   return e;
 }
 
+timeline::Lane lane_of(std::string id, timeline::LaneRole role, std::vector<timeline::Block> blocks) {
+  timeline::Lane lane;
+  lane.id = std::move(id);
+  lane.role = role;
+  lane.blocks = std::move(blocks);
+  return lane;
+}
+
 TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
   using S = timeline::GraphicEntryState;
   timeline::Lanes lanes;
-  timeline::Lane graphics;
-  graphics.id = "t1";
-  graphics.role = timeline::LaneRole::broll;
-  graphics.blocks = {block_at("near", "Title", 4, 2), block_at("far", "", 20, 2), block_at("busy", "Card", 30, 2),
-                     block_at("idle", "Idle", 40, 2)};
-  lanes.lanes = {graphics};
+  lanes.lanes = {lane_of("t1", timeline::LaneRole::broll,
+                         {block_at("near", "Title", 4, 2), block_at("far", "", 20, 2), block_at("busy", "Card", 30, 2),
+                          block_at("idle", "Idle", 40, 2)})};
   const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
       {"far", entries_of(S{S::Queued{}})},
       {"near", entries_of(S{S::Queued{}}, true)},
@@ -113,17 +118,13 @@ TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
 // clips; a clip listed twice keeps its first place, and the clips without entries change nothing.
 TEST(RenderRefresh, AGraphicIsPlacedByTheFirstBlockOfItsClip) {
   using S = timeline::GraphicEntryState;
+  std::vector<timeline::Block> talk;
+  for (int i = 0; i < 50; ++i) talk.push_back(block_at("talk" + std::to_string(i), "Talk", i, 1));
+  talk.push_back(block_at("card", "First", 60, 2));
   timeline::Lanes lanes;
-  timeline::Lane talk;
-  talk.id = "t0";
-  talk.role = timeline::LaneRole::broll;
-  for (int i = 0; i < 50; ++i) talk.blocks.push_back(block_at("talk" + std::to_string(i), "Talk", i, 1));
-  talk.blocks.push_back(block_at("card", "First", 60, 2));
-  timeline::Lane other;
-  other.id = "t1";
-  other.role = timeline::LaneRole::graphics;
-  other.blocks = {block_at("card", "Second", 70, 2), block_at("title", "Title", 80, 2)};
-  lanes.lanes = {talk, other};
+  lanes.lanes = {lane_of("t0", timeline::LaneRole::broll, std::move(talk)),
+                 lane_of("t1", timeline::LaneRole::graphics,
+                         {block_at("card", "Second", 70, 2), block_at("title", "Title", 80, 2)})};
   const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
       {"card", entries_of(S{S::Failed{"boom"}})}, {"title", entries_of(S{S::Failed{"boom"}})}};
   timeline::RenderTracker tracker;
