@@ -73,7 +73,7 @@ void paint_ruler(drawing::Drawing& d, drawing::Pt o, const timeline::Viewport& v
   const double end = v.end();
   const auto x_of = [&](double t) { return pps * (t - start); };
 
-  d.quad(drawing::box({o.x, o.y, width, top}, kBackground));
+  if (!in.backdrop) d.quad(drawing::box({o.x, o.y, width, top}, kBackground));
   const bool reviewing = in.marks && !in.marks->edits.empty();
   if (reviewing) {
     for (const auto& [from, to] : in.marks->regions) {
@@ -124,7 +124,7 @@ void paint(drawing::Drawing& d, drawing::Rect bounds, const PaintInputs& in) {
   const double start = v.start();
   const auto x_of = [&](double t) { return pps * (t - start); };
 
-  d.quad(drawing::box({o.x, o.y, width, height}, kBackground));
+  if (!in.backdrop) d.quad(drawing::box({o.x, o.y, width, height}, kBackground));
   if (in.action_boxes) in.action_boxes->clear();
 
   d.push_clip({o.x, o.y + top, width, std::max(height - top, 0.0)});

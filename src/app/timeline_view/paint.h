@@ -12,8 +12,8 @@ namespace corvelin::app::timeline_view {
 // `bounds` is the canvas in window coordinates. Empties the action boxes and refills them.
 void paint(drawing::Drawing& d, drawing::Rect bounds, const PaintInputs& in);
 
-// The ruler over the lanes: its background, review regions, spans and stops, ticks with their times, the
-// focused change, the marker band, and the line above the lanes.
+// The ruler over the lanes: its background (unless on a backdrop), review regions, spans and stops, ticks with
+// their times, the focused change, the marker band, and the line above the lanes.
 void paint_ruler(drawing::Drawing& d, drawing::Pt origin, const timeline::Viewport& viewport, const PaintInputs& in);
 
 }  // namespace corvelin::app::timeline_view

@@ -79,6 +79,9 @@ struct PaintInputs {
   double playhead = 0;
   bool show_playhead = false;
   bool reduce_motion = false;
+  // The canvas lies on its panel's own fill of the background colour, so the surface and the ruler need not
+  // fill it again.
+  bool backdrop = false;
 };
 
 }  // namespace corvelin::app::timeline_view

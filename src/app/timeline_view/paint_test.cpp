@@ -248,6 +248,34 @@ TEST(TimelinePaint, EmptiesTheActionBoxesAndSkipsRowsOutOfView) {
   EXPECT_EQ(r.clip_depth(), 0);
 }
 
+// On a canvas its panel has already filled with the background, the surface and the ruler leave out their
+// own fills of that colour and draw everything else as before, in the same order.
+TEST(TimelinePaint, OnAFilledBackdropOnlyTheBackgroundFillsAreLeftOut) {
+  PaintInputs in = inputs({lane("a", TrackKind::video, timeline::LaneRole::broll, {block("c1", 0, 5)}),
+                           lane("b", TrackKind::audio, timeline::LaneRole::voice, {block("c2", 2, 4)})});
+  in.show_playhead = true;
+  in.playhead = 3;
+  in.focus_range = std::pair{1.0, 4.0};
+  Recorder plain;
+  paint(plain, {20, 30, 1000, 300}, in);
+  in.backdrop = true;
+  Recorder filled;
+  paint(filled, {20, 30, 1000, 300}, in);
+
+  const auto fills_backdrop = [](const Quad& q) {
+    return q.fill.kind == drawing::Fill::Kind::solid && q.fill.colour == kBackground && q.radius == 0 &&
+           q.border == 0;
+  };
+  std::vector<Quad> expected = plain.all<Quad>();
+  ASSERT_EQ(expected[0].rect, (Rect{20, 30, 1000, 300}));
+  ASSERT_EQ(std::count_if(expected.begin(), expected.end(), fills_backdrop), 2);  // the surface's and the ruler's
+  std::erase_if(expected, fills_backdrop);
+  EXPECT_EQ(filled.all<Quad>(), expected);
+  EXPECT_EQ(filled.all<TextCall>().size(), plain.all<TextCall>().size());
+  EXPECT_EQ(filled.all<drawing::PathCall>().size(), plain.all<drawing::PathCall>().size());
+  EXPECT_EQ(filled.clip_depth(), 0);
+}
+
 }  // namespace
 }  // namespace corvelin::app::timeline_view
 

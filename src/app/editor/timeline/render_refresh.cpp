@@ -58,11 +58,17 @@ struct Placed {
   const timeline::Block* block = nullptr;
 };
 
-std::map<std::string_view, Placed> placed_blocks(const timeline::Lanes* lanes) {
+// Only the clips with entries are kept, the first block of each: a timeline of thousands of clips and a few
+// graphics (or none) makes a small map, not one of every clip each frame.
+using Entries = std::map<std::string, timeline::ClipEntries, std::less<>>;
+
+std::map<std::string_view, Placed> placed_blocks(const timeline::Lanes* lanes, const Entries& entries) {
   std::map<std::string_view, Placed> placed;
-  if (!lanes) return placed;
+  if (!lanes || entries.empty()) return placed;
   for (const timeline::Lane& lane : lanes->lanes) {
-    for (const timeline::Block& block : lane.blocks) placed.emplace(block.clip, Placed{&lane, &block});
+    for (const timeline::Block& block : lane.blocks) {
+      if (entries.contains(block.clip)) placed.emplace(block.clip, Placed{&lane, &block});
+    }
   }
   return placed;
 }
@@ -139,7 +145,7 @@ bool render_animating(const TimelinePanelState& panel, std::chrono::steady_clock
 }
 
 Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& tracker) {
-  const std::map<std::string_view, Placed> placed = placed_blocks(in.lanes);
+  const std::map<std::string_view, Placed> placed = placed_blocks(in.lanes, in.entries);
   const auto find = [&](std::string_view clip) -> const Placed* {
     const auto at = placed.find(clip);
     return at == placed.end() ? nullptr : &at->second;

@@ -58,15 +58,20 @@ timeline::ClipEntries entries_of(timeline::GraphicEntryState state, bool needs_r
   return e;
 }
 
+timeline::Lane lane_of(std::string id, timeline::LaneRole role, std::vector<timeline::Block> blocks) {
+  timeline::Lane lane;
+  lane.id = std::move(id);
+  lane.role = role;
+  lane.blocks = std::move(blocks);
+  return lane;
+}
+
 TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
   using S = timeline::GraphicEntryState;
   timeline::Lanes lanes;
-  timeline::Lane graphics;
-  graphics.id = "t1";
-  graphics.role = timeline::LaneRole::broll;
-  graphics.blocks = {block_at("near", "Title", 4, 2), block_at("far", "", 20, 2), block_at("busy", "Card", 30, 2),
-                     block_at("idle", "Idle", 40, 2)};
-  lanes.lanes = {graphics};
+  lanes.lanes = {lane_of("t1", timeline::LaneRole::broll,
+                         {block_at("near", "Title", 4, 2), block_at("far", "", 20, 2), block_at("busy", "Card", 30, 2),
+                          block_at("idle", "Idle", 40, 2)})};
   const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
       {"far", entries_of(S{S::Queued{}})},
       {"near", entries_of(S{S::Queued{}}, true)},
@@ -107,6 +112,39 @@ TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
   EXPECT_EQ(loose.colour, 0x8B6FD6u);
   EXPECT_EQ(loose.start, 0);
   EXPECT_EQ(r.rows[3].title, "far");  // an empty label gives the clip id
+}
+
+// A graphic's row takes its title, colour and start from the first block of its clip, among lanes of other
+// clips; a clip listed twice keeps its first place, and the clips without entries change nothing.
+TEST(RenderRefresh, AGraphicIsPlacedByTheFirstBlockOfItsClip) {
+  using S = timeline::GraphicEntryState;
+  std::vector<timeline::Block> talk;
+  for (int i = 0; i < 50; ++i) talk.push_back(block_at("talk" + std::to_string(i), "Talk", i, 1));
+  talk.push_back(block_at("card", "First", 60, 2));
+  timeline::Lanes lanes;
+  lanes.lanes = {lane_of("t0", timeline::LaneRole::broll, std::move(talk)),
+                 lane_of("t1", timeline::LaneRole::graphics,
+                         {block_at("card", "Second", 70, 2), block_at("title", "Title", 80, 2)})};
+  const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
+      {"card", entries_of(S{S::Failed{"boom"}})}, {"title", entries_of(S{S::Failed{"boom"}})}};
+  timeline::RenderTracker tracker;
+  const Refreshed r =
+      refresh_states({entries, &lanes, 0, 100, std::nullopt, false, std::chrono::steady_clock::now()}, tracker);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0].key, "card");
+  EXPECT_EQ(r.rows[0].title, "First");
+  EXPECT_DOUBLE_EQ(r.rows[0].start, 60);
+  EXPECT_EQ(r.rows[0].colour, 0x2F8F9Au);
+  EXPECT_EQ(r.rows[1].title, "Title");
+  EXPECT_DOUBLE_EQ(r.rows[1].start, 80);
+  EXPECT_EQ(r.states.size(), 2u);
+
+  const std::map<std::string, timeline::ClipEntries, std::less<>> none;
+  const Refreshed empty =
+      refresh_states({none, &lanes, 0, 100, std::nullopt, false, std::chrono::steady_clock::now()}, tracker);
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_TRUE(empty.states.empty());
+  EXPECT_EQ(tracker.size(), 0u);
 }
 
 TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloaded) {

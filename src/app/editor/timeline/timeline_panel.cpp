@@ -194,6 +194,7 @@ timeline_view::PaintInputs lanes_frame(Editor& e, OpenProject& open, Instant now
   in.render_states = panel.render_states;
   in.action_boxes = panel.render_hits;
   in.reduce_motion = motion::reduce_motion();
+  in.backdrop = true;  // the panel's root fills the background colour under the surface
   if (const auto& mattes = e.background_work.mattes) in.mattes = {mattes->begin(), mattes->end()};
   const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(motion::since_launch()).count();
   in.clock = timeline_view::Clock{static_cast<std::uint64_t>(since / 1'000'000'000),
@@ -407,6 +408,7 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
                      .min_w(0)
                      .min_h(0)
                      .overflow_hidden()
+                     // The surface's background, which the surface therefore does not fill again.
                      .bg(ui::rgb(0x0A0A0A))
                      .child(timeline_toolbar(toolbar, e.marks, panel.slider, std::move(render), weak));
   if (review_bar) root.child(std::move(*review_bar));
