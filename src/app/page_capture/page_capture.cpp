@@ -1,5 +1,6 @@
 #include "app/page_capture/page_capture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +87,8 @@ Result<std::optional<Time>, std::string> seconds(std::string_view label, std::st
   if (number.empty() || ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
       !(value > 0) || value * 48'000.0 >= kMostSamples)
     return unexpected(fmt::format("{}: \"{}\" isn't a number of seconds.", label, given));
-  return std::optional<Time>{Time{std::llround(value * 48'000.0) * 14'700}};
+  // A positive time under half a sample is still a time: it lasts one sample, never none.
+  return std::optional<Time>{Time{std::max<long long>(std::llround(value * 48'000.0), 1) * 14'700}};
 }
 
 Result<PageCaptureRequest, std::string> request(const SheetFields& fields, Time at) {

@@ -79,7 +79,8 @@ TEST(PageCaptureSheet, SecondsRoundToSamples) {
       {"2.5 s", 2'116'800'000 / 6 * 5, true},
       {" 2.5 ", 2'116'800'000 / 6 * 5, true},
       {"3ss", 2'116'800'000, true},
-      {"0.00001", 0, true},  // under half a sample
+      {"0.00001", 14'700, true},  // under half a sample: one sample, never no time
+      {"1e-8", 14'700, true},
       {"", std::nullopt, true},
       {"0", {}, false},
       {"-0", {}, false},
