@@ -29,6 +29,23 @@ class KitWatchTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(watch.events->load(), at_least);
   }
+  // Until no event has come for a fifth of a second: a file written brings more than one event, and the last
+  // of a burst can come after the count asked for.
+  void wait_until_quiet() {
+    ASSERT_TRUE(watch.events) << "nothing is watched";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::uint64_t seen = watch.events->load();
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (const std::uint64_t now_seen = watch.events->load(); now_seen != seen) {
+        seen = now_seen;
+        quiet_since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(200)) {
+        return;
+      }
+    }
+  }
   std::string next_version(const std::string& kit) {
     KitDraft draft;
     draft.name = kit;
@@ -88,6 +105,7 @@ TEST_F(KitWatchTest, ABurstOfEventsBetweenTicksCountsOnce) {
   const fs::path inside = kits.library.version_folder(acme, 1);
   for (int i = 0; i < 20; ++i) std::ofstream(inside / ("f" + std::to_string(i))) << i;
   wait_for_events(20);
+  wait_until_quiet();
   EXPECT_FALSE(watch.follow(&project)) << "re-checked: still nothing newer";
   EXPECT_EQ(watch.events->load(), 0u) << "every event taken by the one tick";
   EXPECT_FALSE(watch.follow(&project));
