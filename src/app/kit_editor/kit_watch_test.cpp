@@ -73,6 +73,7 @@ TEST_F(KitWatchTest, ANewVersionInTheLibraryIsNoticedOnTheNextTick) {
 
   next_version(acme);
   wait_for_events();
+  wait_until_quiet();
   EXPECT_TRUE(watch.follow(&project));
   EXPECT_EQ(watch.newer, 2);
   EXPECT_EQ(watch.events->load(), 0u) << "the burst of events was taken at once";
@@ -88,6 +89,7 @@ TEST_F(KitWatchTest, ANewVersionInTheLibraryIsNoticedOnTheNextTick) {
 
   next_version(acme);
   wait_for_events();
+  wait_until_quiet();
   EXPECT_TRUE(watch.follow(&project));
   EXPECT_EQ(watch.newer, 3);
   // The first tick without a project stops the watching and forgets the newer version.
