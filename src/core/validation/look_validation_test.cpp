@@ -185,6 +185,37 @@ TEST(LookValidation, PointerRules) {
   EXPECT_EQ(issues[4], err("Clip c: pointer scale must be 1 to 4.", "c"));
 }
 
+// Of the project's own canvas style, validation reads only whether it has a problem: a held layout slider
+// reuses its last preview's findings on that ground. So styles without a problem, whatever their numbers,
+// leave every finding of a project with findings everywhere as it was.
+TEST(LookValidation, ASoundCanvasStyleChangesNoFinding) {
+  Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 1, 2)}),
+                        audio("a1", "Mic", RippleMode::cut, {media_clip("a", 0, 2)})});
+  p.settings.width = 0;
+  p.lookTracks = {track_of("l", "Layout", TrackKind::layout, {layout("r", -1, 1)})};
+  ProjectLook look;
+  look.formats["portrait"].canvas = CanvasStyle{};
+  look.formats["portrait"].canvas->padding = 0.5;
+  look.fade = ProjectFade{Time{-1}, Time{0}};
+  look.motionBlur = 2;
+  look.canvas = CanvasStyle::suggested();
+  p.look = look;
+  const std::vector<ValidationIssue> found = project_validator::validate(p);
+  ASSERT_GE(found.size(), 8u);
+
+  CanvasStyle bare;
+  CanvasStyle widest = CanvasStyle::suggested();
+  widest.padding = 0.2;
+  widest.reservesShadowSpace = true;
+  widest.screen = ItemFraming{.cornerRadius = 0.5, .inset = 0.02, .insetColor = RGBA{0, 0, 0, 0}, .shadow = 1};
+  widest.visual = widest.screen;
+  for (const CanvasStyle& style : {bare, widest}) {
+    ASSERT_FALSE(style.problem());
+    p.look->canvas = style;
+    EXPECT_EQ(project_validator::validate(p), found);
+  }
+}
+
 TEST(LookValidation, LookIssuesFollowTheCoreOnes) {
   Project p;
   p.settings.width = 0;

@@ -15,6 +15,7 @@ namespace corvelin::project_validator {
 
 // Every finding, in the order of the checks: settings, duplicate ids, each track's clips and then its
 // transitions, transition sounds, link groups, then the look, pointer and motion-blur checks.
+// Of the project's own canvas style only whether it has a problem is read.
 std::vector<ValidationIssue> validate(const Project& project);
 
 // What validate found, with each video and audio track's own findings (its clips', then its transitions')

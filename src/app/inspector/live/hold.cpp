@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/inspector/colour/grade.h"
@@ -13,6 +15,9 @@ namespace corvelin::app::inspector::live {
 struct Kept {
   ClipSpots spots;
   std::map<std::string, VideoProperties> videos;
+  // A held padding slider: the light copy its last preview was made from, and that preview.
+  std::shared_ptr<const Project> padded_from;
+  std::optional<Project> padded;
 };
 
 namespace {
@@ -44,6 +49,19 @@ bool held_grade(const Field& field) {
          std::holds_alternative<G::Mix>(grade->value) || std::holds_alternative<G::Vignette>(grade->value);
 }
 
+// The last padding preview turned into this move's, in place; false when this move needs a fresh one.
+// The preview of another padding differs from it only in the canvas style's padding: the edit writes that
+// number into the project's own style and nothing else, the steps after every edit read tracks and media,
+// never the look, and of the whole-project checks only the style's own problem() reads the style, which the
+// edit refuses on before them. That preview passed every check, so this one passes exactly when its style
+// has no problem. A number that is not finite, or a style with a problem, goes the fresh way to be refused.
+bool repadded(Project& previewed, double padding) {
+  if (!std::isfinite(padding) || !previewed.look || !previewed.look->canvas) return false;
+  CanvasStyle& style = *previewed.look->canvas;
+  style.padding = padding;
+  return !style.problem();
+}
+
 }  // namespace
 
 bool wants_light(const Field& field) {
@@ -61,6 +79,19 @@ bool has_preview(const Field& field) { return wants_light(field) || clip_field(f
 
 bool Hold::preview(const Project& snapshot, LiveVideoOverrides& overrides,
                    const std::optional<std::string>& format) const {
+  if (field.word == Field::Padding) {
+    if (!project) return false;
+    if (!kept) kept = std::make_shared<Kept>();
+    Kept& k = *kept;
+    // The light copy is held, not only its address: one a later snapshot replaced cannot come back at it.
+    if (k.padded_from != project || !k.padded || !repadded(*k.padded, value)) {
+      k.padded_from = project;
+      k.padded = look_preview(*project, targets, field, value);
+      if (!k.padded) return false;
+    }
+    overrides.set_look_scene(*k.padded, format);
+    return true;
+  }
   if (wants_light(field)) {
     if (!project) return false;
     const std::optional<Project> previewed = look_preview(*project, targets, field, value);

@@ -28,7 +28,8 @@ struct Hold {
   Field field{};
   double value = 0;  // what the control points at now
   // What a pointer move leaves for the next: where the held clips were found, so a move does not walk the
-  // whole project again, and the map the overrides handed back, into which the next move writes its values.
+  // whole project again, and the map the overrides handed back, into which the next move writes its values;
+  // for the padding, the preview made, which the next move changes by its number instead of making again.
   mutable std::shared_ptr<Kept> kept{};
 
   // Pushes the held value into the overrides: clip values, a look scene made from the light copy (for

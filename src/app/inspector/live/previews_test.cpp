@@ -6,6 +6,7 @@
 #include "app/inspector/live/hold.h"
 
 #include "core/kit/title_presets.h"
+#include "core/look/canvas_style.h"
 #include "core/look/layout.h"
 #include "core/model/testing/test_timeline.h"
 #include "media/render/scene/live_overrides.h"
@@ -216,6 +217,86 @@ TEST(LivePreviews, HeldMovesLeaveWhatAFreshPreviewGives) {
   hold.targets = of({"gone"});
   EXPECT_FALSE(hold.preview(p, overrides));
   for (const auto& [id, video] : last) EXPECT_EQ(overrides.video(id), video) << "nothing found leaves " << id;
+}
+
+// A screen recording and a camera take on their tracks, a title over them, and a canvas style: a look scene
+// that lays out both panes, so the padding shows in it.
+Project recorded() {
+  Project p = test_timeline::timeline({
+      video("s", "Screen", RippleMode::cut, {media_clip("screen", 0, 8, "med_s")}),
+      video("c", "Camera", RippleMode::cut, {media_clip("camera", 0, 8)}),
+      video("v1", "Titles", RippleMode::cut, {placed(text_clip("a", 0, 2), 0.5), text_clip("b", 2, 2)}),
+  });
+  p.media[0].hasVideo = true;
+  MediaItem screen = MediaItem::with_id("med_s", "/media/s.mov", MediaKind::video, MediaRole::screen);
+  screen.hasVideo = true;
+  screen.width = 2560;
+  screen.height = 1600;
+  p.media.push_back(std::move(screen));
+  ProjectLook look;
+  look.canvas = CanvasStyle::suggested();
+  p.look = std::move(look);
+  return p;
+}
+
+// A held layout slider takes its last move's preview again, so every move must answer as a fresh preview of
+// that move does, and leave the same look scene: new numbers, refused ones and the moves after them, another
+// format, a snapshot with another style, without a look, or with an error of its own, and another field.
+TEST(LivePreviews, HeldLayoutMovesLeaveWhatAFreshPreviewGives) {
+  const Project p = recorded();
+  LiveVideoOverrides overrides;
+  Hold hold{.before = 0.06, .project = std::make_shared<const Project>(light(p)), .field = Field::Padding};
+  std::optional<std::string> format;
+  const auto move = [&](double value, const std::string& label) {
+    hold.value = value;
+    const std::optional<Project> previewed = look_preview(*hold.project, hold.targets, hold.field, value);
+    LiveVideoOverrides fresh;
+    if (previewed) fresh.set_look_scene(*previewed, format);
+    const std::optional<LookScene> before = overrides.look_scene();
+    EXPECT_EQ(hold.preview(p, overrides, format), previewed.has_value()) << label;
+    EXPECT_EQ(overrides.look_scene(), previewed ? fresh.look_scene() : before) << label;
+    return previewed.has_value();
+  };
+
+  ASSERT_TRUE(move(0.1, "the first move"));
+  ASSERT_TRUE(overrides.look_scene());
+  EXPECT_EQ(overrides.look_scene()->canvas.padding, 0.1);
+  for (const double value : {0.12, 0.15, 0.0, 0.15, 0.2, 0.05}) move(value, "a new number " + std::to_string(value));
+  // Refused numbers, each followed by one in range.
+  for (const double value : {0.25, -0.01, 1e300, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_FALSE(move(value, "refused " + std::to_string(value)));
+    EXPECT_TRUE(move(0.08, "after refusing " + std::to_string(value)));
+  }
+  format = "Vertical";
+  move(0.09, "another format");
+  format.reset();
+
+  Project rounder = p;
+  rounder.look->canvas->screen.cornerRadius = 0.3;
+  rounder.look->canvas->padding = 0.02;
+  hold.follow(rounder);
+  EXPECT_TRUE(move(0.09, "a snapshot with another style, the same number"));
+  EXPECT_EQ(overrides.look_scene()->canvas.screen.cornerRadius, 0.3);
+  move(0.11, "that style again");
+
+  Project bare = p;
+  bare.look.reset();
+  hold.follow(bare);
+  EXPECT_TRUE(move(0.11, "a snapshot without a look"));
+  move(0.13, "without a look, again");
+
+  Project broken = p;
+  broken.media.push_back(broken.media[0]);  // a second media item of the same id
+  hold.follow(broken);
+  for (const double value : {0.1, 0.12}) EXPECT_FALSE(move(value, "an error elsewhere in the project"));
+  hold.follow(p);
+  EXPECT_TRUE(move(0.12, "the error mended"));
+
+  hold.field = Field::BubbleSize;
+  move(0.3, "another field");
+  hold.field = Field::Padding;
+  move(0.14, "back to the padding");
+  move(0.16, "the padding again");
 }
 
 TEST(LivePreviews, LightCopyKeepsWhatALookPreviewDraws) {
