@@ -84,12 +84,18 @@ void start_preview(player::Screen& screen, player::Player& player, ui::Context<E
   struct Drawn {
     playback::FrameTexture over;
     playback::Shown shown;
+    std::shared_ptr<AVFrame> picture;
   };
   start_in_background(
       cx,
-      [draw = std::move(*draw)] { return Drawn{draw.over.frame, draw.run()}; },
+      [draw = std::move(*draw)] {
+        playback::Shown shown = draw.run();
+        std::shared_ptr<AVFrame> picture = draw.picture(shown);
+        return Drawn{draw.over.frame, std::move(shown), std::move(picture)};
+      },
       [](Editor& e, Drawn drawn, ui::Context<Editor>& c) {
-        if (e.player_screen) e.player_screen->preview.finish(std::move(drawn.over), std::move(drawn.shown));
+        if (e.player_screen)
+          e.player_screen->preview.finish(std::move(drawn.over), std::move(drawn.shown), std::move(drawn.picture));
         c.notify();
       });
 }
