@@ -158,6 +158,8 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   viewer.screen_split = source_view ? std::optional<double>(viewer.split) : std::nullopt;
   const bool canvas_mode = mode == Mode::edit || mode == Mode::graphics;
 
+  // No fill of its own: it lies on the column's fill of the same colour, and a second one costs every frame a
+  // pass over the largest box of the window.
   ui::Div stage = ui::div()
                       .id("viewer-stage-box")
                       .flex_grow()
@@ -168,8 +170,7 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
                       .padding(14)
                       .flex()
                       .items_center()
-                      .justify_center()
-                      .bg(ui::rgb(0x070707));
+                      .justify_center();
   if (colour) stage.min_h(120);
   else stage.min_h(0);
   stage.child(stage_mark("viewer-stage", marks));
