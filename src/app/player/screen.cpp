@@ -68,6 +68,21 @@ playback::Shown PreviewDraw::run() const {
   return playback::draw(*composition, output, held.time, playback::HeldSources(held), source_view, &over);
 }
 
+std::shared_ptr<AVFrame> PreviewDraw::picture(const playback::Shown& drawn) const {
+  if (!drawn.frame || !surfaces) return nullptr;
+  std::optional<playback::SurfaceFrames>& drawer = *surfaces;
+  const std::uint32_t width = drawn.frame->width();
+  const std::uint32_t height = drawn.frame->height();
+  if (!drawer || drawer->width() != width || drawer->height() != height) {
+    drawer.reset();
+    drawer = playback::SurfaceFrames::create(width, height);
+  }
+  if (!drawer) return nullptr;
+  av::libav::Frame made = drawer->draw(drawn.frame);
+  if (!made) return nullptr;
+  return std::shared_ptr<AVFrame>(made.release(), av::libav::FrameCloser{});
+}
+
 std::optional<PreviewDraw> Preview::start(const playback::Transport& transport,
                                           std::shared_ptr<const render::BuiltComposition> composition) {
   if (!wanted_ || drawing_) return std::nullopt;
@@ -76,13 +91,20 @@ std::optional<PreviewDraw> Preview::start(const playback::Transport& transport,
   const std::optional<playback::Held>& held = transport.picture().held();
   if (transport.playing() || !composition || !shown || !held) return std::nullopt;
   drawing_ = true;
-  return PreviewDraw{std::move(composition), *held, transport.picture().source_view(), *shown};
+  return PreviewDraw{std::move(composition), *held, transport.picture().source_view(), *shown, surfaces_};
 }
 
-void Preview::finish(playback::FrameTexture over, playback::Shown shown) {
+void Preview::finish(playback::FrameTexture over, playback::Shown shown, std::shared_ptr<AVFrame> picture) {
   drawing_ = false;
   base_ = std::move(over);
   shown_ = std::move(shown);
+  picture_ = std::move(picture);
+}
+
+av::libav::Frame Preview::picture_of(const playback::Shown& shown, std::uint32_t width, std::uint32_t height) const {
+  if (!picture_ || !shown_ || !shown.frame || shown.frame != shown_->frame) return nullptr;
+  if (picture_->width != static_cast<int>(width) || picture_->height != static_cast<int>(height)) return nullptr;
+  return av::libav::Frame(av_frame_clone(picture_.get()));
 }
 
 const playback::Shown* Preview::over(const playback::Shown& shown) const {
@@ -191,7 +213,9 @@ void Screen::draw(const playback::Shown& shown) {
   playback::FrameTexture image =
       effective_split ? before_after_.draw(shown.second, shown.frame, split_at) : shown.frame;
   if (!image) return;
-  av::libav::Frame buffer = surfaces_->draw(image);
+  // A live preview's picture was made with its draw, off this thread.
+  av::libav::Frame buffer = effective_split ? nullptr : preview.picture_of(shown, width, height);
+  if (!buffer) buffer = surfaces_->draw(image);
   if (!buffer) return;
   if (current_) retired_.push_back(std::move(current_));
   current_ = std::move(buffer);

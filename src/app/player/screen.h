@@ -73,9 +73,14 @@ struct PreviewDraw {
   playback::Held held;
   std::optional<std::string> source_view;
   playback::Shown over;  // the frame it is drawn over
+  // The preview's own surface drawer, used by one draw at a time; made or remade for the size drawn.
+  std::shared_ptr<std::optional<playback::SurfaceFrames>> surfaces;
 
   // The frame drawn again from the held pictures, with the live values as they are when it runs.
   playback::Shown run() const;
+  // What `run` gave as the screen's BGRA picture of its own size, so that showing a new value costs the UI
+  // thread no copy of the picture; null when it can't be drawn (the screen then draws it itself).
+  std::shared_ptr<AVFrame> picture(const playback::Shown& drawn) const;
 };
 
 // Live previews drawn off the UI thread, so that a drag costs the window frame no compose. One is drawn at a
@@ -90,12 +95,14 @@ class Preview {
   // frame with its pictures held; else none (a wish made while playing is dropped, as playing composes anyway).
   std::optional<PreviewDraw> start(const playback::Transport& transport,
                                    std::shared_ptr<const render::BuiltComposition> composition);
-  // What a started draw gave, drawn over `over`.
-  void finish(playback::FrameTexture over, playback::Shown shown);
+  // What a started draw gave, drawn over `over`, with its picture when one was made.
+  void finish(playback::FrameTexture over, playback::Shown shown, std::shared_ptr<AVFrame> picture = nullptr);
   // The preview to show instead of the transport's `shown`, or null.
   const playback::Shown* over(const playback::Shown& shown) const;
   // The frame on show: the preview over the transport's frame, else that frame; null before anything was shown.
   const playback::Shown* on_show(const playback::Transport& transport) const;
+  // A new reference to the picture made with the preview `shown` is, when it is width x height; else null.
+  av::libav::Frame picture_of(const playback::Shown& shown, std::uint32_t width, std::uint32_t height) const;
   // A redraw is wanted or out.
   bool pending() const { return wanted_ || drawing_; }
   // Forgets everything; a draw still out comes back over a frame no longer shown.
@@ -106,6 +113,9 @@ class Preview {
   bool drawing_ = false;
   playback::FrameTexture base_;
   std::optional<playback::Shown> shown_;
+  std::shared_ptr<AVFrame> picture_;
+  std::shared_ptr<std::optional<playback::SurfaceFrames>> surfaces_ =
+      std::make_shared<std::optional<playback::SurfaceFrames>>();
 };
 
 // What the screen asks of the player's transport.

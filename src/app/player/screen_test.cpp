@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "media/image/backend/backend.h"
@@ -339,6 +340,50 @@ TEST(Preview, OneDrawAtATimeShownOnlyOverTheFrameItWasDrawnOver) {
   screen.start_over();
   EXPECT_EQ(screen.preview.over(rig.shown()), nullptr);
   EXPECT_FALSE(screen.preview.pending());
+}
+
+// The new picture's BGRA copy is made with the draw, off the UI thread: the screen shows that very buffer, and
+// its bytes are those the screen makes of the same frame itself.
+TEST(Preview, APictureMadeWithTheDrawIsShownAsItIs) {
+  PreviewRig rig;
+  (void)rig.transport.seek(playback::testing_support::frames(3));
+  rig.preview.want();
+  std::optional<PreviewDraw> draw = rig.preview.start(rig.transport, rig.composition);
+  ASSERT_TRUE(draw);
+  playback::Shown drawn = draw->run();
+  std::shared_ptr<AVFrame> picture = draw->picture(drawn);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, static_cast<int>(drawn.frame->width()));
+  ASSERT_EQ(picture->height, static_cast<int>(drawn.frame->height()));
+
+  Screen own([] { return std::uint64_t{0}; }, [](PresentedHandler) {});
+  own.preview = rig.preview;
+  own.preview.finish(draw->over.frame, drawn);
+  const av::libav::Frame expected = own.present(rig.transport);
+  ASSERT_TRUE(expected);
+  EXPECT_NE(expected->data[0], picture->data[0]) << "without a picture the screen draws its own";
+
+  Screen screen([] { return std::uint64_t{0}; }, [](PresentedHandler) {});
+  screen.preview = rig.preview;
+  screen.preview.finish(draw->over.frame, drawn, picture);
+  const av::libav::Frame shown = screen.present(rig.transport);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->data[0], picture->data[0]);
+  const auto row = static_cast<std::size_t>(picture->width) * 4;
+  for (int y = 0; y < picture->height; ++y) {
+    SCOPED_TRACE(y);
+    const std::uint8_t* want = expected->data[0] + static_cast<std::ptrdiff_t>(y) * expected->linesize[0];
+    const std::uint8_t* got = shown->data[0] + static_cast<std::ptrdiff_t>(y) * shown->linesize[0];
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + row), std::vector<std::uint8_t>(want, want + row));
+  }
+  ASSERT_TRUE(screen.read_picture());
+  EXPECT_EQ(screen.read_picture()->rgba, own.read_picture()->rgba);
+
+  // Once the transport's own frame is back on show, the screen draws that one again.
+  (void)rig.transport.redraw();
+  const av::libav::Frame after = screen.present(rig.transport);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->data[0], picture->data[0]);
 }
 
 }  // namespace

@@ -84,12 +84,18 @@ void start_preview(player::Screen& screen, player::Player& player, ui::Context<E
   struct Drawn {
     playback::FrameTexture over;
     playback::Shown shown;
+    std::shared_ptr<AVFrame> picture;
   };
   start_in_background(
       cx,
-      [draw = std::move(*draw)] { return Drawn{draw.over.frame, draw.run()}; },
+      [draw = std::move(*draw)] {
+        playback::Shown shown = draw.run();
+        std::shared_ptr<AVFrame> picture = draw.picture(shown);
+        return Drawn{draw.over.frame, std::move(shown), std::move(picture)};
+      },
       [](Editor& e, Drawn drawn, ui::Context<Editor>& c) {
-        if (e.player_screen) e.player_screen->preview.finish(std::move(drawn.over), std::move(drawn.shown));
+        if (e.player_screen)
+          e.player_screen->preview.finish(std::move(drawn.over), std::move(drawn.shown), std::move(drawn.picture));
         c.notify();
       });
 }
@@ -152,6 +158,8 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   viewer.screen_split = source_view ? std::optional<double>(viewer.split) : std::nullopt;
   const bool canvas_mode = mode == Mode::edit || mode == Mode::graphics;
 
+  // No fill of its own: it lies on the column's fill of the same colour, and a second one costs every frame a
+  // pass over the largest box of the window.
   ui::Div stage = ui::div()
                       .id("viewer-stage-box")
                       .flex_grow()
@@ -162,8 +170,7 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
                       .padding(14)
                       .flex()
                       .items_center()
-                      .justify_center()
-                      .bg(ui::rgb(0x070707));
+                      .justify_center();
   if (colour) stage.min_h(120);
   else stage.min_h(0);
   stage.child(stage_mark("viewer-stage", marks));
