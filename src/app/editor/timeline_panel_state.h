@@ -30,6 +30,8 @@ enum class WordPress : std::uint8_t { lane = 0, reading = 1, none = 2 };
 
 using RenderStates = std::map<std::string, timeline::RenderState, std::less<>>;
 
+struct RefreshKept;
+
 struct TimelinePanelState {
   std::shared_ptr<ui::Bounds> surface = std::make_shared<ui::Bounds>();  // window points, as last laid out
   std::shared_ptr<ui::Bounds> slider = std::make_shared<ui::Bounds>();
@@ -52,6 +54,7 @@ struct TimelinePanelState {
   std::shared_ptr<timeline::RenderTracker> render_tracker = std::make_shared<timeline::RenderTracker>();
   std::shared_ptr<timeline::RenderQueueSeam> render_queue = timeline::RenderQueueSeam::shared();
   std::uint64_t render_generation = 0;
+  std::shared_ptr<RefreshKept> render_kept;  // what the last refresh made it from; made by the first
 };
 
 }  // namespace corvelin::app::editor

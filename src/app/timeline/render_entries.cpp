@@ -82,22 +82,38 @@ State combined(const std::vector<GraphicEntry>& graphics) {
   return State{State::Queued{}};
 }
 
-std::map<std::string, ClipEntries, std::less<>> clip_entries(const RenderScene& scene, RenderQueueSeam& queue) {
-  std::vector<std::pair<const std::string*, const graphics::SceneGraphic*>> pairs;
+namespace {
+
+struct Pair {
+  const std::string* clip;
+  const graphics::SceneGraphic* graphic;
+};
+
+template <class Listed>
+std::vector<Listed> graphics_of(const RenderScene& scene) {
+  std::vector<Listed> listed;
   for (const auto& [id, clip] : scene.clips) {
-    for (const graphics::SceneGraphic* g : clip.all_graphics()) pairs.emplace_back(&id, g);
+    for (const graphics::SceneGraphic* g : clip.all_graphics()) listed.push_back(Listed{&id, g});
   }
-  std::map<std::string, ClipEntries, std::less<>> entries;
-  if (pairs.empty()) return entries;
+  return listed;
+}
+
+template <class Listed>
+std::vector<graphics::SceneGraphic> copies_of(const std::vector<Listed>& listed) {
   std::vector<graphics::SceneGraphic> graphics;
-  graphics.reserve(pairs.size());
-  for (const auto& pair : pairs) graphics.push_back(*pair.second);
-  const std::vector<State> states = queue.entry_states(graphics);
+  graphics.reserve(listed.size());
+  for (const Listed& l : listed) graphics.push_back(*l.graphic);
+  return graphics;
+}
+
+template <class Listed>
+Entries entries_of(const std::vector<Listed>& listed, const std::vector<State>& states) {
+  Entries entries;
   std::map<std::string, std::vector<GraphicEntry>, std::less<>> by_clip;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const graphics::SceneGraphic& g = *pairs[i].second;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const graphics::SceneGraphic& g = *listed[i].graphic;
     const GraphicEntry entry{g.frames, i < states.size() ? states[i] : State{State::Idle{}}};
-    ClipEntries& clip = entries[*pairs[i].first];
+    ClipEntries& clip = entries[*listed[i].clip];
     clip.keys.push_back(g.key);
     clip.fractions.push_back(fraction_of(entry));
     clip.frames += g.frames > 0 ? static_cast<std::uint64_t>(g.frames) : 0;
@@ -105,10 +121,37 @@ std::map<std::string, ClipEntries, std::less<>> clip_entries(const RenderScene& 
       clip.needs_renderer = true;
       clip.live = false;
     }
-    by_clip[*pairs[i].first].push_back(entry);
+    by_clip[*listed[i].clip].push_back(entry);
   }
   for (auto& [id, clip] : entries) clip.state = combined(by_clip[id]);
   return entries;
+}
+
+}  // namespace
+
+Entries clip_entries(const RenderScene& scene, RenderQueueSeam& queue) {
+  const std::vector<Pair> listed = graphics_of<Pair>(scene);
+  if (listed.empty()) return {};
+  return entries_of(listed, queue.entry_states(copies_of(listed)));
+}
+
+const Entries& KeptEntries::read(const std::shared_ptr<const RenderScene>& scene, RenderQueueSeam& queue) {
+  const bool same_scene = read_ && scene == scene_;
+  if (!same_scene) {
+    scene_ = scene;
+    listed_ = scene ? graphics_of<Listed>(*scene) : std::vector<Listed>{};
+    graphics_ = copies_of(listed_);
+  }
+  std::vector<State> states = listed_.empty() ? std::vector<State>{} : queue.entry_states(graphics_);
+  changed_ = !same_scene || states != states_;
+  if (changed_) {
+    Entries entries = listed_.empty() ? Entries{} : entries_of(listed_, states);
+    changed_ = !read_ || entries != entries_;
+    entries_ = std::move(entries);
+    states_ = std::move(states);
+  }
+  read_ = true;
+  return entries_;
 }
 
 std::map<std::string, std::size_t, std::less<>> queue_places(std::vector<Waiting> waiting, double p) {

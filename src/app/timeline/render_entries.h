@@ -55,8 +55,32 @@ struct ClipEntries {
   friend bool operator==(const ClipEntries&, const ClipEntries&) = default;
 };
 
+using Entries = std::map<std::string, ClipEntries, std::less<>>;
+
 // By clip id. A scene without graphics never asks the queue.
-std::map<std::string, ClipEntries, std::less<>> clip_entries(const RenderScene& scene, RenderQueueSeam& queue);
+Entries clip_entries(const RenderScene& scene, RenderQueueSeam& queue);
+
+// The same read, repeated every frame: the scene's graphics are listed (and copied for the queue) once per
+// scene, and the entries are made again only when the queue's answer differs from the last one.
+class KeptEntries {
+ public:
+  const Entries& read(const std::shared_ptr<const RenderScene>& scene, RenderQueueSeam& queue);
+  // Whether the last read gave other entries than the read before it.
+  bool changed() const { return changed_; }
+
+ private:
+  struct Listed {
+    const std::string* clip = nullptr;
+    const graphics::SceneGraphic* graphic = nullptr;
+  };
+  std::shared_ptr<const RenderScene> scene_;  // held, so the listed pointers stay good
+  std::vector<Listed> listed_;
+  std::vector<graphics::SceneGraphic> graphics_;
+  std::vector<GraphicEntryState> states_;
+  Entries entries_;
+  bool changed_ = true;
+  bool read_ = false;
+};
 
 struct Waiting {
   std::string clip;

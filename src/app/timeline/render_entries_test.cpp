@@ -102,6 +102,45 @@ TEST(ClipEntries, OneReadOfTheQueueGroupedByClip) {
   EXPECT_EQ(clip_entries(scene, silent).at("a").state, (S{S::Idle{}}));
 }
 
+// Read after read, the kept entries are what a fresh read gives, they tell when they changed, and a new
+// scene is listed again (its own graphics are asked about).
+TEST(KeptEntries, EveryReadGivesWhatAFreshReadWouldAndTellsAChange) {
+  const auto scene_of = [](std::vector<std::string> keys) {
+    auto scene = std::make_shared<RenderScene>();
+    for (const std::string& key : keys) scene->clips["c-" + key].graphic = scene_graphic(key, 10);
+    return std::shared_ptr<const RenderScene>(std::move(scene));
+  };
+  const auto first = scene_of({"k1", "k2"});
+  const auto same_again = scene_of({"k1", "k2"});
+  const auto other = scene_of({"k3"});
+  struct Step {
+    const char* name;
+    std::shared_ptr<const RenderScene> scene;
+    std::vector<S> answers;
+    bool changed;
+  };
+  const std::vector<Step> steps = {
+      {"the first read", first, {S{S::Queued{}}, S{S::Queued{}}}, true},
+      {"the same answers", first, {S{S::Queued{}}, S{S::Queued{}}}, false},
+      {"one renders", first, {S{S::Rendering{2, 10, 1s}}, S{S::Queued{}}}, true},
+      {"it moves on", first, {S{S::Rendering{3, 10, 1s}}, S{S::Queued{}}}, true},
+      {"a new scene with the same graphics", same_again, {S{S::Rendering{3, 10, 1s}}, S{S::Queued{}}}, false},
+      {"a scene of other graphics", other, {S{S::Failed{"boom"}}}, true},
+      {"no scene", nullptr, {}, true},
+      {"still none", nullptr, {}, false},
+  };
+  KeptEntries kept;
+  for (const Step& step : steps) {
+    ListedQueue queue, fresh;
+    queue.answers = fresh.answers = step.answers;
+    const Entries& read = kept.read(step.scene, queue);
+    const Entries expected = step.scene ? clip_entries(*step.scene, fresh) : Entries{};
+    EXPECT_EQ(read, expected) << step.name;
+    EXPECT_EQ(queue.asked, fresh.asked) << step.name;
+    EXPECT_EQ(kept.changed(), step.changed) << step.name;
+  }
+}
+
 TEST(QueuePlaces, UnderThePlayheadFirstAndBehindCountsTwice) {
   const auto places = queue_places({{"late", 20, 25},
                                     {"behind", 3, 4},     // 1 s behind: 2

@@ -197,27 +197,73 @@ Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& track
   return out;
 }
 
+namespace {
+
+std::vector<timeline::RenderTracker::Observed> observe_all(const RefreshInputs& in, timeline::RenderTracker& tracker) {
+  std::vector<timeline::RenderTracker::Observed> seen;
+  seen.reserve(in.entries.size());
+  for (const auto& [clip, entry] : in.entries) seen.push_back(tracker.observe(clip, entry.keys, entry.state, in.now));
+  return seen;
+}
+
+}  // namespace
+
+bool RefreshKept::refresh(const RefreshInputs& in, std::shared_ptr<const timeline::Lanes> holder, bool entries_changed,
+                          timeline::RenderTracker& tracker) {
+  bool same = made_ && !entries_changed && lanes_ == in.lanes && std::strong_order(playhead_, in.playhead) == 0 &&
+              std::strong_order(pps_, in.pps) == 0 && need_ == in.need && reduce_motion_ == in.reduce_motion;
+  // Observing a clip twice with the same entry at the same time tells the same and leaves the tracker as
+  // once did, so a refresh made after this check finds the tracker as a refresh alone would.
+  if (same) same = observe_all(in, tracker) == observed_;
+  if (same) return false;
+  Refreshed refreshed = refresh_states(in, tracker);
+  observed_ = observe_all(in, tracker);
+  states_ = std::make_shared<const RenderStates>(std::move(refreshed.states));
+  rows_ = std::move(refreshed.rows);
+  keys_ = std::move(refreshed.keys);
+  lanes_ = in.lanes;
+  holder_ = std::move(holder);
+  playhead_ = in.playhead;
+  pps_ = in.pps;
+  need_ = in.need;
+  reduce_motion_ = in.reduce_motion;
+  made_ = true;
+  return true;
+}
+
 void render_refresh(Editor& e, std::chrono::steady_clock::time_point now) {
   TimelinePanelState& panel = e.timeline_panel_state;
   panel.render_generation = graphics::readiness::picture_generation();
+  if (!panel.render_kept) panel.render_kept = std::make_shared<RefreshKept>();
+  RefreshKept& kept = *panel.render_kept;
   const OpenProject* open = e.state.open_project();
-  std::map<std::string, timeline::ClipEntries, std::less<>> entries;
+  static const timeline::Entries kNone;
+  const timeline::Entries* entries = &kNone;
+  bool entries_changed = false;
   if (open && open->player && open->player->composition() && open->player->composition()->scene &&
       panel.render_queue) {
-    entries = timeline::clip_entries(*open->player->composition()->scene, *panel.render_queue);
+    entries = &kept.entries.read(open->player->composition()->scene, *panel.render_queue);
+    entries_changed = kept.entries.changed();
+  } else {
+    // Nothing composed: no entries, and no scene held for them.
+    kept.entries = timeline::KeptEntries{};
+    entries_changed = kept.clips() > 0;
   }
-  const std::optional<std::pair<std::string, timeline::AddonNeed>> need = renderer_need(e.graphics_renderer);
-  const RefreshInputs in{entries,
-                         open ? open->timeline.lanes.get() : nullptr,
+  std::shared_ptr<const timeline::Lanes> lanes = open ? open->timeline.lanes : nullptr;
+  const RefreshInputs in{*entries,
+                         lanes.get(),
                          open ? open->timeline.playhead : 0,
                          open ? open->timeline.viewport.pps() : 0,
-                         need,
+                         renderer_need(e.graphics_renderer),
                          motion::reduce_motion(),
                          now};
-  Refreshed refreshed = refresh_states(in, *panel.render_tracker);
-  e.render_queue.rows = std::move(refreshed.rows);
-  panel.render_keys = std::move(refreshed.keys);
-  panel.render_states = std::make_shared<const RenderStates>(std::move(refreshed.states));
+  const bool made = kept.refresh(in, std::move(lanes), entries_changed, *panel.render_tracker);
+  // What the panel shows is put back from the last refresh whenever it differs (a project closing drops it).
+  if (made || panel.render_states != kept.states()) {
+    panel.render_states = kept.states();
+    panel.render_keys = kept.keys();
+  }
+  if (made || e.render_queue.rows != kept.rows()) e.render_queue.rows = kept.rows();
   if (e.render_queue.card && !panel.render_states->contains(*e.render_queue.card)) {
     e.render_queue.card.reset();
     e.render_queue.card_hovered = false;

@@ -72,6 +72,41 @@ struct Refreshed {
 };
 Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& tracker);
 
+// What one refresh keeps for the next. A refresh depends on nothing but its inputs and what the tracker
+// tells of each clip, so when the entries, the lanes, the playhead, the zoom, the renderer's need and the
+// motion setting are as they were and the tracker tells the same of every clip, what the last refresh made
+// is kept rather than made again.
+class RefreshKept {
+ public:
+  // Refreshes from `in`, whose lanes `holder` keeps alive (so a new set of lanes is never taken for the
+  // last one); `entries_changed` tells whether the entries differ from the last refresh's. True when the
+  // refresh was made again, false when the last one stands.
+  bool refresh(const RefreshInputs& in, std::shared_ptr<const timeline::Lanes> holder, bool entries_changed,
+               timeline::RenderTracker& tracker);
+
+  // The last refresh's states, shared with whoever shows them; its rows and keys.
+  const std::shared_ptr<const RenderStates>& states() const { return states_; }
+  const std::vector<render_view::RenderRow>& rows() const { return rows_; }
+  const std::map<std::string, std::vector<std::string>, std::less<>>& keys() const { return keys_; }
+  // How many clips the last refresh had entries for.
+  std::size_t clips() const { return observed_.size(); }
+
+  timeline::KeptEntries entries;
+
+ private:
+  const timeline::Lanes* lanes_ = nullptr;
+  std::shared_ptr<const timeline::Lanes> holder_;
+  double playhead_ = 0;
+  double pps_ = 0;
+  std::optional<std::pair<std::string, timeline::AddonNeed>> need_;
+  bool reduce_motion_ = false;
+  std::vector<timeline::RenderTracker::Observed> observed_;  // in the entries' order
+  std::shared_ptr<const RenderStates> states_;
+  std::vector<render_view::RenderRow> rows_;
+  std::map<std::string, std::vector<std::string>, std::less<>> keys_;
+  bool made_ = false;
+};
+
 void render_refresh(Editor& e, std::chrono::steady_clock::time_point now);
 // The toolbar's button; none when there is nothing to show.
 std::optional<ui::AnyElement> render_button(Editor& e, ui::Context<Editor>& cx);

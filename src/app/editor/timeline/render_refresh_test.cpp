@@ -147,6 +147,63 @@ TEST(RenderRefresh, AGraphicIsPlacedByTheFirstBlockOfItsClip) {
   EXPECT_EQ(tracker.size(), 0u);
 }
 
+// Step by step, what the kept refresh hands on is what a refresh of its own would make, and it is made again
+// exactly when an input or what the tracker tells changed.
+TEST(RenderRefresh, AKeptRefreshIsMadeAgainOnlyWhenWhatItIsMadeFromChanged) {
+  using S = timeline::GraphicEntryState;
+  using Entries = std::map<std::string, timeline::ClipEntries, std::less<>>;
+  const auto lanes_with = [](double first) {
+    auto lanes = std::make_shared<timeline::Lanes>();
+    lanes->lanes = {lane_of("t1", timeline::LaneRole::broll,
+                            {block_at("a", "A", first, 2), block_at("b", "B", 10, 2), block_at("c", "C", 20, 2)})};
+    return std::shared_ptr<const timeline::Lanes>(std::move(lanes));
+  };
+  const auto lanes = lanes_with(4);
+  const auto moved = lanes_with(30);
+  const Entries rendering = {{"a", entries_of(S{S::Queued{}})},
+                             {"b", entries_of(S{S::Rendering{5, 10, std::chrono::seconds(1)}})},
+                             {"c", entries_of(S{S::Queued{}})}};
+  Entries made = rendering;
+  made.at("b") = entries_of(S{S::Ready{}});
+  const std::pair<std::string, timeline::AddonNeed> need{"Download it?", timeline::AddonNeed{}};
+  const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  using std::chrono::milliseconds;
+  struct Step {
+    const char* name;
+    const Entries* entries;
+    bool entries_changed;
+    std::shared_ptr<const timeline::Lanes> lanes;
+    double playhead, pps;
+    bool needs, reduce_motion;
+    std::chrono::steady_clock::time_point now;
+    bool made_again;
+  };
+  const std::vector<Step> steps = {
+      {"the first", &rendering, true, lanes, 0, 100, false, false, t0, true},
+      {"all as before, later", &rendering, false, lanes, 0, 100, false, false, t0 + milliseconds(40), false},
+      {"the playhead moved", &rendering, false, lanes, 25, 100, false, false, t0 + milliseconds(80), true},
+      {"zoomed", &rendering, false, lanes, 25, 20, false, false, t0 + milliseconds(120), true},
+      {"the renderer is missing", &rendering, false, lanes, 25, 20, true, false, t0 + milliseconds(160), true},
+      {"motion reduced", &rendering, false, lanes, 25, 20, true, true, t0 + milliseconds(200), true},
+      {"other lanes", &rendering, false, moved, 25, 20, true, true, t0 + milliseconds(240), true},
+      {"one was made", &made, true, moved, 25, 20, false, false, t0 + milliseconds(300), true},
+      {"its flash moves on", &made, false, moved, 25, 20, false, false, t0 + milliseconds(800), true},
+      {"the flash is over", &made, false, moved, 25, 20, false, false, t0 + milliseconds(2100), true},
+      {"and stays over", &made, false, moved, 25, 20, false, false, t0 + milliseconds(2500), false},
+  };
+  RefreshKept kept;
+  timeline::RenderTracker kept_tracker, fresh_tracker;
+  for (const Step& step : steps) {
+    const RefreshInputs in{*step.entries, step.lanes.get(), step.playhead, step.pps,
+                           step.needs ? std::optional(need) : std::nullopt, step.reduce_motion, step.now};
+    EXPECT_EQ(kept.refresh(in, step.lanes, step.entries_changed, kept_tracker), step.made_again) << step.name;
+    const Refreshed fresh = refresh_states(in, fresh_tracker);
+    EXPECT_EQ(*kept.states(), fresh.states) << step.name;
+    EXPECT_EQ(kept.rows(), fresh.rows) << step.name;
+    EXPECT_EQ(kept.keys(), fresh.keys) << step.name;
+  }
+}
+
 TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloaded) {
   EXPECT_FALSE(renderer_need(graphics_renderer::GraphicsRenderer{}));
 }

@@ -323,6 +323,7 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
     panel.render_states = std::make_shared<RenderStates>();
     panel.render_keys.clear();
     *panel.render_tracker = timeline::RenderTracker{};
+    panel.render_kept.reset();
     e.render_queue.reset();
     return ui::AnyElement(ui::div());
   }
