@@ -19,6 +19,7 @@
 #include "ui/element_tree/element_state.h"
 #include "ui/element_tree/interaction_key.h"
 #include "ui/layout/layout_tree.h"
+#include "ui/paint/opaque_cover.h"
 #include "ui/style/text_style.h"
 
 namespace corvelin::ui {
@@ -160,6 +161,9 @@ class Element {
 
   // The box added in this frame.
   NodeId layout_node() const { return node_; }
+  // Once prepainted: where its paint is sure to leave opaque colour, painting at full opacity; none when
+  // it cannot tell. A container leaves its own fill out beneath what its children cover.
+  virtual const OpaqueCover* opaque_cover() const { return nullptr; }
 
  protected:
   NodeId node_ = kNoNode;
@@ -177,6 +181,7 @@ class AnyElement {
   NodeId request_layout(ElementContext& cx, NodeId parent) { return element_->request_layout(cx, parent); }
   void prepaint(PrepaintContext& cx) { element_->prepaint(cx); }
   void paint(PaintContext& cx) { element_->paint(cx); }
+  const OpaqueCover* opaque_cover() const { return element_->opaque_cover(); }
 
  private:
   std::unique_ptr<Element> element_;

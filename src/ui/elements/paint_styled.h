@@ -13,14 +13,15 @@
 namespace corvelin::ui {
 
 // Paints the element's box, then `content(bounds)`, within the element's opacity and overflow clip. A
-// hidden element, or one whose opacity is 0, paints nothing.
+// hidden element, or one whose opacity is 0, paints nothing. `above` is what the content covers
+// (paint_box).
 template <class F>
-void paint_styled(PaintContext& cx, NodeId node, const Style& style, F&& content) {
+void paint_styled(PaintContext& cx, NodeId node, const Style& style, F&& content, const OpaqueCover* above = nullptr) {
   if (!cx.tree().shown(node) || style.opacity <= 0) return;
   const Bounds& bounds = cx.tree().bounds(node);
   Painter& painter = cx.painter();
   painter.push_opacity(style.opacity);
-  paint_box(painter, style, bounds);
+  paint_box(painter, style, bounds, above);
   const bool clips = style.overflow_x != Overflow::visible || style.overflow_y != Overflow::visible;
   if (clips) painter.push_clip(overflow_clip(style, bounds));
   std::forward<F>(content)(bounds);

@@ -5,6 +5,7 @@
 
 #include "ui/elements/paint_styled.h"
 #include "ui/elements/scroll_internals.h"
+#include "ui/paint/fill.h"
 
 namespace corvelin::ui {
 namespace {
@@ -20,6 +21,20 @@ Bounds extent(const LayoutTree& tree, NodeId node) {
   b.size.width = std::max(b.size.width, layout.content_size.width);
   b.size.height = std::max(b.size.height, layout.content_size.height);
   return b;
+}
+
+// A box whose own fill leaves every pixel of it opaque: an opaque background (a border is laid over
+// it, and stays opaque), square corners.
+bool fills_opaquely(const Style& style) {
+  const Corners<float>& r = style.corner_radii;
+  return FillShader::opaque(style.background) && !(r.top_left > 0) && !(r.top_right > 0) &&
+         !(r.bottom_right > 0) && !(r.bottom_left > 0);
+}
+
+// Whether the box may draw a background or a border at all.
+bool shows_box(const Style& style) {
+  const Background& b = style.background;
+  return !(b.kind == Background::Kind::solid && !(b.colour.a > 0)) || style.border_colour.a > 0;
 }
 
 }  // namespace
@@ -47,16 +62,34 @@ NodeId Div::request_layout(ElementContext& cx, NodeId parent) {
   return node_;
 }
 
+OpaqueCover Div::children_cover(const LayoutTree& tree) const {
+  OpaqueCover cover;
+  for (const AnyElement& element : children_) {
+    if (const OpaqueCover* child = element.opaque_cover()) cover.add(*child);
+  }
+  const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
+  if (clips && !cover.empty()) cover.clip(CoverRect::of(overflow_clip(style_, tree.bounds(node_))));
+  return cover;
+}
+
 void Div::prepaint(PrepaintContext& cx) {
+  cover_.clear();
   if (!cx.tree().shown(node_)) return;
   if (scrolling_) ScrollInternals::read_back(cx.tree(), node_, *scroll_);
   const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
   for (AnyElement& element : children_) element.prepaint(cx);
+  // Below full opacity nothing it paints is opaque.
+  if (!(style_.opacity >= 1)) return;
+  cover_ = children_cover(cx.tree());
+  if (fills_opaquely(style_)) cover_.add(CoverRect::of(cx.tree().bounds(node_)));
 }
 
 void Div::paint(PaintContext& cx) {
   const InputPaintScope input(cx, node_, *this, interactivity_.get());
   const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
+  // The children paint after the box: where they cover it with opaque colour it need not be filled.
+  std::optional<OpaqueCover> above;
+  if (shows_box(style_) && cx.tree().shown(node_)) above = children_cover(cx.tree());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     const Bounds clip = cx.painter().content_mask();
     for (AnyElement& element : children_) {
@@ -65,7 +98,7 @@ void Div::paint(PaintContext& cx) {
       element.paint(cx);
     }
     if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
-  });
+  }, above ? &*above : nullptr);
 }
 
 NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {

@@ -136,11 +136,16 @@ class Div final : public StyledElement<Div> {
   // Its box (shadows, background, border), then its children, clipped where it hides overflow. Where
   // it clips, children wholly outside the clip are not painted.
   void paint(PaintContext& cx) override;
+  const OpaqueCover* opaque_cover() const override { return cover_.empty() ? nullptr : &cover_; }
 
  private:
+  // What the children cover, within its overflow clip where it has one.
+  OpaqueCover children_cover(const LayoutTree& tree) const;
+
   std::vector<AnyElement> children_;
   std::optional<ScrollHandle> scroll_;
   bool scrolling_ = false;  // in this frame
+  OpaqueCover cover_;       // in this frame, once prepainted
 };
 
 inline Div div() { return Div{}; }

@@ -10,11 +10,29 @@ namespace {
 // Far enough that no window reaches it, near enough that scaled coordinates stay exact.
 constexpr float kUnbounded = 1'000'000;
 
+// The quad where `above` does not reach, piece by piece under a clip of each: every pixel comes out as
+// the whole quad would paint it.
+void paint_quad_uncovered(Painter& painter, const Quad& quad, const OpaqueCover& above) {
+  const auto shape = QuadShape::snap(quad.bounds, quad.corner_radii, quad.border_widths, painter.scale());
+  if (!shape) return;
+  const PixelRect area = shape->pixels().intersect(painter.clip_pixels());
+  const Uncovered rest = uncovered(area, above, painter.scale());
+  if (rest.count == 1 && rest.pieces[0] == area) return painter.paint_quad(quad);
+  for (const PixelRect& piece : rest.rects()) {
+    painter.push_clip(piece);
+    painter.paint_quad(quad);
+    painter.pop_clip();
+  }
+}
+
 }  // namespace
 
-void paint_box(Painter& painter, const Style& style, const Bounds& bounds) {
+void paint_box(Painter& painter, const Style& style, const Bounds& bounds, const OpaqueCover* above) {
   Quad quad{bounds, style.background, style.border_widths, style.border_colour, style.border_style, style.corner_radii};
   const auto& shadows = style.box_shadows;
+  if (shadows.empty() && above != nullptr && !above->empty() && painter.opacity() >= 1) {
+    return paint_quad_uncovered(painter, quad, *above);
+  }
   if (shadows.empty()) return painter.paint_quad(quad);
   const bool opaque = FillShader::opaque(style.background);
   for (const BoxShadow& shadow : shadows) {

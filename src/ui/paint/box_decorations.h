@@ -3,12 +3,15 @@
 // order and beneath its content; and where its overflow clips what it holds. A styled element wraps its
 // content in these (ui/elements/paint_styled.h).
 
+#include "ui/paint/opaque_cover.h"
 #include "ui/paint/painter.h"
 #include "ui/style/style.h"
 
 namespace corvelin::ui {
 
-void paint_box(Painter& painter, const Style& style, const Bounds& bounds);
+// `above` is what the box's content will cover with opaque colour (ui/paint/opaque_cover.h): a box without
+// shadows, painted at full opacity, leaves its background and border out there.
+void paint_box(Painter& painter, const Style& style, const Bounds& bounds, const OpaqueCover* above = nullptr);
 
 // Where a box that hides or scrolls its overflow clips what it holds: to its padding box along those
 // axes, nowhere along the others.

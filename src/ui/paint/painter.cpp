@@ -155,6 +155,14 @@ void Painter::clear(Hsla colour) {
   for (int y = 0; y < target_.height; ++y) blend::fill(target_.row(y), target_.width, value);
 }
 
+void Painter::clear(Hsla colour, const OpaqueCover& kept) {
+  const std::uint32_t value = blend::premultiplied(to_rgba(colour));
+  const PixelRect all{0, 0, std::max(target_.width, 0), std::max(target_.height, 0)};
+  for (const PixelRect& piece : uncovered(all, kept, scale_).rects()) {
+    for (int y = piece.y0; y < piece.y1; ++y) blend::fill(target_.row(y) + piece.x0, piece.width(), value);
+  }
+}
+
 void Painter::paint_quad(const Quad& quad) {
   if (!(opacity() > 0)) return;
   const auto shape = QuadShape::snap(quad.bounds, quad.corner_radii, quad.border_widths, scale_);
@@ -338,6 +346,8 @@ void Painter::push_clip(const Bounds& bounds) {
   // A clip that cannot be placed hides what it holds.
   clips_.push_back(placed ? snap_to_pixels(bounds, scale_).intersect(clip_pixels()) : PixelRect{});
 }
+
+void Painter::push_clip(const PixelRect& pixels) { clips_.push_back(pixels.intersect(clip_pixels())); }
 
 void Painter::pop_clip() {
   assert(clips_.size() > 1 && "a clip popped that was never pushed");

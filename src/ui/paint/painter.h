@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/paint/opaque_cover.h"
 #include "ui/paint/path.h"
 #include "ui/paint/pixel_target.h"
 #include "ui/paint/quad.h"
@@ -42,6 +43,8 @@ class Painter {
 
   // Sets every pixel of the target to the colour, whatever the clips and opacities.
   void clear(Hsla colour);
+  // The same, except where `kept` lies: what paints there next covers it anyway.
+  void clear(Hsla colour, const OpaqueCover& kept);
 
   void paint_quad(const Quad& quad);
   // One shadow of an element whose border box is `element` with the corner radii: outside its edge,
@@ -59,6 +62,8 @@ class Painter {
 
   // Drawing stays within the bounds (and within the clips pushed before) until the matching pop.
   void push_clip(const Bounds& bounds);
+  // The same in device pixels.
+  void push_clip(const PixelRect& pixels);
   void pop_clip();
   // Multiplies into the opacity in force until the matching pop; NaN counts as 1.
   void push_opacity(float opacity);

@@ -106,6 +106,7 @@ class ResizableGroup final : public Element {
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
+  const OpaqueCover* opaque_cover() const override { return built_ ? built_->opaque_cover() : nullptr; }
 
  private:
   ElementId id_;

@@ -20,7 +20,8 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input) {
+void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input,
+                 std::optional<Hsla> background) {
   const Clock::time_point began = Clock::now();
   tree_.clear();
   states_.begin_frame();
@@ -46,6 +47,14 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   // What lies under the pointer in this frame, for what paints by it.
   if (input != nullptr) input->end_prepaint();
   const Clock::time_point prepainted = Clock::now();
+  if (background) {
+    const OpaqueCover* covered = root.opaque_cover();
+    if (covered != nullptr) {
+      painter.clear(*background, *covered);
+    } else {
+      painter.clear(*background);
+    }
+  }
   PaintContext paint(tree_, painter, window, input);
   root.paint(paint);
   for (const PrepaintContext::Deferred& d : deferred) d.element->paint(paint);

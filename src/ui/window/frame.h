@@ -3,6 +3,8 @@
 // in the prepaint step, then paint it. A window keeps one `Frame` for its life, so the element states
 // and the layout's storage carry over from one frame to the next.
 
+#include <optional>
+
 #include "ui/element_tree/element.h"
 #include "ui/element_tree/element_state.h"
 #include "ui/layout/layout_tree.h"
@@ -24,8 +26,10 @@ struct FrameStages {
 class Frame {
  public:
   // `window` and its `input` are handed to the elements; none when rendering to an image. The input
-  // has begun its frame. The tree must not be dropped before this returns.
-  void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input = nullptr);
+  // has begun its frame. The tree must not be dropped before this returns. With a `background`, every
+  // pixel the tree does not cover with opaque colour is set to it first.
+  void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input = nullptr,
+            std::optional<Hsla> background = std::nullopt);
   const FrameStages& stages() const { return stages_; }
 
  private:

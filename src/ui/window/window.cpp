@@ -243,11 +243,13 @@ void Window::draw_into(const PixelTarget& target, float scale, bool on_screen) {
   drawn_.insert(root_);
   {
     Painter painter(target, scale);
-    painter.clear(kOpaqueBlack);
     input_->begin_frame();
     if (auto root = render_(*this)) {
       input_->set_root(&root->get());
-      frame_.draw(*root, size(), painter, this, input_.get());
+      // The frame clears only what its tree leaves uncovered.
+      frame_.draw(*root, size(), painter, this, input_.get(), kOpaqueBlack);
+    } else {
+      painter.clear(kOpaqueBlack);
     }
     input_->end_frame();
   }
