@@ -1,5 +1,7 @@
 #include "core/json/json.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,47 @@ TEST(JsonString, ComparesByBytes) {
   EXPECT_TRUE(*c.as_string() != "ab");
   EXPECT_TRUE(*a.as_string() == *Json("abc").as_string());
   EXPECT_TRUE(*a.as_string() != *b.as_string());
+}
+
+// Every form of a number shares one storage with the others: a number of any form, copied, moved or
+// assigned over a number of any other form, keeps its form and value.
+TEST(JsonNumber, EveryFormSurvivesCopiesMovesAndAssignments) {
+  const std::string long_text = std::string(40, '7') + ".5";
+  const std::vector<Num> numbers = {Num(),
+                                    Num::integer(std::numeric_limits<std::int64_t>::min()),
+                                    Num::integer(-1),
+                                    Num::floating(-0.0),
+                                    Num::floating(std::numeric_limits<double>::quiet_NaN()),
+                                    Num::floating(1e300),
+                                    Num::text("-1.2345678901234567e-30"),
+                                    Num::text(long_text)};
+  // The form and its value, as one text.
+  const auto shown = [](const Num& n) {
+    if (auto i = n.as_int_form()) return fmt::format("int {}", *i);
+    if (auto d = n.as_double_form()) return fmt::format("double {}", *d);
+    return fmt::format("text {}", *n.as_text_form());
+  };
+  EXPECT_EQ(shown(Num()), "int 0");
+  for (const Num& n : numbers) {
+    const std::string expected = shown(n);
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(n.is_int() + n.is_double() + n.is_text(), 1);
+    Num copy = n;
+    EXPECT_EQ(shown(copy), expected);
+    Num moved = std::move(copy);
+    EXPECT_EQ(shown(moved), expected);
+    for (const Num& other : numbers) {
+      Num assigned = other;
+      assigned = n;
+      EXPECT_EQ(shown(assigned), expected);
+      Num move_assigned = other;
+      move_assigned = Num(n);
+      EXPECT_EQ(shown(move_assigned), expected);
+      Json value(other);
+      value = Json(n);
+      EXPECT_EQ(shown(*value.as_num()), expected);
+    }
+  }
 }
 
 }  // namespace
