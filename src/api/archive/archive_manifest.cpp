@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<Date, DecodeError> read_date(const Json& value, std::string_view key) {
-  const std::string* text = value.as_string();
+  const auto* text = value.as_string();
   if (!text) return unexpected(DecodeError::create("expected a string").at(key));
   if (std::optional<Date> date = Date::parse_iso8601_fractional(*text)) return *date;
   return unexpected(DecodeError::create(fmt::format("{} isn't a date", *text)).at(key));

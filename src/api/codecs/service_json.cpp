@@ -46,7 +46,7 @@ ServiceError bad_request(const DecodeError& error) {
 
 Json conforming(const Json& value) {
   if (const Num* number = value.as_num()) {
-    if (const double* d = number->as_double_form(); d && !std::isfinite(*d)) {
+    if (const auto d = number->as_double_form(); d && !std::isfinite(*d)) {
       return Json(std::isnan(*d) ? "nan" : *d > 0 ? "inf" : "-inf");
     }
     return value;

@@ -117,7 +117,7 @@ Result<Time, DecodeError> time_of(const Json& value, const std::vector<std::stri
     const double seconds = number->as_f64().value_or(std::numeric_limits<double>::quiet_NaN());
     time = std::isfinite(seconds) ? from_seconds(seconds) : std::nullopt;
     if (!time) shown = number->as_text_form() ? *number->as_text_form() : fmt::format("{}", seconds);
-  } else if (const std::string* text = value.as_string()) {
+  } else if (const auto* text = value.as_string()) {
     time = parse(*text);
     shown = *text;
   } else {

@@ -30,7 +30,7 @@ Result<StepPatch, DecodeError> JsonCodec<StepPatch>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   patch.enabled = TRY(o.opt<bool>("enabled"));
   if (const Json* strength = o.raw("strength"); strength && !strength->is_null()) {
-    if (const std::string* text = strength->as_string()) {
+    if (const auto* text = strength->as_string()) {
       auto parsed = VoiceStrength::parse(*text);
       if (!parsed) return unexpected(DecodeError::create(std::move(parsed.error())).at("strength"));
       patch.strength = *parsed;

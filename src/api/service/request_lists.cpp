@@ -30,7 +30,7 @@ Result<Names, DecodeError> service_types::decode_list(const Obj& object) {
   const Json* value = object.raw(key);
   if (!value || value->is_null()) return Names();
   if (value->is_array()) return Names(TRY(object.req<std::vector<std::string>>(key)));
-  const std::string* text = value->as_string();
+  const auto* text = value->as_string();
   if (!text) return unexpected(time_text::corrupted(key, "expected a string"));
   return Names(split_at_commas(*text, [](std::string_view piece) { return trim_whitespace_and_newlines(piece); }));
 }
@@ -47,7 +47,7 @@ Result<Names, DecodeError> asset_types::decode_list(const Obj& object, std::stri
   const Json* value = object.raw(key);
   if (!value || value->is_null()) return Names();
   if (auto names = object.req<std::vector<std::string>>(key)) return Names(std::move(*names));
-  const std::string* text = value->as_string();
+  const auto* text = value->as_string();
   if (!text) return unexpected(time_text::corrupted(key, "expected a string"));
   return Names(asset_names::split(*text));
 }

@@ -122,7 +122,7 @@ struct Arguments {
 
 // A number written as an integer, or a float with no fractional part; beyond 64 bits it saturates.
 std::optional<std::int64_t> whole_number(const Num& number) {
-  if (const std::int64_t* i = number.as_int_form()) return *i;
+  if (const auto i = number.as_int_form()) return *i;
   if (const auto text = number.as_text_form(); text && text->find_first_of(".eE") == std::string_view::npos) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -152,7 +152,7 @@ Result<Arguments, Failure> read_arguments(const ToolRule& rule, const Object& ar
       if (!out.limit) return unexpected(Failure::InvalidArguments);
       continue;
     }
-    const std::string* text = member.value.as_string();
+    const auto* text = member.value.as_string();
     if (!text) return unexpected(Failure::InvalidArguments);
     if (key == "id" || key == "after") {
       auto id = format::Uuid::parse(*text);

@@ -198,10 +198,10 @@ std::optional<std::string> recorded_hash_of(std::string_view manifest_bytes) {
   const auto object = parse_object(manifest_bytes);
   if (!object) return std::nullopt;
   const Json* hash = object->as_object()->find("hash");
-  const std::string* text = hash ? hash->as_string() : nullptr;
+  const auto* text = hash ? hash->as_string() : nullptr;
   constexpr std::string_view kPrefix = "sha256:";
-  if (!text || !text->starts_with(kPrefix) || text->size() <= kPrefix.size()) return std::nullopt;
-  return text->substr(kPrefix.size());
+  if (!text || !text->view().starts_with(kPrefix) || text->size() <= kPrefix.size()) return std::nullopt;
+  return std::string(text->view().substr(kPrefix.size()));
 }
 
 std::optional<std::string> recorded_hash(const fs::path& folder) {
@@ -242,7 +242,7 @@ std::optional<std::string> recorded_connection_of(std::string_view bytes) {
   const auto object = parse_object(bytes);
   if (!object) return std::nullopt;
   const Json* value = object->as_object()->find("connection");
-  const std::string* text = value ? value->as_string() : nullptr;
+  const auto* text = value ? value->as_string() : nullptr;
   if (!text || !format::Uuid::parse(*text)) return std::nullopt;
   return ascii_lowered(*text);
 }

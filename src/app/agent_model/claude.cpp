@@ -143,7 +143,7 @@ std::optional<std::pair<bool, std::string>> sign_in_of(std::string_view text) {
   const Json* logged_in = answer->find("loggedIn");
   const bool* yes = logged_in ? logged_in->as_bool() : nullptr;
   const Json* method = answer->find("authMethod");
-  const std::string* named = method ? method->as_string() : nullptr;
+  const auto* named = method ? method->as_string() : nullptr;
   return std::pair<bool, std::string>(yes && *yes, named ? *named : std::string());
 }
 

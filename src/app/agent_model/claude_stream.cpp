@@ -72,7 +72,7 @@ std::vector<Event> one(Event event) {
 
 std::optional<std::string> text(const Object& object, std::string_view key) {
   const Json* value = object.find(key);
-  const std::string* s = value ? value->as_string() : nullptr;
+  const auto* s = value ? value->as_string() : nullptr;
   if (!s) return std::nullopt;
   return *s;
 }
@@ -99,7 +99,7 @@ std::optional<std::int64_t> number(const Object& object, std::string_view key) {
 std::string result_text(const Object& block) {
   const Json* content = block.find("content");
   if (!content) return "";
-  if (const std::string* s = content->as_string()) return *s;
+  if (const auto* s = content->as_string()) return *s;
   const Array* parts = content->as_array();
   if (!parts) return "";
   std::string joined;
@@ -124,7 +124,7 @@ std::vector<Event> system(const Object& line) {
     started.session = filled(line, "session_id");
     started.model = filled(line, "model");
     for (const Json& capability : list_at(line, "capabilities")) {
-      if (const std::string* s = capability.as_string()) started.capabilities.push_back(*s);
+      if (const auto* s = capability.as_string()) started.capabilities.push_back(*s);
     }
     for (const Json& server : list_at(line, "mcp_servers")) {
       const Object* entry = server.as_object();
@@ -206,9 +206,9 @@ std::vector<Event> result(const Object& line) {
       std::string joined;
       bool any = false;
       for (const Json& item : list_at(line, "errors")) {
-        const std::string* s = item.as_string();
+        const auto* s = item.as_string();
         // Bracketed entries are the tool's own bookkeeping, not words for the person.
-        if (!s || (!s->empty() && s->front() == '[')) continue;
+        if (!s || (!s->empty() && s->view().front() == '[')) continue;
         if (any) joined += '\n';
         joined += *s;
         any = true;

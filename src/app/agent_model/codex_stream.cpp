@@ -105,7 +105,7 @@ std::pair<std::int64_t, std::int64_t> attempts(std::string_view message) {
 // The detail's name: the string itself, or an object's first key.
 std::optional<std::string_view> info_name(const Json* info) {
   if (!info) return std::nullopt;
-  if (const std::string* named = info->as_string()) return *named;
+  if (const auto* named = info->as_string()) return *named;
   if (const Object* object = info->as_object(); object && !object->empty()) return object->begin()->key;
   return std::nullopt;
 }
@@ -278,7 +278,7 @@ Said CodexStream::line(std::string_view text) {
   static const Json kNull;
   const Json* id = message->find("id");
   const Json* method_value = message->find("method");
-  const std::string* method = method_value ? method_value->as_string() : nullptr;
+  const auto* method = method_value ? method_value->as_string() : nullptr;
   const Json* params = message->find("params");
   if (id && method) {
     codex_request(*id, *method, params ? *params : kNull, said);

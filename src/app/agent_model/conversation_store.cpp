@@ -20,7 +20,7 @@ constexpr std::string_view kNotAnswered = "Not answered";
 
 std::string stored_text(const Object& object, std::string_view key) {
   const Json* value = object.find(key);
-  const std::string* text = value ? value->as_string() : nullptr;
+  const auto* text = value ? value->as_string() : nullptr;
   return text ? *text : std::string();
 }
 
@@ -121,7 +121,7 @@ std::optional<Entry> stored_entry(const Object& object) {
     Card card;
     card.kind.value = CardKind::Permission{stored_text(object, "title"), stored_text(object, "detail"), JSONValue()};
     const Json* outcome = object.find("outcome");
-    const std::string* outcome_text = outcome ? outcome->as_string() : nullptr;
+    const auto* outcome_text = outcome ? outcome->as_string() : nullptr;
     card.outcome = outcome_text ? *outcome_text : std::string(kNotAnswered);
     return Entry{std::move(card)};
   }
@@ -166,7 +166,7 @@ Result<Conversation, DecodeError> Conversation::from_store(const Json& document,
 
   // One agent never resumes another's session.
   const Json* stored_agent = object.raw("agent");
-  const std::string* stored_name = stored_agent ? stored_agent->as_string() : nullptr;
+  const auto* stored_name = stored_agent ? stored_agent->as_string() : nullptr;
   if (!stored_name || *stored_name == agent_name) chat.session = TRY(object.opt<std::string>("sessionId"));
 
   const Json* entries = object.raw("entries");
@@ -185,7 +185,7 @@ std::optional<std::string> Conversation::agent_in_store(const Json& document) {
   const Object* object = document.as_object();
   if (!object) return std::nullopt;
   const Json* agent = object->find("agent");
-  const std::string* name = agent ? agent->as_string() : nullptr;
+  const auto* name = agent ? agent->as_string() : nullptr;
   return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 

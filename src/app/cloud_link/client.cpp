@@ -200,7 +200,7 @@ Result<std::vector<PartUrl>, CloudError> read_part_urls(const Json& answer) {
     part.method = lenient<std::string>(element, "method").value_or("PUT");
     if (const Json* headers = object_member(element, "requiredHeaders")) {
       for (const Member& m : *headers->as_object()) {
-        if (const std::string* value = m.value.as_string()) part.required_headers.emplace_back(m.key, *value);
+        if (const auto* value = m.value.as_string()) part.required_headers.emplace_back(m.key, *value);
       }
     }
     out.push_back(std::move(part));

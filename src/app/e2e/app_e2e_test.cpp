@@ -448,7 +448,7 @@ std::optional<ExportedFile> exported_asked(std::string_view text) {
 
 std::string probe_text(const Json& stream, std::string_view key) {
   const Json* found = stream.as_object() ? stream.as_object()->find(key) : nullptr;
-  const std::string* text = found ? found->as_string() : nullptr;
+  const auto* text = found ? found->as_string() : nullptr;
   return text ? *text : std::string();
 }
 

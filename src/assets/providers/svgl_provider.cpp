@@ -72,13 +72,13 @@ std::string host_of(std::string_view address) {
 SVGLAddresses SVGLAddresses::at(std::string_view base) { return {std::string(base) + "/api", std::string(base)}; }
 
 Result<SVGLProviderCategories, DecodeError> JsonCodec<SVGLProviderCategories>::read(const Json& j) {
-  if (const std::string* one = j.as_string()) return SVGLProviderCategories{{*one}};
+  if (const auto* one = j.as_string()) return SVGLProviderCategories{{*one}};
   if (!j.is_array()) return unexpected(DecodeError::create("expected an array"));
   return SVGLProviderCategories{TRY(JsonCodec<std::vector<std::string>>::read(j))};
 }
 
 Result<SVGLProviderRoute, DecodeError> JsonCodec<SVGLProviderRoute>::read(const Json& j) {
-  if (const std::string* one = j.as_string()) return SVGLProviderRoute{*one};
+  if (const auto* one = j.as_string()) return SVGLProviderRoute{*one};
   auto files = TRY((JsonCodec<std::map<std::string, std::string>>::read(j)));
   SVGLProviderRoute::Themed themed;
   if (auto light = files.find("light"); light != files.end()) themed.light = light->second;

@@ -18,7 +18,7 @@ namespace corvelin::composition {
 
 namespace {
 
-const std::string* string_member(const Object& object, std::string_view key) {
+const CompactString* string_member(const Object& object, std::string_view key) {
   const Json* value = object.find(key);
   return value ? value->as_string() : nullptr;
 }
@@ -37,14 +37,14 @@ std::optional<ParamValue> read_default(const Json& j, VariableKind kind) {
       if (const bool* b = j.as_bool()) return ParamValue::boolean(*b);
       return std::nullopt;
     default:
-      if (const std::string* s = j.as_string()) return ParamValue::string(*s);
+      if (const auto* s = j.as_string()) return ParamValue::string(*s);
       return std::nullopt;
   }
 }
 
 // An option as text: texts as they are, finite numbers in the number text of graphics.
 std::optional<std::string> read_option(const Json& j) {
-  if (const std::string* s = j.as_string()) return *s;
+  if (const auto* s = j.as_string()) return *s;
   if (const Num* n = j.as_num()) {
     const std::optional<double> value = n->as_f64();
     if (value && std::isfinite(*value)) return graphic_number_text(*value);
@@ -132,9 +132,9 @@ bool is_token_reference(std::string_view text) { return text_reference(text).has
 std::optional<VariableDecl> VariableDecl::read(const Json& j) {
   const Object* object = j.as_object();
   if (!object) return std::nullopt;
-  const std::string* id = string_member(*object, "id");
-  const std::string* label = string_member(*object, "label");
-  const std::string* type = string_member(*object, "type");
+  const auto* id = string_member(*object, "id");
+  const auto* label = string_member(*object, "label");
+  const auto* type = string_member(*object, "type");
   if (!id || !label || !type) return std::nullopt;
   const std::optional<VariableKind> kind = variable_kind_from_raw(*type);
   if (!kind) return std::nullopt;
@@ -192,7 +192,7 @@ std::optional<VisualSource> VisualSource::of(const GraphicContent& graphic) {
   if (graphic.template_name != kVisualTemplate) return std::nullopt;
   const std::optional<Object> props = props_object(graphic);
   if (!props) return std::nullopt;
-  const std::string* composition = string_member(*props, "composition");
+  const auto* composition = string_member(*props, "composition");
   if (!composition) return std::nullopt;
   const Json* variables = props->find("variables");
   return VisualSource{*composition, variables ? read_declarations(*variables) : std::vector<VariableDecl>{}};
@@ -225,14 +225,14 @@ std::string VisualSource::props_json_for_template(bool webkit, const std::option
 
 RendererChoice VisualSource::renderer(const GraphicContent& graphic) {
   const std::optional<Object> props = props_object(graphic);
-  const std::string* renderer = props ? string_member(*props, "renderer") : nullptr;
+  const auto* renderer = props ? string_member(*props, "renderer") : nullptr;
   if (renderer && renderer_choice_from_raw(*renderer) == RendererChoice::webkit) return RendererChoice::webkit;
   return RendererChoice::addon;
 }
 
 std::optional<std::string> VisualSource::template_name(const GraphicContent& graphic) {
   const std::optional<Object> props = props_object(graphic);
-  const std::string* name = props ? string_member(*props, "template") : nullptr;
+  const auto* name = props ? string_member(*props, "template") : nullptr;
   if (!name || name->empty()) return std::nullopt;
   return *name;
 }

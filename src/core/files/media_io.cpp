@@ -24,7 +24,7 @@ Json non_conforming_as_strings(const Json& value) {
     return out;
   }
   if (const Num* num = value.as_num()) {
-    if (const double* d = num->as_double_form(); d && !std::isfinite(*d)) {
+    if (const auto d = num->as_double_form(); d && !std::isfinite(*d)) {
       if (std::isnan(*d)) return Json("nan");
       return Json(*d > 0 ? "inf" : "-inf");
     }

@@ -25,7 +25,7 @@ Result<FieldValue, std::string> refuse(std::string message) { return unexpected(
 
 Result<FieldValue, std::string> check_text(const TemplateField& field, const Json& value) {
   std::string text;
-  if (const std::string* s = value.as_string()) {
+  if (const auto* s = value.as_string()) {
     text = *s;
   } else if (const Num* n = value.as_num()) {
     const std::optional<double> number = n->as_f64();
@@ -53,7 +53,7 @@ Result<FieldValue, std::string> check_number(const TemplateField& field, const J
   std::optional<double> number;
   if (const Num* n = value.as_num()) {
     number = n->as_f64();
-  } else if (const std::string* s = value.as_string()) {
+  } else if (const auto* s = value.as_string()) {
     std::string digits(trim_whitespace_and_newlines(*s));
     std::erase(digits, ',');
     number = typed_decimal_to_double(digits);
@@ -75,11 +75,11 @@ Result<FieldValue, std::string> check_number(const TemplateField& field, const J
 
 Result<FieldValue, std::string> check_list(const TemplateField& field, const Json& value) {
   std::vector<std::string> items;
-  if (const std::string* s = value.as_string()) {
+  if (const auto* s = value.as_string()) {
     for (std::string_view line : lines_of(*s)) items.emplace_back(line);
   } else if (const Array* array = value.as_array()) {
     for (const Json& element : *array) {
-      const std::string* item = element.as_string();
+      const auto* item = element.as_string();
       if (!item) return refuse(fmt::format("{} takes a list of words: each item is text.", name_of(field)));
       items.push_back(*item);
     }
@@ -103,7 +103,7 @@ Result<FieldValue, std::string> check_list(const TemplateField& field, const Jso
 }
 
 Result<FieldValue, std::string> check_colour(const TemplateField& field, const Json& value) {
-  const std::string* s = value.as_string();
+  const auto* s = value.as_string();
   if (!s) return refuse(fmt::format("{} takes a colour like #2255DD.", name_of(field)));
   const std::string_view trimmed = trim_whitespace_and_newlines(*s);
   if (trimmed.size() >= 2 && trimmed.front() == '{' && trimmed.back() == '}' &&

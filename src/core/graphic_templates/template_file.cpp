@@ -44,7 +44,7 @@ Result<FieldValue, DecodeError> read_default(const Obj& o, const std::string& id
   switch (kind) {
     case FieldKind::text:
     case FieldKind::colour:
-      if (const std::string* text = value->as_string()) return FieldValue::text(*text);
+      if (const auto* text = value->as_string()) return FieldValue::text(*text);
       break;
     case FieldKind::number:
       if (const Num* n = value->as_num()) return FieldValue::number(n->as_f64().value_or(0));
@@ -128,7 +128,7 @@ namespace corvelin {
 using namespace graphic_templates;
 
 Result<FieldKind, DecodeError> JsonCodec<FieldKind>::read(const Json& j) {
-  const std::string* word = j.as_string();
+  const auto* word = j.as_string();
   if (!word) return unexpected(DecodeError::create("a field kind is text, number, list or colour"));
   if (const std::optional<FieldKind> kind = from_word<FieldKind>(*word)) return *kind;
   return unexpected(
@@ -136,7 +136,7 @@ Result<FieldKind, DecodeError> JsonCodec<FieldKind>::read(const Json& j) {
 }
 
 Result<StyleSlot, DecodeError> JsonCodec<StyleSlot>::read(const Json& j) {
-  const std::string* word = j.as_string();
+  const auto* word = j.as_string();
   if (!word) return unexpected(DecodeError::create("a style slot is a word, like accent"));
   if (const std::optional<StyleSlot> slot = style_slot_from_raw(*word)) return *slot;
   return unexpected(DecodeError::create(
@@ -144,7 +144,7 @@ Result<StyleSlot, DecodeError> JsonCodec<StyleSlot>::read(const Json& j) {
 }
 
 Result<MotionChoice, DecodeError> JsonCodec<MotionChoice>::read(const Json& j) {
-  const std::string* word = j.as_string();
+  const auto* word = j.as_string();
   if (!word) return unexpected(DecodeError::create("a motion is a word, like fade"));
   if (const std::optional<MotionChoice> choice = motion_choice_from_raw(*word)) return *choice;
   return unexpected(DecodeError::create(fmt::format("\"{}\" isn't a motion (own, fade, slide, wipe or none)", *word)));

@@ -52,7 +52,7 @@ constexpr std::optional<E> from_word(std::string_view word) {
 // spells an enumeration with the same words may still name the type its own way.
 template <WordEnum E>
 Result<E, DecodeError> read_word(const Json& j, std::string_view type_name) {
-  const std::string* s = j.as_string();
+  const auto* s = j.as_string();
   if (!s) return unexpected(DecodeError::create("expected a string"));
   if (auto v = from_word<E>(*s)) return *v;
   return unexpected(

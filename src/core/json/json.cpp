@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/json/number_text.h"
 #include "core/json/sorted_members.h"
@@ -21,105 +20,28 @@ std::optional<std::int64_t> whole_double(double d) {
   return i;
 }
 
-// Copies text of up to 24 bytes with fixed-size moves (two overlapping ones for most lengths)
-// rather than a call to memcpy: parsed documents are mostly numbers of a few to 20 bytes.
-void copy_short(char* dst, std::string_view t) {
-  const char* src = t.data();
-  const std::size_t n = t.size();
-  if (n >= 16) {
-    std::memcpy(dst, src, 16);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-  }
-}
-
 }  // namespace
 
-// A number costs no more than a string in a value, which stays at five words.
-static_assert(sizeof(Num) <= sizeof(std::string) && sizeof(Json) <= 5 * sizeof(void*));
-
-Num::Text::Text(std::string_view t) {
-  if (t.size() <= kInline) {
-    static_assert(kInline >= 16 && kInline <= 24);
-    copy_short(bytes_, t);
-    bytes_[kInline] = static_cast<char>(t.size());
-    return;
-  }
-  char* data = new char[t.size()];
-  std::memcpy(data, t.data(), t.size());
-  const std::size_t size = t.size();
-  std::memcpy(bytes_, &data, sizeof data);
-  std::memcpy(bytes_ + sizeof data, &size, sizeof size);
-  bytes_[kInline] = static_cast<char>(kOnHeap);
-}
-
-Num::Text::Text(Text&& other) noexcept {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  other.bytes_[kInline] = 0;
-}
-
-Num::Text& Num::Text::operator=(const Text& other) {
-  if (this != &other) *this = Text(other.view());
-  return *this;
-}
-
-Num::Text& Num::Text::operator=(Text&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[kInline] = 0;
-  }
-  return *this;
-}
-
-void Num::Text::release() noexcept {
-  if (!on_heap()) return;
-  char* data = nullptr;
-  std::memcpy(&data, bytes_, sizeof data);
-  delete[] data;
-  bytes_[kInline] = 0;
-}
-
-std::string_view Num::Text::view() const {
-  if (!on_heap()) return std::string_view(bytes_, static_cast<unsigned char>(bytes_[kInline]));
-  const char* data = nullptr;
-  std::size_t size = 0;
-  std::memcpy(&data, bytes_, sizeof data);
-  std::memcpy(&size, bytes_ + sizeof data, sizeof size);
-  return std::string_view(data, size);
-}
+// A value is four words and a member (a key beside it) eight, so a parsed tree stays close to its text's size.
+static_assert(sizeof(Num) == sizeof(CompactString) && sizeof(Json) == 4 * sizeof(void*) &&
+              sizeof(Member) == 8 * sizeof(void*));
 
 std::optional<std::int64_t> Num::as_i64() const {
-  switch (form_.index()) {
-    case 0: return std::get<0>(form_);
-    case 1: return whole_double(std::get<1>(form_));
-    default: {
-      const std::string_view t = std::get<2>(form_).view();
-      if (auto i = parse_decimal_i64(t, /*allow_plus=*/true)) return i;
-      auto d = decimal_to_double(t);
-      if (!d) return std::nullopt;
-      return whole_double(*d);
-    }
-  }
+  if (is_int()) return word<std::int64_t>();
+  if (is_double()) return whole_double(word<double>());
+  const std::string_view t = bits_.view();
+  if (auto i = parse_decimal_i64(t, /*allow_plus=*/true)) return i;
+  auto d = decimal_to_double(t);
+  if (!d) return std::nullopt;
+  return whole_double(*d);
 }
 
 std::optional<double> Num::as_f64() const {
-  switch (form_.index()) {
-    case 0: return static_cast<double>(std::get<0>(form_));
-    case 1: return std::get<1>(form_);
-    default: {
-      auto d = decimal_to_double(std::get<2>(form_).view());
-      if (!d || !std::isfinite(*d)) return std::nullopt;
-      return d;
-    }
-  }
+  if (is_int()) return static_cast<double>(word<std::int64_t>());
+  if (is_double()) return word<double>();
+  auto d = decimal_to_double(bits_.view());
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
 }
 
 bool operator==(const Num& a, const Num& b) {

@@ -3,6 +3,7 @@
 // their members sorted by the keys' bytes, one member per key.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/json/compact_string.h"
+
 namespace corvelin {
 
 class ObjOut;
@@ -18,45 +21,22 @@ class ObjOut;
 // A JSON number: an integer or double made by code, or the exact text the parser read.
 class Num {
  public:
-  // The text as read. Up to 23 bytes sit inline (every double's shortest text fits), longer text on the
-  // heap, so a number is no bigger than a string handle and a parsed number array stays compact.
-  class Text {
-   public:
-    explicit Text(std::string_view t);
-    Text(const Text& other) : Text(other.view()) {}
-    Text(Text&& other) noexcept;
-    Text& operator=(const Text& other);
-    Text& operator=(Text&& other) noexcept;
-    ~Text() { release(); }
+  Num() : Num(kInteger, std::int64_t{0}) {}
+  static Num integer(std::int64_t v) { return Num(kInteger, v); }
+  static Num floating(double v) { return Num(kDouble, v); }
+  static Num text(std::string_view t) { return Num(CompactString(t)); }
 
-    std::string_view view() const;
-
-   private:
-    static constexpr std::size_t kInline = sizeof(char*) + sizeof(std::size_t) + 7;
-    static constexpr unsigned char kOnHeap = 0xFF;
-
-    bool on_heap() const { return static_cast<unsigned char>(bytes_[kInline]) == kOnHeap; }
-    void release() noexcept;
-
-    // Inline: the bytes, then their count in the last byte. On the heap: pointer and size, then kOnHeap.
-    alignas(char*) char bytes_[kInline + 1];
-  };
-  using Form = std::variant<std::int64_t, double, Text>;
-
-  Num() : form_(std::int64_t{0}) {}
-  static Num integer(std::int64_t v) { return Num(Form(v)); }
-  static Num floating(double v) { return Num(Form(v)); }
-  static Num text(std::string_view t) { return Num(Form(Text(t))); }
-
-  const Form& form() const { return form_; }
-  bool is_int() const { return form_.index() == 0; }
-  bool is_double() const { return form_.index() == 1; }
-  bool is_text() const { return form_.index() == 2; }
-  const std::int64_t* as_int_form() const { return std::get_if<0>(&form_); }
-  const double* as_double_form() const { return std::get_if<1>(&form_); }
+  bool is_int() const { return bits_.tag() == kInteger; }
+  bool is_double() const { return bits_.tag() == kDouble; }
+  bool is_text() const { return !is_int() && !is_double(); }
+  std::optional<std::int64_t> as_int_form() const {
+    return is_int() ? std::optional<std::int64_t>(word<std::int64_t>()) : std::nullopt;
+  }
+  std::optional<double> as_double_form() const {
+    return is_double() ? std::optional<double>(word<double>()) : std::nullopt;
+  }
   std::optional<std::string_view> as_text_form() const {
-    auto t = std::get_if<2>(&form_);
-    return t ? std::optional<std::string_view>(t->view()) : std::nullopt;
+    return is_text() ? std::optional<std::string_view>(bits_.view()) : std::nullopt;
   }
 
   // The number as a signed 64-bit integer when it is whole and in range (doubles below 9.2e18).
@@ -68,8 +48,27 @@ class Num {
   friend bool operator==(const Num& a, const Num& b);
 
  private:
-  explicit Num(Form f) : form_(std::move(f)) {}
-  Form form_;
+  // The text's storage holds the integer or the double in its first bytes under a tag of its own: a number
+  // is no bigger than a string, and a parsed number array stays compact.
+  static constexpr unsigned char kInteger = 0xFE, kDouble = 0xFD;
+  static_assert(kInteger > CompactString::kInline && kDouble > CompactString::kInline &&
+                kInteger != CompactString::kOnHeap && kDouble != CompactString::kOnHeap);
+
+  explicit Num(CompactString text) : bits_(std::move(text)) {}
+  template <class T>
+  Num(unsigned char tag, T v) {
+    static_assert(sizeof(T) <= CompactString::kInline);
+    std::memcpy(bits_.bytes_, &v, sizeof v);
+    bits_.bytes_[CompactString::kInline] = static_cast<char>(tag);
+  }
+  template <class T>
+  T word() const {
+    T v;
+    std::memcpy(&v, bits_.bytes_, sizeof v);
+    return v;
+  }
+
+  CompactString bits_;
 };
 
 class Json;
@@ -114,15 +113,16 @@ class Object {
 class Json {
  public:
   enum class Kind { Null, Bool, Num, String, Array, Object };
-  using Value = std::variant<std::nullptr_t, bool, Num, std::string, Array, Object>;
+  using Value = std::variant<std::nullptr_t, bool, Num, CompactString, Array, Object>;
 
   Json() : v_(nullptr) {}
   Json(std::nullptr_t) : v_(nullptr) {}
   Json(bool b) : v_(b) {}
   Json(Num n) : v_(std::move(n)) {}
-  Json(std::string s) : v_(std::move(s)) {}
-  Json(std::string_view s) : v_(std::string(s)) {}
-  Json(const char* s) : v_(std::string(s)) {}
+  Json(const std::string& s) : v_(std::in_place_index<3>, std::string_view(s)) {}
+  Json(std::string_view s) : v_(std::in_place_index<3>, s) {}
+  Json(const char* s) : v_(std::in_place_index<3>, std::string_view(s)) {}
+  Json(CompactString s) : v_(std::move(s)) {}
   Json(Array a) : v_(std::move(a)) {}
   Json(Object o) : v_(std::move(o)) {}
   // Numbers made by code: integers keep the integer form, doubles the double form.
@@ -144,7 +144,7 @@ class Json {
 
   const bool* as_bool() const { return std::get_if<1>(&v_); }
   const Num* as_num() const { return std::get_if<2>(&v_); }
-  const std::string* as_string() const { return std::get_if<3>(&v_); }
+  const CompactString* as_string() const { return std::get_if<3>(&v_); }
   const Array* as_array() const { return std::get_if<4>(&v_); }
   Array* as_array() { return std::get_if<4>(&v_); }
   const Object* as_object() const { return std::get_if<5>(&v_); }

@@ -65,7 +65,7 @@ Result<JSONValue, DecodeError> JSONValue::from_json(const Json& j) {
     case Json::Kind::Null: return JSONValue();
     case Json::Kind::Bool: return JSONValue(*j.as_bool());
     case Json::Kind::Num: return JSONValue(TRY(number_from(*j.as_num())));
-    case Json::Kind::String: return JSONValue(*j.as_string());
+    case Json::Kind::String: return JSONValue(std::string_view(*j.as_string()));
     case Json::Kind::Array: {
       const Array& source = *j.as_array();
       JSONArray out;

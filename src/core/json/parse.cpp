@@ -155,11 +155,7 @@ class Parser {
     if (depth > kMaxJsonDepth) return failed("too deeply nested");
     if (at_end()) return failed("expected a value");
     switch (peek()) {
-      case '"': {
-        std::string s;
-        if (!string(s)) return Json();
-        return Json(std::move(s));
-      }
+      case '"': return string_value();
       case '[': return array(depth);
       case '{': return object(depth);
       case 't': return word("true") ? Json(true) : Json();
@@ -241,6 +237,20 @@ class Parser {
     }
     pos_ += 4;
     return true;
+  }
+
+  // A string without escapes is taken straight from the input; one with escapes is built in a buffer
+  // kept for the next one.
+  Json string_value() {
+    const std::size_t start = pos_ + 1;
+    const std::size_t end = json_text::plain_run_end(in_, start);
+    if (end < in_.size() && in_[end] == '"') {
+      pos_ = end + 1;
+      return Json(in_.substr(start, end - start));
+    }
+    unescaped_.clear();
+    if (!string(unescaped_)) return Json();
+    return Json(std::string_view(unescaped_));
   }
 
   bool string(std::string& out) {
@@ -443,6 +453,7 @@ class Parser {
   // sorted_members' positions and keys, kept for the next object.
   std::vector<std::uint32_t> order_;
   std::vector<std::string_view> keys_;
+  std::string unescaped_;
 };
 
 }  // namespace

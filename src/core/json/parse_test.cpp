@@ -155,7 +155,7 @@ bool same(const Json& a, const Json& b) {
 // The compact text of a value whose strings need no escapes, number texts as they are.
 std::string text_of(const Json& v) {
   if (const Num* n = v.as_num()) return std::string(*n->as_text_form());
-  if (const std::string* s = v.as_string()) return "\"" + *s + "\"";
+  if (const auto* s = v.as_string()) return "\"" + std::string(*s) + "\"";
   if (const Array* a = v.as_array()) {
     std::string out = "[";
     for (const Json& e : *a) out += (out.size() > 1 ? "," : "") + text_of(e);

@@ -7,7 +7,7 @@
 namespace corvelin {
 
 Result<MarkerKind, DecodeError> JsonCodec<MarkerKind>::read(const Json& j) {
-  const std::string* word = j.as_string();
+  const auto* word = j.as_string();
   if (!word) return unexpected(DecodeError::create("expected a string"));
   return marker_kind_from_raw(*word);
 }

@@ -48,7 +48,7 @@ std::optional<Json> lift_text_references(const Json& clip) {
   std::vector<KitTag> lifted;
   for (const TextTagKey& k : kTextTagKeys) {
     const Json* v = style_object->find(k.key);
-    const std::string* s = v ? v->as_string() : nullptr;
+    const auto* s = v ? v->as_string() : nullptr;
     if (!s) continue;
     if (std::optional<std::string> token = text_reference(*s)) lifted.push_back(KitTag{std::string(k.key), *token});
   }
@@ -60,7 +60,7 @@ std::optional<Json> lift_text_references(const Json& clip) {
   std::vector<std::string> tags;
   if (const Json* old_tags = clip_object->find("tags"); old_tags && old_tags->as_array())
     for (const Json& element : *old_tags->as_array())
-      if (const std::string* s = element.as_string()) tags.push_back(*s);
+      if (const auto* s = element.as_string()) tags.push_back(*s);
   for (const KitTag& t : lifted) set_text_tag(tags, t.key, t.token);
 
   Object new_text = *text_object;

@@ -7,7 +7,7 @@ Result<ParamValue, DecodeError> JsonCodec<ParamValue>::read(const Json& j) {
   if (j.as_num()) {
     if (auto d = JsonCodec<double>::read(j)) return ParamValue::number(*d);
   }
-  if (const std::string* s = j.as_string()) return ParamValue::string(*s);
+  if (const auto* s = j.as_string()) return ParamValue::string(*s);
   if (j.as_object()) {
     if (auto c = JsonCodec<RGBA>::read(j)) return ParamValue::color(*c);
     if (auto p = JsonCodec<Point>::read(j)) return ParamValue::point(*p);

@@ -50,7 +50,7 @@ std::string VoiceStrength::describe() const {
 }
 
 Result<VoiceStrength, DecodeError> JsonCodec<VoiceStrength>::read(const Json& j) {
-  if (const std::string* s = j.as_string()) {
+  if (const auto* s = j.as_string()) {
     if (*s == "auto") return VoiceStrength::automatic();
     return unexpected(DecodeError::create(fmt::format("a strength is \"auto\" or a number, not {}", debug_quoted(*s))));
   }

@@ -18,7 +18,7 @@ namespace review_fingerprint {
 bool finite(const Json& value) {
   switch (value.kind()) {
     case Json::Kind::Num: {
-      const double* d = value.as_num()->as_double_form();
+      const auto d = value.as_num()->as_double_form();
       return !d || std::isfinite(*d);
     }
     case Json::Kind::Array:

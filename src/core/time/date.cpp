@@ -95,14 +95,14 @@ std::optional<Date> Date::parse_iso8601_fractional(std::string_view t) {
 }
 
 Result<Date, DecodeError> Date::from_iso_json(const Json& j) {
-  const std::string* s = j.as_string();
+  const auto* s = j.as_string();
   if (!s) return unexpected(DecodeError::create("expected a string"));
   if (auto d = parse_iso8601(*s)) return *d;
   return unexpected(DecodeError::create("Expected date string to be ISO8601-formatted."));
 }
 
 Result<Date, DecodeError> Date::from_fractional_json(const Json& j) {
-  const std::string* s = j.as_string();
+  const auto* s = j.as_string();
   if (!s) return unexpected(DecodeError::create("expected a string"));
   if (auto d = parse_iso8601_fractional(*s)) return *d;
   return unexpected(DecodeError::create(fmt::format("Invalid ISO-8601 date: {}", *s)));

@@ -13,7 +13,7 @@
 namespace corvelin {
 namespace {
 
-std::string text_of(const Json& j) { return j.as_string() ? *j.as_string() : "<not a string>"; }
+std::string text_of(const Json& j) { return j.as_string() ? std::string(*j.as_string()) : "<not a string>"; }
 
 TEST(Date, WholeSecondParser) {
   const std::optional<double> refused;

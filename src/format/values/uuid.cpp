@@ -56,7 +56,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 Result<Uuid, DecodeError> Uuid::from_json(const Json& j) {
-  const std::string* text = j.as_string();
+  const auto* text = j.as_string();
   if (!text) return unexpected(DecodeError::create("expected a string"));
   if (auto id = parse(*text)) return *std::move(id);
   return unexpected(DecodeError::create("Attempted to decode UUID from invalid UUID string."));

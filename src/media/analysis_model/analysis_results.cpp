@@ -41,7 +41,7 @@ Transcript Transcript::corrected(Transcript transcript, const std::vector<WordFi
 
 Result<double, DecodeError> non_conforming_double(const Obj& object, std::string_view key) {
   if (const Json* raw = object.raw(key)) {
-    if (const std::string* s = raw->as_string()) {
+    if (const auto* s = raw->as_string()) {
       if (*s == "-inf") return -std::numeric_limits<double>::infinity();
       if (*s == "inf") return std::numeric_limits<double>::infinity();
       if (*s == "nan") return std::numeric_limits<double>::quiet_NaN();

@@ -52,7 +52,7 @@ std::string contents(const fs::path& path) {
 // A text field of an ffprobe stream; empty when missing.
 std::string text_at(const Json& j, std::string_view key) {
   const Json* found = j.as_object() ? j.as_object()->find(key) : nullptr;
-  const std::string* text = found ? found->as_string() : nullptr;
+  const auto* text = found ? found->as_string() : nullptr;
   return text ? *text : std::string{};
 }
 

@@ -102,7 +102,7 @@ TEST(GraphicMovie, WritesProRes4444WithAlphaThatDecodesToTheDrawnFrames) {
   const Object& s = *stream.as_object();
   EXPECT_EQ(*s.find("codec_name")->as_string(), "prores");
   EXPECT_EQ(*s.find("profile")->as_string(), "4444");
-  EXPECT_TRUE(s.find("pix_fmt")->as_string()->starts_with("yuva444p")) << *s.find("pix_fmt")->as_string();
+  EXPECT_TRUE(s.find("pix_fmt")->as_string()->view().starts_with("yuva444p")) << *s.find("pix_fmt")->as_string();
   EXPECT_EQ(s.find("width")->as_num()->as_i64(), w);
   EXPECT_EQ(s.find("height")->as_num()->as_i64(), h);
   EXPECT_EQ(*s.find("nb_read_frames")->as_string(), "5");

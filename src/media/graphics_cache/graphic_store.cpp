@@ -81,7 +81,7 @@ std::optional<Json> entry_object(const fs::path& folder) {
   return std::move(*parsed);
 }
 
-const std::string* key_text_of(const Json& entry) {
+const CompactString* key_text_of(const Json& entry) {
   const Json* found = entry.as_object()->find("keyText");
   return found != nullptr ? found->as_string() : nullptr;
 }
@@ -314,7 +314,7 @@ std::vector<Evicted> GraphicStore::evict_sparing(const fs::path& root, std::uint
     if (!old && !(total > cap)) continue;
     if (!spare_stems.empty()) {
       if (const std::optional<Json> entry = entry_object(c.path)) {
-        const std::string* text = key_text_of(*entry);
+        const auto* text = key_text_of(*entry);
         if (text != nullptr && spare_stems.contains(stem(*text))) continue;
       }
     }
@@ -347,7 +347,7 @@ std::vector<std::pair<std::string, std::string>> GraphicStore::migrate(const fs:
     if (name.starts_with(".") || !item_facts(item).is_folder) continue;
     std::optional<Json> entry = entry_object(item);
     if (!entry) continue;
-    const std::string* text = key_text_of(*entry);
+    const auto* text = key_text_of(*entry);
     if (text == nullptr) continue;
     const std::optional<std::string> migrated = migrated_key_text(*text);
     if (!migrated) continue;

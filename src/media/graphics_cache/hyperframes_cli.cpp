@@ -62,7 +62,7 @@ bool is_package(const fs::path& folder) {
   const std::optional<Json> json = package_json(folder);
   if (!json) return false;
   const Json* name = json->as_object()->find("name");
-  const std::string* text = name ? name->as_string() : nullptr;
+  const auto* text = name ? name->as_string() : nullptr;
   return text && *text == "hyperframes";
 }
 
@@ -237,7 +237,7 @@ std::optional<std::string> version_of(const fs::path& package) {
   const std::optional<Json> json = package_json(package);
   if (!json) return std::nullopt;
   const Json* version = json->as_object()->find("version");
-  if (const std::string* text = version ? version->as_string() : nullptr) return *text;
+  if (const auto* text = version ? version->as_string() : nullptr) return *text;
   return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-const std::string* string_at(const Json& json, std::string_view key) {
+const CompactString* string_at(const Json& json, std::string_view key) {
   if (!json.is_object()) return nullptr;
   const Json* found = json.as_object()->find(key);
   return found != nullptr ? found->as_string() : nullptr;
@@ -293,13 +293,13 @@ void Browser::send(std::string_view method, const Json& params, bool to_page, An
 
 void Browser::handle(const Event& event) {
   if (event.method == "Fetch.requestPaused") {
-    const std::string* request_id = string_at(event.params, "requestId");
+    const auto* request_id = string_at(event.params, "requestId");
     if (request_id == nullptr) return;
     std::string url;
     if (const Json* request = event.params.is_object() ? event.params.as_object()->find("request") : nullptr)
-      if (const std::string* u = string_at(*request, "url")) url = *u;
-    const std::string* type = string_at(event.params, "resourceType");
-    const std::string* frame = string_at(event.params, "frameId");
+      if (const auto* u = string_at(*request, "url")) url = *u;
+    const auto* type = string_at(event.params, "resourceType");
+    const auto* frame = string_at(event.params, "frameId");
     // The page's own document (the main frame's id is its target's).
     bool top = false;
     {
@@ -329,7 +329,7 @@ void Browser::handle(const Event& event) {
     // A window the page opened (it names its opener) is closed at once; the session's own page has none.
     const Json* info = event.params.is_object() ? event.params.as_object()->find("targetInfo") : nullptr;
     if (info == nullptr || string_at(*info, "openerId") == nullptr) return;
-    if (const std::string* target = string_at(*info, "targetId")) {
+    if (const auto* target = string_at(*info, "targetId")) {
       Object params;
       params.set("targetId", Json(*target));
       write(command_text(next_id_.fetch_add(1), "Target.closeTarget", Json(std::move(params)), ""));
@@ -338,7 +338,7 @@ void Browser::handle(const Event& event) {
     bool ours = false;
     {
       const std::lock_guard lock(state_lock_);
-      const std::string* target = string_at(event.params, "targetId");
+      const auto* target = string_at(event.params, "targetId");
       ours = event.method == "Inspector.targetCrashed" ? event.session == session_
                                                         : (target != nullptr && *target == target_);
     }

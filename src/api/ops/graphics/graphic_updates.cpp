@@ -174,7 +174,7 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
       std::optional<std::string> wanted;
       if (member.value.is_null()) {
         // follows the kit
-      } else if (const std::string* text = member.value.as_string()) {
+      } else if (const auto* text = member.value.as_string()) {
         if (!means_kit(*text)) {
           auto checked = graphic_templates::check(*slot, *text);
           if (!checked) return unexpected(bad(std::move(checked.error())));
@@ -228,7 +228,7 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
     const Json& given = *request.speed;
     std::optional<double> wanted;
     bool kit = given.is_null();
-    if (const std::string* text = given.as_string()) {
+    if (const auto* text = given.as_string()) {
       if (means_kit(*text)) {
         kit = true;
       } else {

@@ -94,7 +94,7 @@ std::vector<std::string> warnings_of(const std::string& reply) {
   const Object* object = json->as_object();
   const Json* list = object ? object->find("warnings") : nullptr;
   if (list && list->as_array())
-    for (const Json& item : *list->as_array()) out.push_back(item.as_string() ? *item.as_string() : "?");
+    for (const Json& item : *list->as_array()) out.push_back(item.as_string() ? std::string(*item.as_string()) : "?");
   return out;
 }
 

@@ -18,7 +18,7 @@ namespace corvelin::visuals {
 Result<std::optional<Depth>, DecodeError> read_depth(const Obj& request, std::string_view key) {
   const Json* raw = request.raw(key);
   if (!raw || raw->is_null()) return std::optional<Depth>{};
-  const std::string* text = raw->as_string();
+  const auto* text = raw->as_string();
   if (!text) return unexpected(DecodeError::create(fmt::format("{}: expected front, behindSubject or background", key)));
   if (*text == "behind") return std::optional<Depth>(Depth::behindSubject);
   if (const std::optional<Depth> depth = from_word<Depth>(*text)) return depth;

@@ -44,7 +44,7 @@ Result<std::map<std::string, ParamValue>, ServiceError> checked_values(
       continue;
     }
     std::optional<ParamValue> candidate;
-    if (const std::string* text = value.as_string()) {
+    if (const auto* text = value.as_string()) {
       candidate = ParamValue::string(*text);
     } else if (const bool* flag = value.as_bool()) {
       candidate = ParamValue::boolean(*flag);

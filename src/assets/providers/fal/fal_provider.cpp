@@ -332,7 +332,7 @@ std::int64_t nearest_whole(double value) { return static_cast<std::int64_t>(std:
 
 bool answered_ok(std::int64_t status) { return status >= 200 && status <= 299; }
 
-const std::string* fal_string_member(const Json& json, std::string_view key) {
+const CompactString* fal_string_member(const Json& json, std::string_view key) {
   const Object* object = json.as_object();
   const Json* member = object ? object->find(key) : nullptr;
   return member ? member->as_string() : nullptr;
@@ -371,7 +371,7 @@ std::string app_path(std::string_view model) {
 }
 
 std::string take_extension(const Json& description, std::string_view address, AssetKind kind) {
-  if (const std::string* type = fal_string_member(description, "content_type")) {
+  if (const auto* type = fal_string_member(description, "content_type")) {
     if (*type == "image/jpeg") return "jpg";
     if (*type == "image/webp") return "webp";
     if (*type == "image/png") return "png";
@@ -472,9 +472,9 @@ Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::Dat
     }
   }
   if (!description) return unexpected(AssetError::http("fal", status, "fal's result had no image or video in it"));
-  const std::string* url = fal_string_member(*description, "url");
-  if (!url || url->find("://") == std::string::npos) {
-    if (url && url->rfind("data:", 0) == 0) {
+  const auto* url = fal_string_member(*description, "url");
+  if (!url || url->view().find("://") == std::string::npos) {
+    if (url && url->view().rfind("data:", 0) == 0) {
       return unexpected(AssetError::unsupported("fal sent the file inline; Nimbrello asks for addresses"));
     }
     return unexpected(AssetError::http("fal", status, "fal's result had no file address"));
@@ -503,7 +503,7 @@ Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::Dat
   }
   TRY(http_->download(*url, file, {}, limit));
   std::optional<std::string_view> content_type;
-  if (const std::string* type = fal_string_member(*description, "content_type")) content_type = *type;
+  if (const auto* type = fal_string_member(*description, "content_type")) content_type = *type;
   if (auto problem = fal_result_problem(file, content_type, request.kind)) {
     return unexpected(AssetError::http("fal", status, "unexpected result: " + *problem));
   }
@@ -583,7 +583,7 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
       fail(n, AssetError::http("fal", status, "unexpected answer to a submission: " + json.error().to_string()));
       continue;
     }
-    const std::string* id = fal_string_member(*json, "request_id");
+    const auto* id = fal_string_member(*json, "request_id");
     if (!id) {
       fail(n, AssetError::http("fal", status, "fal's answer had no request_id"));
       continue;
@@ -596,7 +596,7 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
     p.status_url = p.response_url + "/status";
     p.cancel_url = p.response_url + "/cancel";
     const auto own = [&](std::string_view name, std::string& into) {
-      if (const std::string* given = fal_string_member(*json, name); given && address_is_under(*given, addresses_.queue)) {
+      if (const auto* given = fal_string_member(*json, name); given && address_is_under(*given, addresses_.queue)) {
         into = *given;
       }
     };
@@ -637,10 +637,10 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
         continue;
       }
       auto json = parse_bytes(answer->body);
-      const std::string* state = json ? fal_string_member(*json, "status") : nullptr;
+      const auto* state = json ? fal_string_member(*json, "status") : nullptr;
       if (state && *state == "COMPLETED") {
-        if (const std::string* error = fal_string_member(*json, "error")) {
-          const std::string* type = fal_string_member(*json, "error_type");
+        if (const auto* error = fal_string_member(*json, "error")) {
+          const auto* type = fal_string_member(*json, "error_type");
           const std::string t = type ? *type : std::string();
           const std::string detail = fal_redacted(*error, key);
           FalTrouble trouble;

@@ -19,7 +19,7 @@
 namespace corvelin {
 namespace {
 
-const std::string* string_at(const Json* value, std::string_view key) {
+const CompactString* string_at(const Json* value, std::string_view key) {
   if (!value || !value->as_object()) return nullptr;
   const Json* member = value->as_object()->find(key);
   return member ? member->as_string() : nullptr;
@@ -60,15 +60,15 @@ FalTrouble fal_trouble(std::int64_t status, std::string_view body, const net::He
   std::string error_type;
   if (auto header = net::header_value(headers, "X-Fal-Error-Type")) {
     error_type = *header;
-  } else if (const std::string* t = string_at(json, "error_type")) {
+  } else if (const auto* t = string_at(json, "error_type")) {
     error_type = *t;
   } else if (json && json->as_object()) {
-    if (const std::string* t = string_at(json->as_object()->find("error"), "type")) error_type = *t;
+    if (const auto* t = string_at(json->as_object()->find("error"), "type")) error_type = *t;
   }
   std::string detail_type;
   if (const Array* details = detail_list(json)) {
     for (const Json& entry : *details) {
-      if (const std::string* t = string_at(&entry, "type")) {
+      if (const auto* t = string_at(&entry, "type")) {
         detail_type = *t;
         break;
       }
@@ -92,7 +92,7 @@ FalTrouble fal_trouble(std::int64_t status, std::string_view body, const net::He
         if (!list) continue;
         if (const Array* items = list->as_array()) {
           for (const Json& item : *items) {
-            if (const std::string* s = item.as_string()) categories.push_back(fal_redacted(*s, key));
+            if (const auto* s = item.as_string()) categories.push_back(fal_redacted(*s, key));
           }
         }
         break;

@@ -21,7 +21,7 @@ namespace corvelin::hevc_transcoder {
 
 namespace {
 
-const std::string* text_at(const Json& object, std::string_view key) {
+const CompactString* text_at(const Json& object, std::string_view key) {
   const Object* members = object.as_object();
   const Json* value = members ? members->find(key) : nullptr;
   return value ? value->as_string() : nullptr;
@@ -29,7 +29,7 @@ const std::string* text_at(const Json& object, std::string_view key) {
 
 std::string accepted(const Json& stream, std::string_view key, std::initializer_list<std::string_view> texts,
                      std::string_view fallback) {
-  const std::string* value = text_at(stream, key);
+  const auto* value = text_at(stream, key);
   if (value && std::find(texts.begin(), texts.end(), *value) != texts.end()) return *value;
   return std::string(fallback);
 }
@@ -93,18 +93,18 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
   const Json* video = nullptr;
   if (streams)
     for (const Json& stream : *streams)
-      if (const std::string* type = text_at(stream, "codec_type"); type && *type == "video") {
+      if (const auto* type = text_at(stream, "codec_type"); type && *type == "video") {
         video = &stream;
         break;
       }
 
   std::optional<std::string> codec;
-  if (const std::string* name = video ? text_at(*video, "codec_name") : nullptr)
+  if (const auto* name = video ? text_at(*video, "codec_name") : nullptr)
     codec = *name;
   else if (ascii_lowered(media_scanner::path_extension(source.string())) == "webm")
     codec = "vp9";
   std::optional<std::string> pixel_format;
-  if (const std::string* name = video ? text_at(*video, "pix_fmt") : nullptr) pixel_format = *name;
+  if (const auto* name = video ? text_at(*video, "pix_fmt") : nullptr) pixel_format = *name;
 
   const bool vpx = codec == "vp8" || codec == "vp9";
   bool alpha;
@@ -113,7 +113,7 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
     if (video) {
       const Object* members = video->as_object();
       const Json* tags = members ? members->find("tags") : nullptr;
-      const std::string* mode = tags ? text_at(*tags, "alpha_mode") : nullptr;
+      const auto* mode = tags ? text_at(*tags, "alpha_mode") : nullptr;
       if (!mode && tags) mode = text_at(*tags, "ALPHA_MODE");
       alpha = mode && *mode == "1";
     }

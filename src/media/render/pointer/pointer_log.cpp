@@ -38,7 +38,7 @@ auto stamped(std::string_view line, Read read) -> decltype(read(std::declval<con
 
 std::optional<PointerEvent> event_of(const Obj& object, std::int64_t segment, double time) {
   const Json* kind_value = object.raw("kind");
-  const std::string* kind_text = kind_value ? kind_value->as_string() : nullptr;
+  const auto* kind_text = kind_value ? kind_value->as_string() : nullptr;
   const auto kind = kind_text ? from_word<PointerEventKind>(*kind_text) : std::nullopt;
   if (!kind) return std::nullopt;
   const auto x = number(object, "x"), y = number(object, "y");
@@ -62,7 +62,7 @@ std::optional<image::Image> picture_of(const std::filesystem::path& path) {
 std::optional<PointerArtwork> artwork_of(const Obj& object, std::int64_t segment, double time,
                                          const std::filesystem::path& folder) {
   const Json* file_value = object.raw("file");
-  const std::string* file = file_value ? file_value->as_string() : nullptr;
+  const auto* file = file_value ? file_value->as_string() : nullptr;
   if (file == nullptr) return std::nullopt;
   const auto hotspot_x = object.req<double>("hx");
   if (!hotspot_x) return std::nullopt;
