@@ -30,7 +30,7 @@ enum class WordPress : std::uint8_t { lane = 0, reading = 1, none = 2 };
 
 using RenderStates = std::map<std::string, timeline::RenderState, std::less<>>;
 
-struct RefreshKept;
+class RefreshKept;
 
 struct TimelinePanelState {
   std::shared_ptr<ui::Bounds> surface = std::make_shared<ui::Bounds>();  // window points, as last laid out
