@@ -158,7 +158,9 @@ void Painter::clear(Hsla colour) {
 void Painter::clear(Hsla colour, const OpaqueCover& kept) {
   const std::uint32_t value = blend::premultiplied(to_rgba(colour));
   const PixelRect all{0, 0, std::max(target_.width, 0), std::max(target_.height, 0)};
-  for (const PixelRect& piece : uncovered(all, kept, scale_).rects()) {
+  // Kept by name: the pieces are a view into it, and a temporary would end before the loop reads them.
+  const Uncovered rest = uncovered(all, kept, scale_);
+  for (const PixelRect& piece : rest.rects()) {
     for (int y = piece.y0; y < piece.y1; ++y) blend::fill(target_.row(y) + piece.x0, piece.width(), value);
   }
 }
