@@ -125,7 +125,8 @@ struct TimelineWindow : ::bench::editor_window::EditorWindow {
   // With `graphics`, the project gets that many template clips and the player composes it; `queue_open` opens
   // the render queue over their rows.
   explicit TimelineWindow(std::optional<double> zoom, int graphics = 0, bool queue_open = false) {
-    open_package();
+    // Without the first-run sheet, which would lay its scrim over the room, as in the other room benchmarks.
+    open_package([](Editor& e) { e.show_first_run = false; });
     show();
     (void)window->draw_now();
     h.with([&](Editor& e) {

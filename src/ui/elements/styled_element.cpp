@@ -74,13 +74,16 @@ OpaqueCover Div::children_cover(const LayoutTree& tree) const {
 
 void Div::prepaint(PrepaintContext& cx) {
   cover_.clear();
+  children_cover_.clear();
   if (!cx.tree().shown(node_)) return;
   if (scrolling_) ScrollInternals::read_back(cx.tree(), node_, *scroll_);
   const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
   for (AnyElement& element : children_) element.prepaint(cx);
+  // Kept whatever the opacity: the box's own fill still need not go beneath its children's.
+  children_cover_ = children_cover(cx.tree());
   // Below full opacity nothing it paints is opaque.
   if (!(style_.opacity >= 1)) return;
-  cover_ = children_cover(cx.tree());
+  cover_ = children_cover_;
   if (fills_opaquely(style_)) cover_.add(CoverRect::of(cx.tree().bounds(node_)));
 }
 
@@ -88,8 +91,7 @@ void Div::paint(PaintContext& cx) {
   const InputPaintScope input(cx, node_, *this, interactivity_.get());
   const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
   // The children paint after the box: where they cover it with opaque colour it need not be filled.
-  std::optional<OpaqueCover> above;
-  if (shows_box(style_) && cx.tree().shown(node_)) above = children_cover(cx.tree());
+  const OpaqueCover* above = shows_box(style_) && !children_cover_.empty() ? &children_cover_ : nullptr;
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     const Bounds clip = cx.painter().content_mask();
     for (AnyElement& element : children_) {
@@ -98,7 +100,7 @@ void Div::paint(PaintContext& cx) {
       element.paint(cx);
     }
     if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
-  }, above ? &*above : nullptr);
+  }, above);
 }
 
 NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {

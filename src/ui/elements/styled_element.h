@@ -146,6 +146,7 @@ class Div final : public StyledElement<Div> {
   std::optional<ScrollHandle> scroll_;
   bool scrolling_ = false;  // in this frame
   OpaqueCover cover_;       // in this frame, once prepainted
+  OpaqueCover children_cover_;  // likewise: what its children cover, for its own fill to leave out
 };
 
 inline Div div() { return Div{}; }

@@ -12,26 +12,13 @@
 #include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
 #include "ui/style/colour.h"
+#include "ui/testing/veiled.h"
 #include "ui/window/frame.h"
 
 namespace corvelin::ui {
 namespace {
 
-// Holds an element and draws it as it is, but never says what it covers: a tree of these paints every
-// fill in full.
-class Veiled final : public Element {
- public:
-  explicit Veiled(AnyElement child) : child_(std::move(child)) {}
-  NodeId request_layout(ElementContext& cx, NodeId parent) override {
-    node_ = child_.request_layout(cx, parent);
-    return node_;
-  }
-  void prepaint(PrepaintContext& cx) override { child_.prepaint(cx); }
-  void paint(PaintContext& cx) override { child_.paint(cx); }
-
- private:
-  AnyElement child_;
-};
+using testing::Veiled;
 
 using CoverWrap = std::function<AnyElement(Div)>;
 using CoverTree = std::function<AnyElement(const CoverWrap&)>;

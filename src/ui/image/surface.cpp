@@ -212,6 +212,20 @@ void log_skipped(std::uint32_t format, const char* why) {
   log_line(LogLevel::warn, fmt::format("A video frame in the pixel format '{}' is not drawn: {}.", name, why));
 }
 
+bool drawable_format(const PixelBuffer& frame) {
+  return frame.format() == kPixelFormatBgra || frame.format() == kPixelFormatYCbCr420Full;
+}
+
+bool drawable_bounds(const Bounds& bounds) {
+  return std::isfinite(bounds.origin.x) && std::isfinite(bounds.origin.y) && bounds.size.width > 0 &&
+         bounds.size.height > 0 && std::isfinite(bounds.size.width) && std::isfinite(bounds.size.height);
+}
+
+// How far inside the content box the cover keeps: the stretch lands on the pixels whose centres it
+// covers, and a box's fill on those its edges round to, so at an edge falling on a pixel's centre the
+// stretch leaves out a column the fill would reach. Far larger than any error of the products.
+constexpr float kCoverInset = 1.0f / 256;
+
 }  // namespace
 
 std::uint32_t ycbcr_to_rgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
@@ -253,7 +267,7 @@ const std::vector<std::uint32_t>& PixelBuffer::rgb() const {
 }
 
 bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bounds) {
-  if (frame.format() != kPixelFormatBgra && frame.format() != kPixelFormatYCbCr420Full) {
+  if (!drawable_format(frame)) {
     log_skipped(frame.format(), "only BGRA and full-range 4:2:0 frames are shown");
     return false;
   }
@@ -261,10 +275,7 @@ bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bou
     log_skipped(frame.format(), "its planes do not hold a picture of its size");
     return false;
   }
-  if (!std::isfinite(bounds.origin.x) || !std::isfinite(bounds.origin.y) || !(bounds.size.width > 0) ||
-      !(bounds.size.height > 0) || !std::isfinite(bounds.size.width) || !std::isfinite(bounds.size.height)) {
-    return false;
-  }
+  if (!drawable_bounds(bounds)) return false;
   const float scale = painter.scale();
   const Bounds device{{bounds.origin.x * scale, bounds.origin.y * scale},
                       {bounds.size.width * scale, bounds.size.height * scale}};
@@ -281,8 +292,15 @@ NodeId Surface::request_layout(ElementContext& cx, NodeId parent) {
 }
 
 void Surface::prepaint(PrepaintContext& cx) {
+  cover_.clear();
   if (!cx.tree().shown(node_)) return;
   const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+  // Every pixel it draws of a frame is opaque, at full opacity; a frame it would skip covers nothing.
+  if (!frame_ || !(style_.opacity >= 1) || !drawable_format(*frame_) || !frame_->fits()) return;
+  const Bounds content = cx.tree().content_bounds(node_);
+  if (!drawable_bounds(content)) return;
+  cover_.add(CoverRect{content.origin.x + kCoverInset, content.origin.y + kCoverInset,
+                       content.right() - kCoverInset, content.bottom() - kCoverInset});
 }
 
 void Surface::paint(PaintContext& cx) {

@@ -93,9 +93,12 @@ class Surface final : public StyledElement<Surface> {
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
+  // A frame it can draw hides whatever lies beneath its content box.
+  const OpaqueCover* opaque_cover() const override { return cover_.empty() ? nullptr : &cover_; }
 
  private:
   SharedPixelBuffer frame_;
+  OpaqueCover cover_;  // in this frame, once prepainted
 };
 
 inline Surface surface(SharedPixelBuffer frame) { return Surface(std::move(frame)); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
 #include "ui/testing/golden.h"
+#include "ui/testing/veiled.h"
+#include "ui/window/frame.h"
 #include "ui/window/render_image.h"
 
 namespace corvelin::ui {
@@ -198,6 +201,65 @@ TEST(Surface, AStretchIsKeptOnlyForTheSameMemoryAndDeviceBox) {
   const OwnedFrame other = gradient_frame(Rewritten::never, 99);
   const OwnedFrame other_fresh = gradient_frame(Rewritten::maybe, 99);
   EXPECT_EQ(drawn(*other.frame, box), drawn(*other_fresh.frame, box));
+}
+
+// The stage's fill is left out beneath a picture it can draw, and kept where the picture does not reach:
+// the pixels come out as when the fill is painted in full, whatever the picture's edges round to. Each
+// tree is drawn over stale pixels, so a fill left out where the picture does not draw shows.
+TEST(Surface, AFillBeneathAPictureIsLeftOutOnlyWhereThePictureDraws) {
+  struct CoverCase {
+    std::string name;
+    std::function<Surface()> picture;
+    bool covers;  // whether the picture says it covers anything
+  };
+  const auto picture = [] { return surface(gradient_frame(Rewritten::maybe).frame).absolute(); };
+  const std::vector<CoverCase> cases = {
+      // In the window the stage starts at 1.5, 1.5.
+      {"edges on pixel centres at scale 1", [&] { return picture().left(2).top(1).w(20).h(13); }, true},
+      {"edges on pixel centres at scale 1.25", [&] { return picture().left(1.3f).top(1.3f).w(17.6f).h(10.4f); }, true},
+      {"edges on pixel centres at scale 2", [&] { return picture().left(1.75f).top(3.25f).w(10.5f).h(9.5f); }, true},
+      {"padding around it", [&] { return picture().left(4).top(3).w(30).h(20).padding(2.5f); }, true},
+      {"reaching past the stage's clip", [&] { return picture().left(-7).top(-3).w(80).h(30); }, true},
+      {"below full opacity", [&] { return picture().left(4).top(3).w(30).h(20).opacity(0.5f); }, false},
+      {"a format it skips",
+       [] {
+         static std::vector<std::uint8_t> bytes(7 * 5 * 4, 0xFF);
+         return surface(std::make_shared<PixelBuffer>(fourcc('N', 'V', '1', '2'), 7, 5,
+                                                      std::vector<PixelPlane>{{bytes.data(), 28}}))
+             .absolute()
+             .left(4)
+             .top(3)
+             .w(30)
+             .h(20);
+       },
+       false},
+      {"no frame", [] { return surface(nullptr).absolute().left(4).top(3).w(30).h(20); }, false},
+  };
+  const LogSink previous = set_log_sink([](LogLevel, std::string_view, const std::source_location&) {});
+  constexpr std::uint32_t kStalePixel = 0x5533AA77;
+  const Size<float> size{48, 32};
+  for (const CoverCase& c : cases) {
+    for (const float scale : {1.0f, 1.25f, 2.0f}) {
+      const auto draw = [&](bool veiled) {
+        Bitmap image(Bitmap::side_for(size.width, scale), Bitmap::side_for(size.height, scale), kStalePixel);
+        Painter painter(image.target(), scale);
+        AnyElement shown = veiled ? AnyElement(testing::Veiled(AnyElement(c.picture()))) : AnyElement(c.picture());
+        AnyElement root(div().size_full().padding(1.5f).child(
+            div().size_full().relative().overflow_hidden().bg(rgb(0x070707)).child(std::move(shown))));
+        Frame frame;
+        frame.draw(root, size, painter, nullptr);
+        return image;
+      };
+      EXPECT_TRUE(draw(true) == draw(false)) << c.name << " at scale " << scale;
+    }
+    Bitmap image(48, 32);
+    Painter painter(image.target(), 1);
+    AnyElement alone(div().size_full().relative().child(c.picture()));
+    Frame frame;
+    frame.draw(alone, size, painter, nullptr);
+    EXPECT_EQ(alone.opaque_cover() != nullptr, c.covers) << c.name;
+  }
+  set_log_sink(previous);
 }
 
 }  // namespace
