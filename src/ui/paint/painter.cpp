@@ -26,12 +26,14 @@ Bounds device_box(const Bounds& bounds, float scale) {
 
 }  // namespace
 
+int snap_edge(float edge, float scale) {
+  const float device = std::round(edge * scale);
+  return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
+}
+
 PixelRect snap_to_pixels(const Bounds& bounds, float scale) {
-  const auto edge = [scale](float v) {
-    const float device = std::round(v * scale);
-    return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
-  };
-  return {edge(bounds.origin.x), edge(bounds.origin.y), edge(bounds.right()), edge(bounds.bottom())};
+  return {snap_edge(bounds.origin.x, scale), snap_edge(bounds.origin.y, scale), snap_edge(bounds.right(), scale),
+          snap_edge(bounds.bottom(), scale)};
 }
 
 // The Qt side of a painter: a QImage over the target's memory with its own painter, and a one-byte
