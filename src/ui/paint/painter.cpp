@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "ui/paint/blend.h"
 #include "ui/paint/fill.h"
@@ -36,8 +37,7 @@ PixelRect snap_to_pixels(const Bounds& bounds, float scale) {
           snap_edge(bounds.bottom(), scale)};
 }
 
-// The Qt side of a painter: a QImage over the target's memory with its own painter, and a one-byte
-// image paths are rasterised into before they are filled.
+// The Qt side of a painter: a QImage over the target's memory with its own painter.
 struct Painter::QtSide {
   explicit QtSide(const PixelTarget& target)
       : image(reinterpret_cast<uchar*>(target.pixels), target.width, target.height,
@@ -45,8 +45,23 @@ struct Painter::QtSide {
 
   QImage image;
   std::unique_ptr<QPainter> painter;  // over `image`, once the toolkit draws with Qt
-  QImage coverage;
 };
+
+namespace {
+
+// The one-byte image paths are rasterised into before they are filled, at least `width` x `height`. It
+// outlives painters (one a frame): Qt gives an image its raster engine when first painted on, and making
+// and ending that engine cost more than the few small paths a frame draws. One a thread, as the painter
+// runs on one thread at a time.
+QImage& path_coverage(int width, int height) {
+  thread_local QImage coverage;
+  if (coverage.width() < width || coverage.height() < height) {
+    coverage = QImage(std::max(coverage.width(), width), std::max(coverage.height(), height), QImage::Format_Alpha8);
+  }
+  return coverage;
+}
+
+}  // namespace
 
 struct PainterInternals {
   static Painter::QtSide& qt(Painter& painter) {
@@ -71,12 +86,10 @@ struct PainterInternals {
                             painter.scale_);
     if (shader.invisible()) return;
 
-    QImage& coverage = qt(painter).coverage;
-    if (coverage.width() < area.width() || coverage.height() < area.height()) {
-      coverage = QImage(std::max(coverage.width(), area.width()), std::max(coverage.height(), area.height()),
-                        QImage::Format_Alpha8);
-    }
-    coverage.fill(0);
+    QImage& coverage = path_coverage(area.width(), area.height());
+    // Only the area is read back, so only it need start clear (the image may be far larger).
+    const auto width = static_cast<std::size_t>(area.width());
+    for (int y = 0; y < area.height(); ++y) std::memset(coverage.scanLine(y), 0, width);
     {
       QPainter raster(&coverage);
       raster.setRenderHint(QPainter::Antialiasing);
