@@ -173,8 +173,7 @@ void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float 
   // the stripes' own word), in runs: along a row the distance grows by kAcross a pixel, so a pixel worked
   // out wholly off or on says how many after it stay so. Rounding moves each pixel's distance by less than
   // `slack` (a few units in the last place of the largest value the working meets, doubled), so runs stop
-  // that much, and a pixel more, before where the cover could change; every other pixel is worked out as
-  // `at` works it out.
+  // twice that before where the cover could change; every other pixel is worked out as `at` works it out.
   const float largest = 1 + std::max({std::fabs(static_cast<float>(from)), std::fabs(static_cast<float>(to)),
                                       std::fabs(origin_.x), std::fabs(origin_.y), std::fabs(y)});
   const float slack = (16 * largest + 8 * period_) * 0x1p-24f + 1e-3f;
@@ -185,7 +184,7 @@ void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float 
   // Pixels after one whose distance is `d` that are sure to stay as it is, for `room` more distance.
   const auto run = [&](float room) {
     if (!runs) return 0;
-    const float steps = (room - 2 * slack) / kAcross - 1;
+    const float steps = (room - 2 * slack) / kAcross;
     return steps >= 1 ? static_cast<int>(std::min(steps, static_cast<float>(to - from))) : 0;
   };
   for (int x = from; x < to;) {
@@ -197,9 +196,7 @@ void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float 
     }
     if (cover >= 1) {
       const int end = std::min(to, x + 1 + run(d <= period_ / 2 ? on_until - d : period_ - d + on_until));
-      if (whole != 0) {
-        for (; x < end; ++x) row[x] = blend::over(whole, row[x]);
-      }
+      blend::span(row + x, end - x, whole);
       x = end;
       continue;
     }
