@@ -14,6 +14,29 @@ Rgba mix(const Rgba& a, const Rgba& b, float t) {
   return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+// std::fmod(a, p) for p > 0, which is exact, at a fraction of its cost (it is taken for every striped
+// pixel): while |a| < `exact_below` (p × 2^28) the quotient's whole part q has at most 29 bits, so q × p
+// and a - q × p are exact in doubles; a quotient one off through the reciprocal's rounding is mended by
+// one step of p. Anything else, NaN included, goes to std::fmod.
+float remainder_of(float a, float p, double inverse, float exact_below) {
+  if (!(std::fabs(a) < exact_below)) return std::fmod(a, p);
+  const double wide = a;
+  double r = wide - std::trunc(wide * inverse) * p;
+  if (a >= 0) {
+    if (r < 0) {
+      r += p;
+    } else if (r >= p) {
+      r -= p;
+    }
+  } else if (r > 0) {
+    r -= p;
+  } else if (r <= -p) {
+    r += p;
+  }
+  // A remainder of zero takes the sign of `a`, as std::fmod's does.
+  return r == 0 ? std::copysign(0.0f, a) : static_cast<float>(r);
+}
+
 }  // namespace
 
 FillShader::FillShader(const Background& fill, const Bounds& box, float scale) {
@@ -86,6 +109,10 @@ FillShader::FillShader(const Background& fill, const Bounds& box, float scale) {
       period_ = (width + gap) * std::numbers::sqrt2_v<float> / 2;
       half_stripe_ = width > 0 ? period_ * (width / (width + gap)) / 2 : 0;
       invisible_ = colour_.a <= 0 || !(width > 0) || !(period_ > 0) || !std::isfinite(period_);
+      if (period_ > 0 && std::isfinite(period_)) {
+        inverse_period_ = 1.0 / period_;
+        exact_below_ = period_ * 268'435'456.0f;
+      }
       return;
     }
   }
@@ -114,17 +141,70 @@ Rgba FillShader::at(float x, float y) const {
       return mix(from_, to_, t);
     }
     case Kind::stripes: {
-      // Distance across the stripes from the box's origin, folded into one period; stripes are centred
-      // on the multiples of the period.
-      float d = std::fmod((x - origin_.x + y - origin_.y) * (std::numbers::sqrt2_v<float> / 2), period_);
-      if (d < 0) d += period_;
-      const float distance = std::min(d, period_ - d) - half_stripe_;
       Rgba out = colour_;
-      out.a *= blend::saturate(0.5f - distance);
+      out.a *= stripe_cover(stripe_distance(x, y));
       return out;
     }
   }
   return colour_;
+}
+
+float FillShader::stripe_distance(float x, float y) const {
+  // Distance across the stripes from the box's origin, folded into one period; stripes are centred on
+  // the multiples of the period.
+  float d = remainder_of((x - origin_.x + y - origin_.y) * kAcross, period_, inverse_period_, exact_below_);
+  if (d < 0) d += period_;
+  return d;
+}
+
+float FillShader::stripe_cover(float d) const {
+  const float distance = std::min(d, period_ - d) - half_stripe_;
+  return blend::saturate(0.5f - distance);
+}
+
+void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float opacity) const {
+  if (from >= to) return;
+  if (flat_across()) return blend::span(row + from, to - from, blend::premultiplied(at(0, y), opacity));
+  if (kind_ != Kind::stripes) {
+    for (int x = from; x < to; ++x) blend::pixel(row[x], at(static_cast<float>(x) + 0.5f, y), opacity);
+    return;
+  }
+  // Most striped pixels lie wholly between the stripes (they take nothing) or wholly on one (they take
+  // the stripes' own word), in runs: along a row the distance grows by kAcross a pixel, so a pixel worked
+  // out wholly off or on says how many after it stay so. Rounding moves each pixel's distance by less than
+  // `slack` (a few units in the last place of the largest value the working meets, doubled), so runs stop
+  // twice that before where the cover could change; every other pixel is worked out as `at` works it out.
+  const float largest = 1 + std::max({std::fabs(static_cast<float>(from)), std::fabs(static_cast<float>(to)),
+                                      std::fabs(origin_.x), std::fabs(origin_.y), std::fabs(y)});
+  const float slack = (16 * largest + 8 * period_) * 0x1p-24f + 1e-3f;
+  const bool runs = std::isfinite(slack) && slack < period_;
+  const float on_until = half_stripe_ - 0.5f;             // wholly on while the folded distance is at most this
+  const float off_until = period_ - half_stripe_ - 0.5f;  // wholly off up to this
+  const std::uint32_t whole = blend::premultiplied(colour_, opacity);
+  // Pixels after one whose distance is `d` that are sure to stay as it is, for `room` more distance.
+  const auto run = [&](float room) {
+    if (!runs) return 0;
+    const float steps = (room - 2 * slack) / kAcross;
+    return steps >= 1 ? static_cast<int>(std::min(steps, static_cast<float>(to - from))) : 0;
+  };
+  for (int x = from; x < to;) {
+    const float d = stripe_distance(static_cast<float>(x) + 0.5f, y);
+    const float cover = stripe_cover(d);
+    if (cover <= 0) {
+      x += 1 + run(off_until - d);
+      continue;
+    }
+    if (cover >= 1) {
+      const int end = std::min(to, x + 1 + run(d <= period_ / 2 ? on_until - d : period_ - d + on_until));
+      blend::span(row + x, end - x, whole);
+      x = end;
+      continue;
+    }
+    Rgba colour = colour_;
+    colour.a *= cover;
+    blend::pixel(row[x], colour, opacity);
+    ++x;
+  }
 }
 
 }  // namespace corvelin::ui

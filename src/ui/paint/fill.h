@@ -5,6 +5,9 @@
 // the side the direction mostly runs along. Stripes run at 45° and are anchored at the box's origin,
 // so moving the box moves them.
 
+#include <cstdint>
+#include <numbers>
+
 #include "ui/style/background.h"
 #include "ui/style/colour.h"
 #include "ui/style/geometry.h"
@@ -31,6 +34,10 @@ class FillShader {
   // The straight colour at the centre (x, y) of a device pixel.
   Rgba at(float x, float y) const;
 
+  // Columns [from, to) of the row of pixels centred at `y`, each with `at` of its centre blended over it
+  // with its alpha scaled by `opacity`.
+  void blend_row(std::uint32_t* row, int from, int to, float y, float opacity) const;
+
  private:
   enum class Kind { uniform, gradient, stripes };
 
@@ -44,10 +51,17 @@ class FillShader {
   float dx_ = 0;
   float dy_ = 0;
   bool step_ = false;  // both stops at one place: a hard edge where the unclamped position crosses it
-  // Stripes.
+  // Stripes: how far across them the pixel centred at (x, y) lies, folded into [0, period], and how much
+  // of a pixel that far across a stripe covers.
+  static constexpr float kAcross = std::numbers::sqrt2_v<float> / 2;  // across the stripes for a pixel along a row
+  float stripe_distance(float x, float y) const;
+  float stripe_cover(float distance) const;
+
   Point origin_;
   float period_ = 0;
   float half_stripe_ = 0;
+  double inverse_period_ = 0;
+  float exact_below_ = 0;  // distances whose remainder a double works out exactly
 };
 
 }  // namespace corvelin::ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/paint/painter.h"
+
 namespace corvelin::ui {
 namespace {
 
@@ -19,12 +21,6 @@ bool joinable(const CoverRect& a, const CoverRect& b) {
 }
 
 double area(const CoverRect& r) { return (static_cast<double>(r.x1) - r.x0) * (static_cast<double>(r.y1) - r.y0); }
-
-// The edge as the painter snaps it (snap_to_pixels).
-int snap(float v, float scale) {
-  const float device = std::round(v * scale);
-  return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
-}
 
 }  // namespace
 
@@ -84,7 +80,8 @@ Uncovered uncovered(const PixelRect& area, const OpaqueCover& cover, float scale
   if (area.empty()) return out;
   out.pieces[out.count++] = area;
   for (const CoverRect& c : cover.rects()) {
-    const PixelRect hole{snap(c.x0, scale), snap(c.y0, scale), snap(c.x1, scale), snap(c.y1, scale)};
+    const PixelRect hole{snap_edge(c.x0, scale), snap_edge(c.y0, scale), snap_edge(c.x1, scale),
+                         snap_edge(c.y1, scale)};
     if (hole.empty()) continue;
     Uncovered next;
     const auto put = [&](const PixelRect& r) {

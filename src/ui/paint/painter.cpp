@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "ui/paint/blend.h"
 #include "ui/paint/fill.h"
@@ -26,16 +27,17 @@ Bounds device_box(const Bounds& bounds, float scale) {
 
 }  // namespace
 
-PixelRect snap_to_pixels(const Bounds& bounds, float scale) {
-  const auto edge = [scale](float v) {
-    const float device = std::round(v * scale);
-    return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
-  };
-  return {edge(bounds.origin.x), edge(bounds.origin.y), edge(bounds.right()), edge(bounds.bottom())};
+int snap_edge(float edge, float scale) {
+  const float device = std::round(edge * scale);
+  return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
 }
 
-// The Qt side of a painter: a QImage over the target's memory with its own painter, and a one-byte
-// image paths are rasterised into before they are filled.
+PixelRect snap_to_pixels(const Bounds& bounds, float scale) {
+  return {snap_edge(bounds.origin.x, scale), snap_edge(bounds.origin.y, scale), snap_edge(bounds.right(), scale),
+          snap_edge(bounds.bottom(), scale)};
+}
+
+// The Qt side of a painter: a QImage over the target's memory with its own painter.
 struct Painter::QtSide {
   explicit QtSide(const PixelTarget& target)
       : image(reinterpret_cast<uchar*>(target.pixels), target.width, target.height,
@@ -43,8 +45,23 @@ struct Painter::QtSide {
 
   QImage image;
   std::unique_ptr<QPainter> painter;  // over `image`, once the toolkit draws with Qt
-  QImage coverage;
 };
+
+namespace {
+
+// The one-byte image paths are rasterised into before they are filled, at least `width` x `height`. It
+// outlives painters (one a frame): Qt gives an image its raster engine when first painted on, and making
+// and ending that engine cost more than the few small paths a frame draws. One a thread, as the painter
+// runs on one thread at a time.
+QImage& path_coverage(int width, int height) {
+  thread_local QImage coverage;
+  if (coverage.width() < width || coverage.height() < height) {
+    coverage = QImage(std::max(coverage.width(), width), std::max(coverage.height(), height), QImage::Format_Alpha8);
+  }
+  return coverage;
+}
+
+}  // namespace
 
 struct PainterInternals {
   static Painter::QtSide& qt(Painter& painter) {
@@ -69,12 +86,10 @@ struct PainterInternals {
                             painter.scale_);
     if (shader.invisible()) return;
 
-    QImage& coverage = qt(painter).coverage;
-    if (coverage.width() < area.width() || coverage.height() < area.height()) {
-      coverage = QImage(std::max(coverage.width(), area.width()), std::max(coverage.height(), area.height()),
-                        QImage::Format_Alpha8);
-    }
-    coverage.fill(0);
+    QImage& coverage = path_coverage(area.width(), area.height());
+    // Only the area is read back, so only it need start clear (the image may be far larger).
+    const auto width = static_cast<std::size_t>(area.width());
+    for (int y = 0; y < area.height(); ++y) std::memset(coverage.scanLine(y), 0, width);
     {
       QPainter raster(&coverage);
       raster.setRenderHint(QPainter::Antialiasing);

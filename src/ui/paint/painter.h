@@ -25,8 +25,10 @@ namespace corvelin::ui {
 
 class ShadowMaskCache;
 
-// Whole device pixels for logical bounds at the scale, each edge rounded on its own as quads' are (an
-// edge that is not a number reads as 0, far ones are clamped).
+// The whole device pixel a logical edge falls on at the scale, rounded as quads' edges are (an edge that
+// is not a number reads as 0, far ones are clamped).
+int snap_edge(float edge, float scale);
+// Whole device pixels for logical bounds at the scale, each edge snapped on its own.
 PixelRect snap_to_pixels(const Bounds& bounds, float scale);
 
 class Painter {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/paint/bitmap.h"
@@ -338,6 +339,64 @@ TEST(Painter, QtDrawsWithinTheClipAndAtTheOpacityInForce) {
   EXPECT_EQ(s.at(8, 8), 0u);
   EXPECT_EQ(s.at(1, 5), 0u);
   EXPECT_EQ(s.at(0, 0), 0xFFFF0000u);
+}
+
+TEST(Painter, PathsDrawAlikeWhateverWasDrawnBeforeThem) {
+  // A ring and a triangle, stroked and filled, through a clip and at an opacity.
+  Path ring;
+  for (int i = 0; i <= 24; ++i) {
+    const float a = static_cast<float>(i) * 0.25f;
+    const Point at{12 + 7 * std::sin(a), 12 - 7 * std::cos(a)};
+    if (i == 0) {
+      ring.move_to(at);
+    } else {
+      ring.line_to(at);
+    }
+  }
+  Path triangle;
+  triangle.move_to({3.3f, 20});
+  triangle.line_to({21.6f, 4.2f});
+  triangle.line_to({22, 21.5f});
+  triangle.close();
+  const auto draw = [&](Painter& p) {
+    p.stroke_path(ring, 2, rgb(0xF0562A));
+    p.push_clip({{0, 0}, {15, 24}});
+    p.push_opacity(0.7f);
+    p.fill_path(triangle, slash_pattern(rgba(0xFFFFFFA0), 2, 3));
+    p.pop_opacity();
+    p.pop_clip();
+    p.stroke_path(triangle, 1.5f, rgba(0x2080FFC0));
+  };
+  // On a thread of its own nothing has been drawn before.
+  Bitmap fresh;
+  std::thread([&] {
+    Surface s(24, 24, 1.5f);
+    draw(s.painter);
+    fresh = s.bitmap;
+  }).join();
+  // Here after a larger path, in a painter of its own and then in the same one.
+  Surface before(200, 200);
+  Path wide;
+  wide.move_to({1, 1});
+  wide.line_to({199, 150});
+  wide.line_to({20, 199});
+  wide.close();
+  before.painter.fill_path(wide, solid(rgb(0xFFFFFF)));
+  Surface after(24, 24, 1.5f);
+  draw(after.painter);
+  EXPECT_EQ(after.bitmap, fresh);
+  before.painter.stroke_path(ring, 3, rgb(0x00FF00));
+  Surface again(24, 24, 1.5f);
+  draw(again.painter);
+  draw(again.painter);
+  Bitmap twice;
+  std::thread([&] {
+    Surface s(24, 24, 1.5f);
+    draw(s.painter);
+    draw(s.painter);
+    twice = s.bitmap;
+  }).join();
+  EXPECT_EQ(again.bitmap, twice);
 }
 
 TEST(Painter, GradientsPointAsInCss) {

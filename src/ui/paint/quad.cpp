@@ -268,13 +268,6 @@ struct RowColours {
   std::uint32_t plain;  // the fill alone, at the opacity
 };
 
-// The fill alone over a row's columns [from, to).
-void fill_span(std::uint32_t* row, int from, int to, float py, const FillShader& fill, float opacity) {
-  if (from >= to) return;
-  if (fill.flat_across()) return blend::span(row + from, to - from, blend::premultiplied(fill.at(0, py), opacity));
-  for (int x = from; x < to; ++x) blend::pixel(row[x], fill.at(static_cast<float>(x) + 0.5f, py), opacity);
-}
-
 // The corners' tiles of a quad, and which corner each pixel belongs to: pixels whose centres lie left
 // of (above) the centre belong to the left (top) corners.
 struct QuadRows {
@@ -437,13 +430,13 @@ void draw_by_pixels(const PixelTarget& target, const PixelRect& area, const Quad
       }
     };
     shade(row.left_shaded, row.left_plain);
-    fill_span(pixels, row.left_plain, row.left_end, py, fill, opacity);
+    fill.blend_row(pixels, row.left_plain, row.left_end, py, opacity);
     if (row.middle.plain()) {
-      fill_span(pixels, row.left_end, row.right_start, py, fill, opacity);
+      fill.blend_row(pixels, row.left_end, row.right_start, py, opacity);
     } else {
       shade(row.left_end, row.right_start);
     }
-    fill_span(pixels, row.right_start, row.right_shaded, py, fill, opacity);
+    fill.blend_row(pixels, row.right_start, row.right_shaded, py, opacity);
     shade(row.right_shaded, row.right_empty);
   }
 }
@@ -517,7 +510,7 @@ void draw_quad(const PixelTarget& target, const PixelRect& clip, const QuadShape
   // Square corners and no border: every pixel of the snapped box is wholly inside it.
   if (!shape.rounded() && !shape.bordered()) {
     for (int y = area.y0; y < area.y1; ++y) {
-      fill_span(target.row(y), area.x0, area.x1, static_cast<float>(y) + 0.5f, fill, opacity);
+      fill.blend_row(target.row(y), area.x0, area.x1, static_cast<float>(y) + 0.5f, opacity);
     }
     return;
   }
