@@ -420,7 +420,7 @@ class Editor {
   void search_box(ui::Context<Editor>& cx);
   ui::AnyElement library_panel(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement sub_strip(ui::Context<Editor>& cx);
-  ui::AnyElement items_body(ui::Context<Editor>& cx);
+  ui::AnyElement items_body(ui::Window& window, ui::Context<Editor>& cx);
   // The Library's neighbours, each in its own module: picking an item for its card and landing it
   // (placing.cpp), the Import button's prompt (import.cpp), the Lines, Overlays and Templates bodies, the
   // online and Generated bodies with their catalogue requests and thumbnails (online_tabs.cpp).

@@ -119,6 +119,9 @@ struct LibraryUi {
   std::optional<std::pair<Tab, std::string>> strip_shown;  // last brought into view
   std::shared_ptr<StripWatch> strip_watch = std::make_shared<StripWatch>();
   std::shared_ptr<CleanedWords> cleaned = std::make_shared<CleanedWords>();
+  // Each item row's bounds as last laid out, by its mark: a row out of view stands as a spacer of the height
+  // it had, so only the rows near the view are built.
+  std::shared_ptr<std::map<std::string, ui::Bounds>> row_bounds = std::make_shared<std::map<std::string, ui::Bounds>>();
   // Made by the Templates tab's first draw, then kept for the editor's life.
   std::optional<library_tabs::posters::PosterCache> posters;
   // What the Templates tab's saved groups read; writers of templates here call its `changed`.

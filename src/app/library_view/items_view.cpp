@@ -21,6 +21,7 @@
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/placing.h"
+#include "app/library_view/tile_rows.h"
 #include "app/motion_preview/motion_preview.h"
 #include "app/shell/model/transport_keys.h"
 #include "core/files/project_folder.h"
@@ -240,6 +241,7 @@ ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, 
   row.child(shown_on_hover(std::move(buttons), group));
   row.on_click(item_click(weak, item, library_view::row_double_click_inserts(item->kind)));
   row.child(named_mark(id, e.marks));
+  row.child(named_mark(id, e.library.row_bounds));
   return draggable_if(std::move(row), *item);
 }
 
@@ -288,9 +290,16 @@ std::vector<library_view::SaidHit> said_in(library_view::LibraryUi& library, con
   return library_view::said_hits(words->words, cleaned.words, library.query);
 }
 
+// Heights the list assumes for what it has not laid out yet: where a row would be is only used to tell whether
+// it is near the view, and the rows built past either edge absorb the error.
+constexpr float kTitleEstimate = 24;
+constexpr float kSaidEstimate = 40;
+constexpr float kRowEstimate = 38;
+constexpr float kBuiltBeyond = 2 * kRowEstimate;
+
 }  // namespace
 
-ui::AnyElement Editor::items_body(ui::Context<Editor>& cx) {
+ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
   const Tab group = library.group;
   const std::string sub(library.sub_tab());
   const OpenProject* open = state.open_project();
@@ -322,32 +331,56 @@ ui::AnyElement Editor::items_body(ui::Context<Editor>& cx) {
     return ui::AnyElement(std::move(list));
   }
   const Weak weak = cx.weak_entity();
+  const library_view::ListView view = library_view::list_view(library.body_scroll, window);
+  float y = 4;  // where the next child starts in the list, its padding included
   if (!said.empty()) {
     list.child(library_view::group_title(fmt::format("Said on the timeline · {}", said.size())));
+    y += kTitleEstimate;
     for (std::size_t i = 0; i < said.size(); ++i) {
       list.child(said_row(*this, weak, i, said[i], project.settings.frameRate));
+      y += kSaidEstimate;
     }
   }
   const bool captions = group == Tab::Text && sub == "Captions";
   const bool previews = group == Tab::Effects && (sub == "Effects" || sub == "Transitions");
   for (const library_tabs::Group& g : groups) {
     list.child(library_view::group_title(g.title));
-    ui::Div run = captions || previews
-                      ? ui::div().flex().flex_row().flex_wrap().gap(6).padding_bottom(8).w_full()
-                      : ui::div().flex().flex_col().w_full();
-    for (const Item& item : g.items) {
-      const bool selected = library.library_item == item.id;
-      auto shared = std::make_shared<const Item>(item);
-      if (captions) {
-        run.child(caption_tile(*this, weak, std::move(shared), selected));
-      } else if (previews) {
-        run.child(preview_tile(*this, weak, std::move(shared), selected));
-      } else {
-        const std::optional<std::filesystem::path> picture =
-            library_view::thumbnail(item, *open->lane_media, project, folder);
-        run.child(item_row(*this, weak, std::move(shared), selected, picture));
+    y += kTitleEstimate;
+    if (captions || previews) {
+      ui::Div run = ui::div().flex().flex_row().flex_wrap().gap(6).padding_bottom(8).w_full();
+      for (const Item& item : g.items) {
+        const bool selected = library.library_item == item.id;
+        auto shared = std::make_shared<const Item>(item);
+        run.child(captions ? caption_tile(*this, weak, std::move(shared), selected)
+                           : preview_tile(*this, weak, std::move(shared), selected));
       }
+      list.child(std::move(run));
+      continue;
     }
+    // Rows stack without gaps, so a run of rows out of view is one spacer of the heights they last had; a row
+    // never laid out is built, and its height known from then on.
+    ui::Div run = ui::div().flex().flex_col().w_full();
+    float skipped = 0;
+    const auto spacer = [&] {
+      if (skipped > 0) run.child(ui::div().flex_none().w_full().h(skipped));
+      skipped = 0;
+    };
+    for (const Item& item : g.items) {
+      const auto known = library.row_bounds->find(mark("item", item.id));
+      const float height = known != library.row_bounds->end() ? known->second.size.height : kRowEstimate;
+      const bool near = y + height >= view.top - kBuiltBeyond && y <= view.bottom + kBuiltBeyond;
+      if (known != library.row_bounds->end() && !near) {
+        skipped += height;
+        y += height;
+        continue;
+      }
+      spacer();
+      y += height;
+      const std::optional<std::filesystem::path> picture =
+          library_view::thumbnail(item, *open->lane_media, project, folder);
+      run.child(item_row(*this, weak, std::make_shared<const Item>(item), library.library_item == item.id, picture));
+    }
+    spacer();
     list.child(std::move(run));
   }
   return ui::AnyElement(std::move(list));

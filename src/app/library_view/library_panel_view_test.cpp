@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
@@ -20,6 +24,8 @@
 #include "core/model/project.h"
 #include "core/files/read_whole_file.h"
 #include "ui/core/host_clock.h"
+#include "ui/image/image_cache.h"
+#include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -328,6 +334,66 @@ TEST_F(LibraryPanelView, ManyLongAndRightToLeftItemsAreDrawnAsFarAsTheyFit) {
   type("!? ..");
   redraw_fresh();
   EXPECT_TRUE(mark("library-items"));
+}
+
+TEST_F(LibraryPanelView, RowsFarFromTheViewStandAsSpacersAndTheListLooksTheSame) {
+  h().with([](Editor& e) {
+    OpenProject& open = *e.state.open_project();
+    auto project = std::make_shared<Project>(*open.snapshot);
+    for (int i = 0; i < 400; ++i) {
+      MediaItem item = MediaItem::with_id("med_" + std::to_string(i), "clip " + std::to_string(i) + ".mov",
+                                          MediaKind::video, MediaRole::broll);
+      item.hasVideo = true;
+      if (i % 3 == 0) item.hasAudio = true;
+      project->media.push_back(std::move(item));
+    }
+    open.snapshot = project;
+  });
+  click("rail-Media");  // folds
+  click("rail-Media");  // opens on Media → All
+  redraw_fresh();
+  const float most = ui().body_scroll.max_offset().height;
+  ASSERT_GT(most, 400 * 30.0f);
+  const auto drawn_rows = [&] {
+    redraw_fresh();
+    std::set<int> out;
+    h().with([&](Editor& e) {
+      for (const auto& [name, bounds] : *e.marks) {
+        const std::size_t at = name.find("med_");
+        if (name.starts_with("item-") && at != std::string::npos && std::isdigit(name[at + 4])) {
+          out.insert(std::stoi(name.substr(at + 4)));
+        }
+      }
+    });
+    return out;
+  };
+  for (const float at : {0.0f, 0.37f, 1.0f}) {
+    SCOPED_TRACE(at);
+    ui().body_scroll.set_offset({0, -most * at});
+    // Until the panel's slide has ended and the rows' pictures have decoded, two pictures in a row may
+    // differ for that alone.
+    h().advance(std::chrono::milliseconds(1000));
+    for (int i = 0; i < 200 && ui::ImageCache::shared().decoding() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      draw();
+    }
+    draw();
+    // With no row's height known every row is built: the list as it is without spacers.
+    ui().row_bounds->clear();
+    const ui::Bitmap every = ui::testing::window_picture(window(), 1);
+    const ui::Bitmap near = ui::testing::window_picture(window(), 1);
+    const std::optional<ui::Bounds> list = mark("library-panel");
+    ASSERT_TRUE(list);
+    ASSERT_GT(every.width, 0);
+    EXPECT_TRUE(ui::testing::cut(every, *list, 1) == ui::testing::cut(near, *list, 1));
+    EXPECT_EQ(ui().body_scroll.max_offset().height, most) << "the rows out of view keep their height";
+    const std::set<int> rows = drawn_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 60u);
+    const int middle = static_cast<int>(399 * at);
+    EXPECT_LE(*rows.begin(), middle);
+    EXPECT_GE(*rows.rbegin(), std::min(middle, 380));
+  }
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
                 brands_body(cx)));
       case library_view::Body::items: break;
     }
-    return items_body(cx);
+    return items_body(window, cx);
   }();
 
   return ui::AnyElement(library_view::accept_file_drop(ui::div()
