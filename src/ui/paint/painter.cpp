@@ -261,14 +261,31 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
     }
     blend::masked_span(target_.row(y) + x0, coverage_.data(), x1 - x0, src);
   };
+  // The columns of row y the element above leaves to the shadow: area.x0 up to the first, the second up to
+  // area.x1.
+  const auto gap = [&](int y) {
+    if (y < hidden.y0 || y >= hidden.y1) return std::pair{area.x1, area.x1};
+    const bool by_corner = y < hidden.y0 + corner || y >= hidden.y1 - corner;
+    const int skip0 = std::clamp(by_corner ? hidden.x0 + corner : hidden.x0, area.x0, area.x1);
+    return std::pair{skip0, std::clamp(by_corner ? hidden.x1 - corner : hidden.x1, skip0, area.x1)};
+  };
+  // Each row is read and written once, a target's width from the last and often only a few cache lines
+  // long, too short for the processor to see the next coming: a row some way ahead is asked for now.
+  constexpr int kAhead = 4;
+  const auto fetch = [&](int y, int x0, int x1) {
+    const std::uint32_t* words = target_.row(y);
+    for (int x = x0; x < x1; x += 16) __builtin_prefetch(words + x, 1);
+    if (!mask) return;
+    const std::uint8_t* coverage = mask->row(y - reach.y0);
+    for (int x = x0; x < x1; x += 64) __builtin_prefetch(coverage + (x - reach.x0), 0);
+  };
   for (int y = area.y0; y < area.y1; ++y) {
-    int skip0 = area.x1;
-    int skip1 = area.x1;
-    if (y >= hidden.y0 && y < hidden.y1) {
-      const bool by_corner = y < hidden.y0 + corner || y >= hidden.y1 - corner;
-      skip0 = std::clamp(by_corner ? hidden.x0 + corner : hidden.x0, area.x0, area.x1);
-      skip1 = std::clamp(by_corner ? hidden.x1 - corner : hidden.x1, skip0, area.x1);
+    if (y + kAhead < area.y1) {
+      const auto [ahead0, ahead1] = gap(y + kAhead);
+      fetch(y + kAhead, area.x0, ahead0);
+      fetch(y + kAhead, ahead1, area.x1);
     }
+    const auto [skip0, skip1] = gap(y);
     draw(y, area.x0, skip0);
     draw(y, skip1, area.x1);
   }
