@@ -80,11 +80,16 @@ std::vector<StripeCase> stripe_cases() {
   return cases;
 }
 
+// The case's box in device pixels.
+Bounds stripe_case_device(const StripeCase& c) {
+  return {{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
+          {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+}
+
 TEST(FillShader, StripesGiveWhatThePlainWorkingGivesToTheBit) {
   for (const StripeCase& c : stripe_cases()) {
     const Background fill = slash_pattern(rgba(0xFFFFFF60), c.width, c.gap);
-    const Bounds device{{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
-                        {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+    const Bounds device = stripe_case_device(c);
     const FillShader shader(fill, device, c.scale);
     const PlainStripes plain(fill, device, c.scale);
     // Every pixel of the box, and a few far outside it either way.
@@ -114,8 +119,7 @@ TEST(FillShader, StripesGiveWhatThePlainWorkingGivesToTheBit) {
 TEST(FillShader, StripedRowsBlendEveryPixelAsThePlainWorkingDoes) {
   for (const StripeCase& c : stripe_cases()) {
     const Background fill = slash_pattern(rgba(0xC0E0FF90), c.width, c.gap);
-    const Bounds device{{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
-                        {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+    const Bounds device = stripe_case_device(c);
     const FillShader shader(fill, device, c.scale);
     const PlainStripes plain(fill, device, c.scale);
     const int x0 = std::max(static_cast<int>(std::floor(device.origin.x)) - 2, 0);
@@ -152,8 +156,7 @@ TEST(FillShader, StripedRowsBlendEveryPixelAsThePlainWorkingDoes) {
 TEST(FillShader, StripedBoxesBlendAsTheirRowsDo) {
   for (const StripeCase& c : stripe_cases()) {
     const Background fill = slash_pattern(rgba(0xC0E0FF90), c.width, c.gap);
-    const Bounds device{{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
-                        {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+    const Bounds device = stripe_case_device(c);
     const FillShader shader(fill, device, c.scale);
     const int x0 = std::max(static_cast<int>(std::floor(device.origin.x)), 0);
     const int y0 = std::max(static_cast<int>(std::floor(device.origin.y)), 0);
