@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORVELIN_BLEND_AVX2 1
+#endif
 
 namespace corvelin::ui::blend {
 namespace {
@@ -33,6 +37,78 @@ inline __m128i coverage_of(std::uint32_t four) {
   c = _mm_unpacklo_epi8(c, c);
   return _mm_unpacklo_epi16(c, c);
 }
+#endif
+
+#if defined(CORVELIN_BLEND_AVX2)
+// The build targets processors without AVX2; where the one running has it, coverage is blended eight pixels
+// at a time by the same arithmetic as the four-pixel path, so the pixels come out the same either way.
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+#define CORVELIN_AVX2 __attribute__((target("avx2")))
+
+CORVELIN_AVX2 inline __m256i div_255_wide(__m256i x) {
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+CORVELIN_AVX2 inline __m256i mul_255_wide(__m256i x, __m256i a) { return div_255_wide(_mm256_mullo_epi16(x, a)); }
+
+CORVELIN_AVX2 inline __m256i over_lanes_wide(__m256i s, __m256i d) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  return _mm256_add_epi16(s, mul_255_wide(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+}
+
+// Groups of eight pixels from the span's start, for as many whole groups as there are; returns how many
+// pixels were done. Groups wholly uncovered are left alone; a group part uncovered blends those pixels with
+// coverage 0, which gives them back unchanged.
+CORVELIN_AVX2 int coverage_span_wide(std::uint32_t* dst, const std::uint8_t* coverage, int count, std::uint32_t src,
+                                     bool opaque) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i source = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(src)), zero);
+  const __m256i solid = _mm256_set1_epi32(static_cast<int>(src));
+  const __m256i full = _mm256_set1_epi16(255);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, coverage + i, 8);
+    if (eight == 0) continue;
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    if (opaque && eight == ~std::uint64_t{0}) {
+      _mm256_storeu_si256(out, solid);
+      continue;
+    }
+    // Each coverage byte over the four bytes of its pixel, pixels 0 to 3 in the low half, 4 to 7 in the high.
+    __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(eight));
+    bytes = _mm_unpacklo_epi8(bytes, bytes);
+    const __m256i c = _mm256_set_m128i(_mm_unpackhi_epi16(bytes, bytes), _mm_unpacklo_epi16(bytes, bytes));
+    const __m256i c_lo = _mm256_unpacklo_epi8(c, zero);
+    const __m256i c_hi = _mm256_unpackhi_epi8(c, zero);
+    const __m256i d = _mm256_loadu_si256(out);
+    const __m256i d_lo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i d_hi = _mm256_unpackhi_epi8(d, zero);
+    __m256i lo;
+    __m256i hi;
+    if (opaque) {
+      lo = div_255_wide(_mm256_add_epi16(_mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, c_lo)),
+                                         _mm256_mullo_epi16(source, c_lo)));
+      hi = div_255_wide(_mm256_add_epi16(_mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, c_hi)),
+                                         _mm256_mullo_epi16(source, c_hi)));
+    } else {
+      lo = over_lanes_wide(mul_255_wide(source, c_lo), d_lo);
+      hi = over_lanes_wide(mul_255_wide(source, c_hi), d_hi);
+    }
+    _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+#undef CORVELIN_AVX2
 #endif
 
 }  // namespace
@@ -87,6 +163,9 @@ class CoverageBlender {
 
   void span(std::uint32_t* dst, const std::uint8_t* coverage, int count) const {
     int i = 0;
+#if defined(CORVELIN_BLEND_AVX2)
+    if (count >= 8 && has_avx2()) i = coverage_span_wide(dst, coverage, count, src_, opaque_);
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4) {
       std::uint32_t four;

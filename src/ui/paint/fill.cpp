@@ -1,5 +1,6 @@
 #include "ui/paint/fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -162,6 +163,10 @@ float FillShader::stripe_cover(float d) const {
   return blend::saturate(0.5f - distance);
 }
 
+float FillShader::stripe_slack(float largest) const {
+  return (16 * (1 + std::max({largest, std::fabs(origin_.x), std::fabs(origin_.y)})) + 8 * period_) * 0x1p-24f + 1e-3f;
+}
+
 void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float opacity) const {
   if (from >= to) return;
   if (flat_across()) return blend::span(row + from, to - from, blend::premultiplied(at(0, y), opacity));
@@ -169,18 +174,42 @@ void FillShader::blend_row(std::uint32_t* row, int from, int to, float y, float 
     for (int x = from; x < to; ++x) blend::pixel(row[x], at(static_cast<float>(x) + 0.5f, y), opacity);
     return;
   }
+  const float largest =
+      std::max({std::fabs(static_cast<float>(from)), std::fabs(static_cast<float>(to)), std::fabs(y)});
+  stripe_row(row, from, to, y, opacity, blend::premultiplied(colour_, opacity), stripe_slack(largest));
+}
+
+void FillShader::blend_rect(const PixelTarget& target, const PixelRect& area, float opacity) const {
+  if (area.empty()) return;
+  if (kind_ != Kind::stripes) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      blend_row(target.row(y), area.x0, area.x1, static_cast<float>(y) + 0.5f, opacity);
+    }
+    return;
+  }
+  // The timeline's hatch is many narrow boxes of a few pixels a row: what a row's working needs is
+  // worked out once for the box. The slack for the box's largest coordinates is at least each row's, so
+  // runs stop no later than a row's own would: the pixels are the same.
+  const float largest = std::max({std::fabs(static_cast<float>(area.x0)), std::fabs(static_cast<float>(area.x1)),
+                                  std::fabs(static_cast<float>(area.y0) + 0.5f),
+                                  std::fabs(static_cast<float>(area.y1) - 0.5f)});
+  const float slack = stripe_slack(largest);
+  const std::uint32_t whole = blend::premultiplied(colour_, opacity);
+  for (int y = area.y0; y < area.y1; ++y) {
+    stripe_row(target.row(y), area.x0, area.x1, static_cast<float>(y) + 0.5f, opacity, whole, slack);
+  }
+}
+
+void FillShader::stripe_row(std::uint32_t* row, int from, int to, float y, float opacity, std::uint32_t whole,
+                            float slack) const {
   // Most striped pixels lie wholly between the stripes (they take nothing) or wholly on one (they take
   // the stripes' own word), in runs: along a row the distance grows by kAcross a pixel, so a pixel worked
   // out wholly off or on says how many after it stay so. Rounding moves each pixel's distance by less than
   // `slack` (a few units in the last place of the largest value the working meets, doubled), so runs stop
   // twice that before where the cover could change; every other pixel is worked out as `at` works it out.
-  const float largest = 1 + std::max({std::fabs(static_cast<float>(from)), std::fabs(static_cast<float>(to)),
-                                      std::fabs(origin_.x), std::fabs(origin_.y), std::fabs(y)});
-  const float slack = (16 * largest + 8 * period_) * 0x1p-24f + 1e-3f;
   const bool runs = std::isfinite(slack) && slack < period_;
   const float on_until = half_stripe_ - 0.5f;             // wholly on while the folded distance is at most this
   const float off_until = period_ - half_stripe_ - 0.5f;  // wholly off up to this
-  const std::uint32_t whole = blend::premultiplied(colour_, opacity);
   // Pixels after one whose distance is `d` that are sure to stay as it is, for `room` more distance.
   const auto run = [&](float room) {
     if (!runs) return 0;

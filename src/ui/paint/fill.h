@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "ui/paint/pixel_target.h"
 #include "ui/style/background.h"
 #include "ui/style/colour.h"
 #include "ui/style/geometry.h"
@@ -37,6 +38,8 @@ class FillShader {
   // Columns [from, to) of the row of pixels centred at `y`, each with `at` of its centre blended over it
   // with its alpha scaled by `opacity`.
   void blend_row(std::uint32_t* row, int from, int to, float y, float opacity) const;
+  // Every row of `area` (within the target) as blend_row blends it.
+  void blend_rect(const PixelTarget& target, const PixelRect& area, float opacity) const;
 
  private:
   enum class Kind { uniform, gradient, stripes };
@@ -56,6 +59,11 @@ class FillShader {
   static constexpr float kAcross = std::numbers::sqrt2_v<float> / 2;  // across the stripes for a pixel along a row
   float stripe_distance(float x, float y) const;
   float stripe_cover(float distance) const;
+  // How far rounding may move a distance worked out from coordinates up to `largest` in size.
+  float stripe_slack(float largest) const;
+  // blend_row for stripes, with the stripes' word at the opacity and the slack for the row worked out.
+  void stripe_row(std::uint32_t* row, int from, int to, float y, float opacity, std::uint32_t whole,
+                  float slack) const;
 
   Point origin_;
   float period_ = 0;

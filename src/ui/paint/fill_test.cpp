@@ -80,11 +80,16 @@ std::vector<StripeCase> stripe_cases() {
   return cases;
 }
 
+// The case's box in device pixels.
+Bounds stripe_case_device(const StripeCase& c) {
+  return {{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
+          {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+}
+
 TEST(FillShader, StripesGiveWhatThePlainWorkingGivesToTheBit) {
   for (const StripeCase& c : stripe_cases()) {
     const Background fill = slash_pattern(rgba(0xFFFFFF60), c.width, c.gap);
-    const Bounds device{{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
-                        {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+    const Bounds device = stripe_case_device(c);
     const FillShader shader(fill, device, c.scale);
     const PlainStripes plain(fill, device, c.scale);
     // Every pixel of the box, and a few far outside it either way.
@@ -114,8 +119,7 @@ TEST(FillShader, StripesGiveWhatThePlainWorkingGivesToTheBit) {
 TEST(FillShader, StripedRowsBlendEveryPixelAsThePlainWorkingDoes) {
   for (const StripeCase& c : stripe_cases()) {
     const Background fill = slash_pattern(rgba(0xC0E0FF90), c.width, c.gap);
-    const Bounds device{{c.box.origin.x * c.scale, c.box.origin.y * c.scale},
-                        {c.box.size.width * c.scale, c.box.size.height * c.scale}};
+    const Bounds device = stripe_case_device(c);
     const FillShader shader(fill, device, c.scale);
     const PlainStripes plain(fill, device, c.scale);
     const int x0 = std::max(static_cast<int>(std::floor(device.origin.x)) - 2, 0);
@@ -141,6 +145,39 @@ TEST(FillShader, StripedRowsBlendEveryPixelAsThePlainWorkingDoes) {
       }
       EXPECT_EQ(differing, 0) << "stripes " << c.width << "/" << c.gap << " at scale " << c.scale << ", opacity "
                               << opacity << ", box at " << c.box.origin.x << ", " << c.box.origin.y;
+    }
+  }
+}
+
+// A box of stripes blended at once, narrow and tall as the timeline's hatch over a short clip or wide,
+// comes out as its rows blended one by one do (they are held to the plain working above), far from the
+// origin too. The target's rows are all one row (stride 0), so far boxes need no far rows; each row is
+// blended over what the one before left, the same way on both sides.
+TEST(FillShader, StripedBoxesBlendAsTheirRowsDo) {
+  for (const StripeCase& c : stripe_cases()) {
+    const Background fill = slash_pattern(rgba(0xC0E0FF90), c.width, c.gap);
+    const Bounds device = stripe_case_device(c);
+    const FillShader shader(fill, device, c.scale);
+    const int x0 = std::max(static_cast<int>(std::floor(device.origin.x)), 0);
+    const int y0 = std::max(static_cast<int>(std::floor(device.origin.y)), 0);
+    const int width = static_cast<int>(std::ceil(device.size.width));
+    const int height = static_cast<int>(std::ceil(device.size.height));
+    for (const float opacity : {1.0f, 0.6f}) {
+      for (const int across : {3, 4, width}) {
+        const PixelRect area{x0 + 1, y0, std::min(x0 + 1 + across, x0 + width), y0 + height};
+        std::vector<std::uint32_t> drawn(static_cast<std::size_t>(area.x1) + 1, 0xFF203040u);
+        std::vector<std::uint32_t> expected = drawn;
+        const auto target_of = [&](std::vector<std::uint32_t>& row) {
+          return PixelTarget{row.data(), static_cast<int>(row.size()), area.y1, 0};
+        };
+        shader.blend_rect(target_of(drawn), area, opacity);
+        for (int y = area.y0; y < area.y1; ++y) {
+          shader.blend_row(expected.data(), area.x0, area.x1, static_cast<float>(y) + 0.5f, opacity);
+        }
+        EXPECT_TRUE(std::equal(drawn.begin() + area.x0, drawn.end(), expected.begin() + area.x0))
+            << "stripes " << c.width << "/" << c.gap << " at scale " << c.scale << ", opacity " << opacity << ", "
+            << across << " across, box at " << c.box.origin.x << ", " << c.box.origin.y;
+      }
     }
   }
 }

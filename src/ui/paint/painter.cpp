@@ -6,9 +6,12 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ui/paint/blend.h"
 #include "ui/paint/fill.h"
@@ -61,6 +64,83 @@ QImage& path_coverage(int width, int height) {
   return coverage;
 }
 
+// The coverage of the last few small paths rasterised, with the path and the area it was laid into. A
+// path drawn again as it was (the render button's ring, every frame while the render stands still) takes
+// it from here: Qt's raster engine costs far more than the blend. Paths are matched point for point,
+// exactly, so a kept coverage is only ever what rasterising would make again. One a thread, as the
+// scratch image is.
+class KeptCoverage {
+ public:
+  // What a path has that decides its coverage within `area`.
+  struct Key {
+    Qt::FillRule rule = Qt::WindingFill;
+    PixelRect area;
+    std::vector<double> points;  // each element's type, x and y
+
+    void assign(const QPainterPath& path, const PixelRect& at) {
+      rule = path.fillRule();
+      area = at;
+      points.clear();
+      points.reserve(static_cast<std::size_t>(path.elementCount()) * 3);
+      for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        points.push_back(static_cast<double>(e.type));
+        points.push_back(e.x);
+        points.push_back(e.y);
+      }
+    }
+    bool operator==(const Key& other) const {
+      return rule == other.rule && area == other.area && points == other.points;
+    }
+  };
+
+  static KeptCoverage& here() {
+    thread_local KeptCoverage kept;
+    return kept;
+  }
+
+  // Paths over more pixels than this are drawn rarely enough, and cost enough to keep, to be left out.
+  static constexpr int kLargest = 128 * 128;
+
+  Key& key() { return key_; }
+
+  // The coverage kept for `key()`, rows area.width() bytes apart, or null.
+  const std::uint8_t* find() {
+    for (Entry& entry : entries_) {
+      if (!(entry.key == key_)) continue;
+      entry.used = ++clock_;
+      return entry.coverage.data();
+    }
+    return nullptr;
+  }
+
+  // Keeps `coverage`'s top-left area for `key()` in place of the least recently used.
+  void keep(const QImage& coverage) {
+    Entry* slot = &entries_.front();
+    for (Entry& entry : entries_) {
+      if (entry.used < slot->used) slot = &entry;
+    }
+    std::swap(slot->key, key_);
+    slot->used = ++clock_;
+    const PixelRect& area = slot->key.area;
+    const auto width = static_cast<std::size_t>(area.width());
+    slot->coverage.resize(width * static_cast<std::size_t>(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+      std::memcpy(slot->coverage.data() + width * static_cast<std::size_t>(y), coverage.constScanLine(y), width);
+    }
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    std::vector<std::uint8_t> coverage;
+    std::uint64_t used = 0;  // 0: never
+  };
+  std::array<Entry, 8> entries_;
+  Key key_;  // the path being drawn
+  std::uint64_t clock_ = 0;
+};
+
 }  // namespace
 
 struct PainterInternals {
@@ -86,21 +166,34 @@ struct PainterInternals {
                             painter.scale_);
     if (shader.invisible()) return;
 
-    QImage& coverage = path_coverage(area.width(), area.height());
-    // Only the area is read back, so only it need start clear (the image may be far larger).
     const auto width = static_cast<std::size_t>(area.width());
-    for (int y = 0; y < area.height(); ++y) std::memset(coverage.scanLine(y), 0, width);
-    {
-      QPainter raster(&coverage);
-      raster.setRenderHint(QPainter::Antialiasing);
-      raster.translate(-area.x0, -area.y0);
-      raster.fillPath(path, QColor(0, 0, 0, 255));
+    KeptCoverage& kept = KeptCoverage::here();
+    const bool small = area.width() * area.height() <= KeptCoverage::kLargest;
+    const std::uint8_t* known = nullptr;
+    if (small) {
+      kept.key().assign(path, area);
+      known = kept.find();
+    }
+    const QImage* coverage = nullptr;
+    if (known == nullptr) {
+      QImage& image = path_coverage(area.width(), area.height());
+      // Only the area is read back, so only it need start clear (the image may be far larger).
+      for (int y = 0; y < area.height(); ++y) std::memset(image.scanLine(y), 0, width);
+      {
+        QPainter raster(&image);
+        raster.setRenderHint(QPainter::Antialiasing);
+        raster.translate(-area.x0, -area.y0);
+        raster.fillPath(path, QColor(0, 0, 0, 255));
+      }
+      if (small) kept.keep(image);
+      coverage = &image;
     }
 
     const float opacity = painter.opacity();
     const std::uint32_t solid = shader.uniform() ? blend::premultiplied(shader.colour(), opacity) : 0;
     for (int y = area.y0; y < area.y1; ++y) {
-      const std::uint8_t* covered = coverage.constScanLine(y - area.y0);
+      const std::uint8_t* covered = known != nullptr ? known + width * static_cast<std::size_t>(y - area.y0)
+                                                     : coverage->constScanLine(y - area.y0);
       std::uint32_t* row = painter.target_.row(y) + area.x0;
       if (shader.uniform()) {
         blend::masked_span(row, covered, area.width(), solid);
@@ -261,14 +354,31 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
     }
     blend::masked_span(target_.row(y) + x0, coverage_.data(), x1 - x0, src);
   };
+  // The columns of row y the element above leaves to the shadow: area.x0 up to the first, the second up to
+  // area.x1.
+  const auto gap = [&](int y) {
+    if (y < hidden.y0 || y >= hidden.y1) return std::pair{area.x1, area.x1};
+    const bool by_corner = y < hidden.y0 + corner || y >= hidden.y1 - corner;
+    const int skip0 = std::clamp(by_corner ? hidden.x0 + corner : hidden.x0, area.x0, area.x1);
+    return std::pair{skip0, std::clamp(by_corner ? hidden.x1 - corner : hidden.x1, skip0, area.x1)};
+  };
+  // Each row is read and written once, a target's width from the last and often only a few cache lines
+  // long, too short for the processor to see the next coming: a row some way ahead is asked for now.
+  constexpr int kAhead = 4;
+  const auto fetch = [&](int y, int x0, int x1) {
+    const std::uint32_t* words = target_.row(y);
+    for (int x = x0; x < x1; x += 16) __builtin_prefetch(words + x, 1);
+    if (!mask) return;
+    const std::uint8_t* coverage = mask->row(y - reach.y0);
+    for (int x = x0; x < x1; x += 64) __builtin_prefetch(coverage + (x - reach.x0), 0);
+  };
   for (int y = area.y0; y < area.y1; ++y) {
-    int skip0 = area.x1;
-    int skip1 = area.x1;
-    if (y >= hidden.y0 && y < hidden.y1) {
-      const bool by_corner = y < hidden.y0 + corner || y >= hidden.y1 - corner;
-      skip0 = std::clamp(by_corner ? hidden.x0 + corner : hidden.x0, area.x0, area.x1);
-      skip1 = std::clamp(by_corner ? hidden.x1 - corner : hidden.x1, skip0, area.x1);
+    if (y + kAhead < area.y1) {
+      const auto [ahead0, ahead1] = gap(y + kAhead);
+      fetch(y + kAhead, area.x0, ahead0);
+      fetch(y + kAhead, ahead1, area.x1);
     }
+    const auto [skip0, skip1] = gap(y);
     draw(y, area.x0, skip0);
     draw(y, skip1, area.x1);
   }

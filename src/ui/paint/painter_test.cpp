@@ -399,6 +399,73 @@ TEST(Painter, PathsDrawAlikeWhateverWasDrawnBeforeThem) {
   EXPECT_EQ(again.bitmap, twice);
 }
 
+// A ring swept further frame by frame, drawn again unchanged, moved by a hair, stroked wider, placed
+// elsewhere, cut by a clip and filled: each frame must come out as it does on a thread that has drawn no
+// path before, however many alike came before it.
+TEST(Painter, PathsDrawnAgainComeOutAsTheFirstTime) {
+  const auto arc = [](float sweep, float nudge) {
+    Path p;
+    for (int i = 0; i <= 16; ++i) {
+      const float a = sweep * static_cast<float>(i) / 16;
+      const Point at{12 + 7 * std::sin(a), 12 - 7 * std::cos(a) + (i == 8 ? nudge : 0)};
+      if (i == 0) {
+        p.move_to(at);
+      } else {
+        p.line_to(at);
+      }
+    }
+    return p;
+  };
+  struct Frame {
+    float sweep;
+    float nudge = 0;
+    float width = 2;
+    Point offset{};
+    bool clipped = false;
+    bool filled = false;
+  };
+  const std::vector<Frame> frames = {
+      {2.0f},       {2.0f},       {2.0f, 0, 2, {}, true}, {2.0f, 0, 2, {}, false, true}, {2.0f},
+      {2.5f},       {2.5f, 0.3f}, {2.5f, 0.3f, 2.5f},   {2.5f, 0.3f, 2.5f, {3, 1}},     {2.5f, 0.3f, 2.5f, {3, 1}},
+      {2.5f, 0, 2}, {6.2f},       {6.2f, 0, 2, {0.5f, 0}}, {6.2f},
+  };
+  const auto draw = [&](const Frame& f) {
+    Surface s(30, 30, 1.5f);
+    Path path = arc(f.sweep, f.nudge);
+    if (f.offset.x != 0 || f.offset.y != 0) {
+      Path moved;
+      bool first = true;
+      for (const Path::Segment& segment : path.segments()) {
+        const Point at{segment.to.x + f.offset.x, segment.to.y + f.offset.y};
+        if (first) {
+          moved.move_to(at);
+        } else {
+          moved.line_to(at);
+        }
+        first = false;
+      }
+      path = moved;
+    }
+    if (f.clipped) s.painter.push_clip({{0, 0}, {14, 30}});
+    if (f.filled) {
+      s.painter.fill_path(path, solid(rgba(0x40C0FFD0)));
+    } else {
+      s.painter.stroke_path(path, f.width, rgb(0xF0562A));
+    }
+    if (f.clipped) s.painter.pop_clip();
+    return s.bitmap;
+  };
+  std::vector<Bitmap> fresh(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::thread([&] { fresh[i] = draw(frames[i]); }).join();
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(draw(frames[i]), fresh[i]) << "frame " << i;
+  // The nudged, the wider and the moved ring each differ from the one before, so a stale drawing would show.
+  EXPECT_NE(fresh[6], fresh[5]);
+  EXPECT_NE(fresh[7], fresh[6]);
+  EXPECT_NE(fresh[8], fresh[7]);
+}
+
 TEST(Painter, GradientsPointAsInCss) {
   struct Case {
     float angle;

@@ -509,9 +509,7 @@ void draw_quad(const PixelTarget& target, const PixelRect& clip, const QuadShape
   if (fill.invisible() && !border_shows) return;
   // Square corners and no border: every pixel of the snapped box is wholly inside it.
   if (!shape.rounded() && !shape.bordered()) {
-    for (int y = area.y0; y < area.y1; ++y) {
-      fill.blend_row(target.row(y), area.x0, area.x1, static_cast<float>(y) + 0.5f, opacity);
-    }
+    fill.blend_rect(target, area, opacity);
     return;
   }
   std::optional<DashedBorder> dashes;
