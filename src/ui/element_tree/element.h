@@ -16,6 +16,7 @@
 
 #include "ui/core/host_clock.h"
 #include "ui/element_tree/element_id.h"
+#include "ui/element_tree/element_memory.h"
 #include "ui/element_tree/element_state.h"
 #include "ui/element_tree/interaction_key.h"
 #include "ui/layout/layout_tree.h"
@@ -143,7 +144,8 @@ class PaintContext {
   WindowInput* input_;
 };
 
-class Element {
+// Views build a tree of these every frame and drop it the next, so their memory is recycled per thread.
+class Element : public ElementMemory {
  public:
   Element() = default;
   Element(Element&&) = default;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/element_tree/element_id.h"
+#include "ui/element_tree/element_memory.h"
 #include "ui/input/cursor_style.h"
 #include "ui/input/platform_input.h"
 #include "ui/layout/layout_tree.h"
@@ -31,7 +32,7 @@ class Window;
 struct StateStyles;
 struct Style;
 
-class Interactivity {
+class Interactivity : public ElementMemory {
  public:
   template <class E>
   using Listener = std::function<void(const E& event, Window& window)>;

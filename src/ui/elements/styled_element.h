@@ -4,6 +4,7 @@
 // themselves through a callback.
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@ class Window;
 
 // Styles that replace parts of the base style while the element is in a state, applied in the order
 // keyboard focus, group hover, hover, active (ui/elements/interactivity.h).
-struct StateStyles {
+struct StateStyles : ElementMemory {
   std::optional<StyleRefinement> focus;
   std::vector<std::pair<std::string, StyleRefinement>> group_hover;  // by group name
   std::optional<StyleRefinement> hover;
@@ -112,12 +113,17 @@ class StyledElement : public Element, public Styled<Self>, public Interactive<Se
 class Div final : public StyledElement<Div> {
  public:
   Div&& child(AnyElement element) {
+    // Most containers hold a few children: room for them at once spares the growth steps.
+    if (children_.empty()) children_.reserve(kFewChildren);
     children_.push_back(std::move(element));
     return self();
   }
   // Moves every element of the range in, in order.
   template <std::ranges::input_range R>
   requires std::constructible_from<AnyElement, std::ranges::range_value_t<R> &&> Div&& children(R&& elements) {
+    if constexpr (std::ranges::sized_range<R>) {
+      if (children_.empty()) children_.reserve(std::ranges::size(elements));
+    }
     for (auto&& element : elements) children_.emplace_back(std::move(element));
     return self();
   }
@@ -139,6 +145,8 @@ class Div final : public StyledElement<Div> {
   const OpaqueCover* opaque_cover() const override { return cover_.empty() ? nullptr : &cover_; }
 
  private:
+  static constexpr std::size_t kFewChildren = 4;
+
   // What the children cover, within its overflow clip where it has one.
   OpaqueCover children_cover(const LayoutTree& tree) const;
 

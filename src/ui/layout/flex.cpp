@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ui/style/style.h"
@@ -300,9 +301,29 @@ struct FlexRun {
   std::vector<Line> lines;
 };
 
+// What a pass needs beside the tree, kept per thread from one pass to the next so that a frame does not
+// grow its lists again. A pass takes it and hands it back: a pass begun inside another one (a measure
+// laying out a tree of its own) starts with lists of its own.
+struct FlexScratch {
+  // One per depth of the tree; each run stays in place while deeper ones are added.
+  std::vector<std::unique_ptr<FlexRun>> runs;
+  // By node: the parent content box a box with percentages last had its sizes resolved against.
+  std::vector<KnownSize> resolved_against;
+};
+
+namespace {
+
+thread_local FlexScratch spare_scratch;
+
+}  // namespace
+
 class FlexLayout {
  public:
-  explicit FlexLayout(LayoutTree& tree) : tree_(tree) {}
+  FlexLayout(LayoutTree& tree, FlexScratch scratch) : tree_(tree), scratch_(std::move(scratch)) {
+    scratch_.resolved_against.resize(tree.size());
+  }
+
+  FlexScratch release_scratch() { return std::move(scratch_); }
 
   void run(NodeId root, Size<float> window);
 
@@ -359,23 +380,27 @@ class FlexLayout {
   static void remember(Node& node, const Request& r, Size<float> size);
 
   FlexRun& run_at(unsigned depth) {
-    while (runs_.size() <= depth) runs_.emplace_back();
-    return runs_[depth];
+    std::vector<std::unique_ptr<FlexRun>>& runs = scratch_.runs;
+    while (runs.size() <= depth) runs.push_back(std::make_unique<FlexRun>());
+    return *runs[depth];
   }
 
   LayoutTree& tree_;
-  std::deque<FlexRun> runs_;  // a deque keeps each run in place while deeper ones are added
+  FlexScratch scratch_;
 };
 
 // Most boxes hold no percentages: their sizes are worked out once a pass. The others are worked out
-// again for every request (read them before asking again).
+// again whenever they are asked for against another parent box (read them before asking again).
 const Box& FlexLayout::sizes_of(NodeId id, KnownSize parent) {
   Node& node = tree_.nodes_[id];
   if (node.sizes_state == Node::Sizes::kept) return node.sizes;
+  KnownSize& against = scratch_.resolved_against[id];
+  if (node.sizes_state == Node::Sizes::relative && against == parent) return node.sizes;
   node.sizes = box_of(*node.style, parent);
   if (node.sizes_state == Node::Sizes::unknown) {
     node.sizes_state = has_percentages(*node.style) ? Node::Sizes::relative : Node::Sizes::kept;
   }
+  against = parent;
   return node.sizes;
 }
 
@@ -388,7 +413,9 @@ Box FlexLayout::own_box(NodeId id, const Request& r) {
 
 void lay_out_flex(LayoutTree& tree, NodeId root, Size<float> window) {
   if (root >= tree.size()) return;
-  FlexLayout(tree).run(root, window);
+  FlexLayout layout(tree, std::exchange(spare_scratch, {}));
+  layout.run(root, window);
+  spare_scratch = layout.release_scratch();
 }
 
 void FlexLayout::run(NodeId root, Size<float> window) {

@@ -409,6 +409,40 @@ TEST(FlexLayout, Percentages) {
   });
 }
 
+// A box with percentages is often asked for against one parent box while its parent is measured and
+// another once the parent is flexed; it must end with the sizes of the box it is placed in, in each axis.
+TEST(FlexLayout, PercentagesFollowTheParentBoxTheyAreLastAskedAgainst) {
+  check({
+      {"a width measured against a content-sized parent, placed in the flexed one",
+       [] {
+         return div()
+             .size_full()
+             .flex_row()
+             .child(div().flex_1().flex_col().child(div().w(percent(50)).padding_left(percent(10)).h(10)))
+             .child(sized(40, 10));
+       },
+       {at(0, 0, 160, 100), at(0, 0, 80, 10), at(160, 0, 40, 10)}},
+      {"the same width, a height measured against none, placed in the flexed one",
+       [] { return div().size_full().flex_col().child(div().flex_1().child(div().h(percent(50)).w(10))); },
+       {at(0, 0, 200, 100), at(0, 0, 10, 50)}},
+  });
+}
+
+// A measure may lay out a tree of its own while the outer pass is halfway through its containers.
+TEST(FlexLayout, APassInsideAMeasureLeavesTheOuterPassIntact) {
+  const auto nested = [](KnownSize, Size<AvailableSpace>) {
+    Frame inner;
+    const std::vector<Bounds> laid = inner.lay_out(div().flex_row().child(sized(30, 7)).child(sized(20, 9)), {500, 500});
+    return Size<float>{laid[1].size.width + laid[2].size.width, 9};
+  };
+  check({{"a nested pass in a row in a column",
+          [&] {
+            return div().size_full().flex_col().child(sized(200, 5)).child(
+                div().flex_row().gap(4).child(leaf(nested)).child(sized(10, 10)).child(sized(12, 6)));
+          },
+          {at(0, 0, 200, 5), at(0, 5, 200, 10), at(0, 5, 50, 10), at(54, 5, 10, 10), at(68, 5, 12, 6)}}});
+}
+
 TEST(FlexLayout, PositionedElements) {
   check({
       {"absolute children sit in the padding box by their insets and take no room",
