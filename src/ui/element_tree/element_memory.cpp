@@ -5,8 +5,29 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVELIN_POISON_KEPT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVELIN_POISON_KEPT 1
+#endif
+#endif
+#if defined(CORVELIN_POISON_KEPT)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace corvelin::ui::element_memory {
 namespace {
+
+// Under the address sanitizer a kept block is poisoned until it is taken again, so that a use after its
+// element was freed is still caught while the block waits here.
+#if defined(CORVELIN_POISON_KEPT)
+void poison(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
+void unpoison(void* block, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
+#else
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+#endif
 
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kClasses = 32;  // blocks up to 2 KiB
@@ -32,8 +53,12 @@ thread_local Lists lists;
 // Hands what the thread keeps back to the general allocator when the thread ends.
 struct Drain {
   ~Drain() {
-    for (FreeBlock*& head : lists.heads) {
-      while (head != nullptr) ::operator delete(std::exchange(head, head->next));
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      FreeBlock*& head = lists.heads[c];
+      while (head != nullptr) {
+        unpoison(head, (c + 1) * kStep);
+        ::operator delete(std::exchange(head, head->next));
+      }
     }
     lists.bytes = 0;
     lists.blocks = 0;
@@ -55,6 +80,7 @@ void* take(std::size_t size) {
   const std::size_t c = class_of(size);
   if (c >= kClasses) return ::operator new(size);
   if (FreeBlock* block = lists.heads[c]) {
+    unpoison(block, (c + 1) * kStep);
     lists.heads[c] = block->next;
     lists.bytes -= (c + 1) * kStep;
     --lists.blocks;
@@ -74,6 +100,7 @@ void give_back(void* block, std::size_t size) noexcept {
   }
   if (lists.blocks == 0) watch_thread_end();
   lists.heads[c] = ::new (block) FreeBlock{lists.heads[c]};
+  poison(block, bytes);
   lists.bytes += bytes;
   ++lists.blocks;
 }
