@@ -210,7 +210,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || export sheet closed preset builtin.youtube-1080p current true [H.264 · 1080p · Mastered] typed \"\" ",
                             " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
                             "described folded codecs checking] span None takes 0 to ",
-                            " || online none key unknown thumbnails 0 downloads 0 || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
+                            " || online none key unknown thumbnails 0 downloads 0 credits - || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
                             " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
                             " || background chip hidden list closed rows [] mattes [unknown] prompt idle || auto-zoom closed level "
                             "1.75 sensitivity medium preset 1.75 plan none || kit none panel closed brands not read yet",

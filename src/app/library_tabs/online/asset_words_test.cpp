@@ -138,15 +138,16 @@ TEST(AssetWords, OverlapIsStrictOnEverySide) {
 
 TEST(AssetWords, TheTabsDumpLine) {
   OnlineUi ui;
-  EXPECT_EQ(ui.describe(true), "online none key unknown thumbnails 0 downloads 0");
+  EXPECT_EQ(ui.describe(true), "online none key unknown thumbnails 0 downloads 0 credits -");
   (void)ui.search.show(kIcons, "home", {});
   ui.key_setup.state = KeyState::Stored;
   ui.thumbnails.finish("iconify:mdi:home", std::filesystem::path("/p.png"));
   (void)ui.thumbnails.begin("svgl:a");
   (void)ui.downloads.begin("iconify:mdi:home", 1, Gesture{Gesture::Add{}});
+  ui.credits_note = "Nothing in this project needs a credit.";
   EXPECT_EQ(ui.describe(false),
             "online Icons catalogue 0 answers [svgl=waiting iconify=waiting] search-switch off key saved thumbnails 2 "
-            "downloads 1");
+            "downloads 1 credits Nothing in this project needs a credit.");
   ui.key_setup.state = KeyState::Missing;
   EXPECT_TRUE(ui.describe(false).find(" key missing ") != std::string::npos);
 }

@@ -231,8 +231,9 @@ std::optional<std::string> key_refusal(const OnlineSearch& search, std::string_v
 }
 
 std::string OnlineUi::describe(bool search_switch_on) const {
-  return fmt::format("{} key {} thumbnails {} downloads {}", search.describe(search_switch_on),
-                     keys::key_state_word(key_setup.state), thumbnails.map.size(), downloads.going.size());
+  return fmt::format("{} key {} thumbnails {} downloads {} credits {}", search.describe(search_switch_on),
+                     keys::key_state_word(key_setup.state), thumbnails.map.size(), downloads.going.size(),
+                     credits_note ? *credits_note : "-");
 }
 
 std::string OnlineUi::describe() const {
