@@ -112,6 +112,12 @@ std::vector<Group> groups_in(Tab tab, std::string_view sub_tab, const Project& p
   return groups;
 }
 
+bool from_project_alone(Tab tab, std::string_view) {
+  // Media lists the project's takes and files; Script and Brands list nothing here. Every other tab reads the
+  // kit, saved templates or folders of built-in assets on disk.
+  return tab == Tab::Media || tab == Tab::Script || tab == Tab::Brands;
+}
+
 std::optional<Item> find_in(const Project& project, std::string_view id,
                             const std::optional<std::filesystem::path>& kit_folder) {
   for (Tab tab : kTabs) {

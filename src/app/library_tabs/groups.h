@@ -23,6 +23,10 @@ namespace corvelin::app::library_tabs {
 std::vector<Group> groups_in(Tab tab, std::string_view sub_tab, const Project& project, std::string_view search,
                              const std::optional<std::filesystem::path>& kit_folder);
 
+// Whether the sub-tab's groups follow from the project, the search text and the built-in catalogues alone
+// (they read no kit folder and no file), so that a list may keep them while its project snapshot stays.
+bool from_project_alone(Tab tab, std::string_view sub_tab);
+
 // The first item with exactly this id, tab by tab and sub-tab by sub-tab in rail order; none when no group
 // holds it.
 std::optional<Item> find_in(const Project& project, std::string_view id,

@@ -96,6 +96,29 @@ TEST_F(LibraryGroups, EachSubTabShowsItsSources) {
       (std::vector<std::string>{"block:section", "block:label", "block:callout", "kitsound:bed", "kitsound:whoosh"}));
 }
 
+TEST_F(LibraryGroups, SubTabsSaidToFollowTheProjectAloneReadNeitherTheKitNorTheDisk) {
+  // Each sub-tab's groups with the kit and the built-in sounds, then without the kit folder and with the
+  // built-in sounds' folder emptied: a sub-tab that a list may keep for its snapshot must show the same.
+  std::vector<std::vector<Group>> before;
+  for (Tab tab : kTabs)
+    for (std::string_view sub : sub_tabs(tab)) before.push_back(shown(tab, sub, "a"));
+  home_.set("CORVELIN_SOUNDS", home_.root().string());
+  std::size_t at = 0;
+  int kept = 0;
+  for (Tab tab : kTabs) {
+    for (std::string_view sub : sub_tabs(tab)) {
+      const std::vector<Group>& with = before[at++];
+      const std::vector<Group> without = groups_in(tab, sub, project_, "a", std::nullopt);
+      if (with != without) EXPECT_FALSE(from_project_alone(tab, sub)) << tab_label(tab) << " " << sub;
+      if (from_project_alone(tab, sub)) ++kept;
+    }
+  }
+  EXPECT_TRUE(from_project_alone(Tab::Media, "All"));
+  EXPECT_FALSE(from_project_alone(Tab::Audio, "Music"));
+  EXPECT_FALSE(from_project_alone(Tab::Graphics, "Brand blocks"));
+  EXPECT_GT(kept, 0);
+}
+
 TEST_F(LibraryGroups, WithoutAKitFolderThereAreNoKitSounds) {
   EXPECT_EQ(titles_of(groups_in(Tab::Graphics, "Brand blocks", project_, "", std::nullopt)),
             std::vector<std::string>{"Brand blocks \u00b7 Acme v2"});

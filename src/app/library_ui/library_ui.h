@@ -78,6 +78,18 @@ struct CleanedWords {
   std::vector<std::string> words;
 };
 
+// The groups the item list last showed and each item's row mark, kept while the list shows the same project
+// snapshot, sub-tab and search text, where those alone decide the groups. The snapshot is watched, not held,
+// so that the list keeps no project alive.
+struct KeptGroups {
+  std::weak_ptr<const Project> project;
+  Tab tab = Tab::Media;
+  std::string sub;
+  std::string query;
+  std::vector<library_tabs::Group> groups;
+  std::vector<std::vector<std::string>> row_marks;  // by group, then by item
+};
+
 // What the sub-strip's painted watcher shares with the frame that drew it: the offset the fades were drawn
 // for, and the label of a button still to be brought into view once it has been laid out.
 struct StripWatch {
@@ -119,6 +131,7 @@ struct LibraryUi {
   std::optional<std::pair<Tab, std::string>> strip_shown;  // last brought into view
   std::shared_ptr<StripWatch> strip_watch = std::make_shared<StripWatch>();
   std::shared_ptr<CleanedWords> cleaned = std::make_shared<CleanedWords>();
+  std::shared_ptr<KeptGroups> kept_groups = std::make_shared<KeptGroups>();
   // Each item row's bounds as last laid out, by its mark: a row out of view stands as a spacer of the height
   // it had, so only the rows near the view are built.
   std::shared_ptr<std::map<std::string, ui::Bounds>> row_bounds = std::make_shared<std::map<std::string, ui::Bounds>>();

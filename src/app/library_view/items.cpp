@@ -97,7 +97,8 @@ std::vector<SaidHit> said_hits(const std::vector<transcript::Word>& words, std::
 }
 
 std::optional<std::filesystem::path> thumbnail(const library_tabs::Item& item, const timeline::LaneMedia& media,
-                                               const Project& project, const std::filesystem::path& folder) {
+                                               const Project& project,
+                                               const std::function<std::filesystem::path()>& folder) {
   const MediaItem* found = nullptr;
   if (const auto* take = std::get_if<ItemKind::Take>(&item.kind.value)) {
     for (const std::string& id : take->media_ids) {
@@ -113,7 +114,7 @@ std::optional<std::filesystem::path> thumbnail(const library_tabs::Item& item, c
   if (!found) return std::nullopt;
   if (found->kind == MediaKind::image) {
     const std::filesystem::path path(found->path);
-    return path.is_absolute() ? path : folder / path;
+    return path.is_absolute() ? path : folder() / path;
   }
   const auto strip = media.thumbnails.find(found->id);
   if (strip == media.thumbnails.end() || !strip->second || strip->second->files.empty()) return std::nullopt;

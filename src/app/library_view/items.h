@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,11 @@ std::vector<SaidHit> said_hits(const std::vector<transcript::Word>& words, const
 std::vector<SaidHit> said_hits(const std::vector<transcript::Word>& words, std::string_view query);
 
 // The picture of a take or file row: an image file itself, else the frame a third of the way into the
-// media's thumbnail strip; none for other kinds, sound-only takes and media without a strip.
+// media's thumbnail strip; none for other kinds, sound-only takes and media without a strip. `folder` gives
+// the project folder a relative image path is under; it is asked only for such a path.
 std::optional<std::filesystem::path> thumbnail(const library_tabs::Item& item, const timeline::LaneMedia& media,
-                                               const Project& project, const std::filesystem::path& folder);
+                                               const Project& project,
+                                               const std::function<std::filesystem::path()>& folder);
 
 // Placeable kinds go onto the timeline as clips; the others (caption styles, effects, transitions, lights,
 // camera moves) are applied to what is there.

@@ -101,7 +101,13 @@ TEST(LibraryItems, ThumbnailIsTheImageOrAFrameAThirdIn) {
   auto strip = std::make_shared<timeline::Thumbnails>();
   for (int i = 0; i < 9; ++i) strip->files.push_back(std::make_shared<const std::filesystem::path>(std::to_string(i)));
   lanes.thumbnails["med_movie"] = strip;
-  const std::filesystem::path folder = "/projects/Talk";
+  const std::filesystem::path root = "/projects/Talk";
+  // Finding the project folder asks the system, so only a relative image path asks for it.
+  int asked = 0;
+  const std::function<std::filesystem::path()> folder = [&] {
+    ++asked;
+    return root;
+  };
 
   const auto of = [](ItemKind::Value kind) {
     Item item;
@@ -111,7 +117,7 @@ TEST(LibraryItems, ThumbnailIsTheImageOrAFrameAThirdIn) {
   EXPECT_EQ(thumbnail(of(ItemKind::Take{{"med_sound"}}), lanes, project, folder), std::nullopt);
   EXPECT_EQ(thumbnail(of(ItemKind::Take{{"med_sound", "med_movie"}}), lanes, project, folder),
             std::filesystem::path("3"));
-  EXPECT_EQ(thumbnail(of(ItemKind::File{"med_image"}), lanes, project, folder), folder / "shots/still.png");
+  EXPECT_EQ(thumbnail(of(ItemKind::File{"med_image"}), lanes, project, folder), root / "shots/still.png");
   EXPECT_EQ(thumbnail(of(ItemKind::File{"med_abs"}), lanes, project, folder), std::filesystem::path("/pictures/a.jpg"));
   EXPECT_EQ(thumbnail(of(ItemKind::File{"med_missing"}), lanes, project, folder), std::nullopt);
   EXPECT_EQ(thumbnail(of(ItemKind::Sound{"x"}), lanes, project, folder), std::nullopt);
@@ -122,6 +128,7 @@ TEST(LibraryItems, ThumbnailIsTheImageOrAFrameAThirdIn) {
   gap->files = {nullptr};
   lanes.thumbnails["med_movie"] = gap;
   EXPECT_EQ(thumbnail(of(ItemKind::File{"med_movie"}), lanes, project, folder), std::nullopt);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(LibraryItems, EachKindCarriesItsButtons) {

@@ -3,6 +3,7 @@
 // for its card, a double click or a button lands it at the playhead, and rows and tiles of placeable kinds
 // (takes aside) drag towards the timeline.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -290,6 +291,34 @@ std::vector<library_view::SaidHit> said_in(library_view::LibraryUi& library, con
   return library_view::said_hits(words->words, cleaned.words, library.query);
 }
 
+// The list's groups: kept from the last frame while its snapshot, sub-tab and search are the same and they
+// follow from those alone, else made anew (those read the kit and files on disk, which may change meanwhile).
+const library_view::KeptGroups& kept_groups(library_view::LibraryUi& library,
+                                            const std::shared_ptr<const Project>& project, Tab tab,
+                                            const std::string& sub,
+                                            const std::function<std::filesystem::path()>& folder) {
+  library_view::KeptGroups& kept = *library.kept_groups;
+  const bool alone = library_tabs::from_project_alone(tab, sub);
+  if (alone && kept.project.lock() == project && kept.tab == tab && kept.sub == sub && kept.query == library.query)
+    return kept;
+  std::optional<std::filesystem::path> kit_folder;
+  if (!alone) {
+    if (std::filesystem::path found = folder(); !found.empty()) kit_folder = std::move(found);
+  }
+  kept.groups = library_tabs::groups_in(tab, sub, *project, library.query, kit_folder);
+  kept.project = alone ? project : std::shared_ptr<const Project>();
+  kept.tab = tab;
+  kept.sub = sub;
+  kept.query = library.query;
+  kept.row_marks.clear();
+  for (const library_tabs::Group& g : kept.groups) {
+    std::vector<std::string>& marks = kept.row_marks.emplace_back();
+    marks.reserve(g.items.size());
+    for (const Item& item : g.items) marks.push_back(mark("item", item.id));
+  }
+  return kept;
+}
+
 // Heights the list assumes for what it has not laid out yet: where a row would be is only used to tell whether
 // it is near the view, and the rows built past either edge absorb the error.
 constexpr float kTitleEstimate = 24;
@@ -313,11 +342,18 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
       .padding_right(14)
       .padding_bottom(16);
   const Project& project = *open->snapshot;
-  const std::filesystem::path folder =
-      open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
-                 : std::filesystem::path();
-  const std::vector<library_tabs::Group> groups = library_tabs::groups_in(
-      group, sub, project, library.query, folder.empty() ? std::nullopt : std::optional(folder));
+  // Where the package is now is a question to the system (it may have been moved), so it is asked once a
+  // frame at most, and only by a list that needs it.
+  std::optional<std::filesystem::path> folder_found;
+  const std::function<std::filesystem::path()> folder = [&] {
+    if (!folder_found) {
+      folder_found = open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
+                                : std::filesystem::path();
+    }
+    return *folder_found;
+  };
+  const library_view::KeptGroups& kept = kept_groups(library, open->snapshot, group, sub, folder);
+  const std::vector<library_tabs::Group>& groups = kept.groups;
   const std::vector<library_view::SaidHit> said =
       group == Tab::Media && sub == "All" ? said_in(library, *open) : std::vector<library_view::SaidHit>{};
 
@@ -343,7 +379,8 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
   }
   const bool captions = group == Tab::Text && sub == "Captions";
   const bool previews = group == Tab::Effects && (sub == "Effects" || sub == "Transitions");
-  for (const library_tabs::Group& g : groups) {
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const library_tabs::Group& g = groups[gi];
     list.child(library_view::group_title(g.title));
     y += kTitleEstimate;
     if (captions || previews) {
@@ -365,8 +402,9 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
       if (skipped > 0) run.child(ui::div().flex_none().w_full().h(skipped));
       skipped = 0;
     };
-    for (const Item& item : g.items) {
-      const auto known = library.row_bounds->find(mark("item", item.id));
+    for (std::size_t ii = 0; ii < g.items.size(); ++ii) {
+      const Item& item = g.items[ii];
+      const auto known = library.row_bounds->find(kept.row_marks[gi][ii]);
       const float height = known != library.row_bounds->end() ? known->second.size.height : kRowEstimate;
       const bool near = y + height >= view.top - kBuiltBeyond && y <= view.bottom + kBuiltBeyond;
       if (known != library.row_bounds->end() && !near) {

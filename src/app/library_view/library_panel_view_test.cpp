@@ -396,5 +396,45 @@ TEST_F(LibraryPanelView, RowsFarFromTheViewStandAsSpacersAndTheListLooksTheSame)
   }
 }
 
+TEST_F(LibraryPanelView, TheListFollowsEachNewSnapshotSubTabAndSearch) {
+  // The list may keep its groups between frames; every change to what decides them shows on the next frame.
+  const auto with_media = [&](const std::vector<std::string>& ids) {
+    h().with([&](Editor& e) {
+      OpenProject& open = *e.state.open_project();
+      auto project = std::make_shared<Project>(*open.snapshot);
+      project->media.clear();
+      for (const std::string& id : ids) {
+        MediaItem item = MediaItem::with_id(id, id + ".mov", MediaKind::video, MediaRole::broll);
+        item.hasVideo = true;
+        project->media.push_back(std::move(item));
+      }
+      open.snapshot = project;
+    });
+    redraw_fresh();
+  };
+  const auto shown = [&](const std::string& id) { return mark(library_view::mark("item", "file:" + id)).has_value(); };
+  click("rail-Media");  // folds
+  click("rail-Media");  // opens on Media → All
+  with_media({"med_a", "med_b"});
+  EXPECT_TRUE(shown("med_a"));
+  EXPECT_TRUE(shown("med_b"));
+  with_media({"med_b", "med_c"});
+  EXPECT_FALSE(shown("med_a"));
+  EXPECT_TRUE(shown("med_c"));
+  type("med_c");
+  redraw_fresh();
+  EXPECT_FALSE(shown("med_b"));
+  EXPECT_TRUE(shown("med_c"));
+  type("");
+  redraw_fresh();
+  EXPECT_TRUE(shown("med_b"));
+  h().with([](Editor& e) { e.library.sub_tabs[Tab::Media] = "Images"; });
+  redraw_fresh();
+  EXPECT_FALSE(shown("med_b"));
+  h().with([](Editor& e) { e.library.sub_tabs[Tab::Media] = "B-roll"; });
+  redraw_fresh();
+  EXPECT_TRUE(shown("med_b"));
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor
