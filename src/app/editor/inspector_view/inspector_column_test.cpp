@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/editor/testing/window_goldens.h"
 #include "app/inspector/field_input.h"
 #include "app/inspector/panel.h"
+#include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -145,6 +147,65 @@ TEST_F(InspectorColumnDrawn, ALockedSwitchAndAClosedProjectChangeNothing) {
     e.inspector_commit(Field::BubbleMirror, inspector::Targets::clip("gone"), inspector::FieldInput::flag(true), cx);
   });
   EXPECT_FALSE(opened.h().with([](Editor& e) { return e.state.is_open(); }));
+}
+
+TEST_F(InspectorColumnDrawn, CardsFarFromTheViewStandAsSpacersAndTheColumnLooksTheSame) {
+  OpenedEditor opened;
+  ui::WindowOptions options;
+  options.size = testing::kGoldenWindow;
+  ui::Window window(*opened.h().test_app().app, options, *opened.h().weak().upgrade());
+  // Forty cards of one to three rows; each card's segment is marked by its number.
+  Panel panel;
+  panel.kind = inspector::Kind::Camera;
+  for (int i = 0; i < 40; ++i) {
+    Card card;
+    card.title = "Card " + std::to_string(i);
+    const std::string key = "zq" + std::to_string(i);
+    card.rows.push_back(Row{Row::Segmented{{Choice::create(key, "One"), Choice::create("b", "Two")}, std::nullopt,
+                                           key, Field::BubbleShape, false}});
+    for (int r = 0; r < i % 3; ++r) card.rows.push_back(Row::fact("Fact", std::to_string(r)));
+    panel.cards.push_back(std::move(card));
+  }
+  show(opened, panel);
+  draw(opened, window);
+  const float most = opened.h().with([](Editor& e) { return e.inspector_column.scroll.max_offset().height; });
+  ASSERT_GT(most, 2000);
+  const auto built_cards = [&] {
+    std::set<int> out;
+    opened.h().with([&](Editor& e) {
+      for (const auto& [name, bounds] : *e.marks) {
+        const std::size_t at = name.rfind("-zq");
+        if (at != std::string::npos) out.insert(std::stoi(name.substr(at + 3)));
+      }
+    });
+    return out;
+  };
+  for (const float at : {0.0f, 0.45f, 1.0f}) {
+    SCOPED_TRACE(at);
+    opened.h().with([&](Editor& e) { e.inspector_column.scroll.set_offset({0, -most * at}); });
+    draw(opened, window);
+    // With no card's place known every card is built: the column as it is without spacers.
+    opened.h().with([](Editor& e) {
+      e.inspector_column.card_places->cards.clear();
+      e.marks->clear();
+    });
+    const ui::Bitmap every = ui::testing::window_picture(window, 1);
+    EXPECT_EQ(built_cards().size(), 40u);
+    opened.h().with([](Editor& e) { e.marks->clear(); });
+    const ui::Bitmap near = ui::testing::window_picture(window, 1);
+    const std::optional<ui::Bounds> column =
+        opened.h().with([](Editor& e) { return e.marks->at("room-inspector"); });
+    ASSERT_GT(every.width, 0);
+    EXPECT_TRUE(ui::testing::cut(every, *column, 1) == ui::testing::cut(near, *column, 1));
+    const float extent = opened.h().with([](Editor& e) { return e.inspector_column.scroll.max_offset().height; });
+    EXPECT_EQ(extent, most) << "the cards out of view keep their height";
+    const std::set<int> cards = built_cards();
+    ASSERT_FALSE(cards.empty());
+    EXPECT_LT(cards.size(), 20u);
+    const int middle = static_cast<int>(39 * at);
+    EXPECT_LE(*cards.begin(), middle);
+    EXPECT_GE(*cards.rbegin(), middle);
+  }
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 // the panel's head, its lock notice and its cards; around them the two elements that time the frame, and
 // while a slider is held the canvas that keeps the pointer for it anywhere in the window.
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/editor/inspector_view/card_parts.h"
+#include "app/editor/inspector_view/card_window.h"
 #include "app/editor/inspector_view/cards.h"
 #include "app/editor/inspector_view/column_parts.h"
 #include "app/editor/inspector_view/notices.h"
@@ -108,6 +113,33 @@ std::optional<ui::Div> tab_strip(Editor& e, const Panel& panel, ui::Window& wind
   return strip;
 }
 
+// How far from the view a card is still built: a notice or a lock line appearing above the cards moves
+// them less than this, and a frame whose cards moved more asks for another.
+constexpr float kBuiltBeyond = 120;
+
+// Each card's last height where it still holds: the same card, measured in a column as wide. Only the
+// shapes whose height the card alone decides may stand as spacers, and none while a field is typed into or
+// a slider held.
+std::vector<inspector_view::CardGuess> card_guesses(const CardPlaces& places, const std::shared_ptr<const Panel>& panel,
+                                                    float width, bool editing) {
+  using inspector_view::CardShape;
+  std::vector<inspector_view::CardGuess> out(panel->cards.size());
+  for (std::size_t i = 0; i < panel->cards.size(); ++i) {
+    const inspector::Card& card = panel->cards[i];
+    const CardShape shape = inspector_view::card_shape(card, panel->kind);
+    out[i].may_skip =
+        !editing && (shape == CardShape::ordinary || shape == CardShape::mix || shape == CardShape::voice);
+    if (i >= places.cards.size() || !places.cards[i].from) continue;
+    const CardPlaces::Place& place = places.cards[i];
+    const bool same = place.width == width && place.from->kind == panel->kind &&
+                      (place.from == panel ||
+                       (place.index < place.from->cards.size() && place.from->cards[place.index] == card));
+    // A card that is always built needs only a place to start the next card's from; it is measured again.
+    if (same || !out[i].may_skip) out[i].height = place.bottom - place.top;
+  }
+  return out;
+}
+
 ui::Div lock_notice(std::string text) {
   return ui::div()
       .id("insp-lock")
@@ -174,11 +206,40 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
   if (panel->head) column.child(inspector_view::head_view(*this, *panel, cx));
   const bool locked = panel->locked.has_value();
   if (locked) column.child(lock_notice(*panel->locked));
-  for (const inspector::Card& card : panel->cards) {
-    for (ui::AnyElement& element : inspector_view::card_view(*this, card, *panel, locked, window, cx)) {
+  // Cards far from the view stand as spacers of the heights they last had; the marks around the built ones
+  // keep those heights.
+  const std::shared_ptr<CardPlaces>& places = inspector_column.card_places;
+  const bool editing = field_edit.has_value() || open->inspector.hold.has_value();
+  const std::vector<inspector_view::CardGuess> guesses =
+      card_guesses(*places, panel, inspector_column.scroll.bounds().size.width, editing);
+  const std::vector<std::optional<float>> spacers = inspector_view::spacer_heights(
+      guesses, places->cards_top, inspector_view::column_view(inspector_column.scroll, window.size().height),
+      kBuiltBeyond);
+  const bool skips = std::any_of(spacers.begin(), spacers.end(), [](const std::optional<float>& s) { return s; });
+  const auto mark = [&](inspector_view::PlaceEdge edge, std::size_t card, float y) {
+    return inspector_view::place_mark(places, inspector_column.scroll, edge, card, panel,
+                                      skips ? std::optional(y) : std::nullopt);
+  };
+  float y = places->cards_top;  // where the next card is assumed to start
+  float skipped = 0;
+  column.child(mark(inspector_view::PlaceEdge::cards_start, 0, y));
+  for (std::size_t i = 0; i < panel->cards.size(); ++i) {
+    const float height = guesses[i].height.value_or(0);
+    if (spacers[i]) {
+      skipped += *spacers[i];
+      y += height;
+      continue;
+    }
+    if (skipped > 0) column.child(ui::div().flex_none().w_full().h(skipped));
+    skipped = 0;
+    column.child(mark(inspector_view::PlaceEdge::card_top, i, y));
+    for (ui::AnyElement& element : inspector_view::card_view(*this, panel->cards[i], *panel, locked, window, cx)) {
       column.child(std::move(element));
     }
+    y += height;
+    column.child(mark(inspector_view::PlaceEdge::card_bottom, i, y));
   }
+  if (skipped > 0) column.child(ui::div().flex_none().w_full().h(skipped));
 
   auto [first, second] = inspector_view::paint_marks(inspector_column.marks, inspector_column.painted);
   ui::Div container = ui::div().relative().size_full().flex().flex_col().bg(ui::rgb(0x111111)).child(std::move(first));
