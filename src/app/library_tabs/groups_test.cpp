@@ -109,7 +109,9 @@ TEST_F(LibraryGroups, SubTabsSaidToFollowTheProjectAloneReadNeitherTheKitNorTheD
     for (std::string_view sub : sub_tabs(tab)) {
       const std::vector<Group>& with = before[at++];
       const std::vector<Group> without = groups_in(tab, sub, project_, "a", std::nullopt);
-      if (with != without) EXPECT_FALSE(from_project_alone(tab, sub)) << tab_label(tab) << " " << sub;
+      if (with != without) {
+        EXPECT_FALSE(from_project_alone(tab, sub)) << tab_label(tab) << " " << sub;
+      }
       if (from_project_alone(tab, sub)) ++kept;
     }
   }
