@@ -1,5 +1,6 @@
 #include "ui/elements/interactivity.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "ui/elements/styled_element.h"
@@ -101,7 +102,15 @@ void Interactivity::on_key_up(DispatchPhase phase, KeyListener<KeyUpEvent> liste
 }
 
 void Interactivity::on_action(std::type_index type, DispatchPhase phase, ActionListener listener) {
-  actions_.push_back({type, phase, std::move(listener)});
+  on_actions({&type, 1}, phase, std::move(listener));
+}
+
+void Interactivity::on_actions(std::span<const std::type_index> types, DispatchPhase phase,
+                               ActionListener listener) {
+  const auto index = static_cast<std::uint32_t>(action_listeners_.size());
+  action_listeners_.push_back(std::move(listener));
+  actions_.reserve(actions_.size() + types.size());
+  for (const std::type_index type : types) actions_.push_back({type, phase, index});
 }
 
 bool Interactivity::in_dispatch_tree() const {
@@ -204,6 +213,7 @@ InputPaintScope::InputPaintScope(PaintContext& cx, NodeId node, const Element& e
   entry.key_down = std::move(it.key_down_);
   entry.key_up = std::move(it.key_up_);
   entry.actions = std::move(it.actions_);
+  entry.action_listeners = std::move(it.action_listeners_);
   node_frame_ = frame;
 }
 

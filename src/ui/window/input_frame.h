@@ -71,10 +71,12 @@ struct DispatchNode {
     DispatchPhase phase;
     KeyListener<E> listener;
   };
+  // An action type the node hears, with the index of its listener in `action_listeners` (a set of
+  // types may share one).
   struct ActionEntry {
     std::type_index type;
     DispatchPhase phase;
-    ActionListener listener;
+    std::uint32_t listener;
   };
 
   std::uint32_t parent = 0;
@@ -83,6 +85,7 @@ struct DispatchNode {
   std::vector<Key<KeyDownEvent>> key_down;
   std::vector<Key<KeyUpEvent>> key_up;
   std::vector<ActionEntry> actions;
+  std::vector<ActionListener> action_listeners;
 };
 
 class InputFrame {
