@@ -102,15 +102,16 @@ void Interactivity::on_key_up(DispatchPhase phase, KeyListener<KeyUpEvent> liste
 }
 
 void Interactivity::on_action(std::type_index type, DispatchPhase phase, ActionListener listener) {
-  on_actions({&type, 1}, phase, std::move(listener));
+  actions_.push_back({type, phase, std::move(listener)});
 }
 
 void Interactivity::on_actions(std::span<const std::type_index> types, DispatchPhase phase,
                                ActionListener listener) {
-  const auto index = static_cast<std::uint32_t>(action_listeners_.size());
-  action_listeners_.push_back(std::move(listener));
-  actions_.reserve(actions_.size() + types.size());
-  for (const std::type_index type : types) actions_.push_back({type, phase, index});
+  if (types.empty()) return;
+  const auto first = static_cast<std::uint32_t>(actions_.size());
+  if (actions_.capacity() - actions_.size() < types.size()) actions_.reserve(actions_.size() + types.size());
+  actions_.push_back({types.front(), phase, std::move(listener)});
+  for (const std::type_index type : types.subspan(1)) actions_.push_back({type, phase, {}, first});
 }
 
 bool Interactivity::in_dispatch_tree() const {
@@ -213,7 +214,6 @@ InputPaintScope::InputPaintScope(PaintContext& cx, NodeId node, const Element& e
   entry.key_down = std::move(it.key_down_);
   entry.key_up = std::move(it.key_up_);
   entry.actions = std::move(it.actions_);
-  entry.action_listeners = std::move(it.action_listeners_);
   node_frame_ = frame;
 }
 

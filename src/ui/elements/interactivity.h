@@ -74,7 +74,6 @@ class Interactivity : public ElementMemory {
   std::vector<DispatchNode::Key<KeyDownEvent>> key_down_;
   std::vector<DispatchNode::Key<KeyUpEvent>> key_up_;
   std::vector<DispatchNode::ActionEntry> actions_;
-  std::vector<ActionListener> action_listeners_;
 
   // Decided while the frame is laid out and prepainted.
   bool wants_hitbox_ = false;
