@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <utility>
 
 #include "ui/elements/interactivity.h"
@@ -85,13 +86,21 @@ class Interactive {
 
   // Action listeners handle the action unless they call `window.propagate()`. The capture ones run from
   // the root to the focused element, the others from the focused element back to the root.
-  template <std::derived_from<Action> A>
-  Self&& on_action(std::function<void(const A& action, Window& window)> listener) {
+  template <std::derived_from<Action> A, std::invocable<const A&, Window&> F>
+  Self&& on_action(F listener) {
     return add_action<A>(DispatchPhase::bubble, std::move(listener));
   }
-  template <std::derived_from<Action> A>
-  Self&& capture_action(std::function<void(const A& action, Window& window)> listener) {
+  template <std::derived_from<Action> A, std::invocable<const A&, Window&> F>
+  Self&& capture_action(F listener) {
     return add_action<A>(DispatchPhase::capture, std::move(listener));
+  }
+  // One bubble listener for each of the actions `As`, in their order, as if each had its own: a root
+  // that hears many actions each frame makes one listener instead of one per action.
+  template <std::derived_from<Action>... As>
+  Self&& on_actions(ActionListener listener) {
+    static const std::type_index types[] = {typeid(As)...};
+    interactivity().on_actions(types, DispatchPhase::bubble, std::move(listener));
+    return self();
   }
 
   // The name key bindings' predicates see while the element is on the focus path.
@@ -127,11 +136,14 @@ class Interactive {
  private:
   Self&& self() { return static_cast<Self&&>(*this); }
 
-  template <class A>
-  Self&& add_action(DispatchPhase phase, std::function<void(const A&, Window&)> listener) {
-    interactivity().on_action(typeid(A), phase, [listener = std::move(listener)](const Action& action, Window& window) {
-      listener(static_cast<const A&>(action), window);
-    });
+  // The callable is wrapped once, straight into the listener the dispatch tree keeps (going through a
+  // typed std::function first would cost a second allocation for each listener, each frame).
+  template <class A, class F>
+  Self&& add_action(DispatchPhase phase, F listener) {
+    interactivity().on_action(typeid(A), phase,
+                              [listener = std::move(listener)](const Action& action, Window& window) mutable {
+                                listener(static_cast<const A&>(action), window);
+                              });
     return self();
   }
 };

@@ -1,5 +1,6 @@
 #include "ui/elements/interactivity.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "ui/elements/styled_element.h"
@@ -102,6 +103,15 @@ void Interactivity::on_key_up(DispatchPhase phase, KeyListener<KeyUpEvent> liste
 
 void Interactivity::on_action(std::type_index type, DispatchPhase phase, ActionListener listener) {
   actions_.push_back({type, phase, std::move(listener)});
+}
+
+void Interactivity::on_actions(std::span<const std::type_index> types, DispatchPhase phase,
+                               ActionListener listener) {
+  if (types.empty()) return;
+  const auto first = static_cast<std::uint32_t>(actions_.size());
+  if (actions_.capacity() - actions_.size() < types.size()) actions_.reserve(actions_.size() + types.size());
+  actions_.push_back({types.front(), phase, std::move(listener)});
+  for (const std::type_index type : types.subspan(1)) actions_.push_back({type, phase, {}, first});
 }
 
 bool Interactivity::in_dispatch_tree() const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -52,6 +53,8 @@ class Interactivity : public ElementMemory {
   void on_key_down(DispatchPhase phase, KeyListener<KeyDownEvent> listener);
   void on_key_up(DispatchPhase phase, KeyListener<KeyUpEvent> listener);
   void on_action(std::type_index type, DispatchPhase phase, ActionListener listener);
+  // One listener for each of `types`, in their order.
+  void on_actions(std::span<const std::type_index> types, DispatchPhase phase, ActionListener listener);
   // Mouse listeners of a toolkit piece (scrolling, drags, drops), registered over the hitbox.
   void add(Registration registration) { mouse_.push_back(std::move(registration)); }
 

@@ -71,10 +71,14 @@ struct DispatchNode {
     DispatchPhase phase;
     KeyListener<E> listener;
   };
+  // An action type the node hears. Types registered as a set share the listener of the set's first
+  // entry: the others keep none and name that entry.
   struct ActionEntry {
+    static constexpr std::uint32_t kOwn = UINT32_MAX;
     std::type_index type;
     DispatchPhase phase;
     ActionListener listener;
+    std::uint32_t shares = kOwn;
   };
 
   std::uint32_t parent = 0;
@@ -83,6 +87,10 @@ struct DispatchNode {
   std::vector<Key<KeyDownEvent>> key_down;
   std::vector<Key<KeyUpEvent>> key_up;
   std::vector<ActionEntry> actions;
+
+  const ActionListener& listener(const ActionEntry& entry) const {
+    return entry.shares == ActionEntry::kOwn ? entry.listener : actions[entry.shares].listener;
+  }
 };
 
 class InputFrame {

@@ -108,13 +108,17 @@ bool WindowInput::run_action(const std::vector<InputFrame::NodeIndex>& path, con
     return !propagate_;
   };
   for (const InputFrame::NodeIndex index : path) {
-    for (const auto& entry : rendered_->node(index).actions) {
-      if (entry.type == type && entry.phase == DispatchPhase::capture && run(entry.listener)) return true;
+    const DispatchNode& node = rendered_->node(index);
+    for (const auto& entry : node.actions) {
+      if (entry.type == type && entry.phase == DispatchPhase::capture && run(node.listener(entry)))
+        return true;
     }
   }
   for (auto index = path.rbegin(); index != path.rend(); ++index) {
-    for (const auto& entry : rendered_->node(*index).actions) {
-      if (entry.type == type && entry.phase == DispatchPhase::bubble && run(entry.listener)) return true;
+    const DispatchNode& node = rendered_->node(*index);
+    for (const auto& entry : node.actions) {
+      if (entry.type == type && entry.phase == DispatchPhase::bubble && run(node.listener(entry)))
+        return true;
     }
   }
   bool handled = false;

@@ -120,6 +120,51 @@ TEST(KeyDispatch, AKeystrokeTakesItsWayInOrderAndAnyStepMayEndIt) {
   }
 }
 
+TEST(KeyDispatch, OneListenerForASetOfActionsKeepsTheOrderOfSingleOnes) {
+  // The shared listener sits between single ones on the root, and the field's own listener comes first
+  // on the way back; each listener passes the action on, so the whole way shows.
+  Log log;
+  const FocusHandle field;
+  const auto single = [&log](const char* name) {
+    return [&log, name](const Ping&, Window& window) {
+      log.emplace_back(name);
+      window.propagate();
+    };
+  };
+  TestWindow window([&](Window&) {
+    return AnyElement(div()
+                          .size_full()
+                          .on_action<Ping>(single("root before"))
+                          .on_actions<RailNext, Ping, FocusRail>([&log](const Action& action, Window& window) {
+                            log.push_back("shared " + std::string(action.name()));
+                            window.propagate();
+                          })
+                          .on_action<Ping>(single("root after"))
+                          .child(div().track_focus(field).on_action<Ping>(single("field"))));
+  });
+  const Subscription app_action = on_app_action<HoldBefore>(window.app(), [&](const HoldBefore&, Window&) {
+    log.emplace_back("app hold before");
+  });
+  window->focus(field);
+  window.draw();
+  struct Case {
+    std::unique_ptr<Action> action;
+    Log log;
+  };
+  Case cases[] = {
+      {std::make_unique<Ping>(), {"field", "root before", "shared test::Ping", "root after"}},
+      {std::make_unique<RailNext>(), {"shared test::RailNext"}},
+      {std::make_unique<FocusRail>(), {"shared test::FocusRail"}},
+      {std::make_unique<HoldBefore>(), {"app hold before"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action->name());
+    log.clear();
+    ASSERT_TRUE(window->dispatch_action(*c.action));
+    EXPECT_EQ(log, c.log);
+  }
+}
+
 TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
   // The editor holding the library's rail, and the recording room holding its script editor, as the
   // application's main view has them.

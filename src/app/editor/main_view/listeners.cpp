@@ -391,13 +391,6 @@ void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
   e.focus.focus(window);
 }
 
-template <class A>
-std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> editor) {
-  return [editor = std::move(editor)](const A&, ui::Window& window) {
-    (void)editor.update([&](Editor& e, Cx& cx) { on<A>(e, &window, cx); });
-  };
-}
-
 using Body = void (*)(Editor&, ui::Window*, Cx&);
 
 // Every action but Quit and ModeGraphics, in the order they go on the root.
@@ -451,13 +444,17 @@ ui::Div listen(ui::Div root, ui::WeakEntity<Editor> editor) {
     });
     if (refocus) refocus->focus(window);
   });
-#define CORVELIN_LISTEN(Type) root.on_action<actions::Type>(listener<actions::Type>(editor));
-  CORVELIN_LISTENED(CORVELIN_LISTEN)
-#undef CORVELIN_LISTEN
+  // One listener for every action the root hears: the root is built each frame, and a listener each
+  // would be fifty-odd allocations a frame. Each action's body is looked up by its type.
+#define CORVELIN_LISTENED_TYPE(Type) actions::Type,
+  root.on_actions<CORVELIN_LISTENED(CORVELIN_LISTENED_TYPE) actions::ModeGraphics>(
+      [editor](const ui::Action& action, ui::Window& window) {
+        (void)editor.update([&](Editor& e, Cx& cx) { (void)perform_action(action, e, &window, cx); });
+      });
+#undef CORVELIN_LISTENED_TYPE
   root.on_key_up([editor](const ui::KeyUpEvent& event, ui::Window&) {
     (void)editor.update([&](Editor& e, Cx& cx) { key_up(e, event, cx); });
   });
-  root.on_action<actions::ModeGraphics>(listener<actions::ModeGraphics>(editor));
   root.on_mouse_down(ui::MouseButton::left, [editor](const ui::MouseDownEvent&, ui::Window& window) {
     (void)editor.update([&](Editor& e, Cx& cx) { mouse_down(e, window, cx); });
   });
