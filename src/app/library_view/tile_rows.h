@@ -30,8 +30,8 @@ inline std::size_t tiles_per_row(const TileGrid& grid, float panel_width) {
   return std::max<std::size_t>(1, static_cast<std::size_t>((width + grid.gap) / (grid.min_width + grid.gap)));
 }
 
-// The span of the list in view: from the body's scroll, as tall as the window, which no list outgrows; a
-// height from the last layout would miss the rows a taller window shows in its first frame.
+// The span of the list that may be in view, as the body's scroll gives it (`ui::ScrollHandle::seen`): a list
+// laid out taller than that asks for another frame, which builds the rows it then shows.
 struct ListView {
   float top = 0;
   float bottom = std::numeric_limits<float>::infinity();
@@ -42,11 +42,11 @@ struct ListView {
   }
 };
 
-inline ListView list_view(const ui::ScrollHandle& scroll, const ui::Window& window) {
+inline ListView list_view(ui::ScrollHandle scroll, const ui::Window& window) {
   const float height = window.size().height;
   if (!(height > 0) || !std::isfinite(height)) return {};
-  const float top = std::max(0.0f, -scroll.offset().y);
-  return {top, top + height};
+  const ui::ScrollHandle::Seen seen = scroll.seen(height);
+  return {seen.top, seen.bottom};
 }
 
 // `count` tiles in rows of `per_row`, `below` px under the last; the rows out of `view` are spacers. `y` is

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "ui/element_tree/element.h"
 #include "ui/elements/scroll_internals.h"
@@ -31,7 +33,9 @@ struct ScrollHandle::State {
   Point offset;
   Size<float> max;
   Bounds bounds;
+  float window_height = 0;  // of the window at the last layout
   bool to_end = false;
+  std::optional<Seen> asked;  // the span last given since the last layout
 };
 
 ScrollHandle::ScrollHandle() : state_(std::make_shared<State>()) {}
@@ -49,6 +53,19 @@ void ScrollHandle::scroll_to_end() { state_->to_end = true; }
 
 Bounds ScrollHandle::bounds() const { return state_->bounds; }
 
+ScrollHandle::Seen ScrollHandle::seen(float window_height) {
+  State& s = *state_;
+  const float top = std::max(0.0f, -s.offset.y);
+  float height = window_height;
+  // No container outgrows its window, and one laid out can only have grown with it or by a change of the
+  // layout around it, which its layout reports.
+  if (s.bounds.size.height > 0 && s.window_height > 0) {
+    height = std::min(window_height, s.bounds.size.height + std::max(0.0f, window_height - s.window_height));
+  }
+  s.asked = Seen{top, top + height};
+  return *s.asked;
+}
+
 void ScrollInternals::lay_out(LayoutTree& tree, NodeId node, const ScrollHandle& handle) {
   ScrollHandle::State& s = *handle.state_;
   Point offset = s.offset;
@@ -57,11 +74,17 @@ void ScrollInternals::lay_out(LayoutTree& tree, NodeId node, const ScrollHandle&
   tree.set_scroll(node, offset);
 }
 
-void ScrollInternals::read_back(const LayoutTree& tree, NodeId node, const ScrollHandle& handle) {
+bool ScrollInternals::read_back(const LayoutTree& tree, NodeId node, const ScrollHandle& handle, float window_height) {
   ScrollHandle::State& s = *handle.state_;
   s.offset = tree.scroll_offset(node);
   s.max = tree.max_scroll(node);
   s.bounds = tree.bounds(node);
+  s.window_height = window_height;
+  const std::optional<ScrollHandle::Seen> asked = std::exchange(s.asked, std::nullopt);
+  if (!asked) return false;
+  // Half a point either way is rounding, not content left unbuilt.
+  const float top = std::max(0.0f, -s.offset.y);
+  return top < asked->top - 0.5f || top + s.bounds.size.height > asked->bottom + 0.5f;
 }
 
 Interactivity::Registration ScrollInternals::wheel(std::shared_ptr<ScrollHandle> cell, bool x, bool y) {

@@ -28,6 +28,18 @@ class ScrollHandle {
   // The container's bounds at the last layout, in window coordinates.
   Bounds bounds() const;
 
+  // The part of the content that may be in view at the next layout, in points down from the content's top,
+  // for a view that builds only what lies near it: from the offset, as tall as the container was at the last
+  // layout and grown by as much as the window (`window_height` now) has grown since; as tall as the window
+  // before any layout. The container notes the span, and where its layout then shows more of the content
+  // than it (a panel made taller, the offset clamped) it asks its window for another frame, which builds
+  // from the new span.
+  struct Seen {
+    float top = 0;
+    float bottom = 0;
+  };
+  Seen seen(float window_height);
+
   // Two handles are the same when they share their offsets.
   friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) { return a.state_ == b.state_; }
 

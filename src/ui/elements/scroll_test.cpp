@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -127,6 +128,73 @@ TEST(Scroll, OnlyVisibleRowsPaintWhileEveryRowIsLaidOut) {
   EXPECT_EQ(list.laid_out.size(), 2000u);
   EXPECT_EQ(list.painted, (std::vector<int>{1000, 1001, 1002, 1003}));
   EXPECT_EQ(list.laid_out[1000].origin.y, -15);
+}
+
+TEST(Scroll, TheSeenSpanRunsFromTheOffsetAsTallAsTheLastLayoutGrownWithTheWindow) {
+  EXPECT_EQ(ScrollHandle().seen(400).bottom, 400) << "before any layout, as tall as the window";
+  List list;  // 100 high in a window 100 high
+  TestWindow window([&](Window&) { return list.build(); }, {200, 100});
+  struct Case {
+    const char* what;
+    float offset;
+    float window_height;
+    float top;
+    float bottom;
+  };
+  const Case cases[] = {
+      {"as laid out", 0, 100, 0, 100},
+      {"scrolled since", -60, 100, 60, 160},
+      {"the window grown since", 0, 250, 0, 250},
+      {"the window shrunk since", 0, 40, 0, 40},
+      {"scrolled the wrong way", 25, 100, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.handle.set_offset({0, c.offset});
+    const ScrollHandle::Seen seen = list.handle.seen(c.window_height);
+    EXPECT_EQ(seen.top, c.top);
+    EXPECT_EQ(seen.bottom, c.bottom);
+  }
+}
+
+TEST(Scroll, AContainerShowingMoreThanItsSeenSpanAsksForAnotherFrame) {
+  ScrollHandle handle;
+  float height = 100;
+  int rows = 20;
+  bool ask = true;
+  TestWindow window(
+      [&](Window& w) {
+        if (ask) (void)handle.seen(w.size().height);
+        std::vector<AnyElement> children;
+        for (int i = 0; i < rows; ++i) children.emplace_back(div().h(30).flex_none());
+        return AnyElement(div().size_full().child(
+            div().w(100).h(height).flex_col().overflow_y_scroll().track_scroll(handle).children(children)));
+      },
+      {200, 400});
+  window.settle();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int frames;  // drawn after the first, as the loop would
+  };
+  const Step steps[] = {
+      {"the same layout", [] {}, 0},
+      {"scrolled by the view", [&] { handle.set_offset({0, -200}); }, 0},
+      {"made taller", [&] { height = 250; }, 1},
+      {"made shorter", [&] { height = 150; }, 0},
+      {"scrolled to the end", [&] { handle.scroll_to_end(); }, 1},
+      {"the content shrinks under the offset", [&] { rows = 8; }, 1},
+      {"made taller by a view that builds all", [&] { ask = false; height = 400; }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const int before = window.renders();
+    window.draw();
+    window.settle();
+    window.settle();
+    EXPECT_EQ(window.renders() - before - 1, step.frames);
+  }
 }
 
 TEST(Scroll, RowsScrolledOutOfViewTakeNoClicks) {

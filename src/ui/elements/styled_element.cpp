@@ -5,6 +5,7 @@
 
 #include "ui/elements/paint_styled.h"
 #include "ui/elements/scroll_internals.h"
+#include "ui/window/window.h"
 #include "ui/paint/fill.h"
 
 namespace corvelin::ui {
@@ -76,7 +77,13 @@ void Div::prepaint(PrepaintContext& cx) {
   cover_.clear();
   children_cover_.clear();
   if (!cx.tree().shown(node_)) return;
-  if (scrolling_) ScrollInternals::read_back(cx.tree(), node_, *scroll_);
+  if (scrolling_) {
+    Window* window = cx.window();
+    const float window_height = window != nullptr ? window->size().height : 0;
+    if (ScrollInternals::read_back(cx.tree(), node_, *scroll_, window_height) && window != nullptr) {
+      window->request_animation_frame();
+    }
+  }
   const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
   for (AnyElement& element : children_) element.prepaint(cx);
   // Kept whatever the opacity: the box's own fill still need not go beneath its children's.

@@ -22,10 +22,13 @@ std::vector<std::optional<float>> spacer_heights(const std::vector<CardGuess>& c
   return out;
 }
 
-ColumnView column_view(const ui::ScrollHandle& scroll, float window_height) {
-  const float top = std::max(0.0f, -scroll.offset().y);
-  const float height = std::isfinite(window_height) && window_height > 0 ? window_height : 0;
-  return {top, top + height};
+ColumnView column_view(ui::ScrollHandle scroll, float window_height) {
+  if (!(std::isfinite(window_height) && window_height > 0)) {
+    const float top = std::max(0.0f, -scroll.offset().y);
+    return {top, top};
+  }
+  const ui::ScrollHandle::Seen seen = scroll.seen(window_height);
+  return {seen.top, seen.bottom};
 }
 
 ui::Canvas place_mark(std::shared_ptr<CardPlaces> places, ui::ScrollHandle scroll, PlaceEdge edge, std::size_t card,

@@ -34,9 +34,10 @@ struct CardGuess {
 std::vector<std::optional<float>> spacer_heights(const std::vector<CardGuess>& cards, float cards_top,
                                                  const ColumnView& view, float beyond);
 
-// The view for a column scrolled by `scroll`: as tall as the window, which the column never outgrows, so
-// that a column made taller since its last layout still finds its cards.
-ColumnView column_view(const ui::ScrollHandle& scroll, float window_height);
+// The view for a column scrolled by `scroll`, as the scroll gives it (`ui::ScrollHandle::seen`): a column laid
+// out taller than that asks for another frame, which finds the cards it then shows. A window with no height
+// shows nothing.
+ColumnView column_view(ui::ScrollHandle scroll, float window_height);
 
 enum class PlaceEdge { cards_start, card_top, card_bottom };
 
