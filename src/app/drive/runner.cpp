@@ -28,6 +28,8 @@ constexpr std::size_t kLargestScript = 16 << 20;
 
 // How long a click looks for a target it can't find yet.
 constexpr std::chrono::seconds kClickTargetWait{5};
+// An expect that has waited this long says so once, with the dump it keeps reading.
+constexpr std::chrono::seconds kExpectTell{20};
 
 ui::Delay milliseconds(std::uint64_t ms) {
   return ui::Delay{ms / 1000, static_cast<std::uint32_t>((ms % 1000) * 1'000'000)};
@@ -300,6 +302,7 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
       doing(*click);
     } else if (const auto* expect = std::get_if<step::Expect>(&step)) {
       const ui::Instant started = app.dispatcher().now();
+      bool told = false;
       while (const auto text = doing.dump()) {
         if (text->find(expect->text) != std::string::npos) break;
         draw_now(window);
@@ -307,6 +310,12 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
         if (waited.count() > 119) {
           say(fmt::format("drive: never saw {}", expect->text));
           break;
+        }
+        // A run stopped by its own time limit before the wait is over still tells what it waited for, and
+        // what the window said instead.
+        if (!told && waited >= kExpectTell) {
+          told = true;
+          say(fmt::format("drive: still waiting for {}; the window says: {}", expect->text, *text));
         }
         co_await pause(100);
       }

@@ -224,10 +224,16 @@ TEST_F(DriveRunner, ExpectWaitsForTheDumpAndGivesUpAfter120Seconds) {
   model_.text = "all ready now";
   advance(100);
   EXPECT_EQ(said_, (std::vector<std::string>{"drive: seen"}));
-  advance(119'000);
+  advance(19'800);
   EXPECT_EQ(said_.size(), 1u);
+  advance(300);
+  EXPECT_EQ(said_.back(), "drive: still waiting for never; the window says: all ready now") << "told once at 20 s";
+  advance(99'000);
+  EXPECT_EQ(said_.size(), 2u);
   advance(1'100);
-  EXPECT_EQ(said_, (std::vector<std::string>{"drive: seen", "drive: never saw never", "drive: next", "drive: done"}));
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: seen",
+                                             "drive: still waiting for never; the window says: all ready now",
+                                             "drive: never saw never", "drive: next", "drive: done"}));
 }
 
 TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
