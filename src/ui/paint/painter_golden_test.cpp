@@ -81,6 +81,31 @@ TEST(PainterGolden, RadiiAndBorders) {
   for (const Case& c : cases) expect_golden(stage(c.element, {48, 32}), c.name);
 }
 
+// Bodies as a fitted timeline draws many clips: rounded boxes a pixel or a few wide at fractional places,
+// overlapping, some translucent, some outlined, from a pixel tall to the stage's height. Compared exactly:
+// the rows far from a body's ends are put down in a run of their own, which must come out as any other row.
+TEST(PainterGolden, NarrowRoundedBodies) {
+  const auto bodies = [] {
+    static const std::vector<float> widths{1, 1.6f, 2, 2.5f, 3, 4, 6, 9, 13, 20, 33, 41};
+    static const std::vector<float> heights{40, 33, 1, 26, 2, 19, 3, 12, 5, 44};
+    static const std::vector<std::uint32_t> fills{0x3A6EA5FF, 0x3A6EA559, 0xF0562A8C, 0x8CE0A0FF, 0xFFFFFF10};
+    std::vector<AnyElement> drawn;
+    for (std::size_t i = 0; i < 60; ++i) {
+      const float x = 2 + static_cast<float>(i) * 2.63f;
+      const float y = 4 + static_cast<float>(i % 3) * 0.5f;
+      const float border = i % 11 == 5 ? 2 : (i % 7 == 3 ? 1.5f : 0);
+      drawn.emplace_back(at(x, y, widths[i % widths.size()], heights[i % heights.size()])
+                             .bg(rgba(fills[i % fills.size()]))
+                             .rounded(i % 4 == 0 ? 1.5f : 5)
+                             .border(border)
+                             .border_colour(rgba(i % 11 == 5 ? 0xFFFFFFFF : 0xFFFFFFBF)));
+    }
+    return AnyElement(div().size_full().children(std::move(drawn)));
+  };
+  const testing::GoldenCheck check = testing::check_golden(stage(bodies, {200, 52}), kGoldens, "narrow_bodies", 0);
+  EXPECT_TRUE(check.matched) << check.message;
+}
+
 TEST(PainterGolden, GradientAngles) {
   for (const int angle : {0, 90, 135, 180}) {
     const auto element = [angle] {
