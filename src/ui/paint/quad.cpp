@@ -347,19 +347,6 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
   QuadRows::Row scratch = far;
   std::optional<RowColours> colours;
   if (fill.uniform()) colours.emplace(fill.colour(), border, opacity);
-  // With one colour and no dashes the rows far from both ends are all alike: their words along the
-  // sides (the border and its edges) are worked out once.
-  constexpr int kKept = 32;
-  std::array<std::uint32_t, kKept> far_left{};
-  std::array<std::uint32_t, kKept> far_right{};
-  const bool far_kept = colours && dashes == nullptr && far.left_plain - far.left_shaded <= kKept &&
-                        far.right_empty - far.right_shaded <= kKept;
-  if (far_kept) {
-    for (int x = far.left_shaded; x < far.left_plain; ++x) far_left[x - far.left_shaded] = colours->at(rows.left(far, x));
-    for (int x = far.right_shaded; x < far.right_empty; ++x) {
-      far_right[x - far.right_shaded] = colours->at(rows.right(far, x));
-    }
-  }
   const auto put_words = [](std::uint32_t* pixels, const std::uint32_t* words, int count) {
     for (int i = 0; i < count; ++i) {
       const std::uint32_t word = words[i];
@@ -372,15 +359,9 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
   };
 
   std::vector<std::uint8_t> dash;
-  for (int y = area.y0; y < area.y1; ++y) {
+  const auto one_row = [&](int y) {
     std::uint32_t* pixels = target.row(y);
     const QuadRows::Row& row = rows.row(y, area, far, scratch);
-    if (far_kept && &row == &far) {
-      put_words(pixels + far.left_shaded, far_left.data(), far.left_plain - far.left_shaded);
-      blend::span(pixels + far.left_plain, far.right_shaded - far.left_plain, colours->at(far.middle));
-      put_words(pixels + far.right_shaded, far_right.data(), far.right_empty - far.right_shaded);
-      continue;
-    }
     const float py = static_cast<float>(y) + 0.5f;
     if (!fill.uniform()) colours.emplace(fill.at(0, py), border, opacity);
     const auto put = [&](int x, CornerTile::Entry e) {
@@ -409,7 +390,48 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
       blend::span(pixels + row.right_start, row.right_shaded - row.right_start, colours->plain);
     }
     for (int x = row.right_shaded; x < row.right_empty; ++x) put(x, rows.right(row, x));
+  };
+
+  // With one colour and no dashes the rows far from both ends are all alike: their words along the sides
+  // (the border and its edges) are worked out once, and a narrow quad's whole row of them, so that the
+  // band of such rows costs little more than its pixels however many clips a timeline lays side by side.
+  constexpr int kKept = 32;
+  const bool far_kept = colours && dashes == nullptr && far.left_plain - far.left_shaded <= kKept &&
+                        far.right_empty - far.right_shaded <= kKept;
+  if (!far_kept) {
+    for (int y = area.y0; y < area.y1; ++y) one_row(y);
+    return;
   }
+  // Only the words a far row uses are set.
+  std::array<std::uint32_t, kKept> far_left;
+  std::array<std::uint32_t, kKept> far_right;
+  const int left_count = far.left_plain - far.left_shaded;
+  const int right_count = far.right_empty - far.right_shaded;
+  const int middle_count = far.right_shaded - far.left_plain;
+  const std::uint32_t middle = colours->at(far.middle);
+  for (int x = far.left_shaded; x < far.left_plain; ++x) far_left[x - far.left_shaded] = colours->at(rows.left(far, x));
+  for (int x = far.right_shaded; x < far.right_empty; ++x) far_right[x - far.right_shaded] = colours->at(rows.right(far, x));
+  // A row is far when it lies `far_from` rows or more from the end of its half: together the rows from
+  // that far below the top to that far above the bottom, split where the halves meet.
+  const int band_top = std::clamp(std::min(rows.box.y0 + rows.far_from, rows.split_y), area.y0, area.y1);
+  const int band_bottom = std::clamp(std::max(rows.box.y1 - rows.far_from, rows.split_y), band_top, area.y1);
+  for (int y = area.y0; y < band_top; ++y) one_row(y);
+  const int whole = far.right_empty - far.left_shaded;
+  if (whole <= kKept) {
+    std::array<std::uint32_t, kKept> words;
+    std::copy_n(far_left.data(), left_count, words.data());
+    std::fill_n(words.data() + left_count, std::max(middle_count, 0), middle);
+    std::copy_n(far_right.data(), right_count, words.data() + far.right_shaded - far.left_shaded);
+    for (int y = band_top; y < band_bottom; ++y) put_words(target.row(y) + far.left_shaded, words.data(), whole);
+  } else {
+    for (int y = band_top; y < band_bottom; ++y) {
+      std::uint32_t* pixels = target.row(y);
+      put_words(pixels + far.left_shaded, far_left.data(), left_count);
+      blend::span(pixels + far.left_plain, middle_count, middle);
+      put_words(pixels + far.right_shaded, far_right.data(), right_count);
+    }
+  }
+  for (int y = band_bottom; y < area.y1; ++y) one_row(y);
 }
 
 // Any other quad, pixel by pixel, except where the fill shows alone.
