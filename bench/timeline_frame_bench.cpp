@@ -1,7 +1,7 @@
 // One frame of the main window in the Editing room at 1340 x 860, scale 1, with the timeline panel showing a
-// generated project of 500 clips (the fixture's stock tracks) with a 2,000-word transcript and every
+// generated project of 500 or 2,000 clips (the fixture's stock tracks) with a 2,000-word transcript and every
 // picture and sound lane's thumbnails and peaks loaded: the editor's render, layout, prepaint and paint, fitted
-// and at 60 px/s. Goals: a median under 8 ms and at most 2x BM_WindowFrame (the toolkit's 2,000-element
+// and at 60 px/s. Goals: a median under 8 ms and at most 1.1x BM_WindowFrame (the toolkit's 2,000-element
 // window, drawn the same way in this run). BM_TimelinePointerMove moves the pointer over the surface where
 // nothing under it changes and counts the frames a move costs ("frames_per_move"; goal 0).
 // BM_TimelineRenderQueueFrame is the fitted frame of that project with a track of 200 web-rendered template
@@ -124,7 +124,7 @@ class StandInQueue final : public app::timeline::RenderQueueSeam {
 struct TimelineWindow : ::bench::editor_window::EditorWindow {
   // With `graphics`, the project gets that many template clips and the player composes it; `queue_open` opens
   // the render queue over their rows.
-  explicit TimelineWindow(std::optional<double> zoom, int graphics = 0, bool queue_open = false) {
+  explicit TimelineWindow(std::optional<double> zoom, int graphics = 0, bool queue_open = false, int clips = 500) {
     // Without the first-run sheet, which would lay its scrim over the room, as in the other room benchmarks.
     open_package([](Editor& e) { e.show_first_run = false; });
     show();
@@ -132,7 +132,7 @@ struct TimelineWindow : ::bench::editor_window::EditorWindow {
     h.with([&](Editor& e) {
       OpenProject* open = e.state.open_project();
       if (!open) return;
-      Project made = corvelin::bench::generated_project(500, 2);
+      Project made = corvelin::bench::generated_project(clips, 2);
       if (graphics > 0) made = with_graphics(std::move(made), graphics);
       auto project = std::make_shared<const Project>(std::move(made));
       // The same revision as the host's, so following the host keeps this project.
@@ -173,14 +173,14 @@ struct TimelineWindow : ::bench::editor_window::EditorWindow {
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_TimelineFrame(benchmark::State& state) {
-  TimelineWindow w(state.range(0) == 1 ? std::nullopt : std::optional<double>(60));
+  TimelineWindow w(state.range(0) == 1 ? std::nullopt : std::optional<double>(60), 0, false,
+                   static_cast<int>(state.range(1)));
   if (!w.opened) return state.SkipWithError("the editor did not open the package");
   for (auto _ : state) (void)w.window->draw_now();
 }
 BENCHMARK(BM_TimelineFrame)
-    ->ArgName("fit")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"fit", "clips"})
+    ->ArgsProduct({{1, 0}, {500, 2000}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly();
