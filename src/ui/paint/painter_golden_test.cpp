@@ -190,6 +190,34 @@ TEST(PainterGolden, Shadows) {
   for (const Case& c : cases) expect_golden(stage(c.element, {64, 48}), c.name);
 }
 
+// Sharp inset shades as the controls lay them, offset each way, spread and on boxes down to a few pixels,
+// compared exactly: what lies wholly under the shade's shape is skipped, and must come out as if drawn.
+TEST(PainterGolden, SharpInsetShades) {
+  const auto shades = [] {
+    struct Box {
+      float x, y, w, h, radius;
+      BoxShadow shade;
+    };
+    const std::vector<Box> boxes{
+        {4, 4, 40, 24, 6, {rgba(0xFFFFFF47), {0, 1}, 0, 0, true}},
+        {48, 4, 40, 24, 6, {rgba(0x000000AA), {0, -2}, 0, 0, true}},
+        {92, 4, 30, 30, 15, {rgba(0xFFFFFF80), {2, 0}, 0, 0, true}},
+        {4, 32, 36, 16, 0, {rgba(0xF0562AFF), {-1, 1}, 0, 0, true}},
+        {44, 32, 28, 18, 4, {rgba(0xFFFFFF60), {}, 0, 3, true}},
+        {76, 38, 6, 5, 2, {rgba(0xFFFFFFFF), {0, 1}, 0, 0, true}},
+        {86, 38, 20, 12, 9999, {rgba(0x000000FF), {1, 2}, 0, 0, true}},
+        {110, 38, 14, 10, 3, {rgba(0xFFFFFFFF), {0, 1}, 0, 1.5f, true}},
+    };
+    std::vector<AnyElement> drawn;
+    for (const Box& b : boxes) {
+      drawn.emplace_back(at(b.x, b.y, b.w, b.h).bg(rgb(0x3A6EA5)).rounded(b.radius).shadow({b.shade}));
+    }
+    return AnyElement(div().size_full().children(std::move(drawn)));
+  };
+  const testing::GoldenCheck check = testing::check_golden(stage(shades, {128, 54}), kGoldens, "sharp_inset_shades", 0);
+  EXPECT_TRUE(check.matched) << check.message;
+}
+
 TEST(PainterGolden, NestedClipsAndOpacity) {
   const auto element = [] {
     return at(4, 4, 56, 40)
