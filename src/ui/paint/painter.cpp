@@ -405,14 +405,23 @@ void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shad
     reach = {covered.x0 - margin, covered.y0 - margin, covered.x1 + margin, covered.y1 + margin};
     if (masks_->worth_caching(*rect)) mask = masks_->get(*rect);
   }
-  // Deep inside the shadow's shape nothing is left: those pixels need no work.
-  PixelRect hidden{};
+  // Deep inside the shadow's shape nothing is left: those pixels need no work. A blurred shape hides what
+  // lies its corners' radius and its blur's reach inside every edge. A sharp one covers all but its corners'
+  // squares and its edge pixels wholly, so it hides a cross: `wide`, the rows clear of the corners but for
+  // their ends, and `tall`, the columns clear of them but for theirs; a row in both leaves out `wide`'s span.
+  PixelRect wide{};
+  PixelRect tall{};
   if (shadow != nullptr) {
     const Corners<float>& r = shadow->radii;
     const int depth = static_cast<int>(std::ceil(std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left}))) +
                       (rect ? shadow_margin(sigma) : 0) + 1;
     const PixelRect whole = shadow->pixels();
-    hidden = {whole.x0 + depth, whole.y0 + depth, whole.x1 - depth, whole.y1 - depth};
+    tall = {whole.x0 + depth, whole.y0 + depth, whole.x1 - depth, whole.y1 - depth};
+    wide = tall;
+    if (sharp) {
+      wide = {whole.x0 + 1, whole.y0 + depth, whole.x1 - 1, whole.y1 - depth};
+      tall = {whole.x0 + depth, whole.y0 + 1, whole.x1 - depth, whole.y1 - 1};
+    }
   }
   coverage_.resize(static_cast<std::size_t>(area.width()) * 2);
   std::uint8_t* row = coverage_.data();
@@ -442,7 +451,8 @@ void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shad
     blend::masked_span(target_.row(y) + x0, row, x1 - x0, src);
   };
   for (int y = area.y0; y < area.y1; ++y) {
-    if (y < hidden.y0 || y >= hidden.y1) {
+    const PixelRect& hidden = y >= wide.y0 && y < wide.y1 ? wide : tall;
+    if (y < hidden.y0 || y >= hidden.y1 || hidden.x0 >= hidden.x1) {
       draw(y, area.x0, area.x1);
       continue;
     }
