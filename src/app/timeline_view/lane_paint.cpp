@@ -101,7 +101,7 @@ void paint_thumbnails(drawing::Drawing& d, drawing::Pt o, const Block& block, co
     }
     const auto& file = strip.files[index];
     if (!file) continue;
-    const std::string path = file->string();
+    const std::string& path = file->native();  // on POSIX the path's own text, not a copy per block
     if (in.images_in_use) in.images_in_use->insert(path);
     d.image(path, {o.x + x, o.y + b.y, tw, b.h});
   }
