@@ -82,28 +82,40 @@ TEST(PainterGolden, RadiiAndBorders) {
 }
 
 // Bodies as a fitted timeline draws many clips: rounded boxes a pixel or a few wide at fractional places,
-// overlapping, some translucent, some outlined, from a pixel tall to the stage's height. Compared exactly:
-// the rows far from a body's ends are put down in a run of their own, which must come out as any other row.
+// overlapping, some translucent, some outlined, from a pixel tall to the stage's height; then alike ones
+// repeated along a clip that cuts them on every side. Compared exactly, each drawn twice: the rows far from
+// a body's ends go down in a run of their own, and a narrow body's words are kept for the next like it.
 TEST(PainterGolden, NarrowRoundedBodies) {
-  const auto bodies = [] {
+  const auto body = [](std::size_t i, float x) {
     static const std::vector<float> widths{1, 1.6f, 2, 2.5f, 3, 4, 6, 9, 13, 20, 33, 41};
     static const std::vector<float> heights{40, 33, 1, 26, 2, 19, 3, 12, 5, 44};
     static const std::vector<std::uint32_t> fills{0x3A6EA5FF, 0x3A6EA559, 0xF0562A8C, 0x8CE0A0FF, 0xFFFFFF10};
+    const float y = 4 + static_cast<float>(i % 3) * 0.5f;
+    const float border = i % 11 == 5 ? 2 : (i % 7 == 3 ? 1.5f : 0);
+    return at(x, y, widths[i % widths.size()], heights[i % heights.size()])
+        .bg(rgba(fills[i % fills.size()]))
+        .rounded(i % 4 == 0 ? 1.5f : 5)
+        .border(border)
+        .border_colour(rgba(i % 11 == 5 ? 0xFFFFFFFF : 0xFFFFFFBF));
+  };
+  const auto bodies = [&] {
     std::vector<AnyElement> drawn;
-    for (std::size_t i = 0; i < 60; ++i) {
-      const float x = 2 + static_cast<float>(i) * 2.63f;
-      const float y = 4 + static_cast<float>(i % 3) * 0.5f;
-      const float border = i % 11 == 5 ? 2 : (i % 7 == 3 ? 1.5f : 0);
-      drawn.emplace_back(at(x, y, widths[i % widths.size()], heights[i % heights.size()])
-                             .bg(rgba(fills[i % fills.size()]))
-                             .rounded(i % 4 == 0 ? 1.5f : 5)
-                             .border(border)
-                             .border_colour(rgba(i % 11 == 5 ? 0xFFFFFFFF : 0xFFFFFFBF)));
-    }
+    for (std::size_t i = 0; i < 60; ++i) drawn.emplace_back(body(i, 2 + static_cast<float>(i) * 2.63f));
     return AnyElement(div().size_full().children(std::move(drawn)));
   };
-  const testing::GoldenCheck check = testing::check_golden(stage(bodies, {200, 52}), kGoldens, "narrow_bodies", 0);
-  EXPECT_TRUE(check.matched) << check.message;
+  const auto clipped = [&] {
+    std::vector<AnyElement> drawn;
+    for (std::size_t i = 0; i < 90; ++i) drawn.emplace_back(body(i % 8, static_cast<float>(i) * 2.2f - 3));
+    return AnyElement(div().absolute().left(3.5f).top(6).w(150).h(30).overflow_hidden().child(
+        div().absolute().left(0).top(-6.5f).w(160).h(60).children(std::move(drawn))));
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [name, element] : {std::pair{"narrow_bodies", std::function<AnyElement()>(bodies)},
+                                        std::pair{"narrow_bodies_clipped", std::function<AnyElement()>(clipped)}}) {
+      const testing::GoldenCheck check = testing::check_golden(stage(element, {200, 52}), kGoldens, name, 0);
+      EXPECT_TRUE(check.matched) << check.message << " (drawn " << round + 1 << " times)";
+    }
+  }
 }
 
 TEST(PainterGolden, GradientAngles) {
