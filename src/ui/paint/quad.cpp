@@ -337,6 +337,18 @@ struct QuadRows {
   int far_from;  // rows this far in from both ends lie beyond every tile
 };
 
+// Premultiplied words laid over the pixels, each as `blend::over` lays it; an opaque word replaces its pixel.
+void put_words(std::uint32_t* pixels, const std::uint32_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t word = words[i];
+    if ((word >> 24) == 255u) {
+      pixels[i] = word;
+    } else if (word != 0) {
+      pixels[i] = blend::over(word, pixels[i]);
+    }
+  }
+}
+
 // A quad whose fill changes only from row to row: each pixel takes its factors from its corner's tile
 // and mixes the row's colours with them; only dashes are worked out pixel by pixel. Colours are mixed
 // premultiplied, so a border over a clear fill keeps its colour across its inner edge.
@@ -347,17 +359,6 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
   QuadRows::Row scratch = far;
   std::optional<RowColours> colours;
   if (fill.uniform()) colours.emplace(fill.colour(), border, opacity);
-  const auto put_words = [](std::uint32_t* pixels, const std::uint32_t* words, int count) {
-    for (int i = 0; i < count; ++i) {
-      const std::uint32_t word = words[i];
-      if ((word >> 24) == 255u) {
-        pixels[i] = word;
-      } else if (word != 0) {
-        pixels[i] = blend::over(word, pixels[i]);
-      }
-    }
-  };
-
   std::vector<std::uint8_t> dash;
   const auto one_row = [&](int y) {
     std::uint32_t* pixels = target.row(y);
@@ -463,6 +464,65 @@ void draw_by_pixels(const PixelTarget& target, const PixelRect& area, const Quad
   }
 }
 
+// Narrow quads of one colour come back again and again with the same shape and colours: a fitted
+// timeline's clip bodies, badges, dots. Each pixel of such a quad comes out as a word of its own laid over
+// what was there, so its words are worked out once, on a clear target, and kept: the next quad like it only
+// puts them down. Wider quads keep drawing their rows, whose plain middles are laid many pixels at a time.
+constexpr float kKeptWidest = 16;
+constexpr int kKeptMostWords = 2048;
+constexpr std::size_t kKeptMostQuads = 256;  // at most 8 KiB each
+
+struct KeptQuadKey {
+  int width;
+  int height;
+  Corners<float> radii;
+  Edges<float> borders;
+  Rgba fill;
+  Rgba border;
+  float opacity;
+
+  friend bool operator==(const KeptQuadKey&, const KeptQuadKey&) = default;
+};
+
+struct KeptQuadHash {
+  std::size_t operator()(const KeptQuadKey& key) const {
+    std::size_t h = static_cast<std::size_t>(key.width) * 0x9E3779B97F4A7C15ull ^ static_cast<std::size_t>(key.height);
+    for (const float f : {key.radii.top_left, key.radii.top_right, key.radii.bottom_right, key.radii.bottom_left,
+                          key.borders.top, key.borders.right, key.borders.bottom, key.borders.left, key.fill.r,
+                          key.fill.g, key.fill.b, key.fill.a, key.border.r, key.border.g, key.border.b, key.border.a,
+                          key.opacity}) {
+      h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x100000001b3ull;
+    }
+    return h;
+  }
+};
+
+// The words of a quad of one colour without dashes, row after row from its top left; snapped shapes lie on
+// whole pixels, so the same shape anywhere has the same words.
+const std::vector<std::uint32_t>& kept_words(const QuadShape& shape, const FillShader& fill, const Rgba& border,
+                                             float opacity) {
+  thread_local std::unordered_map<KeptQuadKey, std::vector<std::uint32_t>, KeptQuadHash> kept;
+  const int width = static_cast<int>(shape.width());
+  const int height = static_cast<int>(shape.height());
+  const KeptQuadKey key{width, height, shape.radii, shape.borders, fill.colour(), border, opacity};
+  if (const auto found = kept.find(key); found != kept.end()) return found->second;
+  if (kept.size() >= kKeptMostQuads) kept.clear();
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  QuadShape at_origin = shape;
+  at_origin.left = 0;
+  at_origin.top = 0;
+  at_origin.right = static_cast<float>(width);
+  at_origin.bottom = static_cast<float>(height);
+  const PixelTarget clear{words.data(), width, height, width};
+  draw_by_rows(clear, {0, 0, width, height}, at_origin, fill, border, nullptr, opacity);
+  return kept.emplace(key, std::move(words)).first->second;
+}
+
+bool keeps_words(const QuadShape& shape, const FillShader& fill, bool dashed) {
+  return fill.uniform() && !dashed && shape.width() <= kKeptWidest &&
+         shape.width() * shape.height() <= static_cast<float>(kKeptMostWords);
+}
+
 }  // namespace
 
 std::optional<QuadShape> QuadShape::snap(const Bounds& bounds, const Corners<float>& radii, const Edges<float>& borders,
@@ -537,6 +597,16 @@ void draw_quad(const PixelTarget& target, const PixelRect& clip, const QuadShape
   std::optional<DashedBorder> dashes;
   if (dashed && border_shows) dashes.emplace(shape);
   const DashedBorder* pattern = dashes ? &*dashes : nullptr;
+  if (keeps_words(shape, fill, pattern != nullptr)) {
+    const std::vector<std::uint32_t>& words = kept_words(shape, fill, border_colour, opacity);
+    const int width = static_cast<int>(shape.width());
+    const PixelRect box = shape.pixels();
+    for (int y = area.y0; y < area.y1; ++y) {
+      const std::uint32_t* row = words.data() + static_cast<std::ptrdiff_t>(y - box.y0) * width + (area.x0 - box.x0);
+      put_words(target.row(y) + area.x0, row, area.width());
+    }
+    return;
+  }
   if (fill.flat_across()) return draw_by_rows(target, area, shape, fill, border_colour, pattern, opacity);
   draw_by_pixels(target, area, shape, fill, border_colour, pattern, opacity);
 }
