@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,14 @@ struct LoadedMedia {
 };
 
 struct LaneMedia {
-  std::map<std::string, std::shared_ptr<const WavePeaks>, std::less<>> peaks;
-  std::map<std::string, std::shared_ptr<const Thumbnails>, std::less<>> thumbnails;
+  // Hashes a media id as its text, so that a view of one finds it too.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  // By media id: hashed, since the lanes look one up for every block they draw.
+  std::unordered_map<std::string, std::shared_ptr<const WavePeaks>, IdHash, std::equal_to<>> peaks;
+  std::unordered_map<std::string, std::shared_ptr<const Thumbnails>, IdHash, std::equal_to<>> thumbnails;
   std::set<MediaWant> gone;
 
   // What still has to be asked for, by (media id, flag): the media of the picture and sound lanes' blocks
