@@ -48,6 +48,7 @@
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_recorder.h"
+#include "median.h"
 #include "project_fixture.h"
 #include "script_production.h"
 
@@ -144,11 +145,7 @@ EditBatch mute_batch(bool muted) {
   return EditBatch::create("Mute", {EditCommand{UpdateTrackArgs{"Camera", JSONValue(std::move(patch))}}});
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using corvelin::bench::median;
 
 double micros_since(std::chrono::steady_clock::time_point started) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();

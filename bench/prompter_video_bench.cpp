@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@ extern "C" {
 }
 
 #include "core/host_clock.h"
+#include "median.h"
 #include "core/prompter_video/copy_into.h"
 #include "core/prompter_video/video_channel.h"
 #include "prompter/video/video_receiver.h"
@@ -86,10 +86,7 @@ void BM_CopyInto(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyInto)->Arg(0)->Arg(1);
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using corvelin::bench::median;
 
 double round_trip_median() {
   int pair[2];

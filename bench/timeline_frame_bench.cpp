@@ -8,6 +8,12 @@
 // clips more, composed by the player, their chips drawn from a stand-in render queue (one rendering, every
 // seventh failed, the rest waiting), with the queue's popover open over their 200 rows ("open:1"; its goals are
 // BM_TimelineFrame's) and closed ("open:0", what the chips and the refresh alone cost).
+// BM_TimelineFrameAgainstWindow is the ratio goal measured frame against frame: each iteration draws two frames
+// of the yardstick and then two of the timeline and times the second of each, so that the machine's speed, which
+// drifts between and within benchmarks, weighs on both alike. (The first of each pair is untimed because the
+// toolkit keeps a frame's shaped text for the next one only: a frame that follows the other window's shapes its
+// text afresh, as neither does when it draws alone.) It reports their medians ("window_ms", "timeline_ms") and
+// the ratio of the two ("x_window"; goal at most 1.1).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,13 +31,18 @@
 #include "app/editor/open_project.h"
 #include "app/player/player.h"
 #include "app/render_view/render_pieces.h"
+#include "app/shell/assets.h"
 #include "app/timeline/render_entries.h"
 #include "app/timeline/lane_media.h"
 #include "app/transcript/words.h"
 #include "core/files/project_folder.h"
 #include "editor_window.h"
+#include "median.h"
 #include "project_fixture.h"
+#include "ui/image/asset_source.h"
+#include "ui/image/svg_icon.h"
 #include "ui/window/window.h"
+#include "ui_frame_view.h"
 
 namespace {
 
@@ -214,6 +226,61 @@ BENCHMARK(BM_TimelineRenderQueueFrame)
     ->ReportAggregatesOnly();
 
 BENCHMARK(BM_TimelinePointerMove)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+// The application's icons for the editor and the yardstick's plus for the yardstick's own paths, which the
+// application has none of: both windows live at once and draw their icons as they do alone.
+struct BothWindowsIcons final : ui::AssetSource {
+  std::optional<std::string> load(std::string_view path) const override {
+    if (auto found = app.load(path)) return found;
+    return yardstick.load(path);
+  }
+  std::vector<std::string> list(std::string_view prefix) const override { return app.list(prefix); }
+  app::Assets app;
+  ::bench::ui_frame::Icons yardstick;
+};
+
+void BM_TimelineFrameAgainstWindow(benchmark::State& state) {
+  TimelineWindow w(state.range(0) == 1 ? std::nullopt : std::optional<double>(60), 0, false,
+                   static_cast<int>(state.range(1)));
+  if (!w.opened) return state.SkipWithError("the editor did not open the package");
+  ::bench::ui_frame::BenchWindow yardstick;
+  ui::set_asset_source(std::make_shared<BothWindowsIcons>());
+  ui::clear_icon_cache();
+  for (int i = 0; i < 3; ++i) {
+    (void)yardstick.window->draw_now();
+    (void)w.window->draw_now();
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::vector<double> window_ms;
+  std::vector<double> timeline_ms;
+  for (auto _ : state) {
+    (void)yardstick.window->draw_now();
+    const Clock::time_point window_start = Clock::now();
+    (void)yardstick.window->draw_now();
+    const Clock::time_point window_end = Clock::now();
+    (void)w.window->draw_now();
+    const Clock::time_point timeline_start = Clock::now();
+    (void)w.window->draw_now();
+    const Clock::time_point timeline_end = Clock::now();
+    window_ms.push_back(ms(window_end - window_start));
+    timeline_ms.push_back(ms(timeline_end - timeline_start));
+    state.SetIterationTime(std::chrono::duration<double>(timeline_end - timeline_start).count());
+  }
+  const double window = corvelin::bench::median(window_ms);
+  const double timeline = corvelin::bench::median(timeline_ms);
+  state.counters["window_ms"] = window;
+  state.counters["timeline_ms"] = timeline;
+  state.counters["x_window"] = window > 0 ? timeline / window : 0;
+}
+BENCHMARK(BM_TimelineFrameAgainstWindow)
+    ->ArgNames({"fit", "clips"})
+    ->ArgsProduct({{1, 0}, {500, 2000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "media/playback/sound.h"
+#include "median.h"
 #include "media/playback/viewer.h"
 #include "media/render/scene/live_overrides.h"
 
@@ -93,11 +93,7 @@ std::vector<Time> jumps() {
   return out;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using corvelin::bench::median;
 
 // Each time once per iteration, from the scrub to the screen's new picture; the counters give the median.
 void scrub_through(benchmark::State& state, const std::vector<Time>& times) {
