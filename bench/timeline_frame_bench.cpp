@@ -6,8 +6,9 @@
 // nothing under it changes and counts the frames a move costs ("frames_per_move"; goal 0).
 // BM_TimelineRenderQueueFrame is the fitted frame of that project with a track of 200 web-rendered template
 // clips more, composed by the player, their chips drawn from a stand-in render queue (one rendering, every
-// seventh failed, the rest waiting), with the queue's popover open over their 200 rows ("open:1"; its goals are
-// BM_TimelineFrame's) and closed ("open:0", what the chips and the refresh alone cost).
+// seventh failed, the rest waiting), with the queue's popover open over their 200 rows ("open:1"; goals: a
+// median under 8 ms and at most 2x BM_WindowFrame) and closed ("open:0", what the chips and the refresh alone
+// cost).
 // BM_TimelineFrameAgainstWindow is the ratio goal measured frame against frame: each iteration draws two frames
 // of the yardstick and then two of the timeline and times the second of each, so that the machine's speed, which
 // drifts between and within benchmarks, weighs on both alike. (The first of each pair is untimed because the
