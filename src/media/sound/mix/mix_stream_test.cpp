@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/project_folder.h"
@@ -256,6 +258,65 @@ TEST_F(MixStreams, SoundKeepsItsLevelMonoOrStereoScaledOrNot) {
         EXPECT_NEAR(decibels(expected), 20 * std::log10(0.125 / std::sqrt(2.0)), 0.1);
       }
     }
+  }
+}
+
+// A 2 s mono 16-bit file of a 660 Hz tone at amplitude 0.125, its first second laid at 0 and scaled to play
+// at each speed, heard through one unity gain piece over exactly the scaled range at that speed, as the
+// sound assembly makes them. Away from the stretch's first and last window every stretch of 0.1 s keeps the
+// tone's level on both channels, at every speed.
+TEST_F(MixStreams, AToneSlowedOrSpedUpKeepsItsLevelThroughItsGainPiece) {
+  constexpr std::int64_t kSecond = 48'000;
+  // The file as ffmpeg's sine source writes it: a plain PCM WAV (the sound writers write integers as ALAC).
+  const fs::path file = scratch_.root() / "tone660.wav";
+  {
+    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    std::string data;
+    for (std::int64_t k = 0; k < 2 * kSecond; ++k) {
+      const double v = 0.125 * std::sin(2 * std::numbers::pi * 660 * static_cast<double>(k) / 48000.0);
+      le(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))), 2);
+    }
+    std::string wav = "RIFF";
+    le(wav, static_cast<std::uint32_t>(36 + data.size()), 4);
+    wav += "WAVEfmt ";
+    for (const auto& [value, bytes] :
+         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {48'000u, 4}, {96'000u, 4}, {2u, 2}, {16u, 2}})
+      le(wav, value, bytes);
+    wav += "data";
+    le(wav, static_cast<std::uint32_t>(data.size()), 4);
+    std::ofstream(file, std::ios::binary) << wav << data;
+  }
+  const double tone_db = 20 * std::log10(0.125 / std::sqrt(2.0));
+  constexpr std::int64_t kWindow = 4'800;
+  for (const double speed : {0.5, 0.8, 1.25, 2.0, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "speed " << speed);
+    const auto frames = static_cast<std::int64_t>(std::llround(static_cast<double>(kSecond) / speed));
+    const double seconds = static_cast<double>(frames) / 48000.0;
+    MixTrack track{{insert(file, 0, kSecond, 0), {TrackEdit::Scale{Time{0}, Time{kSecond * P}, Time{frames * P}}}},
+                   render::TrackGain{{{0.0, seconds, speed, 1.0f, 1.0f}}}};
+    std::vector<float> mixed;
+    for (const Block& block : blocks(*opened({track}, 0, 5 * kSecond / 2)))
+      mixed.insert(mixed.end(), block.samples.begin(), block.samples.end());
+    ASSERT_EQ(mixed.size(), static_cast<std::size_t>(2 * frames));
+    double worst = 0;
+    std::int64_t worst_at = 0;
+    for (std::int64_t from = 2'048; from + 2'048 + kWindow <= frames; from += kWindow) {
+      for (std::size_t channel = 0; channel < 2; ++channel) {
+        double energy = 0;
+        for (std::int64_t f = from; f < from + kWindow; ++f) {
+          const double v = mixed[static_cast<std::size_t>(2 * f) + channel];
+          energy += v * v;
+        }
+        const double off = std::abs(10 * std::log10(energy / kWindow) - tone_db);
+        if (!(off <= worst)) {  // a silent window counts as infinitely off
+          worst = off;
+          worst_at = from;
+        }
+      }
+    }
+    EXPECT_LT(worst, 0.2) << "dB off the tone's level, worst in the 0.1 s from frame " << worst_at;
   }
 }
 
