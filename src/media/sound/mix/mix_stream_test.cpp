@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/files/project_folder.h"
@@ -18,6 +16,7 @@
 #include "core/testing/checkout.h"
 #include "media/sound/files/create_file.h"
 #include "media/sound/stretch/stretch.h"
+#include "media/sound/testing/sound_file_test_support.h"
 
 namespace corvelin::av::audio::mix {
 namespace {
@@ -267,27 +266,12 @@ TEST_F(MixStreams, SoundKeepsItsLevelMonoOrStereoScaledOrNot) {
 // tone's level on both channels, at every speed.
 TEST_F(MixStreams, AToneSlowedOrSpedUpKeepsItsLevelThroughItsGainPiece) {
   constexpr std::int64_t kSecond = 48'000;
-  // The file as ffmpeg's sine source writes it: a plain PCM WAV (the sound writers write integers as ALAC).
+  // The file as ffmpeg's sine source writes it: 16-bit PCM.
   const fs::path file = scratch_.root() / "tone660.wav";
-  {
-    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
-      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    std::string data;
-    for (std::int64_t k = 0; k < 2 * kSecond; ++k) {
-      const double v = 0.125 * std::sin(2 * std::numbers::pi * 660 * static_cast<double>(k) / 48000.0);
-      le(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))), 2);
-    }
-    std::string wav = "RIFF";
-    le(wav, static_cast<std::uint32_t>(36 + data.size()), 4);
-    wav += "WAVEfmt ";
-    for (const auto& [value, bytes] :
-         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {48'000u, 4}, {96'000u, 4}, {2u, 2}, {16u, 2}})
-      le(wav, value, bytes);
-    wav += "data";
-    le(wav, static_cast<std::uint32_t>(data.size()), 4);
-    std::ofstream(file, std::ios::binary) << wav << data;
-  }
+  std::vector<float> tone(2 * kSecond);
+  for (std::size_t k = 0; k < tone.size(); ++k)
+    tone[k] = 0.125f * static_cast<float>(std::sin(2 * std::numbers::pi * 660 * static_cast<double>(k) / 48000.0));
+  testing_support::write_pcm16_wav(file, tone, 1);
   const double tone_db = 20 * std::log10(0.125 / std::sqrt(2.0));
   constexpr std::int64_t kWindow = 4'800;
   for (const double speed : {0.5, 0.8, 1.25, 2.0, 1.0}) {
