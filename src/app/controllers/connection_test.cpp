@@ -122,6 +122,8 @@ TEST(ControllerConnection, AnswersEachEndingFrameWithItsCloseCode) {
       {"a close going away", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(1001, ""), testing::kPeerMask),
        1001},
       {"a close of one byte", ws::frame_bytes(true, ws::opcode::kClose, "x", testing::kPeerMask), 1002},
+      {"a close with a code no peer may send", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(999, ""), testing::kPeerMask),
+       1002},
       {"an unmasked frame", ws::frame_bytes(true, ws::opcode::kText, R"({"command":"reset"})"), 1002},
   };
   Running running;
