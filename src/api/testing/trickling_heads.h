@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,11 +24,19 @@ namespace corvelin::testing_support {
 
 class TricklingHeads {
  public:
-  // `count` connections, each sending `first_line` and then "X-Slow: 1" every `every`.
-  TricklingHeads(std::uint16_t port, std::size_t count, std::string first_line, std::chrono::milliseconds every)
-      : port_(port), first_line_(std::move(first_line)), every_(every), sockets_(count, -1) {
+  // Makes a connected socket, or -1.
+  using Dial = std::function<int()>;
+
+  // `count` connections made by `dial`, each sending `first_line` and then "X-Slow: 1" every `every`. The
+  // connections are made on the callers' own thread, which starts in the network namespace of the thread that
+  // makes them.
+  TricklingHeads(Dial dial, std::size_t count, std::string first_line, std::chrono::milliseconds every)
+      : dial_(std::move(dial)), first_line_(std::move(first_line)), every_(every), sockets_(count, -1) {
     thread_ = std::thread([this] { run(); });
   }
+  // The same to a port on this computer's loopback.
+  TricklingHeads(std::uint16_t port, std::size_t count, std::string first_line, std::chrono::milliseconds every)
+      : TricklingHeads([port] { return dial_loopback(port); }, count, std::move(first_line), every) {}
   TricklingHeads(const TricklingHeads&) = delete;
   TricklingHeads& operator=(const TricklingHeads&) = delete;
   ~TricklingHeads() {
@@ -45,7 +54,7 @@ class TricklingHeads {
  private:
   void open(int& s) {
     if (s >= 0) ::close(s);
-    s = dial_loopback(port_);
+    s = dial_();
     if (s >= 0) (void)::send(s, first_line_.data(), first_line_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ++opened_;
   }
@@ -70,7 +79,7 @@ class TricklingHeads {
     }
   }
 
-  std::uint16_t port_;
+  Dial dial_;
   std::string first_line_;
   std::chrono::milliseconds every_;
   std::vector<int> sockets_;
