@@ -12,6 +12,7 @@
 #include "core/composition/composition_reader.h"
 #include "core/composition/composition_rewrite.h"
 #include "core/composition/composition_variables.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/file_descriptor.h"
@@ -72,7 +73,7 @@ Result<web::Prepared, std::string> prepare(const graphics::GraphicJob& job, cons
     text = composition::with_head_block(text, job.scene->kit_style->head_block());
   }
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
   const fs::path index = folder / "index.html";
   {

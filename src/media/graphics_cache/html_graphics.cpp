@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/composition/composition_variables.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/json/writer.h"
 #include "media/graphics_cache/composition_prep.h"
@@ -43,7 +44,7 @@ Result<void, std::string> make_folders(const fs::path& work) {
   for (const fs::path& folder : {work / "home", work / "tmp", work / "bin", work / "home" / ".cache",
                                  work / "home" / "AppData" / "Local", work / "home" / "AppData" / "Roaming"}) {
     std::error_code error;
-    fs::create_directories(folder, error);
+    make_package_folders(folder, error);
     if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
   }
   return {};

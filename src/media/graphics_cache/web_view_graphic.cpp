@@ -15,6 +15,7 @@
 #include "core/composition/composition_rewrite.h"
 #include "core/composition/composition_variables.h"
 #include "core/composition/webkit_lint.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
@@ -96,7 +97,7 @@ Result<web::Prepared, std::string> written_page(std::string_view composition, co
 
 Result<void, std::string> make_folder(const fs::path& folder, std::string_view words) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(fmt::format(fmt::runtime(words), error.message()));
   return {};
 }
@@ -353,7 +354,7 @@ Result<MeasuredFields, std::string> field_boxes(std::string_view composition, st
 Result<void, std::string> write_png(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
                                     const fs::path& png) {
   std::error_code error;
-  if (png.has_parent_path()) fs::create_directories(png.parent_path(), error);
+  if (png.has_parent_path()) make_package_folders(png.parent_path(), error);
   if (error) return unexpected(fmt::format("can't make the poster folder: {}", error.message()));
   if (rgba.size() < std::size_t{width} * height * 4 || width == 0 || height == 0)
     return unexpected(std::string("can't write the poster: a frame's size doesn't match its pixels"));
