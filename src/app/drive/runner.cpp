@@ -172,8 +172,23 @@ class Steps {
     say(checked ? std::string("drive: update-check-background")
                 : fmt::format("drive: update-check-background: {}", checked.error()));
   }
-  // The floating take panel is not part of the application yet, so none of its controls can be found.
-  void operator()(const step::WClick& s) const { say(fmt::format("drive: wclick {}: not found", s.control)); }
+  // A control of the floating take panel, pressed in the panel's own window.
+  void operator()(const step::WClick& s) const {
+    const auto control = panel_control(s.control);
+    if (!control) {
+      say(fmt::format("drive: wclick {}: not found", s.control));
+      return;
+    }
+    say(fmt::format("drive: wclick {}", s.control));
+    press(control->first, ui::MouseButton::left, {}, control->second);
+  }
+
+  // Whether the take panel has drawn the control now; true once the editor is gone, as nothing will come.
+  bool panel_has_or_gone(const std::string& control) const {
+    bool found = false;
+    if (!driven_([&](Driven& d) { found = d.take_panel_control(control).has_value(); })) return true;
+    return found;
+  }
 
   // The steps that wait are the run's own.
   void operator()(const step::Wait&) const {}
@@ -186,6 +201,12 @@ class Steps {
   std::optional<Spot> locate(const At& at) const {
     std::optional<Spot> found;
     (void)driven_([&](Driven& d) { found = d.locate(at); });
+    return found;
+  }
+
+  std::optional<std::pair<Spot, ui::WindowHandle>> panel_control(const std::string& control) const {
+    std::optional<std::pair<Spot, ui::WindowHandle>> found;
+    (void)driven_([&](Driven& d) { found = d.take_panel_control(control); });
     return found;
   }
 
@@ -300,6 +321,15 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
         draw_now(window);
       }
       doing(*click);
+    } else if (const auto* wclick = std::get_if<step::WClick>(&step)) {
+      // The panel draws in a window of its own, on its own frames: a control it is about to draw is waited for
+      // as a click's target is.
+      const ui::Instant started = app.dispatcher().now();
+      while (!doing.panel_has_or_gone(wclick->control) && app.dispatcher().now() - started < kClickTargetWait) {
+        co_await pause(100);
+        draw_now(window);
+      }
+      doing(*wclick);
     } else if (const auto* expect = std::get_if<step::Expect>(&step)) {
       const ui::Instant started = app.dispatcher().now();
       bool told = false;
