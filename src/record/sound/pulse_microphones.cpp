@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/host_clock.h"
 #include "record/sound/pulse_connection.h"
@@ -20,13 +21,17 @@ constexpr const char* kMicStreamName = "Nimbrello Microphone";
 constexpr pa_usec_t kMicFragment = 20'000;
 // A fragment measured to start this far (in seconds) from where the one before it ended is a real jump.
 constexpr double kMicStray = 0.1;
+// A microphone is one voice: the server folds the source's channels into one (averaging them, so a sound in the
+// middle keeps its level), and the voice goes to both sides of the take's stereo at -3 dB, the pan law that the
+// camera movie's one channel, their sum over the square root of 2, undoes: the movie holds the source at its
+// own level, as the sound library's plugin gave it before.
+constexpr float kMiddle = 0.70710677f;
 
 struct SourceEntry {
   std::uint32_t index = PA_INVALID_INDEX;
   std::string name;
   std::string description;
   pa_sample_spec spec{};
-  pa_usec_t latency = 0;
 };
 
 SourceEntry source_entry(const pa_source_info& info) {
@@ -35,8 +40,6 @@ SourceEntry source_entry(const pa_source_info& info) {
   source.name = info.name ? info.name : "";
   source.description = info.description ? info.description : "";
   source.spec = info.sample_spec;
-  // The latency the source was set up for; one without it reports what it has now.
-  source.latency = info.configured_latency > 0 ? info.configured_latency : info.latency;
   return source;
 }
 
@@ -103,15 +106,11 @@ class PulseInput final : public InputStream {
       : connection_(std::move(connection)),
         source_(std::move(source)),
         callbacks_(std::move(callbacks)),
-        spec_{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(std::lround(config.rate)),
-              static_cast<std::uint8_t>(std::clamp<std::uint16_t>(config.channels, 1, PA_CHANNELS_MAX))},
-        frame_bytes_(sizeof(float) * spec_.channels),
+        spec_{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(std::lround(config.rate)), 1},
+        frame_bytes_(sizeof(float)),
         stamps_(std::llround(config.rate * kMicStray)) {
     figures_.rate = spec_.rate;
     figures_.device = source_.index;
-    figures_.device_latency =
-        static_cast<std::uint32_t>(std::min(std::llround(double(source_.latency) * spec_.rate / 1e6), 0xFFFF'FFFFLL));
-    // A fragment's time is already its first frame's arrival, so only the source's own latency is left.
     figures_.input = true;
   }
 
@@ -157,6 +156,7 @@ class PulseInput final : public InputStream {
       release();
       return unexpected(std::move(text));
     }
+    measure_latency();
     return {};
   }
 
@@ -166,10 +166,23 @@ class PulseInput final : public InputStream {
     if (stream_) (void)connection_->wait(pa_stream_cork(stream_, 1, &on_done, this));
   }
 
+  // Read by the latency watch on the loop's thread, with the loop locked as `measure_latency` has it.
   std::optional<DeviceLatency> latency() override { return figures_; }
 
  private:
-  // Under the loop's lock.
+  // Under the loop's lock. How long a frame takes from the source to this stream, as the stream now connected
+  // has the source set up: a fragment's time is already when it reached the stream, so this is all that is left.
+  // A monitor's frames reach it before its output plays them, which the output's own latency takes off. Read
+  // once, so a take hears the figure once; none read counts as none.
+  void measure_latency() {
+    if (!connection_->wait(pa_stream_update_timing_info(stream_, &on_done, this))) return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing) return;
+    const double usec = double(timing->source_usec) + double(timing->transport_usec) - double(timing->sink_usec);
+    const double frames = std::clamp(usec * spec_.rate / 1e6, 0.0, double(0xFFFF'FFFFu));
+    figures_.device_latency = static_cast<std::uint32_t>(std::llround(frames));
+  }
+
   void release() {
     stopping_ = true;
     pa_context_set_state_callback(connection_->context(), nullptr, nullptr);
@@ -225,7 +238,10 @@ class PulseInput final : public InputStream {
         const double measured = host_seconds() - double(waiting) / bytes_per_second;
         const std::int64_t first =
             input.stamps_.place(std::llround(measured * input.spec_.rate), static_cast<std::int64_t>(frames));
-        input.callbacks_.data({static_cast<const std::uint8_t*>(bytes), frames * input.frame_bytes_},
+        const auto* voice = static_cast<const float*>(bytes);
+        input.both_sides_.resize(frames * 2);
+        for (std::size_t i = 0; i < frames; ++i) input.both_sides_[2 * i] = input.both_sides_[2 * i + 1] = voice[i] * kMiddle;
+        input.callbacks_.data({reinterpret_cast<const std::uint8_t*>(input.both_sides_.data()), frames * 2 * sizeof(float)},
                               double(first) / input.spec_.rate);
       }
       pa_stream_drop(stream);
@@ -235,8 +251,9 @@ class PulseInput final : public InputStream {
   std::unique_ptr<PulseConnection> connection_;
   SourceEntry source_;
   InputCallbacks callbacks_;
-  pa_sample_spec spec_;
+  pa_sample_spec spec_;  // what the server sends: one channel
   std::size_t frame_bytes_;
+  std::vector<float> both_sides_;  // the stereo handed on, made again for each fragment
   SteadyStamps stamps_;
   DeviceLatency figures_;
   pa_stream* stream_ = nullptr;
@@ -276,7 +293,7 @@ Result<InputConfig, std::string> PulseMicrophones::default_config(const std::str
   config.format = SampleFormat::f32;
   config.format_name = "32-bit float";
   config.rate = source->spec.rate;
-  config.channels = std::max<std::uint16_t>(source->spec.channels, 1);
+  config.channels = 2;  // the voice, both sides of the middle
   return config;
 }
 

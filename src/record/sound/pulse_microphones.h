@@ -1,9 +1,9 @@
 #pragma once
 // The sound server's sources as microphones (PulseAudio, or PipeWire's PulseAudio service): every source it
 // lists, a device's input or the monitor of an output, by its description, and recorded from as itself. Each
-// stream records 32-bit float at the source's own rate and channel count, so the server only changes the sample
-// format. Ids are "pulse:{the source's name}"; the figures the latency watch reads are fixed for a stream's life,
-// so a take hears the input's latency once rather than with every buffer.
+// stream records the source's channels folded into one, as 32-bit float at the source's own rate, and hands it on
+// as stereo with the voice in the middle. Ids are "pulse:{the source's name}"; the figures the latency watch reads
+// are fixed for a stream's life, so a take hears the input's latency once rather than with every buffer.
 
 #include <memory>
 #include <optional>

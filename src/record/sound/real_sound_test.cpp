@@ -204,8 +204,20 @@ TEST_F(RealSound, TheServersSourcesAreTheMicrophones) {
     record(mic, collector);
     expect_tone(collector);
     const Time delay = collector.chunks().front().delay;
-    EXPECT_LT(delay, Time{});
+    EXPECT_LE(delay, Time{});
     for (const CollectedChunk& chunk : collector.chunks()) ASSERT_EQ(chunk.delay, delay) << "the latency changed";
+    // The voice in the middle: each side carries the half-scale tone at -3 dB, so their sum over the square
+    // root of 2 (the camera movie's one channel) is the tone at its own level.
+    const std::vector<float> both = collector.samples();
+    double left = 0, right = 0;
+    std::size_t frames = 0;
+    for (std::size_t i = both.size() / 4 & ~std::size_t{1}; i + 1 < both.size() * 3 / 4; i += 2, ++frames) {
+      left += double(both[i]) * both[i];
+      right += double(both[i + 1]) * both[i + 1];
+    }
+    ASSERT_GT(frames, 0u);
+    EXPECT_NEAR(std::sqrt(left / double(frames)), 0.25, 0.005);
+    EXPECT_NEAR(std::sqrt(right / double(frames)), 0.25, 0.005);
   }
 
   SoundCollector collector;
