@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -269,6 +270,17 @@ std::vector<std::string> typed_keys(std::string_view text) {
   return keys;
 }
 
+// What a click aims at may be drawn a few frames later than the script's own waits allow on a loaded machine (a
+// sheet that opens, a list that fills, the take panel in its own window): it is looked for again for a while
+// before it's missed.
+ui::Task<void> look_for(ui::App& app, ui::WindowHandle window, std::function<bool()> found) {
+  const ui::Instant started = app.dispatcher().now();
+  while (!found() && app.dispatcher().now() - started < kClickTargetWait) {
+    co_await app.background().timer(milliseconds(100));
+    draw_now(window);
+  }
+}
+
 }  // namespace
 
 Say say_on_stderr() {
@@ -313,22 +325,10 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
       std::error_code ignored;
       while (!std::filesystem::remove(until->path, ignored)) co_await pause(100);
     } else if (const auto* click = std::get_if<step::Click>(&step)) {
-      // What the click aims at may be drawn a few frames later than the script's own waits allow on a loaded
-      // machine (a sheet that opens, a list that fills): it is looked for again for a while before it's missed.
-      const ui::Instant started = app.dispatcher().now();
-      while (!doing.found(click->at) && app.dispatcher().now() - started < kClickTargetWait) {
-        co_await pause(100);
-        draw_now(window);
-      }
+      co_await look_for(app, window, [&] { return doing.found(click->at); });
       doing(*click);
     } else if (const auto* wclick = std::get_if<step::WClick>(&step)) {
-      // The panel draws in a window of its own, on its own frames: a control it is about to draw is waited for
-      // as a click's target is.
-      const ui::Instant started = app.dispatcher().now();
-      while (!doing.panel_has_or_gone(wclick->control) && app.dispatcher().now() - started < kClickTargetWait) {
-        co_await pause(100);
-        draw_now(window);
-      }
+      co_await look_for(app, window, [&] { return doing.panel_has_or_gone(wclick->control); });
       doing(*wclick);
     } else if (const auto* expect = std::get_if<step::Expect>(&step)) {
       const ui::Instant started = app.dispatcher().now();

@@ -475,6 +475,14 @@ std::int64_t probe_number(const Json& stream, std::string_view key) {
   return 0;
 }
 
+// The width and height of the first video stream ffprobe lists, 0 by 0 without one.
+std::pair<std::int64_t, std::int64_t> picture_size(const std::vector<Json>& streams) {
+  for (const Json& stream : streams) {
+    if (probe_text(stream, "codec_type") == "video") return {probe_number(stream, "width"), probe_number(stream, "height")};
+  }
+  return {0, 0};
+}
+
 // The integrated loudness of the file's sound as libebur128 measures ffmpeg's decode of it (48 kHz stereo).
 Result<double, std::string> integrated_loudness(const av::ffmpeg::FFmpeg& ffmpeg, const fs::path& file) {
   const fs::path raw = file.parent_path().parent_path() / (file.filename().string() + ".f32");
@@ -682,13 +690,7 @@ std::string check_screen_shows_desktop(const fs::path& library, double seconds) 
   if (!ffmpeg) return ffmpeg.error();
   auto streams = av::ffmpeg::probe_streams(*ffmpeg, *movie);
   if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie->string(), streams.error().text());
-  std::int64_t width = 0, height = 0;
-  for (const Json& stream : *streams) {
-    if (probe_text(stream, "codec_type") != "video") continue;
-    width = probe_number(stream, "width");
-    height = probe_number(stream, "height");
-    break;
-  }
+  const auto [width, height] = picture_size(*streams);
   if (width <= 0 || height <= 0) return fmt::format("{} has no picture", movie->string());
   auto frame = decoded_frame(*movie, seconds, int(width), int(height));
   if (!frame) return frame.error();
@@ -931,13 +933,7 @@ std::string compare_export_with_render(const fs::path& exports, const fs::path& 
   if (!ffmpeg) return ffmpeg.error();
   auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
   if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  std::int64_t width = 0, height = 0;
-  for (const Json& stream : *streams) {
-    if (probe_text(stream, "codec_type") != "video") continue;
-    width = probe_number(stream, "width");
-    height = probe_number(stream, "height");
-    break;
-  }
+  const auto [width, height] = picture_size(*streams);
   if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
   auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
   if (!decoded) return decoded.error();

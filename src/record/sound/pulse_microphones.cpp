@@ -66,24 +66,18 @@ Result<ServerReading, ServerFailure> read_sources() {
     ServerReading reading;
   } query{&server, {}};
   const PulseConnection::Locked lock(server);
-  pa_context* context = server.context();
-  const bool read_info = server.wait(pa_context_get_server_info(
-      context,
-      [](pa_context*, const pa_server_info* info, void* data) {
-        auto& q = *static_cast<Query*>(data);
-        if (info && info->default_source_name) q.reading.default_name = info->default_source_name;
-        q.connection->wake();
-      },
-      &query));
-  const bool read_sources = read_info && server.wait(pa_context_get_source_info_list(
-                                             context,
-                                             [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                                               auto& q = *static_cast<Query*>(data);
-                                               if (eol == 0 && info) q.reading.sources.push_back(source_entry(*info));
-                                               if (eol != 0) q.connection->wake();
-                                             },
-                                             &query));
-  if (!read_sources) return unexpected(ServerFailure{false, server.error_text()});
+  const std::optional<PulseConnection::Defaults> defaults = server.defaults();
+  if (defaults) query.reading.default_name = defaults->source;
+  const bool listed =
+      defaults && server.wait(pa_context_get_source_info_list(
+                      server.context(),
+                      [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                        auto& q = *static_cast<Query*>(data);
+                        if (eol == 0 && info) q.reading.sources.push_back(source_entry(*info));
+                        if (eol != 0) q.connection->wake();
+                      },
+                      &query));
+  if (!listed) return unexpected(ServerFailure{false, server.error_text()});
   return std::move(query.reading);
 }
 
