@@ -81,6 +81,18 @@
 //                                with each source named (screen: a screen video stream, camera: a camera
 //                                video stream, mic: the camera movie's sound stream), each lasting the
 //                                seconds within half a second over all its segments, as ffprobe reads them
+//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
+//                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
+//                                newest package's screen movie at that time shows nothing but that colour:
+//                                at most 1% of its pixels (the pointer's picture) more than 24 levels off
+//   # e2e: pulse <hz> <amplitude>
+//                                a PulseAudio server of the run's own (one null output, whose monitor is
+//                                the default input) answers the program, and a sine of that frequency and
+//                                amplitude plays into its output from before the start to the end
+//   # e2e: take-mic "<name>" <hz> <rms>
+//                                after the run, the newest package's recording names that microphone, and
+//                                its camera movie's sound is one AAC channel whose tone, a second in from
+//                                either end, has that frequency within 1 Hz and that RMS within 3%
 //   # e2e: services              loopback stand-ins for the account service (a sign-in is approved at once)
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
@@ -166,7 +178,9 @@
 #include "core/json/json.h"
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/testing/checkout.h"
+#include "format/recording/recording_manifest.h"
 #include "format/sv/sv_twin.h"
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
@@ -178,6 +192,8 @@
 #include "media/speech/parakeet/testing/stand_in_model.h"
 #include "media/speech/parakeet_models.h"
 #include "media/web/testing/loopback_site.h"
+#include "record/screen/testing/xvfb_display.h"
+#include "record/sound/testing/private_pulse.h"
 #include "ui/image/png_bytes.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
@@ -459,6 +475,14 @@ std::int64_t probe_number(const Json& stream, std::string_view key) {
   return 0;
 }
 
+// The width and height of the first video stream ffprobe lists, 0 by 0 without one.
+std::pair<std::int64_t, std::int64_t> picture_size(const std::vector<Json>& streams) {
+  for (const Json& stream : streams) {
+    if (probe_text(stream, "codec_type") == "video") return {probe_number(stream, "width"), probe_number(stream, "height")};
+  }
+  return {0, 0};
+}
+
 // The integrated loudness of the file's sound as libebur128 measures ffmpeg's decode of it (48 kHz stereo).
 Result<double, std::string> integrated_loudness(const av::ffmpeg::FFmpeg& ffmpeg, const fs::path& file) {
   const fs::path raw = file.parent_path().parent_path() / (file.filename().string() + ".f32");
@@ -637,6 +661,138 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   return off;
 }
 
+// The first movie, by path, in a folder of that name in the newest package of `library`'s recordings.
+Result<fs::path, std::string> newest_take_movie(const fs::path& library, std::string_view folder) {
+  const std::optional<fs::path> package = newest_package(library);
+  if (!package) return unexpected(fmt::format("no package in {}", library.string()));
+  std::vector<fs::path> movies;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(*package / "recordings", ignored)) {
+    if (entry.is_regular_file(ignored) && entry.path().extension() == ".mov" &&
+        entry.path().parent_path().filename() == folder) {
+      movies.push_back(entry.path());
+    }
+  }
+  if (movies.empty()) return unexpected(fmt::format("no {} movie in {}", folder, package->string()));
+  std::sort(movies.begin(), movies.end());
+  return movies.front();
+}
+
+// The colour the desktop of a `desktop` run is painted.
+constexpr std::uint32_t kDesktopColour = 0x3A6EA5;
+
+// Empty when the newest take's screen movie at the time shows only the desktop's colour (the pointer's
+// picture aside); otherwise how much of it is something else, the frame kept in golden-failures/.
+std::string check_screen_shows_desktop(const fs::path& library, double seconds) {
+  auto movie = newest_take_movie(library, "screen");
+  if (!movie) return movie.error();
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, *movie);
+  if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie->string(), streams.error().text());
+  const auto [width, height] = picture_size(*streams);
+  if (width <= 0 || height <= 0) return fmt::format("{} has no picture", movie->string());
+  auto frame = decoded_frame(*movie, seconds, int(width), int(height));
+  if (!frame) return frame.error();
+  std::uint64_t off = 0;
+  for (const std::uint32_t pixel : frame->pixels) {
+    for (int shift : {16, 8, 0}) {
+      const int d = std::abs(int((pixel >> shift) & 0xFF) - int((kDesktopColour >> shift) & 0xFF));
+      if (d > 24) {
+        ++off;
+        break;
+      }
+    }
+  }
+  const double share = double(off) / double(frame->pixels.size());
+  if (share <= 0.01) return {};
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const fs::path kept = failures / "desktop-frame.png";
+  (void)ui::testing::save_png(*frame, kept.string());
+  return fmt::format("{:.1f}% of the screen movie's frame at {} s is not the desktop's #{:06X} (at most 1%); the "
+                     "frame is at {}",
+                     100 * share, seconds, kDesktopColour, kept.string());
+}
+
+// The microphone a take names and the tone its sound must hold.
+struct TakeMic {
+  std::string name;
+  double hz = 0;
+  double rms = 0;
+};
+
+// "\"<name>\" <hz> <rms>", or none.
+std::optional<TakeMic> take_mic_asked(std::string_view text) {
+  const auto quoted = quoted_name(text);
+  if (!quoted || quoted->second.size() != 2) return std::nullopt;
+  const std::optional<double> hz = number_in(quoted->second[0]);
+  const std::optional<double> rms = number_in(quoted->second[1]);
+  if (!hz || !rms || !(*hz > 0) || !(*rms > 0)) return std::nullopt;
+  return TakeMic{quoted->first, *hz, *rms};
+}
+
+// Empty when the newest take names the microphone and its sound is one AAC channel of the tone; otherwise how
+// it is not.
+std::string check_take_mic(const fs::path& library, const TakeMic& asked) {
+  auto movie = newest_take_movie(library, "camera");
+  if (!movie) return movie.error();
+  const auto manifest_text = read_whole_file(movie->parent_path().parent_path() / "manifest.json");
+  if (!manifest_text) return fmt::format("no manifest beside {}", movie->string());
+  auto manifest = format::RecordingManifestCodec::decode(*manifest_text);
+  if (!manifest) return fmt::format("the take's manifest doesn't read: {}", manifest.error().message);
+  std::string named = "no camera source";
+  for (const format::RecordingSource& source : manifest->sources)
+    if (source.id == "camera") named = source.audio_device_name;
+  if (named != asked.name) return fmt::format("the take names its microphone \"{}\", not \"{}\"", named, asked.name);
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, *movie);
+  if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie->string(), streams.error().text());
+  const Json* sound = nullptr;
+  for (const Json& stream : *streams)
+    if (probe_text(stream, "codec_type") == "audio" && !sound) sound = &stream;
+  if (!sound) return fmt::format("{} has no sound", movie->string());
+  if (probe_text(*sound, "codec_name") != "aac" || probe_number(*sound, "channels") != 1) {
+    return fmt::format("the take's sound is {} of {} channel(s), not one channel of AAC", probe_text(*sound, "codec_name"),
+                       probe_number(*sound, "channels"));
+  }
+  const fs::path raw = library.parent_path() / "take-sound.f32";
+  auto decoded = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                                           movie->string(), "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le",
+                                           raw.string()});
+  if (!decoded) return fmt::format("ffmpeg decoded no sound: {}", decoded.error().text());
+  const auto bytes = read_whole_file(raw);
+  std::error_code ignored;
+  fs::remove(raw, ignored);
+  if (!bytes) return "the take's sound decoded to nothing";
+  std::vector<float> samples(bytes->size() / sizeof(float));
+  std::memcpy(samples.data(), bytes->data(), samples.size() * sizeof(float));
+  constexpr std::size_t kSecond = 48'000;
+  if (samples.size() < 3 * kSecond) return fmt::format("the take's sound lasts {} samples, under 3 s", samples.size());
+  double squares = 0;
+  std::optional<double> first, last;
+  std::size_t crossings = 0;
+  for (std::size_t i = kSecond; i + kSecond < samples.size(); ++i) {
+    squares += double(samples[i]) * samples[i];
+    const float a = samples[i], b = samples[i + 1];
+    if (a < 0 && b >= 0) {
+      const double when = double(i) + a / (a - b);
+      if (!first) first = when;
+      last = when;
+      ++crossings;
+    }
+  }
+  const double rms = std::sqrt(squares / double(samples.size() - 2 * kSecond));
+  const double hz = crossings >= 2 ? double(crossings - 1) / ((*last - *first) / 48'000) : 0;
+  if (std::abs(hz - asked.hz) > 1 || std::abs(rms - asked.rms) > 0.03 * asked.rms) {
+    return fmt::format("the take's sound is a {:.2f} Hz tone of RMS {:.4f}, not {} Hz of RMS {}", hz, rms, asked.hz,
+                       asked.rms);
+  }
+  return {};
+}
+
 // A picture the script asks to show the project as the frame renderer draws it at a time.
 struct RenderedFrame {
   std::string picture;
@@ -777,13 +933,7 @@ std::string compare_export_with_render(const fs::path& exports, const fs::path& 
   if (!ffmpeg) return ffmpeg.error();
   auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
   if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  std::int64_t width = 0, height = 0;
-  for (const Json& stream : *streams) {
-    if (probe_text(stream, "codec_type") != "video") continue;
-    width = probe_number(stream, "width");
-    height = probe_number(stream, "height");
-    break;
-  }
+  const auto [width, height] = picture_size(*streams);
   if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
   auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
   if (!decoded) return decoded.error();
@@ -1129,6 +1279,9 @@ struct Asked {
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
   std::optional<TakeAsked> take;
+  std::optional<double> desktop;                   // the take's screen shows only the desktop at that time
+  std::optional<std::pair<double, double>> pulse;  // a sound server of the run's own: its tone's Hz, amplitude
+  std::optional<TakeMic> take_mic;
   std::optional<std::string> platform;  // the one platform the script plays on
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
@@ -1202,6 +1355,24 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("take ")) {
       asked.take = take_asked(line.substr(5));
       if (!asked.take) asked.unreadable.emplace_back(line);
+    }
+    if (line.starts_with("desktop ")) {
+      asked.desktop = number_in(line.substr(8));
+      if (!asked.desktop || *asked.desktop < 0) asked.unreadable.emplace_back(line);
+    }
+    if (line.starts_with("pulse ")) {
+      const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
+      const std::optional<double> hz = words.size() == 2 ? number_in(words[0]) : std::nullopt;
+      const std::optional<double> amplitude = words.size() == 2 ? number_in(words[1]) : std::nullopt;
+      if (hz && amplitude && *hz > 0 && *hz < 24'000 && *amplitude > 0 && *amplitude <= 1) {
+        asked.pulse = std::pair{*hz, *amplitude};
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("take-mic ")) {
+      asked.take_mic = take_mic_asked(line.substr(9));
+      if (!asked.take_mic) asked.unreadable.emplace_back(line);
     }
     if (line.starts_with("env ")) {
       const std::string_view assignment = line.substr(4);
@@ -1429,7 +1600,39 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
         << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
   }
   if (played != script) std::ofstream(played) << steps;
+  // The run's own sound server, playing its tone from before the start to the end.
+  std::optional<ScratchHome> pulse_home;
+  std::unique_ptr<::corvelin::record::sound::PrivatePulse> pulse;
+  std::optional<av::ChildProcess> tone;
+  if (asked.pulse) {
+    if (!::corvelin::record::sound::PrivatePulse::program("pulseaudio") || !::corvelin::record::sound::PrivatePulse::program("paplay")) {
+      FAIL() << "pulseaudio and paplay are missing (Debian's pulseaudio, pulseaudio-utils)";
+    }
+    pulse_home.emplace("e2e-pulse");
+    auto server = ::corvelin::record::sound::PrivatePulse::start(*pulse_home);
+    ASSERT_TRUE(server) << server.error();
+    pulse = std::move(*server);
+    const fs::path file = pulse_home->root() / "tone.wav";
+    ::corvelin::record::sound::write_tone(file, asked.quit_after + 30, asked.pulse->first, asked.pulse->second);
+    auto playing = pulse->play(file);
+    ASSERT_TRUE(playing) << playing.error();
+    tone.emplace(std::move(*playing));
+    for (const char* name : {"PULSE_SERVER", "PULSE_COOKIE", "PULSE_RUNTIME_PATH"})
+      if (const char* value = std::getenv(name)) variables[name] = value;
+    folder.set_variables(variables);
+  }
+  std::unique_ptr<::corvelin::record::screen::XClient> desktop;
+  if (asked.desktop) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && std::string_view(e2e_platform()) == "xcb") << "desktop needs X11: platform xcb";
+    desktop = ::corvelin::record::screen::XClient::connect(display);
+    ASSERT_TRUE(desktop) << "the harness can't reach the display " << display;
+    desktop->paint_desktop(kDesktopColour);
+  }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
+  // The display is shared with the scripts after this one.
+  desktop.reset();
+  tone.reset();
   const std::string& all = run.finished.error;
 
   EXPECT_EQ(run.finished.status, 0) << all;
@@ -1464,6 +1667,14 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   if (asked.take) {
     const std::string off = check_recorded_take(folder.root() / "library", *asked.take);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  if (asked.desktop) {
+    const std::string off = check_screen_shows_desktop(folder.root() / "library", *asked.desktop);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  if (asked.take_mic) {
+    const std::string off = check_take_mic(folder.root() / "library", *asked.take_mic);
     EXPECT_TRUE(off.empty()) << off;
   }
   const std::optional<fs::path> project =
