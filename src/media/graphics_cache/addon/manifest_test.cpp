@@ -56,6 +56,13 @@ TEST(AddOnManifest, ReadsEveryField) {
   EXPECT_TRUE(manifest->offered);
 }
 
+void set_drop(Object& root, std::string_view folder) {
+  Object rule;
+  rule.set("folder", Json(std::string(folder)));
+  rule.set("prefix", Json("settings"));
+  root.set("drop", Json(Array{Json(std::move(rule))}));
+}
+
 TEST(AddOnManifest, RefusesEveryWrongFieldWithOneSentence) {
   using Change = std::function<void(Object&)>;
   auto in = [](Object& root, std::string_view key) -> Object& { return *root.find(key)->as_object(); };
@@ -95,12 +102,19 @@ TEST(AddOnManifest, RefusesEveryWrongFieldWithOneSentence) {
        "the add-on's manifest: node.tar.gz has no size"},
       {"negative size", [&](Object& r) { in(r, "node_archive").set("size", Json(-1)); },
        "the add-on's manifest: size: expected a UInt64"},
-      {"no chrome archive", [](Object& r) { r.erase("chrome_archive"); }, "the add-on's manifest has no chrome_archive"},
       {"chrome archive without its folder", [&](Object& r) { in(r, "chrome_archive").erase("folder"); },
        "the add-on's manifest: folder: no value for key \"folder\""},
       {"drop rule not an object", [](Object& r) { r.set("drop", Json(Array{Json(1)})); }, "expected an object"},
       {"drop rule without a prefix", [](Object& r) { r.set("drop", Json(Array{Json(Object())})); },
        "the add-on's manifest: folder: no value for key \"folder\""},
+      {"drop rule above the add-on", [](Object& r) { set_drop(r, ".."); },
+       "the add-on's manifest: \"..\" isn't a folder inside the add-on"},
+      {"drop rule two above", [](Object& r) { set_drop(r, "hyperframes/../../x"); },
+       "the add-on's manifest: \"hyperframes/../../x\" isn't a folder inside the add-on"},
+      {"drop rule elsewhere", [](Object& r) { set_drop(r, "/home"); },
+       "the add-on's manifest: \"/home\" isn't a folder inside the add-on"},
+      {"drop rule on the add-on itself", [](Object& r) { set_drop(r, "./"); },
+       "the add-on's manifest: \"./\" isn't a folder inside the add-on"},
       {"no id", [](Object& r) { r.erase("id"); }, "the add-on's manifest: id: no value for key \"id\""},
       {"chrome version not text", [](Object& r) { r.set("chrome", Json(152)); },
        "the add-on's manifest: chrome: expected a string"},
@@ -126,6 +140,14 @@ TEST(AddOnManifest, OptionalListsAndAManifestNotYetOffered) {
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_TRUE(plain->dropped.empty());
   EXPECT_TRUE(plain->left_out.empty());
+
+  // Without its own Chrome the add-on is the Node archive and the packages; the system's shell draws.
+  Json without_chrome = root;
+  without_chrome.as_object()->erase("chrome_archive");
+  auto system_shell = Manifest::parse(to_pretty(without_chrome));
+  ASSERT_TRUE(system_shell) << system_shell.error();
+  ASSERT_EQ(system_shell->parts.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<PackageKind>(system_shell->parts.back().kind));
 
   // Not offered: sizes and digests may wait for the pinning, but what is there is still checked.
   object.set("offered", Json(false));
