@@ -70,12 +70,16 @@ std::map<std::string, std::string> child_environment(const Cli& cli, const fs::p
   env["HYPERFRAMES_FFMPEG_PATH"] = (work / "bin" / "ffmpeg").string();
   env["HYPERFRAMES_FFPROBE_PATH"] = (work / "bin" / "ffprobe").string();
   env["NIMBRELLO_STUB_LOG"] = (work / "stub-calls.log").string();
+  // DO_NOT_TRACK is the common switch the renderer's usage reports also honour.
   for (const char* off : {"HYPERFRAMES_NO_TELEMETRY", "HYPERFRAMES_NO_UPDATE_CHECK", "HYPERFRAMES_NO_AUTO_INSTALL",
-                          "HYPERFRAMES_SKIP_SKILLS"})
+                          "HYPERFRAMES_SKIP_SKILLS", "DO_NOT_TRACK"})
     env[off] = "1";
   env.erase("HYPERFRAMES_STDOUT_IS_TTY");
-  if (cli.browser) env["HYPERFRAMES_BROWSER_PATH"] = cli.browser->string();
-  else env.erase("HYPERFRAMES_BROWSER_PATH");
+  // The renderer's browser library takes the shell from PRODUCER_HEADLESS_SHELL_PATH; its own name is the other.
+  for (const char* browser : {"HYPERFRAMES_BROWSER_PATH", "PRODUCER_HEADLESS_SHELL_PATH"}) {
+    if (cli.browser) env[browser] = cli.browser->string();
+    else env.erase(browser);
+  }
   return env;
 }
 
@@ -158,7 +162,7 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
 
     std::vector<fs::path> programs{renderer.node, renderer.script};
     if (renderer.browser) programs.push_back(*renderer.browser);
-    std::vector<std::string> arguments = sandbox_arguments(work, programs);
+    std::vector<std::string> arguments = sandbox_arguments(work, programs, {package_tree(renderer.script)});
     const std::string fps = fps_text(job.graphic.frame_duration);
     arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
                                        (work / "composition").string(), "--output", (work / "frames").string(),
