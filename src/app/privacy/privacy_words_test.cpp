@@ -40,11 +40,11 @@ TEST(PrivacyWords, HostWordsOfEachKindOfEntry) {
 
 TEST(PrivacyWords, PageHostsCountsEachNameOnce) {
   const auto names = page_hosts();
-  EXPECT_EQ(names.size(), 27u);
+  EXPECT_EQ(names.size(), 25u);
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(names.front(), online::entry(Online::update_checks).hosts[0].name);
   EXPECT_EQ(names[1], online::entry(Online::account).hosts[0].name);  // shared with feedback and Cloud Link
-  EXPECT_EQ(describe(Switches::defaults()), fmt::format("privacy [{}] hosts 27", Switches::defaults().describe()));
+  EXPECT_EQ(describe(Switches::defaults()), fmt::format("privacy [{}] hosts 25", Switches::defaults().describe()));
 }
 
 TEST(PrivacyWords, DumpStatesFollowTheSwitchesExceptForLaterServices) {

@@ -144,9 +144,18 @@ std::string summary() {
   return fmt::format("{} renders it (built in, offline).", kWebViewNameFirst);
 }
 
-std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip, const RenderScene&) const {
+std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip, const RenderScene& scene) const {
   if (!available()) return std::nullopt;
-  return own_visual(clip.clip) ? std::optional(graphics::GraphicStage::source) : std::nullopt;
+  const auto visual = own_visual(clip.clip);
+  if (!visual) return std::nullopt;
+  // A template the web view would draw wrong goes to the outside renderer, where there is one, which draws it
+  // right; without one the web view's render says what it gets wrong.
+  if (hyperframes_graphic::cli().found()) {
+    if (auto text = read_whole_file(composition_path(*visual, scene));
+        text && composition::webkit_lint(page_text(*text, scene.kit_style.get())))
+      return std::nullopt;
+  }
+  return graphics::GraphicStage::source;
 }
 
 std::optional<graphics::GraphicStage> WebKitGraphic::alternate_stage(const SceneClip& clip,
