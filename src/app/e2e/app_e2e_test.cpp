@@ -73,6 +73,10 @@
 //                                "hello world" in the first loud stretch of what it is given), and the run's
 //                                program takes that stand-in's digests as the files' own; its store copies and
 //                                checks it when the person downloads the model
+//   # e2e: renderer-addon        the graphics renderer add-on is in the run's support folder, put there by the
+//                                add-on store's real install from a loopback copy of its pinned parts (the
+//                                set-up script's cache), so its renderer draws with the add-on's Node and the
+//                                system's headless shell
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
 //                                a take records); the other entry does not list it
@@ -185,6 +189,7 @@
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/frame_renderer.h"
+#include "media/graphics_cache/testing/real_addon.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
 #include "media/jobs/model_store.h"
@@ -1267,6 +1272,7 @@ struct Asked {
   bool services = false;
   bool asset_services = false;
   std::optional<int> fal_takes;  // the takes fal's fake makes for the run's generation
+  bool renderer_addon = false;
   bool claude = false;
   bool claude_turn = false;
   bool read_script = false;
@@ -1307,6 +1313,7 @@ Asked asked_by(const std::string& script) {
     if (line == "kit-sounds") asked.kit_sounds = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "speech-model") asked.speech_model = true;
+    if (line == "renderer-addon") asked.renderer_addon = true;
     if (line == "services") asked.services = true;
     if (line == "asset-services") asked.asset_services = true;
     if (line.starts_with("fal ")) {
@@ -1452,6 +1459,13 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     auto overlays = make_overlays(folder.root());
     ASSERT_TRUE(overlays) << overlays.error();
     asked.variables["CORVELIN_OVERLAYS"] = overlays->string();
+  }
+  if (asked.renderer_addon) {
+    // The entries refuse a skip: without the parts the script fails, saying why.
+    const std::optional<std::string> missing = graphics_cache::testing::real_addon_missing();
+    ASSERT_FALSE(missing) << *missing;
+    auto installed = graphics_cache::testing::install_real_addon(folder.root() / "support" / "Renderer");
+    ASSERT_TRUE(installed) << installed.error();
   }
   if (asked.speech_model) {
     auto host = make_model_host(folder.root());
