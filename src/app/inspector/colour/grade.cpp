@@ -370,10 +370,9 @@ std::vector<std::pair<std::vector<Effect>, MediaItem>> held_looks(const Project&
     if (!media) continue;
     SVLookGrade grade = SVLookGrade::from_look(media->look);
     if (!change(grade, control, input)) continue;
-    MediaItem copy = *media;
-    copy.look = grade.applied(media->look);
-    std::vector<Effect> effects = copy.look;
-    looks.emplace_back(std::move(effects), std::move(copy));
+    // The item goes with its look as committed: the viewer shows the live look only over that one, so a
+    // later commit of another look is never covered by a preview made before it.
+    looks.emplace_back(grade.applied(media->look), *media);
   }
   return looks;
 }
