@@ -53,8 +53,8 @@
 //                                picture's size) the channels differ by at most 3 levels on average, the
 //                                rectangle (in the picture's pixels: where a title covers it) left out
 //   # e2e: pixel <name> <x>,<y> <RRGGBB>
-//                                the script's picture "<name>.png" is that colour at that point of the window
-//                                (the mean of the 5×5 pixels around it), within 3 levels a channel
+//                                the script's picture "<name>.png" is that colour at that point of it (the
+//                                mean of the 5×5 pixels around it), within 3 levels a channel
 //   # e2e: rendered <name> <seconds>
 //                                (with open) the script's picture "<name>.png" is the frame renderer's image
 //                                of the package's project as the run left it, at that time, within 3 levels a
@@ -670,7 +670,7 @@ std::optional<MovieFrame> movie_frame_asked(std::string_view text) {
   return asked;
 }
 
-// A picture the script asks to be one colour at a point of the window.
+// A picture the script asks to be one colour at a point of it.
 struct PixelAsked {
   std::string picture;
   int x = 0;
