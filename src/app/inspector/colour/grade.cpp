@@ -384,9 +384,11 @@ Row adjust(const SVLookGrade& grade, std::string_view name, std::string_view lab
 
 Card section_card(const std::set<SVGradeSection>& compare, const SVLookGrade& grade, SVGradeSection section,
                   std::string subtitle, std::vector<Row> rows) {
-  SectionHead head{std::move(subtitle), grade.changed(section), !grade.sections_off.contains(section),
-                   compare.contains(section), section};
-  return Card{std::string(section_title(section)), std::move(rows), std::nullopt, std::nullopt, std::move(head)};
+  const bool on = !grade.sections_off.contains(section);
+  SectionHead head{std::move(subtitle), grade.changed(section), on, compare.contains(section), section};
+  // Every section can be switched off to compare and reset from its head.
+  return Card{std::string(section_title(section)), std::move(rows), std::nullopt, CardSwitch{"", true, on},
+              std::move(head)};
 }
 
 colour_wheels::HueAndAmount puck_value(double x, double y, double previous_hue) {

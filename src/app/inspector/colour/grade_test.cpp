@@ -260,6 +260,19 @@ TEST(Grade, ANeutralGradeShowsEverySectionAndNoResetAll) {
   EXPECT_EQ(std::tuple(wheels[2].level.min, wheels[2].level.max), std::tuple(-100.0, 100.0));
 }
 
+TEST(Grade, EverySectionHeadCarriesItsSwitch) {
+  SVLookGrade grade;
+  grade.sections_off = {SVGradeSection::light};
+  for (const SVGradeSection section : {SVGradeSection::look, SVGradeSection::light, SVGradeSection::colour,
+                                       SVGradeSection::wheels, SVGradeSection::mixer, SVGradeSection::vignette}) {
+    const Card card = section_card({}, grade, section, "", {});
+    const bool on = section != SVGradeSection::light;
+    EXPECT_EQ(card.switch_, (CardSwitch{"", true, on})) << static_cast<int>(section);
+    ASSERT_TRUE(card.head);
+    EXPECT_EQ(card.head->on, on);
+  }
+}
+
 TEST(Grade, AChangedGradeShowsItsLookNotesAndResetAll) {
   const std::vector<Effect> look = {
       fx("lut", {{"path", ParamValue::string("elsewhere/Old.Film.cube")}, {"intensity", ParamValue::number(0.8)}}),
