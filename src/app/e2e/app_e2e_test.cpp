@@ -41,6 +41,8 @@
 //                                start with the first-run sheet and the permissions walk already seen, so
 //                                neither covers anything
 //   # e2e: settings <members>    those JSON members ("key":value, ...) are added to that settings file
+//   # e2e: stored <text>         after the run that settings file holds the text ("\"prompterSpeed\" : 1.75",
+//                                as the program writes its members)
 //   # e2e: movie <generator> [<seconds>]
 //                                (with open) that recording is a movie the ffmpeg program makes for the run
 //                                from its picture generator of that name (testsrc2), with the options
@@ -1162,6 +1164,7 @@ struct Asked {
   std::vector<std::string> luts;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
+  std::vector<std::string> stored;  // texts the settings file holds after the run
   bool kits = false;
   bool kit_logo = false;
   bool kit_sounds = false;
@@ -1203,6 +1206,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
+    if (line.starts_with("stored ")) asked.stored.emplace_back(line.substr(7));
     if (line == "kits") asked.kits = true;
     if (line == "kit-logo") asked.kit_logo = true;
     if (line == "kit-sounds") asked.kit_sounds = true;
@@ -1522,6 +1526,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   for (const RenderedFrame& frame : asked.rendered) {
     const std::string off = compare_with_render(folder.root(), package->twin(), frame);
     EXPECT_TRUE(off.empty()) << off;
+  }
+  if (!asked.stored.empty()) {
+    const auto settings = read_whole_file(folder.root() / "support" / "settings.json");
+    ASSERT_TRUE(settings.has_value()) << "no settings file after the run";
+    for (const std::string& text : asked.stored)
+      EXPECT_NE(settings->find(text), std::string::npos) << "the settings file holds no " << text << " in\n" << *settings;
   }
   for (const PixelAsked& pixel : asked.pixels) {
     const std::string off = check_pixel(folder.root(), pixel);
