@@ -41,9 +41,12 @@
 //                                start with the first-run sheet and the permissions walk already seen, so
 //                                neither covers anything
 //   # e2e: settings <members>    those JSON members ("key":value, ...) are added to that settings file
+//   # e2e: stored <text>         after the run that settings file holds the text ("\"prompterSpeed\" : 1.75",
+//                                as the program writes its members)
 //   # e2e: movie <generator> [<seconds>]
 //                                (with open) that recording is a movie the ffmpeg program makes for the run
-//                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
+//                                from its picture generator of that name (testsrc2), with the options
+//                                written after it ("color=c=0x2F63C7", a flat colour): 1920×1080 at 30 fps,
 //                                6 s (unless told) of H.264 with a keyframe every 30 frames, BT.709 levels
 //                                and tags
 //   # e2e: movie-frame <name> <seconds> [<x>,<y>,<w>,<h>]
@@ -51,6 +54,9 @@
 //                                against ffmpeg's own decode of it (the BT.709 matrix, scaled to the
 //                                picture's size) the channels differ by at most 3 levels on average, the
 //                                rectangle (in the picture's pixels: where a title covers it) left out
+//   # e2e: pixel <name> <x>,<y> <RRGGBB>
+//                                the script's picture "<name>.png" is that colour at that point of it (the
+//                                mean of the 5×5 pixels around it), within 3 levels a channel
 //   # e2e: rendered <name> <seconds>
 //                                (with open) the script's picture "<name>.png" is the frame renderer's image
 //                                of the package's project as the run left it, at that time, within 3 levels a
@@ -269,15 +275,17 @@ Result<std::map<std::string, std::string>, std::string> make_model_host(const fs
                                              (checkout::build() / "lib/corvelin/libonnxruntime.so").string()}};
 }
 
-// The movie of ffmpeg's picture generator `generator` in `folder`: the size and rate of the recordings, a
-// keyframe a second, converted to video levels with the BT.709 matrix and tagged as such. x264 with threads
-// makes choices that depend on how many it runs, so one encoder thread keeps the movie, and the pictures
-// compared with goldens, the same on every machine.
+// The movie of ffmpeg's picture generator `generator` (its name, then "=" and its own options when it has
+// some) in `folder`: the size and rate of the recordings, a keyframe a second, converted to video levels with
+// the BT.709 matrix and tagged as such. x264 with threads makes choices that depend on how many it runs, so
+// one encoder thread keeps the movie, and the pictures compared with goldens, the same on every machine.
 Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator, double seconds) {
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return unexpected(ffmpeg.error());
-  const fs::path movie = folder / (generator + ".mp4");
-  const std::string source = fmt::format("{}=size=1920x1080:rate=30:duration={}", generator, seconds);
+  const std::size_t options = generator.find('=');
+  const fs::path movie = folder / (generator.substr(0, options) + ".mp4");
+  const std::string source = fmt::format("{}{}size=1920x1080:rate=30:duration={}", generator,
+                                         options == std::string::npos ? "=" : ":", seconds);
   std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         source};
   for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
@@ -825,6 +833,53 @@ std::optional<MovieFrame> movie_frame_asked(std::string_view text) {
   return asked;
 }
 
+// A picture the script asks to be one colour at a point of it.
+struct PixelAsked {
+  std::string picture;
+  int x = 0;
+  int y = 0;
+  std::uint32_t rgb = 0;
+};
+
+// "<name> <x>,<y> <RRGGBB>", or none.
+std::optional<PixelAsked> pixel_asked(std::string_view text) {
+  const std::vector<std::string_view> words = split_at_whitespace(text);
+  if (words.size() != 3 || words[2].size() != 6) return std::nullopt;
+  PixelAsked asked;
+  asked.picture = std::string(words[0]);
+  char extra = 0;
+  if (std::sscanf(std::string(words[1]).c_str(), "%d,%d%c", &asked.x, &asked.y, &extra) != 2) return std::nullopt;
+  const auto [end, error] = std::from_chars(words[2].data(), words[2].data() + 6, asked.rgb, 16);
+  if (error != std::errc() || end != words[2].data() + 6) return std::nullopt;
+  return asked;
+}
+
+// Empty when the script's picture shows the colour asked for at its point; otherwise what it shows there.
+std::string check_pixel(const fs::path& folder, const PixelAsked& asked) {
+  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
+  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+  int sums[3] = {0, 0, 0};
+  int counted = 0;
+  for (int y = asked.y - 2; y <= asked.y + 2; ++y) {
+    for (int x = asked.x - 2; x <= asked.x + 2; ++x) {
+      if (x < 0 || y < 0 || x >= shown->width || y >= shown->height) continue;
+      const std::uint32_t pixel = shown->at(x, y);
+      for (int c = 0; c < 3; ++c) sums[c] += static_cast<int>((pixel >> (16 - 8 * c)) & 0xFF);
+      ++counted;
+    }
+  }
+  if (counted == 0) return fmt::format("{}.png has no point {},{}", asked.picture, asked.x, asked.y);
+  std::uint32_t mean = 0;
+  bool near = true;
+  for (int c = 0; c < 3; ++c) {
+    const int channel = (sums[c] + counted / 2) / counted;
+    mean = (mean << 8) | static_cast<std::uint32_t>(channel);
+    near = near && std::abs(channel - static_cast<int>((asked.rgb >> (16 - 8 * c)) & 0xFF)) <= 3;
+  }
+  if (near) return {};
+  return fmt::format("{}.png at {},{} is {:06X}, not {:06X}", asked.picture, asked.x, asked.y, mean, asked.rgb);
+}
+
 // How far `shown` is from `decoded` outside the area: each channel's mean absolute difference over the pixels
 // counted, and which share of them is off by more than 16 levels in some channel.
 struct Difference {
@@ -1264,6 +1319,7 @@ struct Asked {
   std::vector<std::string> luts;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
+  std::vector<std::string> stored;  // texts the settings file holds after the run
   bool kits = false;
   bool kit_logo = false;
   bool kit_sounds = false;
@@ -1284,6 +1340,7 @@ struct Asked {
   std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
+  std::vector<PixelAsked> pixels;
   std::optional<TakeAsked> take;
   std::optional<double> desktop;                   // the take's screen shows only the desktop at that time
   std::optional<std::pair<double, double>> pulse;  // a sound server of the run's own: its tone's Hz, amplitude
@@ -1308,6 +1365,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
+    if (line.starts_with("stored ")) asked.stored.emplace_back(line.substr(7));
     if (line == "kits") asked.kits = true;
     if (line == "kit-logo") asked.kit_logo = true;
     if (line == "kit-sounds") asked.kit_sounds = true;
@@ -1397,6 +1455,13 @@ Asked asked_by(const std::string& script) {
       const double at = std::strtod(seconds.c_str(), &end);
       if (!seconds.empty() && end == seconds.c_str() + seconds.size() && at >= 0) {
         asked.rendered.push_back(RenderedFrame{std::string(words[0]), at});
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("pixel ")) {
+      if (auto pixel = pixel_asked(line.substr(6))) {
+        asked.pixels.push_back(std::move(*pixel));
       } else {
         asked.unreadable.emplace_back(line);
       }
@@ -1677,6 +1742,16 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   for (const RenderedFrame& frame : asked.rendered) {
     const std::string off = compare_with_render(folder.root(), package->twin(), frame);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  if (!asked.stored.empty()) {
+    const auto settings = read_whole_file(folder.root() / "support" / "settings.json");
+    ASSERT_TRUE(settings.has_value()) << "no settings file after the run";
+    for (const std::string& text : asked.stored)
+      EXPECT_NE(settings->find(text), std::string::npos) << "the settings file holds no " << text << " in\n" << *settings;
+  }
+  for (const PixelAsked& pixel : asked.pixels) {
+    const std::string off = check_pixel(folder.root(), pixel);
     EXPECT_TRUE(off.empty()) << off;
   }
   if (asked.take) {
