@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -180,8 +179,6 @@ std::size_t frames_in_flight(const char* value) {
   return std::max<std::size_t>(static_cast<std::size_t>(count), 1);
 }
 
-std::size_t drawing_lanes(unsigned hardware) { return hardware >= 6 ? 3 : hardware >= 2 ? 2 : 1; }
-
 Time frame_time(std::size_t n, Time read_from, Time step) {
   if (n == 0) return read_from;
   std::int64_t first = read_from.flicks / step.flicks;
@@ -328,170 +325,33 @@ class ContextPending final : public frame_feed::PendingPicture {
   image::Pending420v pending_;
 };
 
-// What a plain picture needs to reach the output's size: a pool of pictures of that size and a converter, one
-// of each for every thread that scales.
+// What plain pictures need to reach the output's size: pooled pictures of that size and their converter, used
+// on the read-back thread alone.
 struct Scaling {
   std::shared_ptr<encode::PixelPool> pool;
   av::libav::Scaler scaler;
 };
 
-// The picture's own planes when it has the output's size, else the picture scaled into a pooled one of that size.
-Result<frame_feed::Picture, std::string> handed_on(const image::PlainPicture& plain, std::uint32_t width,
-                                                   std::uint32_t height, Scaling& scaling) {
-  std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain.frame, plain.source);
-  if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
-  if (plain.frame->width == width && plain.frame->height == height) {
-    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
-  }
-  if (!scaling.pool) scaling.pool = encode::make_pool(width, height, PixelLayout::video_range_420);
-  av::libav::Frame out = scaling.pool ? scaling.pool->frame() : nullptr;
-  if (!out || scaling.scaler.convert(in_place->frame(), *out, false) != av::libav::Scaler::Outcome::done) {
-    return unexpected(std::string("a decoded picture couldn't be scaled"));
-  }
-  return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain.frame->time));
-}
-
-// Frames worked on side by side: each lane is a thread with an image context of its own (a context draws one
-// frame at a time, and a frame's serial steps leave most of its workers idle) and its own scaling, and the lanes
-// take the frames in turn. Pictures are waited for in the order the frames were handed in, so the lanes keep in
-// step.
-class WorkLanes {
- public:
-  using Done = Result<frame_feed::Picture, std::string>;
-  struct Tools {
-    image::Context& context;
-    Scaling& scaling;
-  };
-  using Work = std::function<Done(Tools&)>;
-
-  // None when a lane's thread can't start.
-  static std::unique_ptr<WorkLanes> start(std::size_t lanes, unsigned workers) {
-    auto made = std::unique_ptr<WorkLanes>(new WorkLanes());
-    try {
-      for (std::size_t i = 0; i < lanes; ++i) {
-        auto lane = std::make_unique<Lane>();
-        lane->context = image::Context::create(workers);
-        Lane& running = *lane;
-        made->lanes_.push_back(std::move(lane));
-        running.thread = std::thread([&running, all = made.get()] { all->work(running); });
-      }
-    } catch (const std::system_error&) {
-      return nullptr;
-    }
-    return made;
-  }
-
-  WorkLanes(const WorkLanes&) = delete;
-  WorkLanes& operator=(const WorkLanes&) = delete;
-  ~WorkLanes() {
-    for (const auto& lane : lanes_) {
-      {
-        const std::lock_guard lock(lane->mutex);
-        lane->stopping = true;
-      }
-      lane->wake.notify_all();
-    }
-    for (const auto& lane : lanes_) {
-      if (lane->thread.joinable()) lane->thread.join();
-    }
-  }
-
-  // The work goes to the next lane in turn; its picture, or its message, comes through the future.
-  std::future<Done> submit(Work work) {
-    Lane& lane = *lanes_[next_++ % lanes_.size()];
-    std::promise<Done> promise;
-    std::future<Done> done = promise.get_future();
-    {
-      const std::lock_guard lock(lane.mutex);
-      lane.jobs.push_back(Job{std::move(work), std::move(promise)});
-    }
-    lane.wake.notify_one();
-    return done;
-  }
-
-  image::Context& first_context() { return *lanes_.front()->context; }
-
-  // A picture the encoder is done with: a later frame of any lane is read back into its planes.
-  void reuse(DecodedFrame frame) {
-    const std::lock_guard lock(spares_mutex_);
-    if (spares_.size() < 2 * lanes_.size()) spares_.push_back(std::move(frame));
-  }
-
-  // A spare picture for `context` to read its next frame back into.
-  void lend_spare(image::Context& context) {
-    std::optional<DecodedFrame> spare;
-    {
-      const std::lock_guard lock(spares_mutex_);
-      if (spares_.empty()) return;
-      spare = std::move(spares_.back());
-      spares_.pop_back();
-    }
-    context.reuse_420v(std::move(*spare));
-  }
-
- private:
-  struct Job {
-    Work work;
-    std::promise<Done> done;
-  };
-  struct Lane {
-    std::shared_ptr<image::Context> context;
-    Scaling scaling;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    bool stopping = false;
-  };
-
-  WorkLanes() = default;
-
-  void work(Lane& lane) {
-    name_this_thread("ZevedoVurudi export drawing");
-    Tools tools{*lane.context, lane.scaling};
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock lock(lane.mutex);
-        lane.wake.wait(lock, [&] { return lane.stopping || !lane.jobs.empty(); });
-        if (lane.stopping) return;
-        job = std::move(lane.jobs.front());
-        lane.jobs.pop_front();
-      }
-      Done done = job.work(tools);
-      // What the work held (the frame's image and its sources) goes before the picture is taken.
-      job.work = nullptr;
-      job.done.set_value(std::move(done));
-    }
-  }
-
-  std::vector<std::unique_ptr<Lane>> lanes_;
-  std::size_t next_ = 0;
-  std::mutex spares_mutex_;
-  std::vector<DecodedFrame> spares_;
-};
-
-class LanePending final : public frame_feed::PendingPicture {
- public:
-  explicit LanePending(std::future<WorkLanes::Done> done) : done_(std::move(done)) {}
-  Result<frame_feed::Picture, std::string> finish() override {
-    try {
-      return done_.get();
-    } catch (const std::future_error&) {
-      return unexpected(std::string("the export's drawing stopped"));
-    }
-  }
-
- private:
-  std::future<WorkLanes::Done> done_;
-};
-
-// A plain picture at the output's size, or one scaled on the read-back thread when there are no lanes.
+// A plain picture on its way. Finished on the read-back thread: the picture's own planes when it has the
+// output's size, else the picture scaled into a pooled one of that size.
 class HandedOn final : public frame_feed::PendingPicture {
  public:
   HandedOn(image::PlainPicture plain, std::uint32_t width, std::uint32_t height, Scaling& scaling)
       : plain_(std::move(plain)), width_(width), height_(height), scaling_(scaling) {}
-  Result<frame_feed::Picture, std::string> finish() override { return handed_on(plain_, width_, height_, scaling_); }
+
+  Result<frame_feed::Picture, std::string> finish() override {
+    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
+    if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
+    if (plain_.frame->width == width_ && plain_.frame->height == height_) {
+      return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
+    }
+    if (!scaling_.pool) scaling_.pool = encode::make_pool(width_, height_, PixelLayout::video_range_420);
+    av::libav::Frame out = scaling_.pool ? scaling_.pool->frame() : nullptr;
+    if (!out || scaling_.scaler.convert(in_place->frame(), *out, false) != av::libav::Scaler::Outcome::done) {
+      return unexpected(std::string("a decoded picture couldn't be scaled"));
+    }
+    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain_.frame->time));
+  }
 
  private:
   image::PlainPicture plain_;
@@ -500,78 +360,39 @@ class HandedOn final : public frame_feed::PendingPicture {
   Scaling& scaling_;
 };
 
-// Draws and scales side by side on `lanes` lanes of `workers` workers each, made when the first frame needs one;
-// with a single lane, or when the lanes' threads can't start, on the given context and the read-back thread.
+// The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is.
 class ContextGpu final : public frame_feed::Gpu {
  public:
-  ContextGpu(image::Context& context, const Rect& extent, std::size_t lanes, unsigned workers)
+  ContextGpu(image::Context& context, const Rect& extent)
       : context_(context),
         extent_(extent),
         width_(static_cast<std::uint32_t>(extent.width)),
-        height_(static_cast<std::uint32_t>(extent.height)),
-        lane_count_(lanes),
-        workers_(workers) {}
+        height_(static_cast<std::uint32_t>(extent.height)) {}
 
   Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> submit(const image::Image& image,
                                                                           bool hand_on) override {
-    std::optional<image::PlainPicture> plain = hand_on ? image::plain_picture(image, extent_) : std::nullopt;
-    const bool scaled = plain && (plain->frame->width != width_ || plain->frame->height != height_);
-    if (plain && !scaled) {
-      return std::unique_ptr<frame_feed::PendingPicture>(
-          std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
-    }
-    if (WorkLanes* lanes = work_lanes()) {
-      WorkLanes::Work work;
-      if (plain) {
-        work = [plain = std::move(*plain), width = width_, height = height_](WorkLanes::Tools& tools) {
-          return handed_on(plain, width, height, tools.scaling);
-        };
-      } else {
-        work = [image, extent = extent_, lanes](WorkLanes::Tools& tools) -> WorkLanes::Done {
-          lanes->lend_spare(tools.context);
-          auto picture = tools.context.finish_420v(tools.context.submit_420v(image, extent));
-          if (!picture) return unexpected(std::move(picture.error().text));
-          return frame_feed::Picture(std::move(*picture));
-        };
+    if (hand_on) {
+      if (std::optional<image::PlainPicture> plain = image::plain_picture(image, extent_)) {
+        return std::unique_ptr<frame_feed::PendingPicture>(
+            std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
       }
-      return std::unique_ptr<frame_feed::PendingPicture>(std::make_unique<LanePending>(lanes->submit(std::move(work))));
-    }
-    if (plain) {
-      return std::unique_ptr<frame_feed::PendingPicture>(
-          std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
     }
     return std::unique_ptr<frame_feed::PendingPicture>(
         std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
   }
-  // On the read-back thread; the first lane's context serves it as well as its own lane.
   Result<DecodedFrame, std::string> redraw(const image::Image& image) override {
-    image::Context& context = lanes_ ? lanes_->first_context() : context_;
-    auto picture = context.try_render_420v(image, extent_);
+    auto picture = context_.try_render_420v(image, extent_);
     if (!picture) return unexpected(std::move(picture.error().text));
     return std::move(*picture);
   }
-  void reuse(DecodedFrame frame) override {
-    if (lanes_) return lanes_->reuse(std::move(frame));
-    context_.reuse_420v(std::move(frame));
-  }
+  void reuse(DecodedFrame frame) override { context_.reuse_420v(std::move(frame)); }
 
  private:
-  WorkLanes* work_lanes() {
-    if (lane_count_ > 1 && !lanes_) {
-      lanes_ = WorkLanes::start(lane_count_, workers_);
-      if (!lanes_) lane_count_ = 1;
-    }
-    return lanes_.get();
-  }
-
   image::Context& context_;
   Rect extent_;
   std::uint32_t width_;
   std::uint32_t height_;
-  std::size_t lane_count_;
-  unsigned workers_;
-  Scaling scaling_;                  // the read-back thread's
-  std::unique_ptr<WorkLanes> lanes_;  // last: its threads end before the rest goes
+  Scaling scaling_;  // the read-back thread's
 };
 
 class EncoderPictures final : public frame_feed::Pictures {
@@ -603,21 +424,15 @@ Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& compositi
   StreamComposer composer(composition, read_from, start + duration, stream_wait);
   // The shared context also starts the idle trimmer.
   image::Context& context = idle_trim::shared_context();
-  const Rect extent{0, 0, composition.size.first, composition.size.second};
-  const unsigned hardware = std::max(std::thread::hardware_concurrency(), 1u);
-  const std::size_t lanes = frame_feed::drawing_lanes(hardware);
-  ContextGpu gpu(context, extent, lanes, std::max(hardware / static_cast<unsigned>(lanes), 1u));
+  ContextGpu gpu(context, Rect{0, 0, composition.size.first, composition.size.second});
   EncoderPictures pictures(encoder);
-  // Every lane drawing, one frame being read back and one composed.
-  const char* asked = std::getenv("CORVELIN_EXPORT_IN_FLIGHT");
-  const std::size_t in_flight = asked ? frame_feed::frames_in_flight(asked) : lanes + 2;
   const frame_feed::Plan plan{read_from,
                               start,
                               duration,
                               hold,
                               composition.scene ? composition.scene->frame_duration : Time{},
                               frame_duration,
-                              in_flight,
+                              frame_feed::frames_in_flight(std::getenv("CORVELIN_EXPORT_IN_FLIGHT")),
                               trace};
   const frame_feed::Seams seams{[&] { return stop.load() || is_cancelled(); },
                                 [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }};

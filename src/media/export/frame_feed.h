@@ -21,13 +21,9 @@
 
 namespace corvelin::render::frame_feed {
 
-// The frames in flight for a value of CORVELIN_EXPORT_IN_FLIGHT: an optional '+' and decimal digits that fit 64
-// bits, 0 counting as 1; anything else (null included) gives 3. Unset, the export keeps every drawing lane busy.
+// The frames in flight for a value of CORVELIN_EXPORT_IN_FLIGHT (null when unset): an optional '+' and decimal
+// digits that fit 64 bits, 0 counting as 1; anything else gives 3.
 std::size_t frames_in_flight(const char* value);
-
-// How many frames are drawn side by side on a machine of `hardware` threads: a context draws one frame at a time,
-// with its workers idle through the frame's serial steps, so three lanes keep a larger machine busy.
-std::size_t drawing_lanes(unsigned hardware);
 
 // The frame time of frame `n` when reading starts at `read_from` on a grid of `step`.
 Time frame_time(std::size_t n, Time read_from, Time step);
