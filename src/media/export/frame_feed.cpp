@@ -138,6 +138,7 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
   while (std::optional<Item> item = channel.receive()) {
     if (seams.stopped && seams.stopped()) continue;
     const Clock::time_point waited = Clock::now();
+    if (!item->pending->drawn()) ++totals.handed_on;
     Result<Picture, std::string> picture = item->pending->finish();
     item->pending.reset();
     if (!picture) {
@@ -146,7 +147,6 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
       if (!redrawn) return unexpected(compositor(std::move(redrawn.error())));
       picture = Picture(std::move(*redrawn));
     }
-    if (!std::holds_alternative<DecodedFrame>(*picture)) ++totals.handed_on;
     pictures.note_progress();
     totals.gpu += seconds_since(waited);
 
@@ -314,10 +314,19 @@ class ContextPending final : public frame_feed::PendingPicture {
  public:
   ContextPending(image::Context& context, image::Pending420v pending)
       : context_(context), pending_(std::move(pending)) {}
+  // The encoder reads the drawn planes where they are, and once it lets go of them they go back to the context
+  // for a later frame to be read back into.
   Result<frame_feed::Picture, std::string> finish() override {
     auto picture = context_.finish_420v(std::move(pending_));
     if (!picture) return unexpected(std::move(picture.error().text));
-    return frame_feed::Picture(std::move(*picture));
+    image::Context& context = context_;
+    const std::shared_ptr<DecodedFrame> owner(new DecodedFrame(std::move(*picture)), [&context](DecodedFrame* frame) {
+      context.reuse_420v(std::move(*frame));
+      delete frame;
+    });
+    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*owner, owner);
+    if (!in_place) return frame_feed::Picture(*owner);
+    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
   }
 
  private:
@@ -339,6 +348,7 @@ class HandedOn final : public frame_feed::PendingPicture {
   HandedOn(image::PlainPicture plain, std::uint32_t width, std::uint32_t height, Scaling& scaling)
       : plain_(std::move(plain)), width_(width), height_(height), scaling_(scaling) {}
 
+  bool drawn() const override { return false; }
   Result<frame_feed::Picture, std::string> finish() override {
     std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
     if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));

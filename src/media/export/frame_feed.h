@@ -46,6 +46,8 @@ class PendingPicture {
   virtual ~PendingPicture() = default;
   // The engine's message on failure.
   virtual Result<Picture, std::string> finish() = 0;
+  // False for a plain picture that goes on undrawn.
+  virtual bool drawn() const { return true; }
 };
 
 // The GPU image engine's 4:2:0 output to the composition's output rectangle.

@@ -1,6 +1,6 @@
 // Frames that are one plain decoded picture go to the encoder as that picture, undrawn; every other frame is
-// drawn. The sources are made by the ffmpeg command; the encoder is a session that keeps a copy of each picture
-// with the way it came.
+// drawn. The sources are made by the ffmpeg command; the encoder is a session that keeps a copy of each picture,
+// and the export's trace line counts the pictures that went on undrawn.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,6 @@ constexpr double kSeconds = 0.5;
 struct Kept {
   Time time;
   DecodedFrame frame;
-  bool handed_on = false;  // read in place rather than drawn by the engine
 };
 
 struct KeptFrames {
@@ -53,13 +53,13 @@ class KeepingSession final : public av::EncoderSession {
       : output_(std::move(output)), kept_(std::move(kept)) {}
 
   Result<void, av::EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override {
-    return keep(frame, false, presentation, duration);
+    return keep(frame, presentation, duration);
   }
   Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer& buffer, Time presentation,
                                                      Time duration) override {
     std::optional<DecodedFrame> frame = buffer.decoded();
     if (!frame) return unexpected(av::kInvalidParameter);
-    return keep(*frame, true, presentation, duration);
+    return keep(*frame, presentation, duration);
   }
   void complete_frames() override {}
   void invalidate() override {}
@@ -68,10 +68,10 @@ class KeepingSession final : public av::EncoderSession {
   std::optional<std::string> encoder_name() override { return "keeping"; }
 
  private:
-  Result<void, av::EncodeStatus> keep(const DecodedFrame& frame, bool handed_on, Time presentation, Time duration) {
+  Result<void, av::EncodeStatus> keep(const DecodedFrame& frame, Time presentation, Time duration) {
     {
       const std::lock_guard lock(kept_->mutex);
-      kept_->frames.push_back(Kept{presentation, frame, handed_on});
+      kept_->frames.push_back(Kept{presentation, frame});
     }
     av::SampleParts parts{{1}, presentation, presentation, duration, true};
     (*output_)(av::EncodedSample(std::move(parts), std::make_shared<av::PortableFormat>()));
@@ -152,8 +152,12 @@ class PlainFrames : public ::testing::Test {
     return made;
   }
 
-  // Every picture the export hands its encoder, in order.
-  std::vector<Kept> exported(const Project& p) {
+  struct Exported {
+    std::vector<Kept> frames;  // every picture the export handed its encoder, in order
+    int handed_on = -1;        // of them the plain pictures that went on undrawn; -1 without a trace line
+  };
+
+  Exported exported(const Project& p) {
     auto kept = std::make_shared<KeptFrames>();
     ExportPreset preset = ExportPreset::delivery();
     preset.frame_height = kHeight;
@@ -165,9 +169,16 @@ class PlainFrames : public ::testing::Test {
             std::make_unique<KeepingSession>(std::move(out), kept));
       });
     };
+    ::setenv("CORVELIN_EXPORT_TRACE", "1", 1);
+    ::testing::internal::CaptureStderr();
     const auto result = pipeline->run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("CORVELIN_EXPORT_TRACE");
     EXPECT_TRUE(result) << result.error().text();
-    return std::move(kept->frames);
+    Exported out{std::move(kept->frames), -1};
+    std::smatch count;
+    if (std::regex_search(said, count, std::regex(R"(, ([0-9]+) handed on\))"))) out.handed_on = std::stoi(count[1]);
+    return out;
   }
 
   fs::path dir_ = fs::temp_directory_path() / ("corvelin-plain-frames-" + std::to_string(::getpid()));
@@ -193,11 +204,11 @@ TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
   for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.name);
     const Project p = project(layout.tracks);
-    const std::vector<Kept> frames = exported(p);
-    ASSERT_EQ(frames.size(), 15u);
+    const Exported out = exported(p);
+    ASSERT_EQ(out.frames.size(), 15u);
+    EXPECT_EQ(out.handed_on, 15);
     const FrameRenderer renderer(context(p));
-    for (const Kept& kept : frames) {
-      EXPECT_TRUE(kept.handed_on) << kept.time.seconds();
+    for (const Kept& kept : out.frames) {
       ASSERT_EQ(kept.frame.width, std::uint32_t{kWidth});
       ASSERT_EQ(kept.frame.height, std::uint32_t{kHeight});
       auto recipe = renderer.image_recipe(kept.time, std::nullopt);
@@ -262,9 +273,9 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
     SCOPED_TRACE(c.name);
     Project p = project(c.tracks);
     if (c.look) p.look = *c.look;
-    const std::vector<Kept> frames = exported(p);
-    ASSERT_EQ(frames.size(), 15u);
-    for (const Kept& kept : frames) EXPECT_FALSE(kept.handed_on) << kept.time.seconds();
+    const Exported out = exported(p);
+    EXPECT_EQ(out.frames.size(), 15u);
+    EXPECT_EQ(out.handed_on, 0);
   }
 }
 
