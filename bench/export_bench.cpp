@@ -5,7 +5,6 @@
 //
 // The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to a session with the
 // same settings; it keeps at most 60 distinct frames in memory and hands them round until the length is reached.
-// Goal: the export runs at 0.9x the raw encoder's frame rate or better, so that the encoder is what limits it.
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
@@ -20,19 +19,20 @@
 //
 // Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
-// ("peak_mb": counted from what the process held as the run began, so a peak of a run's own needs that run
-// alone, through --benchmark_filter; the raw encoder's includes its frames in memory), the raw encoder how fast
-// the export of the same project was beside it ("export_ratio"),
-// and melt the export's frame rate and CPU time over its own ("export_fps_ratio", "export_cpu_ratio"), when the
-// export ran first in the same process. The sources are made once by the ffmpeg command under a per-process
-// temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the projects.
+// ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
+// runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
+// project was beside it ("export_ratio"), and melt the export's frame rate and CPU time over its own
+// ("export_fps_ratio", "export_cpu_ratio"), when the export ran first in the same round. The sources are made
+// once by the ffmpeg command under a per-process temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the
+// projects.
 //
 // The runs above go round CORVELIN_EXPORT_BENCH_ROUNDS times (5 unless set), each round the export, its sound, the
 // raw encoder and melt in turn, so that the machine's drifting load weighs on all of them alike; a round's ratios
 // compare that round's runs, and "BM_Medians/<layout>" reports the medians over the rounds ("export_ratio",
 // "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 0.95x
 // the raw encoder's frame rate or better on the camera full frame and 0.75x on picture in picture, and twice
-// melt's on both.
+// melt's on both. (The camera full frame's camera hides the screen: after the title its frames are the camera's
+// own pictures, scaled to the canvas, and go to the encoder undrawn.)
 //
 // "BM_ClipAgainstFfmpeg": the engine's export of one 1080p30 clip (twice the projects' length, 20 s unless
 // shortened) with the 1080p delivery preset, against ffmpeg's own command line doing the same job
@@ -67,6 +67,7 @@
 #include "core/geometry/rect.h"
 #include "core/look/project_look.h"
 #include "core/model/testing/test_timeline.h"
+#include "core/process_memory.h"
 #include "media/composition/frame_renderer.h"
 #include "media/composition/render_context.h"
 #include "media/export/export_pipeline.h"
@@ -245,6 +246,13 @@ render::RenderContext context(Layout layout) {
 // A layout's run in one round.
 using Run = std::pair<Layout, int>;
 
+// Starts the peak count afresh from what the process holds once the allocator has handed back what earlier runs
+// freed, so that a run's peak is its own needs over what is still live.
+void fresh_peak() {
+  corvelin::process_memory::give_back();
+  ::bench::restart_peak_rss();
+}
+
 // What one export did, for the runs after it in its round to compare against.
 struct Measured {
   double fps = 0;
@@ -288,7 +296,7 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
-  ::bench::restart_peak_rss();
+  fresh_peak();
   const std::optional<double> exported = export_each_iteration(state, layout, folder() / "export.mp4");
   if (!exported) return;
   const double frames = *exported;
@@ -337,7 +345,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   double encoded = 0;
   const Time step{Time::per_second / 30};
   const auto started = std::chrono::steady_clock::now();
-  ::bench::restart_peak_rss();
+  fresh_peak();
   for (auto _ : state) {
     auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
     if (!made) return state.SkipWithError(made.error().text().c_str());
@@ -640,8 +648,8 @@ const fs::path& clip() {
     const std::size_t frames = static_cast<std::size_t>(clip_seconds()) * 48'000;
     std::vector<float> tone(2 * frames);
     for (std::size_t i = 0; i < frames; ++i) {
-      const auto x = static_cast<float>(0.1 * std::sin(2 * 3.14159265358979 * kClipTone * static_cast<double>(i) /
-                                                      48'000.0));
+      const auto x =
+          static_cast<float>(0.1 * std::sin(2 * 3.14159265358979 * kClipTone * static_cast<double>(i) / 48'000.0));
       tone[2 * i] = x;
       tone[2 * i + 1] = x;
     }
@@ -655,10 +663,34 @@ const fs::path& clip() {
         .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * sizeof(float)));
     const fs::path made = folder() / "clip.mov";
     const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
-    if (!av::ffmpeg::run(tool, {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                "testsrc2=s=1920x1080:r=30:d=" + std::to_string(clip_seconds()), "-f", "f32le", "-ar",
-                                "48000", "-ac", "2", "-i", raw.string(), "-c:v", "libx264", "-preset", "veryfast",
-                                "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "320k", "-shortest",
+    if (!av::ffmpeg::run(tool, {"-y",
+                                "-v",
+                                "error",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=s=1920x1080:r=30:d=" + std::to_string(clip_seconds()),
+                                "-f",
+                                "f32le",
+                                "-ar",
+                                "48000",
+                                "-ac",
+                                "2",
+                                "-i",
+                                raw.string(),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-g",
+                                "60",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "320k",
+                                "-shortest",
                                 made.string()}))
       return fs::path();
     return made;
@@ -682,9 +714,9 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
   const fs::path ours = folder() / "clip-export.mp4";
   const fs::path theirs = folder() / "clip-ffmpeg.mp4";
   const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
-  const std::vector<std::string> command = {"-y",      "-v", "error",    "-nostdin", "-i",   clip().string(),
-                                            "-c:v",    "libx264", "-preset", "veryfast", "-b:v", "20M",
-                                            "-c:a",    "aac",     "-b:a",    "320k",     theirs.string()};
+  const std::vector<std::string> command = {"-y",   "-v",      "error",   "-nostdin", "-i",           clip().string(),
+                                            "-c:v", "libx264", "-preset", "veryfast", "-b:v",         "20M",
+                                            "-c:a", "aac",     "-b:a",    "320k",     theirs.string()};
   const double frames = clip_seconds() * 30.0;
   std::vector<double> export_fps, ffmpeg_fps, ratios;
   double peak_mb = 0;
@@ -699,7 +731,7 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
       std::optional<double> export_seconds, ffmpeg_seconds;
       for (int turn = 0; turn < 2; ++turn) {
         if ((turn == 0) == (round % 2 == 0)) {
-          ::bench::restart_peak_rss();
+          fresh_peak();
           export_seconds = timed([&] {
             auto pipeline = std::make_shared<render::ExportPipeline>(clip_context(), ours, ExportPreset::delivery(),
                                                                      nullptr, false);
@@ -745,6 +777,8 @@ void register_benchmarks() {
         ->Iterations(1)
         ->UseRealTime();
   };
+  // The clip's race first, in a process that has run nothing else yet.
+  once("BM_ClipAgainstFfmpeg", BM_ClipAgainstFfmpeg);
   for (int round = 0; round < rounds(); ++round) {
     for (const auto& [name, layout] : kLayouts) {
       const std::string suffix = std::string("/") + name + "/round:" + std::to_string(round);
@@ -755,13 +789,14 @@ void register_benchmarks() {
     }
   }
   for (const auto& [name, layout] : kLayouts) once(std::string("BM_Medians/") + name, BM_Medians, layout);
-  once("BM_ClipAgainstFfmpeg", BM_ClipAgainstFfmpeg);
   if (!melt()) std::fprintf(stderr, "export_bench: no melt on the PATH, so the melt yardstick is skipped\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs do before they start threads.
+  corvelin::process_memory::limit_arenas();
   register_benchmarks();
   return corvelin::bench::run_benchmarks(argc, argv, [] { return folder(); });
 }

@@ -116,9 +116,9 @@ class PlainFrames : public ::testing::Test {
     for (const auto& [name, size] : {std::pair{"same.mp4", "160x90"}, std::pair{"small.mp4", "96x54"},
                                      std::pair{"large.mp4", "320x180"}, std::pair{"under.mp4", "160x90"}}) {
       const std::string picture = std::string(name) == "under.mp4" ? "testsrc2" : "mandelbrot";
-      ASSERT_TRUE(av::ffmpeg::run(tool, {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                         picture + "=s=" + size + ":r=30", "-t", "1", "-c:v", "libx264", "-g", "10",
-                                         "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
+      ASSERT_TRUE(av::ffmpeg::run(
+          tool, {"-y", "-v", "error", "-f", "lavfi", "-i", picture + "=s=" + size + ":r=30", "-t", "1", "-c:v",
+                 "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
     }
   }
   void TearDown() override {
@@ -145,8 +145,8 @@ class PlainFrames : public ::testing::Test {
   }
 
   RenderContext context(const Project& p) const {
-    RenderContext made = RenderContext::create(p, project_folder::ProjectFolder::create(dir_), nullptr, false,
-                                               std::nullopt);
+    RenderContext made =
+        RenderContext::create(p, project_folder::ProjectFolder::create(dir_), nullptr, false, std::nullopt);
     // Decoded at their own sizes, as the export decodes them.
     made.assembler.fit_decode_sizes = false;
     return made;
@@ -259,8 +259,9 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
        {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.transform.scale = 1.2; })})},
        std::nullopt},
       {"a move",
-       {video("v1", "Camera", RippleMode::cut,
-              {with([](Clip&, VideoProperties& v) { v.transform.position = Point{0.45, 0.5}; })})},
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) {
+                v.transform.position = Point{0.45, 0.5};
+              })})},
        std::nullopt},
       {"half opacity",
        {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.opacity = 0.5; })})},

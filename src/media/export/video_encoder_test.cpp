@@ -42,7 +42,7 @@ class FakeSession final : public av::EncoderSession {
   std::size_t handed() const { return handed_; }
   int completions = 0;
   av::EncodeStatus buffer_status = -12902;
-  std::vector<DecodedFrame> copies;        // the frames handed in
+  std::vector<DecodedFrame> copies;          // the frames handed in
   std::vector<const std::uint8_t*> buffers;  // the first plane of each picture read in place
 
  private:

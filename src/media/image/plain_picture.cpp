@@ -29,7 +29,8 @@ bool plain_frame(const Node::Source& source) {
     return plane.bytes_per_row >= row_bytes && plane.data.size() >= (rows - 1) * plane.bytes_per_row + row_bytes;
   };
   const std::size_t w = frame.width, h = frame.height;
-  return frame.planes.size() >= 2 && holds(frame.planes[0], h, w) && holds(frame.planes[1], (h + 1) / 2, 2 * ((w + 1) / 2));
+  return frame.planes.size() >= 2 && holds(frame.planes[0], h, w) &&
+         holds(frame.planes[1], (h + 1) / 2, 2 * ((w + 1) / 2));
 }
 
 }  // namespace

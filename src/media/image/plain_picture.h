@@ -18,7 +18,7 @@ class Image;
 struct Node;
 
 struct PlainPicture {
-  std::shared_ptr<const Node> source;  // the source node: holding it keeps `frame` alive
+  std::shared_ptr<const Node> source;   // the source node: holding it keeps `frame` alive
   const DecodedFrame* frame = nullptr;  // the picture, inside the source node
 };
 
