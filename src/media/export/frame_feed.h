@@ -28,7 +28,8 @@ std::size_t frames_in_flight(const char* value);
 // The frame time of frame `n` when reading starts at `read_from` on a grid of `step`.
 Time frame_time(std::size_t n, Time read_from, Time step);
 
-// A finished picture for the encoder: the engine's 4:2:0 output, or a decoded picture handed on in its planes.
+// A finished picture for the encoder: a frame of planes of its own, or a picture whose planes the encoder reads
+// where they lie (the engine's output for a drawn frame, the decoded picture for a plain one).
 using Picture = std::variant<DecodedFrame, av::platform::SharedPixelBuffer>;
 
 // Composing on the feed thread: the frame at a time, or the failure that ends the export.
