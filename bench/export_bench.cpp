@@ -116,6 +116,20 @@ int rounds() {
   return asked ? std::max(1, std::atoi(asked)) : 5;
 }
 
+// Whether the ffmpeg command made `out`: the lavfi picture `picture` in libx264 (a key frame every two seconds)
+// with the sound ffmpeg reads by the input arguments `sound`, in AAC.
+bool made_source(const std::string& picture, std::vector<std::string> sound, const fs::path& out) {
+  const auto& ffmpeg = av::ffmpeg::ffmpeg();
+  if (!ffmpeg) return false;
+  std::vector<std::string> arguments = {"-y", "-v", "error", "-f", "lavfi", "-i", picture};
+  arguments.insert(arguments.end(), sound.begin(), sound.end());
+  for (const char* more :
+       {"-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
+    arguments.emplace_back(more);
+  arguments.push_back(out.string());
+  return av::ffmpeg::run(av::ffmpeg::FFmpeg{*ffmpeg}, arguments).has_value();
+}
+
 const fs::path& folder() {
   static const fs::path path = [] {
     const fs::path dir = fs::temp_directory_path() / ("corvelin-export-bench-" + std::to_string(::getpid()));
@@ -128,33 +142,10 @@ const fs::path& folder() {
     };
     const auto& ffmpeg = av::ffmpeg::ffmpeg();
     if (!ffmpeg) return none();
-    const av::ffmpeg::FFmpeg tool{*ffmpeg};
     const std::string length = std::to_string(seconds());
     const auto made = [&](const std::string& picture, const std::string& tone, const std::string& name) {
-      return av::ffmpeg::run(tool, {"-y",
-                                    "-v",
-                                    "error",
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    picture + ":r=30:d=" + length,
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    tone + ":r=48000:d=" + length,
-                                    "-c:v",
-                                    "libx264",
-                                    "-preset",
-                                    "veryfast",
-                                    "-g",
-                                    "60",
-                                    "-pix_fmt",
-                                    "yuv420p",
-                                    "-c:a",
-                                    "aac",
-                                    "-shortest",
-                                    (dir / name).string()})
-          .has_value();
+      return made_source(picture + ":r=30:d=" + length, {"-f", "lavfi", "-i", tone + ":r=48000:d=" + length},
+                         dir / name);
     };
     if (!made("testsrc2=s=1920x1080", "sine=f=300", "screen.mp4") ||
         !made("smptehdbars=s=1280x720", "sine=f=500", "camera.mp4")) {
@@ -662,36 +653,8 @@ const fs::path& clip() {
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * sizeof(float)));
     const fs::path made = folder() / "clip.mov";
-    const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
-    if (!av::ffmpeg::run(tool, {"-y",
-                                "-v",
-                                "error",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=s=1920x1080:r=30:d=" + std::to_string(clip_seconds()),
-                                "-f",
-                                "f32le",
-                                "-ar",
-                                "48000",
-                                "-ac",
-                                "2",
-                                "-i",
-                                raw.string(),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "veryfast",
-                                "-g",
-                                "60",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-c:a",
-                                "aac",
-                                "-b:a",
-                                "320k",
-                                "-shortest",
-                                made.string()}))
+    if (!made_source("testsrc2=s=1920x1080:r=30:d=" + std::to_string(clip_seconds()),
+                     {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", raw.string()}, made))
       return fs::path();
     return made;
   }();
