@@ -196,8 +196,10 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
 endif()
 
 # GIO's in-memory settings: a test reads none of the developer's desktop settings, and no settings backend
-# starts a thread that reads the environment while a test sets a variable.
-set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC;GSETTINGS_BACKEND=memory")
+# starts a thread that reads the environment while a test sets a variable. The tests' own font configuration
+# (core/testing/fonts_config.h): pictures are drawn in the same fonts on every machine, whatever else it has.
+set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC;GSETTINGS_BACKEND=memory"
+    "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/testdata/fonts/fonts.conf")
 if(CORVELIN_SANITIZE)
   # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
   list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
