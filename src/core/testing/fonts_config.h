@@ -32,12 +32,13 @@ inline bool install_decoy_font(const std::filesystem::path& folder) {
     return false;
   }
   std::ofstream config(folder / "fonts.conf");
-  config << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-         << "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-         << "  <dir>" << folder.string() << "</dir>\n"
-         << "  <match target=\"pattern\">\n"
-         << "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>Corvelin Decoy</string></edit>\n"
-         << "  </match>\n</fontconfig>\n";
+  config
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+      << "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+      << "  <dir>" << folder.string() << "</dir>\n"
+      << "  <match target=\"pattern\">\n"
+      << "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>Corvelin Decoy</string></edit>\n"
+      << "  </match>\n</fontconfig>\n";
   return static_cast<bool>(config.flush());
 }
 

@@ -45,8 +45,8 @@ GoldenRun run_goldens(const HeadlessHome& home, const std::string& filter, const
   const fs::path report = home.root() / (fonts_config.filename().string() + "-report.json");
   GoldenRun run;
   run.finished = run_program(fs::read_symlink("/proc/self/exe"),
-                             {"--gtest_filter=" + filter, "--gtest_output=json:" + report.string()}, environment,
-                             120, {}, working_folder);
+                             {"--gtest_filter=" + filter, "--gtest_output=json:" + report.string()}, environment, 120,
+                             {}, working_folder);
   if (const auto text = read_whole_file(report)) {
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
