@@ -126,6 +126,37 @@ TEST_F(ExportSheetView, TheChecksAreEvaluatedAgainOnlyWhenWhatTheyReadChanged) {
   EXPECT_GE(open().export_state.sheet_builds.size(), 3u) << "every draw times itself";
 }
 
+// The loudness row is the sound panel's reading of the whole mix, which the poll keeps while the sheet is
+// open: the test's take has no sound, so the row says so without a measurement; a reading that lands later
+// is evaluated again on the next draw.
+TEST_F(ExportSheetView, TheLoudnessCheckReadsTheWholeMixAsTheSoundPanelMeasuredIt) {
+  const auto loudness = [&] {
+    for (const exporting::Check& check : ui().checks_cache->second) {
+      if (check.key == exporting::checks::kLoudness) return check;
+    }
+    return exporting::Check{};
+  };
+  EXPECT_EQ(loudness().title, "No sound") << loudness().detail;
+  EXPECT_EQ(loudness().level, exporting::CheckLevel::note);
+  EXPECT_EQ(open().inspector.sound.reading.measurements_started, 0u);
+
+  h().with([](Editor& e) {
+    e.export_.sheet.options.masters_loudness = true;
+    e.export_.sheet.options.loudness_target = -14;
+  });
+  (void)window_->draw_now();
+  h().with([](Editor& e) {
+    inspector::sound::SoundState& sound = e.state.open_project()->inspector.sound;
+    sound.start_measuring();
+    sound.measured(inspector::sound::Measured{inspector::sound::Measured::Sound{-20.0, -3.0}});
+  });
+  const std::size_t before = evaluations();
+  (void)window_->draw_now();
+  EXPECT_EQ(evaluations(), before + 1) << "a new reading, once";
+  EXPECT_EQ(loudness().level, exporting::CheckLevel::ok);
+  EXPECT_EQ(loudness().detail, "\u221220.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP.");
+}
+
 TEST_F(ExportSheetView, TheMiddleColumnFollowsTheQueue) {
   EXPECT_TRUE(shows("export-lead"));
   EXPECT_TRUE(shows("export-save-as"));
