@@ -20,6 +20,7 @@
 #include "app/export_view/export_run_views.h"
 #include "ui/core/app.h"
 #include "ui/text_input/clipboard.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -155,6 +156,29 @@ TEST_F(ExportSheetView, TheLoudnessCheckReadsTheWholeMixAsTheSoundPanelMeasuredI
   EXPECT_EQ(evaluations(), before + 1) << "a new reading, once";
   EXPECT_EQ(loudness().level, exporting::CheckLevel::ok);
   EXPECT_EQ(loudness().detail, "\u221220.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP.");
+}
+
+// What the open sheet costs while it waits, in frames of the whole window: none once its checks have settled;
+// while the mix is still being measured, only the low rate of its indicators, not one frame per refresh.
+TEST_F(ExportSheetView, AWaitingSheetDrawsOnlyAtItsIndicatorsLowRateAndASettledOneNotAtAll) {
+  const auto frames_over = [&](std::chrono::milliseconds span) {
+    const std::uint64_t before = ui::frames_drawn();
+    for (auto passed = 0ms; passed < span; passed += 10ms) h().advance(10ms);
+    return ui::frames_drawn() - before;
+  };
+  ASSERT_TRUE(ui().sheet.encoders);
+  EXPECT_LE(frames_over(5s), 1u) << "settled";
+
+  h().with([](Editor& e) {
+    inspector::sound::LoudnessReading& reading = e.state.open_project()->inspector.sound.reading;
+    reading.measured.reset();
+    reading.measuring = true;
+    ++e.state.open_project()->inspector.sound.version;
+  });
+  redraw();
+  const std::uint64_t measuring = frames_over(1s);
+  EXPECT_GE(measuring, 5u) << "the bar still moves";
+  EXPECT_LE(measuring, 11u) << "at its own low rate";
 }
 
 TEST_F(ExportSheetView, TheMiddleColumnFollowsTheQueue) {
