@@ -197,11 +197,7 @@ TEST(OpenProjectPoll, PlayingAtNormalSpeedMarksTheAgentsEditsThereWatched) {
   HeadlessEditor& h = opened.h();
   (void)transport_of(opened);
   const http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
-  ASSERT_TRUE(agent.post("apply",
-                         R"({"label":"Add title","commands":[{"addTrack":{"kind":"video","name":"Titles","id":"trk_t"}},)"
-                         R"({"insertClip":{"trackID":"trk_t","clip":{"id":"clip_t","content":{"text":{"text":"Hi"}},)"
-                         R"("start":0,"duration":2}}}]})",
-                         10));
+  ASSERT_TRUE(agent.post("apply", app::testing::add_title_body("Hi"), 10));
   // The edit lands and the player is built again for it.
   for (int i = 0; i < 10; ++i) h.advance(kPollPeriod);
   OpenProject& open = opened.open();
