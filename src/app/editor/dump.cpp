@@ -71,6 +71,7 @@
 #include "ui/desktop/window_calls.h"
 #include "ui/platform/status_item.h"
 #include "ui/core/app.h"
+#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -225,13 +226,15 @@ std::string top_bar_area(const Editor& e) {
       e.agent.side == agent::Side::left ? "left" : "right", number(e.agent.width),
       number(painted_width(e, "room-viewer")), number(painted_width(e, "room-inspector")), number(timeline_size.width),
       number(timeline_size.height), panel);
-  // Nothing is committed before projects open in the application.
-  const auto save = save_indicator::phase(std::nullopt, motion::reduce_motion());
+  // The glyph as the top bar draws it, from the time since the open project's last commit.
+  std::optional<std::chrono::nanoseconds> since_commit;
+  if (e.last_commit_at) since_commit = ui::host_now() - *e.last_commit_at;
+  const auto save = save_indicator::phase(since_commit, motion::reduce_motion());
   return fmt::format(
-      "title \"{}\" bar {} mode {} items {} review {} activity closed agent {} library {} folded {} width {:.0f} "
+      "title \"{}\" bar {} mode {} items {} review {} activity {} agent {} library {} folded {} width {:.0f} "
       "autofold {} fits {} overflow {} {} save {}",
       title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
-      open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
+      open_or_closed(e.activity_open), open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
       library_view::library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
       number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
+#include "ui/core/host_clock.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
@@ -108,6 +109,20 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || renderer later prompt idle ask asking remove - || frames ",
                   });
   EXPECT_TRUE(dump.ends_with(" ms")) << dump;
+}
+
+// The top bar's area says what the window shows of the activity feed and the save glyph.
+TEST(EditorDump, TheTopBarAreaFollowsTheActivityFeedAndTheSaveGlyph) {
+  HeadlessEditor h;
+  h.start();
+  EXPECT_NE(dump_of(h).find(" review 0 activity closed agent closed "), std::string::npos);
+  h.with([](Editor& e) {
+    e.activity_open = true;
+    e.last_commit_at = ui::host_now();
+  });
+  const std::string dump = dump_of(h);
+  EXPECT_NE(dump.find(" review 0 activity open agent closed "), std::string::npos) << dump;
+  EXPECT_EQ(dump.find(" save idle"), std::string::npos) << "a commit just now shows the glyph";
 }
 
 TEST(EditorDump, ASecondDumpCountsNoFramesAndNoLateOnes) {
