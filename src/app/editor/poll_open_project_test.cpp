@@ -174,7 +174,9 @@ TEST(OpenProjectPoll, TheSpeechModelInstalledAsksForTheTranscriptsStillMissingAn
   const MediaItem item = open.snapshot->media.front();
   const std::shared_ptr<MediaAnalysis> analysis = open.host->media_analysis();
   ASSERT_TRUE(analysis);
-  // Its transcript was refused without the model.
+  // Its transcript was refused without the model (the job ends on the analysis's own thread).
+  for (int i = 0; i < 5000 && !analysis->state(AnalysisKind::transcript, item).is<MediaAnalysisResultState::Failed>(); ++i)
+    std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(analysis->state(AnalysisKind::transcript, item).is<MediaAnalysisResultState::Failed>());
   const auto transcript_jobs = [&] {
     const std::vector<JobStatus> jobs = analysis->jobs();
