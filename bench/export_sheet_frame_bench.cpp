@@ -119,7 +119,11 @@ void BM_ExportSheetMeasuring(benchmark::State& state) {
   (void)w.window->draw_now();
   sheet_seconds(state, w);
 }
-BENCHMARK(BM_ExportSheetMeasuring)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_ExportSheetMeasuring)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

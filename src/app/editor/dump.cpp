@@ -233,10 +233,11 @@ std::string top_bar_area(const Editor& e) {
   return fmt::format(
       "title \"{}\" bar {} mode {} items {} review {} activity {} agent {} library {} folded {} width {:.0f} "
       "autofold {} fits {} overflow {} {} save {}",
-      title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
-      open_or_closed(e.activity_open), open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
-      library_view::library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
-      number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
+      title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items,
+      bar.review ? bar.review->count : 0, open_or_closed(e.activity_open), open_or_closed(e.agent.open),
+      library_tabs::tab_key(e.library.group), flag(e.library.folded), library_view::library_width(e.library.width),
+      flag(e.library.folded_by_check), flag(e.library.fits), number(std::max(overflow, 0.0f)), room,
+      save_indicator::word(save.phase));
 }
 
 // 7. First run.

@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
-#include "ui/core/host_clock.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/graphics_mode/testing/template_graphic.h"
 #include "app/inspector/panels/inspector.h"
-#include "record/session/preflight.h"
 #include "core/model/project.h"
+#include "record/session/preflight.h"
+#include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {
 namespace {

@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
 #include "app/agent_model/session.h"
+#include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
 #include "app/timeline/review_steps.h"

@@ -15,9 +15,9 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
-#include "app/host/testing/agent_client.h"
 #include "app/editor/poll_open_project.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "core/testing/checkout.h"
 #include "media/analysis/media_analysis.h"
@@ -175,9 +175,11 @@ TEST(OpenProjectPoll, TheSpeechModelInstalledAsksForTheTranscriptsStillMissingAn
   const std::shared_ptr<MediaAnalysis> analysis = open.host->media_analysis();
   ASSERT_TRUE(analysis);
   // Its transcript was refused without the model (the job ends on the analysis's own thread).
-  for (int i = 0; i < 5000 && !analysis->state(AnalysisKind::transcript, item).is<MediaAnalysisResultState::Failed>(); ++i)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(analysis->state(AnalysisKind::transcript, item).is<MediaAnalysisResultState::Failed>());
+  const auto refused = [&] {
+    return analysis->state(AnalysisKind::transcript, item).is<MediaAnalysisResultState::Failed>();
+  };
+  for (int i = 0; i < 5000 && !refused(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(refused());
   const auto transcript_jobs = [&] {
     const std::vector<JobStatus> jobs = analysis->jobs();
     return std::count_if(jobs.begin(), jobs.end(), [&](const JobStatus& job) {

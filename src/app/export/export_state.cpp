@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/shell/model/log.h"
-#include "core/files/project_folder.h"
 #include "app/shell/model/timing_summary.h"
+#include "core/files/project_folder.h"
 #include "core/json/number_text.h"
 
 namespace corvelin::app::exporting {
@@ -53,9 +53,10 @@ QueueFollowed ExportState::follow(const QueueView& view, std::chrono::steady_clo
   for (const QueuedJob& job : view.jobs) {
     if (!job.phase.finished() || !reported_jobs.insert(job.id).second) continue;
     if (const auto* done = std::get_if<Phase::Done>(&job.phase.value)) {
-      out.lines.push_back(done->finished ? fmt::format("exported {}: {}", project_folder::path_string(done->finished->path),
-                                                       done->finished->summary())
-                                         : fmt::format("exported {}", project_folder::path_string(job.path)));
+      out.lines.push_back(done->finished
+                              ? fmt::format("exported {}: {}", project_folder::path_string(done->finished->path),
+                                            done->finished->summary())
+                              : fmt::format("exported {}", project_folder::path_string(job.path)));
     } else if (const auto* failed = std::get_if<Phase::Failed>(&job.phase.value)) {
       out.lines.push_back(fmt::format("{} failed: {}", job.label, failed->sentence));
     } else {
@@ -81,6 +82,5 @@ QueueFollowed ExportState::follow(const QueueView& view, std::chrono::steady_clo
   out.redraw = true;
   return out;
 }
-
 
 }  // namespace corvelin::app::exporting

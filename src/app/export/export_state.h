@@ -39,7 +39,7 @@ struct ExportState {
   // how smooth the window stayed while it exported. Summed up once the batch ends.
   std::vector<float> ui_ticks;
   std::optional<std::chrono::steady_clock::time_point> last_tick;
-  std::string queue_description;        // the queue's line as the last poll saw it
+  std::string queue_description;          // the queue's line as the last poll saw it
   std::set<std::uint64_t> reported_jobs;  // the jobs whose end was printed
 
   // The poll's look at the queue, `now` its instant: each job's end printed once, the batch's end once, with

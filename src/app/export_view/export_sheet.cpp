@@ -73,9 +73,9 @@ void sheet_refresh_checks(Editor& e, OpenProject& open) {
                                                    open.measured_spans_generation, sound.version, asked, marks.edits});
   if (ui.checks_cache && ui.checks_cache->first == key) return;
   const auto start = std::chrono::steady_clock::now();
-  std::vector<exporting::Check> checks = exporting::checks::evaluate({*open.snapshot, asked, open.measured_spans, marks,
-                                                                      sound.reading.measured, open.export_facts,
-                                                                      sound.reading.state()});
+  std::vector<exporting::Check> checks =
+      exporting::checks::evaluate({*open.snapshot, asked, open.measured_spans, marks, sound.reading.measured,
+                                   open.export_facts, sound.reading.state()});
   open.export_state.checks_evaluated.push_back(sheet_ms_since(start));
   ui.checks_cache.emplace(key, std::move(checks));
 }

@@ -155,7 +155,8 @@ TEST_F(ExportSheetView, TheLoudnessCheckReadsTheWholeMixAsTheSoundPanelMeasuredI
   (void)window_->draw_now();
   EXPECT_EQ(evaluations(), before + 1) << "a new reading, once";
   EXPECT_EQ(loudness().level, exporting::CheckLevel::ok);
-  EXPECT_EQ(loudness().detail, "\u221220.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP.");
+  EXPECT_EQ(loudness().detail,
+            "\u221220.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP.");
 }
 
 // What the open sheet costs while it waits, in frames of the whole window: none once its checks have settled;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -19,8 +18,8 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/library_ui/testing/offline_library.h"
 #include "assets/keys/memory_secret_store.h"
-#include "assets/library/asset_library.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
 #include "ui/window/window.h"
@@ -209,23 +208,14 @@ TEST_F(SoundMode, CleanUpWorkHandsTheJobsTheAssetLibrarysKeyStore) {
   auphonic_jobs::set_key_store(nullptr);
   auto store = std::make_shared<corvelin::MemorySecretStore>();
   ASSERT_TRUE(store->set_secret(auphonic_jobs::kKeyName, "saved-key"));
-  const std::filesystem::path root = h().home().root() / "assets";
   h().with([&](Editor& e) {
-    e.online_library_slot.open = [root, store]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
-      AssetLibraryOptions options;
-      options.providers = std::vector<std::shared_ptr<AssetProvider>>{};
-      options.previews = root / "previews";
-      options.secrets = store;
-      auto opened = AssetLibrary::create(root / "library", std::move(options));
-      if (!opened) return unexpected(opened.error().to_string());
-      return std::move(opened).value();
-    };
+    e.online_library_slot.open = library_view::testing::offline_library(h().home().root() / "assets", store);
   });
   const auto with_work = [](Editor& e) {
     inspector::sound::SoundCheck check;
-    check.auphonic["med"] = inspector::sound::AuphonicCheck{auphonic_jobs::TargetState::key(), "take.mov",
-                                                             "recordings/A/take.mov", 2,
-                                                             auphonic::AuphonicPreset::StudioVoice};
+    check.auphonic["med"] =
+        inspector::sound::AuphonicCheck{auphonic_jobs::TargetState::key(), "take.mov", "recordings/A/take.mov", 2,
+                                        auphonic::AuphonicPreset::StudioVoice};
     e.state.open_project()->inspector.sound.check = std::move(check);
   };
   h().with([](Editor& e) { e.state.open_project()->inspector.sound.check.reset(); });
