@@ -43,12 +43,15 @@
 #include "api/ops/apply_ops.h"
 #include "api/seams/stand_ins.h"
 #include "api/session/project_session.h"
+#include "api/testing/loopback_dial.h"
+#include "api/testing/trickling_heads.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_recorder.h"
 #include "median.h"
+#include "percentile.h"
 #include "project_fixture.h"
 #include "script_production.h"
 
@@ -93,30 +96,7 @@ Served& served(int clips = 2000) {
   return *slot;
 }
 
-// A connection to the port; -1 when none could be made.
-int connect_loopback(std::uint16_t port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return s;
-  ::close(s);
-  return -1;
-}
-
-// One request on a fresh connection; the whole reply, or empty when the exchange failed.
-std::string round_trip(std::uint16_t port, const std::string& request) {
-  const int s = connect_loopback(port);
-  std::string reply;
-  if (s >= 0 && ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
-      reply.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (s >= 0) ::close(s);
-  return reply;
-}
+using testing_support::round_trip;
 
 bool is_ok(const std::string& reply) { return reply.rfind("HTTP/1.1 200 ", 0) == 0; }
 
@@ -388,59 +368,6 @@ void BM_HealthConcurrentClients(benchmark::State& state) {
 }
 BENCHMARK(BM_HealthConcurrentClients)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Callers without the token that each open a connection, send a request line and then one header line every
-// half second, never ending the head; a caller that is cut comes straight back.
-class Stragglers {
- public:
-  Stragglers(std::uint16_t port, int count) : port_(port), sockets_(static_cast<std::size_t>(count), -1) {
-    thread_ = std::thread([this] { run(); });
-  }
-  Stragglers(const Stragglers&) = delete;
-  Stragglers& operator=(const Stragglers&) = delete;
-  ~Stragglers() {
-    stopping_ = true;
-    thread_.join();
-    for (const int s : sockets_)
-      if (s >= 0) ::close(s);
-  }
-  int reconnects() const { return reconnects_.load(); }
-
- private:
-  void open(int& s) {
-    if (s >= 0) ::close(s);
-    const std::string line = "POST /v1/status HTTP/1.1\r\n";
-    s = connect_loopback(port_);
-    if (s >= 0) (void)::send(s, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  }
-  void run() {
-    const std::string line = "X-Slow: 1\r\n";
-    for (int& s : sockets_) open(s);
-    while (!stopping_.load()) {
-      for (int& s : sockets_) {
-        pollfd ended{s, POLLIN, 0};
-        if (::poll(&ended, 1, 0) == 1 ||
-            ::send(s, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(line.size())) {
-          open(s);
-          ++reconnects_;
-        }
-      }
-      for (int i = 0; i < 10 && !stopping_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  std::uint16_t port_;
-  std::vector<int> sockets_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> reconnects_{0};
-  std::thread thread_;
-};
-
-double p99(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, values.size() * 99 / 100)];
-}
-
 void BM_StatusAmongStragglers(benchmark::State& state) {
   static Served quiet("status-quiet", bench::generated_project(500));
   static Served busy("status-busy", bench::generated_project(500));
@@ -451,7 +378,9 @@ void BM_StatusAmongStragglers(benchmark::State& state) {
   };
   const std::string quiet_request = status(quiet);
   const std::string busy_request = status(busy);
-  const Stragglers stragglers(busy.host->port(), 200);
+  // Callers without the token, each trickling a head a line every half second, back as soon as they are cut.
+  const testing_support::TricklingHeads stragglers(busy.host->port(), 200, "POST /v1/status HTTP/1.1\r\n",
+                                                   std::chrono::milliseconds(500));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // all of them connected and trickling
   std::vector<double> quiet_micros;
   std::vector<double> busy_micros;
@@ -464,10 +393,10 @@ void BM_StatusAmongStragglers(benchmark::State& state) {
       return state.SkipWithError("status was refused among the stragglers");
     busy_micros.push_back(micros_since(started));
   }
-  state.counters["quiet_p99_us"] = p99(quiet_micros);
-  state.counters["busy_p99_us"] = p99(busy_micros);
-  state.counters["p99_ratio"] = p99(busy_micros) / std::max(p99(quiet_micros), 1.0);
-  state.counters["stragglers_cut"] = stragglers.reconnects();
+  state.counters["quiet_p99_us"] = bench::p99(quiet_micros);
+  state.counters["busy_p99_us"] = bench::p99(busy_micros);
+  state.counters["p99_ratio"] = bench::p99(busy_micros) / std::max(bench::p99(quiet_micros), 1.0);
+  state.counters["stragglers_cut"] = static_cast<double>(stragglers.renewed());
 }
 BENCHMARK(BM_StatusAmongStragglers)->Unit(benchmark::kMicrosecond)->Iterations(4000);
 

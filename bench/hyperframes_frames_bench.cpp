@@ -1,7 +1,9 @@
 // Reading the outside renderer's frames back: 300 PNG frames of 1920 x 1080, decoded, fitted and written into a
 // graphics-cache movie by the graphic movie writer with the render's frame workers, against the ffmpeg command
 // encoding the same PNG sequence with the graphic codec (prores_ks profile 4, yuva444p10le). Goal: the read-back's
-// frames a second ("fps") at 0.8x ffmpeg's or better.
+// frames a second ("fps") at 0.8x ffmpeg's or better. Beside them, the real renderer (the add-on in the
+// application-support folder, or where CORVELIN_HYPERFRAMES points) draws the stat template for 5 s at 30 frames a
+// second and 1920 x 1080 into a cache movie, whole: its frames a second are reported, with no goal.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -9,12 +11,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/composition/composition_variables.h"
+#include "core/files/project_folder.h"
+#include "core/graphic_templates/pack_templates.h"
 #include "media/graphics_cache/graphic_movie.h"
+#include "media/graphics_cache/html_graphics.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/hyperframes_render.h"
 
 #include "benchmark_main.h"
@@ -106,8 +115,43 @@ void BM_FfmpegFromPngs(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(written, benchmark::Counter::kIsRate);
 }
 
+void BM_RealRendererStat(benchmark::State& state) {
+  const auto found = graphics_cache::hyperframes_graphic::cli();
+  if (!found.found()) return state.SkipWithError(found.summary().c_str());
+  const auto* stat = packs::graphic("stat");
+  if (!stat) return state.SkipWithError("no stat template");
+  const fs::path project = folder() / "project";
+  fs::create_directories(project);
+  std::ofstream(project / "stat.html", std::ios::binary) << stat->composition;
+  GraphicContent graphic;
+  graphic.template_name = std::string(composition::kVisualTemplate);
+  graphic.propsJSON = composition::VisualSource{"stat.html", {}}.props_json_for_template(false, stat->full_id());
+  SceneClip clip;
+  clip.clip = Clip::create(ClipContent::graphic(graphic), Time{}, Time{Time::per_second * 5});
+  clip.clip.id = "clip_stat";
+  graphics::SceneGraphic made;
+  made.width = kWidth;
+  made.height = kHeight;
+  made.frame_duration = Time::per_second / 30;
+  made.frames = 150;
+  auto scene = std::make_shared<RenderScene>();
+  scene->folder = std::make_shared<const project_folder::ProjectFolder>(project_folder::ProjectFolder::create(project));
+  const graphics::GraphicJob job{clip, made, scene};
+  double written = 0;
+  for (auto _ : state) {
+    const fs::path movie = folder() / "real" / "frames.mov";
+    fs::remove_all(movie.parent_path());
+    fs::create_directories(movie.parent_path());
+    const auto rendered = graphics_cache::HyperFramesGraphic().render_file(job, movie, {}, {});
+    if (!rendered) return state.SkipWithError(rendered.error().c_str());
+    written += static_cast<double>(made.frames);
+  }
+  state.counters["fps"] = benchmark::Counter(written, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_ReadBackIntoMovie)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FfmpegFromPngs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RealRendererStat)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -18,15 +18,8 @@ set(CORVELIN_BUILT_IN_FONTS
   "JetBrainsMono-Variable.ttf|@fontsource/jetbrains-mono|jetbrains-mono-latin-700-normal.woff"
   "TiltWarp-Variable.ttf|@fontsource/tilt-warp|tilt-warp-latin-400-normal.woff")
 
-if(NOT "$ENV{CORVELIN_FONT_PACKAGES}" STREQUAL "")
-  set(default_font_packages $ENV{CORVELIN_FONT_PACKAGES})
-elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(default_font_packages $ENV{XDG_CACHE_HOME}/corvelin/font-packages)
-else()
-  set(default_font_packages $ENV{HOME}/.cache/corvelin/font-packages)
-endif()
-set(CORVELIN_FONT_PACKAGES ${default_font_packages} CACHE PATH
-    "The font package cache scripts/setup.sh fills (the built-in fonts are made from it)")
+corvelin_setup_cache(CORVELIN_FONT_PACKAGES font-packages
+                     "The font package cache scripts/setup.sh fills (the built-in fonts are made from it)")
 
 # Package name -> pinned version, from the list the set-up script fetches.
 set(pins_file ${PROJECT_SOURCE_DIR}/scripts/fontsource-packages.txt)

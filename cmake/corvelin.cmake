@@ -472,3 +472,19 @@ function(corvelin_check_layers)
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/include_order.cmake)
   set_tests_properties(include_order PROPERTIES COST 1000)
 endfunction()
+
+# corvelin_setup_cache(<variable> <folder> <doc>)
+#
+# The cache variable <variable> (a path): the environment variable of the same name when set, else <folder> in
+# corvelin's part of the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), where scripts/setup.sh puts what it
+# fetches by the same rule.
+function(corvelin_setup_cache variable folder doc)
+  if(NOT "$ENV{${variable}}" STREQUAL "")
+    set(default $ENV{${variable}})
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(default $ENV{XDG_CACHE_HOME}/corvelin/${folder})
+  else()
+    set(default $ENV{HOME}/.cache/corvelin/${folder})
+  endif()
+  set(${variable} ${default} CACHE PATH "${doc}")
+endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs and fetches the web font packages the built-in fonts are made
-# from. Idempotent: with everything present it touches no network.
+# from, ONNX Runtime and the graphics renderer add-on's pinned parts. Idempotent: with everything present it
+# touches no network.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -52,6 +53,11 @@ while read -r name version integrity; do
   rm -rf "$fetched"
   trap - EXIT
 done < "$here/fontsource-packages.txt"
+
+# The graphics renderer add-on's pinned parts (Node's npm package and the renderer's packages) go to a cache outside
+# the checkout, checked against the manifest's digests, for the tests that install and run the real renderer.
+command -v npm >/dev/null || install_packages npm
+"$here/../tools/fetch_renderer_addon.sh"
 
 # ONNX Runtime has no Debian package: its library and headers come from a pinned npm package (checked against its
 # SHA-512) into third_party/onnxruntime, which the build compiles against and copies the library from.

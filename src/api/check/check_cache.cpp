@@ -16,6 +16,7 @@
 #include "core/checks/frame_runs.h"
 #include "core/compression/lzfse.h"
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/hash/sha256.h"
 #include "core/json/containers.h"
 #include "core/json/obj_out.h"
@@ -210,7 +211,7 @@ void CheckCache::save(const std::vector<FrameStats>& frames, const std::string& 
   const auto stream = lzfse::compress(encoded, encoded.size() + kCompressSlack);
   if (!stream) return;
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  make_package_folders(folder, ignored);
   (void)write_atomically(std::string_view(reinterpret_cast<const char*>(stream->data()), stream->size()), file(key));
 }
 

@@ -17,6 +17,7 @@
 #include "api/session/file_copier.h"
 #include "assets/shared_library.h"
 #include "core/commands/command_args.h"
+#include "core/files/package_modes.h"
 #include "core/ids/ids.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
@@ -173,7 +174,7 @@ MediaRole guessed_role(std::string_view path, const MediaItem& probed) {
 
 fs::path unused_url(const fs::path& path) {
   std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
+  make_package_folders(path.parent_path(), ignored);
   const auto taken = [](const fs::path& p) {
     std::error_code error;
     (void)fs::symlink_status(p, error);
@@ -217,7 +218,7 @@ Result<Staged, ServiceError> stage(const IntakePlace& place, std::string_view fi
   if (!in_place) {
     const fs::path assets = folder.assets_folder();
     std::error_code error;
-    fs::create_directories(assets, error);
+    make_package_folders(assets, error);
     if (error) return unexpected(ServiceError::from(error));
     temporary = assets / fmt::format(".import-{}-{}", format::Uuid::new_v4().text(), name);
     auto copied = file_copier::copy(path, *temporary, true, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "api/codecs/service_json.h"
 #include "core/files/atomic_write.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
@@ -118,7 +119,7 @@ void HeadlessHistory::save(const State& state) const {
   if (in_linked_folder(path_)) return;
   const std::string text = service_json::encode(state);
   std::error_code ignored;
-  if (const auto folder = path_.parent_path(); !folder.empty()) std::filesystem::create_directories(folder, ignored);
+  if (const auto folder = path_.parent_path(); !folder.empty()) make_package_folders(folder, ignored);
   (void)write_atomically(text, path_, mode_);
 }
 

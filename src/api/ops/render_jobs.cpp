@@ -9,6 +9,7 @@
 #include "api/seams/rendered_export.h"
 #include "api/service/service_state.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/ids/ids.h"
 #include "core/json/containers.h"
@@ -108,7 +109,7 @@ struct PreparedRender {
     // Made before anything is recorded, so a folder that can't be made leaves no trace.
     if (const auto parent = output.parent_path(); !parent.empty()) {
       std::error_code error;
-      std::filesystem::create_directories(parent, error);
+      make_package_folders(parent, error);
       if (error) return unexpected(ServiceError::from(error));
     }
     const std::string& preset_name = plan.preset.name;

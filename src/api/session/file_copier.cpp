@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "api/session/lock_sys.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/set_aside.h"
 #include "core/hash/sha256.h"
@@ -110,7 +111,9 @@ int copy_pass(const char* source, const char* destination, file_copier::CopyFlag
   struct stat st {};
   if (::fstat(from.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  Fd to(::open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+  // The source's bits, less what a package holding the copy withholds.
+  const mode_t mode = package_file_mode(destination, st.st_mode & 07777);
+  Fd to(::open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!to.ok()) return errno;
 
   cloned = flags == file_copier::CopyFlags::clone && ::ioctl(to.get(), FICLONE, from.get()) == 0;
@@ -119,7 +122,7 @@ int copy_pass(const char* source, const char* destination, file_copier::CopyFlag
   } else if (const int e = copy_data(from.get(), to.get(), cancel, progress)) {
     return e;
   }
-  if (::fchmod(to.get(), st.st_mode & 07777) != 0) return errno;
+  if (::fchmod(to.get(), mode) != 0) return errno;
   if (flags != file_copier::CopyFlags::data_and_stat)
     if (const int e = copy_xattrs(from.get(), to.get())) return e;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -10,6 +10,7 @@
 
 #include "api/session/lock_sys.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
@@ -133,7 +134,7 @@ Result<LockHandle, EditError> claim_lock(const std::filesystem::path& project_fi
     return unexpected(
         EditError::locked(fmt::format("Couldn't open the lock file {}: {}", path_text, linked.error().message)));
   std::error_code made;
-  std::filesystem::create_directories(path.parent_path(), made);
+  make_package_folders(path.parent_path(), made);
   if (made)
     return unexpected(EditError::locked(fmt::format("Couldn't open the lock file {}: {} (os error {})", path_text,
                                                     errno_text(made.value()), made.value())));

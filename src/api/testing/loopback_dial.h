@@ -1,5 +1,5 @@
 #pragma once
-// For tests only: a plain client socket on a loopback port, as any local process may open one.
+// For tests and benchmarks: a plain client socket on a loopback port, as any local process may open one.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "api/transport/http_connection.h"
 
@@ -39,6 +41,20 @@ inline int dial_loopback(std::uint16_t port, double read_seconds = 0) {
   }
   if (read_seconds > 0) http::set_socket_timeout(s, SO_RCVTIMEO, read_seconds);
   return s;
+}
+
+// One request on a fresh connection and everything the server sends back until it closes; empty when the
+// exchange failed.
+inline std::string round_trip(std::uint16_t port, std::string_view request) {
+  const int s = dial_loopback(port);
+  std::string reply;
+  if (s >= 0 && ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+      reply.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (s >= 0) ::close(s);
+  return reply;
 }
 
 }  // namespace corvelin::testing_support

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "api/transport/api_token.h"
-#include "api/transport/http_connection.h"
+#include "api/transport/head_door.h"
 #include "core/files/file_descriptor.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -206,80 +205,18 @@ std::string call(const ToolRule& rule, const Arguments& args, const format::Uuid
   return failure_answer(Failure::InvalidArguments);
 }
 
-// --- sockets ---
+// --- heads ---
 
-// The time left as a socket time-out; never zero, which would mean no bound at all.
-void set_timeout(int socket, int option, std::chrono::steady_clock::duration left) {
-  http::set_socket_timeout(socket, option, std::max(std::chrono::duration<double>(left).count(), 1e-6));
-}
-
-void hang_up(FileDescriptor& socket) {
-  ::shutdown(socket.get(), SHUT_RDWR);
-  socket.close();
-}
-
-bool is_loopback(const sockaddr_storage& peer) {
-  if (peer.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
-    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
-  }
-  if (peer.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
-    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
-  }
-  return false;
-}
-
-struct Loop {
-  FileDescriptor listening;
-  std::shared_ptr<SharedState> state;
-  std::shared_ptr<std::atomic<bool>> stop;
-  std::shared_ptr<std::atomic<std::uint64_t>> served;
-  std::shared_ptr<std::atomic<std::size_t>> active;
-  Timing timing;
+// A whole head that keeps every rule: where its body starts, how long the body is and the authorization value.
+struct Head {
+  std::size_t body_start = 0;
+  std::size_t content_length = 0;
+  std::string_view authorization;
 };
+using HeadParse = std::variant<Incomplete, Reject, Head>;
 
-void accept_loop(Loop loop) {
-  name_this_thread("agent-bridge");
-  while (!loop.stop->load(std::memory_order_acquire)) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int socket = ::accept4(loop.listening.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      std::this_thread::sleep_for(error == EAGAIN || error == EWOULDBLOCK ? loop.timing.idle_sleep
-                                                                          : loop.timing.error_sleep);
-      continue;
-    }
-    if (!is_loopback(peer) || loop.active->load() >= kMaxCalls) {
-      FileDescriptor refused(socket);
-      hang_up(refused);
-      continue;
-    }
-    loop.active->fetch_add(1);
-    try {
-      std::thread([socket, state = loop.state, served = loop.served, active = loop.active,
-                   deadline = loop.timing.deadline] {
-        name_this_thread("agent-bridge-call");
-        try {
-          serve(socket, state, *served, deadline);
-        } catch (...) {
-          // serve owns the socket and closes it on the way out; nothing may leave the thread.
-        }
-        active->fetch_sub(1);
-      }).detach();
-    } catch (...) {
-      FileDescriptor unserved(socket);
-      hang_up(unserved);
-      loop.active->fetch_sub(1);
-    }
-  }
-}
-
-}  // namespace
-
-Parsed parse(std::string_view bytes) {
+// The head rules of `parse`, judged as soon as the head is whole, whatever of the body has come.
+HeadParse parse_head(std::string_view bytes) {
   if (bytes.size() > kMaxBufferBytes) return Reject{};
   if (bytes.size() < 4) return Incomplete{};
   const std::size_t head_end = bytes.find(kHeadEnd);
@@ -313,11 +250,181 @@ Parsed parse(std::string_view bytes) {
   if (!length_text || !authorization || authorization->size() > kMaxAuthorizationBytes) return Reject{};
   const std::optional<std::size_t> length = content_length(*length_text);
   if (!length) return Reject{};
+  return Head{head_end + kHeadEnd.size(), *length, *authorization};
+}
 
-  const std::string_view body = bytes.substr(head_end + kHeadEnd.size());
-  if (body.size() < *length) return Incomplete{};
-  if (body.size() > *length) return Reject{};
-  return Request{std::string(body), std::string(*authorization)};
+// --- sockets ---
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_of(std::chrono::milliseconds span) { return std::chrono::duration<double>(span).count(); }
+
+// The time left as a socket time-out; never zero, which would mean no bound at all.
+void set_timeout(int socket, int option, Clock::duration left) {
+  http::set_socket_timeout(socket, option, std::max(std::chrono::duration<double>(left).count(), 1e-6));
+}
+
+void hang_up(int socket) { ::shutdown(socket, SHUT_RDWR); }
+
+bool peer_is_loopback(int socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+  }
+  return false;
+}
+
+std::string answer_bytes(std::string_view body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+// The live grants' tokens as the door last saw them under the state's lock: while a call holds the lock, a head
+// bearing one of them goes in, to be judged again by `run`.
+class DoorKeys {
+ public:
+  void note(const grants::Store& store) {
+    std::vector<std::string> live;
+    if (!store.failure())
+      for (const grants::Connection& grant : store.connections())
+        if (grant.live()) live.push_back(grant.token);
+    const std::lock_guard lock(mutex_);
+    tokens_ = std::move(live);
+  }
+  bool knows(std::string_view authorization) const {
+    const std::lock_guard lock(mutex_);
+    bool known = false;
+    for (const std::string& token : tokens_) known = api_token::bearer_matches(authorization, token) || known;
+    return known;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> tokens_;
+};
+
+// What the door's readings share with the calls they start.
+struct Door {
+  std::shared_ptr<SharedState> state;
+  std::shared_ptr<std::atomic<std::uint64_t>> served;
+  std::shared_ptr<std::atomic<std::size_t>> active;
+  std::shared_ptr<DoorKeys> keys;
+  Timing timing;
+};
+
+enum class Verdict { caller, stranger, not_yet };
+
+// Whether a whole head comes from a live grant. The state's lock is only tried: a call may hold it for a while,
+// and the door must go on reading the other heads meanwhile.
+Verdict judge(std::string_view authorization, const Door& door) {
+  std::unique_lock lock(door.state->mutex, std::try_to_lock);
+  if (lock.owns_lock()) {
+    door.keys->note(door.state->state.store);
+    return caller_of(authorization, door.state->state.store) ? Verdict::caller : Verdict::stranger;
+  }
+  return door.keys->knows(authorization) ? Verdict::caller : Verdict::not_yet;
+}
+
+// One connection's head at the door.
+class CallHead final : public http::HeadReading {
+ public:
+  explicit CallHead(const Door& door) : door_(door), accepted_(Clock::now()) {}
+
+  Step feed(std::string_view bytes, http::HTTPConnection& connection) override {
+    received_.append(bytes);
+    const HeadParse head = parse_head(received_);
+    if (std::holds_alternative<Incomplete>(head)) return Step::more;
+    if (std::holds_alternative<Reject>(head)) {
+      hang_up(connection.descriptor());
+      return Step::out;
+    }
+    switch (judge(std::get<Head>(head).authorization, door_)) {
+      case Verdict::not_yet: return Step::again;
+      case Verdict::stranger: deny(connection); return Step::out;
+      case Verdict::caller: let_in(connection); return Step::out;
+    }
+    return Step::out;
+  }
+
+ private:
+  // The wrong token's answer, from the head alone. What has come of the body is read away first, so that the
+  // close does not reset the connection under the answer.
+  void deny(http::HTTPConnection& connection) {
+    door_.served->fetch_add(1);
+    (void)connection.write_all(answer_bytes(failure_answer(Failure::ConnectionDenied)));
+    ::shutdown(connection.descriptor(), SHUT_WR);
+    std::array<char, kReadChunkBytes> chunk{};
+    for (std::size_t drained = 0; drained < kMaxBufferBytes;) {
+      const long got = connection.receive(chunk.data(), chunk.size());
+      if (got <= 0) break;
+      drained += static_cast<std::size_t>(got);
+    }
+    hang_up(connection.descriptor());
+  }
+
+  void let_in(http::HTTPConnection& connection) {
+    if (door_.active->load() >= kMaxCalls) return hang_up(connection.descriptor());
+    door_.active->fetch_add(1);
+    try {
+      std::thread([connection = std::move(connection), received = std::move(received_),
+                   end = accepted_ + door_.timing.deadline, door = door_]() mutable {
+        name_this_thread("agent-bridge-call");
+        try {
+          serve(std::move(connection), std::move(received), end, *door.state, *door.served, door.timing.deadline);
+        } catch (...) {
+          // serve owns the connection and closes it on the way out; nothing may leave the thread.
+        }
+        door.active->fetch_sub(1);
+      }).detach();
+    } catch (...) {
+      // The connection went with the thread that could not start, and closed with it.
+      door_.active->fetch_sub(1);
+    }
+  }
+
+  const Door& door_;
+  Clock::time_point accepted_;
+  std::string received_;
+};
+
+void door_loop(FileDescriptor listening, Door door, std::shared_ptr<std::atomic<bool>> stop) {
+  name_this_thread("agent-bridge");
+  http::DoorLimits limits;
+  limits.head_allowance_seconds = seconds_of(std::min(door.timing.head, door.timing.deadline));
+  limits.max_waiting = kMaxWaitingHeads;
+  limits.read_bytes = kReadChunkBytes;
+  limits.turn_seconds = seconds_of(door.timing.idle_sleep);
+  limits.pause_seconds = seconds_of(door.timing.error_sleep);
+  http::run_door(
+      listening.get(), *stop,
+      [&door](http::HTTPConnection& connection) -> std::unique_ptr<http::HeadReading> {
+        if (!peer_is_loopback(connection.descriptor())) {
+          hang_up(connection.descriptor());
+          return nullptr;
+        }
+        return std::make_unique<CallHead>(door);
+      },
+      limits);
+}
+
+}  // namespace
+
+Parsed parse(std::string_view bytes) {
+  const HeadParse head = parse_head(bytes);
+  if (const auto* reject = std::get_if<Reject>(&head)) return *reject;
+  if (std::holds_alternative<Incomplete>(head)) return Incomplete{};
+  const Head& whole = std::get<Head>(head);
+  const std::string_view body = bytes.substr(whole.body_start);
+  if (body.size() < whole.content_length) return Incomplete{};
+  if (body.size() > whole.content_length) return Reject{};
+  return Request{std::string(body), std::string(whole.authorization)};
 }
 
 Json snapshot_json(const service::Snapshot& snapshot) {
@@ -364,41 +471,35 @@ std::string run(std::string_view body, std::string_view authorization, State& st
   return call(*rule, *args, grant, permissions, state);
 }
 
-void serve(int socket, const std::shared_ptr<SharedState>& state, std::atomic<std::uint64_t>& served,
-           std::chrono::milliseconds deadline) {
-  FileDescriptor connection(socket);
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  http::make_blocking(connection.get());
-  std::string buffer;
+void serve(http::HTTPConnection connection, std::string received, std::chrono::steady_clock::time_point end,
+           SharedState& state, std::atomic<std::uint64_t>& served, std::chrono::milliseconds send_limit) {
+  const int socket = connection.descriptor();
+  http::make_blocking(socket);
   std::array<char, kReadChunkBytes> chunk{};
-  Request request;
-  for (;;) {
-    const auto left = end - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return hang_up(connection);
-    set_timeout(connection.get(), SO_RCVTIMEO, left);
-    const ssize_t got = ::recv(connection.get(), chunk.data(), chunk.size(), 0);
+  Parsed parsed = parse(received);
+  while (std::holds_alternative<Incomplete>(parsed)) {
+    const auto left = end - Clock::now();
+    if (left <= Clock::duration::zero()) return hang_up(socket);
+    set_timeout(socket, SO_RCVTIMEO, left);
+    const ssize_t got = ::recv(socket, chunk.data(), chunk.size(), 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return hang_up(connection);
-    buffer.append(chunk.data(), static_cast<std::size_t>(got));
-    Parsed parsed = parse(buffer);
-    if (std::holds_alternative<Incomplete>(parsed)) continue;
-    if (std::holds_alternative<Reject>(parsed)) return hang_up(connection);
-    request = std::get<Request>(std::move(parsed));
-    break;
+    if (got <= 0) return hang_up(socket);
+    received.append(chunk.data(), static_cast<std::size_t>(got));
+    parsed = parse(received);
   }
+  if (std::holds_alternative<Reject>(parsed)) return hang_up(socket);
+  const Request& request = std::get<Request>(parsed);
 
   std::string body;
   {
-    const std::lock_guard lock(state->mutex);
-    body = run(request.body, request.authorization, state->state);
+    const std::lock_guard lock(state.mutex);
+    body = run(request.body, request.authorization, state.state);
   }
   served.fetch_add(1);
-  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   // A peer that stops reading must not keep its call slot for ever.
-  set_timeout(connection.get(), SO_SNDTIMEO, deadline);
-  if (send_all(connection.get(), head)) (void)send_all(connection.get(), body);
-  hang_up(connection);
+  set_timeout(socket, SO_SNDTIMEO, send_limit);
+  (void)send_all(socket, answer_bytes(body));
+  hang_up(socket);
 }
 
 Result<Listener, std::error_code> Listener::start(std::shared_ptr<SharedState> state, Timing timing) {
@@ -420,9 +521,16 @@ Result<Listener, std::error_code> Listener::start(std::shared_ptr<SharedState> s
   listener.served = std::make_shared<std::atomic<std::uint64_t>>(0);
   listener.active = std::make_shared<std::atomic<std::size_t>>(0);
   listener.port = ntohs(address.sin_port);
+  auto keys = std::make_shared<DoorKeys>();
+  {
+    // Tried only: whoever holds the lock now, the door's first judgement takes the keys as it finds them.
+    std::unique_lock lock(state->mutex, std::try_to_lock);
+    if (lock.owns_lock()) keys->note(state->state.store);
+  }
   try {
-    listener.accept_thread_ = std::thread(accept_loop, Loop{std::move(listening), std::move(state), listener.stop,
-                                                            listener.served, listener.active, timing});
+    listener.accept_thread_ =
+        std::thread(door_loop, std::move(listening),
+                    Door{std::move(state), listener.served, listener.active, std::move(keys), timing}, listener.stop);
   } catch (const std::system_error& error) {
     return unexpected(error.code());
   }

@@ -3,6 +3,12 @@
 // request per connection, a bearer token of a live grant, a JSON body naming one of four tools. Every answer
 // has status 200 and carries a failure only as its word; a request that breaks any rule, comes too slowly or
 // finds sixteen calls already running gets no answer at all, only a closed connection.
+//
+// Heads are read at a door (api/transport/head_door.h) that holds every waiting connection on one thread: a
+// head is judged there as soon as it is whole, and only one bearing a live grant's token takes one of the
+// sixteen call slots. Any other head is answered "connection_denied" at the door, and one that is not whole
+// within three seconds is cut, so however many callers without a token trickle their heads, a caller with
+// one is answered in its usual time.
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +22,7 @@
 #include <thread>
 #include <variant>
 
+#include "api/transport/http_connection.h"
 #include "app/agent_access_model/grants.h"
 #include "app/agent_access_model/service.h"
 #include "core/result.h"
@@ -28,6 +35,8 @@ inline constexpr std::size_t kMaxBufferBytes = 532'480;
 inline constexpr std::size_t kMaxAuthorizationBytes = 128;
 inline constexpr std::size_t kReadChunkBytes = 8'192;
 inline constexpr std::size_t kMaxCalls = 16;
+// Heads waiting at the door beyond this cut the one that has waited longest.
+inline constexpr std::size_t kMaxWaitingHeads = 256;
 inline constexpr std::int64_t kDefaultListLimit = 50;
 
 // What the facade and every bridge thread share. One lock guards it all, and a call holds it for its whole
@@ -48,8 +57,9 @@ struct SharedState {
 // The bridge's clocks; tests shorten them.
 struct Timing {
   std::chrono::milliseconds deadline{5000};  // from accept to a complete request
-  std::chrono::milliseconds idle_sleep{25};  // between accepts when none is waiting
-  std::chrono::milliseconds error_sleep{100};  // after a failed accept
+  std::chrono::milliseconds head{3000};      // from accept to a complete head, at most the deadline
+  std::chrono::milliseconds idle_sleep{25};  // how soon the door sees its stop flag
+  std::chrono::milliseconds error_sleep{100};  // accepting rests after a failed accept
 };
 
 struct Incomplete {};
@@ -69,13 +79,15 @@ std::string run(std::string_view body, std::string_view authorization, State& st
 Json snapshot_json(const service::Snapshot& snapshot);
 Json mutation_json(const service::Mutation& mutation);
 
-// Serves one accepted connection from its first byte to its close, which it always does.
-void serve(int socket, const std::shared_ptr<SharedState>& state, std::atomic<std::uint64_t>& served,
-           std::chrono::milliseconds deadline);
+// Serves a connection that the door let in, from the bytes it has sent so far to its close, which it always
+// does: the rest of the request must come before `end`, and a peer that stops reading the answer is cut after
+// `send_limit`.
+void serve(http::HTTPConnection connection, std::string received, std::chrono::steady_clock::time_point end,
+           SharedState& state, std::atomic<std::uint64_t>& served, std::chrono::milliseconds send_limit);
 
-// A running bridge on 127.0.0.1. Setting `stop` ends the accept loop within one idle sleep and closes the
-// listening socket; calls already running still answer. Dropping the listener sets `stop` and waits for the
-// accept loop (never for the calls).
+// A running bridge on 127.0.0.1. Setting `stop` ends the door within one idle sleep and closes the listening
+// socket, cutting the heads that wait there; calls already running still answer. Dropping the listener sets
+// `stop` and waits for the door (never for the calls).
 class Listener {
  public:
   static Result<Listener, std::error_code> start(std::shared_ptr<SharedState> state, Timing timing = {});

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/testing/trickling_heads.h"
 #include "app/agent_model/environment.h"
 #include "app/agent_model/locate.h"
 #include "app/agent_model/testing/scratch.h"
@@ -354,22 +355,44 @@ TEST_F(BridgeOverLoopback, ARequestMustBeCompleteWithinTheDeadline) {
 
 TEST_F(BridgeOverLoopback, TheSeventeenthCallIsClosedAtOnce) {
   start({.deadline = 4000ms, .idle_sleep = 5ms, .error_sleep = 20ms});
+  const std::string list = R"({"arguments":{},"tool":"script_list"})";
+  // Whole heads with the token, each still owing the last byte of its body, hold a call each.
+  const std::string owing = request(list, writer_).substr(0, request(list, writer_).size() - 1);
   std::vector<FileDescriptor> waiting;
   for (std::size_t i = 0; i < kMaxCalls; ++i) {
     waiting.push_back(connect_to(port()));
-    (void)send_all(waiting.back().get(), "POST /agent");
+    (void)send_all(waiting.back().get(), owing);
   }
   wait_until([&] { return listener_->active->load() == kMaxCalls; });
   ASSERT_EQ(listener_->active->load(), kMaxCalls);
   FileDescriptor extra = connect_to(port());
+  (void)send_all(extra.get(), owing);
   const Reply refused = read_reply(extra.get(), 1000ms);
   EXPECT_TRUE(refused.closed);
   EXPECT_EQ(refused.bytes, "");
+  // A head without a live token is answered at the door, calls or none.
+  EXPECT_EQ(exchange(port(), {http(list, "Authorization: Bearer " + std::string(64, 'f') + "\r\n")}).bytes,
+            answer_with(kDenied));
 
   waiting.clear();
   wait_until([&] { return listener_->active->load() == 0; });
-  EXPECT_TRUE(exchange(port(), {request(R"({"arguments":{},"tool":"script_list"})", writer_)})
-                  .bytes.starts_with("HTTP/1.1 200 OK"));
+  EXPECT_TRUE(exchange(port(), {request(list, writer_)}).bytes.starts_with("HTTP/1.1 200 OK"));
+}
+
+// Three hundred callers without a token trickle their heads a line at a time and reconnect whenever they are cut:
+// none of them holds a call slot, and a caller with a live token is answered every time.
+TEST_F(BridgeOverLoopback, HeadsTrickledWithoutATokenHoldNoCallSlot) {
+  start({.deadline = 5000ms, .head = 1000ms, .idle_sleep = 5ms, .error_sleep = 20ms});
+  const std::string list = R"({"arguments":{},"tool":"script_list"})";
+  const std::string answer = answer_with(call(list));
+  testing_support::TricklingHeads heads(port(), 300, "POST /agent HTTP/1.1\r\n", 250ms);
+  wait_until([&] { return heads.opened() >= 300; });
+  std::this_thread::sleep_for(300ms);  // every one of them has trickled a line
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(exchange(port(), {request(list, writer_)}).bytes, answer) << i;
+  EXPECT_LE(listener_->active->load(), 1u);
+  // The slow heads are cut at the door, and their callers come back.
+  wait_until([&] { return heads.renewed() >= 300; });
+  EXPECT_GE(heads.renewed(), 300u);
 }
 
 TEST_F(BridgeOverLoopback, StopEndsAcceptingWhileARunningCallStillAnswers) {

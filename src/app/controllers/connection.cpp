@@ -73,7 +73,7 @@ void read_waiting_text(Shared& shared, std::uint64_t id, const std::string& text
 
 // The passes of an enrolled connection, until it ends for any reason.
 void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::time_point enrolled_at,
-                   ws::Conn& conn, bool local, ConnectionSlot& slot) {
+                   ws::Conn& conn, bool local) {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (local)
     shared.admit(id);
@@ -86,10 +86,7 @@ void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::
     if (shared.stopping.load()) return;
     const Standing standing = standing_of(shared, id);
     if (standing == Standing::gone) return;
-    if (standing == Standing::admitted && deadline) {
-      deadline.reset();
-      slot.admitted();
-    }
+    if (standing == Standing::admitted) deadline.reset();
     auto wait = std::chrono::duration<double>(kPassTimeout);
     if (deadline) {
       const auto left = std::chrono::duration<double>(*deadline - shared.now());
@@ -197,12 +194,13 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
 
   auto [sender, queue] = make_bounded_channel<Outgoing>(kQueueRoom);
   const auto enrolled_at = shared->now();
+  // The slot outlives the client's place in the table: the client is forgotten below before the slot goes.
   const std::uint64_t id = shared->enrol({std::move(sender), std::move(request->origin),
                                           std::move(request->user_agent), enrolled_at, peer, std::move(for_record),
-                                          local, false, false});
+                                          local, false, false, &slot});
   // Without a writer nothing can be said to the peer: it goes as if it had closed.
   std::optional<std::future<void>> written = shared->writers.add(id, std::move(for_writer), std::move(queue));
-  if (written) read_messages(*shared, id, enrolled_at, conn, local, slot);
+  if (written) read_messages(*shared, id, enrolled_at, conn, local);
 
   if (std::optional<Client> gone = shared->forget(id)) {
     shared->end_queue(id, *gone);

@@ -48,41 +48,61 @@ void ConnectionSlot::release() {
   waiting_at_.reset();
 }
 
-void ConnectionSlot::admitted() {
-  if (caps_ && waiting_at_) caps_->stop_waiting(*waiting_at_);
+bool ConnectionSlot::admitted() {
+  if (!caps_ || !waiting_at_) return true;
+  if (!caps_->admit(*waiting_at_)) return false;
   waiting_at_.reset();
+  return true;
 }
 
 std::optional<ConnectionSlot> ConnectionCaps::enter(const SocketAddress& peer, bool local) {
   std::optional<std::string> waiting_at;
   if (!local) waiting_at = host_of(peer);
   std::lock_guard lock(mutex_);
-  if (connections_ >= kMostConnections) return std::nullopt;
-  if (waiting_at) {
-    std::size_t& waiting = waiting_[*waiting_at];
-    if (waiting >= kMostWaitingPerAddress) return std::nullopt;
-    ++waiting;
+  if (!waiting_at) {
+    if (admitted_ >= kMostConnections) return std::nullopt;
+    ++admitted_;
+    return ConnectionSlot(shared_from_this(), std::nullopt);
   }
-  ++connections_;
+  if (proving_ >= kMostProving) return std::nullopt;
+  std::size_t& waiting = waiting_[*waiting_at];
+  if (waiting >= kMostWaitingPerAddress) return std::nullopt;
+  ++waiting;
+  ++proving_;
   return ConnectionSlot(shared_from_this(), std::move(waiting_at));
 }
 
 std::size_t ConnectionCaps::connections() const {
   std::lock_guard lock(mutex_);
-  return connections_;
+  return admitted_ + proving_;
+}
+
+std::size_t ConnectionCaps::proving() const {
+  std::lock_guard lock(mutex_);
+  return proving_;
+}
+
+bool ConnectionCaps::admit(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (admitted_ >= kMostConnections) return false;
+  ++admitted_;
+  stop_proving(address);
+  return true;
 }
 
 void ConnectionCaps::leave(const std::optional<std::string>& waiting_at) {
-  if (waiting_at) stop_waiting(*waiting_at);
   std::lock_guard lock(mutex_);
-  --connections_;
+  if (!waiting_at) {
+    --admitted_;
+    return;
+  }
+  stop_proving(*waiting_at);
 }
 
-void ConnectionCaps::stop_waiting(const std::string& address) {
-  std::lock_guard lock(mutex_);
+void ConnectionCaps::stop_proving(const std::string& address) {
+  --proving_;
   const auto found = waiting_.find(address);
-  if (found == waiting_.end()) return;
-  if (--found->second == 0) waiting_.erase(found);
+  if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
 }
 
 }  // namespace corvelin::app::controllers::server

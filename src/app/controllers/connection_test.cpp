@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/controllers/controller_server.h"
@@ -92,6 +93,42 @@ TEST(ControllerConnection, APeerIsLocalOnlyOnTheLoopbackAndCountedUnderItsIpv4Ad
   }
 }
 
+// Connections from the network still proving themselves have a pool of their own, a few from one address and a
+// few more in all; they never take a place that a local or admitted connection needs.
+TEST(ControllerConnection, ConnectionsStillProvingThemselvesHaveAPoolOfTheirOwn) {
+  const auto caps = std::make_shared<ConnectionCaps>();
+  const auto network_peer = [](int n) { return address_of(fmt::format("10.0.0.{}", n).c_str()); };
+  std::vector<ConnectionSlot> proving;
+  for (std::size_t i = 0; i < kMostProving; ++i) {
+    std::optional<ConnectionSlot> slot = caps->enter(network_peer(static_cast<int>(i / kMostWaitingPerAddress)), false);
+    ASSERT_TRUE(slot) << i;
+    proving.push_back(std::move(*slot));
+  }
+  EXPECT_FALSE(caps->enter(network_peer(0), false)) << "one address's share is taken";
+  EXPECT_FALSE(caps->enter(network_peer(99), false)) << "the pool is full";
+  std::vector<ConnectionSlot> admitted;
+  for (std::size_t i = 0; i < kMostConnections; ++i) {
+    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true);
+    ASSERT_TRUE(slot) << i;
+    admitted.push_back(std::move(*slot));
+  }
+  EXPECT_FALSE(caps->enter(address_of("127.0.0.1"), true));
+  EXPECT_EQ(caps->connections(), kMostConnections + kMostProving);
+
+  // A connection admitted moves into the places of the admitted, once one is free, and leaves its own.
+  EXPECT_FALSE(proving.front().admitted());
+  EXPECT_EQ(caps->proving(), kMostProving);
+  admitted.pop_back();
+  EXPECT_TRUE(proving.front().admitted());
+  EXPECT_TRUE(proving.front().admitted()) << "admitting twice changes nothing";
+  EXPECT_EQ(caps->proving(), kMostProving - 1);
+  EXPECT_FALSE(caps->enter(address_of("127.0.0.1"), true));
+  EXPECT_TRUE(caps->enter(network_peer(0), false)) << "its address has a place again";
+  proving.clear();
+  admitted.clear();
+  EXPECT_EQ(caps->connections(), 0u);
+}
+
 TEST(ControllerConnection, ALocalPeerIsAdmittedAtOnceToldTheStateAndNeverTimedOut) {
   Running running;
   RawPeer peer(running.port);
@@ -122,6 +159,8 @@ TEST(ControllerConnection, AnswersEachEndingFrameWithItsCloseCode) {
       {"a close going away", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(1001, ""), testing::kPeerMask),
        1001},
       {"a close of one byte", ws::frame_bytes(true, ws::opcode::kClose, "x", testing::kPeerMask), 1002},
+      {"a close with a code no peer may send", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(999, ""), testing::kPeerMask),
+       1002},
       {"an unmasked frame", ws::frame_bytes(true, ws::opcode::kText, R"({"command":"reset"})"), 1002},
   };
   Running running;

@@ -168,14 +168,14 @@ void accept_loop(FileDescriptor listener, std::shared_ptr<Shared> shared, std::u
     }
     std::optional<ConnectionSlot> slot = shared->caps->enter(peer, is_local(peer, shared->loopback_needs_auth));
     if (!slot) {
-      count_refusal(*shared, "too many connections");
+      count_refusal(*shared, std::string(kTooManyConnections));
       continue;
     }
     try {
       std::thread(serve, std::move(stream), peer, shared, std::move(*slot)).detach();
     } catch (const std::system_error&) {
       // The system refused a thread: the connection is closed as if over the cap.
-      count_refusal(*shared, "too many connections");
+      count_refusal(*shared, std::string(kTooManyConnections));
     }
   }
 }

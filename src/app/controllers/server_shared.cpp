@@ -176,12 +176,28 @@ void Shared::tick() {
   broadcast(*message);
 }
 
-void Shared::admit(std::uint64_t id) {
+bool Shared::admit(std::uint64_t id) {
+  std::optional<Client> turned_away;
   {
     std::lock_guard lock(clients.mutex);
     const auto found = clients.value.find(id);
-    if (found == clients.value.end() || found->second.admitted) return;
-    found->second.admitted = true;
+    if (found == clients.value.end()) return false;
+    if (found->second.admitted) return true;
+    if (found->second.slot && !found->second.slot->admitted()) {
+      turned_away = std::move(found->second);
+      clients.value.erase(found);
+    } else {
+      found->second.admitted = true;
+    }
+  }
+  if (turned_away) {
+    {
+      std::lock_guard lock(stats.mutex);
+      ++stats.value.rejected;
+      stats.value.last_refusal = std::string(kTooManyConnections);
+    }
+    disconnect(id, *turned_away);
+    return false;
   }
   {
     std::lock_guard lock(stats.mutex);
@@ -192,6 +208,7 @@ void Shared::admit(std::uint64_t id) {
   // Held while queueing, which never blocks, so the script cannot change between reading and sending it.
   std::lock_guard lock(script.mutex);
   if (script.value) send(id, {Outgoing::Text{wire::script_loaded_message(*script.value)}});
+  return true;
 }
 
 std::optional<Client> Shared::forget(std::uint64_t id) {

@@ -4,7 +4,8 @@
 // events for the owner with the doorbell rung after each. Each member sits behind its own mutex (or is an atomic);
 // locks are held briefly and never across socket I/O. Where two are nested, `script` comes before `clients`,
 // `stats` and `events`; `clients` is released before `stats`, `events` or the doorbell is taken, and `events`
-// before the doorbell. A send never waits: a client whose queue is full is dropped.
+// before the doorbell. The caps' own lock may be taken inside `clients`, never the other way round. A send never
+// waits: a client whose queue is full is dropped.
 
 #include <atomic>
 #include <chrono>
@@ -116,6 +117,9 @@ struct Client {
   bool local = false;
   bool admitted = false;
   bool paired = false;
+  // The connection's place under the caps, which its reader holds for as long as the client is in the table;
+  // none for a client enrolled without one.
+  ConnectionSlot* slot = nullptr;
 };
 
 // A client as the card and the dump show it.
@@ -238,8 +242,10 @@ class Shared {
   void broadcast_state();
   // The stored state to every admitted client when its key changed since the last broadcast.
   void tick();
-  // Admits the client (once): Joined, the state to everyone, and the shown script to it.
-  void admit(std::uint64_t id);
+  // Admits the client (once): Joined, the state to everyone, and the shown script to it. A client that finds
+  // every place among the admitted taken is disconnected instead, counted as rejected ("too many
+  // connections"), and false is returned.
+  bool admit(std::uint64_t id);
   // Tells the client why with "auth_failed" and a close 1008, then takes it out of the table without Left.
   void reject(std::uint64_t id, admission::Refusal refusal);
   // Takes the client out of the table (Left when it was admitted); the caller shuts down what it gets.

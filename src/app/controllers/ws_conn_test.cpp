@@ -43,7 +43,7 @@ std::string written_to(const FileDescriptor& client) {
 }
 
 std::string upgrade(std::string_view extra = "") {
-  return "GET /socket HTTP/1.1\r\nHost: localhost:9876\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+  return "GET / HTTP/1.1\r\nHost: localhost:9876\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
          std::string(extra) + "\r\n";
 }
@@ -70,6 +70,13 @@ TEST(WsHandshake, AnswersEachRequestWithItsExactText) {
        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
        kUpgradeRequired, HandshakeError{HandshakeError::WrongVersion{}}},
       {"GET / HTTP/2.0\r\n\r\n", kBad, HandshakeError{HandshakeError::BadRequest{"not HTTP/1.1: GET / HTTP/2.0"}}},
+      // Only an HTTP/1.1 GET of the server's root is an upgrade.
+      {"GET / HTTP/1.0" + upgrade().substr(14), kBad,
+       HandshakeError{HandshakeError::BadRequest{"not HTTP/1.1: GET / HTTP/1.0"}}},
+      {"GET /socket HTTP/1.1" + upgrade().substr(14), kBad,
+       HandshakeError{HandshakeError::BadRequest{"not the server's path: GET /socket HTTP/1.1"}}},
+      {"POST / HTTP/1.1" + upgrade().substr(14), kBad,
+       HandshakeError{HandshakeError::BadRequest{"not a GET: POST / HTTP/1.1"}}},
       {upgrade("Origin: https://example.com\r\n"), kForbidden,
        HandshakeError{HandshakeError::Forbidden{"https://example.com"}}},
       {upgrade("Origin: null\r\n"), kForbidden, HandshakeError{HandshakeError::Forbidden{"null"}}},

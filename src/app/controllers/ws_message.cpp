@@ -15,11 +15,19 @@ Result<Message, WsError> finished(std::uint8_t code, std::string payload) {
   return Message{Message::Text{std::move(payload)}};
 }
 
+// Whether a peer may send the close code (RFC 6455, 7.4): 1004 to 1006 and 1015 are never sent, the rest below
+// 3000 is the protocol's own and unassigned, and nothing below 1000 is used.
+bool may_be_sent(std::uint16_t code) {
+  if (code >= 3000) return true;
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014);
+}
+
 Result<Message, WsError> close_message(std::string_view payload) {
   if (payload.empty()) return Message{Message::Close{1005, {}}};
   if (payload.size() == 1) return unexpected(protocol_error(1002, "a one-byte close"));
   const auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(payload[0]) << 8 |
                                                static_cast<std::uint8_t>(payload[1]));
+  if (!may_be_sent(code)) return unexpected(protocol_error(1002, "a close code that can't be sent"));
   const std::string_view reason = payload.substr(2);
   if (!utf8::is_valid(reason)) return unexpected(protocol_error(1007, "a close reason that isn't UTF-8"));
   return Message{Message::Close{code, std::string(reason)}};

@@ -87,5 +87,19 @@ TEST(WsMessage, AssemblesFramesIntoMessages) {
   for (const Case& c : cases) EXPECT_EQ(assembled(c.bytes, 10), c.messages) << c.name;
 }
 
+// A close code that the protocol keeps off the wire fails the connection with 1002; every other one is taken.
+TEST(WsMessage, ACloseCodeThatCannotBeSentIsAProtocolError) {
+  const std::uint16_t refused[] = {0, 1, 999, 1004, 1005, 1006, 1015, 1016, 1100, 2000, 2999};
+  const std::uint16_t taken[] = {1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 3000, 4999};
+  for (const std::uint16_t code : refused)
+    EXPECT_EQ(assembled(masked_frame(true, opcode::kClose, close_payload(code, "bye")), 125),
+              (std::vector{protocol_failure(1002, "a close code that can't be sent")}))
+        << code;
+  for (const std::uint16_t code : taken)
+    EXPECT_EQ(assembled(masked_frame(true, opcode::kClose, close_payload(code, "bye")), 125),
+              (std::vector<Result<Message, WsError>>{Message{Message::Close{code, "bye"}}}))
+        << code;
+}
+
 }  // namespace
 }  // namespace corvelin::app::controllers::ws

@@ -22,6 +22,9 @@ std::string_view next_piece(std::string_view text, std::string_view separator, s
   return piece;
 }
 
+// The server answers at its root only; a query after it does not matter.
+bool is_server_path(std::string_view target) { return target == "/" || target.starts_with("/?"); }
+
 bool connection_lists_upgrade(std::string_view value) {
   for (std::size_t at = 0; at != std::string_view::npos;)
     if (equals_ignoring_ascii_case(trim_whitespace_and_newlines(next_piece(value, ",", at)), "upgrade")) return true;
@@ -36,13 +39,15 @@ Result<Request, HandshakeError> parse_request(std::string_view head) {
 
   std::size_t token_at = 0;
   const std::string_view method = next_piece(request_line, " ", token_at);
-  if (token_at != std::string_view::npos) next_piece(request_line, " ", token_at);  // the target: any path
+  const std::string_view target = token_at == std::string_view::npos ? std::string_view()
+                                                                      : next_piece(request_line, " ", token_at);
   const std::optional<std::string_view> version =
       token_at == std::string_view::npos ? std::nullopt
                                          : std::optional<std::string_view>(next_piece(request_line, " ", token_at));
   if (method != "GET") return unexpected(bad_request(fmt::format("not a GET: {}", request_line)));
-  if (!version || !(version->starts_with("HTTP/1.") || *version == "HTTP/2"))
-    return unexpected(bad_request(fmt::format("not HTTP/1.1: {}", request_line)));
+  // An upgrade is an HTTP/1.1 request: an HTTP/1.0 peer, or a later version, speaks something else.
+  if (version != "HTTP/1.1") return unexpected(bad_request(fmt::format("not HTTP/1.1: {}", request_line)));
+  if (!is_server_path(target)) return unexpected(bad_request(fmt::format("not the server's path: {}", request_line)));
 
   std::optional<std::string_view> origin, upgrade, connection, user_agent, key, websocket_version;
   while (at != std::string_view::npos) {

@@ -55,8 +55,9 @@ struct HandshakeError {
 };
 
 // The request in a head (everything up to and including its empty line). Fails with BadRequest ("not a GET: {}",
-// "not HTTP/1.1: {}" with the request line, "not a WebSocket upgrade", "no Sec-WebSocket-Key", "the key isn't 16
-// bytes of base64") or WrongVersion; any path is accepted and Host is not required.
+// "not HTTP/1.1: {}", "not the server's path: {}" with the request line, "not a WebSocket upgrade", "no
+// Sec-WebSocket-Key", "the key isn't 16 bytes of base64") or WrongVersion. Only an HTTP/1.1 GET of the server's
+// root ("/", with or without a query) is an upgrade; Host is not required.
 Result<Request, HandshakeError> parse_request(std::string_view head);
 
 // Whether the Origin belongs to a page that must not drive the prompter or receive screen pictures. Only http and

@@ -28,10 +28,15 @@ TEST(WsRequest, ChecksTheRequestInOrder) {
     std::optional<HandshakeError> error;  // none: accepted
   };
   const Case cases[] = {
-      {head_with("GET /chat HTTP/1.1", upgrade_headers()), std::nullopt},
-      {head_with("GET / HTTP/1.0", upgrade_headers()), std::nullopt},
-      {head_with("GET / HTTP/2", upgrade_headers()), std::nullopt},
+      {head_with("GET /?remote=deck HTTP/1.1", upgrade_headers()), std::nullopt},
       {head_with("GET / HTTP/1.1 and more", upgrade_headers()), std::nullopt},
+      {head_with("GET /chat HTTP/1.1", upgrade_headers()), bad("not the server's path: GET /chat HTTP/1.1")},
+      {head_with("GET //?a HTTP/1.1", upgrade_headers()), bad("not the server's path: GET //?a HTTP/1.1")},
+      {head_with("GET http://localhost/ HTTP/1.1", upgrade_headers()),
+       bad("not the server's path: GET http://localhost/ HTTP/1.1")},
+      {head_with("GET / HTTP/1.0", upgrade_headers()), bad("not HTTP/1.1: GET / HTTP/1.0")},
+      {head_with("GET / HTTP/2", upgrade_headers()), bad("not HTTP/1.1: GET / HTTP/2")},
+      {head_with("GET / HTTP/1.10", upgrade_headers()), bad("not HTTP/1.1: GET / HTTP/1.10")},
       {head_with("GET / HTTP/2.0", upgrade_headers()), bad("not HTTP/1.1: GET / HTTP/2.0")},
       {head_with("GET /", upgrade_headers()), bad("not HTTP/1.1: GET /")},
       {head_with("GET  / HTTP/1.1", upgrade_headers()), bad("not HTTP/1.1: GET  / HTTP/1.1")},

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/drive/named_marks.h"
@@ -39,6 +40,9 @@ class Driven {
   virtual std::optional<Spot> locate(const At& at) = 0;
   // The other window of the application the target lies in (a floating panel's element); none: the main one.
   virtual std::optional<ui::WindowHandle> window_of(const At&) { return std::nullopt; }
+  // The centre of the floating take panel's control of that name, in the panel window's points, with that
+  // window; none while the panel is not open or drew no such control.
+  virtual std::optional<std::pair<Spot, ui::WindowHandle>> take_panel_control(std::string_view) { return std::nullopt; }
   // Writes the viewer's current picture to the file as PNG.
   virtual Result<void, std::string> save_picture(const std::filesystem::path& path) = 0;
   // Presses the menu-bar item's row with the key ("recording-room", "quit", ...).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -172,8 +173,23 @@ class Steps {
     say(checked ? std::string("drive: update-check-background")
                 : fmt::format("drive: update-check-background: {}", checked.error()));
   }
-  // The floating take panel is not part of the application yet, so none of its controls can be found.
-  void operator()(const step::WClick& s) const { say(fmt::format("drive: wclick {}: not found", s.control)); }
+  // A control of the floating take panel, pressed in the panel's own window.
+  void operator()(const step::WClick& s) const {
+    const auto control = panel_control(s.control);
+    if (!control) {
+      say(fmt::format("drive: wclick {}: not found", s.control));
+      return;
+    }
+    say(fmt::format("drive: wclick {}", s.control));
+    press(control->first, ui::MouseButton::left, {}, control->second);
+  }
+
+  // Whether the take panel has drawn the control now; true once the editor is gone, as nothing will come.
+  bool panel_has_or_gone(const std::string& control) const {
+    bool found = false;
+    if (!driven_([&](Driven& d) { found = d.take_panel_control(control).has_value(); })) return true;
+    return found;
+  }
 
   // The steps that wait are the run's own.
   void operator()(const step::Wait&) const {}
@@ -186,6 +202,12 @@ class Steps {
   std::optional<Spot> locate(const At& at) const {
     std::optional<Spot> found;
     (void)driven_([&](Driven& d) { found = d.locate(at); });
+    return found;
+  }
+
+  std::optional<std::pair<Spot, ui::WindowHandle>> panel_control(const std::string& control) const {
+    std::optional<std::pair<Spot, ui::WindowHandle>> found;
+    (void)driven_([&](Driven& d) { found = d.take_panel_control(control); });
     return found;
   }
 
@@ -248,6 +270,17 @@ std::vector<std::string> typed_keys(std::string_view text) {
   return keys;
 }
 
+// What a click aims at may be drawn a few frames later than the script's own waits allow on a loaded machine (a
+// sheet that opens, a list that fills, the take panel in its own window): it is looked for again for a while
+// before it's missed.
+ui::Task<void> look_for(ui::App& app, ui::WindowHandle window, std::function<bool()> found) {
+  const ui::Instant started = app.dispatcher().now();
+  while (!found() && app.dispatcher().now() - started < kClickTargetWait) {
+    co_await app.background().timer(milliseconds(100));
+    draw_now(window);
+  }
+}
+
 }  // namespace
 
 Say say_on_stderr() {
@@ -292,14 +325,11 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
       std::error_code ignored;
       while (!std::filesystem::remove(until->path, ignored)) co_await pause(100);
     } else if (const auto* click = std::get_if<step::Click>(&step)) {
-      // What the click aims at may be drawn a few frames later than the script's own waits allow on a loaded
-      // machine (a sheet that opens, a list that fills): it is looked for again for a while before it's missed.
-      const ui::Instant started = app.dispatcher().now();
-      while (!doing.found(click->at) && app.dispatcher().now() - started < kClickTargetWait) {
-        co_await pause(100);
-        draw_now(window);
-      }
+      co_await look_for(app, window, [&] { return doing.found(click->at); });
       doing(*click);
+    } else if (const auto* wclick = std::get_if<step::WClick>(&step)) {
+      co_await look_for(app, window, [&] { return doing.panel_has_or_gone(wclick->control); });
+      doing(*wclick);
     } else if (const auto* expect = std::get_if<step::Expect>(&step)) {
       const ui::Instant started = app.dispatcher().now();
       bool told = false;

@@ -84,6 +84,16 @@ class Model final : public Driven {
     return unexpected(std::string("the menu-bar item is off"));
   }
   Result<void, std::string> check_updates_in_background() override { return {}; }
+  // The stage stands in for the take panel's window while `panel_open`.
+  std::optional<std::pair<Spot, ui::WindowHandle>> take_panel_control(std::string_view name) override {
+    if (!panel_open) return std::nullopt;
+    const auto at = drive::locate(target::Named{std::string(name)}, Layout{marks_.get(), {}, {}});
+    if (!at) return std::nullopt;
+    return std::pair{*at, panel};
+  }
+
+  bool panel_open = false;
+  ui::WindowHandle panel;
 
  private:
   std::shared_ptr<NamedMarks> marks_;
@@ -113,6 +123,7 @@ class DriveRunner : public ::testing::Test {
     options.title = "driven";
     options.size = {200, 100};
     window_ = ui::adopt_window(std::make_unique<ui::Window>(*t_.app, options, stage_), false);
+    model_.panel = window_;
     guard_keys(*t_.app);
     // After the key guard: hears what it let through.
     keys_ = ui::intercept_keystrokes(*t_.app, [this](const ui::KeyDownEvent& event, ui::Window&) {
@@ -250,6 +261,20 @@ TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
   advance(300);
   EXPECT_EQ(said_, (std::vector<std::string>{"drive: clicked", "drive: click Named(\"nowhere\"): not found",
                                              "drive: after", "drive: done"}));
+}
+
+TEST_F(DriveRunner, WClickPressesAControlOfTheOpenTakePanel) {
+  play("wclick button\n");
+  advance(5'100);
+  EXPECT_EQ(heard_->clicks, 0);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: wclick button: not found", "drive: done"})) << "no panel open";
+
+  said_.clear();
+  model_.panel_open = true;
+  play("wclick button\nwclick nowhere\n");
+  advance(5'100);
+  EXPECT_EQ(heard_->clicks, 1);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: wclick button", "drive: wclick nowhere: not found", "drive: done"}));
 }
 
 TEST_F(DriveRunner, AGoneModelOrWindowOnlyMakesStepsFindNothing) {

@@ -41,9 +41,12 @@
 //                                start with the first-run sheet and the permissions walk already seen, so
 //                                neither covers anything
 //   # e2e: settings <members>    those JSON members ("key":value, ...) are added to that settings file
+//   # e2e: stored <text>         after the run that settings file holds the text ("\"prompterSpeed\" : 1.75",
+//                                as the program writes its members)
 //   # e2e: movie <generator> [<seconds>]
 //                                (with open) that recording is a movie the ffmpeg program makes for the run
-//                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
+//                                from its picture generator of that name (testsrc2), with the options
+//                                written after it ("color=c=0x2F63C7", a flat colour): 1920×1080 at 30 fps,
 //                                6 s (unless told) of H.264 with a keyframe every 30 frames, BT.709 levels
 //                                and tags
 //   # e2e: voice                 (with open) that recording is a 2 s movie as movie testsrc2 makes it with a
@@ -54,6 +57,9 @@
 //                                against ffmpeg's own decode of it (the BT.709 matrix, scaled to the
 //                                picture's size) the channels differ by at most 3 levels on average, the
 //                                rectangle (in the picture's pixels: where a title covers it) left out
+//   # e2e: pixel <name> <x>,<y> <RRGGBB>
+//                                the script's picture "<name>.png" is that colour at that point of it (the
+//                                mean of the 5×5 pixels around it), within 3 levels a channel
 //   # e2e: rendered <name> <seconds>
 //                                (with open) the script's picture "<name>.png" is the frame renderer's image
 //                                of the package's project as the run left it, at that time, within 3 levels a
@@ -76,6 +82,10 @@
 //                                "hello world" in the first loud stretch of what it is given), and the run's
 //                                program takes that stand-in's digests as the files' own; its store copies and
 //                                checks it when the person downloads the model
+//   # e2e: renderer-addon        the graphics renderer add-on is in the run's support folder, put there by the
+//                                add-on store's real install from a loopback copy of its pinned parts (the
+//                                set-up script's cache), so its renderer draws with the add-on's Node and the
+//                                system's headless shell
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
 //                                a take records); the other entry does not list it
@@ -84,6 +94,18 @@
 //                                with each source named (screen: a screen video stream, camera: a camera
 //                                video stream, mic: the camera movie's sound stream), each lasting the
 //                                seconds within half a second over all its segments, as ffprobe reads them
+//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
+//                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
+//                                newest package's screen movie at that time shows nothing but that colour:
+//                                at most 1% of its pixels (the pointer's picture) more than 24 levels off
+//   # e2e: pulse <hz> <amplitude>
+//                                a PulseAudio server of the run's own (one null output, whose monitor is
+//                                the default input) answers the program, and a sine of that frequency and
+//                                amplitude plays into its output from before the start to the end
+//   # e2e: take-mic "<name>" <hz> <rms>
+//                                after the run, the newest package's recording names that microphone, and
+//                                its camera movie's sound is one AAC channel whose tone, a second in from
+//                                either end, has that frequency within 1 Hz and that RMS within 3%
 //   # e2e: services              loopback stand-ins for the account service (a sign-in is approved at once)
 //                                and the feedback service (its first message is refused with HTTP 503, the
 //                                next ones stored); an "xdg-open" first on PATH writes each link it is given
@@ -169,11 +191,14 @@
 #include "core/json/json.h"
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/testing/checkout.h"
+#include "format/recording/recording_manifest.h"
 #include "format/sv/sv_twin.h"
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/frame_renderer.h"
+#include "media/graphics_cache/testing/real_addon.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
 #include "media/jobs/model_store.h"
@@ -181,6 +206,8 @@
 #include "media/speech/parakeet/testing/stand_in_model.h"
 #include "media/speech/parakeet_models.h"
 #include "media/web/testing/loopback_site.h"
+#include "record/screen/testing/xvfb_display.h"
+#include "record/sound/testing/private_pulse.h"
 #include "ui/image/png_bytes.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
@@ -251,17 +278,19 @@ Result<std::map<std::string, std::string>, std::string> make_model_host(const fs
                                              (checkout::build() / "lib/corvelin/libonnxruntime.so").string()}};
 }
 
-// The movie of ffmpeg's picture generator `generator` in `folder`: the size and rate of the recordings, a
-// keyframe a second, converted to video levels with the BT.709 matrix and tagged as such. x264 with threads
-// makes choices that depend on how many it runs, so one encoder thread keeps the movie, and the pictures
-// compared with goldens, the same on every machine.
+// The movie of ffmpeg's picture generator `generator` (its name, then "=" and its own options when it has
+// some) in `folder`: the size and rate of the recordings, a keyframe a second, converted to video levels with
+// the BT.709 matrix and tagged as such. x264 with threads makes choices that depend on how many it runs, so
+// one encoder thread keeps the movie, and the pictures compared with goldens, the same on every machine.
 // With `tone`, the movie's sound is a 440 Hz sine as long as the picture.
 Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator, double seconds,
                                          bool tone = false) {
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return unexpected(ffmpeg.error());
-  const fs::path movie = folder / (generator + ".mp4");
-  const std::string source = fmt::format("{}=size=1920x1080:rate=30:duration={}", generator, seconds);
+  const std::size_t options = generator.find('=');
+  const fs::path movie = folder / (generator.substr(0, options) + ".mp4");
+  const std::string source = fmt::format("{}{}size=1920x1080:rate=30:duration={}", generator,
+                                         options == std::string::npos ? "=" : ":", seconds);
   std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         source};
   if (tone) {
@@ -471,6 +500,14 @@ std::int64_t probe_number(const Json& stream, std::string_view key) {
   return 0;
 }
 
+// The width and height of the first video stream ffprobe lists, 0 by 0 without one.
+std::pair<std::int64_t, std::int64_t> picture_size(const std::vector<Json>& streams) {
+  for (const Json& stream : streams) {
+    if (probe_text(stream, "codec_type") == "video") return {probe_number(stream, "width"), probe_number(stream, "height")};
+  }
+  return {0, 0};
+}
+
 // The integrated loudness of the file's sound as libebur128 measures ffmpeg's decode of it (48 kHz stereo).
 Result<double, std::string> integrated_loudness(const av::ffmpeg::FFmpeg& ffmpeg, const fs::path& file) {
   const fs::path raw = file.parent_path().parent_path() / (file.filename().string() + ".f32");
@@ -649,6 +686,138 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   return off;
 }
 
+// The first movie, by path, in a folder of that name in the newest package of `library`'s recordings.
+Result<fs::path, std::string> newest_take_movie(const fs::path& library, std::string_view folder) {
+  const std::optional<fs::path> package = newest_package(library);
+  if (!package) return unexpected(fmt::format("no package in {}", library.string()));
+  std::vector<fs::path> movies;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(*package / "recordings", ignored)) {
+    if (entry.is_regular_file(ignored) && entry.path().extension() == ".mov" &&
+        entry.path().parent_path().filename() == folder) {
+      movies.push_back(entry.path());
+    }
+  }
+  if (movies.empty()) return unexpected(fmt::format("no {} movie in {}", folder, package->string()));
+  std::sort(movies.begin(), movies.end());
+  return movies.front();
+}
+
+// The colour the desktop of a `desktop` run is painted.
+constexpr std::uint32_t kDesktopColour = 0x3A6EA5;
+
+// Empty when the newest take's screen movie at the time shows only the desktop's colour (the pointer's
+// picture aside); otherwise how much of it is something else, the frame kept in golden-failures/.
+std::string check_screen_shows_desktop(const fs::path& library, double seconds) {
+  auto movie = newest_take_movie(library, "screen");
+  if (!movie) return movie.error();
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, *movie);
+  if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie->string(), streams.error().text());
+  const auto [width, height] = picture_size(*streams);
+  if (width <= 0 || height <= 0) return fmt::format("{} has no picture", movie->string());
+  auto frame = decoded_frame(*movie, seconds, int(width), int(height));
+  if (!frame) return frame.error();
+  std::uint64_t off = 0;
+  for (const std::uint32_t pixel : frame->pixels) {
+    for (int shift : {16, 8, 0}) {
+      const int d = std::abs(int((pixel >> shift) & 0xFF) - int((kDesktopColour >> shift) & 0xFF));
+      if (d > 24) {
+        ++off;
+        break;
+      }
+    }
+  }
+  const double share = double(off) / double(frame->pixels.size());
+  if (share <= 0.01) return {};
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const fs::path kept = failures / "desktop-frame.png";
+  (void)ui::testing::save_png(*frame, kept.string());
+  return fmt::format("{:.1f}% of the screen movie's frame at {} s is not the desktop's #{:06X} (at most 1%); the "
+                     "frame is at {}",
+                     100 * share, seconds, kDesktopColour, kept.string());
+}
+
+// The microphone a take names and the tone its sound must hold.
+struct TakeMic {
+  std::string name;
+  double hz = 0;
+  double rms = 0;
+};
+
+// "\"<name>\" <hz> <rms>", or none.
+std::optional<TakeMic> take_mic_asked(std::string_view text) {
+  const auto quoted = quoted_name(text);
+  if (!quoted || quoted->second.size() != 2) return std::nullopt;
+  const std::optional<double> hz = number_in(quoted->second[0]);
+  const std::optional<double> rms = number_in(quoted->second[1]);
+  if (!hz || !rms || !(*hz > 0) || !(*rms > 0)) return std::nullopt;
+  return TakeMic{quoted->first, *hz, *rms};
+}
+
+// Empty when the newest take names the microphone and its sound is one AAC channel of the tone; otherwise how
+// it is not.
+std::string check_take_mic(const fs::path& library, const TakeMic& asked) {
+  auto movie = newest_take_movie(library, "camera");
+  if (!movie) return movie.error();
+  const auto manifest_text = read_whole_file(movie->parent_path().parent_path() / "manifest.json");
+  if (!manifest_text) return fmt::format("no manifest beside {}", movie->string());
+  auto manifest = format::RecordingManifestCodec::decode(*manifest_text);
+  if (!manifest) return fmt::format("the take's manifest doesn't read: {}", manifest.error().message);
+  std::string named = "no camera source";
+  for (const format::RecordingSource& source : manifest->sources)
+    if (source.id == "camera") named = source.audio_device_name;
+  if (named != asked.name) return fmt::format("the take names its microphone \"{}\", not \"{}\"", named, asked.name);
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, *movie);
+  if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie->string(), streams.error().text());
+  const Json* sound = nullptr;
+  for (const Json& stream : *streams)
+    if (probe_text(stream, "codec_type") == "audio" && !sound) sound = &stream;
+  if (!sound) return fmt::format("{} has no sound", movie->string());
+  if (probe_text(*sound, "codec_name") != "aac" || probe_number(*sound, "channels") != 1) {
+    return fmt::format("the take's sound is {} of {} channel(s), not one channel of AAC", probe_text(*sound, "codec_name"),
+                       probe_number(*sound, "channels"));
+  }
+  const fs::path raw = library.parent_path() / "take-sound.f32";
+  auto decoded = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                                           movie->string(), "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le",
+                                           raw.string()});
+  if (!decoded) return fmt::format("ffmpeg decoded no sound: {}", decoded.error().text());
+  const auto bytes = read_whole_file(raw);
+  std::error_code ignored;
+  fs::remove(raw, ignored);
+  if (!bytes) return "the take's sound decoded to nothing";
+  std::vector<float> samples(bytes->size() / sizeof(float));
+  std::memcpy(samples.data(), bytes->data(), samples.size() * sizeof(float));
+  constexpr std::size_t kSecond = 48'000;
+  if (samples.size() < 3 * kSecond) return fmt::format("the take's sound lasts {} samples, under 3 s", samples.size());
+  double squares = 0;
+  std::optional<double> first, last;
+  std::size_t crossings = 0;
+  for (std::size_t i = kSecond; i + kSecond < samples.size(); ++i) {
+    squares += double(samples[i]) * samples[i];
+    const float a = samples[i], b = samples[i + 1];
+    if (a < 0 && b >= 0) {
+      const double when = double(i) + a / (a - b);
+      if (!first) first = when;
+      last = when;
+      ++crossings;
+    }
+  }
+  const double rms = std::sqrt(squares / double(samples.size() - 2 * kSecond));
+  const double hz = crossings >= 2 ? double(crossings - 1) / ((*last - *first) / 48'000) : 0;
+  if (std::abs(hz - asked.hz) > 1 || std::abs(rms - asked.rms) > 0.03 * asked.rms) {
+    return fmt::format("the take's sound is a {:.2f} Hz tone of RMS {:.4f}, not {} Hz of RMS {}", hz, rms, asked.hz,
+                       asked.rms);
+  }
+  return {};
+}
+
 // A picture the script asks to show the project as the frame renderer draws it at a time.
 struct RenderedFrame {
   std::string picture;
@@ -674,6 +843,53 @@ std::optional<MovieFrame> movie_frame_asked(std::string_view text) {
     }
   }
   return asked;
+}
+
+// A picture the script asks to be one colour at a point of it.
+struct PixelAsked {
+  std::string picture;
+  int x = 0;
+  int y = 0;
+  std::uint32_t rgb = 0;
+};
+
+// "<name> <x>,<y> <RRGGBB>", or none.
+std::optional<PixelAsked> pixel_asked(std::string_view text) {
+  const std::vector<std::string_view> words = split_at_whitespace(text);
+  if (words.size() != 3 || words[2].size() != 6) return std::nullopt;
+  PixelAsked asked;
+  asked.picture = std::string(words[0]);
+  char extra = 0;
+  if (std::sscanf(std::string(words[1]).c_str(), "%d,%d%c", &asked.x, &asked.y, &extra) != 2) return std::nullopt;
+  const auto [end, error] = std::from_chars(words[2].data(), words[2].data() + 6, asked.rgb, 16);
+  if (error != std::errc() || end != words[2].data() + 6) return std::nullopt;
+  return asked;
+}
+
+// Empty when the script's picture shows the colour asked for at its point; otherwise what it shows there.
+std::string check_pixel(const fs::path& folder, const PixelAsked& asked) {
+  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
+  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+  int sums[3] = {0, 0, 0};
+  int counted = 0;
+  for (int y = asked.y - 2; y <= asked.y + 2; ++y) {
+    for (int x = asked.x - 2; x <= asked.x + 2; ++x) {
+      if (x < 0 || y < 0 || x >= shown->width || y >= shown->height) continue;
+      const std::uint32_t pixel = shown->at(x, y);
+      for (int c = 0; c < 3; ++c) sums[c] += static_cast<int>((pixel >> (16 - 8 * c)) & 0xFF);
+      ++counted;
+    }
+  }
+  if (counted == 0) return fmt::format("{}.png has no point {},{}", asked.picture, asked.x, asked.y);
+  std::uint32_t mean = 0;
+  bool near = true;
+  for (int c = 0; c < 3; ++c) {
+    const int channel = (sums[c] + counted / 2) / counted;
+    mean = (mean << 8) | static_cast<std::uint32_t>(channel);
+    near = near && std::abs(channel - static_cast<int>((asked.rgb >> (16 - 8 * c)) & 0xFF)) <= 3;
+  }
+  if (near) return {};
+  return fmt::format("{}.png at {},{} is {:06X}, not {:06X}", asked.picture, asked.x, asked.y, mean, asked.rgb);
 }
 
 // How far `shown` is from `decoded` outside the area: each channel's mean absolute difference over the pixels
@@ -789,13 +1005,7 @@ std::string compare_export_with_render(const fs::path& exports, const fs::path& 
   if (!ffmpeg) return ffmpeg.error();
   auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
   if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  std::int64_t width = 0, height = 0;
-  for (const Json& stream : *streams) {
-    if (probe_text(stream, "codec_type") != "video") continue;
-    width = probe_number(stream, "width");
-    height = probe_number(stream, "height");
-    break;
-  }
+  const auto [width, height] = picture_size(*streams);
   if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
   auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
   if (!decoded) return decoded.error();
@@ -1121,6 +1331,7 @@ struct Asked {
   std::vector<std::string> luts;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
+  std::vector<std::string> stored;  // texts the settings file holds after the run
   bool kits = false;
   bool kit_logo = false;
   bool kit_sounds = false;
@@ -1129,6 +1340,7 @@ struct Asked {
   bool services = false;
   bool asset_services = false;
   std::optional<int> fal_takes;  // the takes fal's fake makes for the run's generation
+  bool renderer_addon = false;
   bool claude = false;
   bool claude_turn = false;
   bool read_script = false;
@@ -1141,7 +1353,11 @@ struct Asked {
   std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
+  std::vector<PixelAsked> pixels;
   std::optional<TakeAsked> take;
+  std::optional<double> desktop;                   // the take's screen shows only the desktop at that time
+  std::optional<std::pair<double, double>> pulse;  // a sound server of the run's own: its tone's Hz, amplitude
+  std::optional<TakeMic> take_mic;
   std::optional<std::string> platform;  // the one platform the script plays on
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
@@ -1162,11 +1378,13 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
+    if (line.starts_with("stored ")) asked.stored.emplace_back(line.substr(7));
     if (line == "kits") asked.kits = true;
     if (line == "kit-logo") asked.kit_logo = true;
     if (line == "kit-sounds") asked.kit_sounds = true;
     if (line == "overlays") asked.overlays = true;
     if (line == "speech-model") asked.speech_model = true;
+    if (line == "renderer-addon") asked.renderer_addon = true;
     if (line == "services") asked.services = true;
     if (line == "asset-services") asked.asset_services = true;
     if (line.starts_with("fal ")) {
@@ -1221,6 +1439,24 @@ Asked asked_by(const std::string& script) {
       asked.take = take_asked(line.substr(5));
       if (!asked.take) asked.unreadable.emplace_back(line);
     }
+    if (line.starts_with("desktop ")) {
+      asked.desktop = number_in(line.substr(8));
+      if (!asked.desktop || *asked.desktop < 0) asked.unreadable.emplace_back(line);
+    }
+    if (line.starts_with("pulse ")) {
+      const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
+      const std::optional<double> hz = words.size() == 2 ? number_in(words[0]) : std::nullopt;
+      const std::optional<double> amplitude = words.size() == 2 ? number_in(words[1]) : std::nullopt;
+      if (hz && amplitude && *hz > 0 && *hz < 24'000 && *amplitude > 0 && *amplitude <= 1) {
+        asked.pulse = std::pair{*hz, *amplitude};
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("take-mic ")) {
+      asked.take_mic = take_mic_asked(line.substr(9));
+      if (!asked.take_mic) asked.unreadable.emplace_back(line);
+    }
     if (line.starts_with("env ")) {
       const std::string_view assignment = line.substr(4);
       const std::size_t equals = assignment.find('=');
@@ -1237,6 +1473,13 @@ Asked asked_by(const std::string& script) {
       const double at = std::strtod(seconds.c_str(), &end);
       if (!seconds.empty() && end == seconds.c_str() + seconds.size() && at >= 0) {
         asked.rendered.push_back(RenderedFrame{std::string(words[0]), at});
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("pixel ")) {
+      if (auto pixel = pixel_asked(line.substr(6))) {
+        asked.pixels.push_back(std::move(*pixel));
       } else {
         asked.unreadable.emplace_back(line);
       }
@@ -1299,6 +1542,13 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     auto overlays = make_overlays(folder.root());
     ASSERT_TRUE(overlays) << overlays.error();
     asked.variables["CORVELIN_OVERLAYS"] = overlays->string();
+  }
+  if (asked.renderer_addon) {
+    // The entries refuse a skip: without the parts the script fails, saying why.
+    const std::optional<std::string> missing = graphics_cache::testing::real_addon_missing();
+    ASSERT_FALSE(missing) << *missing;
+    auto installed = graphics_cache::testing::install_real_addon(folder.root() / "support" / "Renderer");
+    ASSERT_TRUE(installed) << installed.error();
   }
   if (asked.speech_model) {
     auto host = make_model_host(folder.root());
@@ -1447,7 +1697,39 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
         << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
   }
   if (played != script) std::ofstream(played) << steps;
+  // The run's own sound server, playing its tone from before the start to the end.
+  std::optional<ScratchHome> pulse_home;
+  std::unique_ptr<::corvelin::record::sound::PrivatePulse> pulse;
+  std::optional<av::ChildProcess> tone;
+  if (asked.pulse) {
+    if (!::corvelin::record::sound::PrivatePulse::program("pulseaudio") || !::corvelin::record::sound::PrivatePulse::program("paplay")) {
+      FAIL() << "pulseaudio and paplay are missing (Debian's pulseaudio, pulseaudio-utils)";
+    }
+    pulse_home.emplace("e2e-pulse");
+    auto server = ::corvelin::record::sound::PrivatePulse::start(*pulse_home);
+    ASSERT_TRUE(server) << server.error();
+    pulse = std::move(*server);
+    const fs::path file = pulse_home->root() / "tone.wav";
+    ::corvelin::record::sound::write_tone(file, asked.quit_after + 30, asked.pulse->first, asked.pulse->second);
+    auto playing = pulse->play(file);
+    ASSERT_TRUE(playing) << playing.error();
+    tone.emplace(std::move(*playing));
+    for (const char* name : {"PULSE_SERVER", "PULSE_COOKIE", "PULSE_RUNTIME_PATH"})
+      if (const char* value = std::getenv(name)) variables[name] = value;
+    folder.set_variables(variables);
+  }
+  std::unique_ptr<::corvelin::record::screen::XClient> desktop;
+  if (asked.desktop) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && std::string_view(e2e_platform()) == "xcb") << "desktop needs X11: platform xcb";
+    desktop = ::corvelin::record::screen::XClient::connect(display);
+    ASSERT_TRUE(desktop) << "the harness can't reach the display " << display;
+    desktop->paint_desktop(kDesktopColour);
+  }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
+  // The display is shared with the scripts after this one.
+  desktop.reset();
+  tone.reset();
   const std::string& all = run.finished.error;
 
   EXPECT_EQ(run.finished.status, 0) << all;
@@ -1480,8 +1762,26 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const std::string off = compare_with_render(folder.root(), package->twin(), frame);
     EXPECT_TRUE(off.empty()) << off;
   }
+  if (!asked.stored.empty()) {
+    const auto settings = read_whole_file(folder.root() / "support" / "settings.json");
+    ASSERT_TRUE(settings.has_value()) << "no settings file after the run";
+    for (const std::string& text : asked.stored)
+      EXPECT_NE(settings->find(text), std::string::npos) << "the settings file holds no " << text << " in\n" << *settings;
+  }
+  for (const PixelAsked& pixel : asked.pixels) {
+    const std::string off = check_pixel(folder.root(), pixel);
+    EXPECT_TRUE(off.empty()) << off;
+  }
   if (asked.take) {
     const std::string off = check_recorded_take(folder.root() / "library", *asked.take);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  if (asked.desktop) {
+    const std::string off = check_screen_shows_desktop(folder.root() / "library", *asked.desktop);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  if (asked.take_mic) {
+    const std::string off = check_take_mic(folder.root() / "library", *asked.take_mic);
     EXPECT_TRUE(off.empty()) << off;
   }
   const std::optional<fs::path> project =

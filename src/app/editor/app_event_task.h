@@ -42,8 +42,5 @@ void app_event_tick(Editor& editor, ui::Context<Editor>& cx);
 // The queued links and files: each batch planned, its package opened unless a take runs, its messages
 // printed and shown in the route note.
 void open_route_tick(Editor& editor, ui::Context<Editor>& cx);
-// The keep-out request settled when it changed. No capture of the application's own is live here, so it is
-// never sent and nothing claims it holds.
-void capture_out_tick(Editor& editor);
 
 }  // namespace corvelin::app::editor

@@ -3,6 +3,7 @@
 #include "app/editor/driving.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -80,6 +81,15 @@ class Hooks final : public drive::Driven {
   std::optional<ui::WindowHandle> window_of(const drive::At& at) override {
     if (in_take_panel(at)) return editor_.take_panel.window;
     return std::nullopt;
+  }
+
+  std::optional<std::pair<drive::Spot, ui::WindowHandle>> take_panel_control(std::string_view name) override {
+    if (!editor_.take_panel.window.get()) return std::nullopt;
+    drive::Layout panel;
+    panel.marks = editor_.take_panel.marks.get();
+    const std::optional<drive::Spot> centre = drive::locate(drive::target::Named{std::string(name)}, panel);
+    if (!centre) return std::nullopt;
+    return std::pair{*centre, editor_.take_panel.window};
   }
 
   // The picture the viewer's screen drew last, once a project is open and its picture built. A live preview

@@ -106,7 +106,7 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " voice on=false",
                       " || controllers off port 9876",
                       " || - || page allowed false sheet closed",
-                      " || renderer later prompt idle ask asking remove - || frames ",
+                      " || renderer none prompt idle ask asking remove - || frames ",
                   });
   EXPECT_TRUE(dump.ends_with(" ms")) << dump;
 }

@@ -77,11 +77,20 @@ TEST_F(RenderActions, RowActionsHandTheRowsKeysToTheQueue) {
 
 TEST_F(RenderActions, DownloadOnlyWhereTheRendererIsOfferedAndMissing) {
   // Not offered on this computer: the row action and the card's buttons only redraw.
+  h_.with([](Editor& e) { e.graphics_renderer = graphics_renderer::GraphicsRenderer::with_store(nullptr, false); });
   for (const auto& press : {+[](Editor& e, ui::Context<Editor>& cx) { render_act(e, "c", RenderAction::Download, cx); },
                             +[](Editor& e, ui::Context<Editor>& cx) { renderer_download(e, cx); }}) {
     EXPECT_EQ(run(press), "");
     EXPECT_FALSE(h_.with([](Editor& e) { return e.graphics_renderer.downloading(); }));
   }
+  // The pinned add-on is offered here: missing, the row's Download starts it (a check run refuses its addresses).
+  h_.with([](Editor& e) {
+    e.graphics_renderer = graphics_renderer::GraphicsRenderer::with_store(graphics_renderer::standard_store(), false);
+    e.graphics_renderer.state.value = graphics_renderer::AddonState::NotInstalled{};
+  });
+  EXPECT_EQ(run([](Editor& e, ui::Context<Editor>& cx) { render_act(e, "c", RenderAction::Download, cx); }),
+            "corvelin-app: downloading the graphics renderer\n");
+  EXPECT_TRUE(h_.with([](Editor& e) { return e.graphics_renderer.downloading(); }));
   // Offered and installed: nothing either.
   testing_support::ScratchFolder root{"render-actions"};
   h_.with([&](Editor& e) {

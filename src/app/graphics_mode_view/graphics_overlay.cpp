@@ -17,6 +17,7 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/graphics_mode/graphics_tracks.h"
 #include "core/model/project.h"
+#include "media/composition/built_composition.h"
 #include "ui/core/context.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
@@ -112,16 +113,24 @@ std::string Editor::graphics_dump() const {
   }
   std::vector<std::string> measured;
   for (const auto& [clip, entry] : graphics.boxes) measured.push_back(measured_text(clip, entry));
+  // Which renderer each graphic on show is drawn from: the web view, the outside renderer, a built-in one.
+  std::vector<std::string> drawers;
+  if (open->player && open->player->composition() && open->player->composition()->scene) {
+    for (const auto& [id, clip] : open->player->composition()->scene->clips) {
+      const std::vector<const graphics::SceneGraphic*> all = clip.all_graphics();
+      if (!all.empty() && all.front()->renderer) drawers.push_back(fmt::format("{}={}", id, all.front()->renderer->name()));
+    }
+  }
   const canvas::GraphicsUi& g = graphics;
   return fmt::format(
       " || graphics library {}/{} lead {} guides {} safe {:.4f},{:.4f},{:.4f},{:.4f} drawn {} picture {} dim [{}] "
-      "text {} at {} pending {} measuring {} measured {} boxes [{}]",
+      "text {} at {} pending {} measuring {} measured {} boxes [{}] renderers [{}]",
       library_view::library_tab_name(place.tab), underscored(place.group), "-", viewer.title_safe ? "on" : "off", safe.x,
       safe.y, safe.width, safe.height, viewer.title_safe ? bounds_of(*this, "canvas-safe-area") : "-",
       bounds_of(*this, "canvas-picture"), fmt::join(dim, ","),
       g.text ? fmt::format("{} {}", g.text->clip, g.text->target.id()) : "-",
       g.text ? bounds_of(*this, "canvas-text") : "-", g.pending ? g.pending->clip : "-",
-      g.measuring ? g.measuring->first : "-", g.measured, fmt::join(measured, " "));
+      g.measuring ? g.measuring->first : "-", g.measured, fmt::join(measured, " "), fmt::join(drawers, " "));
 }
 
 }  // namespace corvelin::app::editor

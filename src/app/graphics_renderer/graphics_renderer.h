@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "media/graphics_cache/addon/addon_store.h"
 
@@ -25,6 +26,9 @@ using InstallOutcome = Result<graphics_cache::addon::Installed, std::string>;
 std::shared_ptr<AddonStore> standard_store();
 // Removes what unfinished installs left.
 void sweep(AddonStore& store);
+// The licences of what the manifest downloads, one line for Node and one for the renderer with its packages,
+// and the line for Chrome's shell, which is the system's.
+std::vector<std::string> licence_notices(const graphics_cache::addon::Manifest& manifest);
 
 // How a download ended, as a poll reports it.
 struct RendererFinished {

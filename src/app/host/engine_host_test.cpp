@@ -229,33 +229,55 @@ TEST(EngineHost, ChangesOfEveryWriterReachTheHostInOrder) {
   EXPECT_EQ(log.revision(), start + 3);
 }
 
-// Every file the engine writes in a package takes the bits of the package's project file: a private package
-// stays private. The caches (pictures made from the recordings) are left to their own rules.
-TEST(EngineHost, EveryFileWrittenInAPackageTakesTheModeOfItsProjectFile) {
+// Everything the engine writes in a package takes the bits of the package's project file, the caches of pictures
+// and sound made from its recordings included: files get the project file's bits, folders the same classes with
+// their search bit, so a private package stays private.
+TEST(EngineHost, EverythingWrittenInAPackageTakesTheModeOfItsProjectFile) {
   const mode_t mask = ::umask(022);  // the usual mask, which takes nothing of either mode
-  for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+  for (const auto& [mode, folder_mode] : {std::pair{mode_t{0600}, mode_t{0700}}, std::pair{mode_t{0640}, mode_t{0750}}}) {
     SCOPED_TRACE(fmt::format("{:o}", mode));
     HostPackage package;
-    package.record({1}).edit(R"({"version":1})");
+    package.record({1}).say(1, {"hello", "there"}).edit(R"({"version":1})");
     fs::permissions(package.path() / "project.json", static_cast<fs::perms>(mode));
     auto host = opened_host(EngineHost::open(package.path(), HostPackage::options()));
     ASSERT_TRUE(host);
     const http::EngineHTTPClient agent = agent_client(package.twin());
     ASSERT_TRUE(agent.post("apply", add_track_body("First"), 10).has_value());
     ASSERT_TRUE(agent.post("undo", "{}", 10).has_value());
+    // The pictures and the sound's analyses of every recording, in the project's cache.
+    const std::shared_ptr<MediaAnalysis> analysis = host->media_analysis();
+    ASSERT_TRUE(analysis);
+    const std::vector<MediaItem> media = host->snapshot().project->media;
+    ASSERT_FALSE(media.empty());
+    constexpr AnalysisKind kinds[] = {AnalysisKind::thumbnails, AnalysisKind::waveform, AnalysisKind::loudness};
+    for (const MediaItem& item : media)
+      for (const AnalysisKind kind : kinds) (void)analysis->submit(kind, item, Qos::user_initiated);
+    const auto cached = [&] {
+      for (const MediaItem& item : media)
+        for (const AnalysisKind kind : kinds)
+          if (!analysis->is_cached(kind, item)) return false;
+      return true;
+    };
+    for (int i = 0; i < 600 && !cached(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(cached());
     host->close();
 
     std::vector<std::string> written;
+    std::size_t cache_files = 0;
     const fs::path engine = package.path() / "engine";
-    for (auto it = fs::recursive_directory_iterator(engine); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->path() == engine / ".state" / "cache") it.disable_recursion_pending();
-      if (!it->is_regular_file()) continue;
+    const auto look = [&](const fs::path& path) {
       struct stat info {};
-      ASSERT_EQ(::stat(it->path().c_str(), &info), 0);
-      written.push_back(fmt::format("{} {:o}", fs::relative(it->path(), package.path()).string(), info.st_mode & 0777));
-      EXPECT_EQ(info.st_mode & 0777, mode) << written.back();
+      ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+      written.push_back(fmt::format("{} {:o}", fs::relative(path, package.path()).string(), info.st_mode & 0777));
+      EXPECT_EQ(info.st_mode & 0777, S_ISDIR(info.st_mode) ? folder_mode : mode) << written.back();
+    };
+    look(engine);
+    for (auto it = fs::recursive_directory_iterator(engine); it != fs::recursive_directory_iterator(); ++it) {
+      look(it->path());
+      if (it->is_regular_file() && it->path().native().find("/.state/cache/") != std::string::npos) ++cache_files;
     }
     EXPECT_GE(written.size(), 7u) << fmt::format("{}", fmt::join(written, ", "));
+    EXPECT_GE(cache_files, 6u) << fmt::format("{}", fmt::join(written, ", "));
   }
   ::umask(mask);
 }

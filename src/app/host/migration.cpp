@@ -8,6 +8,7 @@
 
 #include "api/session/session_lock.h"
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/hash/sha256.h"
@@ -77,7 +78,7 @@ Result<Date, DecodeError> read_date(const Obj& o, std::string_view key) {
 // A file of the package's engine folder, with the bits of the twin's project file (and so of the package's).
 Result<void, IoError> write_copy(std::string_view bytes, const fs::path& destination, const fs::path& package) {
   std::error_code error;
-  fs::create_directories(destination.parent_path(), error);
+  make_package_folders(destination.parent_path(), error);
   if (error) return unexpected(IoError::from(error));
   auto written = write_atomically(
       bytes, destination, ProjectFile::sidecar_mode(format::SVTwin::create(package).project_url(), kDefaultFileMode));
@@ -88,11 +89,11 @@ Result<void, IoError> write_copy(std::string_view bytes, const fs::path& destina
 // Creates "{stamp}", else "{stamp} 2", "{stamp} 3" ... below `folder`, claiming the first free name.
 Result<fs::path, IoError> new_backup_folder(const fs::path& folder, const std::string& stamp) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(IoError::from(error));
   for (int n = 1; n <= kMostBackupsASecond; ++n) {
     const fs::path candidate = folder / (n == 1 ? stamp : fmt::format("{} {}", stamp, n));
-    if (fs::create_directory(candidate, error)) return candidate;
+    if (make_package_folder(candidate, error)) return candidate;
     if (error && error != std::errc::file_exists) return unexpected(IoError::from(error));
     error.clear();
   }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/inspector/grade_control.h"
 #include "app/inspector/panel.h"
 #include "app/timeline/quoted.h"
 #include "core/kit/kit_tokens.h"
@@ -101,8 +102,13 @@ std::string Panel::describe() const {
   std::vector<std::string> items;
   items.push_back(fmt::format("{}/{} targets {}{}", kind_name(kind), tab_title(tab), targets.clips.size(),
                               locked ? " locked" : ""));
-  for (const Card& card : cards)
+  for (const Card& card : cards) {
+    // A grade section that can be switched off says whether it shows, before its rows.
+    if (card.head && card.switch_)
+      items.push_back(fmt::format("{}={}", Field::grade(colour::Grade{colour::Grade::Switch{card.head->section}}).id(),
+                                  card.switch_->on ? "on" : "off"));
     for (const Row& row : card.rows) items_of(row, items);
+  }
   return fmt::format("{}", fmt::join(items, "; "));
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/inspector/panel.h"
 #include "core/graphic_templates/template_file.h"
+#include "format/sv/sv_look_grade.h"
 
 namespace corvelin::app::inspector {
 namespace {
@@ -99,6 +100,22 @@ TEST(PanelDescribe, HeaderAndCardOrder) {
   panel.cards.push_back(Card{"", {}, {}, {}, {}});
   panel.cards.push_back(Card{"Two", {Row{Row::Toggle{"T", Field::CaptionsOn, false, 1}}}, {}, {}, {}});
   EXPECT_EQ(panel.describe(), "Camera/Video targets 2 locked; ScenePreset=x; CaptionsOn=on");
+}
+
+TEST(PanelDescribe, AGradeSectionSaysWhetherItShows) {
+  Panel panel;
+  panel.kind = Kind::Colour;
+  panel.tab = Tab::Grade;
+  const auto section = [](format::SVGradeSection which, bool on, bool with_switch) {
+    Card card{"S", {Row{Row::Mixer{{}, 2}}}, {}, {}, colour::SectionHead{"", false, on, false, which}};
+    if (with_switch) card.switch_ = CardSwitch{"", true, on};
+    return card;
+  };
+  panel.cards = {section(format::SVGradeSection::light, false, true), section(format::SVGradeSection::mixer, true, true),
+                 section(format::SVGradeSection::vignette, true, false)};
+  EXPECT_EQ(panel.describe(),
+            "Colour/Grade targets 0; colour-switch-light=off; colour-mixer=2; colour-switch-mixer=on; colour-mixer=2; "
+            "colour-mixer=2");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "ui/core/context.h"
+#include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
@@ -183,29 +184,46 @@ std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<
                                 .child(kit_section_column(*this, sheet, window, cx))
                                 .child(kit_preview_column(*this, sheet, window, cx)));
   card = sheet_marked(std::move(card), "kit-sheet", *this);
-  // The scrim's own handlers, heard after the sheet's backdrop gave the keyboard back to the editor: a
-  // press closes the font picker, a move carries the dragged bar, a release ends the drag.
-  ui::Div scrim = ui::div()
-                      .absolute()
-                      .inset(0)
-                      .on_mouse_down(ui::MouseButton::left,
-                                     [weak](const ui::MouseDownEvent&, ui::Window&) {
-                                       (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
-                                         ed.brands.font_pick.reset();
-                                         c.notify();
-                                       });
-                                     })
-                      .on_mouse_move([weak](const ui::MouseMoveEvent& event, ui::Window&) {
-                        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.kit_bar_move(event, c); });
-                      })
-                      .on_mouse_up(ui::MouseButton::left, [weak](const ui::MouseUpEvent&, ui::Window&) {
-                        (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
-                          if (!ed.brands.bar_drag) return;
-                          ed.brands.bar_drag.reset();
-                          c.notify();
-                        });
-                      });
-  return ui::AnyElement(std::move(scrim).child(sheet_over(*this, std::move(card), "kit-sheet-rise", cx)));
+  // The sheet's own window-wide handlers, heard after everything on it and after its backdrop gave the
+  // keyboard back to the editor: a press closes the font picker, a move carries the dragged bar, a release
+  // ends the drag. The backdrop covers the window, so they listen to the window rather than from beneath it.
+  ui::AnyElement listeners = ui::AnyElement(
+      ui::canvas([weak](const ui::Bounds&, ui::PaintContext& paint) {
+        ui::Window* window = paint.window();
+        if (!window) return;
+        window->on_mouse_event(ui::MouseListener<ui::MouseDownEvent>(
+            [weak](const ui::MouseDownEvent& event, ui::DispatchPhase phase, ui::Window&) {
+              if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
+              (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
+                ed.brands.font_pick.reset();
+                c.notify();
+              });
+            }));
+        window->on_mouse_event(ui::MouseListener<ui::MouseMoveEvent>(
+            [weak](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window&) {
+              if (phase != ui::DispatchPhase::bubble) return;
+              (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.kit_bar_move(event, c); });
+            }));
+        window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
+            [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window&) {
+              if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
+              (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
+                if (!ed.brands.bar_drag) return;
+                ed.brands.bar_drag.reset();
+                c.notify();
+              });
+            }));
+      })
+          .absolute()
+          .top(0)
+          .left(0)
+          .size_full());
+  // Painted first, so its listeners are heard last.
+  return ui::AnyElement(ui::div()
+                            .absolute()
+                            .inset(0)
+                            .child(std::move(listeners))
+                            .child(sheet_over(*this, std::move(card), "kit-sheet-rise", cx)));
 }
 
 }  // namespace corvelin::app::editor

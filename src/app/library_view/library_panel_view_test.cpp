@@ -214,6 +214,7 @@ TEST_F(LibraryPanelView, TheFoldButtonFoldsAndFromAPageAsksForConsent) {
     e.page_capture.sheet.reset();
     e.settings.pageCaptureAllowed = true;
   });
+  draw();  // the sheet gone from the window too: while it shows, it covers the panel
   click("page-capture");
   EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet->asking; }));
   h().with([](Editor& e) { e.page_capture.sheet.reset(); });

@@ -40,11 +40,11 @@ TEST(PrivacyWords, HostWordsOfEachKindOfEntry) {
 
 TEST(PrivacyWords, PageHostsCountsEachNameOnce) {
   const auto names = page_hosts();
-  EXPECT_EQ(names.size(), 27u);
+  EXPECT_EQ(names.size(), 25u);
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(names.front(), online::entry(Online::update_checks).hosts[0].name);
   EXPECT_EQ(names[1], online::entry(Online::account).hosts[0].name);  // shared with feedback and Cloud Link
-  EXPECT_EQ(describe(Switches::defaults()), fmt::format("privacy [{}] hosts 27", Switches::defaults().describe()));
+  EXPECT_EQ(describe(Switches::defaults()), fmt::format("privacy [{}] hosts 25", Switches::defaults().describe()));
 }
 
 TEST(PrivacyWords, DumpStatesFollowTheSwitchesExceptForLaterServices) {
@@ -54,7 +54,7 @@ TEST(PrivacyWords, DumpStatesFollowTheSwitchesExceptForLaterServices) {
   EXPECT_EQ(part_of(on, "auphonic"), "pv auphonic on runs asked hosts auphonic.com");
   EXPECT_EQ(part_of(on, "updateChecks").substr(0, 29), "pv updateChecks on runs own h");
   EXPECT_EQ(part_of(on, "renderer"),
-            "pv renderer on runs asked hosts nodejs.org,registry.npmjs.org,storage.googleapis.com");
+            "pv renderer on runs asked hosts registry.npmjs.org");
   EXPECT_EQ(on.rfind("pv updateChecks ", 0), 0u);
 
   const std::string off = page_dump(Switches::all_off());

@@ -19,6 +19,7 @@
 #include "app/record/recovery_offer.h"
 #include "app/record/room_choice.h"
 #include "app/record/warnings.h"
+#include "app/shell/model/repeated_lines.h"
 #include "core/result.h"
 #include "format/script/script.h"
 #include "record/running/recorder.h"
@@ -75,6 +76,7 @@ struct RecordUi {
   std::optional<std::string> destination;  // where the starting or rolling take goes, in words
   std::uint64_t events_heard = 0;
   std::optional<std::string> last_event;  // the kind of the take's last event heard
+  log::RepeatedLines event_lines;         // the take's figure reports, counted rather than said each time
   Notices notices;           // what the running take told the person so far
   TakeNotices take_notices;  // the last take's
   std::optional<std::string> last_summary;

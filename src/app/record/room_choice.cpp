@@ -144,6 +144,21 @@ Resolved RoomChoice::resolve_noting(const Lists& lists) const {
   out.choice.camera = resolve_device(camera, lists.cameras);
   out.choice.mic = resolve_device(mic, lists.mics);
   out.choice.system_sound = system_sound;
+  if (!lists.sound_server) {
+    const bool screen_sound = system_sound && ::corvelin::record::session::chosen(out.choice.screen);
+    const bool real_mic = ::corvelin::record::session::chosen(mic) && !is_made_up(mic);
+    const bool mics_reached = std::any_of(lists.mics.begin(), lists.mics.end(),
+                                          [](const std::string& id) { return !is_made_up(id); });
+    out.choice.system_sound = false;
+    if (!mics_reached && std::holds_alternative<device_choice::Default>(out.choice.mic)) {
+      out.choice.mic = device_choice::None{};
+    }
+    if (!mics_reached && (screen_sound || real_mic)) {
+      out.sound_note = "No sound server answers, so neither the system's sound nor a microphone can be recorded.";
+    } else if (screen_sound) {
+      out.sound_note = "No sound server answers, so the system's sound can't be recorded.";
+    }
+  }
   return out;
 }
 

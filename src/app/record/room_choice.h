@@ -76,6 +76,7 @@ struct Lists {
   std::vector<std::string> cameras;  // unique ids
   std::vector<std::string> mics;     // unique ids
   ScreenChoice main;                 // `None` when no display is listed
+  bool sound_server = true;          // a sound server answers: the machine's sound and its sources can be recorded
 
   friend bool operator==(const Lists&, const Lists&) = default;
 };
@@ -99,10 +100,12 @@ struct MenuRows {
   friend bool operator==(const MenuRows&, const MenuRows&) = default;
 };
 
-// The capture choice for what is listed now, and the sentence of a screen that fell back to the main one.
+// The capture choice for what is listed now, the sentence of a screen that fell back to the main one, and the
+// one sentence saying that sound the picks ask for can't be recorded without a sound server.
 struct Resolved {
   Choice choice;
   std::optional<std::string> note;
+  std::optional<std::string> sound_note;
 
   friend bool operator==(const Resolved&, const Resolved&) = default;
 };
@@ -118,6 +121,8 @@ struct RoomChoice {
   // Writes the recording keys; the caller saves the file.
   void save_into(Settings& settings) const;
 
+  // Without a sound server the machine's sound is left out, and so is the default microphone when nothing but
+  // made-up microphones is listed: neither can be recorded, and `sound_note` says so once.
   Resolved resolve_noting(const Lists& lists) const;
   // The choice with the picked window as it is listed now, when it is listed again under changed facts.
   std::optional<RoomChoice> refound(const Lists& lists) const;

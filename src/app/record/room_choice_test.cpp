@@ -130,16 +130,25 @@ TEST(RoomChoiceSettings, SavedPicksReadBack) {
   EXPECT_EQ(settings.recordSystemSound, true);
 }
 
-TEST(RoomChoiceResolve, GoneSourcesFallBackAndOnlyTheScreenSaysSo) {
+// Gone sources fall back and only the screen says so; without a sound server neither the machine's sound nor
+// its sources can be recorded, and the choice leaves them out with one sentence, once, whatever else is picked.
+TEST(RoomChoiceResolve, GoneSourcesFallBackAndSoundWithoutAServerIsLeftOut) {
   const WindowRef notes{11, "org.example", "Editor", "Notes"};
   const Lists listed{{1, 2}, {notes}, {"cam-1", "corvelin-made-up-cam"}, {"mic-1"}, screen_choice::Display{1}};
   const Lists nothing{{}, {}, {}, {}, screen_choice::None{}};
+  Lists silent{{1}, {}, {}, {"corvelin-made-up-mic"}, screen_choice::Display{1}};
+  silent.sound_server = false;
+  Lists alsa = silent;
+  alsa.mics.push_back("ALSA:hw:0,0");
+  const char* both = "No sound server answers, so neither the system's sound nor a microphone can be recorded.";
+  const char* system = "No sound server answers, so the system's sound can't be recorded.";
   struct Case {
     const char* name;
     RoomChoice choice;
     Lists lists;
     Choice resolved;
     std::optional<std::string> note;
+    std::optional<std::string> sound_note = std::nullopt;
   };
   const Case cases[] = {
       {"all listed",
@@ -192,12 +201,46 @@ TEST(RoomChoiceResolve, GoneSourcesFallBackAndOnlyTheScreenSaysSo) {
        listed,
        {screen_choice::Display{1}, kDefault, kNoDevice, true},
        std::nullopt},
+      {"no sound server: screen with its sound, the default mic",
+       {main_display(), kNoDevice, kDefault, true},
+       silent,
+       {screen_choice::Display{1}, kNoDevice, kNoDevice, false},
+       std::nullopt,
+       both},
+      {"no sound server: a mic of the server's, gone with it",
+       {none(), kNoDevice, device("pulse:usb"), true},
+       silent,
+       {screen_choice::None{}, kNoDevice, kNoDevice, false},
+       std::nullopt,
+       both},
+      {"no sound server: screen without its sound, no mic",
+       {main_display(), kNoDevice, kNoDevice, false},
+       silent,
+       {screen_choice::Display{1}, kNoDevice, kNoDevice, false},
+       std::nullopt},
+      {"no sound server: the made-up mic still records",
+       {main_display(), kNoDevice, device("corvelin-made-up-mic"), false},
+       silent,
+       {screen_choice::Display{1}, kNoDevice, device("corvelin-made-up-mic"), false},
+       std::nullopt},
+      {"no sound server, but ALSA alone reaches a mic: only the system's sound is lost",
+       {main_display(), kNoDevice, kDefault, true},
+       alsa,
+       {screen_choice::Display{1}, kNoDevice, kDefault, false},
+       std::nullopt,
+       system},
+      {"no sound server, ALSA's mic and no screen",
+       {none(), kNoDevice, kDefault, true},
+       alsa,
+       {screen_choice::None{}, kNoDevice, kDefault, false},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Resolved r = c.choice.resolve_noting(c.lists);
     EXPECT_EQ(r.choice, c.resolved);
     EXPECT_EQ(r.note, c.note);
+    EXPECT_EQ(r.sound_note, c.sound_note);
   }
 }
 

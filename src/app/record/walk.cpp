@@ -53,6 +53,12 @@ std::string sentence(State state, Step step) {
           "select it in that lower list and remove it with \u2212, then add it to the top list, Screen & System "
           "Audio Recording, with +. Then quit and reopen {}.",
           kApplication, path, kApplication);
+    case State::unavailable:
+      if (step == Step::mic) {
+        return "No sound server answers, so there's no microphone to allow or record. Once one runs, the microphone "
+               "is ready.";
+      }
+      return "Nothing of the kind can be reached on this computer, so there's nothing to allow.";
   }
   return {};
 }

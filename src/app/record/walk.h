@@ -28,6 +28,7 @@ enum class State : std::uint8_t {
   relaunch,    // the screen was asked in this run: the answer counts from the next start
   stillOff,    // the screen is still off although it was asked in an earlier run
   audioOnly,   // the program is listed for the system's sound but not the screen
+  unavailable,  // nothing of the kind can be reached here (no microphone without a sound server): nothing to allow
 };
 
 // The sentence shown under the step.
@@ -72,6 +73,7 @@ struct EnumWords<app::record::walk::State> {
       EnumWord<S>{S::allowed, "allowed"},       EnumWord<S>{S::refused, "refused"},
       EnumWord<S>{S::restricted, "restricted"}, EnumWord<S>{S::relaunch, "relaunch"},
       EnumWord<S>{S::stillOff, "still-off"},    EnumWord<S>{S::audioOnly, "audio-only"},
+      EnumWord<S>{S::unavailable, "unavailable"},
   };
 };
 

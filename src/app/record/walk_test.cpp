@@ -47,6 +47,9 @@ TEST(Walk, TheSentenceUnderEachStep) {
        "Still off after a relaunch. In the system settings › Privacy › Screen Recording, turn Nimbrello on in the top "
        "list. If Nimbrello is under System Audio Recording Only, it can record sound but not the screen: select it "
        "there and remove it with \u2212, then add it to the top list with +. Then quit and reopen Nimbrello."},
+      {State::unavailable, Step::mic,
+       "No sound server answers, so there's no microphone to allow or record. Once one runs, the microphone is "
+       "ready."},
       {State::audioOnly, Step::screen,
        "Nimbrello is under System Audio Recording Only, so it can record the system's sound but not the screen. In "
        "the system settings › Privacy › Screen Recording, select it in that lower list and remove it with \u2212, "

@@ -57,8 +57,11 @@ TEST(SpeechModelConsent, NothingIsFetchedUntilThePersonPressesDownload) {
   const fs::path go = home.root() / "go";
   const fs::path stop = home.root() / "stop";
   const fs::path script = home.root() / "consent.drive";
+  // A first start: the first-run sheet covers the window until Escape puts it away.
   std::ofstream(script) << fmt::format(
-      "until {}\nexpect Get it (661 MB)\nclick @#model-download\nuntil {}\nkey cmd-q\n", go.string(), stop.string());
+      "expect first-run open\nkey escape\nexpect first-run closed\nuntil {}\nexpect Get it (661 MB)\n"
+      "click @#model-download\nuntil {}\nkey cmd-q\n",
+      go.string(), stop.string());
   testing::Finished finished;
   std::thread app([&] {
     finished = testing::run_program(

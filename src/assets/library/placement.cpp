@@ -21,6 +21,7 @@
 #include "assets/provider/provider_files.h"
 #include "assets/text/characters.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/package_modes.h"
 #include "core/hash/sha256.h"
 #include "core/json/number_text.h"
 #include "core/model/project.h"
@@ -87,7 +88,8 @@ bool same_file_bytes(const fs::path& a, const fs::path& b) {
 Result<void, AssetError> copy_file_bytes(const fs::path& source, const fs::path& target) {
   FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (in.get() < 0) return unexpected(copy_error(errno));
-  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  FileDescriptor out(
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, package_file_mode(target, 0644)));
   if (out.get() < 0) return unexpected(copy_error(errno));
   bool plain = false;
   std::vector<char> buffer;
@@ -331,7 +333,7 @@ Result<AssetPlacement, AssetError> AssetLibrary::use_(const std::string& id, con
   } else {
     const fs::path target = placement::project_folder(asset.kind, project);
     std::error_code error;
-    fs::create_directories(target, error);
+    make_package_folders(target, error);
     if (error) return unexpected(asset_library::database_or_io(error));
     auto placed = placement::copy_into(target, files, main, placement::file_name(asset, main));
     if (!placed) return unexpected(std::move(placed).error());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/package_modes.h"
 #include "core/files/sync_to_disk.h"
 
 namespace corvelin {
@@ -20,7 +21,7 @@ Result<void, std::error_code> append_line(const std::filesystem::path& path, std
   FileDescriptor fd(::open(path.c_str(), flags));
   bool created = false;
   if (fd.get() < 0 && errno == ENOENT) {
-    fd = FileDescriptor(::open(path.c_str(), flags | O_CREAT | O_EXCL, mode));
+    fd = FileDescriptor(::open(path.c_str(), flags | O_CREAT | O_EXCL, package_file_mode(path, mode)));
     created = fd.get() >= 0;
     // Lost the race to another writer creating it: open what it made.
     if (fd.get() < 0 && errno == EEXIST) fd = FileDescriptor(::open(path.c_str(), flags));

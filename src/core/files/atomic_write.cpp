@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/package_modes.h"
 #include "core/files/path_lock.h"
 #include "core/files/set_aside.h"
 #include "core/files/sync_to_disk.h"
@@ -187,6 +188,7 @@ Result<void, std::error_code> StreamedWrite::commit() {
     while (::fsync(fd.get()) != 0)
       if (errno != EINTR) return unexpected(last_os_error());
   }
+  restrict_to_package(temporary_);  // the producer chose its bits
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return unexpected(last_os_error());
   committed_ = true;
   sync_to_disk(temporary_.parent_path());  // so the rename itself survives a crash
@@ -254,6 +256,7 @@ Result<void, std::error_code> NoReplacePublish::publish() {
     remove_entry(temporary_);
     return unexpected(error);
   };
+  restrict_to_package(temporary_);  // the caller made it, with bits of its own choosing
   if (auto flushed = flush_tree(temporary_); !flushed) return fail(flushed.error());
   if (auto moved = rename_without_replacing(temporary_, target_); !moved) return fail(moved.error());
   published_ = true;
@@ -266,8 +269,8 @@ Result<void, std::error_code> publish_new_file(std::string_view bytes, const std
   if (has_nul_byte(target)) return unexpected(std::make_error_code(std::errc::invalid_argument));
   NoReplacePublish publish(target);
   {
-    FileDescriptor fd(
-        ::open(publish.temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileDescriptor fd(::open(publish.temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             package_file_mode(target, mode)));
     if (fd.get() < 0) return unexpected(last_os_error());
     TRY(write_all(fd.get(), bytes));
   }
@@ -277,6 +280,7 @@ Result<void, std::error_code> publish_new_file(std::string_view bytes, const std
 Result<void, std::error_code> publish_without_replacing(const std::filesystem::path& from,
                                                         const std::filesystem::path& target) {
   if (has_nul_byte(from) || has_nul_byte(target)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  restrict_to_package(from, target);
   TRY(flush_entry(from));
   TRY(rename_without_replacing(from, target));
   sync_to_disk(target.parent_path());
@@ -291,6 +295,7 @@ Result<void, std::error_code> write_through(std::string_view bytes, const std::f
                                             const std::filesystem::path& temporary, mode_t mode, bool exact_mode) {
   if (has_nul_byte(target) || has_nul_byte(temporary))
     return unexpected(std::make_error_code(std::errc::invalid_argument));
+  mode = package_file_mode(target, mode);
   PathLock lock(temporary);  // one writer at a time per temporary file
   // A stale temporary file is removed and made afresh rather than truncated in place: a link left at
   // that name (symbolic or hard) must not carry the bytes elsewhere, and a secret must not inherit the

@@ -7,6 +7,10 @@
 //
 // Writes that share a temporary file are serialised inside the process, so two threads writing one
 // target end with one complete version (whichever renamed last) instead of mixing their bytes.
+//
+// Inside a project package every write here, and every publish or streamed commit, also takes away the bits
+// that the package withholds (package_modes.h): a private package's files stay private whatever mode the
+// caller or the producer asked for.
 
 #include <filesystem>
 #include <string_view>

@@ -16,6 +16,7 @@
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -110,7 +111,7 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
     line.push_back('\n');
     const fs::path path = file_path();
     std::error_code ignored;
-    fs::create_directories(path.parent_path(), ignored);
+    make_package_folders(path.parent_path(), ignored);
     // The log never reports a failed write: recording history never fails an edit.
     (void)append_line(path, line, mode_, LineSync::none);
   } catch (const std::exception&) {

@@ -61,8 +61,7 @@ constexpr std::array kModelHosts = {
     Host{"objects.githubusercontent.com", kPassedOn},
     Host{"release-assets.githubusercontent.com", kPassedOn},
 };
-constexpr std::array kRendererHosts = {Host{"nodejs.org", kDirect}, Host{"registry.npmjs.org", kDirect},
-                                       Host{"storage.googleapis.com", kDirect}};
+constexpr std::array kRendererHosts = {Host{"registry.npmjs.org", kDirect}};
 constexpr std::array kPageHosts = {Host{"the page you name", HostKind::any_site_named}};
 constexpr std::array kCloudLinkHosts = {Host{CORVELIN_CLOUD_HOST, kDirect}, Host{CORVELIN_CLOUD_DEV_HOST, kDirect},
                                         Host{"r2.cloudflarestorage.com", kNamed}};

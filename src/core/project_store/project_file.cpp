@@ -14,6 +14,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/linked_state_folder.h"
 #include "core/files/local_clock.h"
+#include "core/files/package_modes.h"
 #include "core/files/path_lock.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/resolving_symlinks.h"
@@ -168,7 +169,7 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
     const fs::path folder = support_folder(path) / "backups";
     TRY(refuse_linked_state(path));
     std::error_code error;
-    fs::create_directories(folder, error);
+    make_package_folders(folder, error);
     if (error) return unexpected(IoError::from(error));
     const std::string stem = stem_text(path);
     const std::string extension = backup_extension(path);

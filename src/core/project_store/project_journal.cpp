@@ -22,6 +22,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/sync_to_disk.h"
 #include "core/json/obj.h"
@@ -147,7 +148,7 @@ ProjectJournal ProjectJournal::for_project(const fs::path& project_path, Journal
   const fs::path path = ProjectFile::journal_url(project_path);
   if (ProjectFile::refuse_linked_state(project_path)) {
     std::error_code ignored;
-    fs::create_directories(ProjectFile::support_folder(project_path), ignored);
+    make_package_folders(ProjectFile::support_folder(project_path), ignored);
   }
   // The journal holds what the project holds: a private project gets a private journal.
   return create_with_mode(path, std::move(log), ProjectFile::sidecar_mode(project_path, journal_file_mode));

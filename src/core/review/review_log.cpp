@@ -14,6 +14,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/set_aside.h"
 #include "core/json/containers.h"
@@ -101,7 +102,7 @@ Result<void, std::error_code> ReviewLog::save(const fs::path& path, mode_t mode)
     return {};
   }
   std::error_code error;
-  if (const fs::path folder = path.parent_path(); !folder.empty()) fs::create_directories(folder, error);
+  if (const fs::path folder = path.parent_path(); !folder.empty()) make_package_folders(folder, error);
   if (error) return unexpected(error);
   return write_atomically(encode(), path, mode);
 }

@@ -8,4 +8,6 @@ std::filesystem::path testdata() { return source() / "testdata"; }
 
 std::filesystem::path build() { return CORVELIN_BUILD_FOLDER; }
 
+std::filesystem::path renderer_addon_parts() { return CORVELIN_ADDON_PARTS_FOLDER; }
+
 }  // namespace corvelin::checkout

@@ -13,5 +13,7 @@ std::filesystem::path source();
 std::filesystem::path testdata();
 // The build's top folder: its programs, and the libraries it copies into lib/.
 std::filesystem::path build();
+// Where the set-up script keeps the graphics renderer add-on's pinned parts, named as `npm pack` names them.
+std::filesystem::path renderer_addon_parts();
 
 }  // namespace corvelin::checkout

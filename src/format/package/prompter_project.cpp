@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
 #include "core/json/number_text.h"
@@ -119,7 +120,7 @@ Result<void, std::error_code> PrompterProjectStore::write(const PrompterProjectM
                                                           const fs::path& package) {
   const fs::path root = standardized(package);
   std::error_code ec;
-  fs::create_directories(root, ec);
+  make_package_folders(root, ec);
   if (ec) return unexpected(ec);
   return write_atomically(PrompterProjectCodec::encode_metadata(metadata), PrompterProjectLayout{root}.project());
 }

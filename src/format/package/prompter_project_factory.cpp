@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/text/unicode_text.h"
 #include "format/package/package_layout.h"
 
@@ -42,15 +43,15 @@ Result<PrompterProjectDraft, PrompterProjectFactoryCreationError> PrompterProjec
   // and claims it, so nothing can slip in between the test and the creation.
   std::error_code ec;
   if (const fs::path parent = layout.root.parent_path(); !parent.empty()) {
-    fs::create_directories(parent, ec);
+    make_package_folders(parent, ec);
     if (ec) return unexpected(io(ec));
   }
-  if (::mkdir(layout.root.c_str(), 0777) != 0) {
+  if (::mkdir(layout.root.c_str(), package_folder_mode(layout.root)) != 0) {
     if (errno == EEXIST) return unexpected(Error{Error::AlreadyExists{package}});
     return unexpected(io(std::error_code(errno, std::generic_category())));
   }
   for (const fs::path& sub : {layout.camera(), layout.exports(), layout.backdrops()}) {
-    fs::create_directories(sub, ec);
+    make_package_folders(sub, ec);
     if (ec) return unexpected(io(ec));
   }
 

@@ -9,6 +9,7 @@
 
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/resolving_symlinks.h"
 #include "core/history/history_recorder.h"
@@ -122,11 +123,11 @@ class HeldState {
     const fs::path state = twin_.support_folder();
     TRY(refuse_linked_state_folder(state));
     std::error_code error;
-    fs::create_directories(state, error);
+    make_package_folders(state, error);
     if (error) return unexpected(IoError::from(error));
     fs::path target = state / "importing";
     for (int counter = 2; counter < 1000; ++counter) {
-      if (fs::create_directory(target, error)) return target;
+      if (make_package_folder(target, error)) return target;
       if (error && error != std::errc::file_exists) return unexpected(IoError::from(error));
       target = state / fmt::format("importing {}", counter);
     }
@@ -281,7 +282,7 @@ Result<SVImportResult, SVError> run(const fs::path& package_path, bool replace, 
   }
 
   std::error_code error;
-  fs::create_directories(twin.folder(), error);
+  make_package_folders(twin.folder(), error);
   if (error) return unexpected(SVError::from(error));
 
   HeldState held(twin);

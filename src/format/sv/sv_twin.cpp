@@ -15,6 +15,7 @@
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/twin_layout.h"
 #include "core/history/history_log.h"
@@ -94,7 +95,7 @@ std::optional<SVTwinImportRecord> SVTwin::read_record() const {
 Result<void, IoError> SVTwin::write(const SVTwinImportRecord& record) const {
   TRY(refuse_linked_state_folder(support_folder()));
   std::error_code error;
-  fs::create_directories(support_folder(), error);
+  make_package_folders(support_folder(), error);
   if (error) return unexpected(IoError::from(error));
   auto written = write_atomically(to_string_escaping_slashes(record.to_json(), true), record_url(),
                                   ProjectFile::sidecar_mode(project_url(), kDefaultFileMode));
@@ -154,12 +155,12 @@ Result<fs::path, IoError> SVTwin::set_aside(Date now) const {
   TRY(refuse_linked_state_folder(support_folder()));
   const fs::path replaced = support_folder() / "replaced";
   std::error_code error;
-  fs::create_directories(replaced, error);
+  make_package_folders(replaced, error);
   if (error) return unexpected(IoError::from(error));
   // Creating the folder is what claims the name, so two settings aside never share one.
   fs::path target = replaced / stamp;
   for (std::int64_t counter = 2;; ++counter) {
-    if (fs::create_directory(target, error)) break;
+    if (make_package_folder(target, error)) break;
     if (error && error != std::errc::file_exists) return unexpected(IoError::from(error));
     target = replaced / (stamp + " " + std::to_string(counter));
   }

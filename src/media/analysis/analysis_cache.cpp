@@ -12,6 +12,7 @@
 
 #include "core/files/file_descriptor.h"
 #include "core/files/modification_date.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/sync_to_disk.h"
 #include "core/hash/sha256.h"
@@ -125,7 +126,7 @@ Result<AnalysisCachePending, MediaError> AnalysisCache::begin(AnalysisKind kind,
   const std::string name = fmt::format("{}{}-{}", kTemporaryPrefix, key.substr(0, 16), format::Uuid::new_v4().text());
   fs::path folder = root_ / word_of(kind) / project_folder::path_of_text(name);
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(io_error(error));
   {
     std::lock_guard lock(mutex_);
@@ -163,6 +164,8 @@ Result<fs::path, MediaError> AnalysisCache::commit(const AnalysisCachePending& p
   manifest.source = source;
   if (Result<void, std::error_code> written = write_file(pending.folder / kManifestName, manifest.text()); !written)
     return unexpected(io_error(written.error()));
+  // Each job writes its files in its own way; in a private package the entry is as private as its project.
+  restrict_to_package(pending.folder);
   sync_entry(pending.folder, *files);
 
   const fs::path entry = entry_url(pending.kind, pending.key);

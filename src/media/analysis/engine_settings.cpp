@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/suite_names.h"
@@ -51,7 +52,7 @@ EngineSettings EngineSettings::load_default() { return load(url()); }
 Result<void, IoError> EngineSettings::save(const fs::path& path) const {
   const fs::path folder = parent_or_dot(path);
   std::error_code error;
-  if (!folder.empty()) fs::create_directories(folder, error);
+  if (!folder.empty()) make_package_folders(folder, error);
   if (error) return unexpected(IoError::from(error));
   const Json json = Json::from(ObjOut().put(kDelayKey, camera_picture_delay));
   auto written = write_atomically(to_string_escaping_slashes(json, true), path);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
 #include "core/json/number_text.h"
@@ -44,7 +45,7 @@ Result<void, ExportError> make_parent(const std::filesystem::path& output) {
   const std::filesystem::path parent = output.parent_path();
   if (parent.empty()) return {};
   std::error_code error;
-  std::filesystem::create_directories(parent, error);
+  make_package_folders(parent, error);
   if (error) return unexpected(ExportError::io(error));
   return {};
 }

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include "core/composition/composition_reader.h"
 #include "core/composition/composition_rewrite.h"
 #include "core/composition/composition_variables.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/file_descriptor.h"
@@ -72,7 +76,7 @@ Result<web::Prepared, std::string> prepare(const graphics::GraphicJob& job, cons
     text = composition::with_head_block(text, job.scene->kit_style->head_block());
   }
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
   const fs::path index = folder / "index.html";
   {
@@ -125,6 +129,31 @@ Result<std::vector<std::uint8_t>, std::string> placed(std::span<const std::uint8
     std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(y * row), row,
                 out.begin() + static_cast<std::ptrdiff_t>((std::size_t{f.y + y} * target_width + f.x) * 4));
   return out;
+}
+
+std::string page_text(std::string_view composition, const kit_style::KitStyle* kit) {
+  std::string text = composition::with_no_timeline(composition);
+  if (kit != nullptr) text = composition::with_head_block(text, kit->head_block());
+  return text;
+}
+
+Result<web::Prepared, std::string> write_page(std::string_view composition, const kit_style::KitStyle* kit,
+                                              const fs::path& folder) {
+  if (kit != nullptr)
+    if (auto copied = kit->copy_fonts(folder); !copied) return unexpected(copied.error());
+  const std::string text = page_text(composition, kit);
+  auto info = composition::parse_composition(text);
+  if (!info) return unexpected(info.error());
+  const fs::path index = folder / "index.html";
+  {
+    std::FILE* out = std::fopen(index.c_str(), "wb");
+    if (out == nullptr) return unexpected(fmt::format("can't write the composition: {}", std::strerror(errno)));
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int saved = errno;
+    if (std::fclose(out) != 0 || !wrote)
+      return unexpected(fmt::format("can't write the composition: {}", std::strerror(wrote ? errno : saved)));
+  }
+  return web::Prepared{index, {}, info->width.value_or(1920), info->height.value_or(1080)};
 }
 
 graphics::Progress onward(graphics::Progress progress) {

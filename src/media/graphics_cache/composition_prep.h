@@ -16,6 +16,10 @@
 #include "media/render/renderers/graphic_renderer.h"
 #include "media/web/prepared.h"
 
+namespace corvelin::kit_style {
+struct KitStyle;
+}
+
 namespace corvelin::graphics_cache {
 
 // The head block that tells a page its card surfaces are glass panels.
@@ -24,6 +28,13 @@ inline constexpr std::string_view kGlassBlock =
 
 // Writes the job's composition as "index.html" in the folder (made with its parents) and describes it.
 Result<web::Prepared, std::string> prepare(const graphics::GraphicJob& job, const std::filesystem::path& folder);
+
+// A template's page for a still or a measure: the composition without a timeline, with the kit's typography
+// (its fonts copied beside it) when there is a kit.
+std::string page_text(std::string_view composition, const kit_style::KitStyle* kit);
+// That page written as "index.html" in the existing folder, and described.
+Result<web::Prepared, std::string> write_page(std::string_view composition, const kit_style::KitStyle* kit,
+                                              const std::filesystem::path& folder);
 
 struct Fit {
   std::uint32_t width = 0;

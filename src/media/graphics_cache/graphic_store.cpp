@@ -16,6 +16,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/media_io.h"
+#include "core/files/package_modes.h"
 #include "core/hash/sha256.h"
 #include "core/ids/random.h"
 #include "core/json/parse.h"
@@ -181,12 +182,12 @@ Result<MakeReport, std::string> GraphicStore::make(const GraphicJob& job, unsign
   if (!graphic.renderer) return unexpected(std::string("no renderer for the graphic"));
 
   std::error_code error;
-  fs::create_directories(root, error);
+  make_package_folders(root, error);
   if (error) return unexpected(fmt::format("can't make the graphics cache: {}", system_text(error)));
   fs::path staging;
   for (;;) {
     staging = root / fmt::format(".tmp-{}-{}", graphic.key.substr(0, 16), uuid_text());
-    if (::mkdir(staging.c_str(), 0777) == 0) break;
+    if (::mkdir(staging.c_str(), package_folder_mode(staging)) == 0) break;
     if (errno != EEXIST) {
       return unexpected(fmt::format("can't make the graphics cache: {}", std::strerror(errno)));
     }
@@ -244,6 +245,8 @@ Result<MakeReport, std::string> GraphicStore::make(const GraphicJob& job, unsign
     return fail(fmt::format("can't write the graphic's manifest: {}", written.error()));
   }
 
+  // The movie's writer (a renderer of its own, maybe) chose its bits; in a private package the entry is private.
+  restrict_to_package(staging);
   std::error_code renamed;
   fs::rename(staging, folder, renamed);
   if (renamed) {

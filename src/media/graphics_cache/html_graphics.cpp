@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/composition/composition_variables.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/json/writer.h"
 #include "media/graphics_cache/composition_prep.h"
@@ -43,7 +44,7 @@ Result<void, std::string> make_folders(const fs::path& work) {
   for (const fs::path& folder : {work / "home", work / "tmp", work / "bin", work / "home" / ".cache",
                                  work / "home" / "AppData" / "Local", work / "home" / "AppData" / "Roaming"}) {
     std::error_code error;
-    fs::create_directories(folder, error);
+    make_package_folders(folder, error);
     if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
   }
   return {};
@@ -70,12 +71,16 @@ std::map<std::string, std::string> child_environment(const Cli& cli, const fs::p
   env["HYPERFRAMES_FFMPEG_PATH"] = (work / "bin" / "ffmpeg").string();
   env["HYPERFRAMES_FFPROBE_PATH"] = (work / "bin" / "ffprobe").string();
   env["NIMBRELLO_STUB_LOG"] = (work / "stub-calls.log").string();
+  // DO_NOT_TRACK is the common switch the renderer's usage reports also honour.
   for (const char* off : {"HYPERFRAMES_NO_TELEMETRY", "HYPERFRAMES_NO_UPDATE_CHECK", "HYPERFRAMES_NO_AUTO_INSTALL",
-                          "HYPERFRAMES_SKIP_SKILLS"})
+                          "HYPERFRAMES_SKIP_SKILLS", "DO_NOT_TRACK"})
     env[off] = "1";
   env.erase("HYPERFRAMES_STDOUT_IS_TTY");
-  if (cli.browser) env["HYPERFRAMES_BROWSER_PATH"] = cli.browser->string();
-  else env.erase("HYPERFRAMES_BROWSER_PATH");
+  // The renderer's browser library takes the shell from PRODUCER_HEADLESS_SHELL_PATH; its own name is the other.
+  for (const char* browser : {"HYPERFRAMES_BROWSER_PATH", "PRODUCER_HEADLESS_SHELL_PATH"}) {
+    if (cli.browser) env[browser] = cli.browser->string();
+    else env.erase(browser);
+  }
   return env;
 }
 
@@ -91,6 +96,51 @@ std::vector<fs::path> frame_files(const fs::path& folder) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Runs the renderer on the page in work/"composition", confined, into work/"frames": the PNG frames it wrote,
+// in order, or the one sentence that says why there are none.
+Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, const fs::path& work, const std::string& fps,
+                                                        const std::string& variables,
+                                                        std::optional<std::string_view> preset,
+                                                        const std::function<void(std::string_view)>& on_line,
+                                                        const graphics::Cancelled& cancelled) {
+  if (auto made = make_folders(work); !made) return unexpected(made.error());
+  for (const char* program : {"ffmpeg", "ffprobe"})
+    if (auto written = write_program(work / "bin" / program); !written) return unexpected(written.error());
+  if (web::bubblewrap_missing())
+    return unexpected(std::string("This computer has no bubblewrap, so the network can't be shut for the render."));
+
+  std::vector<fs::path> programs{renderer.node, renderer.script};
+  if (renderer.browser) programs.push_back(*renderer.browser);
+  std::vector<std::string> arguments = sandbox_arguments(work, programs, {package_tree(renderer.script)});
+  arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
+                                     (work / "composition").string(), "--output", (work / "frames").string(),
+                                     "--format", "png-sequence", "--fps", fps, "--variables", variables});
+  if (preset) arguments.insert(arguments.end(), {"--resolution", std::string(*preset)});
+
+  av::ChildStreams streams;
+  streams.input = false;
+  streams.own_group = true;
+  streams.environment = child_environment(renderer, work);
+  streams.folder = work;
+  auto child = av::ChildProcess::spawn(std::string(web::kBubblewrap), arguments, streams);
+  if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
+
+  OutputTail tail;
+  auto ended = run(*child, kName, kLimit, on_line, cancelled, tail);
+  if (ended && !ended->success())
+    ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
+  if (!ended) {
+    if (auto call = refused_call(work / "stub-calls.log"))
+      return unexpected(fmt::format("{} (HyperFrames wanted ffmpeg for `{}`, which Nimbrello doesn't ship: "
+                                    "compositions with <video> or <audio> can't render yet)",
+                                    ended.error(), *call));
+    return unexpected(ended.error());
+  }
+  std::vector<fs::path> pngs = frame_files(work / "frames");
+  if (pngs.empty()) return unexpected(std::string("HyperFrames finished without writing any frames"));
+  return pngs;
 }
 
 }  // namespace
@@ -150,32 +200,7 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
   const auto rendered = [&]() -> Result<std::vector<std::string>, std::string> {
     auto prepared = prepare(job, work / "composition");
     if (!prepared) return unexpected(prepared.error());
-    if (auto made = make_folders(work); !made) return unexpected(made.error());
-    for (const char* program : {"ffmpeg", "ffprobe"})
-      if (auto written = write_program(work / "bin" / program); !written) return unexpected(written.error());
-    if (web::bubblewrap_missing())
-      return unexpected(std::string("This computer has no bubblewrap, so the network can't be shut for the render."));
-
-    std::vector<fs::path> programs{renderer.node, renderer.script};
-    if (renderer.browser) programs.push_back(*renderer.browser);
-    std::vector<std::string> arguments = sandbox_arguments(work, programs);
-    const std::string fps = fps_text(job.graphic.frame_duration);
-    arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
-                                       (work / "composition").string(), "--output", (work / "frames").string(),
-                                       "--format", "png-sequence", "--fps", fps, "--variables",
-                                       variables_of(job.clip.clip)});
-    if (auto preset = capture_preset(job.graphic.width, job.graphic.height, prepared->width, prepared->height))
-      arguments.insert(arguments.end(), {"--resolution", std::string(*preset)});
-
-    av::ChildStreams streams;
-    streams.input = false;
-    streams.own_group = true;
-    streams.environment = child_environment(renderer, work);
-    streams.folder = work;
-    auto child = av::ChildProcess::spawn(std::string(web::kBubblewrap), arguments, streams);
-    if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
-
-    OutputTail tail;
+    const auto preset = capture_preset(job.graphic.width, job.graphic.height, prepared->width, prepared->height);
     const auto on_line = [&](std::string_view line) {
       const auto reported = progress_line(line);
       if (!reported || reported->second < 1 || frames < 1) return;
@@ -184,19 +209,10 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
       const auto count = std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(frames))), frames - 1);
       if (passer) passer(count, frames);
     };
-    auto ended = run(*child, kName, kLimit, on_line, cancelled, tail);
-    if (ended && !ended->success())
-      ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
-    if (!ended) {
-      if (auto call = refused_call(work / "stub-calls.log"))
-        return unexpected(fmt::format("{} (HyperFrames wanted ffmpeg for `{}`, which Nimbrello doesn't ship: "
-                                      "compositions with <video> or <audio> can't render yet)",
-                                      ended.error(), *call));
-      return unexpected(ended.error());
-    }
-
-    const std::vector<fs::path> pngs = frame_files(work / "frames");
-    if (pngs.empty()) return unexpected(std::string("HyperFrames finished without writing any frames"));
+    auto listed = run_renderer(renderer, work, fps_text(job.graphic.frame_duration), variables_of(job.clip.clip),
+                               preset, on_line, cancelled);
+    if (!listed) return unexpected(listed.error());
+    const std::vector<fs::path> pngs = std::move(*listed);
     const std::uint32_t width = job.graphic.width, height = job.graphic.height;
     const FrameSource source = [&](std::int64_t i) -> graphics::DrawnFrame {
       const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)), pngs.size() - 1);
@@ -217,6 +233,42 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
   remember(clip_id, rendered);
   if (!rendered) return unexpected(rendered.error());
   return {};
+}
+
+Result<StillPicture, std::string> outside_still(std::string_view composition, std::string_view variables,
+                                                const kit_style::KitStyle* kit, std::uint32_t width, double seconds,
+                                                const fs::path& scratch) {
+  const CliStatus found = cli();
+  if (!found.cli()) return unexpected(found.summary());
+  auto picture = [&]() -> Result<StillPicture, std::string> {
+    const fs::path folder = scratch / "composition";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return unexpected(fmt::format("can't make the still's folder: {}", error.message()));
+    auto prepared = write_page(composition, kit, folder);
+    if (!prepared) return unexpected(prepared.error());
+    // A rate whose frames fall on the moment, so that one of them is the still.
+    const double at = std::max(seconds, 0.0);
+    int rate = 1;
+    for (int r : {1, 2, 4, 5, 10, 20, 25, 30, 50, 60})
+      if (std::abs(at * r - std::round(at * r)) < 1e-6) {
+        rate = r;
+        break;
+      }
+    auto pngs = run_renderer(*found.cli(), scratch, std::to_string(rate), std::string(variables), std::nullopt, {}, {});
+    if (!pngs) return unexpected(pngs.error());
+    const auto index = static_cast<std::size_t>(std::llround(at * rate));
+    const fs::path& png = (*pngs)[std::min(index, pngs->size() - 1)];
+    const auto whole = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 1.0, 65536.0)); };
+    const std::uint32_t height = whole(static_cast<double>(width) * prepared->height / prepared->width);
+    auto pixels = frame_from_png(png, width, height);
+    if (!pixels) return unexpected(pixels.error());
+    unpremultiply(*pixels);
+    return StillPicture{std::move(*pixels), width, height};
+  }();
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return picture;
 }
 
 }  // namespace corvelin::graphics_cache

@@ -3,7 +3,16 @@
 // graphic, confined by bubblewrap with only its own loopback for a network, into a folder of PNG frames that
 // are read back into the graphic's cache movie.
 
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "media/graphics_cache/web_view_graphic.h"
 #include "media/render/renderers/graphic_renderer.h"
+
+namespace corvelin::kit_style {
+struct KitStyle;
+}
 
 namespace corvelin::graphics_cache {
 
@@ -25,5 +34,12 @@ class HyperFramesGraphic final : public graphics::GraphicRenderer {
   bool renders_layers() const override { return true; }
   std::optional<std::string> entry_note(const graphics::GraphicJob& job) const override;
 };
+
+// A still of a template the web view draws wrong, drawn by the outside renderer when one is found: the page as
+// `still_linted` writes it, at the moment, `width` pixels wide with its proportions, in straight alpha. The
+// scratch folder is deleted before the answer.
+Result<StillPicture, std::string> outside_still(std::string_view composition, std::string_view variables,
+                                                const kit_style::KitStyle* kit, std::uint32_t width, double seconds,
+                                                const std::filesystem::path& scratch);
 
 }  // namespace corvelin::graphics_cache

@@ -23,6 +23,7 @@
 #include "core/testing/checkout.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/hyperframes_cli.h"
+#include "media/graphics_cache/web_view_graphic.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/io/testing/test_pictures.h"
 #include "media/web/browser.h"
@@ -195,6 +196,30 @@ TEST_F(HyperFramesRender, ACancelStopsTheWholeRenderAndKeepsTheEarlierFailure) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(failure("clip_slow"), before) << "a cancel is no failure of the clip";
   EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << "no renderer left";
+}
+
+TEST_F(HyperFramesRender, AStillTheWebViewDrawsWrongComesFromTheOutsideRendererAtItsMoment) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  // 3D, which the web view draws flat: the outside renderer draws the still. At 2.5 s it renders 2 frames a
+  // second, so the still is frame 5 (red 50), fitted to 16 pixels wide.
+  const std::string html = page("<!-- fake-frames: 8 --><style>p { transform: rotateY(20deg); }</style>");
+  ScratchFolder scratch{"hf-still"};
+  const fs::path png = scratch / "poster.png";
+  const auto drawn = still_png(html, "{}", nullptr, 16, 9, 2.5, scratch / "work", png);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_FALSE(fs::exists(scratch / "work")) << "the scratch folder goes";
+  const std::string rgba =
+      command_output(fmt::format("ffmpeg -v error -i '{}' -f rawvideo -pix_fmt rgba - 2>/dev/null", png.string()));
+  ASSERT_EQ(rgba.size(), 16u * 9 * 4);
+  EXPECT_NEAR(static_cast<unsigned char>(rgba[0]), 50, 2);
+  EXPECT_EQ(static_cast<unsigned char>(rgba[3]), 255);
+
+  // Without a renderer the web view's refusal stands.
+  ::setenv("CORVELIN_HYPERFRAMES", (scratch / "nowhere").c_str(), 1);
+  hyperframes_graphic::forget_cli();
+  const auto refused = still_png(html, "{}", nullptr, 16, 9, 2.5, scratch / "work", png);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("This template is marked for the built-in renderer")) << refused.error();
 }
 
 TEST_F(HyperFramesRender, StageKeyAndTemplates) {

@@ -153,11 +153,13 @@ CliStatus look_up(const CliPlaces& places) {
   if (in_addon) return CliStatus{std::move(*in_addon)};
 
   const std::vector<std::string>& missing = in_addon.error();
+  // Downloading again brings no Chrome: the system's shell is installed apart.
+  const bool only_chrome = missing.size() == 1 && missing.front() == kAddonPieces[2].name;
   const std::string addon_sentence =
       missing.empty()
           ? fmt::format("The graphics renderer isn't downloaded, so this visual can't be rendered. {}", kDownloadHint)
           : fmt::format("The graphics renderer in {} is incomplete (no {}), so this visual can't be rendered. {}",
-                        addon.string(), fmt::join(missing, ", "), kDownloadHint);
+                        addon.string(), fmt::join(missing, ", "), only_chrome ? kShellHint : kDownloadHint);
 
   std::optional<fs::path> package;
   CliSource source = CliSource::npm;
@@ -191,17 +193,31 @@ CliStatus look_up(const CliPlaces& places) {
     found.browser = fs::path(*browser);
   } else if (const fs::path shell = addon / kAddonBrowser; is_file(shell)) {
     found.browser = shell;
+  } else {
+    found.browser = headless_shell();
   }
   found.version = version_or_unknown(*package);
   return CliStatus{std::move(found)};
 }
 
+std::optional<fs::path> headless_shell() {
+  const fs::path shell(set_and_not_empty("CORVELIN_HEADLESS_SHELL").value_or(kSystemShell));
+  return is_file(shell) ? std::optional(shell) : std::nullopt;
+}
+
 Result<Cli, std::vector<std::string>> addon_in(const fs::path& folder) {
   if (!is_folder(folder)) return unexpected(std::vector<std::string>{});
   std::vector<std::string> missing;
+  std::optional<fs::path> browser;
   for (const AddonPiece& piece : kAddonPieces) {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(folder / piece.path, error))) missing.emplace_back(piece.name);
+    const bool present = fs::exists(fs::symlink_status(folder / piece.path, error));
+    if (piece.path == kAddonBrowser) {
+      browser = present ? std::optional(folder / kAddonBrowser) : headless_shell();
+      if (!browser) missing.emplace_back(piece.name);
+    } else if (!present) {
+      missing.emplace_back(piece.name);
+    }
   }
   if (!missing.empty()) return unexpected(std::move(missing));
   const fs::path package = folder / kAddonPackage;
@@ -211,7 +227,7 @@ Result<Cli, std::vector<std::string>> addon_in(const fs::path& folder) {
       .script = script,
       .version = version_or_unknown(package),
       .node = folder / kAddonNode,
-      .browser = folder / kAddonBrowser,
+      .browser = std::move(browser),
       .source = CliSource::addon,
   };
 }

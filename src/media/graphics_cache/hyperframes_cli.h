@@ -18,7 +18,13 @@
 namespace corvelin::graphics_cache::hyperframes_graphic {
 
 // The HyperFrames release the add-on pins and the hints name.
-inline constexpr std::string_view kHyperFramesVersion = "0.9.39";
+inline constexpr std::string_view kHyperFramesVersion = "0.9.84";
+
+// Chrome's headless shell as Debian packages it, which the add-on's renderer drives when the add-on holds no
+// shell of its own, and how a person gets it.
+inline constexpr std::string_view kSystemShell = "/usr/bin/chromium-headless-shell";
+inline constexpr std::string_view kShellHint =
+    "Install Chrome's headless shell with sudo apt-get install chromium-headless-shell.";
 
 // Where a found renderer comes from.
 enum class CliSource : std::uint8_t { addon, variable, npm };
@@ -49,7 +55,8 @@ struct CliStatus {
   friend bool operator==(const CliStatus&, const CliStatus&) = default;
 };
 
-// The add-on's pieces, looked for in this order below its folder.
+// The add-on's pieces, looked for in this order below its folder. Its Chrome is the shell it unpacked itself
+// when it holds one, else the system's (`headless_shell`).
 struct AddonPiece {
   std::string_view name;
   std::string_view path;
@@ -63,6 +70,10 @@ inline constexpr std::string_view kAddonNode = kAddonPieces[0].path;
 inline constexpr std::string_view kAddonPackage = kAddonPieces[1].path;
 inline constexpr std::string_view kAddonBrowser = kAddonPieces[2].path;
 
+// The system's headless shell: the file CORVELIN_HEADLESS_SHELL names when it is set and not empty, else
+// Debian's; none when that is not a file.
+std::optional<std::filesystem::path> headless_shell();
+
 // The add-on's folder: "Renderer" in the application-support folder.
 std::filesystem::path addon_folder();
 
@@ -73,7 +84,7 @@ CliStatus cli();
 void forget_cli();
 
 // A complete add-on in the folder, or the names of its missing pieces in table order; an empty list when the
-// folder isn't there at all.
+// folder isn't there at all. Its Chrome is its own shell, else the system's.
 Result<Cli, std::vector<std::string>> addon_in(const std::filesystem::path& folder);
 // The HyperFrames package folder the path is, holds as "node_modules/hyperframes", or lies inside (up to
 // three folders above it): a folder whose "package.json" names "hyperframes".

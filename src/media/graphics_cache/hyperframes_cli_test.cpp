@@ -54,19 +54,20 @@ class CliLookup : public ::testing::Test {
   ScopedVariable package_{"CORVELIN_HYPERFRAMES", nullptr};
   ScopedVariable node_{"CORVELIN_NODE", nullptr};
   ScopedVariable browser_{"CORVELIN_HYPERFRAMES_BROWSER", nullptr};
+  ScopedVariable shell_{"CORVELIN_HEADLESS_SHELL", (root_ / "no-shell").c_str()};
   ScopedVariable path_{"PATH", (root_ / "path-a").c_str()};
 };
 
 TEST_F(CliLookup, WithoutAnyRendererTheSentenceNamesTheDownloadAndTheDevelopmentSetUp) {
   EXPECT_EQ(failure(), fmt::format("The graphics renderer isn't downloaded, so this visual can't be rendered. {} (A "
                                    "development setup can also use HyperFrames from npm install --prefix \"{}\" "
-                                   "hyperframes@0.9.39, or CORVELIN_HYPERFRAMES naming its bin/hyperframes.mjs.)",
+                                   "hyperframes@0.9.84, or CORVELIN_HYPERFRAMES naming its bin/hyperframes.mjs.)",
                                    kHint, (places_.support / "HyperFrames").string()));
 
   write_file(addon() / "hyperframes/node_modules/hyperframes/package.json", "{}");
   EXPECT_EQ(failure(), fmt::format("The graphics renderer in {} is incomplete (no Node, Chrome), so this visual can't be "
                                    "rendered. {} (A development setup can also use HyperFrames from npm install "
-                                   "--prefix \"{}\" hyperframes@0.9.39, or CORVELIN_HYPERFRAMES naming its "
+                                   "--prefix \"{}\" hyperframes@0.9.84, or CORVELIN_HYPERFRAMES naming its "
                                    "bin/hyperframes.mjs.)",
                                    addon().string(), kHint, (places_.support / "HyperFrames").string()));
 }
@@ -89,6 +90,32 @@ TEST_F(CliLookup, ACompleteAddOnWinsOverTheEnvironment) {
   EXPECT_EQ(addon_in(root_ / "absent"), unexpected(std::vector<std::string>{}));
 }
 
+TEST_F(CliLookup, WithoutAShellOfItsOwnTheAddOnDrawsWithTheSystemsOrSaysHowToInstallIt) {
+  lay_out_addon(addon(), "0.9.84");
+  fs::remove_all(addon() / "chrome");
+  EXPECT_EQ(addon_in(addon()), unexpected(std::vector<std::string>{"Chrome"}));
+  EXPECT_EQ(failure(), fmt::format("The graphics renderer in {} is incomplete (no Chrome), so this visual can't be "
+                                   "rendered. Install Chrome's headless shell with sudo apt-get install "
+                                   "chromium-headless-shell. (A development setup can also use HyperFrames from npm "
+                                   "install --prefix \"{}\" hyperframes@0.9.84, or CORVELIN_HYPERFRAMES naming its "
+                                   "bin/hyperframes.mjs.)",
+                                   addon().string(), (places_.support / "HyperFrames").string()));
+
+  write_file(root_ / "shell/chromium-headless-shell", "");
+  ScopedVariable shell("CORVELIN_HEADLESS_SHELL", (root_ / "shell/chromium-headless-shell").c_str());
+  EXPECT_EQ(found().browser, root_ / "shell/chromium-headless-shell");
+  EXPECT_EQ(found().source, CliSource::addon);
+  // A shell the add-on unpacked itself comes first.
+  write_file(addon() / "chrome/chrome-headless-shell-linux64/chrome-headless-shell", "");
+  EXPECT_EQ(found().browser, addon() / "chrome/chrome-headless-shell-linux64/chrome-headless-shell");
+
+  // An npm installation draws with the system's shell too.
+  fs::remove_all(addon());
+  write_file(root_ / "bin/node", "");
+  package_at(places_.support / "HyperFrames");
+  EXPECT_EQ(found().browser, root_ / "shell/chromium-headless-shell");
+}
+
 TEST_F(CliLookup, TheEnvironmentNamesAPackageItsScriptOrAnNpmPrefix) {
   write_file(root_ / "bin/node", "");
   const fs::path prefix = root_ / "prefix";
@@ -103,7 +130,7 @@ TEST_F(CliLookup, TheEnvironmentNamesAPackageItsScriptOrAnNpmPrefix) {
 
   ScopedVariable missing("CORVELIN_HYPERFRAMES", (root_ / "gone").c_str());
   EXPECT_EQ(failure(), fmt::format("HyperFrames isn't at {} (CORVELIN_HYPERFRAMES). Point CORVELIN_HYPERFRAMES at its "
-                                   "bin/hyperframes.mjs or install it with npm install hyperframes@0.9.39.",
+                                   "bin/hyperframes.mjs or install it with npm install hyperframes@0.9.84.",
                                    (root_ / "gone").string()));
   fs::remove(package / "bin/hyperframes.mjs");
   ScopedVariable scriptless("CORVELIN_HYPERFRAMES", package.c_str());

@@ -151,7 +151,17 @@ Result<void, std::string> write_program(const fs::path& path) {
   return {};
 }
 
-std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vector<fs::path>& programs) {
+fs::path package_tree(const fs::path& script) {
+  fs::path at;
+  for (const fs::path& part : script) {
+    at /= part;
+    if (part == "node_modules") return at;
+  }
+  return script.parent_path().parent_path();
+}
+
+std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vector<fs::path>& programs,
+                                           const std::vector<fs::path>& trees) {
   std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session"};
   const std::vector<std::string> system = web::system_binds();
   a.insert(a.end(), system.begin(), system.end());
@@ -161,8 +171,9 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vect
   const bool local = std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return under(p, "/usr/local"); });
   if (!local) a.insert(a.end(), {"--tmpfs", "/usr/local"});
   std::vector<fs::path> bound;
-  for (const fs::path& program : programs) {
-    const fs::path folder = program.parent_path();
+  std::vector<fs::path> folders = trees;
+  for (const fs::path& program : programs) folders.push_back(program.parent_path());
+  for (const fs::path& folder : folders) {
     if (folder.empty() || under(folder, "/usr")) continue;
     if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return under(folder, b); })) continue;
     bound.push_back(folder);

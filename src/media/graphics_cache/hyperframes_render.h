@@ -33,10 +33,15 @@ extern const std::string_view kSubstituteProgram;
 Result<void, std::string> write_program(const std::filesystem::path& path);
 
 // bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback),
-// /usr and the font, TLS and loader files read-only, the folders of the programs read-only, the work folder
-// read-write, a fresh /tmp, and /usr/local hidden unless one of the programs lies under it.
+// /usr and the font, TLS and loader files read-only, the folders of the programs and the `trees` read-only, the
+// work folder read-write, a fresh /tmp, and /usr/local hidden unless one of the programs lies under it.
 std::vector<std::string> sandbox_arguments(const std::filesystem::path& work,
-                                           const std::vector<std::filesystem::path>& programs);
+                                           const std::vector<std::filesystem::path>& programs,
+                                           const std::vector<std::filesystem::path>& trees = {});
+
+// What the renderer's script loads its code and packages from: the outermost "node_modules" folder it lies in
+// (the package and everything it needs), else its package's folder (above "bin/").
+std::filesystem::path package_tree(const std::filesystem::path& script);
 
 // The "--resolution" preset that captures a smaller composition at a whole scale of 2 or more covering the
 // target, the one with the fewest pixels; none when the composition already covers it or no preset fits.

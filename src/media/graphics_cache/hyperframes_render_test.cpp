@@ -107,6 +107,15 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
   EXPECT_EQ(std::count(local.begin(), local.end(), "/a/b/chrome"), 0);
   EXPECT_FALSE(has(sandbox_arguments("/w", {"/usr/localish/node"}), {"--tmpfs", "/usr/localish"}));
   EXPECT_TRUE(has(sandbox_arguments("/w", {"/usr/localish/node"}), {"--tmpfs", "/usr/local"}));
+
+  // The renderer's script sees its whole package tree: the code beside bin/ and the packages it loads.
+  const fs::path script = "/s/Renderer/hyperframes/node_modules/hyperframes/bin/hyperframes.mjs";
+  EXPECT_EQ(package_tree(script), fs::path("/s/Renderer/hyperframes/node_modules"));
+  EXPECT_EQ(package_tree("/opt/hf/bin/hyperframes.mjs"), fs::path("/opt/hf"));
+  const std::vector<std::string> tree = sandbox_arguments("/w", {"/s/Renderer/node/bin/node", script},
+                                                          {package_tree(script)});
+  EXPECT_TRUE(has(tree, {"--ro-bind", "/s/Renderer/hyperframes/node_modules", "/s/Renderer/hyperframes/node_modules"}));
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "/s/Renderer/hyperframes/node_modules/hyperframes/bin"), 0);
 }
 
 TEST(HyperFramesRenderParts, TheSubstituteProgramsAnswerVersionAndRefuseTheRest) {

@@ -15,6 +15,7 @@
 #include "core/composition/composition_rewrite.h"
 #include "core/composition/composition_variables.h"
 #include "core/composition/webkit_lint.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
@@ -23,6 +24,8 @@
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/graphic_movie.h"
 #include "media/graphics_cache/graphic_store.h"
+#include "media/graphics_cache/html_graphics.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 #include "media/render/graphics/file_hash.h"
 #include "media/render/graphics/kit_style.h"
 #include "media/web/browser.h"
@@ -70,33 +73,9 @@ std::vector<std::string> refused_addresses(std::vector<std::string> listed, cons
   return listed;
 }
 
-// The composition written for a still or a measure: steps shared by both.
-Result<web::Prepared, std::string> written_page(std::string_view composition, const kit_style::KitStyle* kit,
-                                                const fs::path& folder, bool lint) {
-  std::string text = composition::with_no_timeline(composition);
-  if (kit != nullptr) {
-    if (auto copied = kit->copy_fonts(folder); !copied) return unexpected(copied.error());
-    text = composition::with_head_block(text, kit->head_block());
-  }
-  if (lint)
-    if (auto finding = composition::webkit_lint(text)) return unexpected(*finding);
-  auto info = composition::parse_composition(text);
-  if (!info) return unexpected(info.error());
-  const fs::path index = folder / "index.html";
-  {
-    std::FILE* out = std::fopen(index.c_str(), "wb");
-    if (out == nullptr) return unexpected(fmt::format("can't write the composition: {}", std::strerror(errno)));
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int saved = errno;
-    if (std::fclose(out) != 0 || !wrote)
-      return unexpected(fmt::format("can't write the composition: {}", std::strerror(wrote ? errno : saved)));
-  }
-  return web::Prepared{index, {}, info->width.value_or(1920), info->height.value_or(1080)};
-}
-
 Result<void, std::string> make_folder(const fs::path& folder, std::string_view words) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(fmt::format(fmt::runtime(words), error.message()));
   return {};
 }
@@ -166,9 +145,18 @@ std::string summary() {
   return fmt::format("{} renders it (built in, offline).", kWebViewNameFirst);
 }
 
-std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip, const RenderScene&) const {
+std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip, const RenderScene& scene) const {
   if (!available()) return std::nullopt;
-  return own_visual(clip.clip) ? std::optional(graphics::GraphicStage::source) : std::nullopt;
+  const auto visual = own_visual(clip.clip);
+  if (!visual) return std::nullopt;
+  // A template the web view would draw wrong goes to the outside renderer, where there is one, which draws it
+  // right; without one the web view's render says what it gets wrong.
+  if (hyperframes_graphic::cli().found()) {
+    if (auto text = read_whole_file(composition_path(*visual, scene));
+        text && composition::webkit_lint(page_text(*text, scene.kit_style.get())))
+      return std::nullopt;
+  }
+  return graphics::GraphicStage::source;
 }
 
 std::optional<graphics::GraphicStage> WebKitGraphic::alternate_stage(const SceneClip& clip,
@@ -267,12 +255,19 @@ Result<void, std::string> WebKitGraphic::render_file(const graphics::GraphicJob&
 Result<StillPicture, std::string> still_linted(std::string_view composition, std::string_view variables,
                                                const kit_style::KitStyle* kit, std::uint32_t width, std::uint32_t,
                                                double seconds, const fs::path& scratch, bool lint) {
+  if (lint) {
+    if (auto finding = composition::webkit_lint(page_text(composition, kit))) {
+      // What the web view draws wrong the outside renderer draws right, where there is one.
+      if (hyperframes_graphic::cli().found()) return outside_still(composition, variables, kit, width, seconds, scratch);
+      return unexpected(*finding);
+    }
+  }
   if (!available())
     return unexpected(fmt::format("{} can't draw here (not in the app, or the runtime missing)", kWebViewName));
   auto picture = [&]() -> Result<StillPicture, std::string> {
     const fs::path folder = scratch / "composition";
     if (auto made = make_folder(folder, "can't make the still's folder: {}"); !made) return unexpected(made.error());
-    auto prepared = written_page(composition, kit, folder, lint);
+    auto prepared = write_page(composition, kit, folder);
     if (!prepared) return unexpected(prepared.error());
     auto session = web::WebSession::open(*prepared, scratch, variables, width);
     if (!session) return unexpected(session.error());
@@ -317,7 +312,7 @@ Result<MeasuredFields, std::string> field_boxes(std::string_view composition, st
   auto measured = [&]() -> Result<MeasuredFields, std::string> {
     const fs::path folder = scratch / "composition";
     if (auto made = make_folder(folder, "can't make the measure's folder: {}"); !made) return unexpected(made.error());
-    auto prepared = written_page(composition, kit, folder, false);
+    auto prepared = write_page(composition, kit, folder);
     if (!prepared) return unexpected(prepared.error());
     Array list;
     for (const std::string& selector : selectors) list.emplace_back(selector);
@@ -353,7 +348,7 @@ Result<MeasuredFields, std::string> field_boxes(std::string_view composition, st
 Result<void, std::string> write_png(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
                                     const fs::path& png) {
   std::error_code error;
-  if (png.has_parent_path()) fs::create_directories(png.parent_path(), error);
+  if (png.has_parent_path()) make_package_folders(png.parent_path(), error);
   if (error) return unexpected(fmt::format("can't make the poster folder: {}", error.message()));
   if (rgba.size() < std::size_t{width} * height * 4 || width == 0 || height == 0)
     return unexpected(std::string("can't write the poster: a frame's size doesn't match its pixels"));

@@ -1,6 +1,10 @@
 #include "media/graphics_cache/web_view_graphic.h"
 
 #include <gtest/gtest.h>
+
+#include "media/graphics_cache/hyperframes_cli.h"
+
+#include "core/testing/checkout.h"
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -279,6 +283,31 @@ TEST_F(WebViewGraphic, KeyTextStageAndGlassFollowTheClipAndItsKit) {
                                          "plain.html");
   EXPECT_EQ(WebKitGraphic().glass(plain.clip, scene), std::nullopt);  // marks no surfaces
   EXPECT_NE(WebKitGraphic().key_text(clip, scene).find("|kit " + kit->digest), std::string::npos);
+}
+
+TEST_F(WebViewGraphic, ATemplateTheWebViewDrawsWrongGoesToTheOutsideRendererWhenThereIsOne) {
+  if (web::browser_missing()) {
+    if (std::getenv("CI") != nullptr) FAIL() << *web::browser_missing();
+    GTEST_SKIP() << *web::browser_missing();
+  }
+  const graphics::GraphicJob flat = job(kCardPage, 64, 36, 2);
+  const graphics::GraphicJob deep =
+      job("<html><head><style>#c { transform: rotateY(20deg); }</style></head><body><div data-composition-id=\"c\" "
+          "id=\"c\"></div></body></html>",
+          64, 36, 2, "deep.html");
+  const auto stages = [&] {
+    hyperframes_graphic::forget_cli();
+    return std::pair{WebKitGraphic().stage(flat.clip, *flat.scene), WebKitGraphic().stage(deep.clip, *deep.scene)};
+  };
+  ::setenv("CORVELIN_HYPERFRAMES", (project.path() / "nowhere").c_str(), 1);
+  EXPECT_EQ(stages(), std::pair(std::optional(graphics::GraphicStage::source), std::optional(graphics::GraphicStage::source)))
+      << "without an outside renderer the web view keeps both (and its render says what it gets wrong)";
+  ::setenv("CORVELIN_HYPERFRAMES", (checkout::testdata() / "hyperframes-fake").c_str(), 1);
+  ::setenv("CORVELIN_NODE", "/usr/bin/node", 1);
+  EXPECT_EQ(stages(), std::pair(std::optional(graphics::GraphicStage::source), std::optional<graphics::GraphicStage>()));
+  ::unsetenv("CORVELIN_HYPERFRAMES");
+  ::unsetenv("CORVELIN_NODE");
+  hyperframes_graphic::forget_cli();
 }
 
 TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {

@@ -13,6 +13,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/package_modes.h"
 #include "core/host_clock.h"
 #include "core/json/utf8.h"
 #include "core/numeric/saturating.h"
@@ -37,7 +38,7 @@ Result<void, PackageError> write_file(std::string_view bytes, const fs::path& ta
 
 Result<void, PackageError> make_folder(const fs::path& folder) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(PackageError::from(error));
   return {};
 }
@@ -174,7 +175,7 @@ Result<PackageWriter, PackageError> PackageWriter::create_project(const fs::path
   TRY(make_folder(folder));
   // Made alone, so a package that appeared meanwhile is refused too rather than recorded into.
   if (has_nul_byte(package)) return unexpected(PackageError::from(std::make_error_code(std::errc::invalid_argument)));
-  if (::mkdir(package.c_str(), 0777) != 0) {
+  if (::mkdir(package.c_str(), package_folder_mode(package)) != 0) {
     if (errno == EEXIST) return unexpected(PackageError::text(fmt::format("{} already exists", package.string())));
     return unexpected(PackageError::from(last_os_error()));
   }

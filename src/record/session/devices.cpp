@@ -16,7 +16,7 @@
 #include "record/session/x11_outputs.h"
 #include "record/sound/audio_input.h"
 #include "record/sound/made_up.h"
-#include "record/sound/portaudio_microphones.h"
+#include "record/sound/machine_microphones.h"
 
 namespace corvelin::record::session {
 namespace {
@@ -158,12 +158,13 @@ Devices devices(const Listing& listing) {
     found.cameras.push_back(DeviceEntry{info.unique_id, info.name, default_camera && *default_camera == info.unique_id});
   }
 
-  const std::shared_ptr<sound::Microphones> microphones = sound::portaudio_microphones();
-  const std::optional<std::string> default_input = microphones->default_input();
-  for (const sound::InputDevice& device : microphones->input_devices()) {
-    found.mics.push_back(DeviceEntry{device.id, device.name,
-                                     default_input && !default_input->empty() && *default_input == device.id});
+  sound::MicListing microphones = sound::machine_microphones()->listing();
+  const std::optional<std::string>& default_input = microphones.default_id;
+  for (sound::InputDevice& device : microphones.devices) {
+    const bool is_default = default_input && !default_input->empty() && *default_input == device.id;
+    found.mics.push_back(DeviceEntry{std::move(device.id), std::move(device.name), is_default});
   }
+  found.no_sound_server = std::move(microphones.no_server);
   return found;
 }
 
@@ -210,15 +211,14 @@ Permissions permissions(bool asked_before, std::string_view x_display) {
   answer.screen = open_display(x_display) ? Permission::allowed
                                           : (asked_before ? Permission::denied : Permission::notAsked);
   answer.camera = camera_permission();
-  const std::shared_ptr<sound::Microphones> microphones = sound::portaudio_microphones();
-  bool opens = false;
-  for (const sound::InputDevice& device : microphones->input_devices()) {
-    if (microphones->default_config(device.id)) {
-      opens = true;
-      break;
-    }
-  }
-  answer.microphone = opens ? Permission::allowed : Permission::denied;
+  // Nothing asks a person here whether a program may record: a sound server that answers records whatever it
+  // has, and without one an input that ALSA alone opens can be recorded. With neither there is nothing to allow.
+  const std::shared_ptr<sound::MachineMicrophones> microphones = sound::machine_microphones();
+  const sound::MicListing listed = microphones->listing();
+  bool opens = !listed.no_server;
+  for (std::size_t i = 0; !opens && i < listed.devices.size(); ++i)
+    opens = microphones->default_config(listed.devices[i].id).has_value();
+  answer.microphone = opens ? Permission::allowed : Permission::unavailable;
   return answer;
 }
 

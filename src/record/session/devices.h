@@ -67,6 +67,9 @@ struct Devices {
   std::vector<WindowEntry> windows;
   std::vector<DeviceEntry> cameras;
   std::vector<DeviceEntry> mics;
+  // The sound server's words when none answers: then neither the machine's sound nor its sources can be
+  // recorded, and `mics` holds what ALSA alone reaches.
+  std::optional<std::string> no_sound_server;
   friend bool operator==(const Devices&, const Devices&) = default;
 };
 

@@ -19,7 +19,7 @@
 #include "record/sound/audio_input.h"
 #include "record/sound/made_up.h"
 #include "record/sound/mic.h"
-#include "record/sound/portaudio_microphones.h"
+#include "record/sound/machine_microphones.h"
 #include "record/sound/system_sound.h"
 #include "record/take/take_clock.h"
 
@@ -92,7 +92,7 @@ Result<CameraParts, std::string> camera_parts(const DeviceChoice& choice) {
 }
 
 Result<OpenedMic, std::string> mic_source(const DeviceChoice& choice) {
-  const std::shared_ptr<sound::Microphones> microphones = sound::portaudio_microphones();
+  const std::shared_ptr<sound::Microphones> microphones = sound::machine_microphones();
   if (std::holds_alternative<device_choice::Default>(choice)) {
     const std::optional<std::string> id = microphones->default_input();
     if (!id) return unexpected(std::string("There's no microphone to record."));

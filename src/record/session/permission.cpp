@@ -8,6 +8,7 @@ namespace corvelin::record::session {
 namespace {
 
 constexpr std::string_view kApplication = "Nimbrello";
+constexpr std::string_view kNoMicrophone = "No sound server answers, so there's no microphone to record.";
 
 std::string_view subject_of(Device device) {
   switch (device) {
@@ -55,6 +56,9 @@ std::optional<std::string> permission_sentence(Device device, Permission permiss
       return fmt::format("{} isn't allowed. Turn {} on in {}.", subject, kApplication, place_of(device));
     case Permission::restricted:
       return fmt::format("{} is blocked on this machine, so {} can't use it.", subject, kApplication);
+    case Permission::unavailable:
+      if (device == Device::microphone) return std::string(kNoMicrophone);
+      return fmt::format("{} can't be reached on this machine, so there's nothing to record.", subject);
   }
   return std::nullopt;
 }

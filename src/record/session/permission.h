@@ -9,7 +9,9 @@ namespace corvelin::record::session {
 // The capture kind a permission is about; three permissions travel as a triple in this order.
 enum class Device { screen, camera, microphone };
 
-enum class Permission { allowed, notAsked, denied, restricted };
+// `unavailable`: nothing of the kind can be reached on this machine (no microphone, as no sound server answers),
+// so there is nothing to allow.
+enum class Permission { allowed, notAsked, denied, restricted, unavailable };
 
 struct Permissions {
   Permission screen = Permission::notAsked;

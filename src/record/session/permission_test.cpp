@@ -38,6 +38,10 @@ TEST(Permission, SentenceForEveryDeviceAndState) {
        "The camera is blocked on this machine, so Nimbrello can't use it."},
       {Device::microphone, Permission::restricted, true,
        "The microphone is blocked on this machine, so Nimbrello can't use it."},
+      {Device::microphone, Permission::unavailable, false,
+       "No sound server answers, so there's no microphone to record."},
+      {Device::camera, Permission::unavailable, false,
+       "The camera can't be reached on this machine, so there's nothing to record."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sentence.value_or("none"));

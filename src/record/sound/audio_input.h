@@ -1,7 +1,7 @@
 #pragma once
-// The one seam between the sound sources and the machine's sound devices. Two sides: the microphones, which
-// PortAudio reaches over ALSA (and through ALSA's own plugins PulseAudio or PipeWire), and the sound server that
-// plays the machine's sound, PulseAudio (or PipeWire's PulseAudio service), whose monitors record it. The
+// The one seam between the sound sources and the machine's sound devices. Two sides: the microphones, which are
+// the sound server's sources where one answers (PulseAudio, or PipeWire's PulseAudio service) and else what
+// PortAudio reaches over ALSA, and the sound server that plays the machine's sound, whose monitors record it. The
 // sources hold the rules (formats, times, delays, sentences); the backends only move bytes and figures. A
 // scripted fake stands in for both in tests (record/sound/testing).
 
@@ -23,7 +23,8 @@ namespace corvelin::record::sound {
 // A device that can record, as the recording room lists it.
 struct InputDevice {
   std::string name;  // empty when it has none
-  std::string id;    // never empty: "{host API}:{device name}", with " #2", " #3"... for repeated names
+  std::string id;    // never empty: "pulse:{source name}", or PortAudio's "{host API}:{device name}" (with
+                     // " #2", " #3"... for repeated names)
   std::uint32_t index = 0;
   friend bool operator==(const InputDevice&, const InputDevice&) = default;
 };

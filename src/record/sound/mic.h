@@ -17,7 +17,7 @@
 #include "core/result.h"
 #include "record/sound/audio_input.h"
 #include "record/sound/latency.h"
-#include "record/sound/portaudio_microphones.h"
+#include "record/sound/machine_microphones.h"
 #include "record/sound/sound_convert.h"
 #include "record/take/sources.h"
 
@@ -45,7 +45,7 @@ class MicPipe {
 class MicSource final : public SoundSource {
  public:
   // `id` as the device listing gives it; none for the default input.
-  explicit MicSource(std::optional<std::string> id, std::shared_ptr<Microphones> devices = portaudio_microphones());
+  explicit MicSource(std::optional<std::string> id, std::shared_ptr<Microphones> devices = machine_microphones());
   ~MicSource() override;
   MicSource(const MicSource&) = delete;
   MicSource& operator=(const MicSource&) = delete;

@@ -90,4 +90,22 @@ bool PulseConnection::wait(pa_operation* operation) {
   return done;
 }
 
+std::optional<PulseConnection::Defaults> PulseConnection::defaults() {
+  struct Query {
+    PulseConnection* connection = nullptr;
+    Defaults defaults;
+  } query{this, {}};
+  const bool read = wait(pa_context_get_server_info(
+      context_,
+      [](pa_context*, const pa_server_info* info, void* data) {
+        auto& q = *static_cast<Query*>(data);
+        if (info && info->default_sink_name) q.defaults.sink = info->default_sink_name;
+        if (info && info->default_source_name) q.defaults.source = info->default_source_name;
+        q.connection->wake();
+      },
+      &query));
+  if (!read) return std::nullopt;
+  return std::move(query.defaults);
+}
+
 }  // namespace corvelin::record::sound

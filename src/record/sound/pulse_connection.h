@@ -52,6 +52,14 @@ class PulseConnection {
   }
   // Under the lock: waits for an operation to complete (and releases it); false when it didn't within 10 s.
   bool wait(pa_operation* operation);
+
+  // The server's default output and input by name (empty when it names none).
+  struct Defaults {
+    std::string sink;
+    std::string source;
+  };
+  // Under the lock: the defaults as the server gives them now; none when it didn't answer within 10 s.
+  std::optional<Defaults> defaults();
   void wake() { pa_threaded_mainloop_signal(loop_, 0); }
 
   // Ends the loop's thread early (after the caller disconnected what it made), so that no callback of ours runs

@@ -425,22 +425,13 @@ class PulseSoundServer final : public SoundServer {
     PulseConnection& server = **connection;
     struct Query {
       PulseConnection* connection = nullptr;
-      std::string name;
       std::optional<SinkEntry> sink;
-    } query{&server, {}, {}};
+    } query{&server, {}};
     const PulseConnection::Locked lock(server);
-    pa_context* context = server.context();
-    const bool read = server.wait(pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* info, void* data) {
-          auto& q = *static_cast<Query*>(data);
-          if (info && info->default_sink_name) q.name = info->default_sink_name;
-          q.connection->wake();
-        },
-        &query));
-    if (!read || query.name.empty()) return std::nullopt;
+    const std::optional<PulseConnection::Defaults> defaults = server.defaults();
+    if (!defaults || defaults->sink.empty()) return std::nullopt;
     const bool found = server.wait(pa_context_get_sink_info_by_name(
-        context, query.name.c_str(),
+        server.context(), defaults->sink.c_str(),
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
           auto& q = *static_cast<Query*>(data);
           if (eol == 0 && info) q.sink = sink_entry(*info);

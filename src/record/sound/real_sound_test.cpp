@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "record/sound/machine_microphones.h"
 #include "record/sound/mic.h"
 #include "record/sound/portaudio_microphones.h"
+#include "record/sound/pulse_microphones.h"
 #include "record/sound/system_sound.h"
 #include "record/sound/testing/private_pulse.h"
 #include "record/sound/testing/sound_collector.h"
@@ -172,16 +174,57 @@ TEST_F(RealSound, TheDefaultOutputIsNoSpeaker) {
 }
 
 TEST_F(RealSound, ThePortAudioMicrophoneHearsTheMonitor) {
-  const auto devices = input_devices();
+  const auto devices = portaudio_microphones()->input_devices();
   if (devices.empty()) {
     if (std::getenv("CI")) FAIL() << "PortAudio lists no input: ALSA's pulse plugin (libasound2-plugins) is missing";
     GTEST_SKIP() << "PortAudio lists no input device";
   }
   SoundCollector collector;
-  MicSource mic(std::nullopt);
+  MicSource mic(std::nullopt, portaudio_microphones());
   record(mic, collector);
   expect_tone(collector, false);
   EXPECT_LT(collector.chunks().front().delay, Time{});  // an input's delay is negative
+}
+
+// With a server, the microphones are its sources by their descriptions, and each is recorded from as itself,
+// its latency told once for the whole capture.
+TEST_F(RealSound, TheServersSourcesAreTheMicrophones) {
+  const MicListing listed = machine_microphones()->listing();
+  EXPECT_EQ(listed.no_server, std::nullopt);
+  ASSERT_EQ(listed.devices.size(), 1u);
+  EXPECT_EQ(listed.devices[0].name, "Monitor of Null Output");
+  EXPECT_EQ(listed.devices[0].id, "pulse:corvelin_test.monitor");
+  EXPECT_EQ(listed.default_id, std::optional<std::string>("pulse:corvelin_test.monitor"));
+  EXPECT_EQ(input_devices(), listed.devices);
+
+  for (const std::optional<std::string>& id : {std::optional<std::string>(listed.devices[0].id),
+                                               std::optional<std::string>()}) {
+    SoundCollector collector;
+    MicSource mic(id);
+    record(mic, collector);
+    expect_tone(collector);
+    const Time delay = collector.chunks().front().delay;
+    EXPECT_LE(delay, Time{});
+    for (const CollectedChunk& chunk : collector.chunks()) ASSERT_EQ(chunk.delay, delay) << "the latency changed";
+    // The voice in the middle: each side carries the half-scale tone at -3 dB, so their sum over the square
+    // root of 2 (the camera movie's one channel) is the tone at its own level.
+    const std::vector<float> both = collector.samples();
+    double left = 0, right = 0;
+    std::size_t frames = 0;
+    for (std::size_t i = both.size() / 4 & ~std::size_t{1}; i + 1 < both.size() * 3 / 4; i += 2, ++frames) {
+      left += double(both[i]) * both[i];
+      right += double(both[i + 1]) * both[i + 1];
+    }
+    ASSERT_GT(frames, 0u);
+    EXPECT_NEAR(std::sqrt(left / double(frames)), 0.25, 0.005);
+    EXPECT_NEAR(std::sqrt(right / double(frames)), 0.25, 0.005);
+  }
+
+  SoundCollector collector;
+  MicSource gone("pulse:nobody");
+  const auto started = gone.start(collector.sink());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "That microphone isn't connected.");
 }
 
 TEST(SystemSoundWithoutAServer, SaysSoAndAnswersNoOutput) {
@@ -193,6 +236,11 @@ TEST(SystemSoundWithoutAServer, SaysSoAndAnswersNoOutput) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().rfind("The system's sound can't be recorded: ", 0), 0u) << started.error();
   EXPECT_EQ(default_output_facts(), std::nullopt);
+  // The microphones are then what ALSA alone reaches, and the listing says why.
+  const MicListing listed = machine_microphones()->listing();
+  ASSERT_TRUE(listed.no_server);
+  EXPECT_FALSE(listed.no_server->empty());
+  for (const InputDevice& device : listed.devices) EXPECT_FALSE(device.id.starts_with(kPulseSourcePrefix)) << device.id;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <signal.h>
 
 #include "core/numeric/saturating.h"
-#include "record/sound/portaudio_microphones.h"
+#include "record/sound/machine_microphones.h"
 #include "record/sound/sample_format.h"
 #include "record/take/take_clock.h"
 
@@ -146,7 +146,7 @@ void SystemSoundSource::stop() {
   running->delivery->flush();
 }
 
-std::vector<InputDevice> input_devices() { return portaudio_microphones()->input_devices(); }
+std::vector<InputDevice> input_devices() { return machine_microphones()->input_devices(); }
 
 std::optional<OutputFacts> default_output_facts() { return pulse_sound_server()->default_output_facts(); }
 

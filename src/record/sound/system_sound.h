@@ -55,7 +55,7 @@ class SystemSoundSource final : public SoundSource {
   std::optional<Running> running_;
 };
 
-// The devices that can record, in the device layer's order.
+// The devices that can record: the sound server's sources, or ALSA's devices without a server.
 std::vector<InputDevice> input_devices();
 // The default output, none without a sound server or a default output.
 std::optional<OutputFacts> default_output_facts();

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/thread_name.h"
 #include "core/unbounded_channel.h"
 #include "format/recording/recording_cursor.h"
@@ -67,7 +68,7 @@ struct CursorLaneShared {
 namespace {
 
 Result<void, std::error_code> append_synced(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, package_file_mode(path, 0666));
   if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -125,7 +126,7 @@ void write_lines(ChannelReceiver<Message> inbox, std::shared_ptr<CursorLaneShare
     } else if (auto* picture = std::get_if<message::Picture>(&*received.value)) {
       const auto target = picture->folder / picture->path;
       std::error_code ignored;
-      std::filesystem::create_directories(target.parent_path(), ignored);
+      make_package_folders(target.parent_path(), ignored);
       const auto& bytes = *picture->bytes;
       const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (auto saved = write_atomically(view, target); !saved) {

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/files/package_modes.h"
+
 namespace corvelin::record {
 
 namespace {
@@ -34,7 +36,7 @@ bool write_zeros(int fd, std::uint64_t bytes) {
 std::optional<std::filesystem::path> make_disk_reserve(const std::filesystem::path& package, std::uint64_t bytes) {
   if (bytes == 0) return std::nullopt;
   const auto path = package / (".disk-reserve.tmp-" + std::to_string(::getpid()));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, package_file_mode(path, 0666));
   if (fd < 0) return std::nullopt;
   // Allocation holds the blocks without writing them; a file system that cannot allocate gets real zeros.
   bool made = false;

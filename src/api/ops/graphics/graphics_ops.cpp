@@ -31,6 +31,7 @@
 #include "core/numeric/saturating.h"
 #include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/web/web_bridge.h"
 
@@ -234,7 +235,8 @@ Result<VisualResult, ServiceError> add_graphic(EngineService& service, const Add
   }
   std::string text = composition::with_duration(t.composition, seconds);
   text = composition::with_size(text, canvas_width, canvas_height);
-  if (t.renderer == composition::RendererChoice::webkit) {
+  // What the web view would draw wrong is refused, unless the outside renderer is here to draw it instead.
+  if (t.renderer == composition::RendererChoice::webkit && !graphics_cache::hyperframes_graphic::cli().found()) {
     if (const std::optional<std::string> finding = composition::webkit_lint(text))
       return unexpected(internal(fmt::format("{}: {}", t.id, *finding)));
   }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "media/graphics_cache/hyperframes_cli.h"
+
+#include "core/testing/checkout.h"
+
 #include "api/host/api_host.h"
 #include "api/ops/graphics/graphic_updates.h"
 #include "api/ops/graphics/graphics_ops.h"
@@ -307,6 +311,22 @@ TEST_F(GraphicsOpsTest, AddRefusalsInOrderLeaveNoFile) {
   }
   EXPECT_EQ(revision(), before);
   EXPECT_EQ(stored_files(), 0u);
+}
+
+TEST_F(GraphicsOpsTest, ATemplateTheWebViewDrawsWrongIsPlacedOnlyWhereTheOutsideRendererDrawsIt) {
+  // The stat's count-up: refused while nothing but the web view would draw it, placed once a renderer is found.
+  ::setenv("CORVELIN_HYPERFRAMES", (dir_ / "nowhere").c_str(), 1);
+  graphics_cache::hyperframes_graphic::forget_cli();
+  const std::string refused = reply(ServiceOperation::addGraphic, R"({"template":"stat","at":1})");
+  EXPECT_NE(refused.find("stat: This template is marked for the built-in renderer"), std::string::npos) << refused;
+  ::setenv("CORVELIN_HYPERFRAMES", (checkout::testdata() / "hyperframes-fake").c_str(), 1);
+  ::setenv("CORVELIN_NODE", "/usr/bin/node", 1);
+  graphics_cache::hyperframes_graphic::forget_cli();
+  const Json added = answer(ServiceOperation::addGraphic, R"({"template":"stat","at":1})");
+  EXPECT_FALSE(json_at(added, "visual.clipID").empty()) << to_compact(added);
+  ::unsetenv("CORVELIN_HYPERFRAMES");
+  ::unsetenv("CORVELIN_NODE");
+  graphics_cache::hyperframes_graphic::forget_cli();
 }
 
 TEST_F(GraphicsOpsTest, UpdatesAGraphicWithTheSmallestPatch) {

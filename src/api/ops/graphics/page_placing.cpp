@@ -36,6 +36,7 @@
 #include "core/page_capture/page_shot.h"
 #include "core/text/unicode_text.h"
 #include "core/time/date.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 
 namespace corvelin::page_placing {
 
@@ -207,7 +208,9 @@ Result<HighlightClip, ServiceError> highlight_clip(const project_folder::Project
   std::string text = composition::with_duration(t.composition, duration.seconds());
   text = composition::with_size(text, static_cast<std::int64_t>(placement.frame.width),
                                 static_cast<std::int64_t>(placement.frame.height));
-  if (const std::optional<std::string> finding = composition::webkit_lint(text))
+  // What the web view would draw wrong is refused, unless the outside renderer is here to draw it instead.
+  if (const std::optional<std::string> finding = composition::webkit_lint(text);
+      finding && !graphics_cache::hyperframes_graphic::cli().found())
     return unexpected(placing_failure(fmt::format("highlight: {}", *finding)));
   auto parsed = composition::parse_composition(text);
   if (!parsed) return unexpected(placing_failure(fmt::format("highlight: {}", parsed.error())));

@@ -16,6 +16,7 @@
 #include "api/ops/graphics/template_cache.h"
 #include "api/ops/graphics/template_library.h"
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/write_whole_file.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "core/composition/composition_variables.h"
@@ -65,7 +66,7 @@ std::string free_slug(const fs::path& folder, std::string_view name) {
 Result<void, ServiceError> write_files(const fs::path& folder, const GraphicTemplate& saved,
                                        const std::optional<fs::path>& poster) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  make_package_folders(folder, error);
   if (error) return unexpected(io_failure(error));
   GraphicTemplate copy = saved;
   copy.poster.image = poster ? std::optional<std::string>("poster.png") : std::nullopt;
@@ -127,7 +128,7 @@ bool TemplateLibrary::name_taken(std::string_view name, const std::optional<std:
 Result<std::string, ServiceError> TemplateLibrary::write(const GraphicTemplate& saved,
                                                          const std::optional<fs::path>& poster) const {
   std::error_code error;
-  fs::create_directories(root, error);
+  make_package_folders(root, error);
   if (error) return unexpected(io_failure(error));
   const std::string slug = templates::free_slug(root, saved.name);
   const fs::path target = root / slug;

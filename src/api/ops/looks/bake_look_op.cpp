@@ -17,6 +17,7 @@
 #include "api/session/project_session.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/ids/ids.h"
 #include "core/json/containers.h"
@@ -159,7 +160,7 @@ Result<BakeLookResult, ServiceError> bake_look(EngineService& service, const Bak
       service.render()->bake_look(project, range, folder.folder(), project_folder::path_string(plate));
 
   std::error_code error;
-  fs::create_directories(copy.parent_path(), error);
+  make_package_folders(copy.parent_path(), error);
   if (error) return unexpected(ServiceError::from(error));
 
   Project moved = TRY(relocated(baked.project, folder.folder(), copy.parent_path()));

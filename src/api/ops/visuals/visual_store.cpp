@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/hash/sha256.h"
 #include "core/ids/ids.h"
@@ -84,7 +85,7 @@ Result<Stored, ServiceError> store(const project_folder::ProjectFolder& folder, 
   if (std::filesystem::is_regular_file(target, error)) return stored;
   const std::filesystem::path parent = target.parent_path();
   if (parent.empty()) return unexpected(bad("no folder for the composition"));
-  std::filesystem::create_directories(parent, error);
+  make_package_folders(parent, error);
   if (error) return unexpected(internal(error.message()));
   const std::filesystem::path temporary = parent / (".tmp-" + ids::make("v"));
   if (auto written = write_atomically(composition, target, temporary); !written) {

@@ -138,6 +138,9 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
                          .items_center()
                          .justify_center()
                          .bg(ui::rgba(0x000000B8))
+                         // Nothing under the sheet is hovered or pressed: a press on it, on the dimmed part or
+                         // the card, never reaches the window behind.
+                         .occlude()
                          .on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent&, ui::Window& window) {
                            // Moved outside the editor's update: a sheet's field that loses the keyboard
                            // tells the editor of it, which must not come while the editor is updating.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,12 +24,14 @@
 #include "app/prompter/testing/fake_helper.h"
 #include "app/record/rack_sections.h"
 #include "app/shell/assets.h"
+#include "app/shell/fonts.h"
 #include "core/testing/checkout.h"
 #include "record/prompter/video_sender.h"
 #include "record/session/devices.h"
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
 #include "ui/testing/golden.h"
+#include "ui/text/text_system.h"
 #include "ui/window/render_image.h"
 #include "ui/window/window.h"
 
@@ -353,8 +356,15 @@ TEST_F(PrompterTab, VoiceFollowTuningRowsAndTheModelCard) {
   EXPECT_FALSE(in_rack());
 }
 
-// The tab drawn in the room's window at 1340 × 860, the rack alone, in the states a person meets first.
+// The tab drawn in the room's window at 1340 × 860, the rack alone, in the states a person meets first, in the
+// application's own fonts as the window has them (whatever suite ran before in this process).
 TEST_F(PrompterTab, WindowGoldens) {
+  const std::vector<ui::FontFile> faces = fonts::files();
+  if (faces.empty()) {
+    if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";
+    GTEST_SKIP() << "built without the font packages, which scripts/setup.sh fetches: the goldens use them";
+  }
+  ASSERT_TRUE(ui::TextSystem::shared().add_fonts(faces));
   const auto golden = [&](const char* name, const std::function<void(Editor&)>& state,
                           const std::vector<const char*>& open) {
     h.with([&](Editor& e) {

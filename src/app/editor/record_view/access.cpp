@@ -17,6 +17,7 @@ std::optional<Permission> permission_word(std::string_view word) {
   if (word == "notAsked") return Permission::notAsked;
   if (word == "denied") return Permission::denied;
   if (word == "restricted") return Permission::restricted;
+  if (word == "unavailable") return Permission::unavailable;
   return std::nullopt;
 }
 
@@ -112,6 +113,7 @@ std::string_view debug_name(Permission permission) {
     case Permission::notAsked: return "NotAsked";
     case Permission::denied: return "Denied";
     case Permission::restricted: return "Restricted";
+    case Permission::unavailable: return "Unavailable";
   }
   return "Denied";
 }

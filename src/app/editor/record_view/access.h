@@ -33,7 +33,8 @@ class Access {
 };
 
 // X11 has no screen gate: the screen is allowed whenever the display opens. A camera is allowed when a video
-// node opens (denied when every node refuses this user), the microphone when the sound server gives an input.
+// node opens (denied when every node refuses this user), the microphone whenever a sound server answers or ALSA
+// alone opens an input (unavailable with neither).
 // There is no question to show: a request reads the state again.
 class LinuxAccess final : public Access {
  public:
@@ -75,7 +76,7 @@ MadeUpAnswers read_made_up(std::string_view value);
 // and not empty, else this system's. Every call returns the same object.
 std::shared_ptr<Access> room_access();
 
-// "Allowed", "NotAsked", "Denied", "Restricted"; "Screen", "Camera", "Microphone".
+// "Allowed", "NotAsked", "Denied", "Restricted", "Unavailable"; "Screen", "Camera", "Microphone".
 std::string_view debug_name(Permission permission);
 std::string_view debug_name(Device device);
 // "[Camera, Microphone]".

@@ -353,8 +353,10 @@ void Editor::capture_out_tick(ui::Context<Editor>& cx) {
     if (!hold.owns_lock()) return;
     screen_runs = live->live.screen().has_value();
   }
+  // A request is settled only once a running screen has it: one opened later from a knob gets it then. With
+  // no window to keep out there is nothing to hand over.
   if (!screen_runs) {
-    settled_keep_out = std::move(request);
+    if (request == KeepOutRequest{}) settled_keep_out = std::move(request);
     return;
   }
   live_state.keep_out_running = true;

@@ -143,7 +143,17 @@ void Editor::record_hear(std::vector<TakeEvent> events, std::optional<double> el
     record.last_event = std::string(record_view::event_kind(event));
     const bool bulk = std::holds_alternative<::corvelin::record::take_event::Dropped>(event) ||
                       std::holds_alternative<::corvelin::record::take_event::SoundCorrected>(event);
-    if (!bulk) log::diagnostic(fmt::format("take: {}", record_view::event_kind(event)));
+    if (!bulk) {
+      std::string line = fmt::format("take: {}", record_view::event_kind(event));
+      if (!record_view::reports_a_figure(event)) {
+        log::diagnostic(line);
+      } else if (std::optional<std::string> said = record.event_lines.hear(line)) {
+        log::diagnostic(*said);
+      }
+    }
+    if (std::holds_alternative<::corvelin::record::take_event::Ended>(event)) {
+      for (const std::string& line : record.event_lines.finish()) log::diagnostic(line);
+    }
     const std::size_t before = record.notices.list.size();
     record.notices.hear(event, elapsed);
     for (std::size_t i = before; i < record.notices.list.size(); ++i) {

@@ -378,6 +378,35 @@ TEST(TakeEnd, HeardEventsLogAllButTheBulkOnesAndNoticesCarryTheirTime) {
   EXPECT_EQ(h.with([](Editor& e) { return e.record.events_heard; }), 1002u);
 }
 
+// A microphone whose latency figure moved with every buffer sent 1,246 of them in a 9 s take.
+TEST(TakeEnd, AFigureReportedWithEveryBufferIsCountedInTheLog) {
+  HeadlessEditor h;
+  h.start();
+  std::vector<rec::TakeEvent> events{rec::take_event::Rolling{}};
+  for (int i = 0; i < 1246; ++i) {
+    events.push_back(rec::take_event::InputLatency{rec::Input::mic, Time::from_seconds(0.02 + 0.001 * (i % 2)), {}});
+  }
+  events.push_back(rec::take_event::Paused{});
+  events.push_back(rec::take_event::Ended{});
+  const std::string said = stderr_of([&] { h.with([&](Editor& e) { e.record_hear(events, 9.0); }); });
+  EXPECT_EQ(said,
+            "corvelin-app: take: Rolling\n"
+            "corvelin-app: take: InputLatency\n"
+            "corvelin-app: take: InputLatency (10 times so far)\n"
+            "corvelin-app: take: InputLatency (100 times so far)\n"
+            "corvelin-app: take: InputLatency (1000 times so far)\n"
+            "corvelin-app: take: Paused\n"
+            "corvelin-app: take: Ended\n"
+            "corvelin-app: take: InputLatency (1246 times in all)\n");
+  EXPECT_EQ(h.with([](Editor& e) { return e.record.events_heard; }), 1249u);
+
+  // The next take counts afresh.
+  const std::string next = stderr_of([&] {
+    h.with([&](Editor& e) { e.record_hear({rec::take_event::InputLatency{rec::Input::mic, {}, {}}}, 1.0); });
+  });
+  EXPECT_EQ(next, "corvelin-app: take: InputLatency\n");
+}
+
 TEST(TakeEnd, ATakeIntoTheOpenProjectIsTakenInAndTheEditRoomShows) {
   testing::OpenedEditor opened;
   HeadlessEditor& h = opened.h();

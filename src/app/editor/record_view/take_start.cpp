@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/capture_out/capture_out.h"
 #include "app/editor/app_event_task.h"
@@ -69,10 +70,12 @@ double count_left(Instant started, Instant now) {
   return std::max(0.0, kCountSeconds - gone);
 }
 
-// What the start hands back: the recorder or the refusal, and the permissions as the start found them.
+// What the start hands back: the recorder or the refusal, the permissions as the start found them, and the
+// windows a display recording was told to keep out.
 struct Started {
   Result<std::unique_ptr<Recorder>, std::string> outcome = unexpected(std::string());
   record::Permissions permissions;
+  std::optional<std::vector<std::uint32_t>> kept_out;
 };
 
 // What the start is given on top of the take's own job.
@@ -146,12 +149,21 @@ Started start_in_background(StartInputs in) {
     started.outcome = in.starter(std::move(in.job));
     return started;
   }
+  const bool display = std::holds_alternative<session::screen_choice::Display>(choice.screen);
+  if (display) started.kept_out = kept_out;
   if (in.live) {
     std::optional<session::LiveOpener> opener;
     double rate = 30.0;
     {
       std::lock_guard hold(in.live->lock);
       rate = camera_rate(in.live->live, choice);
+      // A live display the take borrows keeps our windows out from now on, and so does one opened afresh.
+      if (display) {
+        if (Result<void, std::string> kept = in.live->live.keep_out(kept_out); !kept) {
+          log::diagnostic(fmt::format("our windows couldn't be kept out of the take's screen: {}", kept.error()));
+          started.kept_out.reset();
+        }
+      }
       opener.emplace(in.live->live.opener());
     }
     const session::Shares shares = opener->shares(choice, rate);
@@ -171,6 +183,10 @@ Started start_in_background(StartInputs in) {
 
 void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
   e.room_devices.permissions = started.permissions;
+  if (started.kept_out && started.outcome) {
+    log::diagnostic(fmt::format("our windows kept out of the take's screen: [{}]", fmt::join(*started.kept_out, ", ")));
+    e.live_state.kept_out_windows = std::move(*started.kept_out);
+  }
   if (started.permissions.screen_asked && !e.settings.screenRecordingAsked.value_or(false)) {
     e.settings.screenRecordingAsked = true;
     e.save_settings();
@@ -258,7 +274,8 @@ std::optional<std::string> Editor::record_check() const {
   if (nothing_picked(resolved.choice)) return "Choose something to record: a screen, a camera or a microphone.";
   const record::Permissions& p = room_devices.permissions;
   for (const auto& [device, permission] : p.needed(resolved.choice)) {
-    if (permission == Permission::denied || permission == Permission::restricted) {
+    if (permission == Permission::denied || permission == Permission::restricted ||
+        permission == Permission::unavailable) {
       return session::permission_sentence(device, permission, p.screen_asked);
     }
   }
@@ -281,6 +298,7 @@ std::vector<std::pair<record::Level, std::string>> Editor::record_warnings() con
   std::vector<std::pair<record::Level, std::string>> rows =
       record::Warnings::gather(record.preflight, encoder, meter, keep_note ? resolved.note : std::nullopt).list;
   for (const auto& [device, problem] : shown.problems) rows.emplace_back(record::Level::warning, problem);
+  if (resolved.sound_note) rows.emplace_back(record::Level::warning, *resolved.sound_note);
   return rows;
 }
 
@@ -332,6 +350,7 @@ void Editor::record_begin(ui::Context<Editor>& cx) {
   record.problem.reset();
   record.events_heard = 0;
   record.last_event.reset();
+  record.event_lines = {};
   record.notices = {};
   record.take_notices = {};
   log::diagnostic(fmt::format("Record: {} into {}", record::choice_text(choice), record_view::destination_text(into)));

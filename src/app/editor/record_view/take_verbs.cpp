@@ -48,6 +48,13 @@ std::string_view event_kind(const ::corvelin::record::TakeEvent& event) {
   return kKinds[event.index()];
 }
 
+bool reports_a_figure(const ::corvelin::record::TakeEvent& event) {
+  namespace te = ::corvelin::record::take_event;
+  return std::holds_alternative<te::InputLatency>(event) || std::holds_alternative<te::OutputDelay>(event) ||
+         std::holds_alternative<te::SoundLate>(event) || std::holds_alternative<te::PointerDrawnAfter>(event) ||
+         std::holds_alternative<te::ClockDrift>(event);
+}
+
 std::string_view ending_name(::corvelin::record::TakeEnding ending) {
   switch (ending) {
     case ::corvelin::record::TakeEnding::stopped: return "Stopped";

@@ -17,6 +17,9 @@ namespace corvelin::app::editor::record_view {
 std::string destination_text(const std::optional<std::filesystem::path>& into);
 // The event's kind: "Rolling", "Dropped", … "Ended".
 std::string_view event_kind(const ::corvelin::record::TakeEvent& event);
+// Whether the event reports a figure a take may send with every buffer (a latency, a delay, a drift): such events
+// are counted in the log rather than said each time.
+bool reports_a_figure(const ::corvelin::record::TakeEvent& event);
 // "Stopped", "AllSourcesDied", "DiskLow", "DiskFull".
 std::string_view ending_name(::corvelin::record::TakeEnding ending);
 // "TakeState { paused: false, chapter: Some(1), markers: 0, retakes: 0, retake_pending: false }".

@@ -75,6 +75,7 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   opened.open().undo_name = "Trim";
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });  // its sheet would cover the room
   auto window = window_on(h);
 
   // Open in the Editing room: the mode switcher, history and agent show; the current mode's segment is the
@@ -163,6 +164,7 @@ TEST_F(RoomsView, TheBarsItemsAndHomeByEditorState) {
     } else {
       bare.emplace();
       bare->start();
+      bare->with([](Editor& e) { e.show_first_run = false; });  // the first-run sheet would cover the bar
     }
     HeadlessEditor& h = c.open ? opened->h() : *bare;
     h.with([&](Editor& e) {
@@ -342,6 +344,7 @@ TEST_F(RoomsView, TheStartViewsMenuMovesAndARowClickOnlyClosesIt) {
   for (const char* name : {"Demo.scrivala", "Talk.scrivala"}) std::filesystem::create_directories(library / name);
   h.start();
   h.with([&](Editor& e) {
+    e.show_first_run = false;  // the first-run sheet would cover the start view
     e.library_override = library;
     e.refresh_library();
   });

@@ -263,11 +263,9 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
     error = failed->message;
   }
   if (error) f.child(note(*error, kControlRed, 11));
-  for (const char* notice : {"Node.js 22.23.5 from https://nodejs.org/en/download: MIT.",
-                             "Chrome headless shell 152.0.7977.30 from Chrome for Testing: Chromium's BSD-style licence.",
-                             "HyperFrames 0.9.39 and its 66 packages from the npm registry: Apache-2.0 (the packages MIT, "
-                             "ISC, Apache-2.0, BSD-3-Clause and CC0)."}) {
-    f.child(note(notice, kControlGrey, 10.5f));
+  if (renderer.store) {
+    for (const std::string& notice : graphics_renderer::licence_notices(renderer.store->manifest))
+      f.child(note(notice, kControlGrey, 10.5f));
   }
   return f;
 }

@@ -46,12 +46,14 @@ inline std::optional<std::string> notice_of(const OpenProject& open) {
   return open.timeline.notice->text;
 }
 
-// The editor started, with the package (one finished recording) open.
+// The editor started past the first-run sheet (which covers the window while it shows), with the package
+// (one finished recording) open.
 class OpenedEditor {
  public:
   explicit OpenedEditor(std::string_view name = "Talk.scrivala") : package_(name) {
     package_.record({1});
     h_.start();
+    h_.with([](Editor& e) { e.show_first_run = false; });
     log_ = open_in(h_, package_.path());
     EXPECT_TRUE(h_.with([](Editor& e) { return e.state.is_open(); })) << log_;
   }

@@ -36,6 +36,7 @@ class TimelinePanelView : public ::testing::Test {
     // Eight 2 s segments: long enough that the fit zoom is well under 240 px/s.
     package_.record({1, 2, 3, 4, 5, 6, 7, 8});
     h_.start();
+    h_.with([](Editor& e) { e.show_first_run = false; });  // the first-run sheet would cover the window
     const std::string log = testing::open_in(h_, package_.path());
     ASSERT_TRUE(h_.with([](Editor& e) { return e.state.is_open(); })) << log;
     ui::WindowOptions options;

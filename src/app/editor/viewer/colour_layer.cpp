@@ -179,6 +179,7 @@ ui::Div split_label(const char* text) {
       .text_colour(ui::rgb(0xFFFFFF))
       .font_family("Sometype Mono")
       .text_size(9.5f)
+      .no_wrap()
       .child(ui::text(text));
 }
 
@@ -214,6 +215,7 @@ ColourTakes colour_takes(Editor& e) {
   if (const auto on_show =
           colour.take_on_show(project, identity, open->timeline.selection, open->timeline.primary, playhead)) {
     out.panel = colour.take_name(project, identity, *on_show);
+    out.on_show = *on_show;
   }
   return out;
 }

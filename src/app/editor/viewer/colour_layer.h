@@ -14,11 +14,12 @@
 namespace corvelin::app::editor {
 
 // The camera takes as the bar needs them: whether there are any, the name of the one under the playhead and
-// of the one the colour panel is on.
+// of the one the colour panel is on, and that one's id, the source the Source view shows.
 struct ColourTakes {
   bool any = false;
   std::optional<std::string> playhead;
   std::optional<std::string> panel;
+  std::optional<std::string> on_show;
 };
 ColourTakes colour_takes(Editor& e);
 

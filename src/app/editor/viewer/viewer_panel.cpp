@@ -102,11 +102,12 @@ void start_preview(player::Screen& screen, player::Player& player, ui::Context<E
 
 // Steps 5 to 8 of a build with a player: the picture element, or none when nothing could be drawn yet.
 std::optional<ui::AnyElement> present_picture(Editor& e, OpenProject& open, ui::Window& window,
-                                              const std::optional<ui::Bounds>& stage, ui::Context<Editor>& cx) {
+                                              const std::optional<ui::Bounds>& stage,
+                                              const std::optional<std::string>& source, ui::Context<Editor>& cx) {
   player::Player& player = *open.player;
   playback::Transport& transport = player.transport();
   player::Screen& screen = screen_of(e);
-  transport.set_source_view(std::nullopt);
+  transport.set_source_view(source);
   if (std::exchange(open.refresh_picture, false)) (void)transport.refresh();
   // A live value moved: the frame is drawn again off this thread, the one on show staying until then.
   if (std::exchange(open.redraw_picture, false) && !transport.playing()) screen.preview.want();
@@ -153,9 +154,12 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (!open) return ui::AnyElement(ui::div());
 
   const bool colour = mode == Mode::colour;
-  // The before/after split shows only on a source take: without camera takes the program is on show.
-  const bool source_view = colour && !colour_program && colour_takes(*this).any;
+  // The before/after split shows only on a source take: without camera takes the program is on show. The
+  // Source view shows the take the colour panel is on, alone.
+  const ColourTakes takes = colour ? colour_takes(*this) : ColourTakes{};
+  const bool source_view = colour && !colour_program && takes.any;
   viewer.screen_split = source_view ? std::optional<double>(viewer.split) : std::nullopt;
+  const std::optional<std::string> source = source_view ? takes.on_show : std::nullopt;
   const bool canvas_mode = mode == Mode::edit || mode == Mode::graphics;
 
   // No fill of its own: it lies on the column's fill of the same colour, and a second one costs every frame a
@@ -180,7 +184,7 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (!open->player) {
     stage.child(stage_line(stage_message(open->build_error)));
   } else if (std::optional<ui::AnyElement> picture =
-                 present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"), cx)) {
+                 present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"), source, cx)) {
     stage.child(std::move(*picture));
   }
   if (colour) {

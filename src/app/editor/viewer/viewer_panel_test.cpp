@@ -15,6 +15,8 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "app/editor/viewer/colour_layer.h"
+#include "app/player/player.h"
 #include "ui/image/surface.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/window_picture.h"
@@ -144,8 +146,17 @@ TEST_F(ViewerPanel, TheColourModeLaysItsLayerAndTogglesTheScopes) {
   EXPECT_TRUE(mark("colour-scope-waveform") && mark("colour-scope-vectorscope"));
   const Rect picture = h().with([](Editor& e) { return e.viewer.colour_picture; });
   EXPECT_GT(picture.width, 0);
-  // No camera takes in the colour panel yet: the split handle never shows on the program picture.
-  EXPECT_FALSE(mark("colour-split"));
+  // Source shows the camera take the panel is on, alone, with the before/after line; Program the composed frame.
+  const auto source_view = [&] {
+    return h().with([](Editor& e) { return e.state.open_project()->player->transport().picture().source_view(); });
+  };
+  ASSERT_TRUE(source_view());
+  EXPECT_EQ(*source_view(), h().with([](Editor& e) { return colour_takes(e).on_show; }));
+  EXPECT_TRUE(mark("colour-split"));
+  click("colour-view-program");
+  EXPECT_EQ(source_view(), std::nullopt);
+  click("colour-view-source");
+  EXPECT_TRUE(source_view());
 
   EXPECT_FALSE(h().with([](Editor& e) { return e.settings.colourScopes; }));
   click("colour-scopes-toggle");

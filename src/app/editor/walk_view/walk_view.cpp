@@ -58,6 +58,7 @@ StepState device_state(Permission permission, bool asking) {
     case Permission::notAsked: return asking ? StepState::asking : StepState::notAsked;
     case Permission::denied: return StepState::refused;
     case Permission::restricted: return StepState::restricted;
+    case Permission::unavailable: return StepState::unavailable;
   }
   return StepState::refused;
 }
@@ -73,7 +74,8 @@ std::pair<std::optional<Action>, std::optional<Action>> actions_of(StepState sta
     case StepState::audioOnly: return {Action::settings, Action::relaunch};
     case StepState::asking:
     case StepState::allowed:
-    case StepState::restricted: break;
+    case StepState::restricted:
+    case StepState::unavailable: break;
   }
   return {std::nullopt, std::nullopt};
 }
@@ -87,7 +89,8 @@ std::uint32_t chip_colour(StepState state) {
     case StepState::stillOff:
     case StepState::audioOnly: return 0xD9C142;
     case StepState::notAsked:
-    case StepState::asking: break;
+    case StepState::asking:
+    case StepState::unavailable: break;
   }
   return 0x8A8A8A;
 }
@@ -502,6 +505,7 @@ std::string_view chip_word(StepState state) {
     case StepState::relaunch: return "Reopen to finish";
     case StepState::stillOff: return "Still off";
     case StepState::audioOnly: return "Wrong list";
+    case StepState::unavailable: return "Unavailable";
   }
   return "Not asked";
 }

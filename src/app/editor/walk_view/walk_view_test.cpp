@@ -243,6 +243,15 @@ TEST_F(Walk, ButtonsOfEachStateAndWhatTheyDo) {
   click(*window, h, "walk-back");
   EXPECT_EQ(h.with([](Editor& e) { return e.walk.step; }), 0u);
 
+  // A microphone that can't be reached is unavailable, with nothing to press and no settings to point at.
+  rig.access->states[2] = Permission::unavailable;
+  rig.h.advance(std::chrono::milliseconds(1000));
+  click(*window, h, "walk-next");
+  EXPECT_EQ(rig.state(Step::mic), State::unavailable);
+  EXPECT_FALSE(shown(h, "walk-settings"));
+  EXPECT_FALSE(shown(h, "walk-ask"));
+  click(*window, h, "walk-back");
+
   // In a check run the settings are noted, not opened.
   rig.access->made_up = true;
   const std::string said = stderr_of([&] { click(*window, h, "walk-settings"); });

@@ -370,10 +370,9 @@ std::vector<std::pair<std::vector<Effect>, MediaItem>> held_looks(const Project&
     if (!media) continue;
     SVLookGrade grade = SVLookGrade::from_look(media->look);
     if (!change(grade, control, input)) continue;
-    MediaItem copy = *media;
-    copy.look = grade.applied(media->look);
-    std::vector<Effect> effects = copy.look;
-    looks.emplace_back(std::move(effects), std::move(copy));
+    // The item goes with its look as committed: the viewer shows the live look only over that one, so a
+    // later commit of another look is never covered by a preview made before it.
+    looks.emplace_back(grade.applied(media->look), *media);
   }
   return looks;
 }
@@ -385,9 +384,11 @@ Row adjust(const SVLookGrade& grade, std::string_view name, std::string_view lab
 
 Card section_card(const std::set<SVGradeSection>& compare, const SVLookGrade& grade, SVGradeSection section,
                   std::string subtitle, std::vector<Row> rows) {
-  SectionHead head{std::move(subtitle), grade.changed(section), !grade.sections_off.contains(section),
-                   compare.contains(section), section};
-  return Card{std::string(section_title(section)), std::move(rows), std::nullopt, std::nullopt, std::move(head)};
+  const bool on = !grade.sections_off.contains(section);
+  SectionHead head{std::move(subtitle), grade.changed(section), on, compare.contains(section), section};
+  // Every section can be switched off to compare and reset from its head.
+  return Card{std::string(section_title(section)), std::move(rows), std::nullopt, CardSwitch{"", true, on},
+              std::move(head)};
 }
 
 colour_wheels::HueAndAmount puck_value(double x, double y, double previous_hue) {

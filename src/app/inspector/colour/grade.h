@@ -43,8 +43,9 @@ Result<void, std::string> change(format::SVLookGrade& grade, const Grade& contro
 Result<timeline::Edit, std::string> make(const Project& project, const Targets& targets, const Grade& control,
                                          const FieldInput& value);
 
-// Each graded media item with the look effects it would have with the control at `point` (a puck's hue
-// and amount) or else at `value`; ids without a media item, or whose change is refused, are left out.
+// The look effects each graded media item would have with the control at `point` (a puck's hue and
+// amount) or else at `value`, with the item as it is; ids without a media item, or whose change is
+// refused, are left out.
 std::vector<std::pair<std::vector<Effect>, MediaItem>> held_looks(const Project& project, const Targets& targets,
                                                                   const Grade& control,
                                                                   const std::optional<std::pair<double, double>>& point,

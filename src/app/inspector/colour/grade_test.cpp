@@ -12,6 +12,7 @@
 #include "core/json/writer.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/render/scene/live_overrides.h"
 
 namespace corvelin::app::inspector::colour::grade_test {
 namespace {
@@ -177,9 +178,12 @@ TEST(Grade, HeldLooksShowTheChangeOnEveryGradedItemThatTakesIt) {
   targets.graded = {"med_a", "med_gone", "med_b"};
   const auto looks = held_looks(p, targets, G{G::Adjust{"exposure"}}, std::nullopt, 1.5);
   ASSERT_EQ(looks.size(), 2u);
-  EXPECT_EQ(looks[0].second.id, "med_a");
-  EXPECT_EQ(looks[0].first, looks[0].second.look);
+  EXPECT_EQ(looks[0].second, *p.media_item("med_a"));
   EXPECT_EQ(SVLookGrade::from_look(looks[1].first).adjustment("exposure"), 1.5);
+  // The viewer's overrides show each live look over the item as the project has it, until a commit moves it.
+  LiveVideoOverrides live;
+  live.set_looks(looks);
+  EXPECT_EQ(live.look(*p.media_item("med_b")), looks[1].first);
 
   const auto pucked = held_looks(p, targets, G{G::Puck{2}}, std::pair{200.0, 30.0}, 0);
   ASSERT_EQ(pucked.size(), 2u);
@@ -254,6 +258,19 @@ TEST(Grade, ANeutralGradeShowsEverySectionAndNoResetAll) {
   EXPECT_EQ(wheels[2].puck, Field::grade(G{G::Puck{2}}));
   EXPECT_EQ(wheels[2].level.field, Field::grade(G{G::Level{2}}));
   EXPECT_EQ(std::tuple(wheels[2].level.min, wheels[2].level.max), std::tuple(-100.0, 100.0));
+}
+
+TEST(Grade, EverySectionHeadCarriesItsSwitch) {
+  SVLookGrade grade;
+  grade.sections_off = {SVGradeSection::light};
+  for (const SVGradeSection section : {SVGradeSection::look, SVGradeSection::light, SVGradeSection::colour,
+                                       SVGradeSection::wheels, SVGradeSection::mixer, SVGradeSection::vignette}) {
+    const Card card = section_card({}, grade, section, "", {});
+    const bool on = section != SVGradeSection::light;
+    EXPECT_EQ(card.switch_, (CardSwitch{"", true, on})) << static_cast<int>(section);
+    ASSERT_TRUE(card.head);
+    EXPECT_EQ(card.head->on, on);
+  }
 }
 
 TEST(Grade, AChangedGradeShowsItsLookNotesAndResetAll) {

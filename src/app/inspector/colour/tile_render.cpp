@@ -11,6 +11,7 @@
 #include "app/inspector/colour/wheel_face.h"
 #include "assets/shared_library.h"
 #include "core/files/atomic_write.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/write_whole_file.h"
 #include "core/ids/ids.h"
@@ -98,7 +99,7 @@ ColourTick colour_tick(const std::optional<fs::path>& picture_folder, const proj
   if (picture_folder) {
     std::error_code ignored;
     fs::remove_all(*picture_folder, ignored);
-    fs::create_directories(*picture_folder, ignored);
+    make_package_folders(*picture_folder, ignored);
     constexpr std::uint32_t size = 192;
     const std::vector<std::uint8_t> pixels = wheel_face(size, 0x171717);
     if (auto png = png::frame_png(size, size, pixels)) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -129,10 +130,50 @@ Result<void, std::string> verify_part(const Part& part, const fs::path& file, co
   return {};
 }
 
+std::vector<std::string> path_components(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    parts.emplace_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+std::string joined_path(std::span<const std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += '/';
+    text += part;
+  }
+  return text;
+}
+
+// The rule's folder below the staging folder, reached through real folders only: none when some of the way is
+// missing or not a folder, a failure when a link is on the way (it could lead out of the add-on).
+Result<std::optional<fs::path>, std::string> drop_folder(const Dropped& rule, const fs::path& staging) {
+  TRY(check_drop(rule));
+  fs::path at = staging;
+  for (const std::string& name : path_components(*safe_relative(rule.folder))) {
+    at /= name;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(at, error);
+    if (error || !fs::exists(status)) return std::optional<fs::path>();
+    if (fs::is_symlink(status))
+      return install_error(fmt::format("the add-on's drop rule for {} leads through a link, so nothing was installed",
+                                       quoted_name(rule.folder)));
+    if (!fs::is_directory(status)) return std::optional<fs::path>();
+  }
+  return std::optional<fs::path>(std::move(at));
+}
+
 Result<void, std::string> apply_drop_rules(const Manifest& manifest, const fs::path& staging) {
   for (const Dropped& rule : manifest.dropped) {
+    const std::optional<fs::path> folder = TRY(drop_folder(rule, staging));
+    if (!folder) continue;
     std::error_code error;
-    fs::directory_iterator entries(staging / rule.folder, error);
+    fs::directory_iterator entries(*folder, error);
     if (error) continue;
     std::vector<fs::path> doomed;
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -179,26 +220,6 @@ Result<void, std::string> write_record(const Manifest& manifest, const Installed
   if (auto written = write_whole_file(staging / "installed.json", pretty_document(record)); !written)
     return install_error(fmt::format("can't write the add-on's record: {}", written.error().message()));
   return {};
-}
-
-std::vector<std::string> path_components(std::string_view path) {
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    parts.emplace_back(path.substr(0, slash));
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return parts;
-}
-
-std::string joined_path(std::span<const std::string> parts) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += '/';
-    text += part;
-  }
-  return text;
 }
 
 Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& archive, const fs::path& staging,
@@ -257,8 +278,73 @@ std::string_view trimmed_text(std::string_view text) {
   return text;
 }
 
+// The entry's name as unzip's pattern for exactly that name: its wildcard characters escaped. A name with a
+// backslash never gets here (the listing refuses it).
+std::string unzip_pattern(std::string_view name) {
+  std::string pattern;
+  for (char c : name) {
+    if (c == '*' || c == '?' || c == '[' || c == ']') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// One listed file written from unzip's decompression of it, never more bytes than it declares nor than are
+// left of the part's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
+Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& entry, const fs::path& target,
+                                      std::string_view label, std::uint64_t& allowance) {
+  const std::string too_much =
+      fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
+  if (entry.size > allowance) return install_error(too_much);
+  TRY(make_folders(target.parent_path()));
+  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (out.get() < 0) {
+    if (errno == EEXIST)
+      return install_error(fmt::format("{} names {} twice, so nothing was installed", label, target.string()));
+    return install_error(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
+  }
+  av::ChildStreams streams;
+  streams.input = false;
+  streams.environment = unzip_environment();
+  auto child = av::ChildProcess::spawn("/usr/bin/unzip", {"-p", "-qq", archive.string(), unzip_pattern(entry.name)},
+                                       std::move(streams));
+  if (!child) return install_error(fmt::format("unzip didn't start: {}", child.error()));
+  std::string errors;
+  std::thread drain([&errors, fd = child->error().get()] {
+    if (fd >= 0) errors = av::read_to_end(fd);
+  });
+  const auto stopped = [&](std::string message) {
+    child->kill();
+    child->output().close();
+    drain.join();
+    (void)child->wait();
+    return install_error(std::move(message));
+  };
+  std::vector<char> buffer(1 << 16);
+  std::uint64_t written = 0;
+  for (;;) {
+    const ssize_t got = ::read(child->output().get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    written += static_cast<std::uint64_t>(got);
+    if (written > entry.size) return stopped(too_much);
+    if (auto put = write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got))); !put)
+      return stopped(fmt::format("can't write {}: {}", target.string(), put.error().message()));
+  }
+  drain.join();
+  auto status = child->wait();
+  if (!status || !status->success())
+    return install_error(
+        fmt::format("{} didn't unpack ({}), so nothing was installed", label, trimmed_text(utf8::lossy(errors))));
+  // As for tar entries, only the execute bits come from the archive.
+  if (::fchmod(out.get(), 0644 | (entry.mode & 0111)) != 0 || out.close() != 0)
+    return install_error(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
+  allowance -= written;
+  return {};
+}
+
 Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path& archive, const fs::path& staging,
-                                        std::string_view label) {
+                                        std::string_view label, std::uint64_t most_bytes) {
   const std::vector<ZipEntry> listing = TRY(zip_entries(archive, label));
   const std::string top = chrome.folder + "/";
   if (std::none_of(listing.begin(), listing.end(), [&](const ZipEntry& entry) { return entry.name.starts_with(top); }))
@@ -266,18 +352,23 @@ Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path
   const fs::path into = staging / "chrome";
   TRY(make_folders(into));
 
-  av::ChildStreams streams;
-  streams.input = false;
-  streams.environment = unzip_environment();
-  auto child = av::ChildProcess::spawn("/usr/bin/unzip", {"-qq", "-n", archive.string(), "-d", into.string()},
-                                       std::move(streams));
-  if (!child) return install_error(fmt::format("unzip didn't start: {}", child.error()));
-  std::thread drain([fd = child->output().get()] { (void)av::read_to_end(fd); });
-  const std::string errors = child->error().get() >= 0 ? av::read_to_end(child->error().get()) : std::string();
-  drain.join();
-  auto status = child->wait();
-  if (!status || !status->success())
-    return install_error(fmt::format("{} didn't unpack ({}), so nothing was installed", label, trimmed_text(utf8::lossy(errors))));
+  // Entry by entry, so that no entry's data can outgrow what the listing declares or the part's allowance: a
+  // listing that declares too much stops the unpacking before anything is written.
+  std::uint64_t declared = 0;
+  for (const ZipEntry& entry : listing)
+    declared = entry.size > std::numeric_limits<std::uint64_t>::max() - declared ? std::numeric_limits<std::uint64_t>::max()
+                                                                                : declared + entry.size;
+  if (declared > most_bytes)
+    return install_error(fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label));
+  std::uint64_t allowance = most_bytes;
+  for (const ZipEntry& entry : listing) {
+    const fs::path path = into / safe_relative(entry.name).value_or("");
+    if (entry.is_dir) {
+      TRY(make_folders(path));
+      continue;
+    }
+    TRY(unzip_entry(archive, entry, path, label, allowance));
+  }
 
   for (const ZipEntry& entry : listing) {
     if (entry.is_dir || entry.name.starts_with("__MACOSX/")) continue;
@@ -288,18 +379,21 @@ Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path
     if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
         static_cast<std::uint64_t>(facts.st_size) != entry.size)
       return install_error(fmt::format("{} didn't unpack as listed ({}), so nothing was installed", label, entry.name));
-    // As for tar entries, only the execute bits come from the archive.
-    ::chmod(path.c_str(), 0644 | (entry.mode & 0111));
   }
   return {};
 }
 
 }  // namespace
 
+std::uint64_t most_unpacked(const Manifest& manifest) {
+  return manifest.disk_bytes > 0 ? std::min(manifest.disk_bytes, kMostTarBytes) : kMostTarBytes;
+}
+
 Result<void, std::string> unpack_part(const Part& part, const fs::path& archive, const fs::path& staging,
-                                      std::string_view label) {
+                                      std::string_view label, std::uint64_t most_bytes) {
   if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label);
-  if (const auto* chrome = std::get_if<ChromeKind>(&part.kind)) return unpack_chrome(*chrome, archive, staging, label);
+  if (const auto* chrome = std::get_if<ChromeKind>(&part.kind))
+    return unpack_chrome(*chrome, archive, staging, label, most_bytes);
   return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label);
 }
 
@@ -365,6 +459,8 @@ AddonStore AddonStore::after_yes() const {
 
 Result<Installed, std::string> AddonStore::install_into(const fs::path& staging, InstallWatch& watch) const {
   if (!manifest.offered) return install_error("the graphics renderer isn't offered on this computer");
+  // A manifest made in the program rather than read is held to the reader's rules before anything downloads.
+  for (const Dropped& rule : manifest.dropped) TRY(check_drop(rule));
   const fs::path parts_folder = staging / ".parts";
   TRY(make_private_folder(parts_folder));
   watch.set_step(InstallStep::downloading);
@@ -390,7 +486,7 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
   for (std::size_t i = 0; i < downloaded.size(); ++i) {
     TRY(watch.checkpoint());
     const Part& part = manifest.parts[i];
-    TRY(unpack_part(part, downloaded[i], staging, part.file_name()));
+    TRY(unpack_part(part, downloaded[i], staging, part.file_name(), most_unpacked(manifest)));
     std::error_code ignored;
     fs::remove(downloaded[i], ignored);
   }
@@ -402,9 +498,17 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
   TRY(write_package_json(manifest, staging));
   // Nothing on this system marks downloaded files for quarantine, so there is nothing to clear.
   Installed installed{.path = staging, .download_bytes = manifest.download_bytes(), .disk_bytes = 0, .quarantined = 0};
-  if (auto in_addon = hyperframes_graphic::addon_in(staging); !in_addon)
-    return install_error(fmt::format("the graphics renderer unpacked without {}, so nothing was installed",
-                               fmt::join(in_addon.error(), ", ")));
+  if (auto in_addon = hyperframes_graphic::addon_in(staging); !in_addon) {
+    // Without a Chrome part of its own the add-on draws with the system's shell, which is installed apart: its
+    // absence is the add-on's state to tell, not a fault of what was unpacked.
+    std::vector<std::string> missing = std::move(in_addon).error();
+    const bool unpacks_chrome = std::any_of(manifest.parts.begin(), manifest.parts.end(),
+                                            [](const Part& part) { return std::holds_alternative<ChromeKind>(part.kind); });
+    if (!unpacks_chrome) std::erase(missing, std::string(hyperframes_graphic::kAddonPieces[2].name));
+    if (!missing.empty())
+      return install_error(fmt::format("the graphics renderer unpacked without {}, so nothing was installed",
+                                       fmt::join(missing, ", ")));
+  }
   TRY(watch.checkpoint());
   installed.disk_bytes = folder_bytes(staging);
   TRY(write_record(manifest, installed, staging));

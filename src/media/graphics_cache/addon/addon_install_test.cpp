@@ -170,6 +170,19 @@ class AddOnInstall : public ::testing::Test {
     return read ? *read : Manifest{};
   }
 
+  // Points a part of the manifest's JSON at another served file, with that file's size and digests.
+  void point_at(Object& part, const std::string& name, std::string bytes) {
+    files_[name] = bytes;
+    write_file(root_ / "parts" / name, bytes);
+    const Digests digested = *digests(root_ / "parts" / name);
+    part.set("url", Json(server_.url("/" + name)));
+    part.set("sha256", Json(digested.sha256));
+    part.set("size", Json(static_cast<std::int64_t>(bytes.size())));
+    if (part.find("integrity"))
+      part.set("integrity",
+               Json("sha512-" + base64(std::string_view(reinterpret_cast<const char*>(digested.sha512.data()), 64))));
+  }
+
   AddonStore store(Manifest pinned) const {
     AddonStore store = AddonStore::standard();
     store.folder = folder();
@@ -261,6 +274,18 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
   const std::string hostile =
       TarWriter().file("package/index.js", "x").file("package/../../evil", "x").end().bytes();
   write_file(root_ / "hostile.tar", hostile);
+  // 32 MiB of zeros in a ZIP of some 32 KiB: declared as it is, and declared as 3,000 bytes (both headers).
+  write_file(root_ / "bomb/chrome-headless-shell-linux64/chrome-headless-shell", std::string(32 << 20, '\0'));
+  ASSERT_TRUE(testing::run_in(root_ / "bomb", "zip -qr ../bomb.zip chrome-headless-shell-linux64"));
+  const std::string bomb = testing::read_file(root_ / "bomb.zip");
+  std::string lying = bomb;
+  for (std::size_t at = 0; (at = lying.find("PK", at)) != std::string::npos; at += 2) {
+    const auto put_size = [&](std::size_t offset) {
+      for (int i = 0; i < 4; ++i) lying[offset + i] = static_cast<char>((3000 >> (8 * i)) & 0xFF);
+    };
+    if (lying.compare(at, 4, "PK\x03\x04") == 0 && lying.compare(at + 30, 14, "chrome-headles") == 0) put_size(at + 22);
+    if (lying.compare(at, 4, "PK\x01\x02") == 0 && lying.compare(at + 46, 14, "chrome-headles") == 0) put_size(at + 24);
+  }
   ASSERT_TRUE(testing::run_in(root_.path(), "gzip -nc hostile.tar > hostile.tgz"));
   const std::string hostile_gzip = testing::read_file(root_ / "hostile.tgz");
 
@@ -290,15 +315,7 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
        },
        "helper-1.0.0.tgz didn't match its lockfile integrity, so nothing was installed."},
       {"an archive that leaves its folder", "", {},
-       [&](Object& r) {
-         Object& dep = *(*r.find("packages")->as_array())[2].as_object();
-         const Digests digested = *digests(root_ / "hostile.tgz");
-         dep.set("url", Json(server_.url("/hostile.tgz")));
-         dep.set("sha256", Json(digested.sha256));
-         dep.set("size", Json(static_cast<std::int64_t>(hostile_gzip.size())));
-         dep.set("integrity", Json("sha512-" + base64(std::string_view(
-                                                   reinterpret_cast<const char*>(digested.sha512.data()), 64))));
-       },
+       [&](Object& r) { point_at(*(*r.find("packages")->as_array())[2].as_object(), "hostile.tgz", hostile_gzip); },
        "hostile.tgz has an entry named \"package/../../evil\", outside the folder it unpacks into, so nothing was "
        "installed"},
       {"Node without a kept file", "", {},
@@ -310,6 +327,15 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
       {"Chrome without its folder", "", {},
        [&](Object& r) { in(r, "chrome_archive").set("folder", Json("chrome-linux64")); },
        "chrome-headless-shell-linux64.zip has no chrome-linux64 folder, so nothing was installed"},
+      {"a ZIP that unpacks to more than the whole add-on takes", "", {},
+       [&](Object& r) {
+         point_at(in(r, "chrome_archive"), "bomb.zip", bomb);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "bomb.zip unpacks to more than an add-on part should, so nothing was installed"},
+      {"a ZIP whose data outgrows its listing", "", {},
+       [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
+       "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
       {"unreachable server", "", {},
        [&](Object& r) { in(r, "chrome_archive").set("url", Json(fmt::format("http://127.0.0.1:{}/c.zip", nobody))); },
        fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
@@ -340,6 +366,23 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
   }
   EXPECT_FALSE(fs::exists(root_ / "evil"));
   EXPECT_FALSE(fs::exists(root_ / "support/evil"));
+}
+
+TEST_F(AddOnInstall, ADropRuleThatLeavesTheAddOnIsRefusedBeforeAnyDownload) {
+  // A manifest made in the program, not read: the install holds its rules to the reader's check itself.
+  write_file(root_ / "support/settings.json", "{}");
+  for (const std::string folder : {"..", "../..", "/tmp", "hyperframes/../.."}) {
+    Manifest pinned = manifest();
+    pinned.dropped = {Dropped{folder, "settings", ""}};
+    InstallWatch watch(pinned.download_bytes());
+    auto installed = store(pinned).install(watch);
+    ASSERT_FALSE(installed) << folder;
+    EXPECT_EQ(installed.error(), fmt::format("the add-on's manifest: \"{}\" isn't a folder inside the add-on", folder));
+  }
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_TRUE(fs::exists(root_ / "support/settings.json"));
+  fs::remove(root_ / "support/settings.json");
+  expect_old_addon_whole("after the rules");
 }
 
 TEST_F(AddOnInstall, TheStandardStoreAndThePrivacySwitchRefuseBeforeAnyDownload) {

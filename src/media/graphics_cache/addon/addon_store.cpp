@@ -77,8 +77,12 @@ AddonState AddonStore::state() const {
   const auto hyperframes = fields.lenient<std::string>("hyperframes");
   const auto node = fields.lenient<std::string>("node");
   const auto chrome = fields.lenient<std::string>("chrome");
+  // Which Chrome draws: the shell the add-on unpacked (its pinned version), or the system's, named by its place.
+  const bool own_shell = in_addon->browser == folder / hyperframes_graphic::kAddonBrowser;
+  const std::optional<std::string> shell =
+      own_shell ? chrome : std::optional(fmt::format("from {}", in_addon->browser.value_or(fs::path()).string()));
   present.versions = hyperframes && node && chrome
-                         ? fmt::format("HyperFrames {}, Node {}, Chrome {}", *hyperframes, *node, *chrome)
+                         ? fmt::format("HyperFrames {}, Node {}, Chrome {}", *hyperframes, *node, *shell)
                          : fmt::format("HyperFrames {}", in_addon->version);
   return AddonState{std::move(present)};
 }

@@ -31,6 +31,7 @@ AddonStore store_in(const fs::path& folder) {
 
 TEST(AddOnStore, StateReadsTheFolderAndItsRecord) {
   ScratchFolder root{"addon-state"};
+  ScopedVariable no_shell("CORVELIN_HEADLESS_SHELL", (root / "no-shell").c_str());
   const AddonStore store = store_in(root / "Renderer");
   EXPECT_EQ(store.state(), AddonState{AddonState::NotInstalled{}});
 
@@ -53,6 +54,16 @@ TEST(AddOnStore, StateReadsTheFolderAndItsRecord) {
     write_file(root / "Renderer/installed.json", c.record);
     EXPECT_EQ(store.state(), AddonState{c.present}) << c.record;
   }
+
+  // Without a shell of its own the add-on names the system's it draws with, or that it lacks one.
+  fs::remove_all(root / "Renderer/chrome");
+  write_file(root / "Renderer/installed.json", R"({"hyperframes": "0.9.84", "node": "22.23.5", "chrome": "system"})");
+  EXPECT_EQ(store.state(), (AddonState{AddonState::Incomplete{{"Chrome"}}}));
+  write_file(root / "shell", "");
+  ScopedVariable shell("CORVELIN_HEADLESS_SHELL", (root / "shell").c_str());
+  EXPECT_EQ(store.state(), (AddonState{AddonState::Present{
+                               std::nullopt, fmt::format("HyperFrames 0.9.84, Node 22.23.5, Chrome from {}",
+                                                         (root / "shell").string())}}));
 }
 
 TEST(AddOnStore, RemoveTakesTheWholeFolderAndAMissingOneIsFine) {

@@ -93,6 +93,7 @@ Result<Dropped, std::string> read_drop(const Json& json) {
   Dropped rule;
   rule.folder = TRY(required<std::string>(object, "folder"));
   rule.prefix = TRY(required<std::string>(object, "prefix"));
+  TRY(check_drop(rule));
   auto why = object.opt<std::string>("why");
   if (!why) return field_failure(why.error());
   rule.why = why->value_or("");
@@ -100,6 +101,16 @@ Result<Dropped, std::string> read_drop(const Json& json) {
 }
 
 }  // namespace
+
+Result<void, std::string> check_drop(const Dropped& rule) {
+  // Held to the rule of a package path: a folder below the add-on's own, never the add-on itself, "..", or an
+  // absolute path, so that a rule can delete nothing but what the add-on unpacked.
+  const std::optional<std::string> folder = safe_relative(rule.folder);
+  if (!folder || folder->empty())
+    return manifest_error(
+        fmt::format("the add-on's manifest: {} isn't a folder inside the add-on", quoted_name(rule.folder)));
+  return {};
+}
 
 std::string Part::file_name() const {
   const std::size_t slash = url.rfind('/');
@@ -125,12 +136,13 @@ Result<Manifest, std::string> Manifest::parse(std::string_view text) {
   if (!packages || !packages->is_array()) return manifest_error("the add-on's manifest has no packages");
   for (const Json& package : *packages->as_array()) manifest.parts.push_back(TRY(read_package(package, manifest.offered)));
 
-  const Json* chrome = root.raw("chrome_archive");
-  if (!chrome) return manifest_error("the add-on's manifest has no chrome_archive");
-  const Obj chrome_object = TRY(object_of(*chrome));
-  ChromeKind chrome_kind;
-  chrome_kind.folder = TRY(required<std::string>(chrome_object, "folder"));
-  manifest.parts.push_back(TRY(read_part(chrome_object, std::move(chrome_kind), manifest.offered)));
+  // Without a Chrome archive the add-on draws with the system's headless shell, which nothing downloads.
+  if (const Json* chrome = root.raw("chrome_archive")) {
+    const Obj chrome_object = TRY(object_of(*chrome));
+    ChromeKind chrome_kind;
+    chrome_kind.folder = TRY(required<std::string>(chrome_object, "folder"));
+    manifest.parts.push_back(TRY(read_part(chrome_object, std::move(chrome_kind), manifest.offered)));
+  }
 
   if (const Json* drop = root.raw("drop"); drop && drop->is_array())
     for (const Json& rule : *drop->as_array()) manifest.dropped.push_back(TRY(read_drop(rule)));

@@ -57,10 +57,16 @@ struct Dropped {
   friend bool operator==(const Dropped&, const Dropped&) = default;
 };
 
+// A rule's folder must name a folder below the add-on's own (relative, no ".." segment): "the add-on's
+// manifest: {folder} isn't a folder inside the add-on" otherwise. The manifest's reader and the install both ask.
+Result<void, std::string> check_drop(const Dropped& rule);
+
 struct Manifest {
   std::string id;
   std::string hyperframes, node, chrome;  // the pinned versions
-  std::vector<Part> parts;                // the Node archive, the packages in manifest order, the Chrome archive
+  // The Node archive, the packages in manifest order, then the Chrome archive when the add-on brings its own
+  // shell (without one it draws with the system's).
+  std::vector<Part> parts;
   std::vector<Dropped> dropped;
   std::vector<std::string> left_out;      // packages the add-on does without and never downloads
   std::string left_out_why;

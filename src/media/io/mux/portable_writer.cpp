@@ -14,6 +14,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/package_modes.h"
 #include "core/text/path_parts.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/ffmpeg_aac.h"
@@ -94,7 +95,7 @@ class BufferedFile {
 };
 
 Result<FileDescriptor, std::string> create_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, package_file_mode(path, 0666));
   if (fd < 0) return unexpected(system_text(last_os_error()));
   return FileDescriptor(fd);
 }
@@ -516,7 +517,7 @@ bool PortableWriter::start_writing() {
     return failed("Fragments are only written to QuickTime movies here.");
   std::error_code made;
   const auto folder = parent_or_dot(path_);
-  std::filesystem::create_directories(folder, made);
+  make_package_folders(folder, made);
   if (made) return failed(system_text(made));
 
   if (file_type_ == MovieFileType::wave) {

@@ -10,6 +10,7 @@
 #include "core/files/atomic_write.h"
 #include "core/files/fingerprint.h"
 #include "core/files/linked_state_folder.h"
+#include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/model/media_item.h"
@@ -81,7 +82,7 @@ void FrameTimes::save(const std::vector<Time>& times, const std::filesystem::pat
     for (std::size_t b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<char>(v >> (8 * b));
   }
   std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  make_package_folders(path.parent_path(), ignored);
   // The counter keeps two threads saving one key from sharing a temporary file; write_atomically removes it
   // on any failure.
   static std::atomic<std::uint64_t> saves{0};

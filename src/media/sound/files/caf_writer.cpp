@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/files/package_modes.h"
+
 namespace corvelin::av::audio {
 namespace {
 
@@ -29,7 +31,7 @@ std::int32_t scaled(float x, double scale, std::int32_t low, std::int32_t high) 
 
 Result<CafWriter, std::error_code> CafWriter::create(const std::filesystem::path& path, Format format,
                                                      std::uint32_t channels, double rate) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, package_file_mode(path, 0666));
   if (fd < 0) return unexpected(last_os_error());
   CafWriter writer(fd, format);
   const std::uint32_t bytes = format == Format::Int16 ? 2 : format == Format::Int24 ? 3 : 4;

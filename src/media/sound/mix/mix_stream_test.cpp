@@ -16,6 +16,7 @@
 #include "core/testing/checkout.h"
 #include "media/sound/files/create_file.h"
 #include "media/sound/stretch/stretch.h"
+#include "media/sound/testing/sound_file_test_support.h"
 
 namespace corvelin::av::audio::mix {
 namespace {
@@ -256,6 +257,50 @@ TEST_F(MixStreams, SoundKeepsItsLevelMonoOrStereoScaledOrNot) {
         EXPECT_NEAR(decibels(expected), 20 * std::log10(0.125 / std::sqrt(2.0)), 0.1);
       }
     }
+  }
+}
+
+// A 2 s mono 16-bit file of a 660 Hz tone at amplitude 0.125, its first second laid at 0 and scaled to play
+// at each speed, heard through one unity gain piece over exactly the scaled range at that speed, as the
+// sound assembly makes them. Away from the stretch's first and last window every stretch of 0.1 s keeps the
+// tone's level on both channels, at every speed.
+TEST_F(MixStreams, AToneSlowedOrSpedUpKeepsItsLevelThroughItsGainPiece) {
+  constexpr std::int64_t kSecond = 48'000;
+  // The file as ffmpeg's sine source writes it: 16-bit PCM.
+  const fs::path file = scratch_.root() / "tone660.wav";
+  std::vector<float> tone(2 * kSecond);
+  for (std::size_t k = 0; k < tone.size(); ++k)
+    tone[k] = 0.125f * static_cast<float>(std::sin(2 * std::numbers::pi * 660 * static_cast<double>(k) / 48000.0));
+  testing_support::write_pcm16_wav(file, tone, 1);
+  const double tone_db = 20 * std::log10(0.125 / std::sqrt(2.0));
+  constexpr std::int64_t kWindow = 4'800;
+  for (const double speed : {0.5, 0.8, 1.25, 2.0, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "speed " << speed);
+    const auto frames = static_cast<std::int64_t>(std::llround(static_cast<double>(kSecond) / speed));
+    const double seconds = static_cast<double>(frames) / 48000.0;
+    MixTrack track{{insert(file, 0, kSecond, 0), {TrackEdit::Scale{Time{0}, Time{kSecond * P}, Time{frames * P}}}},
+                   render::TrackGain{{{0.0, seconds, speed, 1.0f, 1.0f}}}};
+    std::vector<float> mixed;
+    for (const Block& block : blocks(*opened({track}, 0, 5 * kSecond / 2)))
+      mixed.insert(mixed.end(), block.samples.begin(), block.samples.end());
+    ASSERT_EQ(mixed.size(), static_cast<std::size_t>(2 * frames));
+    double worst = 0;
+    std::int64_t worst_at = 0;
+    for (std::int64_t from = 2'048; from + 2'048 + kWindow <= frames; from += kWindow) {
+      for (std::size_t channel = 0; channel < 2; ++channel) {
+        double energy = 0;
+        for (std::int64_t f = from; f < from + kWindow; ++f) {
+          const double v = mixed[static_cast<std::size_t>(2 * f) + channel];
+          energy += v * v;
+        }
+        const double off = std::abs(10 * std::log10(energy / kWindow) - tone_db);
+        if (!(off <= worst)) {  // a silent window counts as infinitely off
+          worst = off;
+          worst_at = from;
+        }
+      }
+    }
+    EXPECT_LT(worst, 0.2) << "dB off the tone's level, worst in the 0.1 s from frame " << worst_at;
   }
 }
 

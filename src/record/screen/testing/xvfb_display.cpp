@@ -107,7 +107,7 @@ std::unique_ptr<XClient> XClient::connect(const std::string& display) {
   return std::unique_ptr<XClient>(new XClient(std::move(*x)));
 }
 
-XClient::~XClient() = default;
+XClient::~XClient() { clear_desktop(); }
 
 std::uint32_t XClient::root() const { return x_->root(); }
 
@@ -196,6 +196,36 @@ void XClient::set_root_cursor(std::uint16_t side, std::uint16_t hot_x, std::uint
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, source);
   xcb_free_pixmap(c, mask);
+  sync();
+}
+
+void XClient::paint_desktop(Colour colour) {
+  clear_desktop();
+  xcb_connection_t* c = x_->raw();
+  const xcb_screen_t& screen = x_->screen();
+  desktop_ = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen.root_depth, desktop_, root(), screen.width_in_pixels, screen.height_in_pixels);
+  const std::uint32_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, desktop_, XCB_GC_FOREGROUND, &colour);
+  const xcb_rectangle_t all{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+  xcb_poly_fill_rectangle(c, desktop_, gc, 1, &all);
+  xcb_free_gc(c, gc);
+  xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &desktop_);
+  set_property(root(), "_XROOTPMAP_ID", "PIXMAP", 32, std::string_view(reinterpret_cast<const char*>(&desktop_), 4));
+  xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
+  sync();
+}
+
+void XClient::clear_desktop() {
+  if (desktop_ == 0) return;
+  xcb_connection_t* c = x_->raw();
+  xcb_delete_property(c, root(), x_->atom("_XROOTPMAP_ID"));
+  // None on the root brings the server's own background back.
+  const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+  xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &none);
+  xcb_free_pixmap(c, desktop_);
+  desktop_ = 0;
+  xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
   sync();
 }
 

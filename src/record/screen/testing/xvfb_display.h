@@ -85,6 +85,10 @@ class XClient {
   void release(std::uint8_t button);
   // A solid square pointer picture on the root, with its hot spot.
   void set_root_cursor(std::uint16_t side, std::uint16_t hot_x, std::uint16_t hot_y);
+  // The desktop's background as desktop programs set it: a pixmap of the colour, the root's background and
+  // named in _XROOTPMAP_ID. It lasts while this client is connected; `clear_desktop` puts the server's own back.
+  void paint_desktop(Colour colour);
+  void clear_desktop();
 
   // A monitor of the given name over part of the screen; answers its id as the capture sees it (the name atom).
   std::uint32_t add_monitor(std::string_view name, std::int16_t x, std::int16_t y, std::uint16_t width,
@@ -99,6 +103,7 @@ class XClient {
   explicit XClient(std::unique_ptr<XConnection> x) : x_(std::move(x)) {}
 
   std::unique_ptr<XConnection> x_;
+  std::uint32_t desktop_ = 0;  // the desktop's pixmap, 0 without one
 };
 
 }  // namespace corvelin::record::screen

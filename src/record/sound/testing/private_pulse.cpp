@@ -56,19 +56,21 @@ Result<av::ChildProcess, std::string> PrivatePulse::play(const std::filesystem::
                                  av::ChildStreams{.input = false});
 }
 
-void write_test_tone(const std::filesystem::path& file, double seconds) {
+void write_tone(const std::filesystem::path& file, double seconds, double hz, double amplitude) {
   auto writer = wav::WavWriter::create(file, 48'000, 2);
   if (!writer) return;
   const auto frames = static_cast<std::size_t>(seconds * 48'000);
   std::vector<float> samples(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto x = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1'000 * static_cast<double>(i) / 48'000));
+    const auto x = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48'000));
     samples[2 * i] = x;
     samples[2 * i + 1] = x;
   }
   (void)writer->write(samples);
   (void)std::move(*writer).finish(48'000);
 }
+
+void write_test_tone(const std::filesystem::path& file, double seconds) { write_tone(file, seconds, 1'000, 0.5); }
 
 std::optional<double> tone_frequency(const std::vector<float>& stereo) {
   const std::size_t frames = stereo.size() / 2;

@@ -35,7 +35,9 @@ class PrivatePulse {
   std::filesystem::path player_;
 };
 
-// A 1 kHz sine at half scale, 48 kHz stereo, as a float WAV file.
+// A sine of `hz` at `amplitude` (of full scale) on both channels, 48 kHz stereo, as a float WAV file.
+void write_tone(const std::filesystem::path& file, double seconds, double hz, double amplitude);
+// A 1 kHz sine at half scale.
 void write_test_tone(const std::filesystem::path& file, double seconds);
 
 // The frequency of the left channel's tone: rising zero crossings over one second, starting 100 ms into the
