@@ -31,7 +31,6 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
-#include "app/editor/sound_view/before_hold.h"
 #include "app/agent_model/session.h"
 #include "app/background/background_view.h"
 #include "app/editor/brands_dump.h"
@@ -539,6 +538,15 @@ std::string transcript(const Editor& e) {
                      e.word_edit ? fmt::format("word{}", e.word_edit->index) : std::string());
 }
 
+std::string_view before_held_word(BeforeHold hold) {
+  switch (hold) {
+    case BeforeHold::by_button: return "held-button";
+    case BeforeHold::by_key: return "held-key";
+    case BeforeHold::released: break;
+  }
+  return "up";
+}
+
 // Sound mode's part: the sound state, the voice card's scope and how Before stands against the viewer's sound.
 std::string sound_part(const Editor& e, const OpenProject& open, const inspector::Panel* shown) {
   std::string scope = "-";
@@ -558,7 +566,7 @@ std::string sound_part(const Editor& e, const OpenProject& open, const inspector
     has_before = sound.has_before();
   }
   return fmt::format(" {} voice-scope {} before {} audio {} has-before {}", open.inspector.sound.describe(), scope,
-                     sound_view::before_dump_word(e.before_hold), audio, flag(has_before));
+                     before_held_word(e.before_hold), audio, flag(has_before));
 }
 
 std::string inspector_and_canvas(const Editor& e) {

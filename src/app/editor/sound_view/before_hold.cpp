@@ -23,13 +23,4 @@ std::string_view before_words(BeforeHold hold) {
   return "let go";
 }
 
-std::string_view before_dump_word(BeforeHold hold) {
-  switch (hold) {
-    case BeforeHold::by_button: return "held-button";
-    case BeforeHold::by_key: return "held-key";
-    case BeforeHold::released: break;
-  }
-  return "up";
-}
-
 }  // namespace corvelin::app::editor::sound_view

@@ -17,7 +17,5 @@ std::optional<BeforeHold> before_release(BeforeHold hold);
 
 // The hold as the diagnostic line "Before {}" says it: "held (button)", "held (key)", "let go".
 std::string_view before_words(BeforeHold hold);
-// The hold as the driver's dump says it: "held-button", "held-key", "up".
-std::string_view before_dump_word(BeforeHold hold);
 
 }  // namespace corvelin::app::editor::sound_view
