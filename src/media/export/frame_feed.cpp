@@ -301,7 +301,9 @@ class StreamComposer final : public frame_feed::Composer {
 
   Result<image::Image, RenderError> compose(Time time) override {
     sources_.set_now(time);
-    image::Image image = composition_.compose(time, false, sources_);
+    // What lies under a layer covering the whole frame is left out, so that its sources are never decoded for
+    // a frame that shows none of it.
+    image::Image image = composition_.compose(time, false, sources_, true);
     if (std::optional<std::string> failure = sources_.take_failure()) {
       return unexpected(RenderError{RenderError::ExportFailed{std::move(*failure)}});
     }
