@@ -5,7 +5,6 @@
 //
 // The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to a session with the
 // same settings; it keeps at most 60 distinct frames in memory and hands them round until the length is reached.
-// Goal: the export runs at 0.9x the raw encoder's frame rate or better, so that the encoder is what limits it.
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
@@ -20,23 +19,45 @@
 //
 // Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
-// ("peak_mb": counted from what the process held as the run began, so a peak of a run's own needs that run
-// alone, through --benchmark_filter; the raw encoder's includes its frames in memory), the raw encoder how fast
-// the export of the same project was beside it ("export_ratio"),
-// and melt the export's frame rate and CPU time over its own ("export_fps_ratio", "export_cpu_ratio"), when the
-// export ran first in the same process. The sources are made once by the ffmpeg command under a per-process
-// temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the projects.
+// ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
+// runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
+// project was beside it ("export_ratio"), and melt the export's frame rate and CPU time over its own
+// ("export_fps_ratio", "export_cpu_ratio"), when the export ran first in the same round. The sources are made
+// once by the ffmpeg command under a per-process temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the
+// projects.
+//
+// The runs above go round CORVELIN_EXPORT_BENCH_ROUNDS times (5 unless set), each round the export, its sound, the
+// raw encoder and melt in turn, so that the machine's drifting load weighs on all of them alike; a round's ratios
+// compare that round's runs, and "BM_Medians/<layout>" reports the medians over the rounds ("export_ratio",
+// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 0.95x
+// the raw encoder's frame rate or better on the camera full frame and 0.75x on picture in picture, and twice
+// melt's on both. (The camera full frame's camera hides the screen: after the title its frames are the camera's
+// own pictures, scaled to the canvas, and go to the encoder undrawn.)
+//
+// "BM_ClipAgainstFfmpeg": the engine's export of one 1080p30 clip (twice the projects' length, 20 s unless
+// shortened) with the 1080p delivery preset, against ffmpeg's own command line doing the same job
+// (`ffmpeg -i clip.mov -c:v libx264 -preset veryfast -b:v 20M -c:a aac -b:a 320k`), in alternated rounds (the
+// first in a round alternates too). The clip's tone is made at the preset's loudness target, so the two movies'
+// loudness must come out equal. It reports the medians of both frame rates and of the rounds' ratios
+// ("speed_ratio"), each movie's PSNR against the clip ("psnr_export_db", "psnr_ffmpeg_db", and their gap),
+// libebur128's integrated loudness of each movie's sound (and their gap in LU) and the export's largest peak
+// resident memory. Goals: a speed ratio of 1.15 or more, the PSNR within 0.5 dB of ffmpeg's, the loudness equal
+// (within 0.1 LU) and the peak under 1 GB.
 
 #include <benchmark/benchmark.h>
+#include <ebur128.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +67,7 @@
 #include "core/geometry/rect.h"
 #include "core/look/project_look.h"
 #include "core/model/testing/test_timeline.h"
+#include "core/process_memory.h"
 #include "media/composition/frame_renderer.h"
 #include "media/composition/render_context.h"
 #include "media/export/export_pipeline.h"
@@ -56,6 +78,7 @@
 #include "media/render/geometry/look_geometry.h"
 
 #include "benchmark_main.h"
+#include "median.h"
 #include "peak_rss.h"
 #include "process_cpu.h"
 
@@ -87,6 +110,26 @@ int seconds() {
 
 int frame_count() { return seconds() * 30; }
 
+// How many rounds the layouts' runs and the clip's race go.
+int rounds() {
+  const char* asked = std::getenv("CORVELIN_EXPORT_BENCH_ROUNDS");
+  return asked ? std::max(1, std::atoi(asked)) : 5;
+}
+
+// Whether the ffmpeg command made `out`: the lavfi picture `picture` in libx264 (a key frame every two seconds)
+// with the sound ffmpeg reads by the input arguments `sound`, in AAC.
+bool made_source(const std::string& picture, std::vector<std::string> sound, const fs::path& out) {
+  const auto& ffmpeg = av::ffmpeg::ffmpeg();
+  if (!ffmpeg) return false;
+  std::vector<std::string> arguments = {"-y", "-v", "error", "-f", "lavfi", "-i", picture};
+  arguments.insert(arguments.end(), sound.begin(), sound.end());
+  for (const char* more :
+       {"-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
+    arguments.emplace_back(more);
+  arguments.push_back(out.string());
+  return av::ffmpeg::run(av::ffmpeg::FFmpeg{*ffmpeg}, arguments).has_value();
+}
+
 const fs::path& folder() {
   static const fs::path path = [] {
     const fs::path dir = fs::temp_directory_path() / ("corvelin-export-bench-" + std::to_string(::getpid()));
@@ -99,33 +142,10 @@ const fs::path& folder() {
     };
     const auto& ffmpeg = av::ffmpeg::ffmpeg();
     if (!ffmpeg) return none();
-    const av::ffmpeg::FFmpeg tool{*ffmpeg};
     const std::string length = std::to_string(seconds());
     const auto made = [&](const std::string& picture, const std::string& tone, const std::string& name) {
-      return av::ffmpeg::run(tool, {"-y",
-                                    "-v",
-                                    "error",
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    picture + ":r=30:d=" + length,
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    tone + ":r=48000:d=" + length,
-                                    "-c:v",
-                                    "libx264",
-                                    "-preset",
-                                    "veryfast",
-                                    "-g",
-                                    "60",
-                                    "-pix_fmt",
-                                    "yuv420p",
-                                    "-c:a",
-                                    "aac",
-                                    "-shortest",
-                                    (dir / name).string()})
-          .has_value();
+      return made_source(picture + ":r=30:d=" + length, {"-f", "lavfi", "-i", tone + ":r=48000:d=" + length},
+                         dir / name);
     };
     if (!made("testsrc2=s=1920x1080", "sine=f=300", "screen.mp4") ||
         !made("smptehdbars=s=1280x720", "sine=f=500", "camera.mp4")) {
@@ -136,11 +156,12 @@ const fs::path& folder() {
   return path;
 }
 
-MediaItem item(std::string id, std::string file, MediaRole role, double width, double height) {
+MediaItem item(std::string id, std::string file, MediaRole role, double width, double height,
+               double length = seconds()) {
   MediaItem m = MediaItem::with_id(std::move(id), std::move(file), MediaKind::video, role);
   m.hasVideo = true;
   m.hasAudio = true;
-  m.duration = sec(seconds());
+  m.duration = sec(length);
   m.width = static_cast<std::int64_t>(width);
   m.height = static_cast<std::int64_t>(height);
   return m;
@@ -213,13 +234,35 @@ render::RenderContext context(Layout layout) {
                                        std::nullopt);
 }
 
-// What one export did, for the runs after it to compare against.
+// A layout's run in one round.
+using Run = std::pair<Layout, int>;
+
+// Starts the peak count afresh from what the process holds once the allocator has handed back what earlier runs
+// freed, so that a run's peak is its own needs over what is still live.
+void fresh_peak() {
+  corvelin::process_memory::give_back();
+  ::bench::restart_peak_rss();
+}
+
+// What one export did, for the runs after it in its round to compare against.
 struct Measured {
   double fps = 0;
   double cpu_ms_per_frame = 0;
 };
-std::map<Layout, Measured>& exports() {
-  static std::map<Layout, Measured> measured;
+std::map<Run, Measured>& exports() {
+  static std::map<Run, Measured> measured;
+  return measured;
+}
+
+// Each round's ratios and frame rates, for the medians.
+struct RoundFigures {
+  std::optional<double> export_ratio;  // the export's frame rate over the raw encoder's
+  std::optional<double> melt_ratio;    // the export's frame rate over melt's
+  std::optional<double> raw_fps;
+  std::optional<double> melt_fps;
+};
+std::map<Run, RoundFigures>& figures() {
+  static std::map<Run, RoundFigures> measured;
   return measured;
 }
 
@@ -240,11 +283,11 @@ std::optional<double> export_each_iteration(benchmark::State& state, Layout layo
   return frames;
 }
 
-void BM_Export(benchmark::State& state, Layout layout) {
+void BM_Export(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
-  ::bench::restart_peak_rss();
+  fresh_peak();
   const std::optional<double> exported = export_each_iteration(state, layout, folder() / "export.mp4");
   if (!exported) return;
   const double frames = *exported;
@@ -255,27 +298,27 @@ void BM_Export(benchmark::State& state, Layout layout) {
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
-  exports()[layout] = Measured{frames / wall.count(), cpu};
+  exports()[{layout, round}] = Measured{frames / wall.count(), cpu};
 }
 
 // The project's sound alone, exported to an .m4a: the same master chain and the same AAC child as the movie's sound
 // track. An export can end no sooner than this encoding does, whatever its pictures cost.
-std::map<Layout, double>& sounds_alone() {
-  static std::map<Layout, double> fps;
+std::map<Run, double>& sounds_alone() {
+  static std::map<Run, double> fps;
   return fps;
 }
 
-void BM_SoundAlone(benchmark::State& state, Layout layout) {
+void BM_SoundAlone(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const auto started = std::chrono::steady_clock::now();
   const std::optional<double> frames = export_each_iteration(state, layout, folder() / "sound.m4a");
   if (!frames) return;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(*frames, benchmark::Counter::kIsRate);
-  sounds_alone()[layout] = *frames / wall.count();
+  sounds_alone()[{layout, round}] = *frames / wall.count();
 }
 
-void BM_RawEncoder(benchmark::State& state, Layout layout) {
+void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const render::FrameRenderer renderer(context(layout));
   const ExportPreset delivery = ExportPreset::delivery();
@@ -293,7 +336,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
   double encoded = 0;
   const Time step{Time::per_second / 30};
   const auto started = std::chrono::steady_clock::now();
-  ::bench::restart_peak_rss();
+  fresh_peak();
   for (auto _ : state) {
     auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
     if (!made) return state.SkipWithError(made.error().text().c_str());
@@ -312,11 +355,13 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
-  if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0) {
+  if (wall.count() > 0) figures()[{layout, round}].raw_fps = encoded / wall.count();
+  if (const auto found = exports().find({layout, round}); found != exports().end() && wall.count() > 0) {
     state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
+    figures()[{layout, round}].export_ratio = state.counters["export_ratio"];
   }
   // The most export_ratio could be with pictures at no cost: the sound's encoding alone against the pictures'.
-  if (const auto found = sounds_alone().find(layout); found != sounds_alone().end() && wall.count() > 0) {
+  if (const auto found = sounds_alone().find({layout, round}); found != sounds_alone().end() && wall.count() > 0) {
     state.counters["sound_alone_ratio"] = found->second / (encoded / wall.count());
   }
 }
@@ -459,7 +504,7 @@ std::string melt_document(Layout layout) {
   return document + "</multitrack>" + transitions + "</tractor></mlt>\n";
 }
 
-void BM_Melt(benchmark::State& state, Layout layout) {
+void BM_Melt(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const fs::path document = folder() / (layout == Layout::pip ? "pip.mlt" : "camera_full.mlt");
   std::ofstream(document) << melt_document(layout);
@@ -499,40 +544,222 @@ void BM_Melt(benchmark::State& state, Layout layout) {
   const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_CHILDREN) - cpu_before) / frames;
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
-  if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0 && cpu > 0) {
+  if (wall.count() > 0) figures()[{layout, round}].melt_fps = frames / wall.count();
+  if (const auto found = exports().find({layout, round}); found != exports().end() && wall.count() > 0 && cpu > 0) {
     state.counters["export_fps_ratio"] = found->second.fps / (frames / wall.count());
     state.counters["export_cpu_ratio"] = found->second.cpu_ms_per_frame / cpu;
+    figures()[{layout, round}].melt_ratio = state.counters["export_fps_ratio"];
+  }
+}
+
+// The medians over the rounds of one layout's ratios and frame rates.
+void BM_Medians(benchmark::State& state, Layout layout) {
+  std::vector<double> export_ratio, melt_ratio, export_fps, raw_fps, melt_fps;
+  for (auto _ : state) {
+    for (const auto& [run, figure] : figures()) {
+      if (run.first != layout) continue;
+      if (figure.export_ratio) export_ratio.push_back(*figure.export_ratio);
+      if (figure.melt_ratio) melt_ratio.push_back(*figure.melt_ratio);
+      if (figure.raw_fps) raw_fps.push_back(*figure.raw_fps);
+      if (figure.melt_fps) melt_fps.push_back(*figure.melt_fps);
+    }
+    for (const auto& [run, measured] : exports()) {
+      if (run.first == layout) export_fps.push_back(measured.fps);
+    }
+  }
+  if (export_fps.empty()) return state.SkipWithError("no export ran");
+  state.counters["rounds"] = static_cast<double>(export_fps.size());
+  state.counters["export_fps"] = corvelin::bench::median(export_fps);
+  if (!raw_fps.empty()) state.counters["raw_fps"] = corvelin::bench::median(raw_fps);
+  if (!melt_fps.empty()) state.counters["melt_fps"] = corvelin::bench::median(melt_fps);
+  if (!export_ratio.empty()) state.counters["export_ratio"] = corvelin::bench::median(export_ratio);
+  if (!melt_ratio.empty()) state.counters["melt_ratio"] = corvelin::bench::median(melt_ratio);
+}
+
+// The clip's race against ffmpeg.
+constexpr double kClipTone = 440;
+
+int clip_seconds() { return 2 * seconds(); }
+
+// libebur128's integrated loudness of interleaved stereo 48 kHz samples; none when it can't be measured.
+std::optional<double> integrated_loudness(const std::vector<float>& samples) {
+  ebur128_state* meter = ebur128_init(2, 48'000, EBUR128_MODE_I);
+  if (meter == nullptr) return std::nullopt;
+  double loudness = 0;
+  const bool measured = ebur128_add_frames_float(meter, samples.data(), samples.size() / 2) == EBUR128_SUCCESS &&
+                        ebur128_loudness_global(meter, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness);
+  ebur128_destroy(&meter);
+  return measured ? std::optional<double>(loudness) : std::nullopt;
+}
+
+std::vector<float> read_floats(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The loudness of a movie's sound as ffmpeg decodes it.
+std::optional<double> movie_loudness(const fs::path& movie) {
+  const fs::path raw = folder() / "sound.f32";
+  const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
+  if (!av::ffmpeg::run(tool, {"-y", "-v", "error", "-i", movie.string(), "-vn", "-ac", "2", "-ar", "48000", "-f",
+                              "f32le", raw.string()}))
+    return std::nullopt;
+  return integrated_loudness(read_floats(raw));
+}
+
+// The movie's PSNR against the clip over all frames and planes, from the mean of ffmpeg's per-frame squared errors.
+std::optional<double> psnr_against_clip(const fs::path& movie, const fs::path& clip) {
+  const fs::path stats = folder() / "psnr.txt";
+  const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
+  if (!av::ffmpeg::run(tool, {"-y", "-v", "error", "-i", movie.string(), "-i", clip.string(), "-lavfi",
+                              "[0:v][1:v]psnr=stats_file=" + stats.string(), "-f", "null", "-"}))
+    return std::nullopt;
+  std::ifstream in(stats);
+  double sum = 0;
+  int frames = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("mse_avg:");
+    if (at == std::string::npos) continue;
+    sum += std::atof(line.c_str() + at + 8);
+    ++frames;
+  }
+  if (frames == 0) return std::nullopt;
+  const double mse = sum / frames;
+  return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 100.0;
+}
+
+// The clip under the bench's folder: testsrc2 at 1080p30 with a stereo tone whose loudness is the delivery
+// preset's target, so that the export's normalising leaves its level as ffmpeg's copy keeps it.
+const fs::path& clip() {
+  static const fs::path path = [] {
+    if (folder().empty()) return fs::path();
+    const std::size_t frames = static_cast<std::size_t>(clip_seconds()) * 48'000;
+    std::vector<float> tone(2 * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      const auto x =
+          static_cast<float>(0.1 * std::sin(2 * 3.14159265358979 * kClipTone * static_cast<double>(i) / 48'000.0));
+      tone[2 * i] = x;
+      tone[2 * i + 1] = x;
+    }
+    const std::optional<double> measured = integrated_loudness(tone);
+    const std::optional<double> target = ExportPreset::delivery().loudness_target;
+    if (!measured || !target) return fs::path();
+    const auto gain = static_cast<float>(std::pow(10.0, (*target - *measured) / 20));
+    for (float& x : tone) x *= gain;
+    const fs::path raw = folder() / "tone.f32";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * sizeof(float)));
+    const fs::path made = folder() / "clip.mov";
+    if (!made_source("testsrc2=s=1920x1080:r=30:d=" + std::to_string(clip_seconds()),
+                     {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", raw.string()}, made))
+      return fs::path();
+    return made;
+  }();
+  return path;
+}
+
+render::RenderContext clip_context() {
+  const double length = clip_seconds();
+  Project project = timeline({video("v1", "Clip", RippleMode::cut, {media_clip("c", 0, length, "clip")}),
+                              audio("a1", "Sound", RippleMode::cut, {media_clip("cs", 0, length, "clip")})});
+  project.media = {item("clip", "clip.mov", MediaRole::camera, kWidth, kHeight, length)};
+  project.settings.width = static_cast<std::int64_t>(kWidth);
+  project.settings.height = static_cast<std::int64_t>(kHeight);
+  return render::RenderContext::create(project, project_folder::ProjectFolder::create(folder()), nullptr, false,
+                                       std::nullopt);
+}
+
+void BM_ClipAgainstFfmpeg(benchmark::State& state) {
+  if (clip().empty()) return state.SkipWithError("no ffmpeg to make the clip");
+  const fs::path ours = folder() / "clip-export.mp4";
+  const fs::path theirs = folder() / "clip-ffmpeg.mp4";
+  const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
+  const std::vector<std::string> command = {"-y",   "-v",      "error",   "-nostdin", "-i",           clip().string(),
+                                            "-c:v", "libx264", "-preset", "veryfast", "-b:v",         "20M",
+                                            "-c:a", "aac",     "-b:a",    "320k",     theirs.string()};
+  const double frames = clip_seconds() * 30.0;
+  std::vector<double> export_fps, ffmpeg_fps, ratios;
+  double peak_mb = 0;
+  const auto timed = [](auto&& work) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool done = work();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    return done ? std::optional<double>(wall.count()) : std::nullopt;
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < rounds(); ++round) {
+      std::optional<double> export_seconds, ffmpeg_seconds;
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == (round % 2 == 0)) {
+          fresh_peak();
+          export_seconds = timed([&] {
+            auto pipeline = std::make_shared<render::ExportPipeline>(clip_context(), ours, ExportPreset::delivery(),
+                                                                     nullptr, false);
+            return pipeline->run().has_value();
+          });
+          peak_mb = std::max(peak_mb, ::bench::peak_rss_mb());
+        } else {
+          ffmpeg_seconds = timed([&] { return av::ffmpeg::run(tool, command).has_value(); });
+        }
+      }
+      if (!export_seconds) return state.SkipWithError("the export failed");
+      if (!ffmpeg_seconds) return state.SkipWithError("ffmpeg failed");
+      export_fps.push_back(frames / *export_seconds);
+      ffmpeg_fps.push_back(frames / *ffmpeg_seconds);
+      ratios.push_back(*ffmpeg_seconds / *export_seconds);
+    }
+  }
+  state.counters["export_fps"] = corvelin::bench::median(export_fps);
+  state.counters["ffmpeg_fps"] = corvelin::bench::median(ffmpeg_fps);
+  state.counters["speed_ratio"] = corvelin::bench::median(ratios);
+  state.counters["peak_mb"] = peak_mb;
+  const std::optional<double> psnr_ours = psnr_against_clip(ours, clip());
+  const std::optional<double> psnr_theirs = psnr_against_clip(theirs, clip());
+  if (psnr_ours && psnr_theirs) {
+    state.counters["psnr_export_db"] = *psnr_ours;
+    state.counters["psnr_ffmpeg_db"] = *psnr_theirs;
+    state.counters["psnr_gap_db"] = *psnr_ours - *psnr_theirs;
+  }
+  const std::optional<double> loud_ours = movie_loudness(ours);
+  const std::optional<double> loud_theirs = movie_loudness(theirs);
+  if (loud_ours && loud_theirs) {
+    state.counters["lufs_export"] = *loud_ours;
+    state.counters["lufs_ffmpeg"] = *loud_theirs;
+    state.counters["lufs_gap"] = *loud_ours - *loud_theirs;
   }
 }
 
 void register_benchmarks() {
-  for (const auto& [name, layout] : {std::pair{"cameraFull", Layout::camera_full}, std::pair{"pip", Layout::pip}}) {
-    const std::string suffix = std::string("/") + name;
-    benchmark::RegisterBenchmark(("BM_Export" + suffix).c_str(), BM_Export, layout)
+  constexpr std::pair<const char*, Layout> kLayouts[] = {{"cameraFull", Layout::camera_full}, {"pip", Layout::pip}};
+  const auto once = [](const std::string& name, auto run, auto... arguments) {
+    benchmark::RegisterBenchmark(name.c_str(), run, arguments...)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("BM_SoundAlone" + suffix).c_str(), BM_SoundAlone, layout)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("BM_RawEncoder" + suffix).c_str(), BM_RawEncoder, layout)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
-    if (melt()) {
-      benchmark::RegisterBenchmark(("BM_Melt" + suffix).c_str(), BM_Melt, layout)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->UseRealTime();
+  };
+  // The clip's race first, in a process that has run nothing else yet.
+  once("BM_ClipAgainstFfmpeg", BM_ClipAgainstFfmpeg);
+  for (int round = 0; round < rounds(); ++round) {
+    for (const auto& [name, layout] : kLayouts) {
+      const std::string suffix = std::string("/") + name + "/round:" + std::to_string(round);
+      once("BM_Export" + suffix, BM_Export, layout, round);
+      once("BM_SoundAlone" + suffix, BM_SoundAlone, layout, round);
+      once("BM_RawEncoder" + suffix, BM_RawEncoder, layout, round);
+      if (melt()) once("BM_Melt" + suffix, BM_Melt, layout, round);
     }
   }
+  for (const auto& [name, layout] : kLayouts) once(std::string("BM_Medians/") + name, BM_Medians, layout);
   if (!melt()) std::fprintf(stderr, "export_bench: no melt on the PATH, so the melt yardstick is skipped\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs do before they start threads.
+  corvelin::process_memory::limit_arenas();
   register_benchmarks();
   return corvelin::bench::run_benchmarks(argc, argv, [] { return folder(); });
 }

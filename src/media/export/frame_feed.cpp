@@ -14,7 +14,9 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/geometry/rect.h"
 #include "core/thread_name.h"
@@ -23,8 +25,11 @@
 #include "media/export/export_pipeline.h"
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
+#include "media/image/plain_picture.h"
 #include "media/image/render_error.h"
 #include "media/image/ycbcr_output.h"
+#include "media/io/frames/pixel_pool.h"
+#include "media/io/libav/scaler.h"
 #include "media/render/decode/idle_trim.h"
 
 namespace corvelin::render {
@@ -101,6 +106,7 @@ class Channel {
 struct ReadBackTotals {
   double gpu = 0;  // GPU wait and 4:2:0
   double encode = 0;
+  std::uint64_t handed_on = 0;  // plain pictures that went on undrawn
 };
 
 struct ReadBack {
@@ -110,20 +116,20 @@ struct ReadBack {
 // The latest picture read back before the hold time.
 class HeldFrame {
  public:
-  void put(DecodedFrame frame) {
-    std::optional<DecodedFrame> replaced;
+  void put(Picture picture) {
+    std::optional<Picture> replaced;
     const std::lock_guard lock(mutex_);
-    replaced.swap(frame_);
-    frame_ = std::move(frame);
+    replaced.swap(picture_);
+    picture_ = std::move(picture);
   }
-  std::optional<DecodedFrame> take() {
+  std::optional<Picture> take() {
     const std::lock_guard lock(mutex_);
-    return std::exchange(frame_, std::nullopt);
+    return std::exchange(picture_, std::nullopt);
   }
 
  private:
   std::mutex mutex_;
-  std::optional<DecodedFrame> frame_;
+  std::optional<Picture> picture_;
 };
 
 Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel, Gpu& gpu, Pictures& pictures,
@@ -132,12 +138,14 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
   while (std::optional<Item> item = channel.receive()) {
     if (seams.stopped && seams.stopped()) continue;
     const Clock::time_point waited = Clock::now();
-    auto picture = item->pending->finish();
+    if (!item->pending->drawn()) ++totals.handed_on;
+    Result<Picture, std::string> picture = item->pending->finish();
     item->pending.reset();
     if (!picture) {
       if (seams.say) seams.say(fmt::format("ci: a frame failed on the GPU ({}); drawing it again\n", picture.error()));
-      picture = gpu.redraw(item->image);
-      if (!picture) return unexpected(compositor(std::move(picture.error())));
+      Result<DecodedFrame, std::string> redrawn = gpu.redraw(item->image);
+      if (!redrawn) return unexpected(compositor(std::move(redrawn.error())));
+      picture = Picture(std::move(*redrawn));
     }
     pictures.note_progress();
     totals.gpu += seconds_since(waited);
@@ -149,10 +157,10 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
       continue;
     }
     const Clock::time_point encoding = Clock::now();
-    if (std::optional<DecodedFrame> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
+    if (std::optional<Picture> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
     pictures.encode(*picture, m, plan.frame_duration);
     totals.encode += seconds_since(encoding);
-    gpu.reuse(std::move(*picture));
+    if (auto* drawn = std::get_if<DecodedFrame>(&*picture)) gpu.reuse(std::move(*drawn));
   }
   return totals;
 }
@@ -224,7 +232,7 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
     }
     const Clock::time_point composed = Clock::now();
     composing += std::chrono::duration<double>(composed - compose_began).count();
-    auto pending = gpu.submit(*image);
+    auto pending = gpu.submit(*image, composer.may_hand_on(time));
     if (!pending) {
       outcome = unexpected(compositor(std::move(pending.error())));
       break;
@@ -246,10 +254,11 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   if (plan.trace && seams.say) {
     seams.say(fmt::format(
         "export feed: {} frames in {:.2f} s: compose {:.2f} s, record and submit {:.2f} s, waiting for the read back "
-        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight)\n",
-        frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight));
+        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight, {} handed on)\n",
+        frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight,
+        totals.handed_on));
   }
-  if (std::optional<DecodedFrame> last = held.take(); last && !stopped()) {
+  if (std::optional<Picture> last = held.take(); last && !stopped()) {
     pictures.encode(*last, plan.hold, plan.frame_duration);
   }
   return {};
@@ -263,7 +272,27 @@ namespace {
 class StreamComposer final : public frame_feed::Composer {
  public:
   StreamComposer(const BuiltComposition& composition, Time now, Time end, std::chrono::nanoseconds wait)
-      : composition_(composition), sources_(composition, now, end, wait) {}
+      : composition_(composition),
+        sources_(composition, now, end, wait),
+        look_(composition.scene && composition.scene->look_in_force()) {}
+
+  // Not under a look, and with every clip stacked at the time at its own speed: a plain picture is then the
+  // frame as the engine would draw it.
+  bool may_hand_on(Time time) override {
+    if (look_ || !composition_.scene) return false;
+    const auto& instructions = composition_.instructions;
+    const auto segment = std::find_if(instructions.begin(), instructions.end(), [&](const PlannedInstruction& i) {
+      return i.start <= time && time < i.start + i.duration;
+    });
+    if (segment == instructions.end()) return false;
+    for (const StackNode& node : segment->stack) {
+      for (const LayerRef& layer : node.layers()) {
+        const SceneClip* clip = composition_.scene->clip(layer.clip_id);
+        if (clip == nullptr || clip->clip.speed != 1) return false;
+      }
+    }
+    return true;
+  }
 
   Result<image::Image, RenderError> compose(Time time) override {
     sources_.set_now(time);
@@ -278,16 +307,26 @@ class StreamComposer final : public frame_feed::Composer {
  private:
   const BuiltComposition& composition_;
   StreamSources sources_;
+  bool look_;
 };
 
 class ContextPending final : public frame_feed::PendingPicture {
  public:
   ContextPending(image::Context& context, image::Pending420v pending)
       : context_(context), pending_(std::move(pending)) {}
-  Result<DecodedFrame, std::string> finish() override {
+  // The encoder reads the drawn planes where they are, and once it lets go of them they go back to the context
+  // for a later frame to be read back into.
+  Result<frame_feed::Picture, std::string> finish() override {
     auto picture = context_.finish_420v(std::move(pending_));
     if (!picture) return unexpected(std::move(picture.error().text));
-    return std::move(*picture);
+    image::Context& context = context_;
+    const std::shared_ptr<DecodedFrame> owner(new DecodedFrame(std::move(*picture)), [&context](DecodedFrame* frame) {
+      context.reuse_420v(std::move(*frame));
+      delete frame;
+    });
+    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*owner, owner);
+    if (!in_place) return frame_feed::Picture(*owner);
+    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
   }
 
  private:
@@ -295,11 +334,59 @@ class ContextPending final : public frame_feed::PendingPicture {
   image::Pending420v pending_;
 };
 
+// What plain pictures need to reach the output's size: pooled pictures of that size and their converter, used
+// on the read-back thread alone.
+struct Scaling {
+  std::shared_ptr<encode::PixelPool> pool;
+  av::libav::Scaler scaler;
+};
+
+// A plain picture on its way. Finished on the read-back thread: the picture's own planes when it has the
+// output's size, else the picture scaled into a pooled one of that size.
+class HandedOn final : public frame_feed::PendingPicture {
+ public:
+  HandedOn(image::PlainPicture plain, std::uint32_t width, std::uint32_t height, Scaling& scaling)
+      : plain_(std::move(plain)), width_(width), height_(height), scaling_(scaling) {}
+
+  bool drawn() const override { return false; }
+  Result<frame_feed::Picture, std::string> finish() override {
+    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
+    if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
+    if (plain_.frame->width == width_ && plain_.frame->height == height_) {
+      return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
+    }
+    if (!scaling_.pool) scaling_.pool = encode::make_pool(width_, height_, PixelLayout::video_range_420);
+    av::libav::Frame out = scaling_.pool ? scaling_.pool->frame() : nullptr;
+    if (!out || scaling_.scaler.convert(in_place->frame(), *out, false) != av::libav::Scaler::Outcome::done) {
+      return unexpected(std::string("a decoded picture couldn't be scaled"));
+    }
+    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain_.frame->time));
+  }
+
+ private:
+  image::PlainPicture plain_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+  Scaling& scaling_;
+};
+
+// The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is.
 class ContextGpu final : public frame_feed::Gpu {
  public:
-  ContextGpu(image::Context& context, const Rect& extent) : context_(context), extent_(extent) {}
+  ContextGpu(image::Context& context, const Rect& extent)
+      : context_(context),
+        extent_(extent),
+        width_(static_cast<std::uint32_t>(extent.width)),
+        height_(static_cast<std::uint32_t>(extent.height)) {}
 
-  Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> submit(const image::Image& image) override {
+  Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> submit(const image::Image& image,
+                                                                          bool hand_on) override {
+    if (hand_on) {
+      if (std::optional<image::PlainPicture> plain = image::plain_picture(image, extent_)) {
+        return std::unique_ptr<frame_feed::PendingPicture>(
+            std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
+      }
+    }
     return std::unique_ptr<frame_feed::PendingPicture>(
         std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
   }
@@ -313,12 +400,25 @@ class ContextGpu final : public frame_feed::Gpu {
  private:
   image::Context& context_;
   Rect extent_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+  Scaling scaling_;  // the read-back thread's
 };
 
 class EncoderPictures final : public frame_feed::Pictures {
  public:
   explicit EncoderPictures(VideoEncoder& encoder) : encoder_(encoder) {}
-  void encode(const DecodedFrame& frame, Time time, Time duration) override { encoder_.encode(frame, time, duration); }
+  void encode(const frame_feed::Picture& picture, Time time, Time duration) override {
+    std::visit(
+        [&](const auto& p) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(p)>, DecodedFrame>) {
+            encoder_.encode(p, time, duration);
+          } else {
+            encoder_.encode(*p, time, duration);
+          }
+        },
+        picture);
+  }
   void note_progress() override { encoder_.note_progress(); }
 
  private:

@@ -2,17 +2,21 @@
 // The export's pictures: a render loop composes each frame of the range and submits it for 4:2:0 output without
 // waiting, while a read-back thread finishes earlier frames and hands them to the encoder. A bounded channel
 // between the two limits the frames in flight. The last picture before the hold time becomes the movie's first.
+// A frame that is nothing but one plain decoded picture over the whole output (image/plain_picture.h) may skip
+// the drawing: the picture itself goes on, scaled to the output's size where it differs.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/result.h"
 #include "core/time/time.h"
 #include "media/image/image.h"
 #include "media/io/frames/decoded_frame.h"
+#include "media/io/frames/pixel_buffer.h"
 #include "media/plan/render_error.h"
 
 namespace corvelin::render::frame_feed {
@@ -24,11 +28,17 @@ std::size_t frames_in_flight(const char* value);
 // The frame time of frame `n` when reading starts at `read_from` on a grid of `step`.
 Time frame_time(std::size_t n, Time read_from, Time step);
 
+// A finished picture for the encoder: a frame of planes of its own, or a picture whose planes the encoder reads
+// where they lie (the engine's output for a drawn frame, the decoded picture for a plain one).
+using Picture = std::variant<DecodedFrame, av::platform::SharedPixelBuffer>;
+
 // Composing on the feed thread: the frame at a time, or the failure that ends the export.
 class Composer {
  public:
   virtual ~Composer() = default;
   virtual Result<image::Image, RenderError> compose(Time time) = 0;
+  // Whether the frame at `time` may go on as its plain picture rather than be drawn; none may by default.
+  virtual bool may_hand_on(Time) { return false; }
 };
 
 // A frame submitted for 4:2:0 output, waiting for its picture.
@@ -36,14 +46,17 @@ class PendingPicture {
  public:
   virtual ~PendingPicture() = default;
   // The engine's message on failure.
-  virtual Result<DecodedFrame, std::string> finish() = 0;
+  virtual Result<Picture, std::string> finish() = 0;
+  // False for a plain picture that goes on undrawn.
+  virtual bool drawn() const { return true; }
 };
 
 // The GPU image engine's 4:2:0 output to the composition's output rectangle.
 class Gpu {
  public:
   virtual ~Gpu() = default;
-  virtual Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image& image) = 0;
+  // With `hand_on`, an image that is one plain picture over the output may go on as that picture, undrawn.
+  virtual Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image& image, bool hand_on) = 0;
   // Draws the image again at once, with the engine's own retry.
   virtual Result<DecodedFrame, std::string> redraw(const image::Image& image) = 0;
   // A picture the encoder is done with, whose planes later pictures may be read back into.
@@ -54,7 +67,7 @@ class Gpu {
 class Pictures {
  public:
   virtual ~Pictures() = default;
-  virtual void encode(const DecodedFrame& frame, Time time, Time duration) = 0;
+  virtual void encode(const Picture& picture, Time time, Time duration) = 0;
   virtual void note_progress() = 0;
 };
 

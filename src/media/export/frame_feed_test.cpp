@@ -56,7 +56,7 @@ struct FakeGpu final : Gpu {
     FakeGpu& gpu;
     std::size_t index;
     Pending(FakeGpu& g, std::size_t i) : gpu(g), index(i) {}
-    Result<DecodedFrame, std::string> finish() override {
+    Result<Picture, std::string> finish() override {
       if (gpu.gate && index == 0) {
         gpu.finishing.set_value();
         gpu.gate->wait();
@@ -66,7 +66,7 @@ struct FakeGpu final : Gpu {
       if (gpu.fails.contains(index)) return unexpected(std::string("device lost"));
       DecodedFrame frame;
       frame.time = static_cast<double>(index);
-      return frame;
+      return Picture(std::move(frame));
     }
   };
 
@@ -78,7 +78,7 @@ struct FakeGpu final : Gpu {
   std::size_t submitted = 0;
   std::size_t last_failed = 0;
 
-  Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image&) override {
+  Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image&, bool) override {
     return std::unique_ptr<PendingPicture>(std::make_unique<Pending>(*this, submitted++));
   }
   Result<DecodedFrame, std::string> redraw(const image::Image&) override {
@@ -94,9 +94,9 @@ struct FakePictures final : Pictures {
   std::vector<std::tuple<double, Time, Time>> encoded;  // picture, time, duration
   int progress = 0;
 
-  void encode(const DecodedFrame& frame, Time time, Time duration) override {
+  void encode(const Picture& picture, Time time, Time duration) override {
     const std::lock_guard lock(mutex);
-    encoded.emplace_back(frame.time, time, duration);
+    encoded.emplace_back(std::get<DecodedFrame>(picture).time, time, duration);
   }
   void note_progress() override { ++progress; }
 };
@@ -194,7 +194,7 @@ TEST(FrameFeed, TraceLineOnSuccessOnly) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("export feed: 5 frames in ")) << said[0];
     EXPECT_NE(said[0].find(" s: compose "), std::string::npos);
-    EXPECT_TRUE(said[0].ends_with(" s (5 in flight)\n")) << said[0];
+    EXPECT_TRUE(said[0].ends_with(" s (5 in flight, 0 handed on)\n")) << said[0];
   }
 }
 

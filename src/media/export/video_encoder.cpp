@@ -9,6 +9,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/io/encode/choosers.h"
+#include "media/io/frames/pixel_buffer.h"
 
 namespace corvelin::render {
 
@@ -83,13 +84,28 @@ Result<std::shared_ptr<VideoEncoder>, RenderError> VideoEncoder::create(ExportCo
 }
 
 void VideoEncoder::encode(const DecodedFrame& frame, Time time, Time duration) {
+  hand_in([&] { return session_->encode_frame(frame, time, duration); });
+}
+
+void VideoEncoder::encode(const av::platform::PixelBuffer& picture, Time time, Time duration) {
+  hand_in([&]() -> Result<void, av::EncodeStatus> {
+    auto handed = session_->encode_pixel_buffer(picture, time, duration);
+    // Sessions that read only frames of their own (the ffmpeg child's) refuse the picture before touching it.
+    if (handed || handed.error() != av::kInvalidParameter) return handed;
+    std::optional<DecodedFrame> copy = picture.decoded();
+    if (!copy) return handed;
+    return session_->encode_frame(*copy, time, duration);
+  });
+}
+
+void VideoEncoder::hand_in(const std::function<Result<void, av::EncodeStatus>()>& hand) {
   {
     const std::lock_guard lock(shared_->mutex);
     if (shared_->state.aborted) return;
     ++shared_->state.submitted;
     shared_->state.last_progress = std::chrono::steady_clock::now();
   }
-  auto handed = session_->encode_frame(frame, time, duration);
+  auto handed = hand();
   if (handed) return;
   {
     const std::lock_guard lock(shared_->mutex);

@@ -61,6 +61,9 @@ class VideoEncoder {
 
   // Hands one picture in; ignored after an abort. A refusal is recorded, not returned.
   void encode(const DecodedFrame& frame, Time time, Time duration);
+  // The same for a picture whose planes the session may read where they are; a session that takes no such
+  // pictures is handed a copy of its planes instead.
+  void encode(const av::platform::PixelBuffer& picture, Time time, Time duration);
   // Blocks until a sample is queued or the stream is over; the oldest sample, or none when over.
   std::optional<av::EncodedSample> next_encoded();
   // Blocks like next_encoded and leaves the sample queued: the oldest sample's format.
@@ -86,6 +89,8 @@ class VideoEncoder {
 
   // Waits until a sample is queued or the stream is over; the lock stays held.
   void wait_for_sample(std::unique_lock<std::mutex>& lock) const;
+  // Counts one picture in and hands it to the session through `hand`, recording a refusal.
+  void hand_in(const std::function<Result<void, av::EncodeStatus>()>& hand);
 
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<av::EncoderSession> session_;

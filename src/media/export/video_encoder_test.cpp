@@ -5,8 +5,13 @@
 #include <cmath>
 #include <future>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "core/model/project.h"
 #include "media/export/export_pipeline.h"
+#include "media/io/frames/pixel_buffer.h"
 
 namespace corvelin::render {
 namespace {
@@ -17,7 +22,31 @@ class FakeSession final : public av::EncoderSession {
  public:
   FakeSession(av::OutputCallback output, std::string script) : output_(std::move(output)), script_(std::move(script)) {}
 
-  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time presentation, Time duration) override {
+  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override {
+    copies.push_back(frame);
+    return answer(presentation, duration);
+  }
+  void complete_frames() override { ++completions; }
+  void invalidate() override {}
+  void force_key_frame() override {}
+  std::optional<bool> uses_hardware() override { return false; }
+  std::optional<std::string> encoder_name() override { return "fake"; }
+  // Refused with `buffer_status` unless it is 0.
+  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer& buffer, Time presentation,
+                                                     Time duration) override {
+    if (buffer_status != 0) return unexpected(buffer_status);
+    buffers.push_back(buffer.frame().data[0]);
+    return answer(presentation, duration);
+  }
+
+  std::size_t handed() const { return handed_; }
+  int completions = 0;
+  av::EncodeStatus buffer_status = -12902;
+  std::vector<DecodedFrame> copies;          // the frames handed in
+  std::vector<const std::uint8_t*> buffers;  // the first plane of each picture read in place
+
+ private:
+  Result<void, av::EncodeStatus> answer(Time presentation, Time duration) {
     const std::size_t index = handed_++;
     const char what = index < script_.size() ? script_[index] : 's';
     if (what == 'r') return unexpected(av::EncodeStatus{-12902});
@@ -33,19 +62,7 @@ class FakeSession final : public av::EncoderSession {
     (*output_)(av::EncodedSample(std::move(parts), std::make_shared<av::PortableFormat>()));
     return {};
   }
-  void complete_frames() override { ++completions; }
-  void invalidate() override {}
-  void force_key_frame() override {}
-  std::optional<bool> uses_hardware() override { return false; }
-  std::optional<std::string> encoder_name() override { return "fake"; }
-  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time, Time) override {
-    return unexpected(av::EncodeStatus{-12902});
-  }
 
-  std::size_t handed() const { return handed_; }
-  int completions = 0;
-
- private:
   av::OutputCallback output_;
   std::string script_;
   std::size_t handed_ = 0;
@@ -174,6 +191,38 @@ TEST(VideoEncoder, PipelineCancelAbortsTheRunningEncoder) {
   pipeline.cancel();
   EXPECT_FALSE(made.encoder->next_encoded());
   EXPECT_FALSE(made.encoder->stalled());
+}
+
+// A picture read in place goes to a session that takes such pictures as it is; one that refuses them before
+// reading them (the ffmpeg child's) gets a copy of its planes; any other refusal is the encoder's failure.
+TEST(VideoEncoder, PicturesReadInPlaceOrCopiedForSessionsThatTakeNone) {
+  DecodedFrame frame;
+  frame.width = 4;
+  frame.height = 2;
+  frame.planes = {Plane{std::vector<std::uint8_t>(8, 60), 4}, Plane{std::vector<std::uint8_t>(4, 120), 4}};
+  const auto owner = std::make_shared<const DecodedFrame>(frame);
+  const std::optional<av::platform::PixelBuffer> picture = av::platform::planes_in_place(*owner, owner);
+  ASSERT_TRUE(picture);
+
+  Made taking = make();
+  taking.session->buffer_status = 0;
+  taking.encoder->encode(*picture, Time{0}, Time{1});
+  EXPECT_EQ(taking.session->buffers, std::vector<const std::uint8_t*>{owner->planes[0].data.data()});
+  EXPECT_TRUE(taking.session->copies.empty());
+
+  Made copying = make();
+  copying.encoder->encode(*picture, Time{0}, Time{1});
+  ASSERT_EQ(copying.session->copies.size(), 1u);
+  EXPECT_EQ(copying.session->copies[0].planes, frame.planes);
+  EXPECT_FALSE(copying.encoder->error());
+  copying.encoder->finish();
+  EXPECT_TRUE(copying.encoder->next_encoded());
+
+  Made stopped = make();
+  stopped.session->buffer_status = -12915;
+  stopped.encoder->encode(*picture, Time{0}, Time{1});
+  EXPECT_TRUE(stopped.session->copies.empty());
+  EXPECT_EQ(stopped.encoder->error()->text(), "Export failed: the encoder refused a frame (-12915)");
 }
 
 TEST(VideoEncoder, ProgressClock) {

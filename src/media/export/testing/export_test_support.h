@@ -16,6 +16,20 @@ class AnsweringSession final : public av::EncoderSession {
   AnsweringSession(av::OutputCallback output, Answer answer) : output_(std::move(output)), answer_(answer) {}
 
   Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time presentation, Time duration) override {
+    return answer(presentation, duration);
+  }
+  void complete_frames() override {}
+  void invalidate() override {}
+  void force_key_frame() override {}
+  std::optional<bool> uses_hardware() override { return false; }
+  std::optional<std::string> encoder_name() override { return "answering"; }
+  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time presentation,
+                                                     Time duration) override {
+    return answer(presentation, duration);
+  }
+
+ private:
+  Result<void, av::EncodeStatus> answer(Time presentation, Time duration) {
     if (answer_ == Answer::drop) (*output_)(av::NoPicture{});
     if (answer_ == Answer::sample) {
       av::SampleParts parts{{1}, presentation, presentation, duration, true};
@@ -23,16 +37,7 @@ class AnsweringSession final : public av::EncoderSession {
     }
     return {};
   }
-  void complete_frames() override {}
-  void invalidate() override {}
-  void force_key_frame() override {}
-  std::optional<bool> uses_hardware() override { return false; }
-  std::optional<std::string> encoder_name() override { return "answering"; }
-  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time, Time) override {
-    return unexpected(av::EncodeStatus{-12902});
-  }
 
- private:
   av::OutputCallback output_;
   Answer answer_;
 };

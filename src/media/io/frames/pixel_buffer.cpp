@@ -1,6 +1,9 @@
 #include "media/io/frames/pixel_buffer.h"
 
+#include <limits>
+
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -57,7 +60,81 @@ std::uint8_t transfer_tag(AVColorTransferCharacteristic transfer) {
   }
 }
 
+// The libavutil values the tags above stand for, each the first of the values that read as it.
+AVColorSpace space_of(std::uint8_t tag) {
+  switch (tag) {
+    case 0: return AVCOL_SPC_BT709;
+    case 1: return AVCOL_SPC_BT470BG;
+    case 2: return AVCOL_SPC_BT2020_NCL;
+    default: return AVCOL_SPC_UNSPECIFIED;
+  }
+}
+
+AVColorPrimaries primaries_of(std::uint8_t tag) {
+  switch (tag) {
+    case 0: return AVCOL_PRI_BT709;
+    case 1: return AVCOL_PRI_SMPTE432;
+    case 2: return AVCOL_PRI_BT2020;
+    case 3: return AVCOL_PRI_JEDEC_P22;
+    default: return AVCOL_PRI_UNSPECIFIED;
+  }
+}
+
+AVColorTransferCharacteristic transfer_of(std::uint8_t tag) {
+  switch (tag) {
+    case 0: return AVCOL_TRC_BT709;
+    case 1: return AVCOL_TRC_IEC61966_2_1;
+    case 2: return AVCOL_TRC_LINEAR;
+    case 3: return AVCOL_TRC_SMPTE2084;
+    case 4: return AVCOL_TRC_ARIB_STD_B67;
+    default: return AVCOL_TRC_UNSPECIFIED;
+  }
+}
+
+void release_owner(void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); }
+
 }  // namespace
+
+std::optional<PixelBuffer> planes_in_place(const DecodedFrame& frame, std::shared_ptr<const void> owner) {
+  constexpr std::uint32_t kLargest = std::numeric_limits<int>::max() / 8;
+  if (frame.width == 0 || frame.height == 0 || frame.width > kLargest || frame.height > kLargest) return std::nullopt;
+  const bool bgra = frame.layout == PixelLayout::bgra;
+  const std::size_t plane_count = bgra ? 1 : 2;
+  // Rows and bytes of each plane: the chroma plane of 4:2:0 has half the rows and pairs, rounded up.
+  const std::size_t rows[2] = {frame.height, (std::size_t{frame.height} + 1) / 2};
+  const std::size_t row_bytes[2] = {bgra ? 4 * std::size_t{frame.width} : frame.width,
+                                    2 * ((std::size_t{frame.width} + 1) / 2)};
+  if (frame.planes.size() < plane_count) return std::nullopt;
+  for (std::size_t i = 0; i < plane_count; ++i) {
+    const Plane& plane = frame.planes[i];
+    if (plane.bytes_per_row < row_bytes[i] || plane.bytes_per_row > std::size_t{std::numeric_limits<int>::max()} ||
+        plane.data.size() < (rows[i] - 1) * plane.bytes_per_row + row_bytes[i])
+      return std::nullopt;
+  }
+  libav::Frame out = libav::make_frame();
+  if (!out) return std::nullopt;
+  out->format = bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
+  out->width = static_cast<int>(frame.width);
+  out->height = static_cast<int>(frame.height);
+  if (!bgra) out->color_range = frame.layout == PixelLayout::full_range_420 ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  out->colorspace = space_of(frame.matrix);
+  out->color_primaries = primaries_of(frame.primaries);
+  out->color_trc = transfer_of(frame.transfer);
+  for (std::size_t i = 0; i < plane_count; ++i) {
+    const Plane& plane = frame.planes[i];
+    auto* held = new std::shared_ptr<const void>(owner);
+    // The buffer is marked read-only, so nothing writes through the pointer made mutable here.
+    auto* data = const_cast<std::uint8_t*>(plane.data.data());
+    out->buf[i] = av_buffer_create(data, plane.data.size(), release_owner, held, AV_BUFFER_FLAG_READONLY);
+    if (out->buf[i] == nullptr) {
+      delete held;
+      return std::nullopt;
+    }
+    out->data[i] = data;
+    out->linesize[i] = static_cast<int>(plane.bytes_per_row);
+  }
+  return PixelBuffer(std::move(out), frame.time);
+}
 
 std::optional<DecodedFrame> unfilled_frame(const AVFrame& f, double seconds) {
   const std::optional<PixelLayout> layout = layout_of(f);

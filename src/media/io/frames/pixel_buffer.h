@@ -34,4 +34,9 @@ std::optional<DecodedFrame> unfilled_frame(const AVFrame& frame, double seconds)
 // Held by sessions, samples and callers at once; the frame goes with the last holder.
 using SharedPixelBuffer = std::shared_ptr<const PixelBuffer>;
 
+// A picture that reads `frame`'s planes where they are, with no copy, tagged as decoded() reads the tags back:
+// `owner` is held by the picture's buffers, so the planes it keeps alive outlast every reference to them. The
+// buffers are read-only. Nothing for a frame whose planes don't hold its rows, or whose size no frame takes.
+std::optional<PixelBuffer> planes_in_place(const DecodedFrame& frame, std::shared_ptr<const void> owner);
+
 }  // namespace corvelin::av::platform

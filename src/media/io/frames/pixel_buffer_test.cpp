@@ -84,3 +84,67 @@ TEST(PixelBufferDecoded, RefusesOtherFormats) {
 
 }  // namespace
 }  // namespace corvelin::av::platform
+
+namespace corvelin::av::platform {
+namespace {
+
+// A frame of every layout, its planes padded and numbered by plane and row.
+DecodedFrame numbered(PixelLayout layout, std::uint32_t width, std::uint32_t height) {
+  DecodedFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.layout = layout;
+  frame.matrix = 0;
+  frame.primaries = 3;
+  frame.transfer = 4;
+  frame.time = 2.25;
+  const std::size_t plane_count = layout == PixelLayout::bgra ? 1 : 2;
+  for (std::size_t p = 0; p < plane_count; ++p) {
+    const std::size_t rows = p == 0 ? height : (height + 1) / 2;
+    const std::size_t row = layout == PixelLayout::bgra ? 4 * width : p == 0 ? width : 2 * ((width + 1) / 2);
+    Plane plane{std::vector<std::uint8_t>((row + 3) * rows), row + 3};
+    for (std::size_t y = 0; y < rows; ++y)
+      std::fill_n(plane.data.begin() + static_cast<std::ptrdiff_t>(y * plane.bytes_per_row), plane.bytes_per_row,
+                  std::uint8_t(p * 100 + y));
+    frame.planes.push_back(std::move(plane));
+  }
+  return frame;
+}
+
+TEST(PixelBufferInPlace, ReadsThePlanesWhereTheyAreAndHoldsTheirOwner) {
+  for (const PixelLayout layout : {PixelLayout::video_range_420, PixelLayout::full_range_420, PixelLayout::bgra}) {
+    auto owner = std::make_shared<const DecodedFrame>(numbered(layout, 7, 5));
+    std::optional<PixelBuffer> picture = planes_in_place(*owner, owner);
+    ASSERT_TRUE(picture);
+    const AVFrame& f = picture->frame();
+    EXPECT_EQ(f.data[0], owner->planes[0].data.data());
+    EXPECT_EQ(f.linesize[0], 7 * (layout == PixelLayout::bgra ? 4 : 1) + 3);
+    // Read back, the picture is the frame it reads: planes, tags and time.
+    EXPECT_EQ(picture->decoded(), *owner);
+
+    // The buffers hold the owner: it outlives the last frame that refers to them, not the picture.
+    const std::weak_ptr<const DecodedFrame> watched = owner;
+    libav::Frame reference = libav::make_frame();
+    ASSERT_GE(av_frame_ref(reference.get(), &f), 0);
+    owner.reset();
+    picture.reset();
+    EXPECT_FALSE(watched.expired());
+    reference.reset();
+    EXPECT_TRUE(watched.expired());
+  }
+}
+
+TEST(PixelBufferInPlace, RefusesPlanesShorterThanTheirRows) {
+  DecodedFrame frame = numbered(PixelLayout::video_range_420, 8, 4);
+  frame.planes[1].data.resize(frame.planes[1].data.size() - 4);
+  EXPECT_FALSE(planes_in_place(frame, nullptr));
+  frame = numbered(PixelLayout::video_range_420, 8, 4);
+  frame.planes[0].bytes_per_row = 6;
+  EXPECT_FALSE(planes_in_place(frame, nullptr));
+  frame.planes.pop_back();
+  EXPECT_FALSE(planes_in_place(frame, nullptr));
+  EXPECT_FALSE(planes_in_place(DecodedFrame{}, nullptr));
+}
+
+}  // namespace
+}  // namespace corvelin::av::platform

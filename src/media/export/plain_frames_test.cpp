@@ -1,0 +1,284 @@
+// Frames that are one plain decoded picture go to the encoder as that picture, undrawn; every other frame is
+// drawn. The sources are made by the ffmpeg command; the encoder is a session that keeps a copy of each picture,
+// and the export's trace line counts the pictures that went on undrawn.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/colour/rgba.h"
+#include "core/files/project_folder.h"
+#include "core/look/project_look.h"
+#include "core/model/testing/test_timeline.h"
+#include "media/composition/frame_renderer.h"
+#include "media/composition/render_context.h"
+#include "media/export/export_pipeline.h"
+#include "media/export/video_encoder.h"
+#include "media/image/context.h"
+#include "media/image/render_error.h"
+#include "media/io/ffmpeg/locate.h"
+#include "media/io/frames/pixel_buffer.h"
+
+namespace corvelin::render {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_timeline;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+constexpr double kSeconds = 0.5;
+
+struct Kept {
+  Time time;
+  DecodedFrame frame;
+};
+
+struct KeptFrames {
+  std::mutex mutex;
+  std::vector<Kept> frames;
+};
+
+// Keeps a copy of every picture and answers it with a sample.
+class KeepingSession final : public av::EncoderSession {
+ public:
+  KeepingSession(av::OutputCallback output, std::shared_ptr<KeptFrames> kept)
+      : output_(std::move(output)), kept_(std::move(kept)) {}
+
+  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override {
+    return keep(frame, presentation, duration);
+  }
+  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer& buffer, Time presentation,
+                                                     Time duration) override {
+    std::optional<DecodedFrame> frame = buffer.decoded();
+    if (!frame) return unexpected(av::kInvalidParameter);
+    return keep(*frame, presentation, duration);
+  }
+  void complete_frames() override {}
+  void invalidate() override {}
+  void force_key_frame() override {}
+  std::optional<bool> uses_hardware() override { return false; }
+  std::optional<std::string> encoder_name() override { return "keeping"; }
+
+ private:
+  Result<void, av::EncodeStatus> keep(const DecodedFrame& frame, Time presentation, Time duration) {
+    {
+      const std::lock_guard lock(kept_->mutex);
+      kept_->frames.push_back(Kept{presentation, frame});
+    }
+    av::SampleParts parts{{1}, presentation, presentation, duration, true};
+    (*output_)(av::EncodedSample(std::move(parts), std::make_shared<av::PortableFormat>()));
+    return {};
+  }
+
+  av::OutputCallback output_;
+  std::shared_ptr<KeptFrames> kept_;
+};
+
+// The mean and the largest difference between two pictures' bytes, plane by plane over their rows.
+struct Difference {
+  double mean = 0;
+  int largest = 0;
+};
+
+Difference difference(const Plane& a, const Plane& b, std::size_t rows, std::size_t row_bytes) {
+  Difference d;
+  double sum = 0;
+  for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t x = 0; x < row_bytes; ++x) {
+      const int step = std::abs(int{a.data[y * a.bytes_per_row + x]} - int{b.data[y * b.bytes_per_row + x]});
+      sum += step;
+      d.largest = std::max(d.largest, step);
+    }
+  }
+  d.mean = sum / static_cast<double>(rows * row_bytes);
+  return d;
+}
+
+class PlainFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& found = av::ffmpeg::ffmpeg();
+    if (!found) {
+      if (std::getenv("CI") != nullptr) FAIL() << "no ffmpeg";
+      GTEST_SKIP() << "no ffmpeg";
+    }
+    const av::ffmpeg::FFmpeg tool{*found};
+    fs::create_directories(dir_);
+    // A camera's kind of picture, smooth with some detail and moving, at the canvas's size, smaller and larger.
+    for (const auto& [name, size] : {std::pair{"same.mp4", "160x90"}, std::pair{"small.mp4", "96x54"},
+                                     std::pair{"large.mp4", "320x180"}, std::pair{"under.mp4", "160x90"}}) {
+      const std::string picture = std::string(name) == "under.mp4" ? "testsrc2" : "mandelbrot";
+      ASSERT_TRUE(av::ffmpeg::run(
+          tool, {"-y", "-v", "error", "-f", "lavfi", "-i", picture + "=s=" + size + ":r=30", "-t", "1", "-c:v",
+                 "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static MediaItem item(std::string id, std::string file, double width, double height) {
+    MediaItem m = MediaItem::with_id(std::move(id), std::move(file), MediaKind::video, MediaRole::camera);
+    m.hasVideo = true;
+    m.duration = sec(1);
+    m.width = static_cast<std::int64_t>(width);
+    m.height = static_cast<std::int64_t>(height);
+    return m;
+  }
+
+  Project project(std::vector<Track> tracks) const {
+    Project p = timeline(std::move(tracks));
+    p.media = {item("same", "same.mp4", 160, 90), item("small", "small.mp4", 96, 54),
+               item("large", "large.mp4", 320, 180), item("under", "under.mp4", 160, 90)};
+    p.settings.width = kWidth;
+    p.settings.height = kHeight;
+    return p;
+  }
+
+  RenderContext context(const Project& p) const {
+    RenderContext made =
+        RenderContext::create(p, project_folder::ProjectFolder::create(dir_), nullptr, false, std::nullopt);
+    // Decoded at their own sizes, as the export decodes them.
+    made.assembler.fit_decode_sizes = false;
+    return made;
+  }
+
+  struct Exported {
+    std::vector<Kept> frames;  // every picture the export handed its encoder, in order
+    int handed_on = -1;        // of them the plain pictures that went on undrawn; -1 without a trace line
+  };
+
+  Exported exported(const Project& p) {
+    auto kept = std::make_shared<KeptFrames>();
+    ExportPreset preset = ExportPreset::delivery();
+    preset.frame_height = kHeight;
+    auto pipeline = std::make_shared<ExportPipeline>(context(p), dir_ / "out.mp4", preset, nullptr, false);
+    pipeline->encoders = [kept](ExportCodec codec, std::uint64_t rate, std::int64_t n, std::int64_t d, double w,
+                                double h) {
+      return VideoEncoder::create(codec, rate, n, d, w, h, [kept](const av::EncoderSettings&, av::OutputCallback out) {
+        return Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(
+            std::make_unique<KeepingSession>(std::move(out), kept));
+      });
+    };
+    ::setenv("CORVELIN_EXPORT_TRACE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    const auto result = pipeline->run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("CORVELIN_EXPORT_TRACE");
+    EXPECT_TRUE(result) << result.error().text();
+    Exported out{std::move(kept->frames), -1};
+    std::smatch count;
+    if (std::regex_search(said, count, std::regex(R"(, ([0-9]+) handed on\))"))) out.handed_on = std::stoi(count[1]);
+    return out;
+  }
+
+  fs::path dir_ = fs::temp_directory_path() / ("corvelin-plain-frames-" + std::to_string(::getpid()));
+};
+
+Clip media(std::string id, std::string media_id) { return media_clip(std::move(id), 0, kSeconds, std::move(media_id)); }
+
+// Each layout a plain picture makes: every frame goes on undrawn, and each is the full pipeline's drawing of it
+// (the frame renderer's picture through the engine's own 4:2:0 output) within the export's golden tolerance of
+// three levels on average, plane by plane.
+TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
+  const struct {
+    const char* name;
+    std::vector<Track> tracks;
+  } layouts[] = {
+      {"a clip of the canvas's size", {video("v1", "Camera", RippleMode::cut, {media("c", "same")})}},
+      {"a smaller clip filling the canvas", {video("v1", "Camera", RippleMode::cut, {media("c", "small")})}},
+      {"a larger clip filling the canvas", {video("v1", "Camera", RippleMode::cut, {media("c", "large")})}},
+      {"a clip over another it hides",
+       {video("v1", "Screen", RippleMode::cut, {media("s", "under")}),
+        video("v2", "Camera", RippleMode::cut, {media("c", "small")})}},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const Project p = project(layout.tracks);
+    const Exported out = exported(p);
+    ASSERT_EQ(out.frames.size(), 15u);
+    EXPECT_EQ(out.handed_on, 15);
+    const FrameRenderer renderer(context(p));
+    for (const Kept& kept : out.frames) {
+      ASSERT_EQ(kept.frame.width, std::uint32_t{kWidth});
+      ASSERT_EQ(kept.frame.height, std::uint32_t{kHeight});
+      auto recipe = renderer.image_recipe(kept.time, std::nullopt);
+      ASSERT_TRUE(recipe) << recipe.error().text();
+      auto drawn = image::Context::shared().try_render_420v(recipe->image, Rect{0, 0, kWidth, kHeight});
+      ASSERT_TRUE(drawn);
+      const Difference luma = difference(kept.frame.planes[0], drawn->planes[0], kHeight, kWidth);
+      const Difference chroma = difference(kept.frame.planes[1], drawn->planes[1], kHeight / 2, kWidth);
+      EXPECT_LE(luma.mean, 3.0) << kept.time.seconds();
+      EXPECT_LE(chroma.mean, 3.0) << kept.time.seconds();
+    }
+  }
+}
+
+// Wherever anything but the plain picture shows, or its timing is not its own, every frame is drawn.
+TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
+  const auto with = [](auto change) {
+    Clip clip = media("c", "same");
+    VideoProperties video = clip.video.value_or(VideoProperties{});
+    change(clip, video);
+    clip.video = video;
+    return clip;
+  };
+  Effect brighter;
+  brighter.id = "fx";
+  brighter.type = "colorAdjust";
+  brighter.params["exposure"] = ParamValue::number(0.5);
+  ProjectLook look;
+  look.canvas = CanvasStyle{};
+  look.camera = LayoutBubble::defaults();
+  const struct {
+    const char* name;
+    std::vector<Track> tracks;
+    std::optional<ProjectLook> look;
+  } cases[] = {
+      {"an effect",
+       {video("v1", "Camera", RippleMode::cut, {with([&](Clip&, VideoProperties& v) { v.effects = {brighter}; })})},
+       std::nullopt},
+      {"a look", {video("v1", "Camera", RippleMode::cut, {media("c", "same")})}, look},
+      {"a title over it",
+       {video("v1", "Camera", RippleMode::cut, {media("c", "same")}),
+        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
+       std::nullopt},
+      {"a crop",
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.crop.left = 0.1; })})},
+       std::nullopt},
+      {"a zoom",
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.transform.scale = 1.2; })})},
+       std::nullopt},
+      {"a move",
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) {
+                v.transform.position = Point{0.45, 0.5};
+              })})},
+       std::nullopt},
+      {"half opacity",
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.opacity = 0.5; })})},
+       std::nullopt},
+      {"twice the speed",
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip& c, VideoProperties&) { c.speed = 2; })})},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p = project(c.tracks);
+    if (c.look) p.look = *c.look;
+    const Exported out = exported(p);
+    EXPECT_EQ(out.frames.size(), 15u);
+    EXPECT_EQ(out.handed_on, 0);
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::render
