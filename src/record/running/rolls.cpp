@@ -124,9 +124,11 @@ void Engine::publish_boundary(Time boundary, std::optional<std::size_t> lead) {
 
 bool Engine::held_back(const Movie& movie) const {
   const bool pictures = !movie.has_picture || movie.queue->holds_back(ItemKind::picture);
-  // A source that delivers only while there is something to hear may never deliver again before the release.
+  // A source that delivers only while there is something to hear may never deliver again before the release:
+  // its sound is held back once the writer thread has taken what it queued before the press.
   const bool gaps = movie.sound_source && movie.sound_source->gaps();
-  const bool sound = !movie.has_sound || gaps || movie.queue->holds_back(ItemKind::sound);
+  const bool sound = !movie.has_sound || movie.queue->holds_back(ItemKind::sound) ||
+                     (gaps && !movie.queue->holds_sound());
   return (movie.has_picture || (movie.has_sound && !gaps)) && pictures && sound;
 }
 
