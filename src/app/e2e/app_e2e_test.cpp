@@ -93,7 +93,8 @@
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
 //                                video stream, mic: the camera movie's sound stream), each lasting the
-//                                seconds within half a second over all its segments, as ffprobe reads them
+//                                seconds within half a second over all the segments its manifests list, as
+//                                ffprobe reads them
 //   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
 //                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
 //                                newest package's screen movie at that time shows nothing but that colour:
@@ -640,17 +641,27 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   if (!package) return fmt::format("no package in {}", library.string());
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return ffmpeg.error();
-  // Seconds of each (folder, kind of stream) over the movies found.
+  // Seconds of each (folder, kind of stream) over the segments the recordings' manifests list: a segment that
+  // was dropped leaves its files on the disk, unlisted, and is no part of the take.
   std::map<std::pair<std::string, std::string>, double> lengths;
   std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(*package / "recordings", ignored)) {
-    if (!entry.is_regular_file(ignored) || entry.path().extension() != ".mov") continue;
-    const std::string folder = entry.path().parent_path().filename().string();
-    auto streams = av::ffmpeg::probe_streams(*ffmpeg, entry.path());
-    if (!streams) return fmt::format("ffprobe read nothing of {}: {}", entry.path().string(), streams.error().text());
-    for (const Json& stream : *streams) {
-      const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
-      lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+  for (const auto& recording : fs::directory_iterator(*package / "recordings", ignored)) {
+    const auto text = read_whole_file(recording.path() / "manifest.json");
+    if (!text) continue;
+    auto manifest = format::RecordingManifestCodec::decode(*text);
+    if (!manifest) return fmt::format("the manifest of {} doesn't read: {}", recording.path().string(),
+                                      manifest.error().message);
+    for (const format::RecordingSegment& segment : manifest->segments) {
+      for (const auto& [source, file] : segment.files) {
+        const fs::path movie = recording.path() / file;
+        const std::string folder = movie.parent_path().filename().string();
+        auto streams = av::ffmpeg::probe_streams(*ffmpeg, movie);
+        if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie.string(), streams.error().text());
+        for (const Json& stream : *streams) {
+          const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
+          lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+        }
+      }
     }
   }
   // The script stops the take after its waits, and a loaded machine carries out the Stop click late, so a
