@@ -1006,19 +1006,25 @@ std::string compare_with_render(const fs::path& folder, const fs::path& twin, co
       asked.picture, asked.seconds, kRenderTolerance, off.mean(), 100 * off.far_share, stem, stem);
 }
 
+// The exported file's frame at the time, as ffmpeg decodes it at the file's size.
+Result<ui::Bitmap, std::string> exported_frame(const fs::path& exports, const ExportedFrame& asked) {
+  const fs::path file = exports / asked.name;
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
+  if (!streams)
+    return unexpected(fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text()));
+  const auto [width, height] = picture_size(*streams);
+  if (width <= 0 || height <= 0) return unexpected(fmt::format("\"{}\" has no picture", asked.name));
+  return decoded_frame(file, asked.seconds, int(width), int(height));
+}
+
 // Empty when the exported file's frame at the time, as ffmpeg decodes it, is the renderer's image of the
 // project in `twin` at its size within the movies' tolerance; else how far off it is.
 std::string compare_export_with_render(const fs::path& exports, const fs::path& twin, const ExportedFrame& asked) {
-  const fs::path file = exports / asked.name;
-  auto ffmpeg = located_ffmpeg();
-  if (!ffmpeg) return ffmpeg.error();
-  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
-  if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  const auto [width, height] = picture_size(*streams);
-  if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
-  auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
+  auto decoded = exported_frame(exports, asked);
   if (!decoded) return decoded.error();
-  auto rendered = rendered_frame(twin, asked.seconds, int(width), int(height));
+  auto rendered = rendered_frame(twin, asked.seconds, decoded->width, decoded->height);
   if (!rendered) return rendered.error();
   const Difference off = difference_outside(*decoded, *rendered, Area{});
   if (off.mean() <= kMovieTolerance) return {};
@@ -1064,23 +1070,16 @@ Result<std::pair<web::Prepared, double>, std::string> graphic_page(const fs::pat
 std::string compare_export_with_shell(const fs::path& exports, const fs::path& twin, const fs::path& run,
                                       const ExportedFrame& asked) {
   constexpr double kLeastPsnr = 30;
-  const fs::path file = exports / asked.name;
-  auto ffmpeg = located_ffmpeg();
-  if (!ffmpeg) return ffmpeg.error();
-  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
-  if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  const auto [width, height] = picture_size(*streams);
-  if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
-  auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
+  auto decoded = exported_frame(exports, asked);
   if (!decoded) return decoded.error();
   auto page = graphic_page(twin, run / "shell-page");
   if (!page) return page.error();
-  auto shot = graphics_cache::testing::shell_screenshot(page->first, asked.seconds - page->second, int(width),
-                                                         int(height));
+  auto shot = graphics_cache::testing::shell_screenshot(page->first, asked.seconds - page->second, decoded->width,
+                                                         decoded->height);
   if (!shot) return shot.error();
   std::string exported;
   exported.reserve(shot->size());
-  ui::Bitmap shell(static_cast<int>(width), static_cast<int>(height));
+  ui::Bitmap shell(decoded->width, decoded->height);
   for (std::size_t i = 0; i < decoded->pixels.size(); ++i) {
     const std::uint32_t p = decoded->pixels[i];
     exported += {char(p >> 16 & 0xFFu), char(p >> 8 & 0xFFu), char(p & 0xFFu)};
