@@ -3,8 +3,9 @@
 // "pip": the screen full frame, the camera as the look's bubble in the lower right corner (rounded corners, a drop
 // shadow) and word-timed captions along the bottom.
 //
-// The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to a session with the
-// same settings; it keeps at most 60 distinct frames in memory and hands them round until the length is reached.
+// The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to one session with the
+// same settings (one x264, where the export on a machine of eight cores or more splits its H.264 between two); it
+// keeps at most 60 distinct frames in memory and hands them round until the length is reached.
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
@@ -74,6 +75,7 @@
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
 #include "media/image/render_error.h"
+#include "media/io/encode/choosers.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/render/geometry/look_geometry.h"
 
@@ -338,7 +340,8 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
   for (auto _ : state) {
-    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
+    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight,
+                                             av::encoder_session);
     if (!made) return state.SkipWithError(made.error().text().c_str());
     const std::shared_ptr<render::VideoEncoder> encoder = *made;
     std::thread drain([&] {

@@ -31,7 +31,9 @@ std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigne
     return std::nullopt;
   SegmentPlan plan;
   plan.sessions = 2;
-  plan.threads = static_cast<int>((cores + 1) / 2);
+  // x264 gains nothing from an eighth thread at 1080p once another x264 shares the machine, and each thread holds
+  // about 20 MB of pictures.
+  plan.threads = static_cast<int>(cores / 2);
   plan.run = static_cast<std::uint64_t>(interval);
   // While the caller fills one session's run the other works through what waits for it: up to the share of a run
   // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have.

@@ -313,7 +313,7 @@ TEST(SegmentedSession, ThePlanSplitsOnlyWhereItPays) {
   };
   const Case cases[] = {
       // 128 MB holds 21 pictures a session at 1080p, fewer than the half run.
-      {"1080p30 on 15 cores", settings(VideoCodec::h264, 1920, 1080, 60), 15, SegmentPlan{2, 8, 60, 21}},
+      {"1080p30 on 15 cores", settings(VideoCodec::h264, 1920, 1080, 60), 15, SegmentPlan{2, 7, 60, 21}},
       {"1080p30 on 8 cores", settings(VideoCodec::h264, 1920, 1080, 60), 8, SegmentPlan{2, 4, 60, 21}},
       {"720p30: half a run waits", settings(VideoCodec::h264, 1280, 720, 60), 16, SegmentPlan{2, 8, 60, 30}},
       {"short runs wait as one session does", settings(VideoCodec::h264, 640, 360, 6), 12, SegmentPlan{2, 6, 6, 4}},
