@@ -445,8 +445,10 @@ TEST_F(SegmentedX264, TheJoinedMoviePlaysLikeOneSessionsMovie) {
   EXPECT_EQ((*segmented)->encoder_name(), "libx264");
   std::vector<EncodedSample> joined = encode(**segmented, *outputs);
   ASSERT_EQ(joined.size(), std::size_t{kFrames});
-  // In decode order each run is its IDR picture and the rest of its pictures.
+  // In decode order each run is its IDR picture and the rest of its pictures; B-frames make some wait.
+  bool reordered = false;
   for (std::size_t i = 0; i < joined.size(); ++i) {
+    reordered = reordered || joined[i].decode_time() < joined[i].presentation_time();
     EXPECT_EQ(joined[i].is_key(), i % kRun == 0) << i;
     if (joined[i].is_key()) {
       EXPECT_EQ(joined[i].presentation_time(), frame_at(static_cast<std::int64_t>(i))) << i;
@@ -456,6 +458,7 @@ TEST_F(SegmentedX264, TheJoinedMoviePlaysLikeOneSessionsMovie) {
     }
     EXPECT_LE(joined[i].decode_time(), joined[i].presentation_time()) << i;
   }
+  EXPECT_TRUE(reordered);
   const fs::path joined_movie = scratch.root() / "joined.mp4";
   write(joined_movie, std::move(joined));
 
