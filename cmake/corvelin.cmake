@@ -166,20 +166,31 @@ endfunction()
 # Jobs at once from the machine's cores and memory: a unity batch or a large link can take well over a gigabyte,
 # so on a small machine the memory, not the cores, sets how many run together. Ninja pools cap compiles and links
 # whatever -j says; CORVELIN_COMPILE_JOBS and CORVELIN_LINK_JOBS override the computed figures.
-set(CORVELIN_COMPILE_MEMORY_MB 1536 CACHE STRING "Memory to allow each compile when sizing the compile pool (MiB)")
-set(CORVELIN_LINK_MEMORY_MB 2048 CACHE STRING "Memory to allow each link when sizing the link pool (MiB)")
+#
+# The allowances of a compile and of a link are their preset's own (CMakePresets.json): the largest its build was
+# measured to take (scripts/build-cost.sh prints them beside the allowances), with a margin of about a fifth. The
+# application's unity batches peak near 1.9 GB at -O1 and -O2 alike, its tests' at 2.3 GB at -O0, the same batches
+# with full debug info at 2.7 GB; without a preset the allowances are the largest measured. The pools share the
+# machine: the compiles leave room for one link beside them and the links for one compile, and both leave
+# CORVELIN_RESERVED_MEMORY_MB to the system and the rest of the machine's work, so that the compiles a pool allows
+# fit in the memory even when every one of them is as large as the largest measured.
+set(CORVELIN_COMPILE_MEMORY_MB 3328 CACHE STRING "Memory to allow each compile when sizing the compile pool (MiB)")
+set(CORVELIN_LINK_MEMORY_MB 2560 CACHE STRING "Memory to allow each link when sizing the link pool (MiB)")
+set(CORVELIN_RESERVED_MEMORY_MB 2048 CACHE STRING
+    "Memory the pools leave to the system and the rest of the machine's work (MiB)")
 set(CORVELIN_COMPILE_JOBS "" CACHE STRING "Compiles at once (empty: from cores and memory)")
 set(CORVELIN_LINK_JOBS "" CACHE STRING "Links at once (empty: from cores and memory)")
-function(_corvelin_pool_size out override per_job_mb)
+cmake_host_system_information(RESULT corvelin_cores QUERY NUMBER_OF_LOGICAL_CORES)
+cmake_host_system_information(RESULT corvelin_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+# How many jobs of `per_job_mb` fit beside one job of `beside_mb`, at least one and never more than the cores.
+function(_corvelin_pool_size out override per_job_mb beside_mb)
   if(override)
     set(${out} ${override} PARENT_SCOPE)
     return()
   endif()
-  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-  cmake_host_system_information(RESULT memory QUERY TOTAL_PHYSICAL_MEMORY)
-  math(EXPR jobs "${memory} / ${per_job_mb}")
-  if(jobs GREATER cores)
-    set(jobs ${cores})
+  math(EXPR jobs "(${corvelin_memory_mb} - ${CORVELIN_RESERVED_MEMORY_MB} - ${beside_mb}) / ${per_job_mb}")
+  if(jobs GREATER corvelin_cores)
+    set(jobs ${corvelin_cores})
   endif()
   if(jobs LESS 1)
     set(jobs 1)
@@ -187,17 +198,29 @@ function(_corvelin_pool_size out override per_job_mb)
   set(${out} ${jobs} PARENT_SCOPE)
 endfunction()
 if(CMAKE_GENERATOR MATCHES "Ninja")
-  _corvelin_pool_size(compile_jobs "${CORVELIN_COMPILE_JOBS}" ${CORVELIN_COMPILE_MEMORY_MB})
-  _corvelin_pool_size(link_jobs "${CORVELIN_LINK_JOBS}" ${CORVELIN_LINK_MEMORY_MB})
+  _corvelin_pool_size(compile_jobs "${CORVELIN_COMPILE_JOBS}" ${CORVELIN_COMPILE_MEMORY_MB} ${CORVELIN_LINK_MEMORY_MB})
+  _corvelin_pool_size(link_jobs "${CORVELIN_LINK_JOBS}" ${CORVELIN_LINK_MEMORY_MB} ${CORVELIN_COMPILE_MEMORY_MB})
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS corvelin_compile=${compile_jobs} corvelin_link=${link_jobs})
   set(CMAKE_JOB_POOL_COMPILE corvelin_compile)
   set(CMAKE_JOB_POOL_LINK corvelin_link)
-  message(STATUS "Corvelin: at most ${compile_jobs} compiles and ${link_jobs} links at once")
+  set(compile_from "${CORVELIN_COMPILE_MEMORY_MB} MiB each")
+  if(CORVELIN_COMPILE_JOBS)
+    set(compile_from "as CORVELIN_COMPILE_JOBS says")
+  endif()
+  set(link_from "${CORVELIN_LINK_MEMORY_MB} MiB each")
+  if(CORVELIN_LINK_JOBS)
+    set(link_from "as CORVELIN_LINK_JOBS says")
+  endif()
+  message(STATUS "Corvelin: at most ${compile_jobs} compiles (${compile_from}) and ${link_jobs} links (${link_from}) "
+                 "at once, of ${corvelin_memory_mb} MiB of memory (${CORVELIN_RESERVED_MEMORY_MB} MiB left to the "
+                 "rest of the machine) and ${corvelin_cores} cores")
 endif()
 
 # GIO's in-memory settings: a test reads none of the developer's desktop settings, and no settings backend
-# starts a thread that reads the environment while a test sets a variable.
-set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC;GSETTINGS_BACKEND=memory")
+# starts a thread that reads the environment while a test sets a variable. The tests' own font configuration
+# (core/testing/fonts_config.h): pictures are drawn in the same fonts on every machine, whatever else it has.
+set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC;GSETTINGS_BACKEND=memory"
+    "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/testdata/fonts/fonts.conf")
 if(CORVELIN_SANITIZE)
   # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
   list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures what a clean build costs: builds a preset (default: "default") from scratch in a temporary folder with
 # the compiler cache off, then prints the total CPU time (user + sys), CPU seconds per thousand source lines, the
-# largest peak memory of one compile and of one link, and the ten most expensive translation units. CPU time, not
-# wall time, so a busy machine changes the figures little.
+# largest peak memory of one compile and of one link beside the preset's allowances for them (the memory the
+# build's pools give each compile and link, CORVELIN_COMPILE_MEMORY_MB and CORVELIN_LINK_MEMORY_MB in
+# CMakePresets.json) and the pools the configure made of them on this machine, and the ten most expensive
+# translation units. CPU time, not wall time, so a busy machine changes the figures little.
 #
 #   scripts/build-cost.sh [-j N] [--keep] [--target T]... [preset]
 #
@@ -68,7 +70,10 @@ TIMEFORMAT='%R %U %S'
 read -r wall user sys <"$work/time"
 
 lines=$(find src -name '*.cpp' -o -name '*.h' | xargs cat | wc -l)
-awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$preset" '
+allowance() { sed -n "s/^$1:STRING=//p" "$work/build/CMakeCache.txt"; }
+awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$preset" \
+    -v compile_allowance="$(allowance CORVELIN_COMPILE_MEMORY_MB)" \
+    -v link_allowance="$(allowance CORVELIN_LINK_MEMORY_MB)" '
   $4 ~ /\.o$/ { compile += $1 + $2; n++; if ($3 > compile_peak) { compile_peak = $3; compile_top = $4 } next }
   { link += $1 + $2; links++; if ($3 > link_peak) { link_peak = $3; link_top = $4 } }
   END {
@@ -79,7 +84,15 @@ awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$
     printf "%d source lines under src/: %.2f CPU s per thousand lines\n", lines, cpu / (lines / 1000)
     printf "peak memory: one compile %.2f GB (%s), one link %.2f GB (%s)\n", compile_peak / 1048576, compile_top,
            link_peak / 1048576, link_top
+    printf "allowances of preset %s: a compile %.2f GB (%.0f%% of it taken at most), a link %.2f GB (%.0f%%)\n",
+           preset, compile_allowance / 1024, 100 * compile_peak / 1024 / compile_allowance, link_allowance / 1024,
+           100 * link_peak / 1024 / link_allowance
+    # A tenth of the allowance kept free, so that a somewhat larger compile than the largest measured still fits.
+    if (compile_peak / 1024 > 0.9 * compile_allowance || link_peak / 1024 > 0.9 * link_allowance)
+      printf "build-cost: a compile or link took over nine tenths of its allowance: raise preset %s'"'"'s in %s\n",
+             preset, "CMakePresets.json"
   }' "$log"
+sed -n 's/^-- Corvelin: /pools on this machine: /p' "$work/configure.log"
 echo "most expensive translation units (CPU s, peak GB):"
 awk '$4 ~ /\.o$/ { object = $4; sub(/^CMakeFiles\/corvelin_/, "", object); sub(/\.dir\/(src\/)?/, ": ", object)
                     printf "%8.1f %5.2f  %s\n", $1 + $2, $3 / 1048576, object }' "$log" | sort -rn | head -n 10

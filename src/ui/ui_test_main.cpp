@@ -1,16 +1,20 @@
 // The UI tests' main: one QApplication for the whole run, on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise, so the tests need no display.
+// QT_QPA_PLATFORM says otherwise, so the tests need no display, and with the tests' own font configuration
+// even when started by hand.
 
 #include <cstdlib>
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "core/testing/fonts_config.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests (the build's test discovery) needs no application.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  corvelin::checkout::use_test_fonts_config();
   // Death tests run in a fresh copy of the process rather than a fork of one with Qt's threads.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   QApplication app(argc, argv);

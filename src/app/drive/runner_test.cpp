@@ -16,6 +16,7 @@
 #include "app/drive/named_marks.h"
 #include "app/editor/widgets/named_mark.h"
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/fonts_config.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/styled_element.h"
 #include "ui/testing/test_app.h"
@@ -104,6 +105,7 @@ class DriveRunner : public ::testing::Test {
   static void SetUpTestSuite() {
     if (QApplication::instance()) return;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    checkout::use_test_fonts_config();
     qt_ = new QApplication(argc_, argv_);
   }
   static void TearDownTestSuite() {

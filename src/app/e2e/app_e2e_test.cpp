@@ -49,6 +49,9 @@
 //                                written after it ("color=c=0x2F63C7", a flat colour): 1920×1080 at 30 fps,
 //                                6 s (unless told) of H.264 with a keyframe every 30 frames, BT.709 levels
 //                                and tags
+//   # e2e: voice                 (with open) that recording is a 2 s movie as movie testsrc2 makes it with a
+//                                440 Hz tone as its sound, and nothing was heard in it yet: a take whose words
+//                                the speech model is still to make
 //   # e2e: movie-frame <name> <seconds> [<x>,<y>,<w>,<h>]
 //                                the script's picture "<name>.png" shows that movie's frame at that time:
 //                                against ffmpeg's own decode of it (the BT.709 matrix, scaled to the
@@ -279,7 +282,9 @@ Result<std::map<std::string, std::string>, std::string> make_model_host(const fs
 // some) in `folder`: the size and rate of the recordings, a keyframe a second, converted to video levels with
 // the BT.709 matrix and tagged as such. x264 with threads makes choices that depend on how many it runs, so
 // one encoder thread keeps the movie, and the pictures compared with goldens, the same on every machine.
-Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator, double seconds) {
+// With `tone`, the movie's sound is a 440 Hz sine as long as the picture.
+Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator, double seconds,
+                                         bool tone = false) {
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return unexpected(ffmpeg.error());
   const std::size_t options = generator.find('=');
@@ -288,6 +293,13 @@ Result<fs::path, std::string> make_movie(const fs::path& folder, const std::stri
                                          options == std::string::npos ? "=" : ":", seconds);
   std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         source};
+  if (tone) {
+    for (const std::string& more : {std::string("-f"), std::string("lavfi"), std::string("-i"),
+                                    fmt::format("sine=frequency=440:sample_rate=48000:duration={}", seconds),
+                                    std::string("-c:a"), std::string("aac")}) {
+      arguments.push_back(more);
+    }
+  }
   for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
                            "-preset", "ultrafast", "-threads", "1", "-g", "30", "-colorspace", "bt709", "-color_primaries", "bt709",
                            "-color_trc", "bt709", "-color_range", "tv"}) {
@@ -1335,6 +1347,7 @@ struct Asked {
   std::optional<std::string> page;  // the sentence the loopback article holds
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
+  bool voice = false;  // the movie has a tone for its sound
   std::vector<ExportedFile> exported;
   std::vector<ExportedFrame> exported_frames;
   std::vector<std::string> absent;
@@ -1388,6 +1401,11 @@ Asked asked_by(const std::string& script) {
     if (line == "claude-turn") asked.claude = asked.claude_turn = true;
     if (line == "read-script") asked.read_script = true;
     if (line.starts_with("page ")) asked.page = std::string(line.substr(5));
+    if (line == "voice") {
+      asked.movie = "testsrc2";
+      asked.movie_seconds = 2;
+      asked.voice = true;
+    }
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -1652,7 +1670,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   testing::Footage footage;
   if (asked.movie) {
-    auto movie = make_movie(folder.root(), *asked.movie, asked.movie_seconds);
+    auto movie = make_movie(folder.root(), *asked.movie, asked.movie_seconds, asked.voice);
     ASSERT_TRUE(movie) << movie.error();
     footage = {*movie, asked.movie_seconds};
   }

@@ -71,6 +71,7 @@
 #include "ui/desktop/window_calls.h"
 #include "ui/platform/status_item.h"
 #include "ui/core/app.h"
+#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -225,15 +226,18 @@ std::string top_bar_area(const Editor& e) {
       e.agent.side == agent::Side::left ? "left" : "right", number(e.agent.width),
       number(painted_width(e, "room-viewer")), number(painted_width(e, "room-inspector")), number(timeline_size.width),
       number(timeline_size.height), panel);
-  // Nothing is committed before projects open in the application.
-  const auto save = save_indicator::phase(std::nullopt, motion::reduce_motion());
+  // The glyph as the top bar draws it, from the time since the open project's last commit.
+  std::optional<std::chrono::nanoseconds> since_commit;
+  if (e.last_commit_at) since_commit = ui::host_now() - *e.last_commit_at;
+  const auto save = save_indicator::phase(since_commit, motion::reduce_motion());
   return fmt::format(
-      "title \"{}\" bar {} mode {} items {} review {} activity closed agent {} library {} folded {} width {:.0f} "
+      "title \"{}\" bar {} mode {} items {} review {} activity {} agent {} library {} folded {} width {:.0f} "
       "autofold {} fits {} overflow {} {} save {}",
-      title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
-      open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
-      library_view::library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
-      number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
+      title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items,
+      bar.review ? bar.review->count : 0, open_or_closed(e.activity_open), open_or_closed(e.agent.open),
+      library_tabs::tab_key(e.library.group), flag(e.library.folded), library_view::library_width(e.library.width),
+      flag(e.library.folded_by_check), flag(e.library.fits), number(std::max(overflow, 0.0f)), room,
+      save_indicator::word(save.phase));
 }
 
 // 7. First run.
@@ -534,18 +538,52 @@ std::string transcript(const Editor& e) {
                      e.word_edit ? fmt::format("word{}", e.word_edit->index) : std::string());
 }
 
+std::string_view before_held_word(BeforeHold hold) {
+  switch (hold) {
+    case BeforeHold::by_button: return "held-button";
+    case BeforeHold::by_key: return "held-key";
+    case BeforeHold::released: break;
+  }
+  return "up";
+}
+
+// Sound mode's part: the sound state, the voice card's scope and how Before stands against the viewer's sound.
+std::string sound_part(const Editor& e, const OpenProject& open, const inspector::Panel* shown) {
+  std::string scope = "-";
+  if (shown) {
+    for (const inspector::Card& card : shown->cards) {
+      if (card.title != "Voice" || !card.scope) continue;
+      scope = *card.scope;
+      std::replace(scope.begin(), scope.end(), ' ', '_');
+      break;
+    }
+  }
+  std::string audio = "-";
+  bool has_before = false;
+  if (open.player) {
+    const playback::ViewerAudio& sound = open.player->transport().audio();
+    audio = sound.before() ? "bypassed" : "chain";
+    has_before = sound.has_before();
+  }
+  return fmt::format(" {} voice-scope {} before {} audio {} has-before {}", open.inspector.sound.describe(), scope,
+                     before_held_word(e.before_hold), audio, flag(has_before));
+}
+
 std::string inspector_and_canvas(const Editor& e) {
   std::string panel = "not read";
   std::string held;
+  std::string typing;
+  std::string sound;
   if (const OpenProject* open = e.state.open_project()) {
     const inspector::Inspector& inspector = open->inspector;
-    if (const inspector::Panel* shown = inspector.shown()) {
-      panel = fmt::format("{} insp-tab {}", shown->describe(), inspector::tab_title(shown->tab));
-    }
+    const inspector::Panel* shown = inspector.shown();
+    if (shown) panel = fmt::format("{} insp-tab {}", shown->describe(), inspector::tab_title(shown->tab));
     if (inspector.hold) held = fmt::format(" held {} {:.4f}", inspector.hold->field.id(), inspector.hold->value);
+    if (e.field_edit) typing = fmt::format(" typing {}", e.field_edit->edit.field.id());
+    if (e.mode == Mode::sound) sound = sound_part(e, *open, shown);
   }
-  return fmt::format("mode {} inspector {}{} {} sources [{}]{}", mode_name(e.mode), panel, held, e.canvas.describe(),
-                     fmt::join(e.canvas_describe(), " "), e.graphics_dump());
+  return fmt::format("mode {} inspector {}{}{}{} {} sources [{}]{}", mode_name(e.mode), panel, held, typing, sound,
+                     e.canvas.describe(), fmt::join(e.canvas_describe(), " "), e.graphics_dump());
 }
 
 // 27. The picture the viewer built and what the Colour mode shows of it.
@@ -656,14 +694,11 @@ std::string cloud_and_export(const Editor& e) {
 std::optional<std::string> agent_flash(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   if (open == nullptr || !open->timeline.flash) return std::nullopt;
-  const timeline::Flash& flash = *open->timeline.flash;
-  const auto age = std::chrono::steady_clock::now() - flash.since;
-  if (age >= std::chrono::milliseconds(1400)) return std::nullopt;
-  return flash.clip;
+  return open->timeline.flash->clip;
 }
 
-// 30. The agent session's line, or "not started", then the panel's line; the clip flash counts while it is
-// under 1.4 seconds old.
+// 30. The agent session's line, or "not started", then the panel's line with the clip flashing, which the
+// poll lets go once its time is up.
 std::string agent(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   const std::string session = open && open->agent ? open->agent->describe() : std::string("not started");

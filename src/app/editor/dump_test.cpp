@@ -15,8 +15,9 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/graphics_mode/testing/template_graphic.h"
 #include "app/inspector/panels/inspector.h"
-#include "record/session/preflight.h"
 #include "core/model/project.h"
+#include "record/session/preflight.h"
+#include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -108,6 +109,20 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || renderer none prompt idle ask asking remove - || frames ",
                   });
   EXPECT_TRUE(dump.ends_with(" ms")) << dump;
+}
+
+// The top bar's area says what the window shows of the activity feed and the save glyph.
+TEST(EditorDump, TheTopBarAreaFollowsTheActivityFeedAndTheSaveGlyph) {
+  HeadlessEditor h;
+  h.start();
+  EXPECT_NE(dump_of(h).find(" review 0 activity closed agent closed "), std::string::npos);
+  h.with([](Editor& e) {
+    e.activity_open = true;
+    e.last_commit_at = ui::host_now();
+  });
+  const std::string dump = dump_of(h);
+  EXPECT_NE(dump.find(" review 0 activity open agent closed "), std::string::npos) << dump;
+  EXPECT_EQ(dump.find(" save idle"), std::string::npos) << "a commit just now shows the glyph";
 }
 
 TEST(EditorDump, ASecondDumpCountsNoFramesAndNoLateOnes) {
@@ -248,7 +263,28 @@ TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
     return e.dump();
   });
   EXPECT_TRUE(area(read).starts_with("mode Sound inspector Mix/Sound targets 0; ")) << area(read);
-  EXPECT_NE(area(read).find(" held Padding 0.0625 "), std::string::npos) << area(read);
+  EXPECT_NE(area(read).find(" held Padding 0.0625 sound measures 0 "), std::string::npos) << area(read);
+  // Sound mode's fields: no voice card, Before up, no viewer to play anything.
+  EXPECT_NE(area(read).find(" auphonic-ask false voice-scope - before up audio - has-before false "), std::string::npos)
+      << area(read);
+
+  // The field being typed into; Before held by the key.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.start_field_edit(inspector::Field::Padding, std::nullopt, "6", nullptr, cx);
+    e.before_hold = BeforeHold::by_key;
+  });
+  const std::string typing = h.with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(area(typing).find(" held Padding 0.0625 typing Padding sound measures 0 "), std::string::npos)
+      << area(typing);
+  EXPECT_NE(area(typing).find(" voice-scope - before held-key audio - has-before false "), std::string::npos)
+      << area(typing);
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.finish_field_edit(false, nullptr, cx);
+    e.before_hold = BeforeHold::released;
+    e.mode = Mode::edit;
+  });
+  EXPECT_EQ(area(h.with([](Editor& e) { return e.dump(); })).find(" voice-scope "), std::string::npos)
+      << "only in Sound mode";
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
 

@@ -980,6 +980,10 @@ class Editor {
   std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
   std::optional<Instant> last_commit_at;
   BackgroundWork background_work;
+  // The graphics cache's generation the last frame was drawn from, and its picture generation the poll saw
+  // last: a graphic rendered in the background redraws the window and composes the viewer's frame again.
+  std::uint64_t graphics_generation_drawn = 0;
+  std::uint64_t picture_generation_seen = 0;
   Throttle take_redraw;  // a rolling take redraws the window at most every 250 ms
   // The room's live capture, shared with the background work that locks it; none until the room opens it.
   std::shared_ptr<LiveCapture> live;

@@ -118,6 +118,8 @@ struct OpenProject {
   exporting::ExportState export_state;
 
   timeline::Timeline timeline;
+  // The stretches played at normal speed since the last revision, which mark the edits there watched.
+  timeline::review::Watched watched;
   // The review bar's session, and what the viewer covers the picture with while it is on Before.
   timeline::ReviewSession review;
   std::optional<BeforeFrame> before_frame;

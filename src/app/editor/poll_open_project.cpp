@@ -1,28 +1,95 @@
-// The poll's steps for the open project. Changes that other writers landed are printed one line each in
-// commit order (the views follow at the twin step, when the coordinator's revision has moved), the
-// timeline's notice goes once its 5 seconds are up, and the transcript check is due on its own period.
-// The panels behind the other steps are not part of the application yet.
+// The poll's steps for the open project, in their order: changes that other writers landed are printed one
+// line each in commit order (the views follow at the twin step, when the coordinator's revision has moved);
+// the timeline's notice goes once its 5 seconds are up; a graphic rendered in the background and a clip's
+// flash redraw the window; a paused viewer lets go of its streams once the image context has been idle; what
+// plays at normal speed marks the agent edits there watched; then the twin, the review bar, the agent, the
+// lanes' media, the transcripts, the Before hold, the sound checks, the Export sheet's reads and the export
+// queue, each on its own throttle.
 
 #include "app/editor/poll_open_project.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
 #include "app/agent_model/session.h"
+#include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
 #include "app/timeline/review_steps.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "media/analysis/media_analysis.h"
+#include "media/graphics_cache/graphic_store.h"
+#include "media/image/context.h"
+#include "media/playback/clock.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
+namespace {
 
-OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::size_t) {
+// 23. A graphic the cache finished (or agents' proposals just opened) redraws; a new picture of a graphic
+// composes the viewer's frame again.
+bool follow_graphics(Editor& editor, OpenProject& open, std::size_t proposals) {
+  bool redraw = proposals > 0 || graphics_cache::GraphicStore::generation() != editor.graphics_generation_drawn;
+  if (const std::uint64_t pictures = graphics_cache::GraphicStore::picture_generation();
+      pictures != editor.picture_generation_seen) {
+    editor.picture_generation_seen = pictures;
+    open.refresh_picture = true;
+    redraw = true;
+  }
+  return redraw;
+}
+
+}  // namespace
+
+bool release_paused_streams(playback::Transport& transport, std::optional<std::chrono::nanoseconds> idle) {
+  if (!idle || *idle < kStreamsIdle || transport.playing() || !transport.picture().has_streams()) return false;
+  transport.release_streams();
+  if (std::getenv("CORVELIN_MEMORY_LOG") != nullptr) log::diagnostic("paused viewer let go of its streams");
+  return true;
+}
+
+void follow_watching(OpenProject& open, double host_now) {
+  if (!open.player || !open.snapshot || !open.host) return;
+  if (!open.timeline.review || open.timeline.review->edits.empty()) return;
+  const playback::Transport& transport = open.player->transport();
+  const bool at_normal_speed = transport.playing() && transport.rate() == 1.0;
+  const Time at = player::Player::heard_time(transport, open.snapshot->duration(), host_now);
+  open.player->playhead()->store(at.flicks);
+  const std::optional<std::vector<TimeRange>> watched =
+      open.watched.tick(at_normal_speed, open.snapshot.get(), at.seconds());
+  if (watched) open.host->mark_watched(*watched, *open.snapshot);
+}
+
+bool follow_before_hold(Editor& editor) {
+  bool ended = false;
+  bool before = false;
+  if (editor.before_hold != BeforeHold::released) {
+    if (editor.mode == Mode::sound) {
+      before = true;
+    } else {
+      editor.before_hold = BeforeHold::released;
+      log::diagnostic("Before let go");
+      ended = true;
+    }
+  }
+  OpenProject* open = editor.state.open_project();
+  if (open && open->player && open->player->transport().audio().before() != before) {
+    open->player->transport().set_before(before);
+  }
+  return ended;
+}
+
+OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::size_t proposals) {
   OpenProjectPoll polled;
   OpenProject* open = editor.state.open_project();
   if (open == nullptr) return polled;
+  const Instant now = cx.app().dispatcher().now();
   // 21. Changes landed from outside.
   if (open->host) {
     for (const Change& change : open->host->take_changes()) {
@@ -33,13 +100,28 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   }
   // 22. The timeline's notice goes once its 5 seconds are up.
   if (timeline::Timeline& timeline = open->timeline; timeline.notice) {
-    timeline.expire_notice(cx.app().dispatcher().now());
+    timeline.expire_notice(now);
     if (!timeline.notice) polled.asked_redraw = true;
   }
+  // 23. The graphics cache.
+  if (follow_graphics(editor, *open, proposals)) polled.asked_redraw = true;
+  // 24. A flashed clip redraws while it shows and on the poll that ends it. (The render-queue ring asks for
+  // its own frames while it turns.)
+  if (open->timeline.expire_flash(now)) polled.asked_redraw = true;
+  // 25. The paused viewer's streams go once the image context has done nothing for a while.
+  if (open->player) {
+    const image::Context* context = image::Context::shared_if_made();
+    (void)release_paused_streams(open->player->transport(),
+                                 context ? std::optional(std::chrono::nanoseconds(context->idle_for())) : std::nullopt);
+  }
+  // 26. Watched ranges.
+  follow_watching(*open, playback::host_now());
   // An open record without a host follows nothing.
   if (!open->host) return polled;
   // 27. The project twin.
   if (editor.follow_twin(cx)) polled.asked_redraw = true;
+  open = editor.state.open_project();
+  if (!open) return polled;
   // 28. The review bar follows the project while it is open, and closes once its change is gone.
   if (open->review.open) {
     const std::optional<std::uint64_t> read = open->review.refreshed;
@@ -71,18 +153,43 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
     }
     if (open->agent->poll()) polled.asked_redraw = true;
   }
+  // 30. The lanes' picture strips and sound peaks.
+  editor.load_lane_media(cx);
   // 31. The transcripts.
   editor.check_transcripts(cx);
-  // The lanes' picture strips and sound peaks.
-  editor.load_lane_media(cx);
+  // 32. The Before hold, which ends on leaving Sound mode; the viewer's sound plays what the hold says.
+  if (follow_before_hold(editor)) cx.notify();
   // 33. The sound panel's check and measurement, in Sound mode or while the Export sheet is open.
   editor.sound_tick(cx);
   // 34. The Export sheet's reads, while it is open.
   editor.export_poll(cx);
+  // 35. The export queue.
+  if (OpenProject* current = editor.state.open_project()) {
+    exporting::ExportState& exports = current->export_state;
+    if (exports.queue) {
+      exporting::QueueFollowed followed = exports.follow(exports.queue->view(), now, editor.export_.sheet.open);
+      for (const std::string& line : followed.lines) log::diagnostic(line);
+      if (followed.say) current->timeline.say(std::move(*followed.say), now);
+      if (followed.redraw) cx.notify();
+    }
+  }
   return polled;
 }
 
-void speech_model_installed(OpenProject&) {}
+void speech_model_installed(OpenProject& project) {
+  // The check runs on the next poll whatever the list says.
+  project.transcript_check_at.reset();
+  if (!project.host || !project.snapshot || !project.transcript.check) return;
+  const std::shared_ptr<MediaAnalysis> analysis = project.host->media_analysis();
+  if (!analysis) return;
+  for (const auto& [id, state] : project.transcript.check->states) {
+    // Done, or not a transcript's to make (a file without sound).
+    if (state.is<MediaAnalysisResultState::Ready>() || state.is<MediaAnalysisResultState::NotApplicable>()) continue;
+    if (const MediaItem* item = project.snapshot->media_item(id)) {
+      analysis->request(AnalysisKind::transcript, *item, Qos::user_initiated);
+    }
+  }
+}
 
 void matte_model_installed(OpenProject& project, const std::map<std::string, background::MatteState>& mattes) {
   if (!project.host || !project.snapshot) return;

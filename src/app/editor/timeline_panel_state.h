@@ -53,7 +53,6 @@ struct TimelinePanelState {
   std::map<std::string, std::vector<std::string>, std::less<>> render_keys;
   std::shared_ptr<timeline::RenderTracker> render_tracker = std::make_shared<timeline::RenderTracker>();
   std::shared_ptr<timeline::RenderQueueSeam> render_queue = timeline::RenderQueueSeam::shared();
-  std::uint64_t render_generation = 0;
   std::shared_ptr<RefreshKept> render_kept;  // what the last refresh made it from; made by the first
 };
 

@@ -12,7 +12,6 @@
 
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
-#include "app/agent/review_open.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/editor/editor.h"
@@ -545,7 +544,7 @@ void export_fix(Editor& e, Fix fix, ui::Window* window, ui::Context<Editor>& cx)
   switch (fix) {
     case Fix::review:
       e.close_export(window, cx);
-      agent::review_open(e, cx);
+      e.review_open(cx);
       return;
     case Fix::export_anyway:
       e.export_.accepted_review = open->timeline.revision;

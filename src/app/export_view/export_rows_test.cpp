@@ -16,11 +16,13 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/poll.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/export/testing/gated_jobs.h"
 #include "app/export_view/export_presets.h"
 #include "app/export_view/export_settings.h"
+#include "app/host/testing/agent_client.h"
 #include "app/timeline/edits.h"
 #include "core/model/project.h"
 #include "ui/desktop/path_prompt.h"
@@ -253,6 +255,20 @@ TEST_F(ExportRows, FixesOfTheChecks) {
   h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::set_none, nullptr, cx); });
   EXPECT_FALSE(ui().sheet.options.captions);
   EXPECT_FALSE(h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
+}
+
+// "Review it" closes the sheet and opens the review bar on the agent's edit.
+TEST_F(ExportRows, ReviewItClosesTheSheetAndOpensTheReviewOfTheAgentsEdit) {
+  const http::EngineHTTPClient agent = app::testing::agent_client(opened_.package().twin());
+  ASSERT_TRUE(agent.post("apply", app::testing::add_title_body("Hi"), 10));
+  h().advance(kPollPeriod);
+  h().act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+  ASSERT_TRUE(ui().sheet.open);
+  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::review, nullptr, cx); });
+  EXPECT_FALSE(ui().sheet.open);
+  EXPECT_TRUE(open().review.open);
+  ASSERT_EQ(open().review.changes.size(), 1u);
+  EXPECT_EQ(open().review.selected, open().review.changes.front().revision);
 }
 
 TEST_F(ExportRows, ShowTheTrackShowsTheHiddenCaptionsTrackInOneStep) {

@@ -43,6 +43,8 @@ namespace {
 using exporting::run::Body;
 
 constexpr std::uint32_t sheet_kLine = 0x181818;
+// How often the sheet draws while only its progress indicators move.
+constexpr std::chrono::milliseconds sheet_kIndicatorFrame{100};
 
 template <class F>
 auto sheet_click(const ui::WeakEntity<Editor>& weak, F f) {
@@ -57,21 +59,23 @@ ui::ScrollHandle sheet_scroll_of(Editor& e, exporting::SheetScroll which) {
   return e.export_.scrolls[static_cast<std::size_t>(which)];
 }
 
-// The checks, evaluated again only when what they read changed since the cached list.
+// The checks, evaluated again only when what they read changed since the cached list. The whole mix's reading
+// is the sound panel's, which the poll's sound tick keeps measuring while the sheet is open; its version moves
+// with every measurement started or landed and every change of the sound.
 void sheet_refresh_checks(Editor& e, OpenProject& open) {
   if (!open.snapshot) return;
   exporting::ExportUi& ui = e.export_;
   const std::vector<exporting::AskedFile> asked = ui.sheet.asked(open.take_spans, open.playhead_cell->seconds());
   static const timeline::review::Marks no_marks;
   const timeline::review::Marks& marks = open.timeline.review ? *open.timeline.review : no_marks;
-  const std::uint64_t key = exporting::checks_key(
-      {open.timeline.revision, open.export_facts_generation, open.measured_spans_generation, 0, asked, marks.edits});
+  const inspector::sound::SoundState& sound = open.inspector.sound;
+  const std::uint64_t key = exporting::checks_key({open.timeline.revision, open.export_facts_generation,
+                                                   open.measured_spans_generation, sound.version, asked, marks.edits});
   if (ui.checks_cache && ui.checks_cache->first == key) return;
   const auto start = std::chrono::steady_clock::now();
-  // The editor holds no measurement of the whole mix yet: a file of the whole timeline reads as being measured.
-  const std::optional<exporting::checks::Measured> no_mix;
-  std::vector<exporting::Check> checks = exporting::checks::evaluate(
-      {*open.snapshot, asked, open.measured_spans, marks, no_mix, open.export_facts, exporting::checks::LoudnessState::measuring});
+  std::vector<exporting::Check> checks =
+      exporting::checks::evaluate({*open.snapshot, asked, open.measured_spans, marks, sound.reading.measured,
+                                   open.export_facts, sound.reading.state()});
   open.export_state.checks_evaluated.push_back(sheet_ms_since(start));
   ui.checks_cache.emplace(key, std::move(checks));
 }
@@ -242,7 +246,9 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
   if (ui.reveal.animating(ordered, now)) {
     window.request_animation_frame();
   } else if ((ui.reveal.shown_count() < ordered.size() || !ui.sheet.encoders) && !motion::reduce_motion()) {
-    window.request_animation_frame();
+    // Only the indicators of what is still being read move (a measurement of the mix can take minutes): they
+    // do at a low rate, so a waiting sheet does not draw the whole window at every display refresh.
+    window.request_frame_after(ui::Delay::from_milliseconds(sheet_kIndicatorFrame.count()));
   }
 
   const std::string project_name = export_project_name(*open);

@@ -20,6 +20,7 @@
 #include "app/export_view/export_run_views.h"
 #include "ui/core/app.h"
 #include "ui/text_input/clipboard.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -124,6 +125,61 @@ TEST_F(ExportSheetView, TheChecksAreEvaluatedAgainOnlyWhenWhatTheyReadChanged) {
   (void)window_->draw_now();
   EXPECT_EQ(evaluations(), settled + 1);
   EXPECT_GE(open().export_state.sheet_builds.size(), 3u) << "every draw times itself";
+}
+
+// The loudness row is the sound panel's reading of the whole mix, which the poll keeps while the sheet is
+// open: the test's take has no sound, so the row says so without a measurement; a reading that lands later
+// is evaluated again on the next draw.
+TEST_F(ExportSheetView, TheLoudnessCheckReadsTheWholeMixAsTheSoundPanelMeasuredIt) {
+  const auto loudness = [&] {
+    for (const exporting::Check& check : ui().checks_cache->second) {
+      if (check.key == exporting::checks::kLoudness) return check;
+    }
+    return exporting::Check{};
+  };
+  EXPECT_EQ(loudness().title, "No sound") << loudness().detail;
+  EXPECT_EQ(loudness().level, exporting::CheckLevel::note);
+  EXPECT_EQ(open().inspector.sound.reading.measurements_started, 0u);
+
+  h().with([](Editor& e) {
+    e.export_.sheet.options.masters_loudness = true;
+    e.export_.sheet.options.loudness_target = -14;
+  });
+  (void)window_->draw_now();
+  h().with([](Editor& e) {
+    inspector::sound::SoundState& sound = e.state.open_project()->inspector.sound;
+    sound.start_measuring();
+    sound.measured(inspector::sound::Measured{inspector::sound::Measured::Sound{-20.0, -3.0}});
+  });
+  const std::size_t before = evaluations();
+  (void)window_->draw_now();
+  EXPECT_EQ(evaluations(), before + 1) << "a new reading, once";
+  EXPECT_EQ(loudness().level, exporting::CheckLevel::ok);
+  EXPECT_EQ(loudness().detail,
+            "\u221220.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP.");
+}
+
+// What the open sheet costs while it waits, in frames of the whole window: none once its checks have settled;
+// while the mix is still being measured, only the low rate of its indicators, not one frame per refresh.
+TEST_F(ExportSheetView, AWaitingSheetDrawsOnlyAtItsIndicatorsLowRateAndASettledOneNotAtAll) {
+  const auto frames_over = [&](std::chrono::milliseconds span) {
+    const std::uint64_t before = ui::frames_drawn();
+    for (auto passed = 0ms; passed < span; passed += 10ms) h().advance(10ms);
+    return ui::frames_drawn() - before;
+  };
+  ASSERT_TRUE(ui().sheet.encoders);
+  EXPECT_LE(frames_over(5s), 1u) << "settled";
+
+  h().with([](Editor& e) {
+    inspector::sound::LoudnessReading& reading = e.state.open_project()->inspector.sound.reading;
+    reading.measured.reset();
+    reading.measuring = true;
+    ++e.state.open_project()->inspector.sound.version;
+  });
+  redraw();
+  const std::uint64_t measuring = frames_over(1s);
+  EXPECT_GE(measuring, 5u) << "the bar still moves";
+  EXPECT_LE(measuring, 11u) << "at its own low rate";
 }
 
 TEST_F(ExportSheetView, TheMiddleColumnFollowsTheQueue) {

@@ -59,6 +59,15 @@ Time Player::current_time(const playback::Transport& transport) {
   return shown ? shown->time : transport.position();
 }
 
+Time Player::heard_time(const playback::Transport& transport, Time duration, double now) {
+  const std::optional<playback::Stamp> stamp = transport.playing() ? transport.audio().current_stamp() : std::nullopt;
+  if (!stamp || !stamp->playing || (stamp->played <= 0 && now < stamp->host_time)) return current_time(transport);
+  const double sign = stamp->reverse ? -1.0 : 1.0;
+  const double heard = std::max(stamp->played + (now - stamp->host_time) * 48'000.0, 0.0);
+  const double samples = static_cast<double>(stamp->position) + sign * heard;
+  return std::clamp(flicks_of_samples(samples), Time{}, std::max(duration, Time{}));
+}
+
 Player Player::make(render::BuiltComposition composition, std::uint64_t revision,
                     std::unique_ptr<playback::ViewerAudio> audio, render::StreamSources::Seams seams) {
   Player player;
@@ -79,15 +88,7 @@ Player Player::rebuilt(Player old, render::BuiltComposition composition, std::ui
   playback::Transport& transport = *old.transport_;
   const Time old_duration = old.composition_->duration;
 
-  // While playing, the sound heard is the truth: the last picture can lag it by a frame or more.
-  Time kept = current_time(transport);
-  const std::optional<playback::Stamp> stamp = transport.playing() ? transport.audio().current_stamp() : std::nullopt;
-  if (stamp && stamp->playing && (stamp->played > 0 || clock >= stamp->host_time)) {
-    const double sign = stamp->reverse ? -1.0 : 1.0;
-    const double heard = std::max(stamp->played + (clock - stamp->host_time) * 48'000.0, 0.0);
-    const double samples = static_cast<double>(stamp->position) + sign * heard;
-    kept = std::clamp(flicks_of_samples(samples), Time{}, std::max(old_duration, Time{}));
-  }
+  const Time kept = heard_time(transport, old_duration, clock);
   old.playhead_->store(kept.flicks);
   const double rate = transport.playing() ? transport.rate() : 0.0;
   const std::optional<std::string> view = transport.picture().source_view();

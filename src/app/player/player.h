@@ -62,6 +62,10 @@ class Player {
 
   // The time of the picture composed, or the position when none is.
   static Time current_time(const playback::Transport& transport);
+  // Where the viewer is at host time `now` (seconds): while it plays, the sample its sound is heard at, held
+  // to 0..duration, since the last picture can lag the sound by a frame or more; else, and before the
+  // sound has begun, `current_time`.
+  static Time heard_time(const playback::Transport& transport, Time duration, double now);
 
  private:
   Player() = default;

@@ -96,6 +96,12 @@ void Timeline::expire_notice(Instant now) {
   if (notice && now >= notice->expires) notice.reset();
 }
 
+bool Timeline::expire_flash(Instant now) {
+  if (!flash) return false;
+  if (now - flash->since >= flash_time) flash.reset();
+  return true;
+}
+
 void Timeline::flash_clip(std::string_view clip, Instant now) {
   flash = Flash{std::string(clip), now};
   for (std::size_t i = 0; i < lanes->lanes.size(); ++i) {

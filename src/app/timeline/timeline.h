@@ -62,6 +62,8 @@ struct Box {
 class Timeline {
  public:
   static constexpr std::chrono::seconds notice_time{5};
+  // How long a flashed clip shows its flash.
+  static constexpr std::chrono::milliseconds flash_time{1'400};
 
   Viewport viewport;
   std::optional<Point> pointer;
@@ -103,6 +105,9 @@ class Timeline {
 
   // Flashes the clip and scrolls its row into view.
   void flash_clip(std::string_view clip, Instant now);
+  // Drops the flash once `flash_time` has passed since it began. Whether a flash was showing (the frame
+  // that ends it is wanted too).
+  bool expire_flash(Instant now);
   void clear_selection();
   void select_from_canvas(std::string_view clip);
   // Selects the last of the ids that names a block, alone.

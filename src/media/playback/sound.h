@@ -92,6 +92,8 @@ class ViewerAudio {
 
   void set_before(bool on) { before_->store(on, std::memory_order_relaxed); }
   bool before() const { return before_->load(std::memory_order_relaxed); }
+  // Whether the loaded mix carries an untreated sound for Before to play.
+  bool has_before() const { return mix_ && mix_->before; }
   // The clock's stamp when it describes the latest feed or stop.
   std::optional<Stamp> current_stamp() const;
   // "{name}, {rate} Hz x {channels}" once the output is open.

@@ -54,6 +54,8 @@ class Transport {
   const ViewerAudio& audio() const { return *audio_; }
   // Whether the sound plays the untreated voice (the Before hold).
   void set_before(bool on) { audio_->set_before(on); }
+  // Lets go of the picture's streams and the memory their decoders hold; the next compose opens new ones.
+  void release_streams() { picture_->reset_streams(); }
   const Picture& picture() const { return *picture_; }
 
   Transport(Transport&&) = default;

@@ -50,6 +50,11 @@ void FramePacer::request_animation_frame() {
   schedule(earliest(least.total_nanoseconds() > refresh.total_nanoseconds() ? least : refresh));
 }
 
+void FramePacer::request_frame_after(Delay interval) {
+  const Delay least = shared_->min_interval;
+  schedule(earliest(least.total_nanoseconds() > interval.total_nanoseconds() ? least : interval));
+}
+
 void FramePacer::frame_began() {
   shared_->last_frame = dispatcher_.now();
   shared_->due.reset();

@@ -2,7 +2,8 @@
 // When a window draws. Frames are drawn on demand only: when something the window drew has changed
 // (`request_frame`: as soon as the window's minimum frame interval since the last frame allows), and
 // for animations (`request_animation_frame`: one frame per display refresh, never sooner than the
-// minimum interval). A frame serves every request made before it began, whoever asked for it.
+// minimum interval; `request_frame_after`: a slower animation's next frame). A frame serves every request
+// made before it began, whoever asked for it.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ class FramePacer {
 
   void request_frame();
   void request_animation_frame();
+  // A frame `interval` after the last one (never sooner than the minimum interval): for something that
+  // moves at a low rate of its own, so that it does not cost a frame at every display refresh.
+  void request_frame_after(Delay interval);
   // A frame begins now: the requests so far are served.
   void frame_began();
 

@@ -61,6 +61,28 @@ TEST(FramePacer, AnimationsGetOneFramePerRefresh) {
   EXPECT_EQ(p.frames.back(), 58'333);
 }
 
+TEST(FramePacer, ASlowAnimationGetsAFrameOnlyEveryIntervalAndASoonerRequestWins) {
+  Paced p;
+  p.pacer.request_frame();
+  p.dispatcher.run_until_parked();
+  for (int i = 0; i < 3; ++i) {
+    p.pacer.request_frame_after(Delay::from_milliseconds(100));
+    p.advance_ms(100);
+  }
+  EXPECT_EQ(p.frames, (std::vector<std::int64_t>{0, 100'000, 200'000, 300'000}));
+  // Something that changed meanwhile draws at the next refresh, not at the slow one's turn.
+  p.pacer.request_frame_after(Delay::from_milliseconds(100));
+  p.advance_ms(10);
+  p.pacer.request_animation_frame();
+  p.advance_ms(10);
+  EXPECT_EQ(p.frames.back(), 316'666);
+  // Long after the last frame it draws at once.
+  p.advance_ms(500);
+  p.pacer.request_frame_after(Delay::from_milliseconds(100));
+  p.dispatcher.run_until_parked();
+  EXPECT_EQ(p.frames.back(), 820'000);
+}
+
 TEST(FramePacer, TheMinimumIntervalHoldsBackEveryKindOfRequest) {
   Paced p;
   p.pacer.set_min_interval(Delay::from_milliseconds(50));

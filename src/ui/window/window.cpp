@@ -187,6 +187,8 @@ void Window::refresh() { pacer_.request_frame(); }
 
 void Window::request_animation_frame() { pacer_.request_animation_frame(); }
 
+void Window::request_frame_after(Delay interval) { pacer_.request_frame_after(interval); }
+
 std::function<void()> Window::refresher() {
   return [this, alive = std::weak_ptr<const bool>(alive_)] {
     if (alive.lock()) refresh();

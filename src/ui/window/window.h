@@ -94,6 +94,9 @@ class Window {
   // Draws the next frame at the next display refresh: for animations, which ask again from each frame
   // for as long as they run.
   void request_animation_frame();
+  // Draws a frame `interval` after the last one: for an animation content with a low rate, which asks
+  // again from each frame for as long as it runs.
+  void request_frame_after(Delay interval);
   // Refreshes the window when called on the main thread, and does nothing once the window is gone: for
   // work that ends after the frame that started it (a picture decoded in the background).
   std::function<void()> refresher();

@@ -16,7 +16,6 @@
 #include "app/editor/overlays/recovery_first_run.h"
 #include "app/host/engine_host.h"
 #include "app/player/player.h"
-#include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
 #include "ui/core/app.h"
@@ -344,13 +343,9 @@ void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
   }
   const bool held = e.before_hold != BeforeHold::released;
   if (e.mode == Mode::sound && !held) {
-    e.before_hold = BeforeHold::by_key;
-    log::diagnostic("Before held (key)");
-    redraw(cx);
+    e.set_before_hold(BeforeHold::by_key, cx);
   } else if (e.mode != Mode::sound && held) {
-    e.before_hold = BeforeHold::released;
-    log::diagnostic("Before let go");
-    redraw(cx);
+    e.set_before_hold(BeforeHold::released, cx);
   }
 }
 
@@ -358,11 +353,7 @@ void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
 void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
   if (event.keystroke.key != "h") return;
   e.monitor_before_release(true, cx);
-  if (e.before_hold == BeforeHold::by_key) {
-    e.before_hold = BeforeHold::released;
-    log::diagnostic("Before let go");
-    redraw(cx);
-  }
+  if (e.before_hold == BeforeHold::by_key) e.set_before_hold(BeforeHold::released, cx);
 }
 
 // Escape closes the sheet on top that answers it, and goes no further.

@@ -20,6 +20,7 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/library/package_name.h"
 #include "app/shell/model/product_name.h"
+#include "media/graphics_cache/graphic_store.h"
 #include "ui/core/context.h"
 #include "ui/core/host_clock.h"
 #include "ui/elements/canvas.h"
@@ -59,6 +60,8 @@ ui::AnyElement content(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
 
 ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>& cx) {
   frame_clock.frame_started(ui::host_now());
+  // Read before anything is drawn, so a render that lands while this frame draws asks for the next one.
+  graphics_generation_drawn = graphics_cache::GraphicStore::generation();
   release_retired(*this);
   const ui::Theme& theme = ui::theme(&window);
   ui::Div root = ui::div()

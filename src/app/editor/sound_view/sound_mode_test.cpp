@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "api/media_jobs/auphonic_jobs.h"
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -17,6 +18,8 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/library_ui/testing/offline_library.h"
+#include "assets/keys/memory_secret_store.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
 #include "ui/window/window.h"
@@ -197,6 +200,33 @@ TEST_F(SoundMode, TheTickChecksThenMeasuresTheMix) {
   draw();
   const std::string dump = h().with([](Editor& e) { return e.dump(); });
   EXPECT_NE(dump.find("loudness=fresh"), std::string::npos) << dump.substr(dump.find("mode Sound"), 300);
+}
+
+// A saved clean-up key is seen by the jobs as soon as the sound check has work for them: the asset library
+// opens in the background for its key store, which the jobs then read.
+TEST_F(SoundMode, CleanUpWorkHandsTheJobsTheAssetLibrarysKeyStore) {
+  auphonic_jobs::set_key_store(nullptr);
+  auto store = std::make_shared<corvelin::MemorySecretStore>();
+  ASSERT_TRUE(store->set_secret(auphonic_jobs::kKeyName, "saved-key"));
+  h().with([&](Editor& e) {
+    e.online_library_slot.open = library_view::testing::offline_library(h().home().root() / "assets", store);
+  });
+  const auto with_work = [](Editor& e) {
+    inspector::sound::SoundCheck check;
+    check.auphonic["med"] =
+        inspector::sound::AuphonicCheck{auphonic_jobs::TargetState::key(), "take.mov", "recordings/A/take.mov", 2,
+                                        auphonic::AuphonicPreset::StudioVoice};
+    e.state.open_project()->inspector.sound.check = std::move(check);
+  };
+  h().with([](Editor& e) { e.state.open_project()->inspector.sound.check.reset(); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) { e.sound_tick(cx); });
+  EXPECT_FALSE(auphonic_jobs::key()) << "no work, no library opened for it";
+  for (int i = 0; i < 2; ++i) {
+    h().with(with_work);
+    h().act([](Editor& e, ui::Context<Editor>& cx) { e.sound_tick(cx); });
+  }
+  EXPECT_EQ(auphonic_jobs::key(), "saved-key");
+  auphonic_jobs::set_key_store(nullptr);
 }
 
 // The window at 1340 × 860, scales 1 and 2, in the application's fonts, against the goldens under

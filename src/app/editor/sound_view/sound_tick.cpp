@@ -21,6 +21,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
+#include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "media/analysis/media_analysis.h"
@@ -100,6 +101,13 @@ void Editor::sound_tick(ui::Context<Editor>& cx) {
   if (!session || !service) return;
   const Instant now = cx.app().dispatcher().now();
   SoundState& sound = open->inspector.sound;
+  // Work for the outside clean-up service reads the person's key from the asset library's store, which opens
+  // in the background the first time it is asked for.
+  if (sound.check && !sound.check->auphonic.empty()) {
+    if (const std::shared_ptr<AssetLibrary> library = online_library(cx)) {
+      auphonic_jobs::set_key_store(library->environment().secrets);
+    }
+  }
   const std::uint64_t before = sound.version;
   std::optional<std::filesystem::path> folder;
   if (std::filesystem::path file = open->host->twin_url(); !file.empty()) folder = file.parent_path();

@@ -18,13 +18,12 @@
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
-#include "app/render_view/render_pieces.h"
 #include "app/graphics_renderer/graphics_renderer.h"
+#include "app/render_view/render_pieces.h"
 #include "app/shell/model/motion.h"
 #include "app/timeline/render_entries.h"
 #include "app/timeline/render_tracker.h"
 #include "app/timeline_view/lane_colours.h"
-#include "media/render/graphics/graphic_readiness.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -233,7 +232,6 @@ bool RefreshKept::refresh(const RefreshInputs& in, std::shared_ptr<const timelin
 
 void render_refresh(Editor& e, std::chrono::steady_clock::time_point now) {
   TimelinePanelState& panel = e.timeline_panel_state;
-  panel.render_generation = graphics::readiness::picture_generation();
   if (!panel.render_kept) panel.render_kept = std::make_shared<RefreshKept>();
   RefreshKept& kept = *panel.render_kept;
   const OpenProject* open = e.state.open_project();

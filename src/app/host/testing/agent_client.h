@@ -40,4 +40,13 @@ inline std::string add_track_body(std::string_view label) {
   return fmt::format(R"({{"label":"{}","commands":[{{"addTrack":{{"kind":"audio"}}}}]}})", label);
 }
 
+// An "apply" body adding a track "Titles" with a title over the first 2 s: an edit the review waits on.
+inline std::string add_title_body(std::string_view text) {
+  return fmt::format(
+      R"({{"label":"Add title","commands":[{{"addTrack":{{"kind":"video","name":"Titles","id":"trk_titles"}}}},)"
+      R"({{"insertClip":{{"trackID":"trk_titles","clip":{{"id":"clip_title","content":{{"text":{{"text":"{}"}}}},)"
+      R"("start":0,"duration":2}}}}}}]}})",
+      text);
+}
+
 }  // namespace corvelin::app::testing

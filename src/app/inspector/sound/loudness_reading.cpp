@@ -75,11 +75,15 @@ std::string LoudnessView::describe() const {
          " [" + value + "]";
 }
 
+LoudnessState LoudnessReading::state() const {
+  if (!measured) return LoudnessState::measuring;
+  if (changed_at && measured_fingerprint == wanted_fingerprint) return LoudnessState::fresh;
+  return measuring ? LoudnessState::stale_measuring : LoudnessState::stale;
+}
+
 LoudnessView LoudnessReading::view(double target) const {
   LoudnessView out;
-  if (!measured) out.state = LoudnessState::measuring;
-  else if (changed_at && measured_fingerprint == wanted_fingerprint) out.state = LoudnessState::fresh;
-  else out.state = measuring ? LoudnessState::stale_measuring : LoudnessState::stale;
+  out.state = state();
   out.value = "\u2014";
   out.target = on_meter(target);
   out.dim = out.state != LoudnessState::fresh;

@@ -48,6 +48,8 @@ struct LoudnessReading {
   std::optional<Instant> changed_at;       // when `wanted_fingerprint` last changed; none before the first
   std::uint64_t measurements_started = 0;
 
+  // How the measurement stands against the sound as it is now.
+  LoudnessState state() const;
   // The meter for the project's loudness target (LUFS).
   LoudnessView view(double target) const;
 };

@@ -16,6 +16,7 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/testing/offline_library.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
 #include "core/testing/checkout.h"
@@ -42,18 +43,10 @@ TEST_P(KeyPanelsGolden, Draws) {
   const Scene& scene = GetParam();
   testing::HeadlessEditor h;
   h.start();
-  const std::filesystem::path root = h.home().root() / "assets";
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    e.online_library_slot.open = [root]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
-      AssetLibraryOptions options;
-      options.providers = std::vector<std::shared_ptr<AssetProvider>>{};
-      options.previews = root / "previews";
-      options.secrets = std::make_shared<corvelin::MemorySecretStore>();
-      auto opened = AssetLibrary::create(root / "library", std::move(options));
-      if (!opened) return unexpected(opened.error().to_string());
-      return std::move(opened).value();
-    };
+    e.online_library_slot.open = library_view::testing::offline_library(
+        h.home().root() / "assets", std::make_shared<corvelin::MemorySecretStore>());
   });
   const Page page = scene.page;
   h.act([page](Editor& e, ui::Context<Editor>& cx) {

@@ -14,6 +14,7 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/testing/offline_library.h"
 #include "assets/auphonic/auphonic_client.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
@@ -42,17 +43,12 @@ class KeyPanels : public ::testing::Test {
   void start(std::shared_ptr<corvelin::SecretStore> store, bool opens = true) {
     store_ = store;
     h_.start();
-    const std::filesystem::path root = h_.home().root() / "assets";
     h_.with([&](Editor& e) {
-      e.online_library_slot.open = [root, store, opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
+      library_view::AssetLibraryOpening opening =
+          library_view::testing::offline_library(h_.home().root() / "assets", store);
+      e.online_library_slot.open = [opening, opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
         if (!opens) return unexpected(std::string("The asset library couldn't be opened."));
-        AssetLibraryOptions options;
-        options.providers = std::vector<std::shared_ptr<AssetProvider>>{};
-        options.previews = root / "previews";
-        options.secrets = store;
-        auto opened = AssetLibrary::create(root / "library", std::move(options));
-        if (!opened) return unexpected(opened.error().to_string());
-        return std::move(opened).value();
+        return opening();
       };
     });
     ui::WindowOptions options;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/testing/fonts_config.h"
+
 namespace corvelin::app::testing {
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -88,6 +90,7 @@ HeadlessHome::HeadlessHome() {
     std::filesystem::create_directories(root_ / folder, ignored);
   }
   chmod((root_ / "run").c_str(), 0700);
+  checkout::install_decoy_font(root_ / "system-fonts");
 }
 
 HeadlessHome::~HeadlessHome() {
@@ -104,6 +107,9 @@ std::map<std::string, std::string> HeadlessHome::environment() const {
       {"XDG_RUNTIME_DIR", (root_ / "run").string()},
       {"QT_QPA_PLATFORM", "offscreen"},
       {"PATH", "/usr/bin:/bin"},
+      {"FONTCONFIG_FILE", checkout::fonts_config().string()},
+      // The machine's search path holds a decoy font, which the tests' configuration never shows.
+      {"FONTCONFIG_PATH", (root_ / "system-fonts").string()},
   };
   // Sanitizer settings travel with the run, so a child's report has the parent's suppressions.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

@@ -26,7 +26,9 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
                      const OnLine& on_line = {}, const std::filesystem::path& working_folder = {});
 
 // A fresh home under the temporary folder with the XDG folders in it, and the environment of a headless
-// run there: the offscreen platform, no display, no session bus. Removed when destroyed.
+// run there: the offscreen platform, no display, no session bus, the tests' font configuration, and on the
+// system's font search path a decoy font put before every family (core/testing/fonts_config.h), which that
+// configuration never shows. Removed when destroyed.
 class HeadlessHome {
  public:
   HeadlessHome();
