@@ -15,7 +15,8 @@ namespace {
 
 constexpr unsigned kFewestCores = 8;
 constexpr std::uint64_t kLargestPicture = 1920 * 1080;
-constexpr double kWaitingBytes = 128.0 * 1024 * 1024;
+constexpr unsigned kMostThreads = 5;
+constexpr double kWaitingBytes = 64.0 * 1024 * 1024;
 
 bool same_format(const std::shared_ptr<const PortableFormat>& a, const std::shared_ptr<const PortableFormat>& b) {
   return a == b || (a && b && *a == *b);
@@ -31,9 +32,10 @@ std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigne
     return std::nullopt;
   SegmentPlan plan;
   plan.sessions = 2;
-  // x264 gains nothing from an eighth thread at 1080p once another x264 shares the machine, and each thread holds
-  // about 20 MB of pictures.
-  plan.threads = static_cast<int>(cores / 2);
+  // Each x264 thread holds about 30 MB of pictures at 1080p: five a session keep two sessions within what an
+  // export may hold beside its drawing (under 1 GB in all) and, beside the other x264, went as fast as seven on
+  // 15 cores.
+  plan.threads = static_cast<int>(std::min(cores / 2, kMostThreads));
   plan.run = static_cast<std::uint64_t>(interval);
   // While the caller fills one session's run the other works through what waits for it: up to the share of a run
   // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have.
