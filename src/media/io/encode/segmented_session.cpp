@@ -56,7 +56,7 @@ struct SegmentedSession::Joint {
     Time lane_start;  // the first picture's time on the lane's clock
     std::uint64_t frames = 0;
     std::uint64_t answered = 0;
-    bool closed = false;              // no picture joins it any more
+    bool closed = false;             // no picture joins it any more
     std::deque<EncoderOutput> held;  // answers waiting for the runs before it
 
     bool complete() const { return closed && answered >= frames; }
@@ -70,8 +70,8 @@ struct SegmentedSession::Joint {
   std::vector<Time> clocks;
   std::uint64_t next_number = 0;
   std::size_t next_lane = 0;
-  std::uint64_t in_run = 0;  // pictures in the newest run
-  bool open = false;         // the newest run takes more pictures
+  std::uint64_t in_run = 0;                      // pictures in the newest run
+  bool open = false;                             // the newest run takes more pictures
   std::shared_ptr<const PortableFormat> format;  // the first sample's, which every sample shares
   std::optional<Time> last_decode;
 
@@ -140,9 +140,9 @@ struct SegmentedSession::Joint {
 };
 
 Result<std::unique_ptr<SegmentedSession>, EncodeStatus> SegmentedSession::create(const EncoderSettings& settings,
-                                                                                  OutputCallback output,
-                                                                                  const SegmentPlan& plan,
-                                                                                  SessionFactory sessions) {
+                                                                                 OutputCallback output,
+                                                                                 const SegmentPlan& plan,
+                                                                                 SessionFactory sessions) {
   if (plan.sessions == 0 || plan.run == 0) return unexpected(kInvalidParameter);
   if (!sessions) {
     sessions = [](const EncoderSettings& wanted, OutputCallback answers,
@@ -162,7 +162,11 @@ Result<std::unique_ptr<SegmentedSession>, EncodeStatus> SegmentedSession::create
 
 SegmentedSession::SegmentedSession(const EncoderSettings& settings, const SegmentPlan& plan, SessionFactory sessions,
                                    std::shared_ptr<Joint> joint)
-    : settings_(settings), plan_(plan), factory_(std::move(sessions)), joint_(std::move(joint)), lanes_(plan.sessions) {}
+    : settings_(settings),
+      plan_(plan),
+      factory_(std::move(sessions)),
+      joint_(std::move(joint)),
+      lanes_(plan.sessions) {}
 
 SegmentedSession::~SegmentedSession() { invalidate(); }
 
@@ -228,14 +232,13 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
   return handed;
 }
 
-Result<void, EncodeStatus> SegmentedSession::encode_frame(const DecodedFrame& frame, Time presentation,
-                                                          Time duration) {
-  return hand([&](EncoderSession& session, Time at) { return session.encode_frame(frame, at, duration); },
-              presentation, duration);
+Result<void, EncodeStatus> SegmentedSession::encode_frame(const DecodedFrame& frame, Time presentation, Time duration) {
+  return hand([&](EncoderSession& session, Time at) { return session.encode_frame(frame, at, duration); }, presentation,
+              duration);
 }
 
-Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform::PixelBuffer& buffer,
-                                                                 Time presentation, Time duration) {
+Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,
+                                                                 Time duration) {
   return hand([&](EncoderSession& session, Time at) { return session.encode_pixel_buffer(buffer, at, duration); },
               presentation, duration);
 }

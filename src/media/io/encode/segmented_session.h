@@ -36,9 +36,9 @@ struct SegmentPlan {
 
 // The split of an H.264 encode made ahead of time on a machine of `cores`: two sessions, each with half the
 // cores for threads but at most five (memory), runs of one key-frame interval, and room for the pictures the
-// caller hands in while the other session works (at most 64 MB of them in all). None where one session serves as well or better: another codec, real
-// time, no key-frame interval, fewer than 8 cores, or pictures larger than 1920 by 1080 (a second x264 and the
-// waiting pictures would cost too much memory there).
+// caller hands in while the other session works (at most 64 MB of them in all). None where one session serves as well
+// or better: another codec, real time, no key-frame interval, fewer than 8 cores, or pictures larger than 1920 by 1080
+// (a second x264 and the waiting pictures would cost too much memory there).
 std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigned cores);
 
 class SegmentedSession final : public EncoderSession {
@@ -50,9 +50,8 @@ class SegmentedSession final : public EncoderSession {
   // The first session is made at once (its failure is the answer); the others when their first run begins. By
   // default the sessions are in-process ones.
   static Result<std::unique_ptr<SegmentedSession>, EncodeStatus> create(const EncoderSettings& settings,
-                                                                         OutputCallback output,
-                                                                         const SegmentPlan& plan,
-                                                                         SessionFactory sessions = nullptr);
+                                                                        OutputCallback output, const SegmentPlan& plan,
+                                                                        SessionFactory sessions = nullptr);
   ~SegmentedSession() override;
 
   Result<void, EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override;

@@ -70,8 +70,7 @@ struct Script {
 
 class DelayedSession final : public EncoderSession {
  public:
-  DelayedSession(OutputCallback output, Script script)
-      : output_(std::move(output)), script_(std::move(script)) {
+  DelayedSession(OutputCallback output, Script script) : output_(std::move(output)), script_(std::move(script)) {
     auto format = std::make_shared<PortableFormat>();
     format->name = script_.name;
     format_ = std::move(format);
@@ -109,8 +108,8 @@ class DelayedSession final : public EncoderSession {
   void answer_oldest() {
     const Handed h = waiting_.front();
     waiting_.pop_front();
-    (*output_)(EncodedSample(SampleParts{{1}, h.presentation, h.presentation - script_.lead, h.duration, h.key},
-                             format_));
+    (*output_)(
+        EncodedSample(SampleParts{{1}, h.presentation, h.presentation - script_.lead, h.duration, h.key}, format_));
   }
 
   OutputCallback output_;
@@ -492,9 +491,9 @@ TEST_F(SegmentedX264, TheJoinedMoviePlaysLikeOneSessionsMovie) {
   }
   const auto probe = ffmpeg::ffprobe(ffmpeg::FFmpeg{*found});
   ASSERT_TRUE(probe);
-  const auto listed = ffmpeg::execute(*probe, {"-v", "error", "-select_streams", "v:0", "-show_frames",
-                                               "-show_entries", "frame=key_frame,pts_time", "-of",
-                                               "compact=p=0", joined_movie.string()});
+  const auto listed =
+      ffmpeg::execute(*probe, {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries",
+                               "frame=key_frame,pts_time", "-of", "compact=p=0", joined_movie.string()});
   ASSERT_TRUE(listed) << listed.error().text();
   std::istringstream lines(*listed);
   int index = 0;
