@@ -22,9 +22,11 @@
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
 // ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
 // runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
-// project was beside it ("export_ratio"), the exports what they left resident once the allocator handed back its
-// free pages ("resident_after_mb") and how much of that the heap's live allocations are ("heap_in_use_after_mb"),
-// which tell a leak from a cache over rounds, and melt the export's frame rate and CPU time over its own
+// project was beside it ("export_ratio"), the exports what the process held as they began ("resident_before_mb",
+// which their "peak_mb" includes: what earlier runs left resident), what they left resident once the allocator
+// handed back its free pages ("resident_after_mb") and how much of that the heap's live allocations are
+// ("heap_in_use_after_mb"), which tell a leak from a cache over rounds, and melt the export's frame rate and CPU
+// time over its own
 // ("export_fps_ratio", "export_cpu_ratio"), when the export ran first in the same round. The sources are made
 // once by the ffmpeg command under a per-process temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the
 // projects.
@@ -296,6 +298,7 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
+  const double resident_before = ::bench::rss_mb();
   const std::optional<double> exported = export_each_iteration(state, layout, folder() / "export.mp4");
   if (!exported) return;
   const double frames = *exported;
@@ -306,6 +309,7 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
+  state.counters["resident_before_mb"] = resident_before;
   // What the export left behind once the allocator handed back its free pages: memory still resident, and how
   // much of it the program's own allocations still hold (the rest is the libraries' mappings and code).
   corvelin::process_memory::give_back();
