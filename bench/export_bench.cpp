@@ -6,6 +6,9 @@
 // The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to one session with the
 // same settings (one x264, where the export on a machine of eight cores or more splits its H.264 between two); it
 // keeps at most 60 distinct frames in memory and hands them round until the length is reached.
+// "BM_RawEncoderSplit" hands the same frames to the session the export itself takes (split between two x264 on a
+// machine of eight cores or more), so that its "export_ratio" weighs only what the export adds to its own
+// encoder ("export_ratio_split" in the medians).
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
@@ -266,9 +269,11 @@ std::map<Run, Measured>& exports() {
 
 // Each round's ratios and frame rates, for the medians.
 struct RoundFigures {
-  std::optional<double> export_ratio;  // the export's frame rate over the raw encoder's
-  std::optional<double> melt_ratio;    // the export's frame rate over melt's
+  std::optional<double> export_ratio;        // the export's frame rate over the raw encoder's
+  std::optional<double> export_ratio_split;  // over the raw encoder's in the export's own session
+  std::optional<double> melt_ratio;          // the export's frame rate over melt's
   std::optional<double> raw_fps;
+  std::optional<double> raw_split_fps;
   std::optional<double> melt_fps;
 };
 std::map<Run, RoundFigures>& figures() {
@@ -336,7 +341,7 @@ void BM_SoundAlone(benchmark::State& state, Layout layout, int round) {
   sounds_alone()[{layout, round}] = *frames / wall.count();
 }
 
-void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
+void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const render::FrameRenderer renderer(context(layout));
   const ExportPreset delivery = ExportPreset::delivery();
@@ -357,7 +362,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   fresh_peak();
   for (auto _ : state) {
     auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight,
-                                             av::encoder_session);
+                                             split ? av::movie_encoder_session : av::encoder_session);
     if (!made) return state.SkipWithError(made.error().text().c_str());
     const std::shared_ptr<render::VideoEncoder> encoder = *made;
     std::thread drain([&] {
@@ -374,11 +379,13 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
-  if (wall.count() > 0) figures()[{layout, round}].raw_fps = encoded / wall.count();
+  RoundFigures& figure = figures()[{layout, round}];
+  if (wall.count() > 0) (split ? figure.raw_split_fps : figure.raw_fps) = encoded / wall.count();
   if (const auto found = exports().find({layout, round}); found != exports().end() && wall.count() > 0) {
     state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
-    figures()[{layout, round}].export_ratio = state.counters["export_ratio"];
+    (split ? figure.export_ratio_split : figure.export_ratio) = state.counters["export_ratio"];
   }
+  if (split) return;
   // The most export_ratio could be with pictures at no cost: the sound's encoding alone against the pictures'.
   if (const auto found = sounds_alone().find({layout, round}); found != sounds_alone().end() && wall.count() > 0) {
     state.counters["sound_alone_ratio"] = found->second / (encoded / wall.count());
@@ -573,11 +580,13 @@ void BM_Melt(benchmark::State& state, Layout layout, int round) {
 
 // The medians over the rounds of one layout's ratios and frame rates.
 void BM_Medians(benchmark::State& state, Layout layout) {
-  std::vector<double> export_ratio, melt_ratio, export_fps, raw_fps, melt_fps;
+  std::vector<double> export_ratio, export_ratio_split, melt_ratio, export_fps, raw_fps, raw_split_fps, melt_fps;
   for (auto _ : state) {
     for (const auto& [run, figure] : figures()) {
       if (run.first != layout) continue;
       if (figure.export_ratio) export_ratio.push_back(*figure.export_ratio);
+      if (figure.export_ratio_split) export_ratio_split.push_back(*figure.export_ratio_split);
+      if (figure.raw_split_fps) raw_split_fps.push_back(*figure.raw_split_fps);
       if (figure.melt_ratio) melt_ratio.push_back(*figure.melt_ratio);
       if (figure.raw_fps) raw_fps.push_back(*figure.raw_fps);
       if (figure.melt_fps) melt_fps.push_back(*figure.melt_fps);
@@ -592,6 +601,8 @@ void BM_Medians(benchmark::State& state, Layout layout) {
   if (!raw_fps.empty()) state.counters["raw_fps"] = corvelin::bench::median(raw_fps);
   if (!melt_fps.empty()) state.counters["melt_fps"] = corvelin::bench::median(melt_fps);
   if (!export_ratio.empty()) state.counters["export_ratio"] = corvelin::bench::median(export_ratio);
+  if (!raw_split_fps.empty()) state.counters["raw_split_fps"] = corvelin::bench::median(raw_split_fps);
+  if (!export_ratio_split.empty()) state.counters["export_ratio_split"] = corvelin::bench::median(export_ratio_split);
   if (!melt_ratio.empty()) state.counters["melt_ratio"] = corvelin::bench::median(melt_ratio);
 }
 
@@ -787,7 +798,8 @@ void register_benchmarks() {
       const std::string suffix = std::string("/") + name + "/round:" + std::to_string(round);
       once("BM_Export" + suffix, BM_Export, layout, round);
       once("BM_SoundAlone" + suffix, BM_SoundAlone, layout, round);
-      once("BM_RawEncoder" + suffix, BM_RawEncoder, layout, round);
+      once("BM_RawEncoder" + suffix, BM_RawEncoder, layout, round, false);
+      once("BM_RawEncoderSplit" + suffix, BM_RawEncoder, layout, round, true);
       if (melt()) once("BM_Melt" + suffix, BM_Melt, layout, round);
     }
   }

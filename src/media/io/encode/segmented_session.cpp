@@ -15,7 +15,7 @@ namespace {
 
 constexpr unsigned kFewestCores = 8;
 constexpr std::uint64_t kLargestPicture = 1920 * 1080;
-constexpr unsigned kMostThreads = 5;
+constexpr unsigned kMostThreads = 7;
 constexpr double kWaitingBytes = 64.0 * 1024 * 1024;
 
 bool same_format(const std::shared_ptr<const PortableFormat>& a, const std::shared_ptr<const PortableFormat>& b) {
@@ -32,9 +32,9 @@ std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigne
     return std::nullopt;
   SegmentPlan plan;
   plan.sessions = 2;
-  // Each x264 thread holds about 30 MB of pictures at 1080p: five a session keep two sessions within what an
-  // export may hold beside its drawing (under 1 GB in all) and, beside the other x264, went as fast as seven on
-  // 15 cores.
+  // Each x264 thread holds 20-30 MB of pictures at 1080p: seven a session keep two sessions within what an
+  // export may hold beside its drawing (under 1 GB in all). Fewer lose what the split gains: on 15 cores two
+  // sessions of five were slower than one x264 with all the cores (0.80-0.99x), two of seven faster (1.14-1.36x).
   plan.threads = static_cast<int>(std::min(cores / 2, kMostThreads));
   plan.run = static_cast<std::uint64_t>(interval);
   // While the caller fills one session's run the other works through what waits for it: up to the share of a run
