@@ -3,8 +3,9 @@
 // "pip": the screen full frame, the camera as the look's bubble in the lower right corner (rounded corners, a drop
 // shadow) and word-timed captions along the bottom.
 //
-// The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to a session with the
-// same settings; it keeps at most 60 distinct frames in memory and hands them round until the length is reached.
+// The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to one session with the
+// same settings (one x264, where the export on a machine of eight cores or more splits its H.264 between two); it
+// keeps at most 60 distinct frames in memory and hands them round until the length is reached.
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
@@ -21,7 +22,11 @@
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
 // ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
 // runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
-// project was beside it ("export_ratio"), and melt the export's frame rate and CPU time over its own
+// project was beside it ("export_ratio"), the exports what the process held as they began ("resident_before_mb",
+// which their "peak_mb" includes: what earlier runs left resident), what they left resident once the allocator
+// handed back its free pages ("resident_after_mb") and how much of that the heap's live allocations are
+// ("heap_in_use_after_mb"), which tell a leak from a cache over rounds, and melt the export's frame rate and CPU
+// time over its own
 // ("export_fps_ratio", "export_cpu_ratio"), when the export ran first in the same round. The sources are made
 // once by the ffmpeg command under a per-process temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the
 // projects.
@@ -42,10 +47,14 @@
 // ("speed_ratio"), each movie's PSNR against the clip ("psnr_export_db", "psnr_ffmpeg_db", and their gap),
 // libebur128's integrated loudness of each movie's sound (and their gap in LU) and the export's largest peak
 // resident memory. Goals: a speed ratio of 1.15 or more, the PSNR within 0.5 dB of ffmpeg's, the loudness equal
-// (within 0.1 LU) and the peak under 1 GB.
+// (within 0.1 LU) and the peak under 1 GB. A third contender in each round is the same export with its H.264 in one
+// x264 session ("one_session_fps", "one_session_speed_ratio" against ffmpeg, "one_session_peak_mb"), and
+// "split_gain" the median over the rounds of its time over the export's: what splitting the H.264 between
+// sessions gains on this machine.
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +83,7 @@
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
 #include "media/image/render_error.h"
+#include "media/io/encode/choosers.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/render/geometry/look_geometry.h"
 
@@ -288,6 +298,7 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
+  const double resident_before = ::bench::rss_mb();
   const std::optional<double> exported = export_each_iteration(state, layout, folder() / "export.mp4");
   if (!exported) return;
   const double frames = *exported;
@@ -298,6 +309,13 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
+  state.counters["resident_before_mb"] = resident_before;
+  // What the export left behind once the allocator handed back its free pages: memory still resident, and how
+  // much of it the program's own allocations still hold (the rest is the libraries' mappings and code).
+  corvelin::process_memory::give_back();
+  state.counters["resident_after_mb"] = ::bench::rss_mb();
+  const struct mallinfo2 heap = mallinfo2();
+  state.counters["heap_in_use_after_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
   exports()[{layout, round}] = Measured{frames / wall.count(), cpu};
 }
 
@@ -338,7 +356,8 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round) {
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
   for (auto _ : state) {
-    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
+    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight,
+                                             av::encoder_session);
     if (!made) return state.SkipWithError(made.error().text().c_str());
     const std::shared_ptr<render::VideoEncoder> encoder = *made;
     std::thread drain([&] {
@@ -672,6 +691,15 @@ render::RenderContext clip_context() {
                                        std::nullopt);
 }
 
+// The export's encoder as one x264 session, whatever the machine: what the split between sessions is measured
+// against.
+render::ExportPipeline::EncoderFactory one_session_encoders() {
+  return [](render::ExportCodec codec, std::uint64_t bit_rate, std::int64_t numerator, std::int64_t denominator,
+            double width, double height) {
+    return render::VideoEncoder::create(codec, bit_rate, numerator, denominator, width, height, av::encoder_session);
+  };
+}
+
 void BM_ClipAgainstFfmpeg(benchmark::State& state) {
   if (clip().empty()) return state.SkipWithError("no ffmpeg to make the clip");
   const fs::path ours = folder() / "clip-export.mp4";
@@ -681,8 +709,8 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
                                             "-c:v", "libx264", "-preset", "veryfast", "-b:v",         "20M",
                                             "-c:a", "aac",     "-b:a",    "320k",     theirs.string()};
   const double frames = clip_seconds() * 30.0;
-  std::vector<double> export_fps, ffmpeg_fps, ratios;
-  double peak_mb = 0;
+  std::vector<double> export_fps, ffmpeg_fps, ratios, one_session_fps, one_session_ratios, split_gains;
+  double peak_mb = 0, one_session_peak_mb = 0;
   const auto timed = [](auto&& work) {
     const auto started = std::chrono::steady_clock::now();
     const bool done = work();
@@ -691,27 +719,39 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
   };
   for (auto _ : state) {
     for (int round = 0; round < rounds(); ++round) {
-      std::optional<double> export_seconds, ffmpeg_seconds;
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == (round % 2 == 0)) {
+      std::optional<double> export_seconds, ffmpeg_seconds, one_session_seconds;
+      // The export, ffmpeg and the export with its H.264 in one session, each round starting one further along.
+      for (int turn = 0; turn < 3; ++turn) {
+        const int who = (turn + round) % 3;
+        if (who == 0 || who == 2) {
           fresh_peak();
-          export_seconds = timed([&] {
+          const std::optional<double> seconds = timed([&] {
             auto pipeline = std::make_shared<render::ExportPipeline>(clip_context(), ours, ExportPreset::delivery(),
                                                                      nullptr, false);
+            if (who == 2) pipeline->encoders = one_session_encoders();
             return pipeline->run().has_value();
           });
-          peak_mb = std::max(peak_mb, ::bench::peak_rss_mb());
+          double& peak = who == 0 ? peak_mb : one_session_peak_mb;
+          peak = std::max(peak, ::bench::peak_rss_mb());
+          (who == 0 ? export_seconds : one_session_seconds) = seconds;
         } else {
           ffmpeg_seconds = timed([&] { return av::ffmpeg::run(tool, command).has_value(); });
         }
       }
-      if (!export_seconds) return state.SkipWithError("the export failed");
+      if (!export_seconds || !one_session_seconds) return state.SkipWithError("the export failed");
       if (!ffmpeg_seconds) return state.SkipWithError("ffmpeg failed");
       export_fps.push_back(frames / *export_seconds);
       ffmpeg_fps.push_back(frames / *ffmpeg_seconds);
       ratios.push_back(*ffmpeg_seconds / *export_seconds);
+      one_session_fps.push_back(frames / *one_session_seconds);
+      one_session_ratios.push_back(*ffmpeg_seconds / *one_session_seconds);
+      split_gains.push_back(*one_session_seconds / *export_seconds);
     }
   }
+  state.counters["one_session_fps"] = corvelin::bench::median(one_session_fps);
+  state.counters["one_session_speed_ratio"] = corvelin::bench::median(one_session_ratios);
+  state.counters["split_gain"] = corvelin::bench::median(split_gains);
+  state.counters["one_session_peak_mb"] = one_session_peak_mb;
   state.counters["export_fps"] = corvelin::bench::median(export_fps);
   state.counters["ffmpeg_fps"] = corvelin::bench::median(ffmpeg_fps);
   state.counters["speed_ratio"] = corvelin::bench::median(ratios);

@@ -11,12 +11,18 @@ namespace bench {
 
 inline void restart_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-inline double peak_rss_mb() {
+// One figure of /proc/self/status ("VmHWM:", "VmRSS:"), given there in kB, in megabytes.
+inline double status_mb(const std::string& key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;  // given in kB
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024;
   }
   return 0;
 }
+
+inline double peak_rss_mb() { return status_mb("VmHWM:"); }
+
+// What the process holds resident now.
+inline double rss_mb() { return status_mb("VmRSS:"); }
 
 }  // namespace bench

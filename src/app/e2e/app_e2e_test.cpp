@@ -75,6 +75,11 @@
 //                                that exported file's frame at that time, as ffmpeg decodes it, is the frame
 //                                renderer's image of the project the run left at that time and size, within
 //                                3 levels on average
+//   # e2e: exported-shell "<file name>" <seconds>
+//                                that exported file's frame at that time, as ffmpeg decodes it, is the system
+//                                headless shell's own screenshot (--screenshot) of the page of the project's one
+//                                HTML graphic, prepared as its renderer loads it and paused at that time of the
+//                                clip, over black at the file's size, within a PSNR of 30 dB
 //   # e2e: absent <glob>         after the run nothing in that exports folder matches the glob (fnmatch, so
 //                                "*" matches a leading dot only when the glob starts with one)
 //   # e2e: speech-model          the speech model's host is the run's "model-host" folder, holding the speech
@@ -93,7 +98,8 @@
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
 //                                video stream, mic: the camera movie's sound stream), each lasting the
-//                                seconds within half a second over all its segments, as ffprobe reads them
+//                                seconds within half a second over all the segments its manifests list, as
+//                                ffprobe reads them
 //   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
 //                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
 //                                newest package's screen movie at that time shows nothing but that colour:
@@ -198,6 +204,10 @@
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/frame_renderer.h"
+#include "media/graphics_cache/attach.h"
+#include "media/graphics_cache/composition_prep.h"
+#include "media/graphics_cache/html_graphics.h"
+#include "media/graphics_cache/web_view_graphic.h"
 #include "media/graphics_cache/testing/real_addon.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
@@ -640,17 +650,27 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   if (!package) return fmt::format("no package in {}", library.string());
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return ffmpeg.error();
-  // Seconds of each (folder, kind of stream) over the movies found.
+  // Seconds of each (folder, kind of stream) over the segments the recordings' manifests list: a segment that
+  // was dropped leaves its files on the disk, unlisted, and is no part of the take.
   std::map<std::pair<std::string, std::string>, double> lengths;
   std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(*package / "recordings", ignored)) {
-    if (!entry.is_regular_file(ignored) || entry.path().extension() != ".mov") continue;
-    const std::string folder = entry.path().parent_path().filename().string();
-    auto streams = av::ffmpeg::probe_streams(*ffmpeg, entry.path());
-    if (!streams) return fmt::format("ffprobe read nothing of {}: {}", entry.path().string(), streams.error().text());
-    for (const Json& stream : *streams) {
-      const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
-      lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+  for (const auto& recording : fs::directory_iterator(*package / "recordings", ignored)) {
+    const auto text = read_whole_file(recording.path() / "manifest.json");
+    if (!text) continue;
+    auto manifest = format::RecordingManifestCodec::decode(*text);
+    if (!manifest) return fmt::format("the manifest of {} doesn't read: {}", recording.path().string(),
+                                      manifest.error().message);
+    for (const format::RecordingSegment& segment : manifest->segments) {
+      for (const auto& [source, file] : segment.files) {
+        const fs::path movie = recording.path() / file;
+        const std::string folder = movie.parent_path().filename().string();
+        auto streams = av::ffmpeg::probe_streams(*ffmpeg, movie);
+        if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie.string(), streams.error().text());
+        for (const Json& stream : *streams) {
+          const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
+          lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+        }
+      }
     }
   }
   // The script stops the take after its waits, and a loaded machine carries out the Stop click late, so a
@@ -997,19 +1017,25 @@ std::string compare_with_render(const fs::path& folder, const fs::path& twin, co
       asked.picture, asked.seconds, kRenderTolerance, off.mean(), 100 * off.far_share, stem, stem);
 }
 
+// The exported file's frame at the time, as ffmpeg decodes it at the file's size.
+Result<ui::Bitmap, std::string> exported_frame(const fs::path& exports, const ExportedFrame& asked) {
+  const fs::path file = exports / asked.name;
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
+  if (!streams)
+    return unexpected(fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text()));
+  const auto [width, height] = picture_size(*streams);
+  if (width <= 0 || height <= 0) return unexpected(fmt::format("\"{}\" has no picture", asked.name));
+  return decoded_frame(file, asked.seconds, int(width), int(height));
+}
+
 // Empty when the exported file's frame at the time, as ffmpeg decodes it, is the renderer's image of the
 // project in `twin` at its size within the movies' tolerance; else how far off it is.
 std::string compare_export_with_render(const fs::path& exports, const fs::path& twin, const ExportedFrame& asked) {
-  const fs::path file = exports / asked.name;
-  auto ffmpeg = located_ffmpeg();
-  if (!ffmpeg) return ffmpeg.error();
-  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
-  if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
-  const auto [width, height] = picture_size(*streams);
-  if (width <= 0 || height <= 0) return fmt::format("\"{}\" has no picture", asked.name);
-  auto decoded = decoded_frame(file, asked.seconds, int(width), int(height));
+  auto decoded = exported_frame(exports, asked);
   if (!decoded) return decoded.error();
-  auto rendered = rendered_frame(twin, asked.seconds, int(width), int(height));
+  auto rendered = rendered_frame(twin, asked.seconds, decoded->width, decoded->height);
   if (!rendered) return rendered.error();
   const Difference off = difference_outside(*decoded, *rendered, Area{});
   if (off.mean() <= kMovieTolerance) return {};
@@ -1021,6 +1047,64 @@ std::string compare_export_with_render(const fs::path& exports, const fs::path& 
       "{}.rendered.png",
       asked.name, asked.seconds, off.mean(), kMovieTolerance, off.channels[0], off.channels[1], off.channels[2],
       100 * off.far_share, stem, stem);
+}
+
+// The page of the project's one HTML graphic in `twin`, written into `folder` as its renderer loads it, and
+// when its clip starts; or why there is none.
+Result<std::pair<web::Prepared, double>, std::string> graphic_page(const fs::path& twin, const fs::path& folder) {
+  auto loaded = ProjectFile::load(twin);
+  if (!loaded) return unexpected(fmt::format("the run left no project: {}", loaded.error()));
+  const render::RenderContext context = render::RenderContext::create(
+      std::move(loaded->first), project_folder::ProjectFolder::from_project_file(twin), nullptr, false, std::nullopt);
+  const std::optional<render::BuiltComposition> built = context.assembler.build();
+  if (!built || !built->scene) return unexpected(std::string("the project's composition did not build"));
+  // The HTML renderers in the program's order, in a registry of their own: this process fills the shared one
+  // only where it hosts an engine, and filling it here would change what the other scripts' frames draw.
+  RenderScene scene = *built->scene;
+  graphics_cache::attach(scene, graphics::GraphicRenderers({std::make_shared<const graphics_cache::WebKitGraphic>(),
+                                                            std::make_shared<const graphics_cache::HyperFramesGraphic>()}));
+  std::optional<graphics::GraphicJob> job;
+  for (const auto& [id, clip] : scene.clips) {
+    for (const graphics::SceneGraphic* graphic : clip.all_graphics()) {
+      if (job) return unexpected(std::string("the project holds more than one graphic"));
+      job = graphics::GraphicJob::for_graphic(clip, *graphic, scene);
+    }
+  }
+  if (!job) return unexpected(std::string("the project holds no graphic"));
+  auto prepared = graphics_cache::prepare(*job, folder);
+  if (!prepared) return unexpected(fmt::format("its page was not written: {}", prepared.error()));
+  return std::pair{std::move(*prepared), job->clip.clip.start.seconds()};
+}
+
+// Empty when the exported file's frame at the time, as ffmpeg decodes it, is the headless shell's screenshot of
+// the project's graphic at that time of its clip, within the bound; else how far off it is (both pictures kept).
+std::string compare_export_with_shell(const fs::path& exports, const fs::path& twin, const fs::path& run,
+                                      const ExportedFrame& asked) {
+  constexpr double kLeastPsnr = 30;
+  auto decoded = exported_frame(exports, asked);
+  if (!decoded) return decoded.error();
+  auto page = graphic_page(twin, run / "shell-page");
+  if (!page) return page.error();
+  auto shot = graphics_cache::testing::shell_screenshot(page->first, asked.seconds - page->second, decoded->width,
+                                                         decoded->height);
+  if (!shot) return shot.error();
+  std::string exported;
+  exported.reserve(shot->size());
+  ui::Bitmap shell(decoded->width, decoded->height);
+  for (std::size_t i = 0; i < decoded->pixels.size(); ++i) {
+    const std::uint32_t p = decoded->pixels[i];
+    exported += {char(p >> 16 & 0xFFu), char(p >> 8 & 0xFFu), char(p & 0xFFu)};
+    const auto channel = [&](std::size_t c) { return std::uint32_t{static_cast<std::uint8_t>((*shot)[i * 3 + c])}; };
+    shell.pixels[i] = 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
+  }
+  const double ratio = graphics_cache::testing::psnr(exported, *shot);
+  if (ratio >= kLeastPsnr) return {};
+  const std::string stem =
+      keep_failed_pair(fmt::format("exported-{:.3f}", asked.seconds), *decoded, "ffmpeg", shell, "shell");
+  return fmt::format(
+      "\"{}\" at {} s is {:.1f} dB from the headless shell's screenshot of the graphic (at least {}); both pictures "
+      "are at {}.ffmpeg.png and {}.shell.png",
+      asked.name, asked.seconds, ratio, kLeastPsnr, stem, stem);
 }
 
 // The project file of the package in `library` written last, or none.
@@ -1350,6 +1434,7 @@ struct Asked {
   bool voice = false;  // the movie has a tone for its sound
   std::vector<ExportedFile> exported;
   std::vector<ExportedFrame> exported_frames;
+  std::vector<ExportedFrame> exported_shell_frames;
   std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
@@ -1429,6 +1514,13 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("exported-frame ")) {
       if (auto frame = exported_frame_asked(line.substr(15))) {
         asked.exported_frames.push_back(std::move(*frame));
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("exported-shell ")) {
+      if (auto frame = exported_frame_asked(line.substr(15))) {
+        asked.exported_shell_frames.push_back(std::move(*frame));
       } else {
         asked.unreadable.emplace_back(line);
       }
@@ -1786,7 +1878,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   const std::optional<fs::path> project =
       package ? std::optional<fs::path>(package->twin()) : newest_project(folder.root() / "library");
-  if (project && (!asked.exported.empty() || !asked.exported_frames.empty() || !asked.absent.empty())) {
+  if (project && (!asked.exported.empty() || !asked.exported_frames.empty() || !asked.exported_shell_frames.empty() ||
+                  !asked.absent.empty())) {
     const fs::path exports = project_folder::ProjectFolder::from_project_file(*project).exports_folder();
     std::optional<double> project_seconds;
     if (auto loaded = ProjectFile::load(*project)) project_seconds = loaded->first.duration().seconds();
@@ -1796,6 +1889,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     }
     for (const ExportedFrame& frame : asked.exported_frames) {
       const std::string off = compare_export_with_render(exports, *project, frame);
+      EXPECT_TRUE(off.empty()) << off;
+    }
+    for (const ExportedFrame& frame : asked.exported_shell_frames) {
+      const std::string off = compare_export_with_shell(exports, *project, folder.root(), frame);
       EXPECT_TRUE(off.empty()) << off;
     }
     for (const std::string& glob : asked.absent) {

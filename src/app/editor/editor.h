@@ -798,8 +798,8 @@ class Editor {
   void record_preflight(corvelin::record::session::PlanFacts facts, corvelin::record::TakeDestination destination,
                         ui::Context<Editor>& cx);
   // Its end (record_view/take_end.cpp): Stop (or the count-down's cancel), a batch of the running take's events
-  // heard with the time recorded so far, an ended take (or why it failed) brought in, and the task that brings
-  // a take that ended by itself in.
+  // heard with the time recorded so far (the take's start rolling turns a starting room into a rolling one), an
+  // ended take (or why it failed) brought in, and the task that brings a take that ended by itself in.
   void record_stop(ui::Context<Editor>& cx);
   void record_hear(std::vector<corvelin::record::TakeEvent> events, std::optional<double> elapsed);
   void record_ended(Result<corvelin::record::TakeEnd, std::string> end, ui::Context<Editor>& cx);

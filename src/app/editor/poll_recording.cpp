@@ -39,9 +39,10 @@ const char* finished_name(transcript::model_download::Finished finished) {
 void poll_take(TakeAndPrompter& s, Redraw& redraw) {
   if (!s.recording()) return;
   const std::size_t notices = s.room_notices();
+  const bool rolling = s.rolling();
   s.record_hear(s.take_events(), s.take_elapsed());
   if (!s.recording()) return;
-  if (s.room_notices() != notices) redraw.ask();
+  if (s.room_notices() != notices || s.rolling() != rolling) redraw.ask();
   std::optional<corvelin::record::TakeEnd> end = s.take_try_end();
   if (!end) {
     if (s.take_redraw().take(s.now(), kTakeRedrawPeriod)) redraw.ask();

@@ -18,8 +18,11 @@ const std::vector<StackNode>& BuiltComposition::layers_at(Time time) const {
   return kNothing;
 }
 
-image::Image BuiltComposition::compose(Time time, bool checks_damage, const FrameSources& sources) const {
-  return FrameComposer::for_frames(scene, checks_damage).compose(layers_at(time), time, sources);
+image::Image BuiltComposition::compose(Time time, bool checks_damage, const FrameSources& sources,
+                                       bool leaves_out_covered) const {
+  FrameComposer composer = FrameComposer::for_frames(scene, checks_damage);
+  composer.leaves_out_covered = leaves_out_covered;
+  return composer.compose(layers_at(time), time, sources);
 }
 
 std::optional<SourceComposite> BuiltComposition::compose_source(Time time, std::string_view media_id,

@@ -45,8 +45,10 @@ struct BuiltComposition {
   std::pair<double, double> size;  // even, at least 2
   Time duration;
 
-  // The frame at `time`; `checks_damage` makes the composer recover damaged frames even from streams.
-  image::Image compose(Time time, bool checks_damage, const FrameSources& sources) const;
+  // The frame at `time`; `checks_damage` makes the composer recover damaged frames even from streams, and
+  // `leaves_out_covered` leaves out the layers under one that covers the canvas (FrameComposer).
+  image::Image compose(Time time, bool checks_damage, const FrameSources& sources,
+                       bool leaves_out_covered = false) const;
   // The picture of one media item at `time` (the viewer's source view).
   std::optional<SourceComposite> compose_source(Time time, std::string_view media_id,
                                                 const FrameSources& sources) const;

@@ -172,8 +172,8 @@ bool StreamSources::has_stream(std::size_t lane, const StreamKey& key) const {
   return waiting != pending_.end() && waiting->second.key == key;
 }
 
-void StreamSources::add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff) {
-  pending_.insert_or_assign(lane, PendingStream{std::move(key), std::move(handoff)});
+void StreamSources::add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff, std::optional<Time> from) {
+  pending_.insert_or_assign(lane, PendingStream{std::move(key), std::move(handoff), from.value_or(now_)});
 }
 
 void StreamSources::open_ahead(Time now, Time window) {
@@ -192,7 +192,7 @@ void StreamSources::open_ahead(Time now, Time window) {
     if (has_stream(lane, key)) continue;
     const StreamRange range = stream_range(next->start, next->duration, *clip, next->start);
     if (std::optional<StreamHandoff> handoff = open_on_thread(*next, range.start, range.duration))
-      add_pending(lane, std::move(key), std::move(*handoff));
+      add_pending(lane, std::move(key), std::move(*handoff), next->start);
   }
 
   for (const auto& [id, clip] : scene->clips) {
@@ -259,23 +259,24 @@ std::optional<image::Image> StreamSources::frame(std::size_t lane) const {
   StreamKey key = stream_key(*current, *clip, now_);
 
   const auto open = opened_.find(lane);
-  if (open == opened_.end() || open->second.key != key) {
+  if (open == opened_.end() || open->second.key != key || times_ - open->second.asked > kMostTimesUnread) {
     if (open != opened_.end()) opened_.erase(open);
     std::optional<StreamHandoff> handoff;
     if (const auto waiting = pending_.find(lane); waiting != pending_.end()) {
-      if (waiting->second.key == key) handoff = std::move(waiting->second.handoff);
+      if (waiting->second.key == key && now_ - waiting->second.from <= kMostBehind) handoff = std::move(waiting->second.handoff);
       pending_.erase(waiting);
     }
     StreamHandoff::Received taken = take_stream(*current, *clip, std::move(handoff));
     if (taken.timed_out) return std::nullopt;
     if (taken.stream) {
       taken.stream->set_timeout(wait_);
-      opened_.insert_or_assign(lane, OpenStream{std::move(key), std::move(*taken.stream)});
+      opened_.insert_or_assign(lane, OpenStream{std::move(key), std::move(*taken.stream), times_});
     }
   }
 
   const Time position = std::max(v + clip_picture_delay(*clip), Time{});
   if (const auto serving = opened_.find(lane); serving != opened_.end()) {
+    serving->second.asked = times_;
     av::FrameStream& stream = serving->second.stream;
     Result<std::optional<image::Image>, MediaError> picture = stream.image_at(position);
     if (picture && *picture) return std::move(*picture);

@@ -99,7 +99,10 @@ class StreamSources final : public FrameSources {
   ~StreamSources() override;
 
   // The time of the frame being composed; the owner sets it before every compose.
-  void set_now(Time now) { now_ = now; }
+  void set_now(Time now) {
+    now_ = now;
+    ++times_;
+  }
   Time now() const { return now_; }
   Time end() const { return end_; }
   Wait wait() const { return wait_; }
@@ -125,8 +128,16 @@ class StreamSources final : public FrameSources {
 
   // Whether the lane's stream, open or being opened, is the one for `key`.
   bool has_stream(std::size_t lane, const StreamKey& key) const;
-  // Hands a stream being opened to the lane (the viewer's seek opens the first frame's streams itself).
-  void add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff);
+  // Hands a stream being opened to the lane (the viewer's seek opens the first frame's streams itself), its
+  // frames starting at timeline time `from` (the sources' time when absent).
+  void add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff, std::optional<Time> from = std::nullopt);
+
+  // How long a lane's stream may go unread and still be read forward to the time asked. One left longer (its
+  // layer was left out under one that covered it) is opened again at the time asked, so that it starts from a
+  // key frame near it rather than decoding everything it missed: an open stream once more than this many times
+  // were set without a read of it, a stream opened ahead once the time is this far past its segment's start.
+  static constexpr std::int64_t kMostTimesUnread = 60;
+  static constexpr Time kMostBehind{2 * Time::per_second};
 
   std::optional<image::Image> frame(std::size_t lane) const override;
   bool is_streaming(std::size_t) const override { return true; }
@@ -167,10 +178,12 @@ class StreamSources final : public FrameSources {
   struct OpenStream {
     StreamKey key;
     av::FrameStream stream;
+    std::int64_t asked;  // how many times had been set when the lane last read it
   };
   struct PendingStream {
     StreamKey key;
     StreamHandoff handoff;
+    Time from;  // the timeline time its frames start at
   };
 
   // The stream for the lane's segment at `now_`: the one being opened when given, else opened now.
@@ -179,6 +192,7 @@ class StreamSources final : public FrameSources {
 
   const BuiltComposition& composition_;
   Time now_;
+  std::int64_t times_ = 0;  // how many times were set
   Time end_;
   Wait wait_;
   std::shared_ptr<av::Decoder> decoder_;

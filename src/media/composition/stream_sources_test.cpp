@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -266,6 +268,48 @@ TEST(StreamSources, ReadsForwardAndTakesOverTheStreamOpenedAhead) {
   EXPECT_EQ(calls[1].start, seconds(10));
   EXPECT_EQ(calls[1].duration, kStreamFrame + seconds(2));
   EXPECT_FALSE(sources.failed(0));
+}
+
+// A lane left unread for a while (an export leaves out a layer a covering clip hides) is opened again where it is
+// read next, instead of decoding everything it missed; a short gap is read forward as before. The same holds
+// for a stream opened ahead for a segment whose first reading comes long after its start.
+TEST(StreamSources, ALaneReadAgainFarLaterOpensAgainThere) {
+  struct Case {
+    const char* name;
+    bool opened_ahead;  // the clip starts at 2 s and its stream was opened ahead at 1 s; else it starts at 0 s,
+                        // read there first
+    double read_at;     // after every frame's time up to it was set
+    std::int64_t index;  // the source frame shown
+    std::size_t calls;   // streams opened in all
+    double last_start;   // where the last one starts in the source
+  };
+  const Case cases[] = {
+      {"a short gap is read forward", false, 1.5, 45, 1, 0},
+      {"a long gap opens again", false, 2.5, 75, 2, 2.5},
+      {"opened ahead, read soon after its start", true, 3, 30, 1, 0},
+      {"opened ahead, read long after its start", true, 5, 90, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamFixture f;
+    f.place(0, "a", c.opened_ahead ? 2 : 0, 8);
+    StreamSources sources = f.sources(Time{});
+    if (c.opened_ahead) {
+      sources.set_now(seconds(1));
+      sources.open_ahead(seconds(1), StreamSources::kWindow);
+      // The stream ahead is opened on a thread of its own: it is counted once it has been asked for.
+      for (int waited = 0; f.decoder->calls().empty() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      EXPECT_EQ(shown(sources.frame(0)), (Shown{0, false}));
+    }
+    for (Time t = sources.now() + kStreamFrame; t <= seconds(c.read_at); t += kStreamFrame) sources.set_now(t);
+    EXPECT_EQ(shown(sources.frame(0)), (Shown{c.index, false}));
+    const std::vector<CodedDecoder::Call> calls = f.decoder->calls();
+    ASSERT_EQ(calls.size(), c.calls);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [&](const CodedDecoder::Call& call) { return call.start == seconds(c.last_start); }));
+  }
 }
 
 TEST(StreamSources, PositionsOfLoopsFreezesSpeedsAndNegativeStarts) {

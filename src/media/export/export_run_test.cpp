@@ -23,7 +23,9 @@
 #include "media/composition/render_context.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/testing/export_test_support.h"
+#include "media/export/video_encoder.h"
 #include "media/io/encode/choosers.h"
+#include "media/io/encode/segmented_session.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/mux/movie_writer.h"
 
@@ -661,6 +663,76 @@ TEST_F(ExportEndToEnd, FailuresAndCancelsLeaveThePreviousMovie) {
   for (const auto& entry : fs::directory_iterator(scratch_.dir)) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<fs::path>{"a.mp4", "b.mp4", "cut.mp4", "cut.mp4.vantle"}));
+}
+
+// The export's H.264 split between two x264 sessions whatever the machine, as on one of many cores.
+ExportPipeline::EncoderFactory split_encoders() {
+  return [](ExportCodec codec, std::uint64_t bit_rate, std::int64_t numerator, std::int64_t denominator, double width,
+            double height) {
+    return VideoEncoder::create(
+        codec, bit_rate, numerator, denominator, width, height,
+        [](const av::EncoderSettings& settings,
+           av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+          const av::SegmentPlan plan{2, 2, static_cast<std::uint64_t>(settings.max_key_frame_interval.value_or(1)), 8};
+          auto session = av::SegmentedSession::create(settings, std::move(output), plan);
+          if (!session) return unexpected(session.error());
+          return std::unique_ptr<av::EncoderSession>(std::move(*session));
+        });
+  };
+}
+
+// Split between two encoders the export plays as one movie, for ffprobe as for the reader: every picture at its
+// time, a key frame at each key-frame interval (two seconds), the sound at its loudness. A cancel while it writes
+// leaves that movie and nothing else.
+TEST_F(ExportEndToEnd, AMovieSplitBetweenTwoEncodersPlaysAsOne) {
+  ExportPreset preset = ExportPreset::delivery();
+  preset.frame_height = 90;
+  const fs::path out = scratch_.dir / "split.mp4";
+  const auto p = pipeline_for(context(), out, preset);
+  p->encoders = split_encoders();
+  const auto result = p->run();
+  ASSERT_TRUE(result) << result.error().text();
+  ASSERT_TRUE(result->loudness);
+  EXPECT_NEAR(*result->loudness, -14.0, 1.0);
+
+  const auto probe = av::ffmpeg::ffprobe(ffmpeg_);
+  ASSERT_TRUE(probe);
+  const auto listed = av::ffmpeg::execute(*probe, {"-v", "error", "-select_streams", "v:0", "-show_frames",
+                                                   "-show_entries", "frame=key_frame,pts_time", "-of", "compact=p=0",
+                                                   out.string()});
+  ASSERT_TRUE(listed) << listed.error().text();
+  std::istringstream lines(*listed);
+  int index = 0;
+  int last_key = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const std::size_t key = line.find("key_frame="), time = line.find("pts_time=");
+    ASSERT_TRUE(key != std::string::npos && time != std::string::npos) << line;
+    // x264 puts another at the cut to the blue picture, as one encoder does.
+    if (index % 60 == 0) {
+      EXPECT_EQ(line[key + 10], '1') << line;
+    }
+    if (line[key + 10] == '1') last_key = index;
+    EXPECT_LT(index - last_key, 60) << line;
+    EXPECT_NEAR(std::atof(line.c_str() + time + 9), index / 30.0, 1e-3) << line;
+    ++index;
+  }
+  EXPECT_EQ(index, 90);
+  EXPECT_EQ(text_at(stream(out, "audio"), "codec_name"), "aac");
+  EXPECT_NEAR(ebur128(out).first, -14.0, 1.0);
+
+  const std::string movie = contents(out);
+  std::shared_ptr<ExportPipeline> cancelled;
+  cancelled = pipeline_for(context(), out, preset, [&cancelled](double x) {
+    if (x >= 0.5) cancelled->cancel();
+  });
+  cancelled->encoders = split_encoders();
+  EXPECT_EQ(cancelled->run().error().text(), "Export cancelled.");
+  EXPECT_EQ(contents(out), movie);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(scratch_.dir)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{"a.mp4", "b.mp4", "split.mp4", "split.mp4.vantle"}));
 }
 
 TEST_F(ExportEndToEnd, EncoderThatGivesNothingOrStalls) {

@@ -25,6 +25,8 @@
 #include "media/export/export_pipeline.h"
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
+#include "media/image/overlaid_output.h"
+#include "media/image/overlaid_picture.h"
 #include "media/image/plain_picture.h"
 #include "media/image/render_error.h"
 #include "media/image/ycbcr_output.h"
@@ -106,7 +108,8 @@ class Channel {
 struct ReadBackTotals {
   double gpu = 0;  // GPU wait and 4:2:0
   double encode = 0;
-  std::uint64_t handed_on = 0;  // plain pictures that went on undrawn
+  std::uint64_t handed_on = 0;      // plain pictures that went on undrawn
+  std::uint64_t drawn_in_part = 0;  // pictures drawn only where something lies over them
 };
 
 struct ReadBack {
@@ -139,6 +142,7 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
     if (seams.stopped && seams.stopped()) continue;
     const Clock::time_point waited = Clock::now();
     if (!item->pending->drawn()) ++totals.handed_on;
+    if (item->pending->drawn_in_part()) ++totals.drawn_in_part;
     Result<Picture, std::string> picture = item->pending->finish();
     item->pending.reset();
     if (!picture) {
@@ -254,9 +258,10 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   if (plan.trace && seams.say) {
     seams.say(fmt::format(
         "export feed: {} frames in {:.2f} s: compose {:.2f} s, record and submit {:.2f} s, waiting for the read back "
-        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight, {} handed on)\n",
+        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight, {} handed on, "
+        "{} drawn in part)\n",
         frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight,
-        totals.handed_on));
+        totals.handed_on, totals.drawn_in_part));
   }
   if (std::optional<Picture> last = held.take(); last && !stopped()) {
     pictures.encode(*last, plan.hold, plan.frame_duration);
@@ -296,7 +301,9 @@ class StreamComposer final : public frame_feed::Composer {
 
   Result<image::Image, RenderError> compose(Time time) override {
     sources_.set_now(time);
-    image::Image image = composition_.compose(time, false, sources_);
+    // What lies under a layer covering the whole frame is left out, so that its sources are never decoded for
+    // a frame that shows none of it.
+    image::Image image = composition_.compose(time, false, sources_, true);
     if (std::optional<std::string> failure = sources_.take_failure()) {
       return unexpected(RenderError{RenderError::ExportFailed{std::move(*failure)}});
     }
@@ -310,28 +317,51 @@ class StreamComposer final : public frame_feed::Composer {
   bool look_;
 };
 
+// The encoder reads a drawn frame's planes where they are, and once it lets go of them they go back to the
+// context for a later frame to be read back into.
+frame_feed::Picture lent_to_the_encoder(image::Context& context, DecodedFrame frame) {
+  const std::shared_ptr<DecodedFrame> owner(new DecodedFrame(std::move(frame)), [&context](DecodedFrame* drawn) {
+    context.reuse_420v(std::move(*drawn));
+    delete drawn;
+  });
+  std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*owner, owner);
+  if (!in_place) return frame_feed::Picture(*owner);
+  return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
+}
+
 class ContextPending final : public frame_feed::PendingPicture {
  public:
   ContextPending(image::Context& context, image::Pending420v pending)
       : context_(context), pending_(std::move(pending)) {}
-  // The encoder reads the drawn planes where they are, and once it lets go of them they go back to the context
-  // for a later frame to be read back into.
   Result<frame_feed::Picture, std::string> finish() override {
     auto picture = context_.finish_420v(std::move(pending_));
     if (!picture) return unexpected(std::move(picture.error().text));
-    image::Context& context = context_;
-    const std::shared_ptr<DecodedFrame> owner(new DecodedFrame(std::move(*picture)), [&context](DecodedFrame* frame) {
-      context.reuse_420v(std::move(*frame));
-      delete frame;
-    });
-    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*owner, owner);
-    if (!in_place) return frame_feed::Picture(*owner);
-    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
+    return lent_to_the_encoder(context_, std::move(*picture));
   }
 
  private:
   image::Context& context_;
   image::Pending420v pending_;
+};
+
+// A frame drawn only where something lies over its plain picture; the rest of it is the picture's planes.
+class DrawnOver final : public frame_feed::PendingPicture {
+ public:
+  DrawnOver(image::Context& context, image::PendingOverlaid pending, image::Image drawn)
+      : context_(context), pending_(std::move(pending)), drawn_(std::move(drawn)) {}
+
+  bool drawn_in_part() const override { return true; }
+  Result<frame_feed::Picture, std::string> finish() override {
+    auto picture = image::finish_420v_over(context_, std::move(pending_));
+    drawn_ = image::Image();
+    if (!picture) return unexpected(std::move(picture.error().text));
+    return lent_to_the_encoder(context_, std::move(*picture));
+  }
+
+ private:
+  image::Context& context_;
+  image::PendingOverlaid pending_;
+  image::Image drawn_;  // what the parts were drawn from, held until they are finished
 };
 
 // What plain pictures need to reach the output's size: pooled pictures of that size and their converter, used
@@ -387,6 +417,10 @@ class ContextGpu final : public frame_feed::Gpu {
             std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
       }
     }
+    if (std::optional<image::OverlaidPicture> over = image::overlaid_picture(image, extent_);
+        over && over->drawn_share() <= kMostDrawnInPart) {
+      if (std::unique_ptr<frame_feed::PendingPicture> pending = drawn_over(image, *over)) return pending;
+    }
     return std::unique_ptr<frame_feed::PendingPicture>(
         std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
   }
@@ -398,11 +432,40 @@ class ContextGpu final : public frame_feed::Gpu {
   void reuse(DecodedFrame frame) override { context_.reuse_420v(std::move(frame)); }
 
  private:
+  // Past this share of the output drawn in parts, the whole frame is drawn: the parts would save little over
+  // it and cost the picture's copy.
+  static constexpr double kMostDrawnInPart = 0.5;
+
+  // The frame drawn in the parts where something lies over its picture, or none when the picture can't be
+  // brought to the output's size.
+  std::unique_ptr<frame_feed::PendingPicture> drawn_over(const image::Image& image,
+                                                         const image::OverlaidPicture& over) {
+    const DecodedFrame& frame = *over.base.frame;
+    if (frame.width == width_ && frame.height == height_) {
+      return std::make_unique<DrawnOver>(context_, image::submit_420v_over(context_, image, extent_, over, over.base),
+                                         image);
+    }
+    // A picture of another size is scaled to the output's first, as a plain frame would be, and the parts are
+    // drawn over the scaled one, so that where they meet the picture outside them it is the same picture.
+    std::optional<DecodedFrame> scaled = av::platform::scaled_frame(render_scaler_, frame, width_, height_);
+    if (!scaled) return nullptr;
+    const image::Image source = image::Image::decoded(std::move(*scaled));
+    const image::PlainPicture base{
+        source.shared_node(),
+        &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
+    const image::Image placed =
+        extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
+    image::Image drawn = image::laid_over(over, placed);
+    image::PendingOverlaid pending = image::submit_420v_over(context_, drawn, extent_, over, base);
+    return std::make_unique<DrawnOver>(context_, std::move(pending), std::move(drawn));
+  }
+
   image::Context& context_;
   Rect extent_;
   std::uint32_t width_;
   std::uint32_t height_;
-  Scaling scaling_;  // the read-back thread's
+  Scaling scaling_;                  // the read-back thread's
+  av::libav::Scaler render_scaler_;  // the render loop's
 };
 
 class EncoderPictures final : public frame_feed::Pictures {

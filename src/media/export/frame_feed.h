@@ -3,7 +3,8 @@
 // waiting, while a read-back thread finishes earlier frames and hands them to the encoder. A bounded channel
 // between the two limits the frames in flight. The last picture before the hold time becomes the movie's first.
 // A frame that is nothing but one plain decoded picture over the whole output (image/plain_picture.h) may skip
-// the drawing: the picture itself goes on, scaled to the output's size where it differs.
+// the drawing: the picture itself goes on, scaled to the output's size where it differs. A frame that lays other
+// images over parts of such a picture (image/overlaid_picture.h) is drawn in those parts alone, over the picture.
 
 #include <cstddef>
 #include <functional>
@@ -49,6 +50,8 @@ class PendingPicture {
   virtual Result<Picture, std::string> finish() = 0;
   // False for a plain picture that goes on undrawn.
   virtual bool drawn() const { return true; }
+  // True for a plain picture drawn only where something lies over it.
+  virtual bool drawn_in_part() const { return false; }
 };
 
 // The GPU image engine's 4:2:0 output to the composition's output rectangle.

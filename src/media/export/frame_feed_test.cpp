@@ -194,7 +194,7 @@ TEST(FrameFeed, TraceLineOnSuccessOnly) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("export feed: 5 frames in ")) << said[0];
     EXPECT_NE(said[0].find(" s: compose "), std::string::npos);
-    EXPECT_TRUE(said[0].ends_with(" s (5 in flight, 0 handed on)\n")) << said[0];
+    EXPECT_TRUE(said[0].ends_with(" s (5 in flight, 0 handed on, 0 drawn in part)\n")) << said[0];
   }
 }
 

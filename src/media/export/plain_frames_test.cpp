@@ -1,6 +1,7 @@
-// Frames that are one plain decoded picture go to the encoder as that picture, undrawn; every other frame is
-// drawn. The sources are made by the ffmpeg command; the encoder is a session that keeps a copy of each picture,
-// and the export's trace line counts the pictures that went on undrawn.
+// Frames that are one plain decoded picture go to the encoder as that picture, undrawn; frames that lay something
+// over parts of one are drawn in those parts alone; every other frame is drawn whole. The sources are made by the
+// ffmpeg command; the encoder is a session that keeps a copy of each picture, and the export's trace line counts the
+// pictures that went on undrawn.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "media/export/export_pipeline.h"
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
+#include "media/image/overlaid_picture.h"
 #include "media/image/render_error.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/frames/pixel_buffer.h"
@@ -126,8 +128,9 @@ class PlainFrames : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  static MediaItem item(std::string id, std::string file, double width, double height) {
-    MediaItem m = MediaItem::with_id(std::move(id), std::move(file), MediaKind::video, MediaRole::camera);
+  static MediaItem item(std::string id, std::string file, double width, double height,
+                        MediaRole role = MediaRole::camera) {
+    MediaItem m = MediaItem::with_id(std::move(id), std::move(file), MediaKind::video, role);
     m.hasVideo = true;
     m.duration = sec(1);
     m.width = static_cast<std::int64_t>(width);
@@ -138,7 +141,8 @@ class PlainFrames : public ::testing::Test {
   Project project(std::vector<Track> tracks) const {
     Project p = timeline(std::move(tracks));
     p.media = {item("same", "same.mp4", 160, 90), item("small", "small.mp4", 96, 54),
-               item("large", "large.mp4", 320, 180), item("under", "under.mp4", 160, 90)};
+               item("large", "large.mp4", 320, 180), item("under", "under.mp4", 160, 90),
+               item("screen", "same.mp4", 160, 90, MediaRole::screen)};
     p.settings.width = kWidth;
     p.settings.height = kHeight;
     return p;
@@ -155,6 +159,7 @@ class PlainFrames : public ::testing::Test {
   struct Exported {
     std::vector<Kept> frames;  // every picture the export handed its encoder, in order
     int handed_on = -1;        // of them the plain pictures that went on undrawn; -1 without a trace line
+    int drawn_in_part = -1;    // and those drawn only where something lies over their plain picture
   };
 
   Exported exported(const Project& p) {
@@ -175,10 +180,66 @@ class PlainFrames : public ::testing::Test {
     const std::string said = ::testing::internal::GetCapturedStderr();
     ::unsetenv("CORVELIN_EXPORT_TRACE");
     EXPECT_TRUE(result) << result.error().text();
-    Exported out{std::move(kept->frames), -1};
+    Exported out{std::move(kept->frames), -1, -1};
     std::smatch count;
-    if (std::regex_search(said, count, std::regex(R"(, ([0-9]+) handed on\))"))) out.handed_on = std::stoi(count[1]);
+    if (std::regex_search(said, count, std::regex(R"(, ([0-9]+) handed on, ([0-9]+) drawn in part\))"))) {
+      out.handed_on = std::stoi(count[1]);
+      out.drawn_in_part = std::stoi(count[2]);
+    }
     return out;
+  }
+
+  // Each picture the export handed on is the full pipeline's drawing of its frame (the frame renderer's picture
+  // through the engine's own 4:2:0 output) within the export's golden tolerance of three levels on average,
+  // plane by plane. A frame drawn in part is the full pipeline's drawing bit for bit inside every part, where
+  // whatever was laid over the picture shows, when its picture has the canvas's size, and close to it there when
+  // the picture was scaled.
+  void expect_the_drawn_frames(const Project& p, const Exported& out) const {
+    const FrameRenderer renderer(context(p));
+    const Rect canvas{0, 0, kWidth, kHeight};
+    for (const Kept& kept : out.frames) {
+      SCOPED_TRACE(kept.time.seconds());
+      ASSERT_EQ(kept.frame.width, std::uint32_t{kWidth});
+      ASSERT_EQ(kept.frame.height, std::uint32_t{kHeight});
+      auto recipe = renderer.image_recipe(kept.time, std::nullopt);
+      ASSERT_TRUE(recipe) << recipe.error().text();
+      auto drawn = image::Context::shared().try_render_420v(recipe->image, canvas);
+      ASSERT_TRUE(drawn);
+      const Difference luma = difference(kept.frame.planes[0], drawn->planes[0], kHeight, kWidth);
+      const Difference chroma = difference(kept.frame.planes[1], drawn->planes[1], kHeight / 2, kWidth);
+      EXPECT_LE(luma.mean, 3.0);
+      EXPECT_LE(chroma.mean, 3.0);
+      if (out.drawn_in_part == 0) continue;
+      const std::optional<image::OverlaidPicture> over = image::overlaid_picture(recipe->image, canvas);
+      ASSERT_TRUE(over);
+      const bool same_size = over->base.frame->width == std::uint32_t{kWidth};
+      for (const image::BlockRect& part : over->parts) {
+        const auto within = [&](std::size_t plane, std::size_t row, std::size_t column, std::size_t rows,
+                                std::size_t row_bytes) {
+          const auto at = [&](const DecodedFrame& f) {
+            const Plane& from = f.planes[plane];
+            return Plane{std::vector<std::uint8_t>(
+                             from.data.begin() + static_cast<std::ptrdiff_t>(row * from.bytes_per_row + column),
+                             from.data.end()),
+                         from.bytes_per_row};
+          };
+          return difference(at(kept.frame), at(*drawn), rows, row_bytes);
+        };
+        const Difference part_luma = within(0, part.y, part.x, part.height, part.width);
+        const Difference part_chroma =
+            within(1, part.y / 2, part.x, (part.height + 1) / 2, part.width + part.width % 2);
+        if (same_size) {
+          EXPECT_EQ(part_luma.largest, 0);
+          EXPECT_EQ(part_chroma.largest, 0);
+        } else {
+          // The picture under the part was scaled by libswscale rather than by the engine: the two scalers
+          // differ most where the picture has detail, a few levels; a layer missing or out of place would
+          // differ by a hundred.
+          EXPECT_LE(part_luma.mean, 6.0);
+          EXPECT_LE(part_chroma.mean, 6.0);
+        }
+      }
+    }
   }
 
   fs::path dir_ = fs::temp_directory_path() / ("corvelin-plain-frames-" + std::to_string(::getpid()));
@@ -187,8 +248,7 @@ class PlainFrames : public ::testing::Test {
 Clip media(std::string id, std::string media_id) { return media_clip(std::move(id), 0, kSeconds, std::move(media_id)); }
 
 // Each layout a plain picture makes: every frame goes on undrawn, and each is the full pipeline's drawing of it
-// (the frame renderer's picture through the engine's own 4:2:0 output) within the export's golden tolerance of
-// three levels on average, plane by plane.
+// within the export's golden tolerance.
 TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
   const struct {
     const char* name;
@@ -207,23 +267,65 @@ TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
     const Exported out = exported(p);
     ASSERT_EQ(out.frames.size(), 15u);
     EXPECT_EQ(out.handed_on, 15);
-    const FrameRenderer renderer(context(p));
-    for (const Kept& kept : out.frames) {
-      ASSERT_EQ(kept.frame.width, std::uint32_t{kWidth});
-      ASSERT_EQ(kept.frame.height, std::uint32_t{kHeight});
-      auto recipe = renderer.image_recipe(kept.time, std::nullopt);
-      ASSERT_TRUE(recipe) << recipe.error().text();
-      auto drawn = image::Context::shared().try_render_420v(recipe->image, Rect{0, 0, kWidth, kHeight});
-      ASSERT_TRUE(drawn);
-      const Difference luma = difference(kept.frame.planes[0], drawn->planes[0], kHeight, kWidth);
-      const Difference chroma = difference(kept.frame.planes[1], drawn->planes[1], kHeight / 2, kWidth);
-      EXPECT_LE(luma.mean, 3.0) << kept.time.seconds();
-      EXPECT_LE(chroma.mean, 3.0) << kept.time.seconds();
-    }
+    EXPECT_EQ(out.drawn_in_part, 0);
+    expect_the_drawn_frames(p, out);
   }
 }
 
-// Wherever anything but the plain picture shows, or its timing is not its own, every frame is drawn.
+// A title, or a look's bubble, over a plain picture: every frame is drawn where they lie alone, over the picture
+// (scaled first to the canvas where its size differs), and each is the full pipeline's drawing of it within the
+// export's golden tolerance. A layer over most of the picture has the whole frame drawn.
+TEST_F(PlainFrames, FramesDrawnInPartAreTheDrawnFramesWithinTheGoldenTolerance) {
+  ProjectLook look;
+  CanvasStyle canvas;
+  canvas.camera.cornerRadius = 0.2;
+  canvas.camera.shadow = 0.5;
+  look.canvas = canvas;
+  look.camera = LayoutBubble::defaults();
+  Clip inset = media("c", "small");
+  VideoProperties smaller;
+  smaller.transform.scale = 0.9;
+  inset.video = smaller;
+  const struct {
+    const char* name;
+    std::vector<Track> tracks;
+    std::optional<ProjectLook> look;
+    int drawn_in_part;
+  } layouts[] = {
+      {"a title over a clip of the canvas's size",
+       {video("v1", "Camera", RippleMode::cut, {media("c", "same")}),
+        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
+       std::nullopt,
+       15},
+      {"a title over a smaller clip filling the canvas",
+       {video("v1", "Camera", RippleMode::cut, {media("c", "small")}),
+        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
+       std::nullopt,
+       15},
+      {"the look's bubble over the screen",
+       {video("v1", "Screen", RippleMode::cut, {media("s", "screen")}),
+        video("v2", "Camera", RippleMode::cut, {media("c", "small")})},
+       look,
+       15},
+      {"a clip over most of another",
+       {video("v1", "Screen", RippleMode::cut, {media("s", "under")}), video("v2", "Camera", RippleMode::cut, {inset})},
+       std::nullopt,
+       0},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Project p = project(layout.tracks);
+    if (layout.look) p.look = *layout.look;
+    const Exported out = exported(p);
+    ASSERT_EQ(out.frames.size(), 15u);
+    EXPECT_EQ(out.handed_on, 0);
+    EXPECT_EQ(out.drawn_in_part, layout.drawn_in_part);
+    expect_the_drawn_frames(p, out);
+  }
+}
+
+// Wherever anything but the plain picture shows over the whole of it, or its timing is not its own, every frame is
+// drawn whole.
 TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
   const auto with = [](auto change) {
     Clip clip = media("c", "same");
@@ -248,10 +350,6 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
        {video("v1", "Camera", RippleMode::cut, {with([&](Clip&, VideoProperties& v) { v.effects = {brighter}; })})},
        std::nullopt},
       {"a look", {video("v1", "Camera", RippleMode::cut, {media("c", "same")})}, look},
-      {"a title over it",
-       {video("v1", "Camera", RippleMode::cut, {media("c", "same")}),
-        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
-       std::nullopt},
       {"a crop",
        {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.crop.left = 0.1; })})},
        std::nullopt},
@@ -277,6 +375,7 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
     const Exported out = exported(p);
     EXPECT_EQ(out.frames.size(), 15u);
     EXPECT_EQ(out.handed_on, 0);
+    EXPECT_EQ(out.drawn_in_part, 0);
   }
 }
 

@@ -74,7 +74,7 @@ Result<std::shared_ptr<VideoEncoder>, RenderError> VideoEncoder::create(ExportCo
   });
 
   const av::EncoderSettings wanted = settings(codec, bit_rate, rate_numerator, rate_denominator, width, height);
-  auto session = factory ? factory(wanted, output) : av::encoder_session(wanted, output);
+  auto session = factory ? factory(wanted, output) : av::movie_encoder_session(wanted, output);
   if (!session) {
     return unexpected(failed(fmt::format("no hardware {} encoder ({})", word_of(codec), session.error())));
   }

@@ -49,7 +49,9 @@ class VideoEncoder {
   static av::EncoderSettings settings(ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator,
                                       std::int64_t rate_denominator, double width, double height);
 
-  // "Export failed: no hardware {codec word} encoder ({status})" when no session starts.
+  // "Export failed: no hardware {codec word} encoder ({status})" when no session starts. Without a factory the
+  // session is the movie session of media/io/encode/choosers.h (H.264 split among encoders on a machine of many
+  // cores).
   static Result<std::shared_ptr<VideoEncoder>, RenderError> create(ExportCodec codec, std::uint64_t bit_rate,
                                                                    std::int64_t rate_numerator,
                                                                    std::int64_t rate_denominator, double width,

@@ -161,8 +161,13 @@ class Context {
   // that a steady run of frames neither allocates nor zero-fills them. Frames of other layouts or sizes are
   // let go.
   void reuse_420v(DecodedFrame frame);
+  // A frame of packed video-range planes of the size, tagged as a finished frame is, to be filled by its
+  // taker: one given back to reuse_420v when there is one of the size, else a new one. Its bytes are not set.
+  DecodedFrame spare_420v(std::uint32_t width, std::uint32_t height);
 
  private:
+  // A 4:2:0 frame's row lengths, size and tags, as every finished frame has them; its planes are there.
+  static void tag_420v(DecodedFrame& frame, std::uint32_t width, std::uint32_t height);
   DrawnFrame draw_into(Tex output, const Image& image, const Rect& extent, TextureFormat format, bool canary,
                        bool in_background);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <variant>
 
+#include "media/image/frame.h"
 #include "media/image/geometry.h"
 #include "media/image/image.h"
 

@@ -39,28 +39,14 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
   if (pending.planes == nullptr || !pending.canary) stop_program("readback buffers");
   const std::uint32_t w = pending.width;
   const std::uint32_t h = pending.height;
-  const std::size_t luma_bytes = std::size_t{w} * h;
-  const std::size_t chroma_row = 2 * (std::size_t{w} - w / 2);
-  const std::size_t chroma_bytes = chroma_row * (std::size_t{h} - h / 2);
-  DecodedFrame frame;
-  {
-    const std::lock_guard lock(spares_mutex_);
-    if (!spare_planes_.empty() && spare_planes_.back().width == w && spare_planes_.back().height == h) {
-      frame = std::move(spare_planes_.back());
-      spare_planes_.pop_back();
-    }
-  }
-  frame.planes.resize(2);
-  std::vector<std::uint8_t>& luma = frame.planes[0].data;
-  std::vector<std::uint8_t>& chroma = frame.planes[1].data;
   // Planes that could not be made fail the check below; their size may be more than memory holds.
+  DecodedFrame frame;
   if (pending.planes->valid()) {
-    luma.resize(luma_bytes);
-    chroma.resize(chroma_bytes);
-    backend_->read_planes(*pending.planes, luma, chroma);
+    frame = spare_420v(w, h);
+    backend_->read_planes(*pending.planes, frame.planes[0].data, frame.planes[1].data);
   } else {
-    luma.clear();
-    chroma.clear();
+    frame.planes.resize(2);
+    tag_420v(frame, w, h);
   }
   pending.canary->lower(pending.canary->size() - 1);
 
@@ -77,17 +63,37 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
     const std::lock_guard lock(spares_mutex_);
     spares_.push_back({w, h, std::move(pending.planes)});
   }
+  return frame;
+}
 
-  frame.planes[0].bytes_per_row = w;
-  frame.planes[1].bytes_per_row = chroma_row;
+DecodedFrame Context::spare_420v(std::uint32_t width, std::uint32_t height) {
+  const std::size_t luma_bytes = std::size_t{width} * height;
+  const std::size_t chroma_bytes = 2 * (std::size_t{width} - width / 2) * (std::size_t{height} - height / 2);
+  DecodedFrame frame;
+  {
+    const std::lock_guard lock(spares_mutex_);
+    if (!spare_planes_.empty() && spare_planes_.back().width == width && spare_planes_.back().height == height) {
+      frame = std::move(spare_planes_.back());
+      spare_planes_.pop_back();
+    }
+  }
+  frame.planes.resize(2);
+  frame.planes[0].data.resize(luma_bytes);
+  frame.planes[1].data.resize(chroma_bytes);
+  tag_420v(frame, width, height);
+  return frame;
+}
+
+void Context::tag_420v(DecodedFrame& frame, std::uint32_t width, std::uint32_t height) {
+  frame.planes[0].bytes_per_row = width;
+  frame.planes[1].bytes_per_row = 2 * (std::size_t{width} - width / 2);
   frame.time = 0;
-  frame.width = w;
-  frame.height = h;
+  frame.width = width;
+  frame.height = height;
   frame.layout = PixelLayout::video_range_420;
   frame.matrix = 0;
   frame.primaries = kUnknownColourTag;
   frame.transfer = kUnknownColourTag;
-  return frame;
 }
 
 void Context::reuse_420v(DecodedFrame frame) {

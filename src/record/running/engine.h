@@ -138,6 +138,8 @@ class Engine {
   Time wait_for_boundary(std::optional<std::size_t> leader, Time at);
   void publish_boundary(Time boundary, std::optional<std::size_t> leader);
   void wait_for_closing();
+  // A later press holds back all that the movie's live inputs deliver.
+  bool held_back(const Movie& movie) const;
   std::map<std::string, SourceEnd> ends_of(const ActiveSegment& segment);
   void roll_failed(const PackageError& error);
   bool segment_has(const ActiveSegment& segment, std::string_view source) const;

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "record/package/testing/test_plan.h"
 #include "record/running/engine.h"
@@ -670,6 +673,58 @@ TEST(EngineOnATakeClock, PicturesHandedOverWhileTheSourceStopsAreWritten) {
   for (const auto& picture : writer->pictures())
     if (picture.presentation > last_written) tail.push_back(picture.presentation.flicks);
   EXPECT_EQ(tail, held_flicks) << "flicks of the pictures written after the last one before Stop";
+}
+
+// Chapter, Pause, Resume and Retake pressed a few milliseconds apart. Each press holds everything from its
+// moment on back in the queues, so the rolls before the last one can never see their old files end or their
+// key frames come while the next press is waiting: they go on at once with what came before it, instead of
+// waiting out their limits while the queues fill up. Nothing is shed, and the retake that is kept has every
+// picture and all its sound from its start on.
+TEST(EngineOnATakeClock, PressesInQuickSuccessionAreCarriedOutAtOnceAndLoseNothing) {
+  ClockStudio studio;
+  studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
+  studio.mic = std::make_shared<FedSound>();
+  // The room's wait for a movie to close its old file.
+  ASSERT_TRUE(studio.start(format::RecordingSessionShape::camera,
+                           [](TakeSettings& settings) { settings.close_wait = 1500ms; }));
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
+  studio.run_to(studio.clock->now() + seconds(1));
+  const Time pressed = studio.clock->now();
+  const Time apart{5 * Time::per_millisecond};
+  studio.take->chapter(1);
+  studio.clock->advance(apart);
+  studio.take->pause();
+  studio.clock->advance(apart);
+  studio.take->resume();
+  studio.clock->advance(apart);
+  studio.take->retake();
+  const auto retake =
+      studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::retake); }, seconds(30));
+  ASSERT_TRUE(retake);
+  EXPECT_LT(studio.seen_at[*retake] - pressed, seconds(1)) << "the rolls waited for what the next press held";
+  const std::uint64_t kept = std::get<take_event::SegmentOpened>(studio.events[*retake]).index;
+  studio.run_to(studio.clock->now() + seconds(1));
+  const auto end = studio.stop();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->counts.at("camera"), (QueueCounts{end->counts.at("camera").pictures_offered,
+                                                   end->counts.at("camera").sound_frames_offered, 0, 0}))
+      << "nothing shed";
+  std::shared_ptr<FakeMovieWriter> retaken;
+  {
+    const std::lock_guard lock(studio.writers.mutex);
+    for (const auto& [path, writer] : studio.writers.made)
+      if (path.filename() == fmt::format("seg-{:03}.mov", kept)) retaken = writer;
+  }
+  ASSERT_TRUE(retaken);
+  const auto pictures = retaken->pictures();
+  ASSERT_GE(pictures.size(), 30u);
+  for (std::size_t i = 1; i < pictures.size(); ++i)
+    ASSERT_EQ(pictures[i].presentation - pictures[i - 1].presentation, kFrame) << "picture " << i;
+  ASSERT_TRUE(retaken->session_start());
+  EXPECT_EQ(pictures.front().presentation, *retaken->session_start()) << "its first picture is its own";
+  const Time pictured = pictures.back().presentation + kFrame - *retaken->session_start();
+  const Time heard = frames_span(retaken->sound_frames());
+  EXPECT_LE(std::abs((pictured - heard).flicks), kFrame.flicks) << "sound and pictures span the same time";
 }
 
 // Verbs in any order and number, some of them at once: the take answers each, never hangs, and ends with every

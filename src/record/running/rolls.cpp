@@ -14,6 +14,10 @@ namespace corvelin::record {
 
 namespace {
 
+// How long a wait goes on once a later press holds back what it waits for: the writer thread has been handed
+// everything from before that press, so all it can still do is report what it took last.
+constexpr auto kHeldBackGrace = std::chrono::milliseconds(5);
+
 SegmentWhy why_of(const RollCause& cause) {
   return std::visit(Overloaded{
                         [](const roll_cause::SourceDied&) { return SegmentWhy::source_died; },
@@ -82,13 +86,21 @@ Time Engine::wait_for_boundary(std::optional<std::size_t> lead, Time at) {
   const auto started = std::chrono::steady_clock::now();
   const double take_wait = std::isnan(settings_.boundary_wait) ? 0.0 : std::max(settings_.boundary_wait, 0.0);
   const auto limit = std::chrono::duration<double>(take_wait + 2.0);
+  std::optional<std::chrono::steady_clock::time_point> held_since;
   for (;;) {
     const Movie& movie = movies_[*lead];
     if (movie.first_picture) return *movie.first_picture;
     if (!movie.has_picture) return at;
     if ((clock_->now() - at).seconds() >= settings_.boundary_wait) return at;
-    if (std::chrono::steady_clock::now() - started >= limit) return at;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started >= limit) return at;
     if (pending_end_ || verb_stop_waits()) return at;
+    // A later press holds the leader's pictures back from its moment on: a key frame after that moment can't
+    // come before the press is carried out, and waiting for it would only hold everything back longer.
+    if (movie.queue->holds_back(ItemKind::picture)) {
+      if (!held_since) held_since = now;
+      if (now - *held_since >= kHeldBackGrace) return at;
+    }
     pump(std::chrono::milliseconds(1));
   }
 }
@@ -110,17 +122,37 @@ void Engine::publish_boundary(Time boundary, std::optional<std::size_t> lead) {
   }
 }
 
+bool Engine::held_back(const Movie& movie) const {
+  const bool pictures = !movie.has_picture || movie.queue->holds_back(ItemKind::picture);
+  // A source that delivers only while there is something to hear may never deliver again before the release:
+  // its sound is held back once the writer thread has taken what it queued before the press.
+  const bool gaps = movie.sound_source && movie.sound_source->gaps();
+  const bool sound = !movie.has_sound || movie.queue->holds_back(ItemKind::sound) ||
+                     (gaps && !movie.queue->holds_sound());
+  return (movie.has_picture || (movie.has_sound && !gaps)) && pictures && sound;
+}
+
 void Engine::wait_for_closing() {
   const auto started = std::chrono::steady_clock::now();
   bool told = false;
+  std::vector<bool> told_early(movies_.size(), false);
   for (;;) {
     if (std::all_of(movies_.begin(), movies_.end(), [](const Movie& m) { return m.closed; })) return;
     const auto waited = std::chrono::steady_clock::now() - started;
     if (waited >= settings_.close_wait + settings_.stuck_after) return;
     if (!told && waited >= settings_.close_wait) {
       told = true;
-      for (auto& movie : movies_) {
-        if (!movie.closed) movie.queue->command(writer_command::CloseNow{});
+      for (std::size_t i = 0; i < movies_.size(); ++i) {
+        if (!movies_[i].closed && !told_early[i]) movies_[i].queue->command(writer_command::CloseNow{});
+      }
+    }
+    // A later press holds back everything a movie still delivers: its writer thread has been handed all there
+    // is from before that press, and what it needs to see its old file end comes only once the press is carried
+    // out. The file closes at once with what it has.
+    for (std::size_t i = 0; !told && i < movies_.size(); ++i) {
+      if (!movies_[i].closed && !told_early[i] && held_back(movies_[i])) {
+        told_early[i] = true;
+        movies_[i].queue->command(writer_command::CloseNow{});
       }
     }
     pump(std::chrono::milliseconds(1));

@@ -153,14 +153,79 @@ QueueCounts MovieQueue::counts() const {
   return counts_;
 }
 
-bool MovieQueue::held(const QueueItem& item) const {
-  if (holds_.empty()) return false;
+namespace {
+
+bool is_picture_item(const QueueItem& item) {
+  return std::holds_alternative<queue_item::Picture>(item) || std::holds_alternative<queue_item::Still>(item);
+}
+
+bool is_sound_item(const QueueItem& item) { return std::holds_alternative<queue_item::Sound>(item); }
+
+// How many of a chunk's frames lie before `from`: all of them when it ends there or earlier.
+std::uint64_t frames_before_hold(const queue_item::Sound& sound, Time from) {
+  const std::uint64_t frames = sound.frames();
+  if (sound.end() <= from) return frames;
+  if (from <= sound.time) return 0;
+  const std::int64_t before = std::max<std::int64_t>(nearest_frames(from - sound.time), 0);
+  return std::min(static_cast<std::uint64_t>(before), frames);
+}
+
+}  // namespace
+
+std::optional<Time> MovieQueue::held_from() const {
+  if (holds_.empty()) return std::nullopt;
   Time from = holds_.front().from;
   for (const Hold& hold : holds_) from = std::min(from, hold.from);
-  if (const auto* picture = std::get_if<queue_item::Picture>(&item)) return picture->time >= from;
-  if (const auto* still = std::get_if<queue_item::Still>(&item)) return still->time >= from;
-  if (const auto* sound = std::get_if<queue_item::Sound>(&item)) return sound->end() > from;
+  return from;
+}
+
+bool MovieQueue::held(const QueueItem& item) const {
+  const std::optional<Time> from = held_from();
+  if (!from) return false;
+  if (const auto* picture = std::get_if<queue_item::Picture>(&item)) return picture->time >= *from;
+  if (const auto* still = std::get_if<queue_item::Still>(&item)) return still->time >= *from;
+  if (const auto* sound = std::get_if<queue_item::Sound>(&item)) return frames_before_hold(*sound, *from) == 0;
   return false;
+}
+
+std::optional<std::size_t> MovieQueue::next_free() const {
+  bool pictures_held = false;
+  bool sound_held = false;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const QueueItem& item = items_[i];
+    const bool kept = held(item);
+    if (std::holds_alternative<queue_item::Ended>(item)) {
+      // An input's end comes after everything queued before it.
+      if (pictures_held || sound_held) return std::nullopt;
+      return i;
+    }
+    bool& kind_held = is_picture_item(item) ? pictures_held : sound_held;
+    if (!kept && !kind_held) return i;
+    if (kept) kind_held = true;
+  }
+  return std::nullopt;
+}
+
+QueueItem MovieQueue::take_at(std::size_t index) {
+  QueueItem& item = items_[index];
+  if (auto* sound = std::get_if<queue_item::Sound>(&item)) {
+    const std::optional<Time> from = held_from();
+    const std::uint64_t before = from ? frames_before_hold(*sound, *from) : sound->frames();
+    if (before < sound->frames()) {
+      const auto cut = sound->samples.begin() + static_cast<std::ptrdiff_t>(before * 2);
+      queue_item::Sound first{std::vector<float>(sound->samples.begin(), cut), sound->time, sound->shed_before,
+                              sound->arrival, sound->delay};
+      sound->samples.erase(sound->samples.begin(), cut);
+      sound->time = sound->time + frames_span(before);
+      sound->shed_before = 0;
+      queued_sound_frames_ -= before;
+      return first;
+    }
+  }
+  QueueItem taken = std::move(item);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+  forget(taken);
+  return taken;
 }
 
 void MovieQueue::forget(const QueueItem& item) {
@@ -173,33 +238,33 @@ void MovieQueue::forget(const QueueItem& item) {
 
 Taken MovieQueue::take_next(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  const auto ready = [&] { return !commands_.empty() || (!items_.empty() && !held(items_.front())); };
+  const auto ready = [&] { return !commands_.empty() || next_free().has_value(); };
   if (!ready()) ready_.wait_for(lock, wait, ready);
   if (!commands_.empty()) {
     Taken taken(std::in_place_type<WriterCommand>, std::move(commands_.front()));
     commands_.pop_front();
     return taken;
   }
-  if (!items_.empty() && !held(items_.front())) {
-    Taken taken(std::in_place_type<QueueItem>, std::move(items_.front()));
-    items_.pop_front();
-    forget(std::get<QueueItem>(taken));
-    return taken;
-  }
+  if (const std::optional<std::size_t> free = next_free()) return Taken(std::in_place_type<QueueItem>, take_at(*free));
   return NothingReady{};
 }
 
 std::optional<QueueItem> MovieQueue::take_kind(ItemKind kind) {
   const std::lock_guard lock(mutex_);
   const auto found = std::find_if(items_.begin(), items_.end(), [&](const QueueItem& item) {
-    return kind == ItemKind::picture ? std::holds_alternative<queue_item::Picture>(item)
-                                     : std::holds_alternative<queue_item::Sound>(item);
+    return kind == ItemKind::picture ? std::holds_alternative<queue_item::Picture>(item) : is_sound_item(item);
   });
   if (found == items_.end() || held(*found)) return std::nullopt;
-  QueueItem item = std::move(*found);
-  items_.erase(found);
-  forget(item);
-  return item;
+  return take_at(static_cast<std::size_t>(found - items_.begin()));
+}
+
+bool MovieQueue::holds_back(ItemKind kind) const {
+  const std::lock_guard lock(mutex_);
+  if (holds_.empty()) return false;
+  const auto found = std::find_if(items_.begin(), items_.end(), [&](const QueueItem& item) {
+    return kind == ItemKind::picture ? is_picture_item(item) : is_sound_item(item);
+  });
+  return found != items_.end() && held(*found);
 }
 
 void MovieQueue::note_shed() {

@@ -3,7 +3,9 @@
 // source push from their own threads, the engine pushes commands and places holds, and the writer thread is the
 // only consumer. Pushes never wait for the consumer: a full queue sheds what does not fit, in a way that keeps
 // the movie decodable (after a shed picture nothing gets in until a key frame), and counts everything offered
-// and shed. While a segment roll is being arranged, holds keep material from a given time back.
+// and shed. While a segment roll is being arranged, holds keep material from a given time back, and only that:
+// a sound chunk that began before the hold's time leaves in two, its earlier part at once, and material of one
+// kind is not kept waiting behind held material of the other (an end notice never passes anything held).
 //
 // One lock over the state; clock readings, sample copies and format reads happen outside it.
 
@@ -87,10 +89,13 @@ class MovieQueue {
   QueueCounts counts() const;
 
   // The writer thread's side.
-  // A command first; else the oldest item unless it is held; else waits up to `wait` and looks once more.
+  // A command first; else the oldest item that no hold keeps back; else waits up to `wait` and looks once more.
   Taken take_next(std::chrono::milliseconds wait = std::chrono::milliseconds(5));
   // The oldest item of a kind, out of the middle, unless it is held; other items keep their places.
   std::optional<QueueItem> take_kind(ItemKind kind);
+  // A hold keeps back the oldest item of this kind (a still counts as a picture): the writer thread has been
+  // handed every one of them from before the hold, and gets no more until the hold is released.
+  bool holds_back(ItemKind kind) const;
   // The writer thread dropped pictures itself.
   void note_shed();
   ShedRuns take_shed_runs();
@@ -105,7 +110,15 @@ class MovieQueue {
     Time from;
   };
 
+  // The earliest time a hold keeps back; none without holds.
+  std::optional<Time> held_from() const;
+  // Wholly held: nothing of it lies before the earliest hold's time.
   bool held(const QueueItem& item) const;
+  // Where the oldest item the writer thread may take stands; none when everything left is held or waits
+  // behind something held.
+  std::optional<std::size_t> next_free() const;
+  // Takes the item at `index`: of a sound chunk that a hold cuts through, the frames before the hold's time.
+  QueueItem take_at(std::size_t index);
   void forget(const QueueItem& item);
 
   std::shared_ptr<const TakeClock> clock_;

@@ -136,11 +136,23 @@ TEST(MovieQueue, PushSequencesShedAndCountAsTheWriterSeesThem) {
         {Op::hold, 2, 100},
         {Op::key, 150},
         {Op::release, 2},
-        {Op::sound, 190, 960},
+        {Op::sound, 200, 960},
         {Op::take},
         {Op::take}},
-       "k150/0 - | s190+960/0",
+       "k150/0 - | s200+960/0",
        {1, 960, 0, 0}},
+      {"a hold that cuts through a chunk lets the frames before its time go at once; the rest waits",
+       10,
+       10000,
+       {{Op::hold, 1, 100}, {Op::sound, 90, 960}},
+       "s90+480/0 | s100+480/0",
+       {0, 960, 0, 0}},
+      {"held sound keeps no picture from before the hold waiting behind it, while an end notice waits",
+       10,
+       10000,
+       {{Op::hold, 1, 100}, {Op::sound, 100, 480}, {Op::key, 95}, {Op::ended}},
+       "k95/0 | s100+480/0 e",
+       {1, 480, 0, 0}},
       {"a command pushed while the oldest item is held is taken at once",
        10,
        10000,
@@ -164,7 +176,7 @@ TEST(MovieQueue, PushSequencesShedAndCountAsTheWriterSeesThem) {
         {Op::hold, 1, 33},
         {Op::take_picture},
         {Op::take_picture}},
-       "s0+480/0 k0/0 - | k33/0 s10+480/0",
+       "s0+480/0 k0/0 - s10+480/0 | k33/0",
        {2, 960, 0, 0}},
       {"after closing nothing is queued or counted, while commands are still accepted",
        10,
@@ -233,6 +245,27 @@ TEST(MovieQueue, PushSequencesShedAndCountAsTheWriterSeesThem) {
     EXPECT_FALSE(queue.take_shed_since_look());
     EXPECT_TRUE(queue.drained());
   }
+}
+
+// What the engine asks before it gives up waiting on a writer thread that a later press holds back.
+TEST(MovieQueue, AKindIsHeldBackOnceItsOldestWaitsForARelease) {
+  auto clock = std::make_shared<ManualTakeClock>();
+  MovieQueue queue(clock, 10, 10000);
+  queue.push_picture(queue_picture(90, true));
+  EXPECT_FALSE(queue.holds_back(ItemKind::picture)) << "no hold";
+  queue.hold_from(1, queue_ms(100));
+  EXPECT_FALSE(queue.holds_back(ItemKind::picture)) << "the picture from before the hold is still to take";
+  EXPECT_FALSE(queue.holds_back(ItemKind::sound)) << "no sound at all";
+  queue.push_sound(std::vector<float>(960, 0.5f), queue_ms(95));  // 95..105 ms
+  EXPECT_FALSE(queue.holds_back(ItemKind::sound)) << "its first half comes before the hold";
+  queue.push_picture(queue_picture(133, false));
+  (void)queue.take_next(std::chrono::milliseconds(0));  // the picture at 90
+  (void)queue.take_next(std::chrono::milliseconds(0));  // the sound's first half
+  EXPECT_TRUE(queue.holds_back(ItemKind::picture));
+  EXPECT_TRUE(queue.holds_back(ItemKind::sound));
+  queue.release(1);
+  EXPECT_FALSE(queue.holds_back(ItemKind::picture));
+  EXPECT_FALSE(queue.holds_back(ItemKind::sound));
 }
 
 TEST(MovieQueue, ArrivalsFormatAndTheShedRunsNoItemCarried) {

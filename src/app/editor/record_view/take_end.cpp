@@ -140,6 +140,11 @@ void Editor::record_stop(ui::Context<Editor>& cx) {
 void Editor::record_hear(std::vector<TakeEvent> events, std::optional<double> elapsed) {
   for (const TakeEvent& event : events) {
     ++record.events_heard;
+    // What a person says from now on is in the take: the room says it records.
+    if (std::holds_alternative<::corvelin::record::take_event::Rolling>(event) && record.phase == Phase::starting &&
+        record.recorder) {
+      record.phase = Phase::rolling;
+    }
     record.last_event = std::string(record_view::event_kind(event));
     const bool bulk = std::holds_alternative<::corvelin::record::take_event::Dropped>(event) ||
                       std::holds_alternative<::corvelin::record::take_event::SoundCorrected>(event);

@@ -179,10 +179,37 @@ TEST(TakeStart, ARequestWhileBusyDoesNothingAndWithoutACountDownStartsAtOnce) {
                         "Device(\"mic-a\"), system_sound: true } into NewProject\n"))
       << said;
   EXPECT_TRUE(has(said, "corvelin-app: the take rolls plain\n")) << said;
-  EXPECT_EQ(phase_of(h), Phase::rolling);
+  EXPECT_EQ(phase_of(h), Phase::starting) << "started, and rolling once the take says so";
   ASSERT_EQ(starts->jobs.size(), 1u);
   EXPECT_EQ(starts->jobs[0].options.app_version, "0.1.0 (nimbrello)");
   EXPECT_EQ(starts->jobs[0].options.settings.finish_limits.overall, 60s);
+}
+
+// The room says it records only once the take does: until the engine reports that the take rolls, its sources
+// are still opening and waiting for their first pictures, and what a person says then is in no movie.
+TEST(TakeStart, TheRoomSaysItRecordsOnlyOnceTheTakeRolls) {
+  HeadlessEditor h;
+  auto starts = ready_room(h, all_allowed());
+  const auto shown = [&] {
+    return h.with([&](Editor& e) {
+      return std::pair(e.rec_ready().title, e.take_panel_model(h.test_app().dispatcher->now()).describe());
+    });
+  };
+  (void)roll(h);
+  ASSERT_EQ(starts->takes.size(), 1u) << "the start landed with its recorder";
+  h.advance(200ms);  // polls that hear nothing yet
+  EXPECT_EQ(phase_of(h), Phase::starting);
+  EXPECT_EQ(shown().first, "Starting");
+  const std::string verb = stderr_of(
+      [&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_verb(record_view::RecordVerb::marker, cx); }); });
+  EXPECT_EQ(verb, "") << "no verb while the take starts";
+
+  starts->takes[0].events->send(rec::take_event::Rolling{Time{0}});
+  h.advance(60ms);
+  EXPECT_EQ(phase_of(h), Phase::rolling);
+  const auto [title, panel] = shown();
+  EXPECT_EQ(title, "Recording");
+  EXPECT_TRUE(has(panel, "panel-record=\"Stop\"")) << panel;
 }
 
 TEST(TakeStart, TheCountDownRunsThreeSecondsOnTheTestClockAndChecksAgainAtZero) {
@@ -204,7 +231,7 @@ TEST(TakeStart, TheCountDownRunsThreeSecondsOnTheTestClockAndChecksAgainAtZero) 
   EXPECT_TRUE(starts->jobs.empty());
   const std::string at_zero = stderr_of([&] { h.advance(40ms); });
   EXPECT_TRUE(has(at_zero, "corvelin-app: the count ended: the take starts\n")) << at_zero;
-  EXPECT_EQ(phase_of(h), Phase::rolling);
+  EXPECT_EQ(phase_of(h), Phase::starting);
   EXPECT_EQ(starts->jobs.size(), 1u);
   EXPECT_TRUE(h.with([](Editor& e) { return e.record.count_ended_at.has_value() && !e.record.count_started; }));
 

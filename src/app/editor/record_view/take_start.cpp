@@ -1,6 +1,7 @@
 // The first half of the road of a take: the Record press, its checks, the 3-2-1 count-down, where the take
 // goes, and its start on the background executor, which opens the sources (lending the room's live feeds),
-// asks for missing permissions and starts the take engine's recorder.
+// asks for missing permissions and starts the take engine's recorder. The room shows the take recording once
+// the engine says it rolls.
 
 #include <algorithm>
 #include <chrono>
@@ -194,8 +195,9 @@ void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
   if (started.outcome) {
     log::diagnostic(fmt::format("the take started: {}", record::choice_text(e.record.choice.resolve_noting(
                                                                                       e.room_devices.lists).choice)));
+    // The room goes on saying it is starting until the take reports that it rolls (`record_hear`): until
+    // then its sources are opening and waiting for their first pictures, and nothing they deliver is kept.
     e.record.recorder = std::move(*started.outcome);
-    e.record.phase = Phase::rolling;
   } else {
     log::diagnostic(fmt::format("the take didn't start: {}", started.outcome.error()));
     e.record.problem = std::move(started.outcome.error());

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -111,8 +112,11 @@ void mark_render_hits(drive::NamedMarks& marks, const std::vector<timeline_view:
 
 std::optional<std::pair<std::string, timeline::AddonNeed>> renderer_need(
     const graphics_renderer::GraphicsRenderer& renderer) {
-  // Without an add-on store there is nothing to download, so no clip is told to wait for it.
-  if (!renderer.store) return std::nullopt;
+  // Without an add-on store there is nothing to download, so no clip is told to wait for it; with the add-on
+  // installed its renderer draws the clip, whose row then says how that render goes rather than offering the
+  // download again.
+  if (!renderer.store || std::holds_alternative<graphics_renderer::AddonState::Present>(renderer.state.value))
+    return std::nullopt;
   timeline::AddonNeed need{timeline::AddonNeed::Missing{}};
   if (const auto* running = std::get_if<graphics_renderer::RendererPrompt::Downloading>(&renderer.prompt.value)) {
     need.value = timeline::AddonNeed::Downloading{running->watch->fraction()};

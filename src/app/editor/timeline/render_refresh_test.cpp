@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/editor/editor.h"
@@ -204,8 +206,22 @@ TEST(RenderRefresh, AKeptRefreshIsMadeAgainOnlyWhenWhatItIsMadeFromChanged) {
   }
 }
 
-TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloaded) {
+TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloadedAndIsNotInstalled) {
   EXPECT_FALSE(renderer_need(graphics_renderer::GraphicsRenderer{}));
+  using graphics_renderer::AddonState;
+  // An installed add-on draws the clip, so a clip still rendering is not offered the download meanwhile.
+  const std::pair<const char*, AddonState> installed[] = {
+      {"installed", AddonState{AddonState::Present{1, "HyperFrames"}}},
+      {"not installed", AddonState{AddonState::NotInstalled{}}},
+      {"lacking pieces", AddonState{AddonState::Incomplete{{"Node"}}}},
+  };
+  for (const auto& [name, state] : installed) {
+    graphics_renderer::GraphicsRenderer renderer;
+    renderer.store = std::make_shared<graphics_renderer::AddonStore>();
+    renderer.state = state;
+    EXPECT_EQ(renderer_need(renderer).has_value(), !std::holds_alternative<AddonState::Present>(state.value))
+        << name;
+  }
 }
 
 TEST(RenderRefresh, WithoutGraphicsNothingShowsAndChipMarksGo) {

@@ -77,8 +77,8 @@ const std::array<Row, 95> ROWS = {{
      P::library},
     {"Models", "model-matte", "Matte (RVM)", "Cuts you out for depth.", P::library},
     {"Models", "graphics-renderer", "Graphics renderer",
-     "Draws agents' HyperFrames visuals: Node, HyperFrames and Chrome's headless shell, downloaded once after you "
-     "say yes.", P::library},
+     "Draws agents' HyperFrames visuals: Node and HyperFrames, downloaded once after you say yes, with the "
+     "system's Chrome headless shell.", P::library},
 
     {"Devices", "rec-camera", "Camera", "", P::recording},
     {"Devices", "rec-mic", "Microphone", "", P::recording},
@@ -192,7 +192,7 @@ const std::array<Row, 95> ROWS = {{
      "Nothing about you: it downloads the speech model (661 MB, from Hugging Face) or the matte model (from "
      "GitHub) once.", P::privacy},
     {"Only when you ask", "pv-renderer", "Graphics renderer",
-     "Nothing about you: it downloads Node, HyperFrames and Chrome's headless shell once.", P::privacy},
+     "Nothing about you: it downloads Node and HyperFrames once.", P::privacy},
     {"Only when you ask", "pv-pageCapture", "Page capture",
      "Loads the web page you name, as a browser would: that site sees this computer's address and a browser's "
      "usual request. Nothing is kept between pages.", P::privacy},

@@ -4,7 +4,6 @@
 // under bubblewrap, one frame of its cache movie held against the shell's own screenshot of the same page at the
 // same time.
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,17 +61,6 @@ class RealAddOn : public ::testing::Test {
   ScopedVariable browser_{"CORVELIN_HYPERFRAMES_BROWSER", nullptr};
   ScopedVariable shell_{"CORVELIN_HEADLESS_SHELL", nullptr};
 };
-
-// The peak signal-to-noise ratio of two RGB pictures of the same size, in dB.
-double psnr(const std::string& a, const std::string& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<unsigned char>(a[i]) - static_cast<double>(static_cast<unsigned char>(b[i]));
-    squares += d * d;
-  }
-  const double mean = squares / static_cast<double>(a.size());
-  return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
-}
 
 TEST_F(RealAddOn, InstallsFromTheLoopbackCopyAndDrawsAStatAsTheShellDoes) {
   REQUIRE_REAL_ADDON();
@@ -134,34 +122,24 @@ TEST_F(RealAddOn, InstallsFromTheLoopbackCopyAndDrawsAStatAsTheShellDoes) {
   const auto rendered = HyperFramesGraphic().render_file(job, movie, {}, {});
   ASSERT_TRUE(rendered) << rendered.error();
 
-  // The same page, seeked to 3 s, in the shell's own screenshot over transparency.
+  // The same page, seeked to 3 s, in the shell's own screenshot, both over black at the graphic's size: the
+  // movie's frame 9 and the screenshot scaled as the render scales.
   auto prepared = prepare(job, project / "page");
   ASSERT_TRUE(prepared) << prepared.error();
-  std::ofstream(prepared->index, std::ios::app)
-      << "<script>addEventListener('load', () => (document.fonts ? document.fonts.ready : Promise.resolve())"
-         ".then(() => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = 3000; })));</script>\n";
-  const fs::path shot = project / "shot.png";
-  command_output(fmt::format("'{}' --no-sandbox --disable-gpu --hide-scrollbars --window-size=1920,1080 "
-                             "--default-background-color=00000000 --virtual-time-budget=2000 --screenshot='{}' "
-                             "'file://{}' 2>/dev/null",
-                             hyperframes_graphic::kSystemShell, shot.string(), prepared->index.string()));
-  ASSERT_TRUE(fs::exists(shot));
-  // Both over black at the graphic's size: the movie's frame 9 and the screenshot scaled as the render scales.
+  const auto shot = graphics_cache::testing::shell_screenshot(*prepared, 3, 640, 360);
+  ASSERT_TRUE(shot) << shot.error();
+  const std::string& still = *shot;
   const std::string frame = command_output(fmt::format(
       "ffmpeg -v error -i '{}' -filter_complex \"[0:v]select=eq(n\\,9),format=rgba,premultiply=inplace=1,"
       "format=rgb24\" -frames:v 1 -f rawvideo - 2>/dev/null",
       movie.string()));
-  const std::string still = command_output(fmt::format(
-      "ffmpeg -v error -i '{}' -filter_complex \"[0:v]scale=640:360:flags=lanczos,format=rgba,premultiply=inplace=1,"
-      "format=rgb24\" -f rawvideo - 2>/dev/null",
-      shot.string()));
   ASSERT_EQ(frame.size(), 640u * 360 * 3);
   ASSERT_EQ(still.size(), frame.size());
   // The card is there (a tenth of the picture at least, its number counted up), and drawn alike.
   std::size_t lit = 0;
   for (std::size_t i = 0; i < frame.size(); i += 3) lit += frame[i] != 0 || frame[i + 1] != 0 || frame[i + 2] != 0;
   EXPECT_GT(lit, 640u * 360 / 10);
-  const double ratio = psnr(frame, still);
+  const double ratio = graphics_cache::testing::psnr(frame, still);
   EXPECT_GT(ratio, 30.0) << "dB";
   if (const char* keep = std::getenv("CORVELIN_KEEP_REAL_RENDER")) {
     std::ofstream(fs::path(keep) / "frame.rgb", std::ios::binary) << frame;

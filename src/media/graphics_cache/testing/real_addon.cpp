@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <fstream>
 #include <system_error>
 
 #include "core/files/read_whole_file.h"
@@ -9,6 +11,7 @@
 #include "media/graphics_cache/addon/addon_install.h"
 #include "media/graphics_cache/hyperframes_cli.h"
 #include "media/io/testing/scripted_http_server.h"
+#include "media/io/testing/test_pictures.h"
 
 namespace corvelin::graphics_cache::testing {
 
@@ -72,6 +75,39 @@ Result<addon::Installed, std::string> install_real_addon(const fs::path& folder)
   const addon::AddonStore store = parts.store(folder);
   addon::InstallWatch watch(store.manifest.download_bytes());
   return store.install(watch);
+}
+
+Result<std::string, std::string> shell_screenshot(const web::Prepared& page, double seconds, int width, int height) {
+  std::ofstream(page.index, std::ios::app)
+      << "<script>addEventListener('load', () => (document.fonts ? document.fonts.ready : Promise.resolve())"
+         ".then(() => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = "
+      << std::lround(seconds * 1000) << "; })));</script>\n";
+  const fs::path shot = page.index.parent_path() / "shell-screenshot.png";
+  std::error_code ignored;
+  fs::remove(shot, ignored);
+  av::mux::command_output(fmt::format("'{}' --no-sandbox --disable-gpu --hide-scrollbars --window-size={},{} "
+                                      "--default-background-color=00000000 --virtual-time-budget=2000 "
+                                      "--screenshot='{}' 'file://{}' 2>/dev/null",
+                                      hyperframes_graphic::kSystemShell, std::lround(page.width),
+                                      std::lround(page.height), shot.string(), page.index.string()));
+  if (!fs::exists(shot)) return unexpected(fmt::format("{} made no screenshot", hyperframes_graphic::kSystemShell));
+  std::string still = av::mux::command_output(fmt::format(
+      "ffmpeg -v error -i '{}' -filter_complex \"[0:v]scale={}:{}:flags=lanczos,format=rgba,premultiply=inplace=1,"
+      "format=rgb24\" -f rawvideo - 2>/dev/null",
+      shot.string(), width, height));
+  if (still.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    return unexpected(fmt::format("ffmpeg read {} bytes of the screenshot", still.size()));
+  return still;
+}
+
+double psnr(std::string_view a, std::string_view b) {
+  double squares = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<unsigned char>(a[i]) - static_cast<double>(static_cast<unsigned char>(b[i]));
+    squares += d * d;
+  }
+  const double mean = squares / static_cast<double>(a.size());
+  return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 }  // namespace corvelin::graphics_cache::testing

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "media/graphics_cache/addon/addon_store.h"
+#include "media/web/prepared.h"
 
 namespace corvelin::net {
 class ScriptedHttpServer;
@@ -49,5 +51,14 @@ class AddonParts {
 
 // The real add-on installed into `folder` (the application-support folder's "Renderer").
 Result<addon::Installed, std::string> install_real_addon(const std::filesystem::path& folder);
+
+// The system's headless shell's own screenshot (`--screenshot`) of the prepared page at its declared size, its
+// animations paused `seconds` in once its fonts are ready, over transparency: RGB bytes over black (the
+// screenshot premultiplied), scaled with a Lanczos filter to `width` x `height`. Why there is none otherwise.
+// The page's index gains the script that pauses it.
+Result<std::string, std::string> shell_screenshot(const web::Prepared& page, double seconds, int width, int height);
+
+// The peak signal-to-noise ratio of two RGB pictures of the same size, in dB (99 when they are the same).
+double psnr(std::string_view a, std::string_view b);
 
 }  // namespace corvelin::graphics_cache::testing

@@ -40,7 +40,13 @@ void WorkerPool::run(std::size_t count, const Task& task) {
     next_.store(0, std::memory_order_relaxed);
     ++generation_;
   }
-  wake_.notify_all();
+  // As many workers as there are tasks beside the asking thread's: waking the whole pool for a job of a few
+  // tasks would cost every other worker a wake and a turn at the lock for nothing.
+  if (const std::size_t helpers = count - 1; helpers >= threads_.size()) {
+    wake_.notify_all();
+  } else {
+    for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+  }
   drain(task, count, 0);
   // Every task has been taken; the job is done once the workers that took some have finished them. A worker
   // the scheduler has not woken yet holds nothing up: it finds the job gone and waits for the next.

@@ -69,15 +69,6 @@ bool row_misses_texture(const Sampler& s, const Points& row, int n) {
 
 }  // namespace
 
-float coverage(float px, float py, float x, float y, float w, float h) {
-  // A NaN point stays NaN through max_of and min_of and ends with no coverage.
-  const float lo_x = max_of(px - 0.5f, x);
-  const float lo_y = max_of(py - 0.5f, y);
-  const float hi_x = min_of(px + 0.5f, x + w);
-  const float hi_y = min_of(py + 0.5f, y + h);
-  return clamp01(hi_x - lo_x) * clamp01(hi_y - lo_y);
-}
-
 bool on_texel_grid(const SamplerDesc& d, float origin_x, float origin_y) {
   const Placement& at = d.placement;
   return d.kind == SamplerKind::texture && at.units_x == 1 && at.units_y == 1 && exact_whole(origin_x) &&

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "media/image/kernels/bilinear.h"
+#include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/pixels.h"
 
 namespace corvelin::image {
@@ -62,8 +63,16 @@ struct Sampler {
   TexelSource texels;
 };
 
-// The share of the unit pixel box centred on (px, py) inside the rectangle (x, y, w, h).
-float coverage(float px, float py, float x, float y, float w, float h);
+// The share of the unit pixel box centred on (px, py) inside the rectangle (x, y, w, h). Inline, so that the
+// loops over a span that weigh every lane by it vectorise.
+inline float coverage(float px, float py, float x, float y, float w, float h) {
+  // A NaN point stays NaN through max_of and min_of and ends with no coverage.
+  const float lo_x = max_of(px - 0.5f, x);
+  const float lo_y = max_of(py - 0.5f, y);
+  const float hi_x = min_of(px + 0.5f, x + w);
+  const float hi_y = min_of(py + 0.5f, y + h);
+  return clamp01(hi_x - lo_x) * clamp01(hi_y - lo_y);
+}
 
 // Whether a texture read from a target placed at (origin_x, origin_y) lands on texel centres at whole
 // offsets: a texture source at one unit per texel, with both origins whole numbers that f32 holds exactly

@@ -115,10 +115,7 @@ struct AvcodecSession::Worker {
     return av_hwframe_ctx_init(surfaces) >= 0;
   }
 
-  // At most this many pictures wait for the encoder in a session that need not keep up with capture: a caller
-  // faster than the encoder (an export's renderer) then waits for room instead of piling up pictures, about 3 MB
-  // each at 1080p, for as long as the movie lasts. A real-time caller never waits here.
-  static constexpr std::size_t kMostWaiting = 4;
+  std::size_t most_waiting = kMostWaiting;  // unless in real time
 
   std::mutex mutex;
   std::condition_variable wake, done, room;
@@ -307,7 +304,7 @@ struct AvcodecSession::Worker {
 
   void push(Job job) {
     std::unique_lock lock(mutex);
-    if (!settings.real_time) room.wait(lock, [&] { return stopping || jobs.size() < kMostWaiting; });
+    if (!settings.real_time) room.wait(lock, [&] { return stopping || jobs.size() < most_waiting; });
     jobs.push_back(std::move(job));
     ++queued;
     wake.notify_one();
@@ -315,11 +312,13 @@ struct AvcodecSession::Worker {
 };
 
 Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(
-    const EncoderSettings& settings, OutputCallback output, int threads, std::shared_ptr<const VaapiDevice> device) {
+    const EncoderSettings& settings, OutputCallback output, int threads, std::shared_ptr<const VaapiDevice> device,
+    std::size_t waiting) {
   libav::quiet_logging();
   if (device && settings.codec != VideoCodec::h264) return unexpected(kNoEncoder);
   auto worker = std::make_unique<Worker>();
   worker->threads = threads;
+  worker->most_waiting = std::max<std::size_t>(waiting, 1);
   worker->settings = settings;
   worker->tuning = encoder_tuning(settings, device != nullptr);
   worker->output = std::move(output);

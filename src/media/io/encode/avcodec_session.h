@@ -6,6 +6,7 @@
 // that thread.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,12 +49,17 @@ class AvcodecSession final : public EncoderSession {
  public:
   struct Worker;
 
+  // At most this many pictures wait for the encoder in a session that need not keep up with capture: a caller
+  // faster than the encoder (an export's renderer) then waits for room instead of piling up pictures, about 3 MB
+  // each at 1080p, for as long as the movie lasts. A real-time caller never waits here.
+  static constexpr std::size_t kMostWaiting = 4;
+
   // -12908 when libavcodec lacks the codec's encoder, -12902 when it refuses the settings. `threads` is the
   // encoder's thread count, 0 for as many as the machine has (tests pin it). With a VAAPI device, H.264 is
-  // encoded on it.
+  // encoded on it. `waiting` (at least 1) replaces kMostWaiting for a caller that must run further ahead.
   static Result<std::unique_ptr<AvcodecSession>, EncodeStatus> create(
       const EncoderSettings& settings, OutputCallback output, int threads = 0,
-      std::shared_ptr<const VaapiDevice> device = nullptr);
+      std::shared_ptr<const VaapiDevice> device = nullptr, std::size_t waiting = kMostWaiting);
   ~AvcodecSession() override;
 
   // -12902 for planes shorter than their rows or a missing chroma plane, -6662 when no buffer can be had. Unless

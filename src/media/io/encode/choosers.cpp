@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "media/io/encode/avcodec_session.h"
 #include "media/io/encode/ffmpeg_encode.h"
+#include "media/io/encode/segmented_session.h"
 #include "media/io/encode/vaapi_session.h"
 #include "media/io/mux/portable_writer.h"
 
@@ -36,6 +39,18 @@ Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const Enco
   auto session = AvcodecSession::create(settings, std::move(output));
   if (!session) return unexpected(session.error());
   return std::unique_ptr<EncoderSession>(std::move(*session));
+}
+
+Result<std::unique_ptr<EncoderSession>, EncodeStatus> movie_encoder_session(const EncoderSettings& settings,
+                                                                            OutputCallback output) {
+  if (!portable_encoder_switch().load(std::memory_order_acquire)) {
+    if (const std::optional<SegmentPlan> plan = segment_plan(settings, std::thread::hardware_concurrency())) {
+      auto session = SegmentedSession::create(settings, std::move(output), *plan);
+      if (!session) return unexpected(session.error());
+      return std::unique_ptr<EncoderSession>(std::move(*session));
+    }
+  }
+  return encoder_session(settings, std::move(output));
 }
 
 std::string encoder_unavailable_sentence(EncodeStatus status) {

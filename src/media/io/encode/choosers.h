@@ -28,6 +28,11 @@ Result<std::unique_ptr<MovieWriter>, std::string> movie_writer(const std::filesy
 Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const EncoderSettings& settings,
                                                                       OutputCallback output);
 
+// A whole movie's session, encoded ahead of time as an export does: with the switch off, H.264 split among
+// in-process sessions where `segment_plan` splits it on this machine; otherwise `encoder_session`.
+Result<std::unique_ptr<EncoderSession>, EncodeStatus> movie_encoder_session(const EncoderSettings& settings,
+                                                                            OutputCallback output);
+
 // Whether this computer's encoder for a codec starts at all: none when it does, else a sentence for the user.
 struct EncoderAvailability {
   std::optional<std::string> unavailable;

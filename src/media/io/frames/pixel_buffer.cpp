@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "media/io/libav/scaler.h"
+
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
@@ -169,6 +171,40 @@ std::optional<DecodedFrame> PixelBuffer::decoded() const {
   }
   if (out.planes.size() != plane_count) return std::nullopt;
   return unfilled;
+}
+
+std::optional<DecodedFrame> scaled_frame(libav::Scaler& scaler, const DecodedFrame& frame, std::uint32_t width,
+                                         std::uint32_t height) {
+  constexpr std::uint32_t kLargest = std::numeric_limits<int>::max() / 8;
+  if (frame.layout == PixelLayout::bgra || width == 0 || height == 0 || width > kLargest || height > kLargest)
+    return std::nullopt;
+  // The source is only read while this runs, so it needs no owner.
+  const std::optional<PixelBuffer> source = planes_in_place(frame, nullptr);
+  libav::Frame target = libav::make_frame();
+  if (!source || !target) return std::nullopt;
+  DecodedFrame out;
+  out.time = frame.time;
+  out.width = width;
+  out.height = height;
+  out.layout = frame.layout;
+  out.matrix = frame.matrix;
+  out.primaries = frame.primaries;
+  out.transfer = frame.transfer;
+  out.planes.resize(2);
+  const std::size_t rows[2] = {height, (std::size_t{height} + 1) / 2};
+  const std::size_t row_bytes[2] = {width, 2 * ((std::size_t{width} + 1) / 2)};
+  target->format = AV_PIX_FMT_NV12;
+  target->width = static_cast<int>(width);
+  target->height = static_cast<int>(height);
+  for (std::size_t i = 0; i < 2; ++i) {
+    out.planes[i].bytes_per_row = row_bytes[i];
+    out.planes[i].data.resize(rows[i] * row_bytes[i]);
+    target->data[i] = out.planes[i].data.data();
+    target->linesize[i] = static_cast<int>(row_bytes[i]);
+  }
+  const bool full = frame.layout == PixelLayout::full_range_420;
+  if (scaler.convert(source->frame(), *target, full) != libav::Scaler::Outcome::done) return std::nullopt;
+  return out;
 }
 
 }  // namespace corvelin::av::platform

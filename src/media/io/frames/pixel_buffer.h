@@ -8,6 +8,10 @@
 #include "media/io/frames/decoded_frame.h"
 #include "media/io/libav/format_context.h"
 
+namespace corvelin::av::libav {
+class Scaler;
+}
+
 namespace corvelin::av::platform {
 
 class PixelBuffer {
@@ -38,5 +42,10 @@ using SharedPixelBuffer = std::shared_ptr<const PixelBuffer>;
 // `owner` is held by the picture's buffers, so the planes it keeps alive outlast every reference to them. The
 // buffers are read-only. Nothing for a frame whose planes don't hold its rows, or whose size no frame takes.
 std::optional<PixelBuffer> planes_in_place(const DecodedFrame& frame, std::shared_ptr<const void> owner);
+
+// A two-plane picture scaled by `scaler` to width × height into packed planes of a frame of its own, in its layout,
+// with its colour tags and time; nothing when its planes can't be read or the scaling fails.
+std::optional<DecodedFrame> scaled_frame(libav::Scaler& scaler, const DecodedFrame& frame, std::uint32_t width,
+                                         std::uint32_t height);
 
 }  // namespace corvelin::av::platform

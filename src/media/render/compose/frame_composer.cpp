@@ -8,6 +8,8 @@
 #include "core/model/clip_depths.h"
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
+#include "media/image/holds.h"
+#include "media/image/opaque_cover.h"
 #include "media/plan/clip_formats.h"
 #include "media/plan/template_drawers.h"
 #include "media/plan/planner_stages.h"
@@ -134,6 +136,17 @@ Image FrameComposer::compose_plain(const std::vector<StackNode>& layers, Time ti
       if (std::optional<Image> drawn = composer.draw_onto(layers[i], image, time, sources)) image = std::move(*drawn);
     }
   };
+  if (!mattes && leaves_out_covered) {
+    std::vector<std::optional<Image>> kept(n);
+    for (std::size_t i = first_shown(layers, image, time, sources, kept); i < n; ++i) {
+      if (kept[i]) {
+        image = kept[i]->blended_over(image, blend_of(layers[i]));
+      } else if (std::optional<Image> drawn = draw_onto(layers[i], image, time, sources)) {
+        image = std::move(*drawn);
+      }
+    }
+    return image;
+  }
   if (!mattes) {
     draw(*this, 0, n, false);
     return image;
@@ -166,6 +179,37 @@ Image FrameComposer::compose_plain(const std::vector<StackNode>& layers, Time ti
   return image;
 }
 
+std::size_t FrameComposer::first_shown(const std::vector<StackNode>& layers, const Image& below, Time time,
+                                       const FrameSources& sources, std::vector<std::optional<Image>>& kept) const {
+  for (std::size_t i = layers.size(); i-- > 1;) {
+    // Only a clip's own picture is looked at: a transition mixes two, and a title or a graphic is drawn again
+    // for nothing when it covers nothing.
+    const auto* node = std::get_if<StackNode::Layer>(&layers[i].value);
+    const SceneClip* clip = node != nullptr ? scene->clip(node->ref.clip_id) : nullptr;
+    if (clip == nullptr || clip->clip.content.as_media() == nullptr || blend_of(layers[i]) != BlendMode::normal)
+      continue;
+    std::optional<Image> drawn = render(layers[i], below, time, sources);
+    // A picture that does not read what lies under it is the same over anything: it is kept to be laid on.
+    if (!drawn || image::holds(*drawn, below)) continue;
+    const bool covers = image::opaque_within(*drawn, scene->canvas());
+    kept[i] = std::move(drawn);
+    if (covers) return i;
+  }
+  return 0;
+}
+
+BlendMode FrameComposer::blend_of(const StackNode& node) const {
+  const auto* clip_layer = std::get_if<StackNode::Layer>(&node.value);
+  if (clip_layer == nullptr || matte || std::holds_alternative<GlassDraw::Single>(glass.value)) return BlendMode::normal;
+  if (scene->live) {
+    if (std::optional<VideoProperties> live = scene->live->video(clip_layer->ref.clip_id)) return live->blend;
+  }
+  if (const SceneClip* clip = scene->clip(clip_layer->ref.clip_id); clip != nullptr && clip->clip.video) {
+    return clip->clip.video->blend;
+  }
+  return BlendMode::normal;
+}
+
 std::optional<Image> FrameComposer::render(const StackNode& node, const Image& below, Time time,
                                            const FrameSources& sources) const {
   if (const auto* clip_layer = std::get_if<StackNode::Layer>(&node.value)) {
@@ -185,18 +229,7 @@ std::optional<Image> FrameComposer::draw_onto(const StackNode& node, const Image
                                               const FrameSources& sources) const {
   std::optional<Image> drawn = render(node, below, time, sources);
   if (!drawn) return std::nullopt;
-  BlendMode mode = BlendMode::normal;
-  const auto* clip_layer = std::get_if<StackNode::Layer>(&node.value);
-  if (clip_layer != nullptr && !matte && !std::holds_alternative<GlassDraw::Single>(glass.value)) {
-    std::optional<VideoProperties> live;
-    if (scene->live) live = scene->live->video(clip_layer->ref.clip_id);
-    if (live) {
-      mode = live->blend;
-    } else if (const SceneClip* clip = scene->clip(clip_layer->ref.clip_id); clip != nullptr && clip->clip.video) {
-      mode = clip->clip.video->blend;
-    }
-  }
-  return drawn->blended_over(below, mode);
+  return drawn->blended_over(below, blend_of(node));
 }
 
 std::optional<Image> FrameComposer::frame(std::size_t row, const std::optional<av::SourceTrack>& track,

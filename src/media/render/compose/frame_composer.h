@@ -72,6 +72,9 @@ class FrameComposer {
   bool checks_damage = false;         // recover damaged frames even while the sources stream
   bool stand_ins = false;             // placeholders instead of real pixels
   std::optional<Depth> depth;         // draw only what sits at this depth
+  // Without a look or mattes, leave out the layers under one that covers the whole canvas, opaque, by itself: no
+  // picture of theirs is asked for (an export's sources then decode none of them) and none of them would show.
+  bool leaves_out_covered = false;
 
   // The composers of frame, stand-in and source composition.
   static FrameComposer for_frames(std::shared_ptr<const RenderScene> scene, bool checks_damage);
@@ -198,6 +201,14 @@ class FrameComposer {
   // Without a look: every node in order onto black, through the depth sandwich when there are mattes.
   image::Image compose_plain(const std::vector<render::StackNode>& layers, Time time, const FrameSources& sources,
                              const std::optional<SubjectMattes>& mattes) const;
+  // The first of the layers that can show over `below`: the topmost clip picture that covers the whole canvas,
+  // opaque and drawn normally, without reading what lies under it, hides every layer under it; else the first.
+  // The pictures it drew on the way that do not read what lies under them go into `kept` (one a layer), so that
+  // none is asked for twice.
+  std::size_t first_shown(const std::vector<render::StackNode>& layers, const image::Image& below, Time time,
+                          const FrameSources& sources, std::vector<std::optional<image::Image>>& kept) const;
+  // How a layer is drawn onto what lies under it.
+  BlendMode blend_of(const render::StackNode& node) const;
 
   // A text clip's drawing and the placement and opacity it is drawn with.
   struct TextPicture {

@@ -159,6 +159,66 @@ TEST(FrameComposer, DamagedAndMissingFramesAreRecoveredButFailedOnesNever) {
   }
 }
 
+// An export leaves out the layers under a clip whose picture covers the canvas, opaque: they are never asked
+// for (their sources decode nothing) and the frame is the one drawn with them.
+TEST(FrameComposer, LeavingOutWhatACoveringClipHidesAsksNothingOfItAndKeepsThePicture) {
+  const Reader reader;
+  // A 4:2:0 picture carries no alpha, so the composer can tell it is opaque.
+  const auto video = [](std::uint32_t w, std::uint32_t h, std::uint8_t luma) {
+    DecodedFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.planes = {Plane{std::vector<std::uint8_t>(std::size_t{w} * h, luma), w},
+                    Plane{std::vector<std::uint8_t>(std::size_t{w} * ((h + 1) / 2), 128), w}};
+    return Image::decoded(std::move(frame));
+  };
+  struct Case {
+    const char* name;
+    bool leaves_out;
+    double opacity;
+    BlendMode blend;
+    double scale;
+    bool packed;  // the covering clip's picture is packed BGRA, which may hold alpha
+    bool hides;   // whether the bottom layer is left out
+  };
+  const Case cases[] = {
+      {"an opaque clip over the whole canvas", true, 1, BlendMode::normal, 1, false, true},
+      {"not asked to leave anything out", false, 1, BlendMode::normal, 1, false, false},
+      {"a translucent clip", true, 0.5, BlendMode::normal, 1, false, false},
+      {"a clip blended with what is under it", true, 1, BlendMode::multiply, 1, false, false},
+      {"a clip smaller than the canvas", true, 1, BlendMode::normal, 0.5, false, false},
+      {"a clip whose pixels may hold alpha", true, 1, BlendMode::normal, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scene = scene_of(kComposerW, kComposerH);
+    add_media(*scene, "under", MediaRole::screen, 8, 6);
+    SceneClip& cover = add_media(*scene, "cover", MediaRole::camera, 8, 6);
+    cover.clip.video = VideoProperties{};
+    cover.clip.video->opacity = c.opacity;
+    cover.clip.video->blend = c.blend;
+    cover.clip.video->transform.scale = c.scale;
+    add_media(*scene, "top", MediaRole::other, 8, 6).clip.video = VideoProperties{};
+    scene->clips["top"].clip.video->opacity = 0.5;
+    TestSources sources;
+    sources.frames[0] = video(8, 6, 60);
+    sources.frames[1] = c.packed ? Image::decoded(bgra_frame(8, 6, {0, 200, 0, 255})) : video(8, 6, 180);
+    sources.frames[2] = video(8, 6, 120);
+    const std::vector<render::StackNode> layers = {node("under", 0), node("cover", 1), node("top", 2)};
+
+    FrameComposer composer = FrameComposer::for_frames(scene, false);
+    const image::Bitmap whole = reader.read(composer.compose(layers, seconds(1), sources), kComposerW, kComposerH);
+    sources.asked.clear();
+    composer.leaves_out_covered = c.leaves_out;
+    const image::Bitmap drawn = reader.read(composer.compose(layers, seconds(1), sources), kComposerW, kComposerH);
+    EXPECT_EQ(drawn.bytes, whole.bytes);
+    EXPECT_EQ(sources.asked[0], c.hides ? 0 : 1);
+    // What was drawn to look for a cover is not asked for again to draw it.
+    EXPECT_EQ(sources.asked[1], 1);
+    EXPECT_EQ(sources.asked[2], 1);
+  }
+}
+
 TEST(FrameComposer, StandInsNeverAskForRecovery) {
   auto scene = scene_of(kComposerW, kComposerH);
   SceneClip& cam = add_media(*scene, "cam", MediaRole::camera, 8, 6);

@@ -1,0 +1,287 @@
+#include "media/io/encode/segmented_session.h"
+
+#include <algorithm>
+#include <deque>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "media/io/encode/avcodec_session.h"
+
+namespace corvelin::av {
+
+namespace {
+
+constexpr unsigned kFewestCores = 8;
+constexpr std::uint64_t kLargestPicture = 1920 * 1080;
+constexpr unsigned kMostThreads = 5;
+constexpr double kWaitingBytes = 64.0 * 1024 * 1024;
+
+bool same_format(const std::shared_ptr<const PortableFormat>& a, const std::shared_ptr<const PortableFormat>& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+}  // namespace
+
+std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigned cores) {
+  const std::int64_t interval = settings.max_key_frame_interval.value_or(0);
+  const std::uint64_t pixels = std::uint64_t{settings.width} * settings.height;
+  if (settings.codec != VideoCodec::h264 || settings.real_time || interval <= 0 || cores < kFewestCores ||
+      pixels == 0 || pixels > kLargestPicture)
+    return std::nullopt;
+  SegmentPlan plan;
+  plan.sessions = 2;
+  // Each x264 thread holds about 30 MB of pictures at 1080p: five a session keep two sessions within what an
+  // export may hold beside its drawing (under 1 GB in all) and, beside the other x264, went as fast as seven on
+  // 15 cores.
+  plan.threads = static_cast<int>(std::min(cores / 2, kMostThreads));
+  plan.run = static_cast<std::uint64_t>(interval);
+  // While the caller fills one session's run the other works through what waits for it: up to the share of a run
+  // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have.
+  const double fits = kWaitingBytes / (static_cast<double>(plan.sessions) * 1.5 * static_cast<double>(pixels));
+  const std::uint64_t share = plan.run * (plan.sessions - 1) / plan.sessions;
+  const std::size_t most = std::max<std::size_t>(AvcodecSession::kMostWaiting, static_cast<std::size_t>(share));
+  plan.waiting = std::clamp(static_cast<std::size_t>(fits), AvcodecSession::kMostWaiting, most);
+  return plan;
+}
+
+// What the sessions' callbacks and the caller share: the runs not yet handed on, each session's clock, and the
+// stream's checks.
+struct SegmentedSession::Joint {
+  struct Run {
+    std::uint64_t number = 0;
+    std::size_t lane = 0;
+    Time offset;      // a picture's time less its time on the lane's clock
+    Time lane_start;  // the first picture's time on the lane's clock
+    std::uint64_t frames = 0;
+    std::uint64_t answered = 0;
+    bool closed = false;             // no picture joins it any more
+    std::deque<EncoderOutput> held;  // answers waiting for the runs before it
+
+    bool complete() const { return closed && answered >= frames; }
+  };
+
+  Joint(OutputCallback output, std::size_t lanes) : output(std::move(output)), clocks(lanes) {}
+
+  std::mutex mutex;
+  OutputCallback output;
+  std::deque<Run> runs;  // from the oldest run not yet handed on entirely
+  std::vector<Time> clocks;
+  std::uint64_t next_number = 0;
+  std::size_t next_lane = 0;
+  std::uint64_t in_run = 0;                      // pictures in the newest run
+  bool open = false;                             // the newest run takes more pictures
+  std::shared_ptr<const PortableFormat> format;  // the first sample's, which every sample shares
+  std::optional<Time> last_decode;
+
+  Run* find(std::uint64_t number) {
+    for (Run& run : runs)
+      if (run.number == number) return &run;
+    return nullptr;
+  }
+
+  // Hands one answer on, a sample in the stream's format after its checks.
+  void deliver(EncoderOutput answer) {
+    if (auto* sample = std::get_if<EncodedSample>(&answer)) {
+      const std::shared_ptr<const PortableFormat> own = sample->portable_format();
+      if (!format) format = own;
+      if (!same_format(own, format) || (last_decode && sample->decode_time() <= *last_decode)) {
+        answer = EncoderFailed{kInvalidParameter};
+      } else {
+        last_decode = sample->decode_time();
+        answer = EncodedSample(std::move(*sample).into_parts(), format);
+      }
+    }
+    (*output)(std::move(answer));
+  }
+
+  // Hands on the runs that are complete at the front, and what the next run's session already answered.
+  void advance() {
+    while (!runs.empty() && runs.front().complete()) {
+      runs.pop_front();
+      if (runs.empty()) break;
+      std::deque<EncoderOutput> held = std::exchange(runs.front().held, {});
+      for (EncoderOutput& answer : held) deliver(std::move(answer));
+    }
+  }
+
+  // A session's answer: a sample belongs to the lane's run whose clock span holds its time, anything else to the
+  // lane's oldest run still waiting for answers. Answers that belong to no run (after invalidate) are dropped.
+  void answer(std::size_t lane, EncoderOutput answer) {
+    const std::lock_guard lock(mutex);
+    Run* run = nullptr;
+    if (auto* sample = std::get_if<EncodedSample>(&answer)) {
+      for (Run& candidate : runs)
+        if (candidate.lane == lane && candidate.lane_start <= sample->presentation_time()) run = &candidate;
+      if (run == nullptr) return;
+      const std::shared_ptr<const PortableFormat> own = sample->portable_format();
+      SampleParts parts = std::move(*sample).into_parts();
+      parts.presentation += run->offset;
+      parts.decode += run->offset;
+      answer = EncodedSample(std::move(parts), own);
+    } else {
+      for (Run& candidate : runs) {
+        if (candidate.lane == lane && candidate.answered < candidate.frames) {
+          run = &candidate;
+          break;
+        }
+      }
+      if (run == nullptr) return;
+    }
+    ++run->answered;
+    if (run == &runs.front()) {
+      deliver(std::move(answer));
+    } else {
+      run->held.push_back(std::move(answer));
+    }
+    advance();
+  }
+};
+
+Result<std::unique_ptr<SegmentedSession>, EncodeStatus> SegmentedSession::create(const EncoderSettings& settings,
+                                                                                 OutputCallback output,
+                                                                                 const SegmentPlan& plan,
+                                                                                 SessionFactory sessions) {
+  if (plan.sessions == 0 || plan.run == 0) return unexpected(kInvalidParameter);
+  if (!sessions) {
+    sessions = [](const EncoderSettings& wanted, OutputCallback answers,
+                  const SegmentPlan& split) -> Result<std::unique_ptr<EncoderSession>, EncodeStatus> {
+      auto session = AvcodecSession::create(wanted, std::move(answers), split.threads, nullptr, split.waiting);
+      if (!session) return unexpected(session.error());
+      return std::unique_ptr<EncoderSession>(std::move(*session));
+    };
+  }
+  auto joint = std::make_shared<Joint>(std::move(output), plan.sessions);
+  std::unique_ptr<SegmentedSession> session(new SegmentedSession(settings, plan, std::move(sessions), joint));
+  auto first = session->lane(0);
+  if (!first) return unexpected(first.error());
+  session->name_ = (*first)->encoder_name();
+  return session;
+}
+
+SegmentedSession::SegmentedSession(const EncoderSettings& settings, const SegmentPlan& plan, SessionFactory sessions,
+                                   std::shared_ptr<Joint> joint)
+    : settings_(settings),
+      plan_(plan),
+      factory_(std::move(sessions)),
+      joint_(std::move(joint)),
+      lanes_(plan.sessions) {}
+
+SegmentedSession::~SegmentedSession() { invalidate(); }
+
+Result<EncoderSession*, EncodeStatus> SegmentedSession::lane(std::size_t index) {
+  const std::lock_guard lock(lanes_mutex_);
+  if (stopped_) return unexpected(kEncoderNotAvailableNow);
+  std::unique_ptr<EncoderSession>& lane = lanes_[index];
+  if (!lane) {
+    auto answers = std::make_shared<const std::function<void(EncoderOutput)>>(
+        [joint = joint_, index](EncoderOutput answer) { joint->answer(index, std::move(answer)); });
+    auto made = factory_(settings_, std::move(answers), plan_);
+    if (!made) return unexpected(made.error());
+    lane = std::move(*made);
+  }
+  return lane.get();
+}
+
+Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time presentation, Time duration) {
+  std::uint64_t number = 0;
+  std::size_t index = 0;
+  Time at;
+  bool first = false;
+  {
+    const std::lock_guard lock(joint_->mutex);
+    Joint& j = *joint_;
+    if (!j.open || j.runs.empty() || j.in_run >= plan_.run) {
+      if (!j.runs.empty()) j.runs.back().closed = true;
+      const std::size_t lane = j.next_lane;
+      j.next_lane = (lane + 1) % plan_.sessions;
+      Joint::Run& run = j.runs.emplace_back();
+      run.number = j.next_number++;
+      run.lane = lane;
+      run.offset = presentation - j.clocks[lane];
+      run.lane_start = j.clocks[lane];
+      j.in_run = 0;
+      j.open = true;
+      first = true;
+      // Closing the run before may have completed it.
+      j.advance();
+    }
+    Joint::Run& run = j.runs.back();
+    number = run.number;
+    index = run.lane;
+    at = presentation - run.offset;
+    j.clocks[index] = at + duration;
+    ++run.frames;
+    ++j.in_run;
+  }
+  auto session = lane(index);
+  Result<void, EncodeStatus> handed = unexpected(session ? kEncoderNotAvailableNow : session.error());
+  if (session) {
+    if (first) (*session)->force_key_frame();
+    handed = hand(**session, at);
+  }
+  if (!handed) {
+    // A refused picture gets no answer: its run no longer waits for one.
+    const std::lock_guard lock(joint_->mutex);
+    if (Joint::Run* run = joint_->find(number)) {
+      --run->frames;
+      joint_->advance();
+    }
+  }
+  return handed;
+}
+
+Result<void, EncodeStatus> SegmentedSession::encode_frame(const DecodedFrame& frame, Time presentation, Time duration) {
+  return hand([&](EncoderSession& session, Time at) { return session.encode_frame(frame, at, duration); }, presentation,
+              duration);
+}
+
+Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,
+                                                                 Time duration) {
+  return hand([&](EncoderSession& session, Time at) { return session.encode_pixel_buffer(buffer, at, duration); },
+              presentation, duration);
+}
+
+void SegmentedSession::complete_frames() {
+  {
+    const std::lock_guard lock(joint_->mutex);
+    if (!joint_->runs.empty()) joint_->runs.back().closed = true;
+    joint_->open = false;
+    joint_->advance();
+  }
+  std::vector<EncoderSession*> sessions;
+  {
+    const std::lock_guard lock(lanes_mutex_);
+    if (stopped_) return;
+    for (const auto& lane : lanes_)
+      if (lane) sessions.push_back(lane.get());
+  }
+  // Every encoder drains at once; the last runs are handed on from their callbacks as they complete.
+  std::vector<std::thread> others;
+  for (std::size_t i = 1; i < sessions.size(); ++i) {
+    try {
+      others.emplace_back([session = sessions[i]] { session->complete_frames(); });
+    } catch (const std::system_error&) {
+      sessions[i]->complete_frames();
+    }
+  }
+  if (!sessions.empty()) sessions.front()->complete_frames();
+  for (std::thread& other : others) other.join();
+}
+
+void SegmentedSession::invalidate() {
+  std::vector<EncoderSession*> sessions;
+  {
+    const std::lock_guard lock(lanes_mutex_);
+    stopped_ = true;
+    for (const auto& lane : lanes_)
+      if (lane) sessions.push_back(lane.get());
+  }
+  for (EncoderSession* session : sessions) session->invalidate();
+  const std::lock_guard lock(joint_->mutex);
+  joint_->runs.clear();
+  joint_->open = false;
+}
+
+}  // namespace corvelin::av
