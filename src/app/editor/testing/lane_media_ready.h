@@ -1,5 +1,6 @@
 #pragma once
-// For tests: whether what the timeline's lanes show of the open project's media has all arrived. The strips and
+// For tests: whether what the timeline's lanes show of the open project's media has all arrived, with the strips
+// of every movie of the project (the Media panel's take and file rows show a frame of them). The strips and
 // waveforms come from the engine's analysis and the image cache's decoding, on threads of their own that a
 // test's stepped clock does not hurry, and each arrival draws a frame.
 

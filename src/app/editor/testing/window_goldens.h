@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/open_project.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "ui/image/image_cache.h"
@@ -43,35 +44,45 @@ inline void mask(ui::Bitmap& picture, const Mask& m, float scale) {
   }
 }
 
-// The open project's strips and the pictures they name decode on threads the stepped clock doesn't hurry: on a
-// loaded machine they may not have arrived when a picture is taken, which then differs from the golden. Draws
-// the window until they have, for at most 30 s.
-inline void await_media(HeadlessEditor& h, ui::Window& window) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const auto arrived = [&] {
-    return h.with([](Editor& e) { return !e.state.open_project() || lane_media_ready(e); }) &&
-           ui::ImageCache::shared().decoding() == 0;
-  };
-  while (!arrived() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    h.act([](Editor&, ui::Context<Editor>&) {});
-    (void)window.draw_now();
-  }
-}
-
-inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, const std::string& name,
-                                  const std::vector<Mask>& masks = {}) {
-  ui::WindowOptions options;
-  options.title = "main";
-  options.size = kGoldenWindow;
-  ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
+// The window drawn three times a step of 400 ms apart, as a person would first see it.
+inline void settle(HeadlessEditor& h, ui::Window& window) {
   for (int i = 0; i < 3; ++i) {
     (void)window.draw_now();
     h.act([](Editor&, ui::Context<Editor>&) {});
     h.advance(std::chrono::milliseconds(400));
   }
-  await_media(h, window);
-  (void)window.draw_now();
+}
+
+// The open project's strips come from the engine's analysis, on threads the stepped clock doesn't hurry: on a
+// loaded machine they may not be made yet when the editor first looks, and the picture then differs from the
+// golden (the lanes draw bare, the Media panel's take and file rows show no frame). Draws the window until
+// every strip the lanes and the project's movies want has arrived and no picture is decoding, for at most 30 s.
+// The editor looks for missing strips at most once in 2 s of its clock, which stands still here, so each round
+// makes that look itself.
+inline void await_media(HeadlessEditor& h, ui::Window& window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto lanes = [&] { return h.with([](Editor& e) { return !e.state.open_project() || lane_media_ready(e); }); };
+  while (!lanes() || ui::ImageCache::shared().decoding() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << "after 30 s the lanes' media " << (lanes() ? "had" : "had not") << " all arrived and "
+                    << ui::ImageCache::shared().decoding() << " picture(s) were still decoding";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      if (OpenProject* open = e.state.open_project(); open && !open->media_loading) {
+        open->media_checked.reset();
+        e.load_lane_media(cx);
+      }
+    });
+    (void)window.draw_now();
+  }
+}
+
+// The window pictured at scales 1 and 2 and compared with "{name}_x1" and "{name}_x2" in the goldens folder, the
+// masked rectangles painted black first.
+inline void expect_pictures(ui::Window& window, const std::string& folder, const std::string& name,
+                            const std::vector<Mask>& masks = {}) {
   for (const float scale : {1.0f, 2.0f}) {
     ui::Bitmap picture = ui::testing::window_picture(window, scale);
     ASSERT_EQ(picture.width, static_cast<int>(kGoldenWindow.width * scale));
@@ -80,6 +91,23 @@ inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, 
     const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
     EXPECT_TRUE(check.matched) << file << ": " << check.message;
   }
+}
+
+// A main window of the golden size on the editor.
+inline ui::Window golden_window(HeadlessEditor& h) {
+  ui::WindowOptions options;
+  options.title = "main";
+  options.size = kGoldenWindow;
+  return ui::Window(*h.test_app().app, options, *h.weak().upgrade());
+}
+
+inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, const std::string& name,
+                                  const std::vector<Mask>& masks = {}) {
+  ui::Window window = golden_window(h);
+  settle(h, window);
+  await_media(h, window);
+  (void)window.draw_now();
+  expect_pictures(window, folder, name, masks);
 }
 
 // The part of an open window under the editor's named mark (the agent panel, say), pictured at scales 1 and
