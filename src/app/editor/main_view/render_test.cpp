@@ -55,17 +55,20 @@ TEST_F(MainViewFrame, AnIdleWindowWithAProjectOpenDrawsNothing) {
   idle(h, std::chrono::milliseconds(500));  // whatever opening still asked for
   // The lanes' media and the viewer's first build arrive from threads of their own, each with a frame of its
   // own; an idle window is one they have all reached (on a busy machine the build can come back seconds late).
+  // Slides such as the inspector's tab marker run on the real clock, which the stepped clock outpaces, so the
+  // window is idle once a whole round of them drew nothing too: one that never stops drawing still fails below.
   const auto settled = [](Editor& e) {
     const OpenProject* open = e.state.open_project();
     return testing::lane_media_ready(e) && open->player && !open->building && !open->build_again &&
            !open->refresh_picture;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!h.with(settled) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (std::chrono::steady_clock::now() < deadline) {
+    h.with([](Editor& e) { (void)e.frame_clock.read_and_reset(); });
     idle(h, std::chrono::milliseconds(400));
+    if (h.with(settled) && frames_since_reset(h) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  idle(h, std::chrono::milliseconds(500));
   h.with([](Editor& e) { (void)e.frame_clock.read_and_reset(); });
   // Six seconds hold a transcript check, which finds nothing new and so draws nothing.
   const auto check_started = [&] { return h.with([](Editor& e) { return e.state.open_project()->transcript_check_at; }); };
