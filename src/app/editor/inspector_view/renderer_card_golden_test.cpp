@@ -55,6 +55,7 @@ TEST_F(RendererCardGolden, TheAskingCardOverTheProjectPanel) {
     }
   };
   draw(true);
+  testing::await_media(h, window);
   // The renderer's card and a graphic's status block first in the panel read for no selection; the panel is
   // read again only when its key changes, and nothing moves the clock after this.
   h.with([](Editor& e) {
