@@ -219,6 +219,10 @@ inline float level_mean(float a, float b) { return r16((a + b) * 0.5f); }
 // pairing with itself, as level_indices repeats it), and the rows are met pairwise as they come, a
 // binary counter keeping the partial means of each depth. reduce_pairs' tree over level_indices' order,
 // the same f32 operations on the same values: the same bits.
+// A converted picture is opaque, and the mean of ones is one at every depth (r16 keeps 1 exactly), so only the
+// colour channels are halved and met; alpha is written as 1 at the end, the very bits the halving would give.
+constexpr int kColours = 3;
+
 struct LevelSpan {
   static constexpr int kMostBase = kLanes << kMaxLevelHalvings;
   alignas(64) float row[4][kMostBase];
@@ -235,14 +239,15 @@ void halve_across(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t base
     const int take = std::min(kLanes, count - at);
     Pixels part;
     nv12_row(planes, start + static_cast<std::uint32_t>(at), row, take, part);
-    for (int ch = 0; ch < 4; ++ch) {
+    for (int ch = 0; ch < kColours; ++ch) {
       for (int k = 0; k < take; ++k) span.row[ch][at + k] = r16(part.c[ch][k]);
     }
   }
   for (std::uint32_t level = 0; level < hx; ++level) {
     const int pairs = count / 2;
     const bool odd = (count & 1) != 0;
-    for (auto& values : span.row) {
+    for (int ch = 0; ch < kColours; ++ch) {
+      float* values = span.row[ch];
       for (int m = 0; m < pairs; ++m) values[m] = level_mean(values[2 * m], values[2 * m + 1]);
       if (odd) values[pairs] = level_mean(values[count - 1], values[count - 1]);
     }
@@ -252,7 +257,7 @@ void halve_across(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t base
 
 CORVELIN_VECTOR_CLONES
 void meet_rows(float (&into)[4][kLanes], const float (&earlier)[4][kLanes], const float (&later)[4][kLanes], int n) {
-  for (int ch = 0; ch < 4; ++ch) {
+  for (int ch = 0; ch < kColours; ++ch) {
     for (int i = 0; i < n; ++i) into[ch][i] = level_mean(earlier[ch][i], later[ch][i]);
   }
 }
@@ -278,17 +283,18 @@ bool level_span(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, st
       halve_across(planes, hx, base_width, x0, base_row, n, span);
       converted_row = base_row;
     }
-    for (int ch = 0; ch < 4; ++ch) std::copy_n(span.row[ch], n, span.current[ch]);
+    for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.row[ch], n, span.current[ch]);
     for (std::uint32_t depth = 0; (static_cast<std::uint32_t>(r) >> depth & 1) != 0; ++depth) {
       meet_rows(span.current, span.partial[depth], span.current, n);
     }
     if (r + 1 < rows.count) {
       std::uint32_t depth = 0;
       while ((static_cast<std::uint32_t>(r) >> depth & 1) != 0) ++depth;
-      for (int ch = 0; ch < 4; ++ch) std::copy_n(span.current[ch], n, span.partial[depth][ch]);
+      for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.current[ch], n, span.partial[depth][ch]);
     }
   }
-  for (int ch = 0; ch < 4; ++ch) std::copy_n(span.current[ch], n, out.c[ch]);
+  for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.current[ch], n, out.c[ch]);
+  std::fill_n(out.c[3], n, 1.0f);
   return true;
 }
 

@@ -218,7 +218,7 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
   auto session = lane(index);
   Result<void, EncodeStatus> handed = unexpected(session ? kEncoderNotAvailableNow : session.error());
   if (session) {
-    if (first) (*session)->force_key_frame();
+    if (key_asked_.exchange(false) || first) (*session)->force_key_frame();
     handed = hand(**session, at);
   }
   if (!handed) {
@@ -242,6 +242,8 @@ Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform:
   return hand([&](EncoderSession& session, Time at) { return session.encode_pixel_buffer(buffer, at, duration); },
               presentation, duration);
 }
+
+void SegmentedSession::force_key_frame() { key_asked_.store(true); }
 
 void SegmentedSession::complete_frames() {
   {

@@ -9,6 +9,7 @@
 // (the same parameter sets, as x264 gives for the same settings), and the joined decode times must rise: a
 // sample that breaks either fails the stream rather than writing a movie that doesn't play.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,8 @@ class SegmentedSession final : public EncoderSession {
   // afterwards begin a new run.
   void complete_frames() override;
   void invalidate() override;
-  void force_key_frame() override {}  // every run begins with a key frame anyway
+  // The next picture handed in is made a key frame by the session it goes to (a run's first is one anyway).
+  void force_key_frame() override;
   std::optional<bool> uses_hardware() override { return false; }
   std::optional<std::string> encoder_name() override { return name_; }
   Result<void, EncodeStatus> encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,
@@ -84,6 +86,7 @@ class SegmentedSession final : public EncoderSession {
   std::mutex lanes_mutex_;  // guards the sessions' list; never held while a session works
   std::vector<std::unique_ptr<EncoderSession>> lanes_;
   bool stopped_ = false;
+  std::atomic<bool> key_asked_{false};
 };
 
 }  // namespace corvelin::av

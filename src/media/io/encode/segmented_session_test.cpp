@@ -212,6 +212,30 @@ TEST(SegmentedSession, RunsAreDealtInTurnOnEachSessionsOwnClockAndJoinedInOrder)
   EXPECT_EQ(std::get<EncodedSample>(more[1]).presentation_time(), start + frame_at(19));
 }
 
+// A key frame asked for in the middle of a run is made by the session the next picture goes to, once.
+TEST(SegmentedSession, AKeyFrameAskedForGoesToTheSessionOfTheNextPicture) {
+  Lanes lanes({{0, Script{}}, {1, Script{}}});
+  auto outputs = std::make_shared<Outputs>();
+  auto made = SegmentedSession::create(EncoderSettings{}, into(outputs), two_lanes(4), lanes.factory());
+  ASSERT_TRUE(made);
+  SegmentedSession& session = **made;
+  hand_in(session, 2);
+  session.force_key_frame();
+  hand_in(session, 4, frame_at(2));  // pictures 2 and 3 end lane 0's run, 4 and 5 begin lane 1's
+  session.force_key_frame();
+  session.force_key_frame();
+  hand_in(session, 1, frame_at(6));
+  session.complete_frames();
+
+  ASSERT_EQ(lanes.made.size(), 2u);
+  std::vector<bool> keys;
+  for (const Handed& h : lanes.made[0]->handed) keys.push_back(h.key);
+  EXPECT_EQ(keys, (std::vector<bool>{true, false, true, false}));
+  keys.clear();
+  for (const Handed& h : lanes.made[1]->handed) keys.push_back(h.key);
+  EXPECT_EQ(keys, (std::vector<bool>{true, false, true}));
+}
+
 // A join that would not play fails the stream at the first sample that breaks it, instead of writing it.
 TEST(SegmentedSession, AJoinThatWouldNotPlayFailsTheStream) {
   struct Case {
