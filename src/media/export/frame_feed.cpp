@@ -364,11 +364,16 @@ class DrawnOver final : public frame_feed::PendingPicture {
   image::Image drawn_;  // what the parts were drawn from, held until they are finished
 };
 
+// The threads a converter of whole pictures has: scaling a 720p picture to 1080p takes 4 ms on one, and the
+// read-back thread does it for every frame of a full-frame clip of another size, which held such an export to
+// about 250 frames a second.
+int scaling_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u)); }
+
 // What plain pictures need to reach the output's size: pooled pictures of that size and their converter, used
 // on the read-back thread alone.
 struct Scaling {
   std::shared_ptr<encode::PixelPool> pool;
-  av::libav::Scaler scaler;
+  av::libav::Scaler scaler{scaling_threads()};
 };
 
 // A plain picture on its way. Finished on the read-back thread: the picture's own planes when it has the
@@ -465,7 +470,7 @@ class ContextGpu final : public frame_feed::Gpu {
   std::uint32_t width_;
   std::uint32_t height_;
   Scaling scaling_;                  // the read-back thread's
-  av::libav::Scaler render_scaler_;  // the render loop's
+  av::libav::Scaler render_scaler_{scaling_threads()};  // the render loop's
 };
 
 class EncoderPictures final : public frame_feed::Pictures {

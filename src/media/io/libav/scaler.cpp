@@ -12,7 +12,7 @@ namespace {
 // The ranges are set before the converter is made: the converters that only rearrange planes ignore a range
 // set afterwards.
 SwsContext* make_context(int source_width, int source_height, int source_format, bool source_full, int colorspace,
-                         int width, int height, int format, bool full_range) {
+                         int width, int height, int format, bool full_range, int threads) {
   SwsContext* context = sws_alloc_context();
   if (context == nullptr) return nullptr;
   av_opt_set_int(context, "srcw", source_width, 0);
@@ -24,6 +24,7 @@ SwsContext* make_context(int source_width, int source_height, int source_format,
   av_opt_set_int(context, "sws_flags", SWS_BICUBIC, 0);
   av_opt_set_int(context, "src_range", source_full ? 1 : 0, 0);
   av_opt_set_int(context, "dst_range", full_range ? 1 : 0, 0);
+  if (threads > 1) av_opt_set_int(context, "threads", threads, 0);
   if (sws_init_context(context, nullptr, nullptr) < 0) {
     sws_freeContext(context);
     return nullptr;
@@ -45,10 +46,15 @@ Scaler::Outcome Scaler::convert(const AVFrame& source, AVFrame& out, bool full_r
   if (context_ == nullptr || key != key_) {
     sws_freeContext(context_);
     context_ = make_context(key.source_width, key.source_height, key.source_format, key.source_full, key.colorspace,
-                            key.width, key.height, key.format, key.full_range);
+                            key.width, key.height, key.format, key.full_range, threads_);
     key_ = key;
   }
   if (context_ == nullptr) return Outcome::no_converter;
+  // Only the frame call shares the rows among the converter's threads, and it takes references to both
+  // pictures' buffers.
+  if (threads_ > 1 && source.buf[0] != nullptr && out.buf[0] != nullptr) {
+    return sws_scale_frame(context_, &out, &source) >= 0 ? Outcome::done : Outcome::failed;
+  }
   const int rows = sws_scale(context_, source.data, source.linesize, 0, source.height, out.data, out.linesize);
   return rows == out.height ? Outcome::done : Outcome::failed;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A libswscale converter kept across pictures: made again only when the source's size, format, range or
-// matrix changes, so a run of like pictures shares one.
+// matrix changes, so a run of like pictures shares one. A converter made with more than one thread spreads each
+// picture's rows over them where both pictures are reference-counted (others are converted on the calling
+// thread alone), to the same bytes.
 
 struct AVFrame;
 struct SwsContext;
@@ -10,6 +12,7 @@ namespace corvelin::av::libav {
 class Scaler {
  public:
   Scaler() = default;
+  explicit Scaler(int threads) : threads_(threads) {}
   Scaler(const Scaler&) = delete;
   Scaler& operator=(const Scaler&) = delete;
   ~Scaler();
@@ -36,6 +39,7 @@ class Scaler {
 
   SwsContext* context_ = nullptr;
   Key key_;
+  int threads_ = 1;
 };
 
 }  // namespace corvelin::av::libav
