@@ -77,6 +77,7 @@ struct SegmentedSession::Joint {
   bool open = false;                             // the newest run takes more pictures
   std::shared_ptr<const PortableFormat> format;  // the first sample's, which every sample shares
   std::optional<Time> last_decode;
+  bool key_asked = false;  // the next picture is to be a key frame
 
   Run* find(std::uint64_t number) {
     for (Run& run : runs)
@@ -210,6 +211,8 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
       // Closing the run before may have completed it.
       j.advance();
     }
+    // A run's first picture is a key frame anyway; an asked one is made by whichever session takes the next.
+    if (std::exchange(j.key_asked, false)) first = true;
     Joint::Run& run = j.runs.back();
     number = run.number;
     index = run.lane;
@@ -221,7 +224,7 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
   auto session = lane(index);
   Result<void, EncodeStatus> handed = unexpected(session ? kEncoderNotAvailableNow : session.error());
   if (session) {
-    if (key_asked_.exchange(false) || first) (*session)->force_key_frame();
+    if (first) (*session)->force_key_frame();
     handed = hand(**session, at);
   }
   if (!handed) {
@@ -246,7 +249,10 @@ Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform:
               presentation, duration);
 }
 
-void SegmentedSession::force_key_frame() { key_asked_.store(true); }
+void SegmentedSession::force_key_frame() {
+  const std::lock_guard lock(joint_->mutex);
+  joint_->key_asked = true;
+}
 
 void SegmentedSession::complete_frames() {
   {

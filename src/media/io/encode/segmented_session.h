@@ -9,7 +9,6 @@
 // (the same parameter sets, as x264 gives for the same settings), and the joined decode times must rise: a
 // sample that breaks either fails the stream rather than writing a movie that doesn't play.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,7 +85,6 @@ class SegmentedSession final : public EncoderSession {
   std::mutex lanes_mutex_;  // guards the sessions' list; never held while a session works
   std::vector<std::unique_ptr<EncoderSession>> lanes_;
   bool stopped_ = false;
-  std::atomic<bool> key_asked_{false};
 };
 
 }  // namespace corvelin::av
