@@ -44,9 +44,20 @@ bool ready_for(av::MovieWriter& writer, TrackKind kind, const ExportPipeline& pi
 
 Result<std::unique_ptr<av::MovieWriter>, std::string> ExportPipeline::make_writer(const std::filesystem::path& file,
                                                                                   av::MovieFileType type,
-                                                                                  SoundAhead* sound) const {
+                                                                                  SoundAhead* sound,
+                                                                                  std::uint64_t sound_frames) const {
   if (writers) return writers(file, type);
-  if (sound == nullptr) return av::movie_writer(file, type);
+  if (sound == nullptr) {
+    if (sound_frames == 0) return av::movie_writer(file, type);
+    // The sound alone, of a length known before it starts.
+    auto writer =
+        av::mux::PortableWriter::create(file, type, [sound_frames](std::uint32_t rate, std::uint32_t channels,
+                                                                   std::uint32_t bit_rate, bool) {
+          return av::mux::make_aac_encoder_for(rate, channels, bit_rate, sound_frames);
+        });
+    if (!writer) return unexpected(std::move(writer.error()));
+    return std::unique_ptr<av::MovieWriter>(std::move(*writer));
+  }
   // The track's encoder is the one the sound went to, made for the preset's rate, channels and bit rate.
   auto writer = av::mux::PortableWriter::create(
       file, type, [sound](std::uint32_t, std::uint32_t, std::uint32_t, bool) { return sound->encoder(); });
@@ -58,16 +69,15 @@ std::unique_ptr<SoundAhead> ExportPipeline::sound_ahead(std::unique_ptr<MixOutpu
                                                         std::optional<double> ceiling_db, double gain_db) const {
   const ExportPreset settings = preset();
   const std::int64_t channels = std::max<std::int64_t>(settings.channels.value_or(2), 0);
-  MasterAudio master(std::move(sound), start,
-                     static_cast<std::uint64_t>(export_sound::frames_between(start, start + duration)), ceiling_db,
-                     gain_db);
+  const auto frames = static_cast<std::uint64_t>(export_sound::frames_between(start, start + duration));
+  MasterAudio master(std::move(sound), start, frames, ceiling_db, gain_db);
   // The own muxer's AAC track, made as the writer would make it; PCM and other writers take the chunks alone.
   SoundAhead::Encoder encoder = std::unique_ptr<av::mux::AacEncoder>{};
   const auto track_channels = static_cast<std::uint32_t>(std::clamp<std::int64_t>(channels, 0, 0xFFFF));
   if (track_channels > 0 && !writers && !is_prores(settings.codec)) {
-    encoder = av::mux::make_aac_encoder(
+    encoder = av::mux::make_aac_encoder_for(
         48'000, track_channels,
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(settings.audio_bit_rate, 0xFFFFFFFF)), false);
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(settings.audio_bit_rate, 0xFFFFFFFF)), frames);
   }
   return std::make_unique<SoundAhead>(std::move(master), std::move(encoder), track_channels,
                                       [this] { return is_cancelled(); });

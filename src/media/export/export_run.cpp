@@ -215,7 +215,8 @@ Result<Loudness, ExportError> ExportPipeline::encode_sound(const std::filesystem
   if (!mix) return unexpected(std::move(mix.error()));
 
   const bool wave = extension_of(output()) == "wav";
-  auto made = make_writer(file, wave ? av::MovieFileType::wave : av::MovieFileType::apple_m4a);
+  const auto frames = static_cast<std::uint64_t>(export_sound::frames_between(range.start, range.end()));
+  auto made = make_writer(file, wave ? av::MovieFileType::wave : av::MovieFileType::apple_m4a, nullptr, frames);
   if (!made) return unexpected(failed(std::move(made.error())));
   av::MovieWriter& writer = **made;
   const av::AudioTrackSettings track{wave, static_cast<std::int64_t>(preset().audio_bit_rate), 48'000, 2};
@@ -223,9 +224,7 @@ Result<Loudness, ExportError> ExportPipeline::encode_sound(const std::filesystem
   if (!writer.start_writing()) return unexpected(failed(writer.error().value_or("couldn't start writing")));
   writer.start_session(range.start);
 
-  MasterAudio master(std::move(*mix), range.start,
-                     static_cast<std::uint64_t>(export_sound::frames_between(range.start, range.end())), ceiling_db,
-                     gain_db);
+  MasterAudio master(std::move(*mix), range.start, frames, ceiling_db, gain_db);
   const double span = std::max(range.duration.seconds(), 0.001);
   while (true) {
     if (writer.is_ready_for_more_media_data(av::TrackKind::audio)) {

@@ -239,9 +239,9 @@ TEST(FfmpegSession, AnFfmpegThatStopsEarlyStillAnswersEveryFrame) {
     }
   }
   EXPECT_GT(refused, 0);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   (*session)->complete_frames();
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(answers.outputs.size(), static_cast<std::size_t>(accepted));
   for (const auto& output : answers.outputs) {
     ASSERT_TRUE(std::holds_alternative<EncoderFailed>(output));

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,7 @@
 #include "core/text/path_parts.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/ffmpeg_aac.h"
+#include "media/io/codecs/segmented_aac.h"
 #include "media/io/facts/four_character_code.h"
 #include "media/io/mux/boxes.h"
 #include "media/io/mux/disk_sync.h"
@@ -203,6 +206,19 @@ Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder(std::uint32_t 
   auto child = audio::FfmpegAacEncoder::create(rate, channels, bit_rate);
   if (!child) return unexpected(std::move(child.error()));
   return std::unique_ptr<AacEncoder>(std::move(*child));
+}
+
+Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder_for(std::uint32_t rate, std::uint32_t channels,
+                                                                      std::uint32_t bit_rate, std::uint64_t frames) {
+  const auto one = [rate, channels, bit_rate] { return make_aac_encoder(rate, channels, bit_rate, false); };
+  // One encoder is one serial stream, on a machine of many cores slower than the pictures of a plain layout;
+  // the pictures' encoders take the other cores.
+  const unsigned lanes = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  const std::optional<std::uint64_t> piece = audio::aac_piece_frames(frames, lanes);
+  if (!piece) return one();
+  auto pieces = audio::SegmentedAacEncoder::create(channels, *piece, lanes, one);
+  if (!pieces) return unexpected(std::move(pieces.error()));
+  return std::unique_ptr<AacEncoder>(std::move(*pieces));
 }
 
 struct PortableWriter::State {
