@@ -47,20 +47,18 @@ Result<std::unique_ptr<av::MovieWriter>, std::string> ExportPipeline::make_write
                                                                                   SoundAhead* sound,
                                                                                   std::uint64_t sound_frames) const {
   if (writers) return writers(file, type);
+  if (sound == nullptr && sound_frames == 0) return av::movie_writer(file, type);
+  // The track's encoder is the one the sound went to, else one for sound of a length known before it starts;
+  // either is made for the preset's rate, channels and bit rate.
+  av::mux::AacEncoderFactory encoders = [sound](std::uint32_t, std::uint32_t, std::uint32_t, bool) {
+    return sound->encoder();
+  };
   if (sound == nullptr) {
-    if (sound_frames == 0) return av::movie_writer(file, type);
-    // The sound alone, of a length known before it starts.
-    auto writer =
-        av::mux::PortableWriter::create(file, type, [sound_frames](std::uint32_t rate, std::uint32_t channels,
-                                                                   std::uint32_t bit_rate, bool) {
-          return av::mux::make_aac_encoder_for(rate, channels, bit_rate, sound_frames);
-        });
-    if (!writer) return unexpected(std::move(writer.error()));
-    return std::unique_ptr<av::MovieWriter>(std::move(*writer));
+    encoders = [sound_frames](std::uint32_t rate, std::uint32_t channels, std::uint32_t bit_rate, bool) {
+      return av::mux::make_aac_encoder_for(rate, channels, bit_rate, sound_frames);
+    };
   }
-  // The track's encoder is the one the sound went to, made for the preset's rate, channels and bit rate.
-  auto writer = av::mux::PortableWriter::create(
-      file, type, [sound](std::uint32_t, std::uint32_t, std::uint32_t, bool) { return sound->encoder(); });
+  auto writer = av::mux::PortableWriter::create(file, type, std::move(encoders));
   if (!writer) return unexpected(std::move(writer.error()));
   return std::unique_ptr<av::MovieWriter>(std::move(*writer));
 }
