@@ -15,8 +15,8 @@
 namespace corvelin::image {
 namespace {
 
-// About this many texels make one task: enough to amortise waking a worker, small enough to spread a
-// picture over every worker.
+// About this many texels of a program that reads one input make one task (tens of microseconds): enough to
+// amortise waking a worker, small enough to spread a picture over every worker.
 constexpr std::uint32_t kTexelsPerTask = 16384;
 
 std::uint64_t now_ns() {
@@ -127,9 +127,11 @@ bool CpuBackend::run_one(const Draw& draw) {
 
   const std::uint32_t width = target->width();
   const std::uint32_t height = target->height();
-  // A level program reads 2^(hx + hy) base texels for each texel it draws: its tasks count those, so that a
-  // small level still spreads over the workers.
-  const std::uint64_t task_width = std::uint64_t{width} << std::min(program->hx + program->hy, 8u);
+  // A level program reads 2^(hx + hy) base texels for each texel it draws and a fused program works out each
+  // of its instructions: its tasks count those, so that a small level or a costly program still spreads over
+  // the workers.
+  const std::uint64_t task_width =
+      (std::uint64_t{width} << std::min(program->hx + program->hy, 8u)) * std::max(program->weight, 1u);
   const auto rows_per_task =
       static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kTexelsPerTask / task_width, 1, height));
   if (target->format() == TextureFormat::ycbcr420) {

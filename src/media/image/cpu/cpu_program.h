@@ -59,6 +59,9 @@ struct CpuProgram final : ProgramPlan {
   int axis = 0;                            // Gaussian passes
   std::uint32_t taps = 0;                  // taps a side of the tiled Gaussian pass
   std::shared_ptr<const FusedCode> fused;  // a fused program's instructions
+  // What drawing a texel costs, in texels of a program that only reads one input: a fused program works out
+  // each of its instructions at every texel, and a task holds about the same work whatever its program.
+  std::uint32_t weight = 1;
 };
 
 std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_t op);

@@ -196,6 +196,7 @@ std::shared_ptr<const CpuProgram> fused_program(std::string_view text) {
   if (const auto parsed = parse_fused_program(text)) {
     program->fused = std::make_shared<const FusedCode>(plan(*parsed));
     program->rows = fused_rows;
+    program->weight = static_cast<std::uint32_t>(std::clamp<std::size_t>(program->fused->steps.size(), 1, 64));
   }
   return program;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,50 @@ TEST(FusedEval, ClipsSkipOnlyWorkThatNothingElseReads) {
     const Vec4 half{a[i][0] * 0.5f, 0.25f, 0.125f, 0.5f};
     EXPECT_EQ(alone[i], inside ? half : Vec4{}) << i;
     EXPECT_TRUE(near(over[i], inside ? Vec4{half[0] * 1.5f, 0.375f, 0.1875f, 0.75f} : half)) << i;
+  }
+}
+
+// A program of many instructions is cut into more, smaller tasks than one that only reads its input: a chain of
+// "over nothing" that leaves its input as it is must draw the very bytes the plain read draws, in either kind of
+// target and on any number of workers.
+TEST(FusedEval, HowACostlyProgramIsCutIntoTasksChangesNoByte) {
+  constexpr std::uint32_t kWidth = 203;
+  constexpr std::uint32_t kHeight = 57;
+  std::vector<Vec4> a(std::size_t{kWidth} * kHeight);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const float f = static_cast<float>(i % kWidth) / kWidth;
+    const float g = static_cast<float>(i / kWidth) / kHeight;
+    a[i] = {0.5f * f + 0.25f * g, 0.2f + 0.3f * g, 0.7f * f, 0.4f + 0.6f * g};
+  }
+  std::string costly = "s0: texture, edge repeats\nv1 = s0(p)\n";
+  for (int v = 2; v <= 12; ++v) costly += "v" + std::to_string(v) + " = k1(v" + std::to_string(v - 1) + ", z, z, 0)\n";
+  costly += "return v12\n";
+  const std::string plain = "s0: texture, edge repeats\nv1 = s0(p)\nreturn v1\n";
+
+  const auto drawn = [&](CpuBackend& b, const std::string& program, TextureFormat format) {
+    Draw d;
+    d.program = b.make_fused(program, format);
+    d.target = b.make_texture(kWidth, kHeight, format);
+    d.inputs[0] = read_of(texture_of(b, a, kWidth));
+    EXPECT_TRUE(b.run({&d, 1}, {}));
+    if (format != TextureFormat::ycbcr420) {
+      std::vector<std::uint8_t> bytes(std::size_t{kWidth} * kHeight * 8);
+      b.read(*d.target, bytes);
+      return bytes;
+    }
+    std::vector<std::uint8_t> luma(std::size_t{kWidth} * kHeight);
+    std::vector<std::uint8_t> chroma(std::size_t{2} * (kWidth - kWidth / 2) * (kHeight - kHeight / 2));
+    b.read_planes(*d.target, luma, chroma);
+    luma.insert(luma.end(), chroma.begin(), chroma.end());
+    return luma;
+  };
+  for (const TextureFormat format : {TextureFormat::rgba16f, TextureFormat::ycbcr420}) {
+    CpuBackend one({1, HalfStorage::f16, false});
+    const std::vector<std::uint8_t> want = drawn(one, plain, format);
+    for (const unsigned workers : {1u, 4u, 15u}) {
+      CpuBackend b({workers, HalfStorage::f16, false});
+      EXPECT_EQ(drawn(b, costly, format), want) << workers << " workers";
+    }
   }
 }
 

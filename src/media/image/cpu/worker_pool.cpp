@@ -2,11 +2,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace corvelin::image {
 
-WorkerPool::WorkerPool(unsigned workers) {
+WorkerPool::WorkerPool(unsigned workers) : bells_(std::make_unique<Bell[]>(std::max(workers, 1u))) {
   for (unsigned i = 1; i < workers; ++i) {
     try {
       threads_.emplace_back([this, i] { work(i); });
@@ -18,11 +19,11 @@ WorkerPool::WorkerPool(unsigned workers) {
 }
 
 WorkerPool::~WorkerPool() {
-  {
-    const std::lock_guard lock(mutex_);
-    stop_ = true;
+  stop_.store(true);
+  for (unsigned i = 1; i <= threads_.size(); ++i) {
+    bells_[i].rung.fetch_add(1);
+    bells_[i].rung.notify_one();
   }
-  wake_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -33,42 +34,46 @@ void WorkerPool::run(std::size_t count, const Task& task) {
     for (std::size_t i = 0; i < count; ++i) task(i, 0);
     return;
   }
-  {
-    const std::lock_guard lock(mutex_);
-    job_ = &task;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    ++generation_;
-  }
   // As many workers as there are tasks beside the asking thread's: waking the whole pool for a job of a few
-  // tasks would cost every other worker a wake and a turn at the lock for nothing.
-  if (const std::size_t helpers = count - 1; helpers >= threads_.size()) {
-    wake_.notify_all();
-  } else {
-    for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
-  }
+  // tasks would cost every other worker a wake for nothing.
+  job_.store(&task, std::memory_order_relaxed);
+  count_.store(count, std::memory_order_relaxed);
+  next_.store(0, std::memory_order_relaxed);
+  asked_.store(static_cast<unsigned>(std::min<std::size_t>(count - 1, threads_.size())), std::memory_order_relaxed);
+  open_.store(true);
+  wake_below(0);
   drain(task, count, 0);
-  // Every task has been taken; the job is done once the workers that took some have finished them. A worker
-  // the scheduler has not woken yet holds nothing up: it finds the job gone and waits for the next.
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return busy_ == 0; });
-  job_ = nullptr;
+  // Every task has been taken; the job is done once the workers that joined it have finished theirs. A worker
+  // the scheduler has not woken yet holds nothing up: it finds the job closed, or joins a later one.
+  open_.store(false);
+  for (std::uint32_t busy = busy_.load(); busy != 0; busy = busy_.load()) busy_.wait(busy);
+}
+
+void WorkerPool::wake_below(unsigned worker) {
+  const unsigned asked = asked_.load(std::memory_order_relaxed);
+  for (const unsigned below : {2 * worker + 1, 2 * worker + 2}) {
+    if (below > asked) return;
+    bells_[below].rung.fetch_add(1, std::memory_order_release);
+    bells_[below].rung.notify_one();
+  }
 }
 
 void WorkerPool::work(unsigned worker) {
-  std::uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
+  Bell& bell = bells_[worker];
+  // Bells start silent: one rung before this thread began (a job, or the pool's end) is heard at once.
+  std::uint32_t heard = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || (job_ != nullptr && generation_ != seen); });
-    if (stop_) return;
-    seen = generation_;
-    const Task* task = job_;
-    const std::size_t count = count_;
-    ++busy_;
-    lock.unlock();
-    drain(*task, count, worker);
-    lock.lock();
-    if (--busy_ == 0) done_.notify_one();
+    bell.rung.wait(heard, std::memory_order_acquire);
+    heard = bell.rung.load(std::memory_order_acquire);
+    if (stop_.load()) return;
+    // Counted in before looking, so that the asking thread, once it has closed the job, waits for this worker
+    // if it saw the job open.
+    busy_.fetch_add(1);
+    if (open_.load()) {
+      wake_below(worker);
+      drain(*job_.load(std::memory_order_relaxed), count_.load(std::memory_order_relaxed), worker);
+    }
+    if (busy_.fetch_sub(1) == 1) busy_.notify_one();
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace corvelin::image {
@@ -14,7 +17,8 @@ namespace {
 // exactly once, within its own job, and no two tasks run on one worker at once. A worker that wakes after its
 // job has ended must neither hold the job up nor run the old job's tasks in the next one.
 TEST(WorkerPool, EveryTaskOfEveryJobRunsOnceOnItsOwnWorker) {
-  for (const unsigned workers : {1u, 2u, 8u}) {
+  // Fifteen workers wake in a tree three deep.
+  for (const unsigned workers : {1u, 2u, 8u, 15u}) {
     SCOPED_TRACE(workers);
     WorkerPool pool(workers);
     ASSERT_GE(pool.size(), 1u);
@@ -32,6 +36,48 @@ TEST(WorkerPool, EveryTaskOfEveryJobRunsOnceOnItsOwnWorker) {
       ASSERT_FALSE(clash) << "round " << round;
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "round " << round << ", task " << i;
     }
+  }
+}
+
+// Threads asking for jobs at once, some between jobs long enough for the workers to fall asleep: the jobs run one
+// after the other, each task once, and no job returns before its last task has finished.
+TEST(WorkerPool, JobsAskedForAtOnceRunOneAfterTheOther) {
+  WorkerPool pool(6);
+  std::array<std::atomic<int>, 2> in_flight{};  // tasks running of each asking thread's job
+  std::atomic<bool> overlap = false;
+  std::atomic<bool> lost = false;
+  const auto ask = [&](std::size_t asker, bool pause) {
+    for (int round = 0; round < 1500; ++round) {
+      const std::size_t count = 2 + static_cast<std::size_t>(round % 23);
+      std::vector<std::atomic<int>> runs(count);
+      pool.run(count, [&](std::size_t task, unsigned) {
+        in_flight[asker].fetch_add(1);
+        if (in_flight[1 - asker].load() != 0) overlap = true;
+        in_flight[asker].fetch_sub(1);
+        runs[task].fetch_add(1);
+      });
+      for (const std::atomic<int>& r : runs) {
+        if (r.load() != 1) lost = true;
+      }
+      if (pause && round % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  std::thread other(ask, 1, true);
+  ask(0, false);
+  other.join();
+  EXPECT_FALSE(overlap);
+  EXPECT_FALSE(lost);
+}
+
+// A pool ended straight after it was made, before its threads may have started, or straight after a job: the
+// end reaches every worker.
+TEST(WorkerPool, APoolEndsWhetherOrNotItsThreadsHaveStarted) {
+  for (int round = 0; round < 200; ++round) {
+    WorkerPool idle(8);
+    WorkerPool used(8);
+    std::atomic<int> runs = 0;
+    used.run(20, [&](std::size_t, unsigned) { runs.fetch_add(1); });
+    EXPECT_EQ(runs.load(), 20);
   }
 }
 
