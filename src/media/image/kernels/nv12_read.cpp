@@ -55,6 +55,18 @@ std::int64_t source_row(const Vec4& conversion, std::int64_t y0) {
   return std::clamp<std::int64_t>(v, 0, size - 1);
 }
 
+// The first n values of the first `channels` arrays of one set into another; a whole span's copy is of a size
+// known here, which compiles to a few vector moves where a copy of n floats is a call.
+template <std::size_t From, std::size_t To>
+[[gnu::always_inline]] inline void copy_lanes(const float (&from)[4][From], int channels, int n, float (&to)[4][To]) {
+  static_assert(From >= kLanes && To >= kLanes);
+  if (n == kLanes) {
+    for (int ch = 0; ch < channels; ++ch) std::copy_n(from[ch], kLanes, to[ch]);
+  } else {
+    for (int ch = 0; ch < channels; ++ch) std::copy_n(from[ch], n, to[ch]);
+  }
+}
+
 // Y′ of every luma byte as converted() works it out from the byte's unorm8 value: video range, then full range.
 const std::array<std::array<float, 256>, 2>& luma_values() {
   static const auto table = [] {
@@ -226,10 +238,27 @@ constexpr int kColours = 3;
 struct LevelSpan {
   static constexpr int kMostBase = kLanes << kMaxLevelHalvings;
   alignas(64) float row[4][kMostBase];
+  alignas(64) float spare[4][kMostBase / 2];
   alignas(64) float partial[kMaxLevelHalvings][4][kLanes];
   alignas(64) float current[4][kLanes];
 };
 
+// values[0 … count) halved once into halved[0 … count / 2 rounded up): pairs of neighbours, and an odd last value
+// with itself; each value is first cut by `cut` (r16 for converted values, nothing for a level's). The two arrays
+// never overlap, so the loop vectorises.
+template <typename Cut>
+[[gnu::always_inline]] inline int halve_values(const float* values, int count, float* halved, Cut cut) {
+  const int pairs = count / 2;
+  for (int m = 0; m < pairs; ++m) halved[m] = level_mean(cut(values[2 * m]), cut(values[2 * m + 1]));
+  if ((count & 1) != 0) halved[pairs] = level_mean(cut(values[count - 1]), cut(values[count - 1]));
+  return pairs + (count & 1);
+}
+
+inline float as_it_is(float v) { return v; }
+
+// A base row's run for the span, converted lane count by lane count, each value cut by r16 and, when the level
+// halves along x, halved once straight from the conversion (a span's runs start on even texels, so each lane
+// count's pairs are the run's); the later halvings go back and forth between the span's two rows.
 CORVELIN_VECTOR_CLONES
 void halve_across(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t base_width, std::uint32_t x0,
                   std::uint32_t row, int n, LevelSpan& span) {
@@ -240,18 +269,28 @@ void halve_across(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t base
     Pixels part;
     nv12_row(planes, start + static_cast<std::uint32_t>(at), row, take, part);
     for (int ch = 0; ch < kColours; ++ch) {
-      for (int k = 0; k < take; ++k) span.row[ch][at + k] = r16(part.c[ch][k]);
+      const float* converted = part.c[ch];
+      if (hx == 0) {
+        for (int k = 0; k < take; ++k) span.row[ch][at + k] = r16(converted[k]);
+      } else {
+        halve_values(converted, take, span.row[ch] + at / 2, [](float v) { return r16(v); });
+      }
     }
   }
-  for (std::uint32_t level = 0; level < hx; ++level) {
-    const int pairs = count / 2;
-    const bool odd = (count & 1) != 0;
+  if (hx == 0) return;
+  count = count / 2 + (count & 1);
+  for (std::uint32_t level = 1; level < hx; ++level) {
+    const bool into_spare = level % 2 == 1;
+    int halved = 0;
     for (int ch = 0; ch < kColours; ++ch) {
-      float* values = span.row[ch];
-      for (int m = 0; m < pairs; ++m) values[m] = level_mean(values[2 * m], values[2 * m + 1]);
-      if (odd) values[pairs] = level_mean(values[count - 1], values[count - 1]);
+      halved = into_spare ? halve_values(span.row[ch], count, span.spare[ch], as_it_is)
+                          : halve_values(span.spare[ch], count, span.row[ch], as_it_is);
     }
-    count = pairs + (odd ? 1 : 0);
+    count = halved;
+  }
+  // An even number of halvings after the first leaves the level in the spare row.
+  if (hx % 2 == 0) {
+    for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.spare[ch], count, span.row[ch]);
   }
 }
 
@@ -283,17 +322,17 @@ bool level_span(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, st
       halve_across(planes, hx, base_width, x0, base_row, n, span);
       converted_row = base_row;
     }
-    for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.row[ch], n, span.current[ch]);
+    copy_lanes(span.row, kColours, n, span.current);
     for (std::uint32_t depth = 0; (static_cast<std::uint32_t>(r) >> depth & 1) != 0; ++depth) {
       meet_rows(span.current, span.partial[depth], span.current, n);
     }
     if (r + 1 < rows.count) {
       std::uint32_t depth = 0;
       while ((static_cast<std::uint32_t>(r) >> depth & 1) != 0) ++depth;
-      for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.current[ch], n, span.partial[depth][ch]);
+      copy_lanes(span.current, kColours, n, span.partial[depth]);
     }
   }
-  for (int ch = 0; ch < kColours; ++ch) std::copy_n(span.current[ch], n, out.c[ch]);
+  copy_lanes(span.current, kColours, n, out.c);
   std::fill_n(out.c[3], n, 1.0f);
   return true;
 }
