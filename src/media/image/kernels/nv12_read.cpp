@@ -55,18 +55,6 @@ std::int64_t source_row(const Vec4& conversion, std::int64_t y0) {
   return std::clamp<std::int64_t>(v, 0, size - 1);
 }
 
-// The first n values of the first `channels` arrays of one set into another; a whole span's copy is of a size
-// known here, which compiles to a few vector moves where a copy of n floats is a call.
-template <std::size_t From, std::size_t To>
-[[gnu::always_inline]] inline void copy_lanes(const float (&from)[4][From], int channels, int n, float (&to)[4][To]) {
-  static_assert(From >= kLanes && To >= kLanes);
-  if (n == kLanes) {
-    for (int ch = 0; ch < channels; ++ch) std::copy_n(from[ch], kLanes, to[ch]);
-  } else {
-    for (int ch = 0; ch < channels; ++ch) std::copy_n(from[ch], n, to[ch]);
-  }
-}
-
 // Y′ of every luma byte as converted() works it out from the byte's unorm8 value: video range, then full range.
 const std::array<std::array<float, 256>, 2>& luma_values() {
   static const auto table = [] {
@@ -235,6 +223,18 @@ inline float level_mean(float a, float b) { return r16((a + b) * 0.5f); }
 // colour channels are halved and met; alpha is written as 1 at the end, the very bits the halving would give.
 constexpr int kColours = 3;
 
+// The colour channels' first n values of one set of arrays into another; a whole span's copy is of a size known
+// here, which compiles to a few vector moves where a copy of n floats is a call.
+template <std::size_t From, std::size_t To>
+[[gnu::always_inline]] inline void copy_colours(const float (&from)[4][From], int n, float (&to)[4][To]) {
+  static_assert(From >= kLanes && To >= kLanes);
+  if (n == kLanes) {
+    for (int ch = 0; ch < kColours; ++ch) std::copy_n(from[ch], kLanes, to[ch]);
+  } else {
+    for (int ch = 0; ch < kColours; ++ch) std::copy_n(from[ch], n, to[ch]);
+  }
+}
+
 struct LevelSpan {
   static constexpr int kMostBase = kLanes << kMaxLevelHalvings;
   alignas(64) float row[4][kMostBase];
@@ -322,17 +322,17 @@ bool level_span(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, st
       halve_across(planes, hx, base_width, x0, base_row, n, span);
       converted_row = base_row;
     }
-    copy_lanes(span.row, kColours, n, span.current);
+    copy_colours(span.row, n, span.current);
     for (std::uint32_t depth = 0; (static_cast<std::uint32_t>(r) >> depth & 1) != 0; ++depth) {
       meet_rows(span.current, span.partial[depth], span.current, n);
     }
     if (r + 1 < rows.count) {
       std::uint32_t depth = 0;
       while ((static_cast<std::uint32_t>(r) >> depth & 1) != 0) ++depth;
-      copy_lanes(span.current, kColours, n, span.partial[depth]);
+      copy_colours(span.current, n, span.partial[depth]);
     }
   }
-  copy_lanes(span.current, kColours, n, out.c);
+  copy_colours(span.current, n, out.c);
   std::fill_n(out.c[3], n, 1.0f);
   return true;
 }
