@@ -55,28 +55,12 @@ CompactString::CompactString(const CompactString& other) {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
 }
 
-// A string moved from is left empty (the holder's own forms as they were).
-CompactString::CompactString(CompactString&& other) noexcept {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  other.forget();
-}
-
 CompactString& CompactString::operator=(const CompactString& other) {
   if (this != &other) *this = CompactString(other);
   return *this;
 }
 
-CompactString& CompactString::operator=(CompactString&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.forget();
-  }
-  return *this;
-}
-
-void CompactString::release() noexcept {
-  if (!on_heap()) return;
+void CompactString::release_heap() noexcept {
   char* data = nullptr;
   std::memcpy(&data, bytes_, sizeof data);
   delete[] data;

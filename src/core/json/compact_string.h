@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -24,9 +25,21 @@ class CompactString {
   CompactString() noexcept { bytes_[kInline] = 0; }
   explicit CompactString(std::string_view t);
   CompactString(const CompactString& other);
-  CompactString(CompactString&& other) noexcept;
+  // A string moved from is left empty (the holder's own forms as they were). Moves and the destructor are
+  // inline: a parsed value moves and ends once per string and number, and most of them hold no heap bytes.
+  CompactString(CompactString&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.forget();
+  }
   CompactString& operator=(const CompactString& other);
-  CompactString& operator=(CompactString&& other) noexcept;
+  CompactString& operator=(CompactString&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.forget();
+    }
+    return *this;
+  }
   ~CompactString() { release(); }
 
   std::string_view view() const;
@@ -62,7 +75,10 @@ class CompactString {
   void forget() noexcept {
     if (tag() <= kInline || on_heap()) bytes_[kInline] = 0;
   }
-  void release() noexcept;
+  void release() noexcept {
+    if (on_heap()) release_heap();
+  }
+  void release_heap() noexcept;
 
   // Inline: the bytes, then their count in the last byte. On the heap: pointer and size, then kOnHeap.
   alignas(char*) char bytes_[kInline + 1];

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/json/plain_run.h"
+#include "core/json/sorted_members.h"
 #include "core/json/utf8.h"
 
 namespace corvelin {
@@ -421,7 +422,7 @@ class Parser {
       keys[i] = members_[base + i].key;
     }
     const auto key = [&](std::uint32_t at) { return keys[at]; };
-    const auto less = [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; };
+    const auto less = [&](std::uint32_t a, std::uint32_t b) { return sorted_members::key_less(keys[a], keys[b]); };
     if (count <= 32) {
       // Written objects are mostly in order already; a stable insertion sort, otherwise.
       for (std::size_t i = 1; i < count; ++i) {

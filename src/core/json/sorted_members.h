@@ -8,8 +8,14 @@
 
 namespace corvelin::sorted_members {
 
-// Byte order: string_view compares with char_traits<char>, which compares as unsigned char.
-inline bool key_less(std::string_view a, std::string_view b) { return a < b; }
+// Byte order: string_view compares with char_traits<char>, which compares as unsigned char. Keys mostly
+// differ in their first byte, so that is compared before the call of memcmp a whole comparison makes.
+inline bool key_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
 
 // Sorts members given in any order, stably, keeping the last of each run of equal keys.
 template <class M>
