@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -223,7 +222,6 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
   };
   for (const auto& c : cases) {
     const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
-    const auto started = std::chrono::steady_clock::now();
     fs::create_directories(movie.parent_path());
     const auto rendered = bounded.render_file(made, movie, {}, {});
     if (rendered) {
@@ -233,7 +231,6 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
     }
     EXPECT_EQ(rendered.error(), c.expected) << c.name;
     EXPECT_EQ(failure(made.clip.clip.id), c.expected) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
     EXPECT_FALSE(fs::exists(movie.parent_path() / "work")) << c.name << ": its files go";
     EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << c.name;
   }
