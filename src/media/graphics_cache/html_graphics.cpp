@@ -15,6 +15,7 @@
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
 #include "core/json/writer.h"
+#include "core/numeric/saturating.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/graphic_movie.h"
 #include "media/graphics_cache/hyperframes_cli.h"
@@ -276,8 +277,8 @@ Result<StillPicture, std::string> outside_still(std::string_view composition, st
     // Every frame of the composition at that rate, up to the moment at least.
     const auto info = composition::parse_composition(composition);
     const double seconds_drawn = std::max(info && info->duration ? *info->duration : 0.0, at);
-    const RenderAsk ask = ask_of(static_cast<std::int64_t>(std::ceil(seconds_drawn * rate)) + 1, std::nullopt,
-                                 prepared->width, prepared->height);
+    const RenderAsk ask = ask_of(saturating_add(saturating_cast<std::int64_t>(std::ceil(seconds_drawn * rate)), 1),
+                                 std::nullopt, prepared->width, prepared->height);
     auto pngs = run_renderer(*found.cli(), scratch, std::to_string(rate), std::string(variables), std::nullopt, ask,
                              standard_bounds(ask, scratch), {}, {});
     if (!pngs) return unexpected(pngs.error());

@@ -1,8 +1,9 @@
 #pragma once
-// Watching a confined render against its bounds while it runs: the bytes under its work folder, where the
-// sandbox leaves it its only writable places, and the memory its processes hold resident. A kernel memory
-// group would be the harder stop, but few desktops hand one to an application it can fill from below, so the
-// watch is what holds everywhere.
+// Watching a confined render against its bounds while it runs, ten times a second: the bytes under its work
+// folder, where the sandbox leaves it its only writable places, and the memory its processes hold resident. A
+// memory cgroup would stop it harder, but only where the desktop's user manager delegates one, which not every
+// machine does; the watch holds everywhere, a render passing a bound by at most what it writes or allocates
+// between two looks.
 
 #include <sys/types.h>
 
