@@ -238,7 +238,7 @@ set(CORVELIN_SERIAL_TESTS
 set(CORVELIN_SLOW_TESTS
     "^(PageConfinement|ScrollCapture|WebSession|SoundSync|LoudnessMeter|PageCaptureHook|PageSessionOnSite|WpeProcess\
 |StillCapture|ExportEndToEnd|CatalogCrash|X11Capture|AnalysisEndToEndTest|WebViewGraphic|LongSession|ControllerDeadlines)\\.\
-|^AssetNormaliserTest\\.SoundsOverTwenty|^RoomsView\\.TinyAndHuge")
+|^AssetNormaliserTest\\.SoundsOverTwenty|^RoomsView\\.TinyAndHuge|^MachineFonts\\.TheRendererAddOns")
 
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #

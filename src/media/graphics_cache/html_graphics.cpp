@@ -4,17 +4,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <system_error>
+#include <tuple>
 
+#include "core/composition/composition_reader.h"
 #include "core/composition/composition_variables.h"
 #include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
+#include "core/files/suite_names.h"
 #include "core/json/writer.h"
+#include "core/numeric/saturating.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/graphic_movie.h"
 #include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/hyperframes_render.h"
+#include "media/graphics_cache/render_watch.h"
 #include "media/io/ffmpeg/child_process.h"
 #include "media/render/graphics/file_hash.h"
 #include "media/render/graphics/kit_style.h"
@@ -41,7 +47,7 @@ std::optional<composition::VisualSource> visual_of(const Clip& clip) {
 std::string variables_of(const Clip& clip) { return to_compact(composition::variables_json(*clip.content.as_graphic())); }
 
 Result<void, std::string> make_folders(const fs::path& work) {
-  for (const fs::path& folder : {work / "home", work / "tmp", work / "bin", work / "home" / ".cache",
+  for (const fs::path& folder : {work / "home", work / "tmp", work / "shm", work / "bin", work / "home" / ".cache",
                                  work / "home" / "AppData" / "Local", work / "home" / "AppData" / "Roaming"}) {
     std::error_code error;
     make_package_folders(folder, error);
@@ -98,11 +104,20 @@ std::vector<fs::path> frame_files(const fs::path& folder) {
   return out;
 }
 
-// Runs the renderer on the page in work/"composition", confined, into work/"frames": the PNG frames it wrote,
-// in order, or the one sentence that says why there are none.
+// The frames' size as the renderer captures them: the preset's, else the composition's own.
+RenderAsk ask_of(std::int64_t frames, std::optional<std::string_view> preset, double width, double height) {
+  const auto whole = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 1.0, 65536.0)); };
+  RenderAsk ask{frames, whole(width), whole(height)};
+  if (const auto size = preset ? preset_size(*preset) : std::nullopt) std::tie(ask.width, ask.height) = *size;
+  return ask;
+}
+
+// Runs the renderer on the page in work/"composition", confined and held to the bounds, into work/"frames": the
+// PNG frames it wrote, in order, or the one sentence that says why there are none.
 Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, const fs::path& work, const std::string& fps,
                                                         const std::string& variables,
-                                                        std::optional<std::string_view> preset,
+                                                        std::optional<std::string_view> preset, const RenderAsk& ask,
+                                                        const RenderBounds& bounds,
                                                         const std::function<void(std::string_view)>& on_line,
                                                         const graphics::Cancelled& cancelled) {
   if (auto made = make_folders(work); !made) return unexpected(made.error());
@@ -113,7 +128,9 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
 
   std::vector<fs::path> programs{renderer.node, renderer.script};
   if (renderer.browser) programs.push_back(*renderer.browser);
-  std::vector<std::string> arguments = sandbox_arguments(work, programs, {package_tree(renderer.script)});
+  std::vector<std::string> arguments =
+      sandbox_arguments(work, programs, {package_tree(renderer.script)},
+                        font_configuration(environment_value("FONTCONFIG_FILE"), environment_value("FONTCONFIG_PATH")));
   arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
                                      (work / "composition").string(), "--output", (work / "frames").string(),
                                      "--format", "png-sequence", "--fps", fps, "--variables", variables});
@@ -128,7 +145,8 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
 
   OutputTail tail;
-  auto ended = run(*child, kName, kLimit, on_line, cancelled, tail);
+  const RenderWatch watch(std::string(kName), ask, bounds, work);
+  auto ended = run(*child, kName, kLimit, on_line, cancelled, tail, [&](pid_t sandbox) { return watch.passed(sandbox); });
   if (ended && !ended->success())
     ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
   if (!ended) {
@@ -209,8 +227,9 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
       const auto count = std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(frames))), frames - 1);
       if (passer) passer(count, frames);
     };
+    const RenderAsk ask = ask_of(frames, preset, prepared->width, prepared->height);
     auto listed = run_renderer(renderer, work, fps_text(job.graphic.frame_duration), variables_of(job.clip.clip),
-                               preset, on_line, cancelled);
+                               preset, ask, bounds_(ask, work), on_line, cancelled);
     if (!listed) return unexpected(listed.error());
     const std::vector<fs::path> pngs = std::move(*listed);
     const std::uint32_t width = job.graphic.width, height = job.graphic.height;
@@ -255,7 +274,13 @@ Result<StillPicture, std::string> outside_still(std::string_view composition, st
         rate = r;
         break;
       }
-    auto pngs = run_renderer(*found.cli(), scratch, std::to_string(rate), std::string(variables), std::nullopt, {}, {});
+    // Every frame of the composition at that rate, up to the moment at least.
+    const auto info = composition::parse_composition(composition);
+    const double seconds_drawn = std::max(info && info->duration ? *info->duration : 0.0, at);
+    const RenderAsk ask = ask_of(saturating_add(saturating_cast<std::int64_t>(std::ceil(seconds_drawn * rate)), 1),
+                                 std::nullopt, prepared->width, prepared->height);
+    auto pngs = run_renderer(*found.cli(), scratch, std::to_string(rate), std::string(variables), std::nullopt, ask,
+                             standard_bounds(ask, scratch), {}, {});
     if (!pngs) return unexpected(pngs.error());
     const auto index = static_cast<std::size_t>(std::llround(at * rate));
     const fs::path& png = (*pngs)[std::min(index, pngs->size() - 1)];

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "media/graphics_cache/render_bounds.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/render/renderers/graphic_renderer.h"
 
@@ -18,6 +20,10 @@ namespace corvelin::graphics_cache {
 
 class HyperFramesGraphic final : public graphics::GraphicRenderer {
  public:
+  // Each render is held to the bounds the rule sizes for it: this machine's unless a test hands in its own.
+  explicit HyperFramesGraphic(hyperframes_graphic::BoundsRule bounds = hyperframes_graphic::standard_bounds)
+      : bounds_(std::move(bounds)) {}
+
   std::string_view name() const override { return "hyperframes"; }
   // Every graphic whose content reads as a visual, whichever renderer it names.
   std::optional<graphics::GraphicStage> stage(const SceneClip& clip, const RenderScene& scene) const override;
@@ -33,6 +39,9 @@ class HyperFramesGraphic final : public graphics::GraphicRenderer {
   bool draws_template(std::string_view kind) const override { return kind == "hyperframes"; }
   bool renders_layers() const override { return true; }
   std::optional<std::string> entry_note(const graphics::GraphicJob& job) const override;
+
+ private:
+  hyperframes_graphic::BoundsRule bounds_;
 };
 
 // A still of a template the web view draws wrong, drawn by the outside renderer when one is found: the page as

@@ -23,6 +23,7 @@
 #include "core/testing/checkout.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/hyperframes_cli.h"
+#include "media/graphics_cache/render_bounds.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/io/testing/test_pictures.h"
@@ -196,6 +197,60 @@ TEST_F(HyperFramesRender, ACancelStopsTheWholeRenderAndKeepsTheEarlierFailure) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(failure("clip_slow"), before) << "a cancel is no failure of the clip";
   EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << "no renderer left";
+}
+
+TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  // Bounds of megabytes, so that a page passes them quickly: Node alone holds some tens of megabytes.
+  const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
+    return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000};
+  });
+  const std::string disk = "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped";
+  const std::string memory =
+      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was stopped";
+  const struct {
+    const char* name;
+    std::string asks;
+    std::string expected;
+  } cases[] = {
+      // Each but the last waits after it: only its bound can end it early.
+      {"the browser's storage in its home", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
+      {"its /tmp", "<!-- fake-fill: /tmp --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
+      {"its shared memory folder", "<!-- fake-fill: /dev/shm --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
+      {"memory held", "<!-- fake-hold --><!-- fake-megabytes: 400 --><!-- fake-sleep: 20 -->", memory},
+      {"a burst as it ends", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-frames: 0 -->", disk},
+  };
+  for (const auto& c : cases) {
+    const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
+    fs::create_directories(movie.parent_path());
+    const auto rendered = bounded.render_file(made, movie, {}, {});
+    if (rendered) {
+      ADD_FAILURE() << c.name << ": rendered";
+      fs::remove(movie);
+      continue;
+    }
+    EXPECT_EQ(rendered.error(), c.expected) << c.name;
+    EXPECT_EQ(failure(made.clip.clip.id), c.expected) << c.name;
+    EXPECT_FALSE(fs::exists(movie.parent_path() / "work")) << c.name << ": its files go";
+    EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << c.name;
+  }
+
+  // Nothing else in the sandbox is left to write to, in memory or anywhere.
+  for (const char* folder : {"/", "/dev", "/usr/local"}) {
+    const auto refused = bounded.render_file(job(page(fmt::format("<!-- fake-fill: {} -->", folder)), 32, 18, 2), movie, {}, {});
+    if (refused) {
+      ADD_FAILURE() << folder << ": written";
+      fs::remove(movie);
+      continue;
+    }
+    EXPECT_NE(refused.error().find("code: 'EROFS'"), std::string::npos) << folder << ": " << refused.error();
+  }
+
+  // A page that stays within both renders as ever.
+  const auto within = bounded.render_file(job(page("<!-- fake-fill: storage --><!-- fake-megabytes: 4 -->"), 32, 18, 2),
+                                          movie, {}, {});
+  ASSERT_TRUE(within) << within.error();
+  EXPECT_TRUE(fs::exists(movie));
 }
 
 TEST_F(HyperFramesRender, AStillTheWebViewDrawsWrongComesFromTheOutsideRendererAtItsMoment) {

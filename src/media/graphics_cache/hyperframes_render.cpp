@@ -161,15 +161,21 @@ fs::path package_tree(const fs::path& script) {
 }
 
 std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vector<fs::path>& programs,
-                                           const std::vector<fs::path>& trees) {
+                                           const std::vector<fs::path>& trees, const std::vector<fs::path>& fonts) {
   std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session"};
   const std::vector<std::string> system = web::system_binds();
-  a.insert(a.end(), system.begin(), system.end());
+  // The system's in-memory /tmp gives way to the work folder's.
+  for (std::size_t i = 0; i < system.size(); ++i) {
+    if (system[i] == "--tmpfs" && i + 1 < system.size() && system[i + 1] == "/tmp") ++i;
+    else a.push_back(system[i]);
+  }
+  // Before any folder that may lie below /tmp, which is then bound inside it.
+  a.insert(a.end(), {"--bind", (work / "tmp").string(), "/tmp", "--bind", (work / "shm").string(), "/dev/shm"});
   a.insert(a.end(), {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates",
                      "/etc/ca-certificates"});
   // Programs installed by hand under /usr/local are the one reason to see it.
   const bool local = std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return under(p, "/usr/local"); });
-  if (!local) a.insert(a.end(), {"--tmpfs", "/usr/local"});
+  if (!local) a.insert(a.end(), {"--tmpfs", "/usr/local", "--remount-ro", "/usr/local"});
   std::vector<fs::path> bound;
   std::vector<fs::path> folders = trees;
   for (const fs::path& program : programs) folders.push_back(program.parent_path());
@@ -179,8 +185,51 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vect
     bound.push_back(folder);
     a.insert(a.end(), {"--ro-bind", folder.string(), folder.string()});
   }
-  a.insert(a.end(), {"--bind", work.string(), work.string(), "--chdir", work.string(), "--"});
+  for (const fs::path& font : fonts) {
+    if (!font.is_absolute() || under(font, "/usr") || under(font, "/etc/fonts")) continue;
+    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return under(font, b); })) continue;
+    bound.push_back(font);
+    a.insert(a.end(), {"--ro-bind-try", font.string(), font.string()});
+  }
+  a.insert(a.end(), {"--bind", work.string(), work.string(), "--remount-ro", "/dev", "--remount-ro", "/", "--chdir",
+                     work.string(), "--"});
   return a;
+}
+
+std::vector<fs::path> font_configuration(std::optional<std::string_view> file, std::optional<std::string_view> search_path) {
+  std::vector<fs::path> paths;
+  if (search_path) {
+    for (std::string_view rest = *search_path; !rest.empty();) {
+      const std::size_t colon = rest.find(':');
+      if (const std::string_view folder = rest.substr(0, colon); !folder.empty()) paths.emplace_back(folder);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  if (!file || file->empty()) return paths;
+  paths.emplace_back(*file);
+  const auto text = read_whole_file(fs::path(*file));
+  if (!text) return paths;
+  // The elements' own text, when it is an absolute path: a prefix attribute or "~" puts it elsewhere, and
+  // fontconfig resolves a relative one against the file's folder, which is bound already.
+  for (const std::string_view element : {std::string_view("dir"), std::string_view("include")}) {
+    const std::string open = "<" + std::string(element);
+    const std::string close = "</" + std::string(element) + ">";
+    for (std::size_t at = 0; (at = text->find(open, at)) != std::string::npos;) {
+      const std::size_t tag_end = text->find('>', at);
+      if (tag_end == std::string::npos) break;
+      const std::string_view tag(text->data() + at + open.size(), tag_end - at - open.size());
+      at = tag_end + 1;
+      if (!tag.empty() && tag.front() != ' ' && tag.front() != '\t' && tag.front() != '\n') continue;  // <directory>
+      if (tag.find("prefix") != std::string_view::npos || tag.ends_with("/")) continue;
+      const std::size_t end = text->find(close, at);
+      if (end == std::string::npos) break;
+      const std::string_view value = trim_whitespace_and_newlines(std::string_view(*text).substr(at, end - at));
+      if (value.starts_with("/") && value.find('&') == std::string_view::npos) paths.emplace_back(value);
+      at = end + close.size();
+    }
+  }
+  return paths;
 }
 
 std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::uint32_t target_height,
@@ -196,6 +245,12 @@ std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::
     if (!best || std::uint64_t{preset.width} * preset.height < std::uint64_t{best->width} * best->height) best = &preset;
   }
   return best ? std::optional(best->name) : std::nullopt;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> preset_size(std::string_view name) {
+  for (const Preset& preset : kPresets)
+    if (preset.name == name) return std::pair(preset.width, preset.height);
+  return std::nullopt;
 }
 
 std::string fps_text(std::int64_t frame_flicks) {
@@ -262,7 +317,7 @@ std::string OutputTail::summary() const {
 
 RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::milliseconds limit,
            const std::function<void(std::string_view)>& on_line, const std::function<bool()>& cancelled,
-           OutputTail& tail) {
+           OutputTail& tail, const BoundCheck& bounds) {
   auto [sender, lines] = make_unbounded_channel<std::string>();
   std::optional<std::thread> output, error;
   if (child.output().get() >= 0)
@@ -281,7 +336,10 @@ RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::millisec
     if (!status) {
       outcome = unexpected(fmt::format("{} couldn't be watched: {}", name, status.error()));
     } else if (*status) {
-      outcome = av::ExitStatus::from_wait_status(**status);
+      // What the child left behind is measured once more: a burst since the last look, or a write that failed
+      // at a full folder and ended the child, is still a bound passed.
+      if (auto passed = bounds ? bounds(0) : std::nullopt) outcome = unexpected(std::move(*passed));
+      else outcome = av::ExitStatus::from_wait_status(**status);
     } else if (cancelled && cancelled()) {
       stop(child);
       outcome = unexpected(std::string("cancelled"));
@@ -289,6 +347,9 @@ RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::millisec
       stop(child);
       outcome = unexpected(fmt::format("{} took longer than {} minutes and was stopped", name,
                                        std::chrono::duration_cast<std::chrono::minutes>(limit).count()));
+    } else if (auto passed = bounds ? bounds(group) : std::nullopt) {
+      stop(child);
+      outcome = unexpected(std::move(*passed));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

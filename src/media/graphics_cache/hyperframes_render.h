@@ -4,6 +4,8 @@
 // for, the progress lines it prints, watching and stopping the child with its whole process group, the tail of
 // what it said, and reading its PNG frames back.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -34,10 +36,20 @@ Result<void, std::string> write_program(const std::filesystem::path& path);
 
 // bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback),
 // /usr and the font, TLS and loader files read-only, the folders of the programs and the `trees` read-only, the
-// work folder read-write, a fresh /tmp, and /usr/local hidden unless one of the programs lies under it.
+// `fonts` (files and folders) read-only where they exist, /usr/local hidden unless one of the programs lies
+// under it. The work folder is the one writable place: /tmp is its "tmp" and /dev/shm its "shm", and the rest
+// of the sandbox's own file system is read-only, so everything the render writes is on disk under the work
+// folder, where its bound is watched, and none of it in memory.
 std::vector<std::string> sandbox_arguments(const std::filesystem::path& work,
                                            const std::vector<std::filesystem::path>& programs,
-                                           const std::vector<std::filesystem::path>& trees = {});
+                                           const std::vector<std::filesystem::path>& trees = {},
+                                           const std::vector<std::filesystem::path>& fonts = {});
+
+// What a font configuration of the environment needs in sight: the file FONTCONFIG_FILE names, the folders of
+// FONTCONFIG_PATH, and the absolute folders and files the file names as <dir> and <include>. Empty when neither
+// variable is set, as on a person's desktop; tests set them so that pictures are drawn in the fonts they chose.
+std::vector<std::filesystem::path> font_configuration(std::optional<std::string_view> file,
+                                                      std::optional<std::string_view> search_path);
 
 // What the renderer's script loads its code and packages from: the outermost "node_modules" folder it lies in
 // (the package and everything it needs), else its package's folder (above "bin/").
@@ -47,6 +59,8 @@ std::filesystem::path package_tree(const std::filesystem::path& script);
 // target, the one with the fewest pixels; none when the composition already covers it or no preset fits.
 std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::uint32_t target_height,
                                                double composition_width, double composition_height);
+// The width and height a "--resolution" preset captures at; none for a name that is no preset.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> preset_size(std::string_view name);
 // The rate of a frame duration in flicks: "30", "30000/1001".
 std::string fps_text(std::int64_t frame_flicks);
 // Half the cores, 1 to 4; 2 when they can't be counted.
@@ -70,13 +84,18 @@ class OutputTail {
 // The end of a watched run: its exit status, or why it has none.
 using RunEnd = Result<av::ExitStatus, std::string>;
 
+// The sentence of a bound the run has passed, or none; asked with the child's process id while it runs and
+// with 0 once it has ended by itself.
+using BoundCheck = std::function<std::optional<std::string>(pid_t child)>;
+
 // Watches the started child until it ends: its standard output goes line by line to `on_line` (and, unless a
-// marker or information line, to the tail), its standard error into the tail once it closes. A cancel or a run
-// past `limit` stops the child ("cancelled", "{} took longer than {} minutes and was stopped"). Both readers are
-// joined before it returns.
+// marker or information line, to the tail), its standard error into the tail once it closes. A cancel, a run
+// past `limit` or past a bound stops the child ("cancelled", "{} took longer than {} minutes and was stopped",
+// the bound's sentence); a bound passed by the time the child ended is the outcome too, whatever its exit
+// status. Both readers are joined before it returns.
 RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::milliseconds limit,
            const std::function<void(std::string_view)>& on_line, const std::function<bool()>& cancelled,
-           OutputTail& tail);
+           OutputTail& tail, const BoundCheck& bounds = {});
 
 // SIGTERM to the child's process group, up to 3 s for it to end, then SIGKILL to the group and the child, reaped.
 void stop(av::ChildProcess& child);

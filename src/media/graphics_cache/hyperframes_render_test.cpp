@@ -95,7 +95,15 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
   EXPECT_TRUE(has(plain, {"--ro-bind", "/usr", "/usr"}));
   EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/opt/hf/bin", "/opt/hf/bin"}));
-  EXPECT_TRUE(has(plain, {"--bind", "/tmp/w", "/tmp/w", "--chdir", "/tmp/w", "--"}));
+  // The work folder is the one writable place, with the in-memory folders on disk inside it; what may lie below
+  // /tmp is bound after it.
+  EXPECT_TRUE(has(plain, {"--bind", "/tmp/w/tmp", "/tmp", "--bind", "/tmp/w/shm", "/dev/shm"}));
+  EXPECT_TRUE(has(plain, {"--bind", "/tmp/w", "/tmp/w", "--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w",
+                          "--"}));
+  const auto at = [&](std::string_view arg) { return std::find(plain.begin(), plain.end(), arg) - plain.begin(); };
+  EXPECT_LT(at("/tmp/w/tmp"), at("/opt/hf/bin"));
+  EXPECT_FALSE(has(plain, {"--tmpfs", "/tmp"}));
+  EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local", "--remount-ro", "/usr/local"}));
   EXPECT_EQ(plain.back(), "--");
   EXPECT_FALSE(has(plain, {"--ro-bind", "/usr/bin", "/usr/bin"})) << "/usr is bound whole";
 
@@ -116,6 +124,38 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
                                                           {package_tree(script)});
   EXPECT_TRUE(has(tree, {"--ro-bind", "/s/Renderer/hyperframes/node_modules", "/s/Renderer/hyperframes/node_modules"}));
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "/s/Renderer/hyperframes/node_modules/hyperframes/bin"), 0);
+}
+
+TEST(HyperFramesRenderParts, AFontConfigurationOfTheEnvironmentIsBoundWithWhatItNames) {
+  ScratchFolder folder{"hf-fonts"};
+  const fs::path file = folder.path() / "fonts.conf";
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                         "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                         "  <dir> /home/me/decoy </dir>\n"
+                         "  <dir prefix=\"xdg\">fonts</dir>\n"
+                         "  <dir>~/.fonts</dir>\n"
+                         "  <directory>/not/an/element</directory>\n"
+                         "  <include>conf.d</include>\n"
+                         "  <include ignore_missing=\"yes\">/opt/fonts/conf.d</include>\n"
+                         "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                         "</fontconfig>\n";
+  const std::vector<fs::path> named = font_configuration(file.string(), "/a/fonts::/b");
+  EXPECT_EQ(named, (std::vector<fs::path>{"/a/fonts", "/b", file, "/home/me/decoy", "/usr/share/fonts/truetype/dejavu",
+                                          "/etc/fonts/fonts.conf", "/opt/fonts/conf.d"}));
+  EXPECT_EQ(font_configuration(std::nullopt, std::nullopt), std::vector<fs::path>{}) << "a person's desktop";
+  EXPECT_EQ(font_configuration((folder.path() / "missing.conf").string(), std::nullopt),
+            std::vector<fs::path>{folder.path() / "missing.conf"});
+
+  // What lies in sight already, or inside another, is bound once; the rest only where it exists.
+  const std::vector<std::string> a = sandbox_arguments("/w", {"/usr/bin/node"}, {"/home/me"}, named);
+  const auto count = [&](std::string_view path) { return std::count(a.begin(), a.end(), path); };
+  EXPECT_EQ(count("/home/me/decoy"), 0);
+  EXPECT_EQ(count("/usr/share/fonts/truetype/dejavu"), 0);
+  EXPECT_EQ(count("/etc/fonts/fonts.conf"), 0);
+  const auto has = [&](std::vector<std::string> run) { return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end(); };
+  EXPECT_TRUE(has({"--ro-bind-try", file.string(), file.string()}));
+  EXPECT_TRUE(has({"--ro-bind-try", "/a/fonts", "/a/fonts"}));
+  EXPECT_TRUE(has({"--ro-bind-try", "/opt/fonts/conf.d", "/opt/fonts/conf.d"}));
 }
 
 TEST(HyperFramesRenderParts, TheSubstituteProgramsAnswerVersionAndRefuseTheRest) {

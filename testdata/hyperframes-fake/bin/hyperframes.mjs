@@ -8,9 +8,12 @@
 //   <!-- fake-stubborn -->    ignores SIGTERM while it waits
 //   <!-- fake-bars -->        fails after printing only progress bars
 //   <!-- fake-probe: PORT --> tries 127.0.0.1:PORT and fails when it gets through
+//   <!-- fake-fill: FOLDER --> writes fake-megabytes into a file in the folder (absolute, else in $HOME)
+//   <!-- fake-hold -->        holds fake-megabytes of memory until it ends
+//   <!-- fake-megabytes: N --> how much the two above take (8 without it)
 // A <video> in the composition makes it ask the substitute ffmpeg to decode, and fail as the real one would.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { connect } from "node:net";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
@@ -62,11 +65,25 @@ if (probe) {
   }
 }
 
+const megabytes = Number(asked("fake-megabytes") ?? 8);
+const fill = asked("fake-fill");
+if (fill) {
+  const folder = fill.startsWith("/") ? fill : join(process.env.HOME, fill);
+  mkdirSync(folder, { recursive: true });
+  const block = Buffer.alloc(1 << 20, 7);
+  const file = openSync(join(folder, "fill"), "w");
+  for (let i = 0; i < megabytes; i++) writeSync(file, block);
+  closeSync(file);
+}
+const held = [];
+if (asked("fake-hold")) for (let i = 0; i < megabytes; i++) held.push(Buffer.alloc(1 << 20, i + 1));
+
 const sleep = Number(asked("fake-sleep") ?? 0);
 if (sleep > 0) {
   if (asked("fake-stubborn")) process.on("SIGTERM", () => console.log("not stopping"));
   await new Promise((resolve) => setTimeout(resolve, sleep * 1000));
 }
+if (held.length > 0) console.log(`[INFO] held ${held.length} MB`);
 
 const presets = { landscape: 1920, portrait: 1080, square: 1080, "landscape-1440p": 2560, "portrait-1440p": 1440,
   "square-1440p": 1440, "landscape-4k": 3840, "portrait-4k": 2160, "square-4k": 2160 };
