@@ -399,6 +399,10 @@ Result<void, std::string> unpack_part(const Part& part, const fs::path& archive,
 
 std::string download_failure(std::string_view text, const Part& part) {
   if (text == kCancelled) return std::string(text);
+  if (text == net::kTooLarge)
+    return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so nothing "
+                       "was installed.",
+                       part.file_name(), part.size);
   const std::string lower = lower_ascii(text);
   auto any_of = [&](std::initializer_list<std::string_view> phrases) {
     return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
@@ -419,14 +423,14 @@ std::string download_failure(std::string_view text, const Part& part) {
                      without_full_stops(text));
 }
 
-Result<fs::path, MediaError> addon_fetch(const std::string& url, net::DownloadWatch& watch) {
+Result<fs::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes, net::DownloadWatch& watch) {
   if (net::running_tests() && !is_loopback(url))
     return unexpected(MediaError::failed("downloads are off in this check run (a loopback address only)"));
   if (auto allowed = online::check(online::Online::renderer); !allowed)
     return unexpected(MediaError::failed(std::string(allowed.error().message())));
   // A session of its own for the install: nothing of it is cached or kept.
   const net::URLSession session = net::URLSession::make(net::URLSessionConfiguration{});
-  auto answer = TRY(session.download(net::URLRequest::make(url), watch));
+  auto answer = TRY(session.download(net::URLRequest::make(url), watch, most_bytes));
   if (answer.response.status_code == 200) return std::move(answer.file);
   std::error_code ignored;
   fs::remove(answer.file, ignored);
@@ -473,7 +477,9 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
     const fs::path target = parts_folder / fmt::format("{:03}-{}", i, name);
     auto download = std::make_shared<net::DownloadWatch>();
     watch.publish(download);
-    auto fetched = (*fetch)(part.url, *download);
+    // A part can only be its pinned size, so no more of it is taken in: a server that sends more (or announces
+    // more) is stopped there rather than filling the temporary folder.
+    auto fetched = (*fetch)(part.url, part.size, *download);
     watch.clear_download();
     if (!fetched) return install_error(download_failure(fetched.error().text(), part));
     TRY(keep_download(*fetched, target, name));

@@ -34,8 +34,10 @@ Result<void, std::string> unpack_part(const Part& part, const std::filesystem::p
                                       std::uint64_t most_bytes);
 
 // The network download of an agreed install: loopback only in a check run, and only while the "renderer"
-// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The file is the caller's.
-Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, net::DownloadWatch& watch);
+// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The transfer stops as soon as the
+// body (or the length the answer announces) passes `most_bytes`, leaving no file. The file is the caller's.
+Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes,
+                                                      net::DownloadWatch& watch);
 
 struct Digests {
   std::string sha256;               // 64 lower-case hexadecimal digits
@@ -44,7 +46,8 @@ struct Digests {
 // Both digests of the file, read once in 1 MiB pieces.
 Result<Digests, std::error_code> digests(const std::filesystem::path& file);
 
-// The sentence a failed part download becomes, by what went wrong: cancelled, cut short, unreachable, or other.
+// The sentence a failed part download becomes, by what went wrong: cancelled, larger than its pinned size, cut
+// short, unreachable, or other.
 std::string download_failure(std::string_view text, const Part& part);
 
 }  // namespace corvelin::graphics_cache::addon
