@@ -222,8 +222,24 @@ Result<void, std::string> write_record(const Manifest& manifest, const Installed
   return {};
 }
 
+std::string unpacks_too_much(std::string_view label) {
+  return fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
+}
+
+// The filter, with every file it has written taken from what is left of the add-on's allowance: a file that
+// would take more is refused before a byte of it is written, so a small archive of zeros can't fill the disk.
+EntryFilter counted(EntryFilter filter, std::uint64_t& allowance, std::string_view label) {
+  return [filter = std::move(filter), &allowance, label](const TarEntry& entry) -> EntryAction {
+    EntryAction action = filter(entry);
+    if (entry.kind != EntryKind::file || !std::holds_alternative<EntryAction::Write>(action.value)) return action;
+    if (entry.size > allowance) return {EntryAction::Refuse{unpacks_too_much(label)}};
+    allowance -= entry.size;
+    return action;
+  };
+}
+
 Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& archive, const fs::path& staging,
-                                      std::string_view label) {
+                                      std::string_view label, std::uint64_t& allowance) {
   const fs::path into = staging / "node";
   TRY(make_folders(into));
   if (label.ends_with(".zip")) return install_error(fmt::format("{}: Node comes as a zip only on Windows", label));
@@ -239,14 +255,14 @@ Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& arch
     found.insert(rest);
     return {EntryAction::Write{std::move(rest)}};
   };
-  TRY(unpack_gzip_tar(archive, into, label, filter));
+  TRY(unpack_gzip_tar(archive, into, label, counted(filter, allowance, label)));
   for (const std::string& name : node.keep)
     if (!found.contains(name)) return install_error(fmt::format("{} has no {}, so nothing was installed", label, name));
   return {};
 }
 
 Result<void, std::string> unpack_package(const PackageKind& package, const fs::path& archive, const fs::path& staging,
-                                         std::string_view label) {
+                                         std::string_view label, std::uint64_t& allowance) {
   const fs::path into = staging / "hyperframes" / package.path;
   TRY(make_folders(into));
   // npm's archives hold everything in one top folder ("package").
@@ -255,7 +271,7 @@ Result<void, std::string> unpack_package(const PackageKind& package, const fs::p
     if (parts.size() < 2) return {EntryAction::Skip{}};
     return {EntryAction::Write{joined_path(std::span(parts).subspan(1))}};
   };
-  return unpack_gzip_tar(archive, into, label, filter);
+  return unpack_gzip_tar(archive, into, label, counted(filter, allowance, label));
 }
 
 // The environment without what would change how unzip reads its command line.
@@ -290,11 +306,10 @@ std::string unzip_pattern(std::string_view name) {
 }
 
 // One listed file written from unzip's decompression of it, never more bytes than it declares nor than are
-// left of the part's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
+// left of the add-on's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
 Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& entry, const fs::path& target,
                                       std::string_view label, std::uint64_t& allowance) {
-  const std::string too_much =
-      fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
+  const std::string too_much = unpacks_too_much(label);
   if (entry.size > allowance) return install_error(too_much);
   TRY(make_folders(target.parent_path()));
   FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -344,7 +359,7 @@ Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& e
 }
 
 Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path& archive, const fs::path& staging,
-                                        std::string_view label, std::uint64_t most_bytes) {
+                                        std::string_view label, std::uint64_t& allowance) {
   const std::vector<ZipEntry> listing = TRY(zip_entries(archive, label));
   const std::string top = chrome.folder + "/";
   if (std::none_of(listing.begin(), listing.end(), [&](const ZipEntry& entry) { return entry.name.starts_with(top); }))
@@ -352,15 +367,13 @@ Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path
   const fs::path into = staging / "chrome";
   TRY(make_folders(into));
 
-  // Entry by entry, so that no entry's data can outgrow what the listing declares or the part's allowance: a
-  // listing that declares too much stops the unpacking before anything is written.
+  // Entry by entry, so that no entry's data can outgrow what the listing declares or what is left of the
+  // add-on's allowance: a listing that declares too much stops the unpacking before anything is written.
   std::uint64_t declared = 0;
   for (const ZipEntry& entry : listing)
     declared = entry.size > std::numeric_limits<std::uint64_t>::max() - declared ? std::numeric_limits<std::uint64_t>::max()
                                                                                 : declared + entry.size;
-  if (declared > most_bytes)
-    return install_error(fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label));
-  std::uint64_t allowance = most_bytes;
+  if (declared > allowance) return install_error(unpacks_too_much(label));
   for (const ZipEntry& entry : listing) {
     const fs::path path = into / safe_relative(entry.name).value_or("");
     if (entry.is_dir) {
@@ -390,11 +403,11 @@ std::uint64_t most_unpacked(const Manifest& manifest) {
 }
 
 Result<void, std::string> unpack_part(const Part& part, const fs::path& archive, const fs::path& staging,
-                                      std::string_view label, std::uint64_t most_bytes) {
-  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label);
+                                      std::string_view label, std::uint64_t& allowance) {
+  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label, allowance);
   if (const auto* chrome = std::get_if<ChromeKind>(&part.kind))
-    return unpack_chrome(*chrome, archive, staging, label, most_bytes);
-  return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label);
+    return unpack_chrome(*chrome, archive, staging, label, allowance);
+  return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label, allowance);
 }
 
 std::string download_failure(std::string_view text, const Part& part) {
@@ -489,10 +502,14 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
   }
 
   watch.set_step(InstallStep::unpacking);
+  // The add-on's measured disk use is shared by all its parts; without one, each part has the tar reader's
+  // limit of its own.
+  std::uint64_t left = most_unpacked(manifest);
   for (std::size_t i = 0; i < downloaded.size(); ++i) {
     TRY(watch.checkpoint());
     const Part& part = manifest.parts[i];
-    TRY(unpack_part(part, downloaded[i], staging, part.file_name(), most_unpacked(manifest)));
+    if (manifest.disk_bytes == 0) left = kMostTarBytes;
+    TRY(unpack_part(part, downloaded[i], staging, part.file_name(), left));
     std::error_code ignored;
     fs::remove(downloaded[i], ignored);
   }

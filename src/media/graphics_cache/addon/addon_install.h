@@ -22,16 +22,17 @@ class DownloadWatch;
 
 namespace corvelin::graphics_cache::addon {
 
-// What one ZIP part may unpack to at most: the whole add-on's measured disk use when the manifest knows it,
-// else the tar reader's limit on one archive.
+// What the files of all parts together may unpack to at most: the whole add-on's measured disk use when the
+// manifest knows it, else the tar reader's limit on one archive.
 std::uint64_t most_unpacked(const Manifest& manifest);
 
 // Unpacks one verified part into the staging folder by its kind: Node's kept files into "node", the Chrome
-// shell into "chrome" (at most `most_bytes`, listed or written), a package at its path below "hyperframes".
-// `label` is the part's file name.
+// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. The files
+// written are taken from `allowance`; a part whose files (or, for a ZIP, whose listing) would take more than is
+// left fails with "{label} unpacks to more than an add-on part should, so nothing was installed".
 Result<void, std::string> unpack_part(const Part& part, const std::filesystem::path& archive,
                                       const std::filesystem::path& staging, std::string_view label,
-                                      std::uint64_t most_bytes);
+                                      std::uint64_t& allowance);
 
 // The network download of an agreed install: loopback only in a check run, and only while the "renderer"
 // privacy switch is on; an answer other than 200 fails with "HTTP {status}". The transfer stops as soon as the

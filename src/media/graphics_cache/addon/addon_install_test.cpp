@@ -288,6 +288,16 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
   }
   ASSERT_TRUE(testing::run_in(root_.path(), "gzip -nc hostile.tar > hostile.tgz"));
   const std::string hostile_gzip = testing::read_file(root_ / "hostile.tgz");
+  // Packages of zeros, a few kilobytes packed: one alone more than the add-on's whole disk use, two that pass it
+  // only together.
+  const auto zeros = [&](const std::string& name, std::size_t size) {
+    testing::write_gzip(root_ / name, TarWriter().file("package/zeros", std::string(size, '\0')).end().bytes());
+    return testing::read_file(root_ / name);
+  };
+  const std::string zeros_3mb = zeros("zeros.tgz", 3'000'000);
+  const std::string zeros_a = zeros("zeros-a.tgz", 600'000);
+  const std::string zeros_b = zeros("zeros-b.tgz", 600'000);
+
   // A part that is more than its pinned size: sent until the peer goes (at most 256 MiB, the count kept), or
   // announced as 3 GiB and then held open until the test ends.
   const std::string helper = files_["helper-1.0.0.tgz"];
@@ -355,6 +365,19 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
          r.set("disk_bytes", Json(1'000'000));
        },
        "bomb.zip unpacks to more than an add-on part should, so nothing was installed"},
+      {"a package that unpacks to more than the whole add-on takes", "", {},
+       [&](Object& r) {
+         point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros.tgz", zeros_3mb);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "zeros.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"two packages that together unpack to more than the whole add-on takes", "", {},
+       [&](Object& r) {
+         point_at(*(*r.find("packages")->as_array())[1].as_object(), "zeros-a.tgz", zeros_a);
+         point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros-b.tgz", zeros_b);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "zeros-b.tgz unpacks to more than an add-on part should, so nothing was installed"},
       {"a ZIP whose data outgrows its listing", "", {},
        [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
        "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
