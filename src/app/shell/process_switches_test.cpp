@@ -72,10 +72,10 @@ TEST(ProcessSwitches, TheProgramServesWebViewsAndKeepsItsGraphicsCache) {
   app.join();
   EXPECT_EQ(finished.status, 0) << finished.error;
 
-  // Served here, the web view draws them; without a browser on the machine, the program says why nothing
-  // does, never that only the app could.
+  // Served here, the web view draws them; without a browser on the machine, the program says why it can't,
+  // never that only the app could.
   if (const std::optional<std::string> missing = web::browser_missing()) {
-    EXPECT_TRUE(renderer.value_or("").starts_with("\"Nothing in this process draws them: ")) << renderer.value_or("");
+    EXPECT_TRUE(renderer.value_or("").starts_with("\"The system's web view can't draw them here (")) << renderer.value_or("");
     if (std::getenv("CI") != nullptr) ADD_FAILURE() << *missing;
   } else {
     EXPECT_EQ(renderer.value_or(""), "\"The system's web view draws them (built in, offline).\"");

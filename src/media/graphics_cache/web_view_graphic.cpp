@@ -138,10 +138,12 @@ std::optional<std::string> unavailable_reason() {
   return std::nullopt;
 }
 
-// The add-on that would draw a built-in graphic where the web view can't is not part of this build, so the
-// line says that nothing does, and why.
+// Where the web view can't draw, the outside renderer takes the graphic (it comes after the web view among the
+// renderers), so the line says why not here and ends with what that renderer's lookup says of it.
 std::string summary() {
-  if (auto reason = unavailable_reason()) return fmt::format("Nothing in this process draws it: {}.", *reason);
+  if (auto reason = unavailable_reason())
+    return fmt::format("{} can't draw it here ({}). In this process the graphics renderer add-on would: {}",
+                       kWebViewNameFirst, *reason, hyperframes_graphic::cli().summary());
   return fmt::format("{} renders it (built in, offline).", kWebViewNameFirst);
 }
 

@@ -54,7 +54,8 @@ class WebKitGraphic final : public graphics::GraphicRenderer {
 bool available();
 // Why they can't be, in words that follow a colon; none when they can.
 std::optional<std::string> unavailable_reason();
-// The status line of the built-in renderer: who draws a built-in graphic in this process, or why nothing does.
+// The status line of the built-in renderer: that it draws a built-in graphic in this process, or why it can't
+// here, ending with what the outside renderer's lookup says of drawing it instead.
 std::string summary();
 
 // Straight-alpha RGBA pixels.

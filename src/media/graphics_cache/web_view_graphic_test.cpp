@@ -317,15 +317,14 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
     const char* value;  // CORVELIN_WEBKIT_GRAPHICS, or none
     bool serves;
     bool on;
-    const char* off_line = "";  // the status line when off
+    const char* off_reason = "";  // why, in the status line, when off
   };
   for (const Case& c : std::vector<Case>{
            {nullptr, true, true},
-           {"0", true, false,
-            "Nothing in this process draws it: CORVELIN_WEBKIT_GRAPHICS is 0, which turns the system's web view off."},
+           {"0", true, false, "CORVELIN_WEBKIT_GRAPHICS is 0, which turns the system's web view off"},
            {"00", true, true},
            {"false", true, true},
-           {nullptr, false, false, "Nothing in this process draws it: only the app serves the system's web view."}}) {
+           {nullptr, false, false, "only the app serves the system's web view"}}) {
     const std::string label = fmt::format("{} serves={}", c.value ? c.value : "unset", c.serves);
     if (c.value)
       ::setenv("CORVELIN_WEBKIT_GRAPHICS", c.value, 1);
@@ -336,7 +335,11 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
     EXPECT_EQ(WebKitGraphic().stage(made.clip, *made.scene).has_value(), c.on && browser) << label;
     EXPECT_EQ(WebKitGraphic().alternate_stage(made.clip, *made.scene), graphics::GraphicStage::source) << label;
     if (!c.on) {
-      EXPECT_EQ(summary(), c.off_line) << label;
+      // The outside renderer takes it here, so the line ends with what its lookup says.
+      EXPECT_EQ(summary(), fmt::format("The system's web view can't draw it here ({}). In this process the graphics "
+                                       "renderer add-on would: {}",
+                                       c.off_reason, hyperframes_graphic::cli().summary()))
+          << label;
       EXPECT_EQ(off_main([&] { return still_png(kCardPage, "{}", nullptr, 8, 8, 0, cache.path() / "s", cache.path() / "p.png"); }).error(),
                 "the system's web view can't draw here (not in the app, or the runtime missing)")
           << label;

@@ -122,16 +122,18 @@ ServiceError internal(std::string message) {
 
 double hundredths(double x) { return std::round(x * 100) / 100; }
 
-// Who draws the built-in graphics. Where the web view can't, nothing does: the add-on that would is not part
-// of this build.
+// Who draws the built-in graphics. Where the web view can't, the outside renderer takes them (the visual
+// answers say whether it is there).
 std::string renderer_sentence() {
   const std::optional<std::string> reason = graphics_cache::unavailable_reason();
   if (!reason) return fmt::format("{} draws them (built in, offline).", graphics_cache::kWebViewNameFirst);
-  if (web::main_thread_serves()) return fmt::format("Nothing in this process draws them: {}.", *reason);
+  if (web::main_thread_serves())
+    return fmt::format("{} can't draw them here ({}), so this process leaves them to the graphics renderer add-on.",
+                       graphics_cache::kWebViewNameFirst, *reason);
   return fmt::format(
-      "In the app {} draws them (built in, no download); this process leaves them out of the frames it renders "
-      "itself ({}).",
-      graphics_cache::kWebViewName, *reason);
+      "In the app {} draws them (built in, no download); a command-line or MCP process that renders frames itself "
+      "leaves them to the graphics renderer add-on.",
+      graphics_cache::kWebViewName);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "media/graphics_cache/hyperframes_cli.h"
 
+#include "core/files/testing/scratch_home.h"
 #include "core/testing/checkout.h"
 
 #include "api/host/api_host.h"
@@ -24,6 +26,8 @@
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/project.h"
+#include "media/graphics_cache/addon/manifest.h"
+#include "media/graphics_cache/testing/real_addon.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/web/browser.h"
 #include "media/web/web_bridge.h"
@@ -246,43 +250,65 @@ TEST_F(GraphicsOpsTest, AddsAGraphicFromATemplate) {
 }
 
 // Who draws a graphic, as each answer says it: the web view where this process serves it, else the app; the
-// add-on, which isn't part of this build, only for visuals that ask for it. No answer promises a drawing
-// another one denies.
-TEST_F(GraphicsOpsTest, EachAnswerSaysWhoDrawsItInThisBuild) {
-  const std::string addon =
-      "\"The graphics renderer add-on isn't part of this build, so HTML visuals that ask for it are placed and kept "
-      "but not drawn.\"";
-  const struct {
-    bool serves;
-    std::string list;     // graphicsList
-    std::string builtin;  // addGraphic of a built-in template
-  } cases[] = {
-      {false,
-       "\"In the app the system's web view draws them (built in, no download); this process leaves them out of the "
-       "frames it renders itself (only the app serves the system's web view).\"",
-       "\"It's a built-in template: in the app the system's web view draws it. Nothing in this process draws it: only "
-       "the app serves the system's web view.\""},
-      {true, "\"The system's web view draws them (built in, offline).\"",
-       "\"The system's web view renders it (built in, offline).\""},
+// outside renderer for visuals that ask for it and, in a process without web views, for built-in templates,
+// as its lookup finds it: missing, then the add-on installed from the loopback copy of its pinned parts. No
+// answer promises a drawing another one denies. Nothing of the developer's own set-up decides where the
+// renderer is found.
+TEST_F(GraphicsOpsTest, EachAnswerSaysWhoDrawsIt) {
+  ScratchHome home("who-draws");
+  home.set("CORVELIN_APP_SUPPORT", (home.root() / "support").string());
+  for (const char* name : {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
+    home.set(name, std::nullopt);
+  graphics_cache::hyperframes_graphic::forget_cli();
+  const auto text = [](const std::string& json) -> std::string {
+    const auto parsed = parse(json);
+    const auto* value = parsed ? parsed->as_string() : nullptr;
+    return value ? std::string(value->view()) : "<not text: " + json + ">";
   };
   const std::string visual = R"(<html><body><div data-composition-id="plain" data-width="1920" data-height="1080">)"
                              R"(<p>x</p></div></body></html>)";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.serves ? "serving web views" : "serving none");
-    if (c.serves && web::browser_missing()) {
-      if (std::getenv("CI") != nullptr) ADD_FAILURE() << *web::browser_missing();
-      continue;
+  const std::string installed = fmt::format("The graphics renderer add-on (HyperFrames {}) renders it, offline.",
+                                            graphics_cache::addon::Manifest::pinned().hyperframes);
+  for (const bool with_addon : {false, true}) {
+    SCOPED_TRACE(with_addon ? "with the add-on" : "without the add-on");
+    if (with_addon) {
+      if (const std::optional<std::string> missing = graphics_cache::testing::real_addon_missing()) {
+        if (std::getenv("CI") != nullptr) FAIL() << *missing;
+        GTEST_SKIP() << *missing;
+      }
+      const auto put = graphics_cache::testing::install_real_addon(home.root() / "support" / "Renderer");
+      ASSERT_TRUE(put) << put.error();
     }
-    web::set_main_thread_serves(c.serves);
-    EXPECT_EQ(json_at(answer(ServiceOperation::graphicsList, "{}"), "renderer"), c.list);
-    EXPECT_EQ(json_at(answer(ServiceOperation::addGraphic, R"({"template":"lower-third","at":0})"), "renderer"),
-              c.builtin);
-    const Json added = answer(ServiceOperation::visualsAdd,
-                              "{\"html\":" + to_compact(Json(visual)) + R"(,"at":10,"duration":2})");
-    EXPECT_EQ(json_at(added, "renderer"), addon);
-    EXPECT_EQ(json_at(answer(ServiceOperation::visuals, "{}"), "renderer"), addon);
-    web::set_main_thread_serves(false);
+    for (const bool serves : {false, true}) {
+      SCOPED_TRACE(serves ? "serving web views" : "serving none");
+      if (serves && web::browser_missing()) {
+        if (std::getenv("CI") != nullptr) ADD_FAILURE() << *web::browser_missing();
+        continue;
+      }
+      web::set_main_thread_serves(serves);
+      const Json listed = answer(ServiceOperation::visuals, "{}");
+      const std::string addon = text(json_at(listed, "renderer"));
+      EXPECT_EQ(json_at(listed, "rendererFound"), with_addon ? "true" : "false");
+      if (with_addon) {
+        EXPECT_EQ(addon, installed);
+      } else {
+        EXPECT_TRUE(addon.starts_with("The graphics renderer isn't downloaded, so this visual can't be rendered. "))
+            << addon;
+      }
+      const Json added = answer(ServiceOperation::visualsAdd, "{\"html\":" + to_compact(Json(visual)) + R"(,"at":10,"duration":2})");
+      EXPECT_EQ(text(json_at(added, "renderer")), addon);
+      EXPECT_EQ(text(json_at(answer(ServiceOperation::addGraphic, R"({"template":"lower-third","at":0})"), "renderer")),
+                serves ? "The system's web view renders it (built in, offline)."
+                       : "It's a built-in template: in the app the system's web view draws it. In this process the "
+                         "graphics renderer add-on would: " + addon);
+      EXPECT_EQ(text(json_at(answer(ServiceOperation::graphicsList, "{}"), "renderer")),
+                serves ? "The system's web view draws them (built in, offline)."
+                       : "In the app the system's web view draws them (built in, no download); a command-line or MCP "
+                         "process that renders frames itself leaves them to the graphics renderer add-on.");
+      web::set_main_thread_serves(false);
+    }
   }
+  graphics_cache::hyperframes_graphic::forget_cli();
 }
 
 TEST_F(GraphicsOpsTest, AddRefusalsInOrderLeaveNoFile) {

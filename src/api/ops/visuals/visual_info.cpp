@@ -8,6 +8,7 @@
 #include "core/json/obj_out.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/web/web_bridge.h"
 
@@ -63,17 +64,17 @@ std::optional<std::filesystem::path> inside(const project_folder::ProjectFolder&
 }  // namespace
 
 RendererStatus addon_status() {
-  return RendererStatus{false,
-                        "The graphics renderer add-on isn't part of this build, so HTML visuals that ask for it are "
-                        "placed and kept but not drawn."};
+  const graphics_cache::hyperframes_graphic::CliStatus found = graphics_cache::hyperframes_graphic::cli();
+  return RendererStatus{found.found(), found.summary()};
 }
 
-// Where the web view can't draw, the add-on can't step in either (it isn't part of this build): the line says
-// who draws the visual where, and why not here.
+// In the app the web view draws a built-in template, and where it can't its own line says why and who would.
+// A process without web views leaves the template to the outside renderer, found or not.
 std::string renderer_line_webkit() {
   if (graphics_cache::available() || web::main_thread_serves()) return graphics_cache::summary();
-  return fmt::format("It's a built-in template: in the app {} draws it. {}", graphics_cache::kWebViewName,
-                     graphics_cache::summary());
+  return fmt::format("It's a built-in template: in the app {} draws it. In this process the graphics renderer add-on "
+                     "would: {}",
+                     graphics_cache::kWebViewName, addon_status().summary);
 }
 
 std::optional<VisualInfo> info_of(const Clip& clip, const std::string& track_id,

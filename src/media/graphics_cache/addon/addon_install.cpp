@@ -222,8 +222,24 @@ Result<void, std::string> write_record(const Manifest& manifest, const Installed
   return {};
 }
 
+std::string unpacks_too_much(std::string_view label) {
+  return fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
+}
+
+// The filter, with every file it has written taken from what is left of the add-on's allowance: a file that
+// would take more is refused before a byte of it is written, so a small archive of zeros can't fill the disk.
+EntryFilter counted(EntryFilter filter, std::uint64_t& allowance, std::string_view label) {
+  return [filter = std::move(filter), &allowance, label](const TarEntry& entry) -> EntryAction {
+    EntryAction action = filter(entry);
+    if (entry.kind != EntryKind::file || !std::holds_alternative<EntryAction::Write>(action.value)) return action;
+    if (entry.size > allowance) return {EntryAction::Refuse{unpacks_too_much(label)}};
+    allowance -= entry.size;
+    return action;
+  };
+}
+
 Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& archive, const fs::path& staging,
-                                      std::string_view label) {
+                                      std::string_view label, std::uint64_t& allowance) {
   const fs::path into = staging / "node";
   TRY(make_folders(into));
   if (label.ends_with(".zip")) return install_error(fmt::format("{}: Node comes as a zip only on Windows", label));
@@ -239,14 +255,14 @@ Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& arch
     found.insert(rest);
     return {EntryAction::Write{std::move(rest)}};
   };
-  TRY(unpack_gzip_tar(archive, into, label, filter));
+  TRY(unpack_gzip_tar(archive, into, label, counted(filter, allowance, label)));
   for (const std::string& name : node.keep)
     if (!found.contains(name)) return install_error(fmt::format("{} has no {}, so nothing was installed", label, name));
   return {};
 }
 
 Result<void, std::string> unpack_package(const PackageKind& package, const fs::path& archive, const fs::path& staging,
-                                         std::string_view label) {
+                                         std::string_view label, std::uint64_t& allowance) {
   const fs::path into = staging / "hyperframes" / package.path;
   TRY(make_folders(into));
   // npm's archives hold everything in one top folder ("package").
@@ -255,7 +271,7 @@ Result<void, std::string> unpack_package(const PackageKind& package, const fs::p
     if (parts.size() < 2) return {EntryAction::Skip{}};
     return {EntryAction::Write{joined_path(std::span(parts).subspan(1))}};
   };
-  return unpack_gzip_tar(archive, into, label, filter);
+  return unpack_gzip_tar(archive, into, label, counted(filter, allowance, label));
 }
 
 // The environment without what would change how unzip reads its command line.
@@ -290,11 +306,10 @@ std::string unzip_pattern(std::string_view name) {
 }
 
 // One listed file written from unzip's decompression of it, never more bytes than it declares nor than are
-// left of the part's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
+// left of the add-on's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
 Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& entry, const fs::path& target,
                                       std::string_view label, std::uint64_t& allowance) {
-  const std::string too_much =
-      fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
+  const std::string too_much = unpacks_too_much(label);
   if (entry.size > allowance) return install_error(too_much);
   TRY(make_folders(target.parent_path()));
   FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -344,7 +359,7 @@ Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& e
 }
 
 Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path& archive, const fs::path& staging,
-                                        std::string_view label, std::uint64_t most_bytes) {
+                                        std::string_view label, std::uint64_t& allowance) {
   const std::vector<ZipEntry> listing = TRY(zip_entries(archive, label));
   const std::string top = chrome.folder + "/";
   if (std::none_of(listing.begin(), listing.end(), [&](const ZipEntry& entry) { return entry.name.starts_with(top); }))
@@ -352,15 +367,13 @@ Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path
   const fs::path into = staging / "chrome";
   TRY(make_folders(into));
 
-  // Entry by entry, so that no entry's data can outgrow what the listing declares or the part's allowance: a
-  // listing that declares too much stops the unpacking before anything is written.
+  // Entry by entry, so that no entry's data can outgrow what the listing declares or what is left of the
+  // add-on's allowance: a listing that declares too much stops the unpacking before anything is written.
   std::uint64_t declared = 0;
   for (const ZipEntry& entry : listing)
     declared = entry.size > std::numeric_limits<std::uint64_t>::max() - declared ? std::numeric_limits<std::uint64_t>::max()
                                                                                 : declared + entry.size;
-  if (declared > most_bytes)
-    return install_error(fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label));
-  std::uint64_t allowance = most_bytes;
+  if (declared > allowance) return install_error(unpacks_too_much(label));
   for (const ZipEntry& entry : listing) {
     const fs::path path = into / safe_relative(entry.name).value_or("");
     if (entry.is_dir) {
@@ -390,15 +403,19 @@ std::uint64_t most_unpacked(const Manifest& manifest) {
 }
 
 Result<void, std::string> unpack_part(const Part& part, const fs::path& archive, const fs::path& staging,
-                                      std::string_view label, std::uint64_t most_bytes) {
-  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label);
+                                      std::string_view label, std::uint64_t& allowance) {
+  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label, allowance);
   if (const auto* chrome = std::get_if<ChromeKind>(&part.kind))
-    return unpack_chrome(*chrome, archive, staging, label, most_bytes);
-  return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label);
+    return unpack_chrome(*chrome, archive, staging, label, allowance);
+  return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label, allowance);
 }
 
 std::string download_failure(std::string_view text, const Part& part) {
   if (text == kCancelled) return std::string(text);
+  if (text == net::kTooLarge)
+    return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so nothing "
+                       "was installed.",
+                       part.file_name(), part.size);
   const std::string lower = lower_ascii(text);
   auto any_of = [&](std::initializer_list<std::string_view> phrases) {
     return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
@@ -419,14 +436,14 @@ std::string download_failure(std::string_view text, const Part& part) {
                      without_full_stops(text));
 }
 
-Result<fs::path, MediaError> addon_fetch(const std::string& url, net::DownloadWatch& watch) {
+Result<fs::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes, net::DownloadWatch& watch) {
   if (net::running_tests() && !is_loopback(url))
     return unexpected(MediaError::failed("downloads are off in this check run (a loopback address only)"));
   if (auto allowed = online::check(online::Online::renderer); !allowed)
     return unexpected(MediaError::failed(std::string(allowed.error().message())));
   // A session of its own for the install: nothing of it is cached or kept.
   const net::URLSession session = net::URLSession::make(net::URLSessionConfiguration{});
-  auto answer = TRY(session.download(net::URLRequest::make(url), watch));
+  auto answer = TRY(session.download(net::URLRequest::make(url), watch, most_bytes));
   if (answer.response.status_code == 200) return std::move(answer.file);
   std::error_code ignored;
   fs::remove(answer.file, ignored);
@@ -473,7 +490,9 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
     const fs::path target = parts_folder / fmt::format("{:03}-{}", i, name);
     auto download = std::make_shared<net::DownloadWatch>();
     watch.publish(download);
-    auto fetched = (*fetch)(part.url, *download);
+    // A part can only be its pinned size, so no more of it is taken in: a server that sends more (or announces
+    // more) is stopped there rather than filling the temporary folder.
+    auto fetched = (*fetch)(part.url, part.size, *download);
     watch.clear_download();
     if (!fetched) return install_error(download_failure(fetched.error().text(), part));
     TRY(keep_download(*fetched, target, name));
@@ -483,10 +502,14 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
   }
 
   watch.set_step(InstallStep::unpacking);
+  // The add-on's measured disk use is shared by all its parts; without one, each part has the tar reader's
+  // limit of its own.
+  std::uint64_t left = most_unpacked(manifest);
   for (std::size_t i = 0; i < downloaded.size(); ++i) {
     TRY(watch.checkpoint());
     const Part& part = manifest.parts[i];
-    TRY(unpack_part(part, downloaded[i], staging, part.file_name(), most_unpacked(manifest)));
+    if (manifest.disk_bytes == 0) left = kMostTarBytes;
+    TRY(unpack_part(part, downloaded[i], staging, part.file_name(), left));
     std::error_code ignored;
     fs::remove(downloaded[i], ignored);
   }

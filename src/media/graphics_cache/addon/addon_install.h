@@ -22,20 +22,23 @@ class DownloadWatch;
 
 namespace corvelin::graphics_cache::addon {
 
-// What one ZIP part may unpack to at most: the whole add-on's measured disk use when the manifest knows it,
-// else the tar reader's limit on one archive.
+// What the files of all parts together may unpack to at most: the whole add-on's measured disk use when the
+// manifest knows it, else the tar reader's limit on one archive.
 std::uint64_t most_unpacked(const Manifest& manifest);
 
 // Unpacks one verified part into the staging folder by its kind: Node's kept files into "node", the Chrome
-// shell into "chrome" (at most `most_bytes`, listed or written), a package at its path below "hyperframes".
-// `label` is the part's file name.
+// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. The files
+// written are taken from `allowance`; a part whose files (or, for a ZIP, whose listing) would take more than is
+// left fails with "{label} unpacks to more than an add-on part should, so nothing was installed".
 Result<void, std::string> unpack_part(const Part& part, const std::filesystem::path& archive,
                                       const std::filesystem::path& staging, std::string_view label,
-                                      std::uint64_t most_bytes);
+                                      std::uint64_t& allowance);
 
 // The network download of an agreed install: loopback only in a check run, and only while the "renderer"
-// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The file is the caller's.
-Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, net::DownloadWatch& watch);
+// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The transfer stops as soon as the
+// body (or the length the answer announces) passes `most_bytes`, leaving no file. The file is the caller's.
+Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes,
+                                                      net::DownloadWatch& watch);
 
 struct Digests {
   std::string sha256;               // 64 lower-case hexadecimal digits
@@ -44,7 +47,8 @@ struct Digests {
 // Both digests of the file, read once in 1 MiB pieces.
 Result<Digests, std::error_code> digests(const std::filesystem::path& file);
 
-// The sentence a failed part download becomes, by what went wrong: cancelled, cut short, unreachable, or other.
+// The sentence a failed part download becomes, by what went wrong: cancelled, larger than its pinned size, cut
+// short, unreachable, or other.
 std::string download_failure(std::string_view text, const Part& part);
 
 }  // namespace corvelin::graphics_cache::addon

@@ -288,6 +288,36 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
   }
   ASSERT_TRUE(testing::run_in(root_.path(), "gzip -nc hostile.tar > hostile.tgz"));
   const std::string hostile_gzip = testing::read_file(root_ / "hostile.tgz");
+  // Packages of zeros, a few kilobytes packed: one alone more than the add-on's whole disk use, two that pass it
+  // only together.
+  const auto zeros = [&](const std::string& name, std::size_t size) {
+    testing::write_gzip(root_ / name, TarWriter().file("package/zeros", std::string(size, '\0')).end().bytes());
+    return testing::read_file(root_ / name);
+  };
+  const std::string zeros_3mb = zeros("zeros.tgz", 3'000'000);
+  const std::string zeros_a = zeros("zeros-a.tgz", 600'000);
+  const std::string zeros_b = zeros("zeros-b.tgz", 600'000);
+
+  // A part that is more than its pinned size: sent until the peer goes (at most 256 MiB, the count kept), or
+  // announced as 3 GiB and then held open until the test ends.
+  const std::string helper = files_["helper-1.0.0.tgz"];
+  const auto sent = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const auto released = std::make_shared<std::atomic<bool>>(false);
+  const auto endless = [sent](ScriptedHttpServer::Connection& connection) {
+    if (!connection.send("HTTP/1.1 200 X\r\nConnection: close\r\n\r\n")) return;
+    const std::string piece(1 << 16, '\0');
+    while (*sent < (256u << 20) && connection.send(piece)) *sent += piece.size();
+    connection.close();
+  };
+  const auto announced = [released, helper](ScriptedHttpServer::Connection& connection) {
+    connection.send(fmt::format("HTTP/1.1 200 X\r\nContent-Length: 3221225472\r\n\r\n{}", helper));
+    for (int i = 0; i < 500 && !*released; ++i) connection.pause(std::chrono::milliseconds(10));
+    connection.close();
+  };
+  const std::string larger = fmt::format(
+      "The graphics renderer's download of helper-1.0.0.tgz was larger than its pinned size ({} bytes), so nothing was "
+      "installed.",
+      helper.size());
 
   struct Case {
     std::string what;
@@ -307,6 +337,8 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
       {"one byte short", std::string(kChromeFile), serving(chrome.substr(0, chrome.size() - 1)), {},
        fmt::format("The graphics renderer's download of {} was cut short ({} of {} bytes), so nothing was installed.",
                    kChromeFile, chrome.size() - 1, chrome.size())},
+      {"a body past its pinned size, of no announced length", "helper-1.0.0.tgz", endless, {}, larger},
+      {"a length past its pinned size, announced", "helper-1.0.0.tgz", announced, {}, larger},
       {"a changed byte", "dep-2.0.0.tgz", serving(changed), {},
        "dep-2.0.0.tgz didn't match its pinned checksum, so nothing was installed."},
       {"another integrity", "", {},
@@ -333,6 +365,19 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
          r.set("disk_bytes", Json(1'000'000));
        },
        "bomb.zip unpacks to more than an add-on part should, so nothing was installed"},
+      {"a package that unpacks to more than the whole add-on takes", "", {},
+       [&](Object& r) {
+         point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros.tgz", zeros_3mb);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "zeros.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"two packages that together unpack to more than the whole add-on takes", "", {},
+       [&](Object& r) {
+         point_at(*(*r.find("packages")->as_array())[1].as_object(), "zeros-a.tgz", zeros_a);
+         point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros-b.tgz", zeros_b);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "zeros-b.tgz unpacks to more than an add-on part should, so nothing was installed"},
       {"a ZIP whose data outgrows its listing", "", {},
        [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
        "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
@@ -364,6 +409,10 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
     }
     expect_old_addon_whole(c.what);
   }
+  *released = true;
+  // The endless body was stopped at its first pieces, not taken in whole (what was sent before the peer went
+  // is what the sockets buffer).
+  EXPECT_LT(*sent, 64u << 20);
   EXPECT_FALSE(fs::exists(root_ / "evil"));
   EXPECT_FALSE(fs::exists(root_ / "support/evil"));
 }
@@ -414,7 +463,8 @@ TEST_F(AddOnInstall, ACancelWhileTheThirdPartDownloadsStopsItBeforeAnythingIsUnp
   const auto released = std::make_shared<std::atomic<bool>>(false);
   answer("helper-1.0.0.tgz", [this, released](ScriptedHttpServer::Connection& connection) {
     const std::string& bytes = files_["helper-1.0.0.tgz"];
-    connection.send(fmt::format("HTTP/1.1 200 X\r\nContent-Length: {}\r\n\r\n{}", bytes.size() + 100'000, bytes));
+    connection.send(fmt::format("HTTP/1.1 200 X\r\nContent-Length: {}\r\n\r\n{}", bytes.size(),
+                                std::string_view(bytes).substr(0, bytes.size() / 2)));
     for (int i = 0; i < 500 && !*released; ++i) connection.pause(std::chrono::milliseconds(10));
     connection.close();
   });

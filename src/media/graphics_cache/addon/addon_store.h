@@ -63,8 +63,10 @@ inline constexpr std::string_view kStagingPrefix = ".Renderer-staging-";
 inline constexpr std::string_view kOutgoingPrefix = ".Renderer-outgoing-";
 
 struct AddonStore {
-  // Takes an address and the part's watch; gives a downloaded temporary file, which the caller moves away.
-  using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& url, net::DownloadWatch& watch)>;
+  // Takes an address, the most bytes the file may hold (its pinned size) and the part's watch; gives a
+  // downloaded temporary file, which the caller moves away. A longer answer fails with net::kTooLarge.
+  using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& url, std::uint64_t most_bytes,
+                                                                        net::DownloadWatch& watch)>;
 
   std::filesystem::path folder;
   Manifest manifest;

@@ -390,7 +390,7 @@ Result<DataAnswer, MediaError> URLSession::data(const URLRequest& request, Downl
   sink.limit = byte_limit;
   sink.attach(transfer.easy());
   if (!transfer.run(watch, false)) return unexpected(DownloadWatch::cancelled_error());
-  if (sink.exceeded(transfer.result())) return unexpected(failed("The download is larger than expected."));
+  if (sink.exceeded(transfer.result())) return unexpected(failed(std::string(kTooLarge)));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
   return DataAnswer{std::move(sink.body), std::move(response)};
@@ -428,7 +428,7 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
   if (byte_limit) curl_easy_setopt(transfer.easy(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*byte_limit));
   if (!transfer.run(watch, false)) return discard(DownloadWatch::cancelled_error());
   if (sink.too_large || transfer.result() == CURLE_FILESIZE_EXCEEDED) {
-    return discard(failed("The download is larger than expected."));
+    return discard(failed(std::string(kTooLarge)));
   }
   if (sink.error) return discard(failed(fmt::format("{}: {}", file.string(), system_reason(sink.error))));
   if (transfer.result() != CURLE_OK) return discard(failed(transfer.failure_text()));
@@ -489,7 +489,7 @@ Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, con
   sink.limit = byte_limit;
   sink.attach(easy);
   if (!transfer.run(watch, true)) return unexpected(DownloadWatch::cancelled_error());
-  if (sink.exceeded(transfer.result())) return unexpected(failed("The download is larger than expected."));
+  if (sink.exceeded(transfer.result())) return unexpected(failed(std::string(kTooLarge)));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
   return DataAnswer{std::move(sink.body), std::move(response)};

@@ -19,6 +19,9 @@
 
 namespace corvelin::net {
 
+// Why a transfer with a byte limit failed when its body (or the length its answer announced) was longer.
+inline constexpr std::string_view kTooLarge = "The download is larger than expected.";
+
 struct URLSessionConfiguration {
   HeaderFields http_additional_headers;                  // added to every request; a later pair of the same name wins
   double timeout_interval_for_request = 60;              // seconds without further data
