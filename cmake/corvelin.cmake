@@ -394,6 +394,16 @@ function(corvelin_program name source)
   set_property(GLOBAL PROPERTY CORVELIN_${key}_SOURCES ${path})
 endfunction()
 
+# corvelin_test_helper(<name> <source under tools/> <tests target> DEPS ...): a program that tests start as a process
+# of its own (one they kill, or one beside them), built before the tests that start it.
+function(corvelin_test_helper name source tests)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tools/${source})
+  target_compile_options(${name} PRIVATE ${CORVELIN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(${tests} ${name})
+endfunction()
+
 # corvelin_umbrella(<name> <libraries...>): corvelin::<name>, an INTERFACE library linking the given
 # corvelin libraries, so users of a whole folder tree (core) need not list its layers.
 function(corvelin_umbrella name)

@@ -24,6 +24,7 @@
 #include "core/review/review_places.h"
 #include "core/review/review_recorder.h"
 #include "media/analysis/media_analysis.h"
+#include "media/export/export_leftovers.h"
 
 namespace corvelin {
 namespace {
@@ -110,6 +111,8 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
 
   auto session = std::shared_ptr<ProjectSession>(new ProjectSession());
   session->folder_ = project_folder::ProjectFolder::from_project_file(file);
+  // What exports killed before they finished left in the exports folder goes now, not with the next export there.
+  render::remove_stale_export_files(session->folder_.exports_folder());
   session->coordinator_ = std::make_unique<ProjectCoordinator>(std::move(project), revision, *journal);
   // A step's line is flushed, and its change announced, after the coordinator's mutex is released: the steps of
   // several threads share one flush, and no watcher hears of a step before a crash can no longer take it back.

@@ -108,8 +108,9 @@ struct SessionOptions {
 
 class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
  public:
-  // Claims the project, loads it, replays its journal (saving at once when that changed it), starts the
-  // recorders and the autosave. Any failure leaves nothing open and the lock released.
+  // Claims the project, loads it, replays its journal (saving at once when that changed it), sweeps what killed
+  // exports left in its exports folder, starts the recorders and the autosave. Any failure leaves nothing open and
+  // the lock released.
   static Result<std::shared_ptr<ProjectSession>, ServiceError> open_with(const std::filesystem::path& project_file,
                                                                          SessionOwner owner,
                                                                          std::shared_ptr<seams::MediaJobs> jobs,

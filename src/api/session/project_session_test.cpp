@@ -1,13 +1,18 @@
 #include "api/session/project_session.h"
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,7 +32,9 @@
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_log.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/sv_analysis_bridge.h"
+#include "media/io/ffmpeg/child_process.h"
 
 namespace corvelin {
 namespace {
@@ -493,6 +500,72 @@ TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
 
   auto after = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0, options());
   EXPECT_TRUE(after.has_value());
+}
+
+// An export in a process of its own, stopped while it writes its movie: the helper says "writing" once its hidden
+// files are open. None when it did not get that far within a minute.
+std::optional<av::ChildProcess> exporting_in_a_child(const fs::path& movie) {
+  auto child = av::ChildProcess::spawn(checkout::build() / "export_kill_helper", {movie.string()},
+                                       av::ChildStreams{.input = false, .error = false});
+  if (!child) return std::nullopt;
+  std::string said;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (said.find("writing\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd ready{child->output().get(), POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[64];
+    const ssize_t got = ::read(child->output().get(), buffer, sizeof buffer);
+    if (got <= 0) return std::nullopt;
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (said.find("writing\n") == std::string::npos) return std::nullopt;
+  return std::move(*child);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// An export killed as it writes leaves its hidden files beside the movie it would have replaced; the next open of
+// the project removes them, and nothing else: the previous movie, what an export still running in another process
+// writes, and files of other names, the killed process's id in them or not.
+TEST_F(ProjectSessionTest, OpeningRemovesWhatAKilledExportLeftInTheExportsFolderAndNothingElse) {
+  const fs::path exports = project_folder::ProjectFolder::from_project_file(file_).exports_folder();
+  fs::create_directories(exports);
+  std::ofstream(exports / "talk.mp4") << "the previous movie";
+  std::optional<av::ChildProcess> killed = exporting_in_a_child(exports / "talk.mp4");
+  ASSERT_TRUE(killed) << "the export never began writing";
+  std::optional<av::ChildProcess> running = exporting_in_a_child(exports / "other.mp4");
+  ASSERT_TRUE(running) << "the export never began writing";
+  const std::string dead = std::to_string(killed->pid());
+  const std::string live = std::to_string(running->pid());
+  killed->kill();
+  ASSERT_TRUE(killed->wait());  // reaped, so its id names a process that no longer runs
+
+  const std::string scratch = "..talk.tmp-" + dead + ".mp4.tmp-" + dead + ".mdat";
+  const std::string running_scratch = "..other.tmp-" + live + ".mp4.tmp-" + live + ".mdat";
+  ASSERT_EQ(names_in(exports), (std::set<std::string>{"talk.mp4", scratch, running_scratch}));
+  EXPECT_GT(fs::file_size(exports / scratch), 0u);
+  const std::set<std::string> others = {
+      ".notes.tmp-" + dead,                                       // a document's temporary
+      ".talk.tmp-" + dead + ".txt",                               // not a movie's
+      "talk.tmp-" + dead + ".mp4",                                // not hidden: a person's file
+      "..talk.tmp-" + dead + ".mp4.tmp-" + live + ".mdat",        // not one writer's pair
+      ".talk.tmp-" + dead + ".mdat",                              // gathering for no movie
+      "talk.mp4.mdat",
+  };
+  for (const std::string& name : others) std::ofstream(exports / name) << "kept";
+
+  auto session = open();
+  ASSERT_TRUE(session);
+  std::set<std::string> kept = others;
+  kept.insert({"talk.mp4", running_scratch});
+  EXPECT_EQ(names_in(exports), kept);
+  std::ifstream previous(exports / "talk.mp4");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(previous), {}), "the previous movie");
+  EXPECT_TRUE(session->close().has_value());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "app/controllers/connection_caps.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <utility>
 
 namespace corvelin::app::controllers::server {
 
@@ -20,22 +24,26 @@ std::string host_of(const SocketAddress& peer) {
   return text;
 }
 
-ConnectionSlot::ConnectionSlot(std::shared_ptr<ConnectionCaps> caps, std::optional<std::string> waiting_at)
-    : caps_(std::move(caps)), waiting_at_(std::move(waiting_at)) {}
+ConnectionSlot::ConnectionSlot(std::shared_ptr<ConnectionCaps> caps, Pool pool, std::string address,
+                               std::uint64_t arrival)
+    : caps_(std::move(caps)), pool_(pool), address_(std::move(address)), arrival_(arrival) {}
 
 ConnectionSlot::ConnectionSlot(ConnectionSlot&& other) noexcept
-    : caps_(std::move(other.caps_)), waiting_at_(std::move(other.waiting_at_)) {
+    : caps_(std::move(other.caps_)),
+      pool_(std::exchange(other.pool_, Pool::admitted)),
+      address_(std::move(other.address_)),
+      arrival_(std::exchange(other.arrival_, 0)) {
   other.caps_.reset();
-  other.waiting_at_.reset();
 }
 
 ConnectionSlot& ConnectionSlot::operator=(ConnectionSlot&& other) noexcept {
   if (this != &other) {
     release();
     caps_ = std::move(other.caps_);
-    waiting_at_ = std::move(other.waiting_at_);
+    pool_ = std::exchange(other.pool_, Pool::admitted);
+    address_ = std::move(other.address_);
+    arrival_ = std::exchange(other.arrival_, 0);
     other.caps_.reset();
-    other.waiting_at_.reset();
   }
   return *this;
 }
@@ -43,38 +51,54 @@ ConnectionSlot& ConnectionSlot::operator=(ConnectionSlot&& other) noexcept {
 ConnectionSlot::~ConnectionSlot() { release(); }
 
 void ConnectionSlot::release() {
-  if (caps_) caps_->leave(waiting_at_);
+  if (caps_) caps_->leave(*this);
   caps_.reset();
-  waiting_at_.reset();
 }
 
 bool ConnectionSlot::admitted() {
-  if (!caps_ || !waiting_at_) return true;
-  if (!caps_->admit(*waiting_at_)) return false;
-  waiting_at_.reset();
-  return true;
+  if (!caps_ || pool_ == Pool::admitted) return true;
+  switch (caps_->admit(*this)) {
+    case ConnectionCaps::Admission::admitted:
+      pool_ = Pool::admitted;
+      address_.clear();
+      return true;
+    case ConnectionCaps::Admission::full: return false;
+    case ConnectionCaps::Admission::cut:
+      // Cut for a newer one as it finished: it holds no place any more.
+      caps_.reset();
+      return false;
+  }
+  return false;
 }
 
-std::optional<ConnectionSlot> ConnectionCaps::enter(const SocketAddress& peer, bool local) {
-  std::optional<std::string> waiting_at;
-  if (!local) waiting_at = host_of(peer);
-  std::lock_guard lock(mutex_);
-  if (!waiting_at) {
-    if (admitted_ >= kMostConnections) return std::nullopt;
-    ++admitted_;
-    return ConnectionSlot(shared_from_this(), std::nullopt);
+std::optional<ConnectionSlot> ConnectionCaps::enter(const SocketAddress& peer, bool local, int socket) {
+  if (local) {
+    // Kept beside the connection's own, so that cutting it never reaches a descriptor the number was reused for.
+    FileDescriptor cut(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
+    if (cut.get() < 0) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (handshaking_.size() >= kMostLocalHandshakes) {
+      const auto oldest = handshaking_.begin();
+      ::shutdown(oldest->second.get(), SHUT_RDWR);
+      handshaking_.erase(oldest);
+    }
+    const std::uint64_t arrival = ++arrivals_;
+    handshaking_.emplace(arrival, std::move(cut));
+    return ConnectionSlot(shared_from_this(), ConnectionSlot::Pool::local, {}, arrival);
   }
+  std::string address = host_of(peer);
+  std::lock_guard lock(mutex_);
   if (proving_ >= kMostProving) return std::nullopt;
-  std::size_t& waiting = waiting_[*waiting_at];
+  std::size_t& waiting = waiting_[address];
   if (waiting >= kMostWaitingPerAddress) return std::nullopt;
   ++waiting;
   ++proving_;
-  return ConnectionSlot(shared_from_this(), std::move(waiting_at));
+  return ConnectionSlot(shared_from_this(), ConnectionSlot::Pool::network, std::move(address), 0);
 }
 
 std::size_t ConnectionCaps::connections() const {
   std::lock_guard lock(mutex_);
-  return admitted_ + proving_;
+  return admitted_ + proving_ + handshaking_.size();
 }
 
 std::size_t ConnectionCaps::proving() const {
@@ -82,27 +106,34 @@ std::size_t ConnectionCaps::proving() const {
   return proving_;
 }
 
-bool ConnectionCaps::admit(const std::string& address) {
+std::size_t ConnectionCaps::handshaking() const {
   std::lock_guard lock(mutex_);
-  if (admitted_ >= kMostConnections) return false;
-  ++admitted_;
-  stop_proving(address);
-  return true;
+  return handshaking_.size();
 }
 
-void ConnectionCaps::leave(const std::optional<std::string>& waiting_at) {
+ConnectionCaps::Admission ConnectionCaps::admit(const ConnectionSlot& slot) {
   std::lock_guard lock(mutex_);
-  if (!waiting_at) {
+  if (admitted_ >= kMostConnections) return Admission::full;
+  if (!leave_pool(slot)) return Admission::cut;
+  ++admitted_;
+  return Admission::admitted;
+}
+
+void ConnectionCaps::leave(const ConnectionSlot& slot) {
+  std::lock_guard lock(mutex_);
+  if (slot.pool_ == ConnectionSlot::Pool::admitted) {
     --admitted_;
     return;
   }
-  stop_proving(*waiting_at);
+  (void)leave_pool(slot);
 }
 
-void ConnectionCaps::stop_proving(const std::string& address) {
+bool ConnectionCaps::leave_pool(const ConnectionSlot& slot) {
+  if (slot.pool_ == ConnectionSlot::Pool::local) return handshaking_.erase(slot.arrival_) == 1;
   --proving_;
-  const auto found = waiting_.find(address);
+  const auto found = waiting_.find(slot.address_);
   if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
+  return true;
 }
 
 }  // namespace corvelin::app::controllers::server

@@ -1,12 +1,17 @@
 #pragma once
 // How many connections the controllers server holds at once. Each costs a thread and its socket, so a flood
-// (or a network peer opening many and never authenticating) is cut right after accept instead of growing the
-// process without bound. Connections from the network that are still proving themselves (in their handshake or
-// waiting for their auth) have a small pool of their own: at most 16 at once, and at most 4 from one network
-// address. They take one of the 32 places of admitted and local connections only once admitted, so however many
-// addresses a peer on the network holds, it cannot keep a controller on this computer out.
+// (or a peer opening many and never finishing) is bounded instead of growing the process without limit.
+//
+// Only admitted connections take one of the 32 admitted places. A connection still proving itself holds a place
+// in a pool of its own until it is admitted: one from the network (in its handshake or waiting for its auth) in a
+// pool of 16, at most 4 from one network address, refused at accept when there is no room; one from this computer
+// (in its handshake) in a pool of 64 whose oldest member is cut to make room for a newcomer. No address tells a
+// local controller from any other local process, so refusing newcomers would let a process that keeps enough
+// handshakes open keep every controller out; cutting the oldest lets in any controller that finishes its handshake
+// before the pool has turned over, while each unfinished handshake is still cut at its own deadline.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,14 +20,17 @@
 #include <string_view>
 
 #include "app/controllers/socket_address.h"
+#include "core/files/file_descriptor.h"
 
 namespace corvelin::app::controllers::server {
 
-// Admitted connections and local ones (a local peer is admitted once its handshake is done).
+// Admitted connections.
 inline constexpr std::size_t kMostConnections = 32;
 // Connections from the network not yet admitted: in all, and from one address.
 inline constexpr std::size_t kMostProving = 16;
 inline constexpr std::size_t kMostWaitingPerAddress = 4;
+// Connections from this computer in their handshake.
+inline constexpr std::size_t kMostLocalHandshakes = 64;
 // The last refusal of a connection that found no place.
 inline constexpr std::string_view kTooManyConnections = "too many connections";
 
@@ -38,41 +46,50 @@ class ConnectionSlot {
   ConnectionSlot& operator=(const ConnectionSlot&) = delete;
   ~ConnectionSlot();
 
-  // The connection is being admitted: a connection still proving itself moves to a place among the admitted
-  // ones, leaving its place in the pool of those proving themselves. False, and nothing moves, when every place
-  // among the admitted is taken.
+  // The connection is being admitted: it moves from its pool to a place among the admitted. False, and nothing
+  // moves, when every place among the admitted is taken or the connection was cut to make room for a newer one.
   bool admitted();
 
  private:
   friend class ConnectionCaps;
-  ConnectionSlot(std::shared_ptr<ConnectionCaps> caps, std::optional<std::string> waiting_at);
+  enum class Pool : std::uint8_t { admitted, network, local };
+  ConnectionSlot(std::shared_ptr<ConnectionCaps> caps, Pool pool, std::string address, std::uint64_t arrival);
   void release();
 
   std::shared_ptr<ConnectionCaps> caps_;
-  std::optional<std::string> waiting_at_;  // the address while the connection proves itself
+  Pool pool_ = Pool::admitted;
+  std::string address_;        // a network connection's address, while it proves itself
+  std::uint64_t arrival_ = 0;  // a local connection's place in the order of arrival, while in its handshake
 };
 
 class ConnectionCaps : public std::enable_shared_from_this<ConnectionCaps> {
  public:
-  // A place for a connection from the peer, or none when a cap is reached: a local peer's among the admitted
-  // (it is admitted at once), a network peer's in the pool of those proving themselves.
-  std::optional<ConnectionSlot> enter(const SocketAddress& peer, bool local);
-  // Connections held, in both pools.
+  // A place for a new connection from the peer on the socket, or none when the network's pool has no room for
+  // it: a local peer's among those in their handshake (the oldest of them cut when they are as many as the pool
+  // holds), a network peer's among those proving themselves. The socket is only shut down, never closed, here.
+  std::optional<ConnectionSlot> enter(const SocketAddress& peer, bool local, int socket);
+  // Connections held, in all the pools.
   std::size_t connections() const;
-  // Connections still proving themselves.
+  // Connections from the network still proving themselves.
   std::size_t proving() const;
+  // Connections from this computer in their handshake.
+  std::size_t handshaking() const;
 
  private:
   friend class ConnectionSlot;
-  bool admit(const std::string& address);
-  void leave(const std::optional<std::string>& waiting_at);
-  // With the lock held.
-  void stop_proving(const std::string& address);
+  enum class Admission : std::uint8_t { admitted, full, cut };
+  Admission admit(const ConnectionSlot& slot);
+  void leave(const ConnectionSlot& slot);
+  // With the lock held: the slot's place in its pool given back; false when it no longer had one.
+  bool leave_pool(const ConnectionSlot& slot);
 
   mutable std::mutex mutex_;
   std::size_t admitted_ = 0;
   std::size_t proving_ = 0;
   std::map<std::string, std::size_t> waiting_;
+  // Local connections in their handshake by arrival, each with a duplicate of its socket to cut it with.
+  std::map<std::uint64_t, FileDescriptor> handshaking_;
+  std::uint64_t arrivals_ = 0;
 };
 
 // The peer's host address as text, an IPv4-mapped IPv6 address as its IPv4 form; the port is left out.

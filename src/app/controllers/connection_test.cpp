@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/testing/trickling_heads.h"
 #include "app/controllers/controller_server.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/controllers/testing/remotes.h"
@@ -24,6 +26,7 @@ using testing::eventually;
 using testing::HandClock;
 using testing::RawPeer;
 using testing::Remotes;
+using testing_support::TricklingHeads;
 
 const wire::ScriptData kScript{"s-1", "Intro", {"One"}, 3};
 
@@ -93,39 +96,65 @@ TEST(ControllerConnection, APeerIsLocalOnlyOnTheLoopbackAndCountedUnderItsIpv4Ad
   }
 }
 
-// Connections from the network still proving themselves have a pool of their own, a few from one address and a
-// few more in all; they never take a place that a local or admitted connection needs.
-TEST(ControllerConnection, ConnectionsStillProvingThemselvesHaveAPoolOfTheirOwn) {
+// Connections not yet admitted have pools of their own and take a place among the admitted only as they are
+// admitted: from the network a few from one address and a few more in all, refused beyond that; from this
+// computer the oldest handshake is cut for a newcomer, so the pool never refuses one.
+TEST(ControllerConnection, ConnectionsNotYetAdmittedHavePoolsOfTheirOwn) {
   const auto caps = std::make_shared<ConnectionCaps>();
   const auto network_peer = [](int n) { return address_of(fmt::format("10.0.0.{}", n).c_str()); };
   std::vector<ConnectionSlot> proving;
   for (std::size_t i = 0; i < kMostProving; ++i) {
-    std::optional<ConnectionSlot> slot = caps->enter(network_peer(static_cast<int>(i / kMostWaitingPerAddress)), false);
+    std::optional<ConnectionSlot> slot =
+        caps->enter(network_peer(static_cast<int>(i / kMostWaitingPerAddress)), false, -1);
     ASSERT_TRUE(slot) << i;
     proving.push_back(std::move(*slot));
   }
-  EXPECT_FALSE(caps->enter(network_peer(0), false)) << "one address's share is taken";
-  EXPECT_FALSE(caps->enter(network_peer(99), false)) << "the pool is full";
-  std::vector<ConnectionSlot> admitted;
-  for (std::size_t i = 0; i < kMostConnections; ++i) {
-    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true);
-    ASSERT_TRUE(slot) << i;
-    admitted.push_back(std::move(*slot));
-  }
-  EXPECT_FALSE(caps->enter(address_of("127.0.0.1"), true));
-  EXPECT_EQ(caps->connections(), kMostConnections + kMostProving);
+  EXPECT_FALSE(caps->enter(network_peer(0), false, -1)) << "one address's share is taken";
+  EXPECT_FALSE(caps->enter(network_peer(99), false, -1)) << "the pool is full";
 
-  // A connection admitted moves into the places of the admitted, once one is free, and leaves its own.
+  // Local handshakes on socket pairs, whose other ends tell when the server's end was cut.
+  struct Pair {
+    FileDescriptor server{-1};
+    FileDescriptor peer{-1};
+    bool cut() const {
+      char byte = 0;
+      return ::recv(peer.get(), &byte, 1, MSG_DONTWAIT) == 0;
+    }
+  };
+  const auto pair = [] {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    return Pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+  };
+  std::vector<Pair> pairs;
+  std::vector<ConnectionSlot> local;
+  for (std::size_t i = 0; i < kMostLocalHandshakes + 1; ++i) {
+    pairs.push_back(pair());
+    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true, pairs.back().server.get());
+    ASSERT_TRUE(slot) << i;
+    local.push_back(std::move(*slot));
+  }
+  EXPECT_TRUE(pairs[0].cut()) << "the oldest handshake made room";
+  EXPECT_FALSE(pairs[1].cut());
+  EXPECT_FALSE(pairs.back().cut());
+  EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
+  EXPECT_EQ(caps->connections(), kMostProving + kMostLocalHandshakes) << "none of them is admitted";
+  EXPECT_FALSE(local[0].admitted()) << "a handshake cut holds no place";
+
+  // Admitted ones move into the places of the admitted, as long as one is free, and leave their pools.
+  for (std::size_t i = 1; i <= kMostConnections; ++i) ASSERT_TRUE(local[i].admitted()) << i;
+  EXPECT_TRUE(local[1].admitted()) << "admitting twice changes nothing";
+  EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes - kMostConnections);
+  EXPECT_FALSE(local[kMostConnections + 1].admitted());
   EXPECT_FALSE(proving.front().admitted());
   EXPECT_EQ(caps->proving(), kMostProving);
-  admitted.pop_back();
+  local[1] = ConnectionSlot();
   EXPECT_TRUE(proving.front().admitted());
-  EXPECT_TRUE(proving.front().admitted()) << "admitting twice changes nothing";
   EXPECT_EQ(caps->proving(), kMostProving - 1);
-  EXPECT_FALSE(caps->enter(address_of("127.0.0.1"), true));
-  EXPECT_TRUE(caps->enter(network_peer(0), false)) << "its address has a place again";
+  EXPECT_TRUE(caps->enter(network_peer(0), false, -1)) << "its address has a place again";
+  EXPECT_FALSE(local[kMostConnections + 1].admitted());
   proving.clear();
-  admitted.clear();
+  local.clear();
   EXPECT_EQ(caps->connections(), 0u);
 }
 
@@ -305,32 +334,66 @@ TEST(ControllerDeadlines, APeerThatStopsReadingIsForgottenAfterTheWriteTimeOut) 
   EXPECT_EQ(running.events(), (std::vector<std::string>{"Joined 1", "Left 1"}));
 }
 
-TEST(ControllerConnection, ConnectionsOverEitherCapAreClosedRightAfterAccept) {
-  struct Case {
-    const char* what;
-    ServerOptions options;
-    std::size_t held;
-  };
-  ServerOptions local;
-  const std::vector<Case> cases = {
-      {"waiting from one address", network(), kMostWaitingPerAddress},
-      {"in all", local, kMostConnections},
-  };
-  for (const Case& each : cases) {
-    SCOPED_TRACE(each.what);
-    Running running(each.options);
+TEST(ControllerConnection, ConnectionsOverACapAreTurnedAwayAndLetInOnceAPlaceIsFree) {
+  {
+    SCOPED_TRACE("waiting from one network address: closed right after accept");
+    Running running(network());
     std::vector<std::unique_ptr<RawPeer>> held;
-    for (std::size_t i = 0; i < each.held; ++i) held.push_back(std::make_unique<RawPeer>(running.port));
-    ASSERT_TRUE(eventually([&] { return running.server->stats().accepted == each.held; }));
+    for (std::size_t i = 0; i < kMostWaitingPerAddress; ++i) held.push_back(std::make_unique<RawPeer>(running.port));
+    ASSERT_TRUE(eventually([&] { return running.server->stats().accepted == kMostWaitingPerAddress; }));
     RawPeer over(running.port);
     EXPECT_TRUE(over.hung_up(2));
     EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
-    // A place comes free when a connection goes.
     held.pop_back();
-    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() < each.held; }));
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() < kMostWaitingPerAddress; }));
     RawPeer next(running.port);
     EXPECT_TRUE(contains(next.handshake(), "101"));
   }
+  {
+    SCOPED_TRACE("admitted: a local peer is cut once its handshake is done");
+    Running running;
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (std::size_t i = 0; i < kMostConnections; ++i) {
+      held.push_back(std::make_unique<RawPeer>(running.port));
+      held.back()->handshake();
+      ASSERT_TRUE(contains(held.back()->next_text(), R"("type":"state")")) << i;
+    }
+    RawPeer over(running.port);
+    EXPECT_TRUE(contains(over.handshake(), "101"));
+    EXPECT_TRUE(over.hung_up(2));
+    EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() < kMostConnections; }));
+    RawPeer next(running.port);
+    next.handshake();
+    EXPECT_TRUE(contains(next.next_text(), R"("type":"state")"));
+  }
+}
+
+// Local processes that keep more handshakes unfinished than there are admitted places, each begun again as the
+// server cuts it at its deadline, take only places of their own: a controller that finishes its handshake is
+// let in every time, before and after they are renewed.
+TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
+  Running running;
+  constexpr std::size_t kHeld = kMostConnections + 8;
+  static_assert(kHeld < kMostLocalHandshakes, "no handshake of the test's own controller is cut to make room");
+  TricklingHeads heads(running.port, kHeld, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", 250ms);
+  ASSERT_TRUE(eventually([&] { return running.server->shared->caps->handshaking() == kHeld; }));
+
+  std::size_t tries = 0;
+  std::size_t let_in = 0;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((tries < 20 || heads.renewed() < kHeld) && std::chrono::steady_clock::now() < until) {
+    RawPeer controller(running.port);
+    ++tries;
+    if (contains(controller.handshake(), "HTTP/1.1 101 ") &&
+        contains(controller.next_text(), R"("type":"state")"))
+      ++let_in;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GE(heads.renewed(), kHeld) << "the handshakes were cut at their deadline and begun again";
+  EXPECT_EQ(let_in, tries);
+  EXPECT_EQ(running.server->stats().admitted, tries);
 }
 
 }  // namespace connection_test

@@ -166,7 +166,8 @@ void accept_loop(FileDescriptor listener, std::shared_ptr<Shared> shared, std::u
       std::lock_guard lock(shared->stats.mutex);
       ++shared->stats.value.accepted;
     }
-    std::optional<ConnectionSlot> slot = shared->caps->enter(peer, is_local(peer, shared->loopback_needs_auth));
+    std::optional<ConnectionSlot> slot =
+        shared->caps->enter(peer, is_local(peer, shared->loopback_needs_auth), stream.get());
     if (!slot) {
       count_refusal(*shared, std::string(kTooManyConnections));
       continue;

@@ -89,18 +89,11 @@ bool is_extension_word(std::string_view extension) {
   });
 }
 
-// The process id in a temporary's name: ".{name}.tmp-{pid}", optionally followed by ".{extension}" of letters
-// and digits.
+// The process id in a temporary's name.
 std::optional<std::string_view> temporary_pid_text(std::string_view name) {
-  if (!name.starts_with('.')) return std::nullopt;
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
-  std::string_view rest = name.substr(mark + kTemporaryMark.size());
-  if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
-    if (!is_extension_word(rest.substr(dot + 1))) return std::nullopt;
-    rest = rest.substr(0, dot);
-  }
-  return rest;
+  const std::optional<TemporaryName> parts = temporary_name_parts(name);
+  if (!parts) return std::nullopt;
+  return parts->pid;
 }
 
 // Which leftovers a sweep removes: files and links always; folders only where a folder is known to be a
@@ -153,6 +146,28 @@ void remove_stale_temporaries(const std::filesystem::path& temporary) {
 
 void remove_stale_temporaries_in(const std::filesystem::path& folder) {
   remove_gone_temporaries(folder, temporary_pid_text);
+}
+
+std::optional<TemporaryName> temporary_name_parts(std::string_view file_name) {
+  if (!file_name.starts_with('.')) return std::nullopt;
+  const std::size_t mark = file_name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  TemporaryName parts{file_name.substr(1, mark - 1), file_name.substr(mark + kTemporaryMark.size()), {}};
+  if (const std::size_t dot = parts.pid.find('.'); dot != std::string_view::npos) {
+    parts.extension = parts.pid.substr(dot + 1);
+    if (!is_extension_word(parts.extension)) return std::nullopt;
+    parts.pid = parts.pid.substr(0, dot);
+  }
+  return parts;
+}
+
+void remove_stale_temporaries_in(const std::filesystem::path& folder,
+                                 const std::function<bool(const TemporaryName&)>& ours) {
+  remove_gone_temporaries(folder, [&](std::string_view entry) -> std::optional<std::string_view> {
+    const std::optional<TemporaryName> parts = temporary_name_parts(entry);
+    if (!parts || !ours(*parts)) return std::nullopt;
+    return parts->pid;
+  });
 }
 
 std::filesystem::path streamed_temporary_path(const std::filesystem::path& target) {

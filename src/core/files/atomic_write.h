@@ -13,6 +13,8 @@
 // caller or the producer asked for.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -101,6 +103,20 @@ std::filesystem::path streamed_temporary_path(const std::filesystem::path& targe
 // without an extension after the process id) whose process no longer runs, whatever its name: what killed
 // writes of any target left there. Failures are ignored.
 void remove_stale_temporaries_in(const std::filesystem::path& folder);
+
+// The pieces of a name given as the temporaries above are: ".{name}.tmp-{pid}", optionally followed by
+// ".{extension}" of letters and digits. None for a name of any other shape.
+struct TemporaryName {
+  std::string_view name;       // between the leading "." and the last ".tmp-"
+  std::string_view pid;        // the writer's process id as written (digits when it is one)
+  std::string_view extension;  // without its dot; empty when there is none
+};
+std::optional<TemporaryName> temporary_name_parts(std::string_view file_name);
+
+// The same sweep of `folder`, for a writer that tells its own temporaries from others' by their pieces: only those
+// that `ours` accepts are removed, and only when their process no longer runs.
+void remove_stale_temporaries_in(const std::filesystem::path& folder,
+                                 const std::function<bool(const TemporaryName&)>& ours);
 
 // Replacing a large file that a producer writes through a path of its own (an encoder, a renderer, a
 // download), the variant of write_atomically for bytes that are never held whole. The producer fills

@@ -1,9 +1,8 @@
 #include "core/params/debug_text.h"
 
-#include <fmt/format.h>
-
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
+#include "core/text/controls_escaped.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
@@ -42,16 +41,12 @@ void append_debug_quoted(std::string& out, std::string_view text) {
     switch (c) {
       case U'"': out += "\\\""; continue;
       case U'\\': out += "\\\\"; continue;
-      case U'\t': out += "\\t"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\0': out += "\\0"; continue;
       default: break;
     }
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else if (!is_printable(c) || is_grapheme_extend(c)) {
-      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+      append_escaped_character(out, c);
     } else {
       utf8::append(out, c);
     }

@@ -1,12 +1,11 @@
 #include "format/kit_zip/zip_names.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 
 #include <zlib.h>
 
 #include "core/json/utf8.h"
+#include "core/text/controls_escaped.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::kit_zip {
@@ -17,22 +16,15 @@ std::string escaped_name(std::string_view name) {
   while (i < name.size()) {
     const char32_t c = utf8::decode_next(name, i);
     switch (c) {
-      case U'\t': out += "\\t"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\0': out += "\\0"; continue;
       case U'\\': out += "\\\\"; continue;
       case U'\'': out += "\\'"; continue;
       case U'"': out += "\\\""; continue;
       default: break;
     }
-    if (is_printable(c)) {
+    if (is_printable(c))
       utf8::append(out, c);
-    } else {
-      char buffer[24];
-      std::snprintf(buffer, sizeof buffer, "\\u{%" PRIx32 "}", static_cast<std::uint32_t>(c));
-      out += buffer;
-    }
+    else
+      append_escaped_character(out, c);
   }
   return out;
 }

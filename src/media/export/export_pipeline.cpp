@@ -95,6 +95,11 @@ bool is_sound_file(const std::filesystem::path& path) {
   return extension == ".m4a" || extension == ".wav";
 }
 
+bool is_movie_file(const std::filesystem::path& path) {
+  const std::string extension = ascii_lowered(path.extension().string());
+  return extension == ".mp4" || extension == ".mov" || extension == ".m4v";
+}
+
 bool ExportPipeline::audio_only() const { return is_sound_file(output_); }
 
 TimeRange ExportPipeline::export_range(Time total) const {

@@ -47,6 +47,8 @@ class VideoEncoder;
 
 // Whether an export to `path` writes sound alone: its extension, in any case, is "m4a" or "wav".
 bool is_sound_file(const std::filesystem::path& path);
+// Whether an export to `path` writes a movie: its extension, in any case, is "mp4", "mov" or "m4v".
+bool is_movie_file(const std::filesystem::path& path);
 
 struct ExportResult {
   std::optional<double> loudness;   // LUFS; none when not finite (silence)

@@ -82,7 +82,7 @@ std::optional<ExportError> ExportPipeline::check_output() const {
   const std::string extension = extension_of(output());
   const std::string name = file_name_of(output());
   const bool sound_only = audio_only();
-  if (!sound_only && extension != "mp4" && extension != "mov" && extension != "m4v") {
+  if (!sound_only && !is_movie_file(output())) {
     return failed(fmt::format("export to a .mp4, .mov or .m4v file (or sound alone to a .m4a or .wav), not {}", name));
   }
   if (is_prores(preset().codec) && !sound_only && extension != "mov") {
@@ -177,7 +177,8 @@ Result<ExportResult, ExportError> ExportPipeline::run() {
   const auto writing = std::chrono::steady_clock::now();
   if (auto made = make_parent(output()); !made) return unexpected(std::move(made.error()));
   // The movie is written beside the output and renamed over it when complete, so a failed export never destroys
-  // the previous one; what a killed export left is swept by the next export into the folder.
+  // the previous one; what a killed export left is swept by the next export into the folder, or as the project
+  // opens (export_leftovers.h).
   StreamedWrite scratch(output());
   Result<Loudness, ExportError> written = [&]() -> Result<Loudness, ExportError> {
     if (audio_only()) return encode_sound(scratch.temporary(), composition, range, gain, ceiling);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text/controls_escaped.h"
+
 namespace corvelin::record::session {
 namespace {
 
@@ -31,9 +33,9 @@ const WindowRef* WindowRef::find(const std::vector<WindowRef>& windows) const {
 }
 
 std::string WindowRef::label() const {
-  if (!app.empty() && !title.empty()) return fmt::format("{} — {}", app, title);
-  if (!app.empty()) return app;
-  if (!title.empty()) return title;
+  if (!app.empty() && !title.empty()) return fmt::format("{} — {}", controls_escaped(app), controls_escaped(title));
+  if (!app.empty()) return controls_escaped(app);
+  if (!title.empty()) return controls_escaped(title);
   return fmt::format("Window {}", id);
 }
 

@@ -16,7 +16,8 @@ struct WindowRef {
   // The same window in `windows`: by id and owner, else the lowest id with the same owner and title; a
   // reference without any owner matches by id alone. None when nothing fits.
   const WindowRef* find(const std::vector<WindowRef>& windows) const;
-  // For the room's menus: "app — title", either alone, or "Window {id}".
+  // For the room's menus: "app — title", either alone, or "Window {id}"; the names with what could break the
+  // line or its order escaped (controls_escaped), while the fields keep what the window says to be found again by.
   std::string label() const;
 
   friend bool operator==(const WindowRef&, const WindowRef&) = default;

@@ -14,6 +14,7 @@
 #include "app/shell/model/product_name.h"
 #include "core/params/debug_text.h"
 #include "core/overloaded.h"
+#include "core/text/controls_escaped.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -122,10 +123,11 @@ std::vector<std::pair<record::DeviceChoice, Row>> list_devices(const std::vector
   rows.emplace_back(session::device_choice::None{}, Row{fmt::format("rec-{}-none", kind), fmt::format("No {}", kind), ""});
   const auto flagged = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.is_default; });
   rows.emplace_back(session::device_choice::Default{},
-                    Row{fmt::format("rec-{}-default", kind), "The default", flagged == entries.end() ? "" : flagged->name});
+                    Row{fmt::format("rec-{}-default", kind), "The default",
+                        flagged == entries.end() ? "" : controls_escaped(flagged->name)});
   for (std::size_t i = 0; i < entries.size(); ++i) {
     rows.emplace_back(session::device_choice::Device{entries[i].id},
-                      Row{fmt::format("rec-{}-{}", kind, i), entries[i].name, ""});
+                      Row{fmt::format("rec-{}-{}", kind, i), controls_escaped(entries[i].name), ""});
   }
   return rows;
 }
@@ -137,10 +139,10 @@ std::vector<std::pair<record::ScreenSetting, Row>> screen_rows(const session::De
     const std::string detail = row_size_text(display.width, display.height);
     if (display.main) {
       rows.emplace_back(record::ScreenSetting{record::screen_setting::Main{}},
-                        Row{"rec-display-main", fmt::format("{} (main)", display.name), detail});
+                        Row{"rec-display-main", fmt::format("{} (main)", controls_escaped(display.name)), detail});
     } else {
       rows.emplace_back(record::ScreenSetting{record::screen_setting::Display{display.id}},
-                        Row{fmt::format("rec-display-{}", display.id), display.name, detail});
+                        Row{fmt::format("rec-display-{}", display.id), controls_escaped(display.name), detail});
     }
   }
   std::size_t own = 0;

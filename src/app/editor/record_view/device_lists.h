@@ -30,12 +30,13 @@ struct Listed {
 };
 
 // The "none" and "default" rows, then one per device: ids "rec-{kind}-none", "rec-{kind}-default",
-// "rec-{kind}-{position}"; the default row's detail is the first flagged default's name.
+// "rec-{kind}-{position}"; the default row's detail is the first flagged default's name. Names are shown as
+// controls_escaped writes them, so nothing a device calls itself breaks a row, the dump or the log.
 std::vector<std::pair<record::DeviceChoice, record::Row>> list_devices(
     const std::vector<::corvelin::record::session::DeviceEntry>& entries, std::string_view kind);
 
 // "No screen", the displays (the main one as "rec-display-main"), then the windows ("rec-window-own-{n}" among
-// own windows, "rec-window-{position}" for the others).
+// own windows, "rec-window-{position}" for the others), their names shown as above.
 std::vector<std::pair<record::ScreenSetting, record::Row>> screen_rows(const ::corvelin::record::session::Devices& devices);
 
 // The lists and rows of one listing; the permission states are left to the caller.

@@ -21,6 +21,7 @@
 #include "app/shell/model/log.h"
 #include "core/overloaded.h"
 #include "core/params/debug_text.h"
+#include "core/text/controls_escaped.h"
 #include "record/session/plan.h"
 #include "ui/core/app.h"
 #include "ui/desktop/window_calls.h"
@@ -259,15 +260,15 @@ bool device_opens(const record::DeviceChoice& pick, Permission permission, bool 
 Shown shown_of(const session::Live& live, const record::Choice& choice) {
   Shown shown;
   shown.problems = live.failures();
-  if (const auto& mic = live.mic()) shown.mic.emplace(mic->name, mic->meter);
+  if (const auto& mic = live.mic()) shown.mic.emplace(controls_escaped(mic->name), mic->meter);
   if (const auto& screen = live.screen()) {
-    shown.screen_note = screen->facts.name;
+    shown.screen_note = controls_escaped(screen->facts.name);
     shown.screen_preview = room_preview_of(screen->preview);
     shown.screen_size.emplace(screen->facts.size.width, screen->facts.size.height);
     shown.screen_hardware = screen->encoder.hardware;
   }
   if (const auto& camera = live.camera()) {
-    shown.camera_name = camera->name;
+    shown.camera_name = controls_escaped(camera->name);
     shown.camera_preview = room_preview_of(camera->preview);
   }
   shown.facts = live.facts(choice);

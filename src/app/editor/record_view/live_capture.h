@@ -58,7 +58,7 @@ std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "");
 // made-up device, and only when allowed; otherwise an allowed permission or a made-up device.
 bool device_opens(const record::DeviceChoice& pick, record::Permission permission, bool made_up);
 
-// What the live capture runs now, read under its lock.
+// What the live capture runs now, read under its lock; the opened devices' names as controls_escaped writes them.
 Shown shown_of(const ::corvelin::record::session::Live& live, const record::Choice& choice);
 
 // A preview frame as a slot's picture, which takes its words over: none when they don't fill its size or a side

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "record/feedback/preview.h"
 #include "record/session/devices.h"
 #include "record/session/preflight.h"
+#include "record/sound/testing/private_pulse.h"
 #include "ui/image/image.h"
 
 namespace corvelin::app::editor {
@@ -160,6 +165,101 @@ TEST(DeviceLists, AChosenWindowFoundUnderANewIdIsAdoptedAndSavedOnce) {
   // Found again unchanged: nothing more is saved or said.
   const std::string again = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_list(cx); }); });
   EXPECT_EQ(again.find("found again"), std::string::npos);
+}
+
+// A device's name as a hostile sound server, camera driver or window may tell it: a forged log line, a terminal's
+// colour and bell, and an override that shows what follows reversed.
+const std::string kForged = "Desk\x1b[31m\a\r\nfake: corvelin-app: the take ended: Stopped\u202e";
+const std::string kForgedShown = "Desk\\u{1b}[31m\\u{7}\\r\\nfake: corvelin-app: the take ended: Stopped\\u{202e}";
+
+// Whether the text holds any of the forged name's characters raw, or a line that the name began.
+bool holds_the_forgery(std::string_view text) {
+  return text.find_first_of("\x1b\a\r") != std::string_view::npos || text.find("\u202e") != std::string_view::npos ||
+         text.starts_with("fake:") || text.find("\nfake:") != std::string_view::npos;
+}
+
+TEST(DeviceLists, NamesFromTheListingAreDrawnDumpedAndLoggedWithTheirControlsEscaped) {
+  session::Devices devices;
+  devices.displays = {{kForged, 1280, 720, 5, true}};
+  devices.windows = {{kForged, "org.forged", kForged, 800, 600, 9, false}};
+  devices.cameras = {{"cam-forged", kForged, true}};
+  devices.mics = {{"mic-forged", kForged, true}};
+  HeadlessEditor h;
+  const std::string said = stderr_of([&] {
+    enter_room(h, devices, std::make_shared<FakeAccess>(Permission::allowed, Permission::denied, Permission::denied),
+               [](Editor& e) {
+                 e.record.choice.screen =
+                     record::ScreenSetting{record::screen_setting::Window{{2, "org.forged", kForged, kForged}}};
+               });
+  });
+  ASSERT_NE(said.find("the window chosen is found again"), std::string::npos) << said;
+  EXPECT_FALSE(holds_the_forgery(said)) << said;
+
+  // Each source menu open in turn, the windows' too: its rows and the knobs, in the dump and as drawn.
+  for (const record::RecMenu menu : {record::RecMenu::screen, record::RecMenu::camera, record::RecMenu::mic}) {
+    const std::string dump = h.with([&](Editor& e) {
+      e.rec_room.menu = menu;
+      e.rec_room.windows_open = true;
+      return e.rec_dump() + " " + e.dump();
+    });
+    EXPECT_FALSE(holds_the_forgery(dump)) << dump;
+    EXPECT_EQ(dump.find('\n'), std::string::npos);
+  }
+  std::vector<std::string> labels;
+  h.with([&](Editor& e) {
+    for (const record::Knob knob : {record::Knob::screen, record::Knob::camera, record::Knob::mic})
+      labels.push_back(record::knob_value(knob, e.record.choice, e.room_devices.rows));
+    for (const auto& [pick, row] : e.room_devices.rows.screens) labels.push_back(row.label);
+    return 0;
+  });
+  EXPECT_EQ(labels, (std::vector<std::string>{kForgedShown + " \u2014 " + kForgedShown, "Default \u00b7 " + kForgedShown,
+                                              "Default \u00b7 " + kForgedShown, "No screen", kForgedShown + " (main)",
+                                              kForgedShown + " \u2014 " + kForgedShown}));
+  // The window is still known by what it really says, so it is found again.
+  EXPECT_EQ(h.with([](Editor& e) { return e.room_devices.lists.windows.at(0).title; }), kForged);
+}
+
+// A sound server of the test's own describes an output so: the room lists its monitor, opens and meters it, and
+// says it is silent, under a name that holds none of those characters raw.
+TEST(LiveCapture, ASoundServersForgedNameReachesTheRoomEscaped) {
+  using ::corvelin::record::sound::PrivatePulse;
+  if (!PrivatePulse::program("pulseaudio") || !PrivatePulse::program("pactl")) {
+    if (std::getenv("CI")) FAIL() << "pulseaudio and pactl are missing (Debian's pulseaudio, pulseaudio-utils)";
+    GTEST_SKIP() << "pulseaudio is not installed: a sound server's names are not tested";
+  }
+  ScratchHome home("forged-source");
+  auto server = PrivatePulse::start(home);
+  ASSERT_TRUE(server) << server.error();
+  const auto added = (*server)->add_output("forged", kForged);
+  ASSERT_TRUE(added) << added.error();
+  const std::string id = "pulse:forged.monitor";
+  const std::string shown = "Monitor of " + kForgedShown;
+
+  HeadlessEditor h;
+  const std::string said = stderr_of([&] {
+    enter_room(h, session::platform::devices(session::Listing{}),
+               std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::allowed), [&](Editor& e) {
+                 e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
+                 e.record.choice.camera = session::device_choice::None{};
+                 e.record.choice.mic = session::device_choice::Device{id};
+               });
+  });
+  EXPECT_FALSE(holds_the_forgery(said)) << said;
+  ASSERT_TRUE(h.with([](Editor& e) { return e.live_state.shown.mic.has_value(); })) << said;
+  const auto [mic, knob, ready, dump] = h.with([&](Editor& e) {
+    // As the pump leaves the room once it has read a silent second of it.
+    ::corvelin::record::sound::MicReading silent;
+    silent.signal = ::corvelin::record::sound::mic_signal::Silent{};
+    e.live_state.meter_reading = silent;
+    return std::tuple{e.live_state.shown.mic->first, record::knob_value(record::Knob::mic, e.record.choice, e.room_devices.rows),
+                      e.rec_ready().detail, e.rec_dump() + " " + e.dump()};
+  });
+  EXPECT_EQ(mic, shown);
+  EXPECT_EQ(knob, shown);
+  EXPECT_EQ(ready.find("No sound at all from " + shown + ":"), 0u) << ready;
+  EXPECT_FALSE(holds_the_forgery(dump)) << dump;
+  EXPECT_EQ(dump.find('\n'), std::string::npos);
+  EXPECT_NE(dump.find(" meter \"" + shown + "\" level "), std::string::npos) << dump;
 }
 
 TEST(DeviceLists, ANeverAskedCameraIsAskedOnceWhenPickedAndOnlyWhileTheRoomIsIdleWithTheWalkClosed) {

@@ -56,6 +56,22 @@ Result<av::ChildProcess, std::string> PrivatePulse::play(const std::filesystem::
                                  av::ChildStreams{.input = false});
 }
 
+Result<void, std::string> PrivatePulse::add_output(const std::string& name, const std::string& description) const {
+  const auto control = program("pactl");
+  if (!control) return unexpected(std::string("pactl is not installed"));
+  // The module's arguments quote the properties, and the properties quote the description.
+  auto loading = av::ChildProcess::spawn(
+      *control,
+      {"load-module", "module-null-sink", "sink_name=" + name,
+       "sink_properties='device.description=\"" + description + "\"'"},
+      av::ChildStreams{.input = false, .quiet = true});
+  if (!loading) return unexpected("pactl didn't start: " + loading.error());
+  auto status = loading->wait_status();
+  if (!status) return unexpected(std::move(status.error()));
+  if (*status != 0) return unexpected(std::string("pactl couldn't add the output"));
+  return {};
+}
+
 void write_tone(const std::filesystem::path& file, double seconds, double hz, double amplitude) {
   auto writer = wav::WavWriter::create(file, 48'000, 2);
   if (!writer) return;

@@ -26,6 +26,9 @@ class PrivatePulse {
 
   // Plays a file into the null output with paplay; the player's process id is its sound's.
   Result<av::ChildProcess, std::string> play(const std::filesystem::path& file) const;
+  // Adds another null output under the name (letters, digits and "_"), which the server describes as given (any
+  // text without quotes); its monitor, a source, it describes as "Monitor of " and the description.
+  Result<void, std::string> add_output(const std::string& name, const std::string& description) const;
 
  private:
   PrivatePulse(av::ChildProcess server, std::filesystem::path player)

@@ -1,0 +1,46 @@
+#include "core/text/controls_escaped.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvelin {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ControlsEscaped, WhatCouldBreakALineOrReorderItIsEscapedAndEverythingElseKept) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"Desk mic", "Desk mic"},
+      {"", ""},
+      // A forged log line, a terminal's colour and bell, a cursor move.
+      {"USB\r\nfake: corvelin-app: the take ended: Stopped", "USB\\r\\nfake: corvelin-app: the take ended: Stopped"},
+      {"Desk\x1b[31mmic\a", "Desk\\u{1b}[31mmic\\u{7}"},
+      {"a\tb\x08\x7f", "a\\tb\\u{8}\\u{7f}"},
+      {"nul\0here"s, "nul\\0here"},
+      // The C1 controls, the next line among them, written in UTF-8.
+      {"a\u0085b\u009b2J", "a\\u{85}b\\u{9b}2J"},
+      {"line\u2028para\u2029", "line\\u{2028}para\\u{2029}"},
+      // Bidirectional marks, embeddings, overrides and isolates.
+      {"mic\u202egpj.exe", "mic\\u{202e}gpj.exe"},
+      {"\u202a\u202b\u202c\u202d", "\\u{202a}\\u{202b}\\u{202c}\\u{202d}"},
+      {"\u2066x\u2067y\u2068z\u2069", "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
+      {"\u200eL\u200fR\u061cA", "\\u{200e}L\\u{200f}R\\u{61c}A"},
+      // Ill-formed UTF-8 shows as the replacement character.
+      {"bad\xff\xc3", "bad\uFFFD\uFFFD"},
+      // Letters of any script, combining marks, joined emoji, spaces and backslashes stay.
+      {"Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce", "Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce"},
+      {"\U0001F469\u200D\U0001F4BB\u00a0cam", "\U0001F469\u200D\U0001F4BB\u00a0cam"},
+      {"\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646", "\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646"},
+      {"C:\\mic \\u{1b}", "C:\\mic \\u{1b}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(controls_escaped(c.name), c.shown) << c.shown;
+}
+
+}  // namespace
+}  // namespace corvelin
