@@ -100,10 +100,11 @@
 //                                video stream, mic: the camera movie's sound stream), each lasting the
 //                                seconds within half a second over all the segments its manifests list, as
 //                                ffprobe reads them
-//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
-//                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
-//                                newest package's screen movie at that time shows nothing but that colour:
-//                                at most 1% of its pixels (the pointer's picture) more than 24 levels off
+//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as a window
+//                                manager may leave it (a pixmap as the root's background, named in no
+//                                property); afterwards the newest package's screen movie at that time shows
+//                                nothing but that colour: at most 1% of its pixels (the pointer's picture)
+//                                more than 24 levels off
 //   # e2e: pulse <hz> <amplitude>
 //                                a PulseAudio server of the run's own (one null output, whose monitor is
 //                                the default input) answers the program, and a sine of that frequency and
@@ -1816,7 +1817,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     ASSERT_TRUE(display && std::string_view(e2e_platform()) == "xcb") << "desktop needs X11: platform xcb";
     desktop = ::corvelin::record::screen::XClient::connect(display);
     ASSERT_TRUE(desktop) << "the harness can't reach the display " << display;
-    desktop->paint_desktop(kDesktopColour);
+    desktop->paint_desktop(kDesktopColour, ::corvelin::record::screen::XClient::Desktop::pixmap_only);
   }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   // The display is shared with the scripts after this one.
