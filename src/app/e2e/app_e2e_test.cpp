@@ -94,6 +94,8 @@
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
 //                                a take records); the other entry does not list it
+//   # e2e: no-camera             the script plays only on a machine without a camera (no /dev/video* node at
+//                                all); elsewhere no entry lists it
 //   # e2e: take <sources> <seconds>
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
@@ -1445,6 +1447,7 @@ struct Asked {
   std::optional<std::pair<double, double>> pulse;  // a sound server of the run's own: its tone's Hz, amplitude
   std::optional<TakeMic> take_mic;
   std::optional<std::string> platform;  // the one platform the script plays on
+  bool no_camera = false;               // the script plays only on a machine without a camera
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
 };
@@ -1528,6 +1531,7 @@ Asked asked_by(const std::string& script) {
     }
     if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
     if (line.starts_with("platform ")) asked.platform = std::string(line.substr(9));
+    if (line == "no-camera") asked.no_camera = true;
     if (line.starts_with("take ")) {
       asked.take = take_asked(line.substr(5));
       if (!asked.take) asked.unreadable.emplace_back(line);
@@ -1597,8 +1601,17 @@ bool says_a_step_failed(const std::string& line) {
   return std::regex_search(line, menubar_error);
 }
 
-// The scripts this entry plays: a script meant for one platform only is not listed on the others (the
-// entries refuse any skipped test, so it cannot be a skip).
+// Whether /dev holds a video node, a camera or not: looked at apart from the program's own reading of them.
+bool has_video_node() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/dev", ignored))
+    if (entry.path().filename().string().starts_with("video")) return true;
+  return false;
+}
+
+// The scripts this entry plays: a script meant for one platform only is not listed on the others, nor one
+// for a machine without a camera on a machine with one (the entries refuse any skipped test, so it cannot be a
+// skip).
 std::vector<std::string> script_names() {
   std::vector<std::string> names;
   std::error_code ignored;
@@ -1607,6 +1620,7 @@ std::vector<std::string> script_names() {
     if (const char* platform = e2e_platform()) {
       const auto text = read_whole_file(entry.path());
       if (text && asked_by(*text).platform.value_or(platform) != platform) continue;
+      if (text && asked_by(*text).no_camera && has_video_node()) continue;
     }
     names.push_back(entry.path().stem().string());
   }
