@@ -12,6 +12,7 @@
 //                                tick of the program's event task) and "menubar quit", which ends the run
 //                                sooner, so for them this is only a ceiling
 //   # e2e: line <text>           some line of standard error contains the text
+//   # e2e: no-line <text>        no line of standard error contains the text (a "dump" step writes the state)
 //   # e2e: open <name>           the program opens a package "<name>.scrivala" of one finished recording,
 //                                made for the run (--open); the driver starts once it has opened
 //   # e2e: transcript <words>    that recording has sound and these words were heard in it, kept in the
@@ -1412,6 +1413,7 @@ class E2eFolder {
 struct Asked {
   double quit_after = 5;
   std::vector<std::string> lines;
+  std::vector<std::string> no_lines;
   std::optional<std::string> open;
   std::vector<std::string> transcript;
   std::vector<std::string> goldens;
@@ -1460,6 +1462,7 @@ Asked asked_by(const std::string& script) {
     line.remove_prefix(prefix.size());
     if (line.starts_with("quit-after ")) asked.quit_after = std::stod(std::string(line.substr(11)));
     if (line.starts_with("line ")) asked.lines.emplace_back(line.substr(5));
+    if (line.starts_with("no-line ")) asked.no_lines.emplace_back(line.substr(8));
     if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
     if (line.starts_with("transcript "))
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
@@ -1852,6 +1855,9 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
                             [&](const std::string& line) { return line.find(wanted) != std::string::npos; }))
         << "no line with \"" << wanted << "\" in\n"
         << all;
+  }
+  for (const std::string& unwanted : asked.no_lines) {
+    for (const std::string& line : run.lines) EXPECT_EQ(line.find(unwanted), std::string::npos) << line;
   }
   // `until` takes the file away once it has seen it.
   for (const std::string& name : run.touched) EXPECT_FALSE(fs::exists(folder.root() / name)) << name;

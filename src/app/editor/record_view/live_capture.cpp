@@ -265,6 +265,7 @@ Shown shown_of(const session::Live& live, const record::Choice& choice) {
     shown.screen_preview = room_preview_of(screen->preview);
     shown.screen_size.emplace(screen->facts.size.width, screen->facts.size.height);
     shown.screen_hardware = screen->encoder.hardware;
+    shown.screen_beyond_hardware = screen->encoder.beyond_hardware;
   }
   if (const auto& camera = live.camera()) {
     shown.camera_name = camera->name;

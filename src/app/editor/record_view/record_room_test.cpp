@@ -279,6 +279,34 @@ TEST(LiveCapture, WhichPicksOpen) {
   }
 }
 
+TEST(LiveCapture, TheRoomSpeaksOfHardwareEncodingOnlyWhereAHardwareEncoderRefusesTheScreensSize) {
+  HeadlessEditor h;
+  h.start();
+  struct Case {
+    const char* name;
+    std::optional<bool> hardware;
+    bool beyond;
+    bool said;
+  };
+  const Case cases[] = {
+      {"in software for want of a hardware encoder", false, false, false},
+      {"on the hardware encoder", true, false, false},
+      {"in software, too large for the hardware encoder", false, true, true},
+  };
+  for (const Case& c : cases) {
+    const bool said = h.with([&](Editor& e) {
+      e.live_state.shown.screen_size = std::pair<std::uint32_t, std::uint32_t>{300, 300};
+      e.live_state.shown.screen_hardware = c.hardware;
+      e.live_state.shown.screen_beyond_hardware = c.beyond;
+      bool found = false;
+      for (const auto& [level, text] : e.record_warnings())
+        found = found || text == session::software_encoder_sentence(300, 300, false);
+      return found;
+    });
+    EXPECT_EQ(said, c.said) << c.name;
+  }
+}
+
 TEST(LiveCapture, FramesBecomePicturesOnlyWhenTheirBytesFillThem) {
   const auto frame = [](std::uint32_t w, std::uint32_t h, std::size_t words) {
     ::corvelin::record::feedback::PreviewFrame f;
