@@ -171,9 +171,6 @@ TEST_F(X11Capture, TheDesktopShowsBeneathTheWindowsHoweverItsBackgroundWasSet) {
         EXPECT_EQ(Colour{bgra[2]} << 16 | Colour{bgra[1]} << 8 | bgra[0], kDesktop) << c.name << " on screen";
       }
     }
-    client->destroy(own);
-    client->destroy(other);
-    client->clear_desktop();
   }
 }
 
