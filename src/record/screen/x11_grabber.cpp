@@ -362,8 +362,9 @@ bool Grabber::make_backdrop(std::int64_t x, std::int64_t y, std::uint32_t w, std
   const bool answered = x_.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c)).has_value();
   bool refused = !answered;
   for (const xcb_void_cookie_t cookie : {manual, shaped}) {
-    if (!answered) break;
-    if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+    if (!answered) {
+      xcb_discard_reply(c, cookie.sequence);
+    } else if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
       std::free(error);
       refused = true;
     }
