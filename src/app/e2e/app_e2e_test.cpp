@@ -12,6 +12,7 @@
 //                                tick of the program's event task) and "menubar quit", which ends the run
 //                                sooner, so for them this is only a ceiling
 //   # e2e: line <text>           some line of standard error contains the text
+//   # e2e: no-line <text>        no line of standard error contains the text (a "dump" step writes the state)
 //   # e2e: open <name>           the program opens a package "<name>.scrivala" of one finished recording,
 //                                made for the run (--open); the driver starts once it has opened
 //   # e2e: transcript <words>    that recording has sound and these words were heard in it, kept in the
@@ -94,16 +95,19 @@
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 //   # e2e: platform <name>       the script plays only on that platform ("xcb": X11 under Xvfb, whose display
 //                                a take records); the other entry does not list it
+//   # e2e: no-camera             the script plays only on a machine without a camera (no /dev/video* node at
+//                                all); elsewhere no entry lists it
 //   # e2e: take <sources> <seconds>
 //                                after the run, the newest package in the run's library holds a recording
 //                                with each source named (screen: a screen video stream, camera: a camera
 //                                video stream, mic: the camera movie's sound stream), each lasting the
 //                                seconds within half a second over all the segments its manifests list, as
 //                                ffprobe reads them
-//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as desktop
-//                                programs paint it (a root pixmap named in _XROOTPMAP_ID); afterwards the
-//                                newest package's screen movie at that time shows nothing but that colour:
-//                                at most 1% of its pixels (the pointer's picture) more than 24 levels off
+//   # e2e: desktop <seconds>     (xcb) the desktop's background is painted one colour for the run, as a window
+//                                manager may leave it (a pixmap as the root's background, named in no
+//                                property); afterwards the newest package's screen movie at that time shows
+//                                nothing but that colour: at most 1% of its pixels (the pointer's picture)
+//                                more than 24 levels off
 //   # e2e: pulse <hz> <amplitude>
 //                                a PulseAudio server of the run's own (one null output, whose monitor is
 //                                the default input) answers the program, and a sine of that frequency and
@@ -1409,6 +1413,7 @@ class E2eFolder {
 struct Asked {
   double quit_after = 5;
   std::vector<std::string> lines;
+  std::vector<std::string> no_lines;
   std::optional<std::string> open;
   std::vector<std::string> transcript;
   std::vector<std::string> goldens;
@@ -1444,6 +1449,7 @@ struct Asked {
   std::optional<std::pair<double, double>> pulse;  // a sound server of the run's own: its tone's Hz, amplitude
   std::optional<TakeMic> take_mic;
   std::optional<std::string> platform;  // the one platform the script plays on
+  bool no_camera = false;               // the script plays only on a machine without a camera
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
   std::map<std::string, std::string> variables;
 };
@@ -1456,6 +1462,7 @@ Asked asked_by(const std::string& script) {
     line.remove_prefix(prefix.size());
     if (line.starts_with("quit-after ")) asked.quit_after = std::stod(std::string(line.substr(11)));
     if (line.starts_with("line ")) asked.lines.emplace_back(line.substr(5));
+    if (line.starts_with("no-line ")) asked.no_lines.emplace_back(line.substr(8));
     if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
     if (line.starts_with("transcript "))
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
@@ -1527,6 +1534,7 @@ Asked asked_by(const std::string& script) {
     }
     if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
     if (line.starts_with("platform ")) asked.platform = std::string(line.substr(9));
+    if (line == "no-camera") asked.no_camera = true;
     if (line.starts_with("take ")) {
       asked.take = take_asked(line.substr(5));
       if (!asked.take) asked.unreadable.emplace_back(line);
@@ -1596,8 +1604,17 @@ bool says_a_step_failed(const std::string& line) {
   return std::regex_search(line, menubar_error);
 }
 
-// The scripts this entry plays: a script meant for one platform only is not listed on the others (the
-// entries refuse any skipped test, so it cannot be a skip).
+// Whether /dev holds a video node, a camera or not: looked at apart from the program's own reading of them.
+bool has_video_node() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/dev", ignored))
+    if (entry.path().filename().string().starts_with("video")) return true;
+  return false;
+}
+
+// The scripts this entry plays: a script meant for one platform only is not listed on the others, nor one
+// for a machine without a camera on a machine with one (the entries refuse any skipped test, so it cannot be a
+// skip).
 std::vector<std::string> script_names() {
   std::vector<std::string> names;
   std::error_code ignored;
@@ -1606,6 +1623,7 @@ std::vector<std::string> script_names() {
     if (const char* platform = e2e_platform()) {
       const auto text = read_whole_file(entry.path());
       if (text && asked_by(*text).platform.value_or(platform) != platform) continue;
+      if (text && asked_by(*text).no_camera && has_video_node()) continue;
     }
     names.push_back(entry.path().stem().string());
   }
@@ -1816,7 +1834,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     ASSERT_TRUE(display && std::string_view(e2e_platform()) == "xcb") << "desktop needs X11: platform xcb";
     desktop = ::corvelin::record::screen::XClient::connect(display);
     ASSERT_TRUE(desktop) << "the harness can't reach the display " << display;
-    desktop->paint_desktop(kDesktopColour);
+    desktop->paint_desktop(kDesktopColour, ::corvelin::record::screen::XClient::Desktop::pixmap_only);
   }
   const E2eRun run = folder.play(played, asked.quit_after, package ? &*package : nullptr);
   // The display is shared with the scripts after this one.
@@ -1837,6 +1855,9 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
                             [&](const std::string& line) { return line.find(wanted) != std::string::npos; }))
         << "no line with \"" << wanted << "\" in\n"
         << all;
+  }
+  for (const std::string& unwanted : asked.no_lines) {
+    for (const std::string& line : run.lines) EXPECT_EQ(line.find(unwanted), std::string::npos) << line;
   }
   // `until` takes the file away once it has seen it.
   for (const std::string& name : run.touched) EXPECT_FALSE(fs::exists(folder.root() / name)) << name;

@@ -91,6 +91,7 @@ struct Shown {
   std::shared_ptr<::corvelin::record::feedback::Preview> camera_preview;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> screen_size;
   std::optional<bool> screen_hardware;
+  bool screen_beyond_hardware = false;  // the machine's hardware encoder takes smaller screens, not this one
 };
 
 struct LiveState {

@@ -28,7 +28,7 @@ enum class State : std::uint8_t {
   relaunch,    // the screen was asked in this run: the answer counts from the next start
   stillOff,    // the screen is still off although it was asked in an earlier run
   audioOnly,   // the program is listed for the system's sound but not the screen
-  unavailable,  // nothing of the kind can be reached here (no microphone without a sound server): nothing to allow
+  unavailable,  // nothing of the kind can be reached here (no camera, no microphone without a sound server)
 };
 
 // The sentence shown under the step.

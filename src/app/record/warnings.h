@@ -23,7 +23,8 @@ namespace corvelin::app::record {
 // (notices); a Warning lets it go on.
 enum class Level : std::uint8_t { error = 0, warning = 1 };
 
-// The picture the encoder is asked to take, and whether the hardware encoder can.
+// The picture the encoder is asked to take, and whether the hardware encoder can: false only where a hardware
+// encoder exists and this size passes what it takes.
 struct EncoderFacts {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

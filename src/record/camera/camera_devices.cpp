@@ -181,12 +181,15 @@ CameraAccess access(V4l2Calls& calls, const DeviceFolders& folders) {
   for (const std::filesystem::path& node : video_nodes(folders)) {
     const auto fd = calls.open(node.string());
     if (fd) {
+      // Capture nodes only: a codec's or a camera's metadata node opens as well.
+      const bool camera = query_node(calls, *fd).has_value();
       calls.close(*fd);
-      return CameraAccess::granted;
+      if (camera) return CameraAccess::granted;
+      continue;
     }
     if (fd.error() == EACCES || fd.error() == EPERM) refused = true;
   }
-  return refused ? CameraAccess::denied : CameraAccess::granted;
+  return refused ? CameraAccess::denied : CameraAccess::absent;
 }
 
 bool request_access(std::chrono::milliseconds) { return access() == CameraAccess::granted; }

@@ -77,7 +77,8 @@ struct FormatChoice {
   friend bool operator==(const FormatChoice&, const FormatChoice&) = default;
 };
 
-enum class CameraAccess : std::uint8_t { granted, denied, restricted, not_determined };
+// `absent`: there is no camera to allow.
+enum class CameraAccess : std::uint8_t { granted, denied, restricted, not_determined, absent };
 
 // The four characters of a fourcc, first byte first, "?" for any byte outside 32..126.
 std::string fourcc_text(std::uint32_t fourcc);
@@ -107,8 +108,8 @@ bool offers_rate(const FormatInfo& format, double fps);
 // The frame duration to ask for: `wanted` when a range allows it, else the nearest end of the nearest range.
 FrameInterval frame_duration(FrameInterval wanted, const std::vector<IntervalRange>& ranges);
 
-// Whether this user may open the cameras: denied when every node refuses this user (EACCES or EPERM) and at least
-// one did; granted otherwise. Restricted and not determined don't occur here.
+// Whether this user may open the cameras: granted when a node opens and is a camera; else denied when a node
+// refused this user (EACCES or EPERM), and absent when none did. Restricted and not determined don't occur here.
 CameraAccess access();
 CameraAccess access(V4l2Calls& calls, const DeviceFolders& folders);
 

@@ -153,16 +153,21 @@ TEST_F(CameraListing, ListsCaptureNodesInNameOrderWithTheirFormats) {
   EXPECT_EQ(find({}, std::string("any")).error(), "That camera isn't connected.");
 }
 
-TEST_F(CameraListing, AccessIsDeniedOnlyWhenEveryNodeRefusesThisUser) {
-  EXPECT_EQ(access(driver_, folders_), CameraAccess::granted);  // no cameras: nothing refused
+TEST_F(CameraListing, AccessIsGrantedByACameraThatOpensDeniedWhenOnlyRefusalsAndAbsentWithoutACamera) {
+  EXPECT_EQ(access(driver_, folders_), CameraAccess::absent) << "no video node";
+  ScriptedNode metadata;
+  metadata.device_caps = 0x04800000;  // metadata and streaming: no pictures
+  node("video0", metadata);
+  EXPECT_EQ(access(driver_, folders_), CameraAccess::absent) << "a node that opens but is no camera";
   ScriptedNode refused;
   refused.open_error = EACCES;
-  node("video0", refused);
-  refused.open_error = EPERM;
   node("video1", refused);
+  refused.open_error = EPERM;
+  node("video2", refused);
   EXPECT_EQ(access(driver_, folders_), CameraAccess::denied);
-  node("video2", ScriptedNode{});
+  node("video3", ScriptedNode{});
   EXPECT_EQ(access(driver_, folders_), CameraAccess::granted);
+  EXPECT_EQ(driver_.open_count(), 0);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ constexpr std::size_t kMostStills = 64;
 constexpr Time kNudge{Time::per_millisecond};
 constexpr Time kLongestLook = Time{50 * Time::per_millisecond};
 constexpr Time kStillLook = Time{4 * Time::per_millisecond};
+// A picture every hardware encoder takes: one that goes to software at this size has no hardware encoder.
+constexpr std::uint32_t kReferenceWidth = 1280;
+constexpr std::uint32_t kReferenceHeight = 720;
 
 std::chrono::microseconds as_wait(Time t) {
   return std::chrono::microseconds(std::max<std::int64_t>(t.flicks / (Time::per_second / 1'000'000), 0));
@@ -369,12 +372,21 @@ Result<ScreenEncoderFacts, av::EncodeStatus> screen_encoder(std::uint32_t width,
   ScreenSourceOptions options;
   options.rate = rate;
   options.key_frame_interval = 1.0;
-  const auto settings = screen_encoder_settings(width, height, options);
   auto ignore = std::make_shared<const std::function<void(av::EncoderOutput)>>([](av::EncoderOutput) {});
-  auto made = sessions ? sessions(settings, ignore) : av::encoder_session(settings, ignore);
+  const auto make = [&](std::uint32_t w, std::uint32_t h) {
+    const auto settings = screen_encoder_settings(w, h, options);
+    return sessions ? sessions(settings, ignore) : av::encoder_session(settings, ignore);
+  };
+  auto made = make(width, height);
   if (!made) return unexpected(made.error());
   ScreenEncoderFacts facts{(*made)->uses_hardware(), (*made)->encoder_name()};
   (*made)->invalidate();
+  if (facts.hardware == false && std::uint64_t{width} * height > std::uint64_t{kReferenceWidth} * kReferenceHeight) {
+    if (auto small = make(kReferenceWidth, kReferenceHeight)) {
+      facts.beyond_hardware = (*small)->uses_hardware() == true;
+      (*small)->invalidate();
+    }
+  }
   return facts;
 }
 

@@ -146,13 +146,17 @@ class ScreenSource final : public PictureSource {
   std::optional<std::thread> encoder_thread_;
 };
 
-// What the live hub learns of the screen encoder: whether it runs on hardware, and its name.
+// What the live hub learns of the screen encoder: whether it runs on hardware, its name, and whether the size is
+// what keeps it off the hardware: a hardware encoder takes a 1280 × 720 picture at the same rate, but not this
+// one. A machine without a hardware encoder has no size too large for one.
 struct ScreenEncoderFacts {
   std::optional<bool> hardware;
   std::optional<std::string> name;
+  bool beyond_hardware = false;
   friend bool operator==(const ScreenEncoderFacts&, const ScreenEncoderFacts&) = default;
 };
-// Makes and drops a session of the screen's settings (automatic bit rate, a key frame a second).
+// Makes and drops a session of the screen's settings (automatic bit rate, a key frame a second), and one of a
+// 1280 × 720 picture when a larger one went to software.
 Result<ScreenEncoderFacts, av::EncodeStatus> screen_encoder(std::uint32_t width, std::uint32_t height, double rate,
                                                            const SessionMaker& sessions = {});
 

@@ -56,6 +56,50 @@ TEST(ScreenEncoderSettings, RatesSizesAndDurations) {
   EXPECT_EQ(screen_encoder_settings(1920, 1080, given).average_bit_rate, 1'000'000);
 }
 
+// A session that only says whether it runs on hardware: the card's up to a longest side, software beyond it
+// (or always, on a machine without one).
+class ProbedSession final : public av::EncoderSession {
+ public:
+  explicit ProbedSession(bool hardware) : hardware_(hardware) {}
+  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time, Time) override { return {}; }
+  void complete_frames() override {}
+  void invalidate() override {}
+  void force_key_frame() override {}
+  std::optional<bool> uses_hardware() override { return hardware_; }
+  std::optional<std::string> encoder_name() override { return hardware_ ? "card" : "software"; }
+  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time, Time) override {
+    return {};
+  }
+
+ private:
+  bool hardware_;
+};
+
+TEST(ScreenEncoderProbe, ASizeIsTooLargeOnlyForAHardwareEncoderThatTakesSmallerPictures) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> card_side;  // the longest side the card takes; none without a card
+    std::uint32_t width, height;
+    ScreenEncoderFacts facts;
+  };
+  const Case cases[] = {
+      {"no card, a small window", std::nullopt, 300, 300, {false, "software", false}},
+      {"no card, a large display", std::nullopt, 5120, 2880, {false, "software", false}},
+      {"a card that takes the display", 4096, 3840, 2160, {true, "card", false}},
+      {"a card that doesn't", 4096, 5120, 2880, {false, "software", true}},
+  };
+  for (const Case& c : cases) {
+    const SessionMaker sessions = [side = c.card_side](const av::EncoderSettings& settings, av::OutputCallback)
+        -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+      const bool card = side && std::max(settings.width, settings.height) <= *side;
+      return std::unique_ptr<av::EncoderSession>(new ProbedSession(card));
+    };
+    const auto facts = screen_encoder(c.width, c.height, 30, sessions);
+    ASSERT_TRUE(facts) << c.name;
+    EXPECT_EQ(*facts, c.facts) << c.name;
+  }
+}
+
 TEST(ScreenSourceMailbox, KeepsTheNewestPicturesAndStills) {
   ScreenSourceShared shared(3);
   std::vector<std::uint8_t> pixels(4 * 4 * 4, 0);

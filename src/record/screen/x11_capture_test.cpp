@@ -103,6 +103,77 @@ TEST_F(X11Capture, PicturesShowWhatEachFilterRecords) {
   }
 }
 
+// However the desktop's background was set, a display less our own window shows it wherever no other window
+// is, under our window too, and settles into idle samples like any still screen.
+TEST_F(X11Capture, TheDesktopShowsBeneathTheWindowsHoweverItsBackgroundWasSet) {
+  constexpr Colour kDesktop = 0x2A7F62;
+  struct Case {
+    const char* name;
+    XClient::Desktop way;
+    bool compositing;
+  };
+  const Case cases[] = {
+      {"a pixmap named in the root's properties", XClient::Desktop::named, false},
+      {"a pixmap set as the root's background alone", XClient::Desktop::pixmap_only, false},
+      {"a plain background colour", XClient::Desktop::colour, false},
+      {"a compositing manager's desktop, only named", XClient::Desktop::named_only, true},
+  };
+  for (const Case& c : cases) {
+    auto client = XClient::connect(display());
+    if (c.compositing) client->composite_by_hand();
+    client->paint_desktop(kDesktop, c.way);
+    const std::uint32_t other = client->map({100, 100, 400, 300, kGreen, "other", 102, "Other"});
+    const std::uint32_t own = client->map({300, 200, 600, 400, kRed, "own", 101, "Us"});
+    auto x = XConnection::open(display());
+    const ScDisplay whole = (*monitors(**x)).front();
+    {
+      Recording recording(display(), display_excluding(whole, {ScWindow{{}, {}, {}, {}, {}, own, true}}));
+      ASSERT_TRUE(recording.stream->call(true)) << c.name;
+      const auto picture = recording.picture_after(0);
+      ASSERT_TRUE(picture) << c.name;
+      EXPECT_EQ(colour_at(*picture, 50, 50), kDesktop) << c.name;
+      EXPECT_EQ(colour_at(*picture, 200, 150), kGreen) << c.name;
+      EXPECT_EQ(colour_at(*picture, 450, 350), kGreen) << c.name << ": the other window beneath ours";
+      EXPECT_EQ(colour_at(*picture, 700, 500), kDesktop) << c.name << ": the desktop beneath our window";
+      std::size_t others = 0, stray = 0;
+      for (std::uint32_t y = 0; y < picture->height; ++y)
+        for (std::uint32_t px = 0; px < picture->width; ++px) {
+          const Colour colour = colour_at(*picture, px, y);
+          others += colour == kGreen;
+          stray += colour != kGreen && colour != kDesktop;
+        }
+      EXPECT_EQ(others, 400u * 300u) << c.name;
+      EXPECT_EQ(stray, 0u) << c.name << ": pixels neither the desktop's nor the other window's";
+      ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.samples.size() >= 12; }, 5s)) << c.name;
+      {
+        const std::lock_guard lock(recording.log->mutex);
+        for (std::size_t i = 6; i < recording.log->samples.size(); ++i)
+          EXPECT_EQ(recording.log->samples[i].kind, FrameKind::idle) << c.name << " " << i;
+      }
+      // The pointer over the desktop is over the root, whatever the capture put beneath the windows.
+      client->move_pointer(50, 50);
+      const auto pointer = (*x)->reply<xcb_query_pointer_reply_t>(xcb_query_pointer((*x)->raw(), (*x)->root()));
+      ASSERT_TRUE(pointer) << c.name;
+      EXPECT_EQ((*pointer)->child, XCB_NONE) << c.name;
+      // Where the other window was, the desktop comes back.
+      const std::size_t seen = recording.log->complete_count();
+      client->move_resize(other, 1200, 600, 400, 300);
+      const auto moved = recording.picture_after(seen);
+      ASSERT_TRUE(moved) << c.name;
+      EXPECT_EQ(colour_at(*moved, 200, 150), kDesktop) << c.name;
+      EXPECT_EQ(colour_at(*moved, 1300, 700), kGreen) << c.name;
+      // And on screen too, where no compositing manager draws it instead.
+      if (!c.compositing) {
+        auto shown = (*x)->reply<xcb_get_image_reply_t>(
+            xcb_get_image((*x)->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, (*x)->root(), 200, 150, 1, 1, ~0u));
+        ASSERT_TRUE(shown) << c.name;
+        const std::uint8_t* bgra = xcb_get_image_data(shown->get());
+        EXPECT_EQ(Colour{bgra[2]} << 16 | Colour{bgra[1]} << 8 | bgra[0], kDesktop) << c.name << " on screen";
+      }
+    }
+  }
+}
+
 TEST_F(X11Capture, AStillScreenGivesIdleSamplesUntilSomethingIsDrawn) {
   Quarters screen(display());
   Recording recording(display(), display_excluding(screen.display, {}));

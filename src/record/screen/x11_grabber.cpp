@@ -5,10 +5,16 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -25,6 +31,8 @@ constexpr double kUnmapGrace = 0.25;
 // client set up (or took away) over part of an output sends no event.
 constexpr double kFollowEvery = 0.25;
 constexpr std::uint32_t kIconicState = 3;
+// Where the programs that set the desktop's background name its pixmap, the first found counting.
+constexpr std::string_view kBackgroundProperties[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"};
 
 struct Box {
   std::int64_t x = 0, y = 0, w = 0, h = 0;
@@ -41,6 +49,32 @@ Box intersect(const Box& a, const Box& b) {
 Box box_of(const Rect& r) {
   return {saturating_cast<std::int32_t>(r.x), saturating_cast<std::int32_t>(r.y),
           saturating_cast<std::int32_t>(std::max(r.width, 0.0)), saturating_cast<std::int32_t>(std::max(r.height, 0.0))};
+}
+
+// The backdrops of this process's captures: each capture leaves all of them out of the windows it composes.
+class Backdrops {
+ public:
+  void add(std::uint32_t id) {
+    const std::lock_guard lock(mutex_);
+    ids_.insert(id);
+  }
+  void remove(std::uint32_t id) {
+    const std::lock_guard lock(mutex_);
+    ids_.erase(id);
+  }
+  bool contains(std::uint32_t id) {
+    const std::lock_guard lock(mutex_);
+    return ids_.contains(id);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::uint32_t> ids_;
+};
+
+Backdrops& backdrops() {
+  static Backdrops all;
+  return all;
 }
 
 // Premultiplied BGRA over the canvas.
@@ -130,8 +164,10 @@ Grabber::Grabber(XConnection& x, Filter filter, bool shows_cursor)
 
 Grabber::~Grabber() {
   segment_.release();
+  if (backdrop_ != 0) backdrops().remove(backdrop_);
   if (!x_.broken()) {
     if (damage_ != 0) xcb_damage_destroy(x_.raw(), damage_);
+    if (backdrop_ != 0) xcb_destroy_window(x_.raw(), backdrop_);
     x_.flush();
   }
 }
@@ -156,7 +192,8 @@ Result<void, std::string> Grabber::set_up() {
     if (!top_level_of(x_, window_))
       return unexpected(fmt::format("That window is no longer available (window ID {}).", window_));
   } else {
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // The root's properties tell when the desktop's background is set anew.
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &mask);
     if (x_.extensions().randr)
       xcb_randr_select_input(c, x_.root(),
@@ -248,6 +285,13 @@ void Grabber::read_events(double now) {
       dirty_ = true;
     } else if (type == XCB_CREATE_NOTIFY) {
       tree_changed_ = true;
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+      for (const std::string_view name : kBackgroundProperties)
+        if (e->window == x_.root() && e->atom == x_.atom(name)) {
+          tree_changed_ = true;
+          dirty_ = true;
+        }
     }
   }
   if (reparented) watch_window();
@@ -287,9 +331,89 @@ void Grabber::refresh_tops() {
     }
   }
   background_ = 0;
-  if (const auto pixmap = read_property(x_, x_.root(), x_.atom("_XROOTPMAP_ID"), 4))
-    if (pixmap->type == XCB_ATOM_PIXMAP)
-      background_ = first_cardinal(PropertyBytes{pixmap->format, pixmap->bytes}).value_or(0);
+  for (const std::string_view name : kBackgroundProperties) {
+    const auto pixmap = read_property(x_, x_.root(), x_.atom(name), 4);
+    if (!pixmap || pixmap->type != XCB_ATOM_PIXMAP) continue;
+    background_ = first_cardinal(PropertyBytes{pixmap->format, pixmap->bytes}).value_or(0);
+    if (background_ != 0) break;
+  }
+}
+
+bool Grabber::make_backdrop(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h) {
+  backdrop_tried_ = true;
+  if (!x_.extensions().xfixes) return false;
+  xcb_connection_t* c = x_.raw();
+  const std::uint32_t id = xcb_generate_id(c);
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, id, x_.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                    static_cast<std::uint16_t>(std::clamp<std::uint32_t>(w, 1, 65535)),
+                    static_cast<std::uint16_t>(std::clamp<std::uint32_t>(h, 1, 65535)), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                    values);
+  // A window redirected by hand is drawn by whoever redirected it, and hides nothing of the root or its
+  // siblings: the screen doesn't change. Only one client may redirect a window by hand, so a compositing
+  // manager that redirects the root's windows already refuses it, and would draw it over the desktop it paints.
+  const auto manual = xcb_composite_redirect_window_checked(c, id, XCB_COMPOSITE_REDIRECT_MANUAL);
+  const xcb_xfixes_region_t region = xcb_generate_id(c);
+  xcb_xfixes_create_region(c, region, 0, nullptr);
+  const auto shaped = xcb_xfixes_set_window_shape_region_checked(c, id, XCB_SHAPE_SK_INPUT, 0, 0, region);
+  xcb_xfixes_destroy_region(c, region);
+  // Checked requests are answered once a later request is: a bounded round trip first, so the checks never wait.
+  const bool answered = x_.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c)).has_value();
+  bool refused = !answered;
+  for (const xcb_void_cookie_t cookie : {manual, shaped}) {
+    if (!answered) {
+      xcb_discard_reply(c, cookie.sequence);
+    } else if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+      std::free(error);
+      refused = true;
+    }
+  }
+  if (refused) {
+    xcb_destroy_window(c, id);
+    return false;
+  }
+  // At the bottom, so that a capture which composes the windows itself puts it beneath them.
+  const std::uint32_t below = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+  xcb_map_window(c, id);
+  backdrop_ = id;
+  backdrop_x_ = x;
+  backdrop_y_ = y;
+  backdrop_w_ = w;
+  backdrop_h_ = h;
+  backdrops().add(id);
+  return true;
+}
+
+const std::uint8_t* Grabber::desktop_pixels(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h) {
+  std::uint8_t depth = 0;
+  if (background_ != 0)
+    if (const std::uint8_t* pixels =
+            read_area(background_, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h, depth))
+      return pixels;
+  if (x_.broken()) return nullptr;
+  if (backdrop_ == 0 && (backdrop_tried_ || !make_backdrop(x, y, w, h))) return nullptr;
+  xcb_connection_t* c = x_.raw();
+  if (x != backdrop_x_ || y != backdrop_y_ || w != backdrop_w_ || h != backdrop_h_) {
+    const std::uint32_t geometry[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
+                                      static_cast<std::uint32_t>(static_cast<std::int32_t>(y)),
+                                      std::clamp<std::uint32_t>(w, 1, 65535), std::clamp<std::uint32_t>(h, 1, 65535)};
+    xcb_configure_window(
+        c, backdrop_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+        geometry);
+    backdrop_x_ = x;
+    backdrop_y_ = y;
+    backdrop_w_ = w;
+    backdrop_h_ = h;
+  }
+  // Painted afresh each time: the root's background may have been set anew since, which repaints the root alone.
+  xcb_clear_area(c, 0, backdrop_, 0, 0, 0, 0);
+  if (pixmap_ == 0) pixmap_ = xcb_generate_id(c);
+  xcb_composite_name_window_pixmap(c, backdrop_, pixmap_);
+  const std::uint8_t* pixels = read_area(pixmap_, 0, 0, w, h, depth);
+  xcb_free_pixmap(c, pixmap_);
+  return pixels;
 }
 
 const std::uint8_t* Grabber::read_area(std::uint32_t drawable, std::int32_t x, std::int32_t y, std::uint32_t w,
@@ -380,7 +504,7 @@ bool Grabber::grab_composed() {
     if ((*attributes)->map_state != XCB_MAP_STATE_VIEWABLE || (*attributes)->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
       continue;
     const std::uint32_t id = children[i];
-    if (kept_out_tops_.contains(id)) continue;
+    if (kept_out_tops_.contains(id) || backdrops().contains(id)) continue;
     if (std::holds_alternative<DisplayIncluding>(filter_) && !chosen_tops_.contains(id)) continue;
     const auto& g = **geometry;
     const Box outer{g.x, g.y, std::int64_t{g.width} + 2 * g.border_width, std::int64_t{g.height} + 2 * g.border_width};
@@ -425,11 +549,8 @@ bool Grabber::grab_composed() {
   }
   if (drawn.empty() || drawn[first].visible != area || !drawn[first].opaque) {
     std::fill(canvas_.begin(), canvas_.end(), std::uint8_t{0});
-    std::uint8_t depth = 0;
-    if (background_ != 0)
-      if (const std::uint8_t* pixels = read_area(background_, static_cast<std::int32_t>(area.x),
-                                                 static_cast<std::int32_t>(area.y), w, h, depth))
-        place(pixels, area, false);
+    if (const std::uint8_t* pixels = desktop_pixels(area.x, area.y, w, h)) place(pixels, area, false);
+    if (x_.broken()) return false;
   }
   for (std::size_t i = first; i < drawn.size(); ++i) {
     const Drawn& window = drawn[i];

@@ -73,6 +73,10 @@ class Grabber {
   bool grab_plain();
   bool grab_composed();
   bool grab_window();
+  // The desktop beneath every window over the area (w × h BGRA rows): the pixmap the desktop names, else the
+  // backdrop's picture; none when neither can be read.
+  const std::uint8_t* desktop_pixels(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h);
+  bool make_backdrop(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h);
   // Reads a rectangle of a drawable into `out` (w × h BGRA rows of w × 4 bytes) or hands out the shared
   // segment's bytes; false when the server refuses.
   const std::uint8_t* read_area(std::uint32_t drawable, std::int32_t x, std::int32_t y, std::uint32_t w,
@@ -99,7 +103,15 @@ class Grabber {
   std::optional<CursorImage> cursor_;
   std::set<std::uint32_t> kept_out_tops_;
   std::set<std::uint32_t> chosen_tops_;
-  std::uint32_t background_ = 0;  // the desktop's background pixmap
+  std::uint32_t background_ = 0;  // the pixmap the desktop names as its background
+  // Where no pixmap is named: a window of ours over the area whose background is its parent's, so the server
+  // paints the root's background into it, whatever set that (a pixmap or a plain colour). Redirected by hand,
+  // it changes nothing on screen; it has no input region, so the pointer reaches the root through it. 0 when
+  // none could be made, as where a compositing manager redirects the root's windows itself.
+  std::uint32_t backdrop_ = 0;
+  bool backdrop_tried_ = false;
+  std::int64_t backdrop_x_ = 0, backdrop_y_ = 0;
+  std::uint32_t backdrop_w_ = 0, backdrop_h_ = 0;
   bool first_ = true;
   bool dirty_ = true;
   bool tree_changed_ = true;

@@ -109,6 +109,7 @@ Permission camera_permission() {
     case camera::CameraAccess::denied: return Permission::denied;
     case camera::CameraAccess::restricted: return Permission::restricted;
     case camera::CameraAccess::not_determined: return Permission::notAsked;
+    case camera::CameraAccess::absent: return Permission::unavailable;
   }
   return Permission::denied;
 }

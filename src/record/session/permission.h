@@ -9,8 +9,8 @@ namespace corvelin::record::session {
 // The capture kind a permission is about; three permissions travel as a triple in this order.
 enum class Device { screen, camera, microphone };
 
-// `unavailable`: nothing of the kind can be reached on this machine (no microphone, as no sound server answers),
-// so there is nothing to allow.
+// `unavailable`: nothing of the kind can be reached on this machine (no camera, or no microphone as no sound
+// server answers), so there is nothing to allow.
 enum class Permission { allowed, notAsked, denied, restricted, unavailable };
 
 struct Permissions {

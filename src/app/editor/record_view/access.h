@@ -32,9 +32,9 @@ class Access {
   virtual std::optional<bool> audio_only_listed() = 0;
 };
 
-// X11 has no screen gate: the screen is allowed whenever the display opens. A camera is allowed when a video
-// node opens (denied when every node refuses this user), the microphone whenever a sound server answers or ALSA
-// alone opens an input (unavailable with neither).
+// X11 has no screen gate: the screen is allowed whenever the display opens. The camera is allowed when a camera's
+// node opens (denied when nodes refuse this user and none opens, unavailable without a camera), the microphone
+// whenever a sound server answers or ALSA alone opens an input (unavailable with neither).
 // There is no question to show: a request reads the state again.
 class LinuxAccess final : public Access {
  public:

@@ -1,14 +1,18 @@
 #include "app/editor/record_view/device_lists.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/record_view/access.h"
+#include "app/editor/record_view/live_capture.h"
 #include "app/record/warnings.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"
@@ -30,10 +34,20 @@ std::string row_size_text(double width, double height) {
   return fmt::format("{} \u00d7 {}", side(width), side(height));
 }
 
+using OwnWindows = std::function<std::vector<std::uint32_t>()>;
+
 Listed list_in_background(const std::function<session::Devices(const session::Listing&)>& lister,
                           const session::Listing& listing, bool screen_asked,
-                          const std::shared_ptr<record::Access>& access) {
-  Listed listed = listed_of(lister ? lister(listing) : session::platform::devices(listing));
+                          const std::shared_ptr<record::Access>& access, const OwnWindows& kept_out) {
+  session::Devices devices = lister ? lister(listing) : session::platform::devices(listing);
+  // A window the captures keep out is not offered: a take of it would leave it out.
+  if (kept_out && !devices.windows.empty()) {
+    const std::vector<std::uint32_t> ours = kept_out();
+    std::erase_if(devices.windows, [&](const session::WindowEntry& window) {
+      return std::find(ours.begin(), ours.end(), window.id) != ours.end();
+    });
+  }
+  Listed listed = listed_of(devices);
   // Made-up answers cover the screen too, so a check run decides all three.
   listed.screen = access->checks_made_up() ? access->status(Device::screen)
                                            : session::platform::permissions(screen_asked).screen;
@@ -71,10 +85,12 @@ void listing_landed(Editor& e, Listed listed, bool made_up, ui::Context<Editor>&
 
 ui::Task<void> run_listing(ui::WeakEntity<Editor> weak, ui::App& app,
                            std::function<session::Devices(const session::Listing&)> lister, session::Listing listing,
-                           bool screen_asked, std::shared_ptr<record::Access> access) {
+                           bool screen_asked, std::shared_ptr<record::Access> access, OwnWindows kept_out) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
-  auto job = app.background().spawn([lister = std::move(lister), listing = std::move(listing), screen_asked,
-                                     access]() { return list_in_background(lister, listing, screen_asked, access); });
+  auto job = app.background().spawn([lister = std::move(lister), listing = std::move(listing), screen_asked, access,
+                                     kept_out = std::move(kept_out)]() {
+    return list_in_background(lister, listing, screen_asked, access, kept_out);
+  });
   Listed listed = co_await std::move(job);
   const bool made_up = access->checks_made_up();
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { listing_landed(e, std::move(listed), made_up, cx); });
@@ -225,9 +241,12 @@ void Editor::record_list(ui::Context<Editor>& cx) {
   const std::shared_ptr<record::Access> access = room_access_of(*this);
   // Check runs pick the made-up camera and microphones, so those are listed beside the real ones.
   listing.made_up = access->checks_made_up();
+  OwnWindows kept_out;
+  if (own_windows_kept_out(*this)) kept_out = own_window_reader(*this, std::nullopt);
   cx.spawn([lister = rec_room.lister, listing = std::move(listing), screen_asked = room_devices.permissions.screen_asked,
-            access](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return run_listing(std::move(weak), app, std::move(lister), std::move(listing), screen_asked, std::move(access));
+            access, kept_out = std::move(kept_out)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return run_listing(std::move(weak), app, std::move(lister), std::move(listing), screen_asked, std::move(access),
+                         std::move(kept_out));
     }).detach();
 }
 

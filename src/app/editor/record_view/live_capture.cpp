@@ -209,13 +209,9 @@ ui::Task<void> run_pump(ui::WeakEntity<Editor> weak, ui::App& app) {
 }
 
 ui::Task<void> run_keep_out(ui::WeakEntity<Editor> weak, ui::App& app, std::shared_ptr<LiveCapture> live,
-                            KeepOutRequest request, std::optional<std::int32_t> prompter_pid,
-                            std::optional<std::uint32_t> prompter_window, std::optional<std::uint32_t> leave_in,
-                            std::function<std::vector<std::uint32_t>()> own_windows) {
-  auto job = app.background().spawn([live = std::move(live), prompter_pid, prompter_window, leave_in,
-                                     own_windows = std::move(own_windows)]() {
-    std::vector<std::uint32_t> ids = own_windows ? own_windows()
-                                                 : capture_out::read_now(prompter_pid, prompter_window, leave_in);
+                            KeepOutRequest request, std::function<std::vector<std::uint32_t>()> own_windows) {
+  auto job = app.background().spawn([live = std::move(live), own_windows = std::move(own_windows)]() {
+    std::vector<std::uint32_t> ids = own_windows();
     std::lock_guard hold(live->lock);
     Result<void, std::string> done = live->live.keep_out(ids);
     return std::make_pair(std::move(ids), std::move(done));
@@ -250,6 +246,19 @@ std::shared_ptr<LiveCapture> make_live_capture(std::string x_display) {
   return std::make_shared<LiveCapture>(std::move(opener), std::move(seams));
 }
 
+std::function<std::vector<std::uint32_t>()> own_window_reader(const Editor& e, std::optional<std::uint32_t> leave_in) {
+  if (e.live_state.own_windows) return e.live_state.own_windows;
+  std::optional<std::uint32_t> prompter_window;
+  if (const auto number = e.prompter.room.window(); number && *number >= 1 && *number <= 4294967295) {
+    prompter_window = static_cast<std::uint32_t>(*number);
+  }
+  std::optional<std::int32_t> pid;
+  if (e.prompter.room.helper_pid) pid = static_cast<std::int32_t>(*e.prompter.room.helper_pid);
+  return [pid, prompter_window, leave_in] { return capture_out::read_now(pid, prompter_window, leave_in); };
+}
+
+bool own_windows_kept_out(const Editor& e) { return !own_windows_only() && !e.launch.on_top; }
+
 bool device_opens(const record::DeviceChoice& pick, Permission permission, bool made_up) {
   if (std::holds_alternative<session::device_choice::None>(pick)) return true;
   const bool made_up_device = record::is_made_up(pick);
@@ -266,6 +275,7 @@ Shown shown_of(const session::Live& live, const record::Choice& choice) {
     shown.screen_preview = room_preview_of(screen->preview);
     shown.screen_size.emplace(screen->facts.size.width, screen->facts.size.height);
     shown.screen_hardware = screen->encoder.hardware;
+    shown.screen_beyond_hardware = screen->encoder.beyond_hardware;
   }
   if (const auto& camera = live.camera()) {
     shown.camera_name = controls_escaped(camera->name);
@@ -345,8 +355,7 @@ void Editor::record_pump(ui::Context<Editor>& cx) {
 void Editor::capture_out_tick(ui::Context<Editor>& cx) {
   KeepOutRequest request = keep_out_request(*this);
   if (settled_keep_out == request) return;
-  const bool own_windows_shown = own_windows_only() || launch.on_top;
-  if (live_state.keep_out_running || prompter.keep_out_busy || own_windows_shown) return;
+  if (live_state.keep_out_running || prompter.keep_out_busy || !own_windows_kept_out(*this)) return;
   // The tick never waits for the live capture: a capture busy now is looked at again next tick.
   bool screen_runs = false;
   if (live) {
@@ -361,18 +370,11 @@ void Editor::capture_out_tick(ui::Context<Editor>& cx) {
     return;
   }
   live_state.keep_out_running = true;
-  std::optional<std::uint32_t> prompter_window;
-  if (const auto number = prompter.room.window(); number && *number >= 1 && *number <= 4294967295) {
-    prompter_window = static_cast<std::uint32_t>(*number);
-  }
   std::optional<std::uint32_t> leave_in;
   if (request.annotation_overlay && request.annotation_overlay->first) leave_in = request.annotation_overlay->second;
-  std::optional<std::int32_t> pid;
-  if (prompter.room.helper_pid) pid = static_cast<std::int32_t>(*prompter.room.helper_pid);
-  cx.spawn([live = live, request = std::move(request), pid, prompter_window, leave_in,
-            own = live_state.own_windows](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return run_keep_out(std::move(weak), app, std::move(live), std::move(request), pid, prompter_window, leave_in,
-                          std::move(own));
+  cx.spawn([live = live, request = std::move(request),
+            own = own_window_reader(*this, leave_in)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return run_keep_out(std::move(weak), app, std::move(live), std::move(request), std::move(own));
     }).detach();
 }
 

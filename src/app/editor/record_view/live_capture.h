@@ -2,11 +2,14 @@
 // The room's shared live capture: the picked screen, camera and microphone kept open while the room needs
 // them, behind one lock that background work takes; and the pieces of the room's pump and dump around it.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/editor/room_state.h"
 #include "record/capture/preview/preview_sink.h"
@@ -53,6 +56,13 @@ class PreviewFeed final : public ::corvelin::record::PreviewSink {
 // The room's live capture as the process makes it: only this process's windows under CORVELIN_RECORD_OWN_WINDOWS,
 // with room previews of the feeds; on that X display ("" for $DISPLAY).
 std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "");
+
+// The application's own windows as the live capture keeps them out of a display, listed when called (off the
+// main thread): the editor's seam, else the windows of this process and the prompter helper with the prompter's
+// window, less `leave_in`.
+std::function<std::vector<std::uint32_t>()> own_window_reader(const Editor& e, std::optional<std::uint32_t> leave_in);
+// Whether the captures keep them out: not under CORVELIN_RECORD_OWN_WINDOWS, nor when started with --on-top.
+bool own_windows_kept_out(const Editor& e);
 
 // Whether a picked camera or microphone opens: nothing picked counts as yes; with made-up answers only a
 // made-up device, and only when allowed; otherwise an allowed permission or a made-up device.

@@ -80,6 +80,8 @@ void enter_room(HeadlessEditor& h, session::Devices devices, std::shared_ptr<rec
                 F before = [](Editor&) {}) {
   h.start();
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    // None of the process's windows is on a display the test reaches.
+    e.live_state.own_windows = [] { return std::vector<std::uint32_t>{}; };
     before(e);
     e.rec_room.lister = [devices](const session::Listing&) { return devices; };
     e.room_devices.access = access;
@@ -120,6 +122,42 @@ TEST(DeviceLists, RowsKeepTheirFixedIdsLabelsAndDetails) {
   ASSERT_EQ(twice.size(), 4u);
   EXPECT_EQ(twice[2].second.label, long_name);
   EXPECT_EQ(twice[3].second.id, "rec-mic-1");
+}
+
+TEST(DeviceLists, OurWindowsAreOfferedOnlyWhereTheCapturesRecordThem) {
+  struct Case {
+    const char* name;
+    bool own_windows_only;
+    bool on_top;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"kept out of the captures", false, false, false},
+      {"recording our own windows", true, false, true},
+      {"started to stay visible to captures", false, true, true},
+  };
+  for (const Case& c : cases) {
+    HeadlessEditor h;
+    if (c.own_windows_only) h.home().set("CORVELIN_RECORD_OWN_WINDOWS", std::string());
+    enter_room(h, two_displays_three_windows(),
+               std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed),
+               [&](Editor& e) {
+                 e.launch.on_top = c.on_top;
+                 // The captures' own notion of our windows: the main one (42) and a panel the listing never saw.
+                 e.live_state.own_windows = [] { return std::vector<std::uint32_t>{42, 77}; };
+               });
+    const auto [ids, windows] = h.with([](Editor& e) {
+      std::vector<std::string> rows;
+      for (const auto& [pick, row] : e.room_devices.rows.screens) rows.push_back(row.id);
+      std::vector<std::uint32_t> listed;
+      for (const record::WindowRef& window : e.room_devices.lists.windows) listed.push_back(window.id);
+      return std::pair{rows, listed};
+    });
+    const std::vector<std::uint32_t> expected = c.offered ? std::vector<std::uint32_t>{41, 42, 43}
+                                                          : std::vector<std::uint32_t>{41, 43};
+    EXPECT_EQ(windows, expected) << c.name;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), "rec-window-own-0") != ids.end(), c.offered) << c.name;
+  }
 }
 
 TEST(DeviceLists, ALookAgainWhileOneRunsIsDroppedAndTheLandingLogsTheCounts) {
@@ -376,6 +414,34 @@ TEST(LiveCapture, WhichPicksOpen) {
                         Case{&made_up, A, true, true}, Case{&made_up, D, true, false}, Case{&none, D, true, true}}) {
     EXPECT_EQ(device_opens(*c.pick, c.permission, c.made_up_answers), c.opens)
         << record::device_key(*c.pick) << " " << record::debug_name(c.permission) << " made-up " << c.made_up_answers;
+  }
+}
+
+TEST(LiveCapture, TheRoomSpeaksOfHardwareEncodingOnlyWhereAHardwareEncoderRefusesTheScreensSize) {
+  HeadlessEditor h;
+  h.start();
+  struct Case {
+    const char* name;
+    std::optional<bool> hardware;
+    bool beyond;
+    bool said;
+  };
+  const Case cases[] = {
+      {"in software for want of a hardware encoder", false, false, false},
+      {"on the hardware encoder", true, false, false},
+      {"in software, too large for the hardware encoder", false, true, true},
+  };
+  for (const Case& c : cases) {
+    const bool said = h.with([&](Editor& e) {
+      e.live_state.shown.screen_size = std::pair<std::uint32_t, std::uint32_t>{300, 300};
+      e.live_state.shown.screen_hardware = c.hardware;
+      e.live_state.shown.screen_beyond_hardware = c.beyond;
+      bool found = false;
+      for (const auto& [level, text] : e.record_warnings())
+        found = found || text == session::software_encoder_sentence(300, 300, false);
+      return found;
+    });
+    EXPECT_EQ(said, c.said) << c.name;
   }
 }
 

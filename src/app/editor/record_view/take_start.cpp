@@ -292,8 +292,10 @@ std::vector<std::pair<record::Level, std::string>> Editor::record_warnings() con
   const bool keep_note = rec_room.listed && room_devices.permissions.screen == Permission::allowed;
   const Shown& shown = live_state.shown;
   std::optional<record::EncoderFacts> encoder;
+  // A screen in software for want of any hardware encoder has no better size to be told of.
   if (shown.screen_size && shown.screen_hardware) {
-    encoder = record::EncoderFacts{shown.screen_size->first, shown.screen_size->second, *shown.screen_hardware};
+    encoder = record::EncoderFacts{shown.screen_size->first, shown.screen_size->second,
+                                   *shown.screen_hardware || !shown.screen_beyond_hardware};
   }
   std::optional<record::MeterFacts> meter;
   if (shown.mic && live_state.meter_reading) meter = record::MeterFacts{shown.mic->first, live_state.meter_reading->signal};

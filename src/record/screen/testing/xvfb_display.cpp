@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 #include <xcb/xtest.h>
@@ -199,9 +200,16 @@ void XClient::set_root_cursor(std::uint16_t side, std::uint16_t hot_x, std::uint
   sync();
 }
 
-void XClient::paint_desktop(Colour colour) {
+void XClient::paint_desktop(Colour colour, Desktop way) {
   clear_desktop();
   xcb_connection_t* c = x_->raw();
+  if (way == Desktop::colour) {
+    xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXEL, &colour);
+    xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
+    coloured_ = true;
+    sync();
+    return;
+  }
   const xcb_screen_t& screen = x_->screen();
   desktop_ = xcb_generate_id(c);
   xcb_create_pixmap(c, screen.root_depth, desktop_, root(), screen.width_in_pixels, screen.height_in_pixels);
@@ -210,22 +218,33 @@ void XClient::paint_desktop(Colour colour) {
   const xcb_rectangle_t all{0, 0, screen.width_in_pixels, screen.height_in_pixels};
   xcb_poly_fill_rectangle(c, desktop_, gc, 1, &all);
   xcb_free_gc(c, gc);
-  xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &desktop_);
-  set_property(root(), "_XROOTPMAP_ID", "PIXMAP", 32, std::string_view(reinterpret_cast<const char*>(&desktop_), 4));
+  if (way != Desktop::named_only) xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &desktop_);
+  if (way != Desktop::pixmap_only) {
+    const std::string_view id(reinterpret_cast<const char*>(&desktop_), 4);
+    set_property(root(), "_XROOTPMAP_ID", "PIXMAP", 32, id);
+    set_property(root(), "ESETROOT_PMAP_ID", "PIXMAP", 32, id);
+  }
   xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
   sync();
 }
 
 void XClient::clear_desktop() {
-  if (desktop_ == 0) return;
+  if (desktop_ == 0 && !coloured_) return;
   xcb_connection_t* c = x_->raw();
   xcb_delete_property(c, root(), x_->atom("_XROOTPMAP_ID"));
+  xcb_delete_property(c, root(), x_->atom("ESETROOT_PMAP_ID"));
   // None on the root brings the server's own background back.
   const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
   xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &none);
-  xcb_free_pixmap(c, desktop_);
+  if (desktop_ != 0) xcb_free_pixmap(c, desktop_);
   desktop_ = 0;
+  coloured_ = false;
   xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
+  sync();
+}
+
+void XClient::composite_by_hand() {
+  xcb_composite_redirect_subwindows(x_->raw(), root(), XCB_COMPOSITE_REDIRECT_MANUAL);
   sync();
 }
 

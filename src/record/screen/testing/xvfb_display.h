@@ -85,10 +85,18 @@ class XClient {
   void release(std::uint8_t button);
   // A solid square pointer picture on the root, with its hot spot.
   void set_root_cursor(std::uint16_t side, std::uint16_t hot_x, std::uint16_t hot_y);
-  // The desktop's background as desktop programs set it: a pixmap of the colour, the root's background and
-  // named in _XROOTPMAP_ID. It lasts while this client is connected; `clear_desktop` puts the server's own back.
-  void paint_desktop(Colour colour);
+  // The desktop's background, one colour, set the ways desktop programs set it:
+  enum class Desktop {
+    named,        // a pixmap as the root's background, named in _XROOTPMAP_ID and ESETROOT_PMAP_ID
+    pixmap_only,  // the pixmap as the root's background alone, named nowhere
+    colour,       // a plain background colour of the root
+    named_only,   // the pixmap named, the root's background left as it was (a compositing manager draws it)
+  };
+  // It lasts while this client is connected; `clear_desktop` puts the server's own back.
+  void paint_desktop(Colour colour, Desktop way = Desktop::named);
   void clear_desktop();
+  // Redirects the root's windows by hand, as a compositing manager does, for as long as this client is connected.
+  void composite_by_hand();
 
   // A monitor of the given name over part of the screen; answers its id as the capture sees it (the name atom).
   std::uint32_t add_monitor(std::string_view name, std::int16_t x, std::int16_t y, std::uint16_t width,
@@ -104,6 +112,7 @@ class XClient {
 
   std::unique_ptr<XConnection> x_;
   std::uint32_t desktop_ = 0;  // the desktop's pixmap, 0 without one
+  bool coloured_ = false;      // the root's background is a colour of ours
 };
 
 }  // namespace corvelin::record::screen
