@@ -131,7 +131,7 @@ namespace areas {
 std::string updater(const Editor& e) {
   const updater::State& u = e.updater;
   const updater::Engine* engine = u.controller.get();
-  const bool can_check = engine && !u.off_for_privacy && engine->can_check();
+  const bool can_check = u.can_check();
   const std::optional<std::string> feed = engine ? engine->feed() : std::nullopt;
   return fmt::format("updater ready {} off {} running {} can-check {} feed {} last-check - checks {} words \"{}\"",
                      flag(u.readiness.ready()), flag(u.off_for_privacy), flag(engine != nullptr), flag(can_check),
