@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "api/ops/apply_ops.h"
+#include "api/ops/assets/asset_service.h"
 #include "api/service/call_context.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
+#include "assets/asset_library_root.h"
 #include "core/files/project_folder.h"
 
 namespace corvelin::archive_ops {
@@ -21,13 +23,15 @@ Result<ArchiveResult, ServiceError> archive(EngineService& service, const Archiv
                              "package, which the app copies and archives."));
   }
   ArchiveOptions options;
+  options.shared_library = service.locate_shared_library();
+  options.asset_root = asset_library::root(asset_service::process_environment());
   if (request.to) options.destination = project_folder::standardized(folder.url_for_user_path(*request.to));
   options.with_cache = request.withCache;
   options.dry_run = request.dryRun;
   options.label = request.label;
   options.author = request.author ? caller.author_field(*request.author) : caller.author;
-  // The engine knows no shared media library or asset root of its own yet: fonts are looked up among the
-  // installed ones through the service's renderer.
+  // Fonts are looked up among the installed ones through the service's renderer, then in the shared library's
+  // fonts folder and the asset library.
   if (service.render())
     options.fonts = std::make_shared<InstalledFonts>(options.asset_root, options.shared_library, service.render());
 

@@ -15,6 +15,7 @@
 #include "core/hash/sha256.h"
 #include "core/json/parse.h"
 #include "core/model/testing/test_timeline.h"
+#include "record/session/testing/scoped_env.h"
 
 namespace corvelin {
 namespace {
@@ -105,6 +106,16 @@ TEST_F(ArchiveOpsTest, AnEmptyRequestConsolidatesAsTheCaller) {
   const auto steps = service_->coordinator()->history(1);
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0], (Step{"Bring 2 files into the project folder", "agent:bot"}));
+}
+
+// A file of this machine's shared library (here where SV_ENGINE_LIBRARY puts it) keeps its place under the
+// library's name, so two libraries' files of one name never meet.
+TEST_F(ArchiveOpsTest, FilesOfTheSharedLibraryKeepTheirPlaceInIt) {
+  const record::session::ScopedEnv shared_library("SV_ENGINE_LIBRARY", outside_.c_str());
+  const std::string answer = reply(ServiceOperation::archive, "");
+  EXPECT_TRUE(answer.starts_with("{")) << answer;
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{"media/outside/Clips/intro.mov", "media/outside/Clips/outro.mov",
+                                                     "media/own.mov"}));
 }
 
 TEST_F(ArchiveOpsTest, ATwinOfAPackageIsNotArchivedOnItsOwn) {

@@ -19,6 +19,7 @@
 #include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/numeric/saturating.h"
+#include "media/analysis/media_analysis.h"
 #include "media/composition/render_rules.h"
 #include "media/export/export_preset.h"
 
@@ -180,8 +181,9 @@ Result<seams::RenderContext, ServiceError> render_context(EngineService& service
   context.folder = service.session()->folder().folder();
   context.project_file = service.session()->file_url();
   context.format = std::move(*resolved);
-  // No per-folder analysis facade exists to share yet, so renders take nothing from analysis results.
-  context.analysis = nullptr;
+  // Finished analysis results (converted copies, mattes, cleaned voices, loudness) come from the session's
+  // facade, as the application's own pictures take them.
+  context.analysis = service.session()->media_analysis();
   context.use_proxies = false;
   return context;
 }

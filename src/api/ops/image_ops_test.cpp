@@ -4,10 +4,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "core/text/base64.h"
 #include "api/testing/engine_fixture.h"
 #include "core/json/parse.h"
+#include "media/analysis/analysis_cache.h"
+#include "media/analysis/media_analysis.h"
 #include "media/io/stills/still_decoder.h"
 #include "media/text/testing/test_font_config.h"
 
@@ -372,6 +377,45 @@ TEST_F(RenderedImageOps, AStillAndASheetInlineAndWrittenAreTheSamePictures) {
   EXPECT_EQ(size_of(dir_ / "out" / "sheet.png"), (std::pair{152u, 80u}));
   const Json inline_sheet = parsed(reply(ServiceOperation::frames, R"({"times":[1,3],"width":64})"));
   EXPECT_EQ(*at(inline_sheet, "png")->as_string(), base64(bytes_of(dir_ / "out" / "sheet.png")));
+}
+
+// A video this computer can't decode is left out of the engine's pictures until the analysis has converted it;
+// from then on the picture takes the converted copy, as the application's own viewer does.
+TEST_F(RenderedImageOps, AnUndecodableVideoShowsOnceItsConvertedCopyIsMade) {
+  const fs::path movie = dir_ / "clips" / "prores.mov";
+  fs::create_directories(movie.parent_path());
+  std::ofstream(movie, std::ios::binary) << "not a movie this computer decodes";
+  MediaItem item = MediaItem::with_id("med_p", "clips/prores.mov", MediaKind::video, MediaRole::screen);
+  item.hasVideo = true;
+  item.undecodableCodec = "apcn";
+  item.duration = sec(6);
+  Project project = Project::create("P");
+  project.settings.width = 160;
+  project.settings.height = 90;
+  project.media.push_back(item);
+  project.videoTracks.push_back(
+      test_timeline::video("trk_v", "Screen", RippleMode::off, {test_timeline::media_clip("clip_p", 0, 6, "med_p")}));
+  open(true, std::move(project));
+  const auto left_out = [&] {
+    const std::string answer = reply(ServiceOperation::frame, R"({"time":1,"maxWidth":80})");
+    EXPECT_NE(answer.find("\"png\""), std::string::npos) << answer;
+    for (const std::string& warning : texts(parsed(answer), "warnings"))
+      if (warning.find("isn't converted yet") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(left_out());
+
+  const std::shared_ptr<MediaAnalysis>& analysis = session_->media_analysis();
+  const std::optional<std::string> key = analysis->cache_key(AnalysisKind::converted, item);
+  const std::optional<std::string> print = analysis->fingerprint(item);
+  ASSERT_TRUE(key && print);
+  AnalysisCache cache(session_->folder().cache_folder(), AnalysisCache::kStandardLimit);
+  const auto pending = cache.begin(AnalysisKind::converted, *key);
+  ASSERT_TRUE(pending);
+  std::ofstream(pending->folder / "video.mov", std::ios::binary) << "the converted copy";
+  ASSERT_TRUE(cache.commit(*pending, *print, 1, "{}", item.path));
+  ASSERT_TRUE(analysis->converted_url(item));
+  EXPECT_FALSE(left_out());
 }
 
 }  // namespace

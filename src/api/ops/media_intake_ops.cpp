@@ -184,20 +184,22 @@ Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRe
 
 namespace {
 
-// The engine knows no shared media library of its own yet; the operations use none.
+// Both operations look for this machine's shared media library as each call arrives, so a library moved in the
+// settings counts from the next call on.
 const operation_catalogue::Registrar import_media_operation(
     ServiceOperation::importMedia,
-    operation_catalogue::typed<ImportMediaRequest>(
-        [](EngineService& service, const ImportMediaRequest& request, const CallContext& caller) {
-          return media_intake_ops::import_media(service, request, caller);
-        }));
+    operation_catalogue::typed<ImportMediaRequest>([](EngineService& service, const ImportMediaRequest& request,
+                                                      const CallContext& caller) {
+      return media_intake_ops::import_media(service, request, caller,
+                                            {.shared_library = service.locate_shared_library()});
+    }));
 
 const operation_catalogue::Registrar relink_operation(
     ServiceOperation::relink,
-    operation_catalogue::typed<RelinkRequest>(
-        [](EngineService& service, const RelinkRequest& request, const CallContext& caller) {
-          return media_intake_ops::relink(service, request, caller);
-        }));
+    operation_catalogue::typed<RelinkRequest>([](EngineService& service, const RelinkRequest& request,
+                                                 const CallContext& caller) {
+      return media_intake_ops::relink(service, request, caller, {.shared_library = service.locate_shared_library()});
+    }));
 
 }  // namespace
 }  // namespace corvelin

@@ -20,6 +20,7 @@
 #include "core/json/parse.h"
 #include "api/testing/json_at.h"
 #include "core/model/project.h"
+#include "record/session/testing/scoped_env.h"
 
 namespace corvelin {
 namespace {
@@ -274,6 +275,15 @@ class RelinkOpsTest : public MediaIntakeOpsTest {
     m.hasVideo = true;
     return m;
   }
+  // A logo once at "gfx/logo.mov", fingerprinted, whose file is now in the library's Graphics folder.
+  static MediaItem moved_into(const fs::path& library) {
+    write(library / "Graphics" / "logo.mov", "video 7");
+    MediaItem logo = item("med_logo", "gfx/logo.mov");
+    auto print = fingerprint::Fingerprint::compute(library / "Graphics" / "logo.mov");
+    EXPECT_TRUE(print.has_value());
+    if (print) logo.fingerprint = print->text();
+    return logo;
+  }
 };
 
 TEST_F(RelinkOpsTest, RelinksByNameAndReportsWhatStaysMissing) {
@@ -336,12 +346,7 @@ TEST_F(RelinkOpsTest, SearchFolderThatIsNoFolderIsRefusedFirst) {
 
 TEST_F(RelinkOpsTest, FingerprintedItemFallsBackToTheSharedLibrary) {
   const fs::path library = dir_ / "Library";
-  write(library / "Graphics" / "logo.mov", "video 7");
-  auto print = fingerprint::Fingerprint::compute(library / "Graphics" / "logo.mov");
-  ASSERT_TRUE(print.has_value());
-  MediaItem logo = item("med_logo", "gfx/logo.mov");
-  logo.fingerprint = print->text();
-  open_with_items({logo});
+  open_with_items({moved_into(library)});
   write(project_dir() / "other" / "logo.mov", "video 8");  // same name and size, other content
 
   auto result = relink({}, {.shared_library = library});
@@ -349,6 +354,27 @@ TEST_F(RelinkOpsTest, FingerprintedItemFallsBackToTheSharedLibrary) {
   EXPECT_EQ(result->searched, (std::vector<std::string>{project_dir().string(), library.string()}));
   ASSERT_EQ(result->relinked.size(), 1u);
   EXPECT_EQ(result->relinked[0].to, (library / "Graphics" / "logo.mov").string());
+}
+
+// Both operations, as the engine runs them, find this machine's shared library (here where SV_ENGINE_LIBRARY
+// puts it) as each call arrives: its files are used where they lie, and it is searched last for fingerprinted
+// media.
+TEST_F(RelinkOpsTest, TheEnginesOperationsFindTheSharedLibrary) {
+  const fs::path library = dir_ / "Library";
+  write(library / "Music" / "Song.m4a", "audio 30");
+  open_with_items({moved_into(library)});
+  const record::session::ScopedEnv shared_library("SV_ENGINE_LIBRARY", library.c_str());
+
+  const auto imported = parse(
+      reply(ServiceOperation::importMedia, R"({"files":[")" + (library / "Music" / "Song.m4a").string() + R"("]})"));
+  ASSERT_TRUE(imported.has_value());
+  EXPECT_EQ(testing_support::json_at(*imported, "files.0.copied"), "false");
+  EXPECT_EQ(project().media.back().path, (library / "Music" / "Song.m4a").string());
+  const auto relinked = parse(reply(ServiceOperation::relink, "{}"));
+  ASSERT_TRUE(relinked.has_value());
+  EXPECT_EQ(testing_support::json_at(*relinked, "relinked.0.to"),
+            "\"" + (library / "Graphics" / "logo.mov").string() + "\"");
+  EXPECT_EQ(project().media[0].path, (library / "Graphics" / "logo.mov").string());
 }
 
 TEST_F(RelinkOpsTest, ConcurrentEditIsRetriedAndRemovedItemsAreLeftOut) {

@@ -10,6 +10,7 @@
 #include "api/service/service_state.h"
 #include "core/page_capture/page_shot.h"
 #include "api/session/session_providers.h"
+#include "assets/shared_library.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
@@ -45,6 +46,8 @@ std::shared_ptr<EngineService> EngineService::create(std::shared_ptr<ProjectSess
   service->state_ = std::make_shared<State>();
   service->headless_ = headless;
   service->session_ = std::move(session);
+  service->shared_library_locator_ = std::make_shared<const SharedLibraryLocator>(
+      []() -> std::optional<std::filesystem::path> { return SharedLibrary::locate_here().root(); });
 
   {
     auto coordinator = service->session_->coordinator();
@@ -152,6 +155,21 @@ void EngineService::set_font_installer(std::shared_ptr<FontInstalling> installer
 std::shared_ptr<FontInstalling> EngineService::font_installer() {
   std::lock_guard guard(hooks_mutex_);
   return font_installer_;
+}
+
+void EngineService::set_shared_library_locator(SharedLibraryLocator locator) {
+  auto installed = locator ? std::make_shared<const SharedLibraryLocator>(std::move(locator)) : nullptr;
+  std::lock_guard guard(hooks_mutex_);
+  shared_library_locator_ = std::move(installed);
+}
+
+std::optional<std::filesystem::path> EngineService::locate_shared_library() {
+  std::shared_ptr<const SharedLibraryLocator> locator;
+  {
+    std::lock_guard guard(hooks_mutex_);
+    locator = shared_library_locator_;
+  }
+  return locator ? (*locator)() : std::nullopt;
 }
 
 void EngineService::set_sound_library(std::shared_ptr<seams::AssetLibrary> library) {

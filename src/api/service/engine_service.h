@@ -59,6 +59,8 @@ class EngineService {
   // Opens the application's Create panel with a proposal for a generated picture or clip. Nothing in the
   // engine installs one.
   using ProposalHook = std::function<void(const GenerationProposal& proposal)>;
+  // This machine's shared media library: its folder, or none.
+  using SharedLibraryLocator = std::function<std::optional<std::filesystem::path>()>;
 
   // Replaces the coordinator's loudness and spoken-words providers with ones over this service's analysis
   // seam and starts publishing changes and job reports. Missing seams get the process's defaults.
@@ -86,6 +88,11 @@ class EngineService {
   // What installs the fonts title presets ask for; none means nothing is installed (captions still warn).
   void set_font_installer(std::shared_ptr<FontInstalling> installer);
   std::shared_ptr<FontInstalling> font_installer();
+  // Where the shared media library is, for the operations that use its files in place (import, relink,
+  // archive). Set at creation to the library's standard look-up over the process environment, asked anew on
+  // every call; an empty function answers none.
+  void set_shared_library_locator(SharedLibraryLocator locator);
+  std::optional<std::filesystem::path> locate_shared_library();
   // The library the section cards take their sounds from; none empties the hook.
   void set_sound_library(std::shared_ptr<seams::AssetLibrary> library);
   // The installed sound library, else the standard one opened from the process environment and kept; none when
@@ -138,6 +145,7 @@ class EngineService {
   std::shared_ptr<const ScreenCapturer> screen_capturer_;
   std::shared_ptr<const PageCapturer> page_capturer_;
   std::shared_ptr<const ProposalHook> on_proposal_;
+  std::shared_ptr<const SharedLibraryLocator> shared_library_locator_;
   std::shared_ptr<FontInstalling> font_installer_;
   std::shared_ptr<seams::AssetLibrary> sound_library_;
   std::mutex edit_lock_;

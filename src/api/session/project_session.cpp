@@ -129,6 +129,7 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   const std::shared_ptr<MediaAnalysis> analysis = MediaAnalysis::shared(session->folder_);
   if (std::shared_ptr<seams::MediaJobs> bound = session->jobs_->for_analysis(analysis)) session->jobs_ = std::move(bound);
   session->analysis_ = std::make_shared<seams::MediaAnalysisSource>(analysis, session->jobs_);
+  session->media_analysis_ = analysis;
   session->coordinator_->set_loudness_provider(project_session::loudness_provider(session->analysis_));
   session->coordinator_->set_words_provider(project_session::words_provider(session->analysis_, session->jobs_));
 

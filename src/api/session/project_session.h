@@ -45,6 +45,7 @@ class ProjectCoordinator;
 class ProjectJournal;
 class ReviewRecorder;
 class HistoryRecorder;
+class MediaAnalysis;
 
 namespace seams {
 class AnalysisSource;
@@ -141,6 +142,8 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
   const project_folder::ProjectFolder& folder() const { return folder_; }
   const std::shared_ptr<seams::MediaJobs>& jobs() const { return jobs_; }
   const std::shared_ptr<seams::AnalysisSource>& analysis() const { return analysis_; }
+  // The project folder's analysis facade behind `analysis`: where renders find finished results.
+  const std::shared_ptr<MediaAnalysis>& media_analysis() const { return media_analysis_; }
   const LockHandle& lock() const { return lock_; }
   SessionOwner owner() const { return owner_; }
   bool journal_replayed() const { return journal_replayed_; }
@@ -198,6 +201,7 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
   std::unique_ptr<ProjectJournal> journal_;
   LockHandle lock_{nullptr, false};
   std::shared_ptr<seams::AnalysisSource> analysis_;
+  std::shared_ptr<MediaAnalysis> media_analysis_;
   std::shared_ptr<seams::MediaJobs> jobs_;
   std::shared_ptr<session::Clock> clock_;
   std::shared_ptr<session::TimerSignal> autosave_;

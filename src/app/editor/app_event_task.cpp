@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/controllers/controllers_ui.h"
 #include "app/editor/editor.h"
 #include "app/library/package_name.h"
 #include "app/shell/menu_bar/status_item.h"
@@ -15,6 +16,7 @@
 #include "app/shell/model/open_route.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/numeric/saturating.h"
 #include "ui/core/app.h"
 #include "ui/desktop/app_events.h"
 #include "ui/desktop/window_calls.h"
@@ -165,7 +167,16 @@ menu_bar::Model Editor::menu_bar_model() const {
     case record::Phase::rolling: in.record = menu_bar::RecordPhase::recording; break;
     default: in.record = menu_bar::RecordPhase::unavailable; break;
   }
-  // No recorder clock, teleprompter script, take panel or updater is part of this application yet.
+  // The take's whole seconds as the recorder counts them; a recorder whose clock has not started reads 0.
+  if (record.phase == record::Phase::rolling && record.recorder) {
+    in.take_seconds = saturating_cast<std::uint64_t>(record.recorder->elapsed().value_or(0.0));
+  }
+  in.prompter_playable = prompter_script().has_value();
+  // Playing is what a press of the row would stop: a scrolling prompter, or one counting down to scroll.
+  const auto& shown = prompter.room.state;
+  in.prompter_playing = shown && !controllers::toggle_wants_play(&*shown);
+  in.take_controls_shown = take_panel.shown;
+  in.updater_ready = updater.can_check();
   return menu_bar::Model::make(in);
 }
 

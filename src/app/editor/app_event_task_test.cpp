@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "app/editor/close_button.h"
+#include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/open_route.h"
 #include "core/files/read_whole_file.h"
+#include "core/prompter/prompter_messages.h"
 #include "format/script/local_script_storage.h"
 #include "ui/platform/status_item.h"
 
@@ -95,7 +102,8 @@ TEST_F(AppEvents, TheStatusItemFollowsItsSettingAndItsPressesAreCarriedOut) {
   std::string printed = tick(h);
   EXPECT_NE(printed.find("corvelin-app: menu-bar item shown"), std::string::npos) << printed;
   EXPECT_EQ(h.with([](Editor& e) { return e.status_item->read_back(); }),
-            "Recording Room|Editing Room|-|Record|Play Devovoru*|-|Quit Nimbrello");
+            "Recording Room|Editing Room|-|Record|Show Take Controls|Play Devovoru*|-|Check for Updates\u2026*|-|"
+            "Quit Nimbrello");
 
   h.with([](Editor& e) {
     e.room = Room::recording;
@@ -112,6 +120,96 @@ TEST_F(AppEvents, TheStatusItemFollowsItsSettingAndItsPressesAreCarriedOut) {
   EXPECT_NE(tick(h).find("menu-bar item taken down (Settings)"), std::string::npos);
   EXPECT_EQ(tick(h).find("taken down"), std::string::npos) << "said once";
   EXPECT_FALSE(h.with([](Editor& e) { return e.status_item != nullptr; }));
+}
+
+// An update framework that answers whether it can check now as the test says.
+struct AnsweringUpdater final : updater::Engine {
+  bool can = true;
+  std::optional<std::string> feed() const override { return std::nullopt; }
+  bool can_check() const override { return can; }
+  void check() override {}
+  void set_automatic_checks(bool) override {}
+};
+
+// The welcome script the first start seeds into the vault.
+constexpr std::string_view kWelcome = "0A1B2C3D-0000-4000-8000-00000000000A";
+
+// Each of the menu's inputs comes from the state that holds it: the take's phase and clock, the script the
+// prompter would show and whether it plays, the take panel, and whether the updater can check now.
+TEST_F(AppEvents, TheStatusItemsMenuReadsTheEditorsState) {
+  const auto menu = [&] { return h.with([](Editor& e) { return e.menu_bar_model().describe(); }); };
+  EXPECT_EQ(menu(),
+            "[recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
+            "take-panel=\"Show Take Controls\" prompter*=\"Play Devovoru\" updates*=\"Check for Updates\u2026\" "
+            "quit=\"Quit Nimbrello\"] title \"\"");
+
+  // The helper's report of its reading state: scrolling, counting down to scroll, or standing.
+  const auto reported = [](bool playing, std::optional<std::int64_t> countdown) {
+    ::corvelin::prompter::PrompterState state;
+    state.is_playing = playing;
+    state.countdown = countdown;
+    return state;
+  };
+  const struct {
+    const char* what;
+    std::function<void(Editor&)> set;
+    std::string shows;
+  } cases[] = {
+      {"a script chosen", [](Editor& e) { ASSERT_TRUE(e.scripts.choose(kWelcome)); }, " prompter=\"Play Devovoru\" "},
+      {"the prompter scrolling", [&](Editor& e) { e.prompter.room.state = reported(true, std::nullopt); },
+       " prompter=\"Pause Devovoru\" "},
+      {"the prompter counting down to scroll", [&](Editor& e) { e.prompter.room.state = reported(false, 3); },
+       " prompter=\"Pause Devovoru\" "},
+      {"the prompter paused", [&](Editor& e) { e.prompter.room.state = reported(false, std::nullopt); },
+       " prompter=\"Play Devovoru\" "},
+      {"the take panel shown", [](Editor& e) { e.take_panel.shown = true; }, " take-panel=\"Hide Take Controls\" "},
+      {"an updater that can check",
+       [](Editor& e) {
+         e.updater.readiness = updater::Readiness{"https://updates.example.com/feed.xml", ""};
+         e.updater.controller = std::make_unique<AnsweringUpdater>();
+       },
+       " updates=\"Check for Updates\u2026\" "},
+      {"update checks off for privacy", [](Editor& e) { e.updater.off_for_privacy = true; },
+       " updates*=\"Check for Updates\u2026\" "},
+      {"the framework can't check now",
+       [](Editor& e) {
+         e.updater.off_for_privacy = false;
+         static_cast<AnsweringUpdater&>(*e.updater.controller).can = false;
+       },
+       " updates*=\"Check for Updates\u2026\" "},
+  };
+  for (const auto& c : cases) {
+    h.with([&](Editor& e) {
+      c.set(e);
+      return 0;
+    });
+    EXPECT_NE(menu().find(c.shows), std::string::npos) << c.what << ": " << menu();
+  }
+
+  // A running take's clock is the title, in whole seconds; a recorder whose clock hasn't started reads 0:00.
+  auto made = testing::fake_recorder(h.home().root() / "Talk.scrivala");
+  h.with([&](Editor& e) {
+    e.record.recorder = std::move(made.first);
+    e.record.phase = record::Phase::rolling;
+    return 0;
+  });
+  EXPECT_NE(menu().find(" record=\"Stop Recording\" "), std::string::npos) << menu();
+  EXPECT_TRUE(menu().ends_with("] title \"0:00\"")) << menu();
+  made.second.events->send(::corvelin::record::take_event::Rolling{Time{0}});
+  h.with([](Editor& e) {
+    e.record_hear(e.record.recorder->events(), e.record.recorder->elapsed());
+    return 0;
+  });
+  for (const auto& [seconds, title] : {std::pair{247.9, "4:07"}, std::pair{3723.0, "1:02:03"}}) {
+    made.second.clock->set(Time{static_cast<std::int64_t>(seconds * static_cast<double>(Time::per_second))});
+    EXPECT_TRUE(menu().ends_with(fmt::format("] title \"{}\"", title))) << seconds << ": " << menu();
+  }
+  h.with([](Editor& e) {
+    e.record.recorder.reset();
+    e.record.phase = record::Phase::idle;
+    e.updater.controller.reset();
+    return 0;
+  });
 }
 
 // Where the desktop has no status area the item is tried again every tick, but the failure is said once, and
@@ -164,9 +262,6 @@ TEST_F(AppEvents, TheKeepOutRequestSettlesButIsNeverSentWhileOwnWindowsAreRecord
   tick(h);
   EXPECT_EQ(h.with([](Editor& e) { return e.settled_keep_out; }), std::nullopt);
 }
-
-// The welcome script the first start seeds into the vault.
-constexpr std::string_view kWelcome = "0A1B2C3D-0000-4000-8000-00000000000A";
 
 TEST_F(AppEvents, TypedTextIsWrittenASecondLaterAndAnOutsideDeletionClosesTheScript) {
   const std::filesystem::path file = h.default_vault() / (std::string(kWelcome) + ".json");

@@ -1,8 +1,7 @@
 // The editor's state dump: one line of areas separated by " || ", each a label and its value, for driver
-// scripts to print, wait on and compare. Every panel that takes part gives its area; a panel that is not
-// part of the application yet keeps its area's labels with "-" in each field it would fill (false or 0
-// where the field is a flag or a count of something that cannot exist without it), so scripts can match
-// the labels already.
+// scripts to print, wait on and compare. Every panel gives its area; a field with nothing to show at the
+// moment (no take, no helper running, a value this system cannot read back) reads "-", so its label
+// stays where scripts look for it.
 //
 // Areas 1 to 22 are always there; areas 23 to 37 follow while a project is open, and the Library Lines tab's
 // read-out after them. Areas 12 and 13 are joined by a space.
@@ -131,7 +130,7 @@ namespace areas {
 std::string updater(const Editor& e) {
   const updater::State& u = e.updater;
   const updater::Engine* engine = u.controller.get();
-  const bool can_check = engine && !u.off_for_privacy && engine->can_check();
+  const bool can_check = u.can_check();
   const std::optional<std::string> feed = engine ? engine->feed() : std::nullopt;
   return fmt::format("updater ready {} off {} running {} can-check {} feed {} last-check - checks {} words \"{}\"",
                      flag(u.readiness.ready()), flag(u.off_for_privacy), flag(engine != nullptr), flag(can_check),

@@ -80,8 +80,9 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                   {
                       "updater ready ",
                       " || menubar [recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
-                      "prompter*=\"Play Devovoru\" quit=\"Quit Nimbrello\"] title \"\" native [none] window visible "
-                      "false hidden-by-close false",
+                      "take-panel=\"Show Take Controls\" prompter*=\"Play Devovoru\" "
+                      "updates*=\"Check for Updates\u2026\" quit=\"Quit Nimbrello\"] title \"\" native [none] "
+                      "window visible false hidden-by-close false",
                       " || panel [panel-record=\"Record\" panel-pause*=\"Pause\" panel-marker*=\"Marker\" "
                       "panel-room=\"Room\" panel-close=\"Close\"] time 0:00 live false shown false number None "
                       "onscreen false origin None",
@@ -186,7 +187,8 @@ TEST(EditorDump, TheRecordingRoomAreaCarriesTheChoiceTheChecksTheCountDownAndThe
     e.record.phase = record::Phase::rolling;
     e.record.count_ended_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'250));
   });
-  expect_in_order(dump_of(h), {" phase rolling ", " elapsed 75.0 ", " events 1 last \"Rolling\" ",
+  expect_in_order(dump_of(h), {" record=\"Stop Recording\" ", "] title \"1:15\" native ", " phase rolling ",
+                               " elapsed 75.0 ", " events 1 last \"Rolling\" ",
                                " record allowed countdown - counted 1700000000.250 take paused=false chapter=None "
                                "markers=0 retakes=0 retake_pending=false notices "});
   h.with([](Editor& e) {

@@ -9,9 +9,6 @@
 //
 // Members are declared in the reverse of the order they are released in (C++ releases the last declared
 // first), so the focus handle, first in the table of members, is declared last.
-//
-// Panels and rooms that are not part of the application yet keep their start values in the types their
-// modules declare; the editor's own logic reads only what those types hold.
 
 #include <chrono>
 #include <cstdint>

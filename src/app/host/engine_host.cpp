@@ -9,7 +9,6 @@
 #include "api/events/event_hub.h"
 #include "api/host/api_host.h"
 #include "api/ops/history_ops.h"
-#include "api/seams/media_analysis_source.h"
 #include "api/seams/stand_ins.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
@@ -85,10 +84,11 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   // begins finds them in the project instead of racing their intake.
   auto brought = take_in(package, *session, probe);
 
-  // The session's analysis never fetches the matte model: only the person's download brings it. The asset
-  // library's font installer is not part of this build yet: the engine service takes its default.
-  if (const auto source = std::dynamic_pointer_cast<seams::MediaAnalysisSource>(session->analysis())) {
-    source->analysis()->set_rvm_store(background::app_matte_store());
+  // The session's analysis never fetches the matte model: only the person's download brings it. The API host
+  // gives its engine service the asset library's shared font installer, as every engine service of the process
+  // has it.
+  if (const std::shared_ptr<MediaAnalysis>& analysis = session->media_analysis()) {
+    analysis->set_rvm_store(background::app_matte_store());
   }
   auto started = EngineAPIHost::start(session, options.port);
   if (!started) {
@@ -195,10 +195,7 @@ NextSteps EngineHost::next_steps() { return session().coordinator()->next_steps(
 
 std::shared_ptr<EngineService> EngineHost::service() { return api().service(); }
 
-std::shared_ptr<MediaAnalysis> EngineHost::media_analysis() {
-  const auto source = std::dynamic_pointer_cast<seams::MediaAnalysisSource>(session().analysis());
-  return source ? source->analysis() : nullptr;
-}
+std::shared_ptr<MediaAnalysis> EngineHost::media_analysis() { return session().media_analysis(); }
 
 ReviewLog EngineHost::review_log() { return session().review()->log(); }
 

@@ -34,8 +34,10 @@ ui::Div with_mark(ui::Div element, const std::string& id, const Marks& marks) {
 
 }  // namespace
 
-ui::Div switch_row(const std::string& id, bool on, const Marks& marks) {
-  return with_mark(controls::switch_(ui::ElementId(id), on, std::nullopt), id, marks);
+ui::Div switch_row(const std::string& id, bool on, const Marks& marks, bool enabled) {
+  const std::optional<controls::ControlState> pinned =
+      enabled ? std::nullopt : std::optional(controls::ControlState::disabled);
+  return with_mark(controls::switch_(ui::ElementId(id), on, pinned), id, marks);
 }
 
 ui::Div reveal_button(const std::string& id, fs::path path, const Marks& marks) {

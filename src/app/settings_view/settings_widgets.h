@@ -27,7 +27,8 @@ using Marks = std::shared_ptr<controls::NamedMarks>;
 
 // The kit's switch drawn on or off, following hover and press, under the id and its mark; the caller
 // attaches the click that flips the setting.
-ui::Div switch_row(const std::string& id, bool on, const Marks& marks);
+// A switch that can't be turned is pinned to the disabled look; its caller attaches no click.
+ui::Div switch_row(const std::string& id, bool on, const Marks& marks, bool enabled = true);
 
 // A small "Reveal" button whose click shows the path in the file manager.
 ui::Div reveal_button(const std::string& id, std::filesystem::path path, const Marks& marks);

@@ -15,15 +15,21 @@ std::string_view key_context(const KeyContextInput& in) {
 }
 
 KeyContextInput key_context_input(const Editor& e) {
-  // The sheets, panels and fields whose views have not landed keep no open state yet and read as closed.
+  // A sheet with a text field counts while it is open, whether or not its field has the keyboard: a click on
+  // the sheet's backdrop gives the keyboard back to the editor, and the keys must still not reach what lies
+  // behind it.
   KeyContextInput in;
   in.settings_open = e.settings_ui.dialog.open;
   in.recording_room = e.room == Room::recording;
   in.export_open = e.export_.sheet.open && e.state.is_open();
   in.word_field = e.word_edit.has_value();
   in.canvas_text = e.graphics.text.has_value();
+  in.rename_field = e.manage.renaming.has_value();
   in.inspector_field = e.field_edit.has_value();
+  in.brand_kit_editor = e.brands.sheet.has_value();
   in.new_project = e.new_project.sheet.open;
+  in.save_as_template = e.templates.save_sheet.has_value();
+  in.template_rename = e.templates.renaming.has_value();
   in.library_searching = e.library.searching();
   in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
                   e.generate.auphonic.typing();

@@ -21,7 +21,7 @@ struct KeyContextInput {
   bool export_open = false;
   bool word_field = false;    // a transcript word is being fixed
   bool canvas_text = false;   // a graphic's words are being typed on the canvas
-  bool rename_field = false;  // the project's name is being typed
+  bool rename_field = false;  // a library project's Rename sheet is open
   bool inspector_field = false;
   bool library_searching = false;
   bool key_typing = false;  // one of the service key inputs has the keyboard

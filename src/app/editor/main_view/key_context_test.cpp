@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/editor.h"
+#include "app/editor/testing/headless_editor.h"
+
 namespace corvelin::app::editor {
 namespace {
 
@@ -68,6 +71,41 @@ TEST(KeyContext, TheFirstRuleThatHoldsChoosesTheOneContext) {
     KeyContextInput input;
     c.set(input);
     EXPECT_EQ(key_context(input), c.expected) << c.what;
+  }
+}
+
+// The four sheets with a text field hold the Editing room's single keys off while they are open, whether or not
+// their field has the keyboard; closed again, the keys are the editor's.
+TEST(KeyContext, TheSheetsThatTakeTypingHoldTheEditorKeysOff) {
+  testing::HeadlessEditor h;
+  h.start();
+  const auto context = [&] { return h.with([](Editor& e) { return std::string(key_context(key_context_input(e))); }); };
+  ASSERT_EQ(context(), "Editor");
+  const struct {
+    const char* what;
+    std::function<void(Editor&)> open;
+    std::function<void(Editor&)> close;
+  } sheets[] = {
+      {"a library project's Rename sheet",
+       [](Editor& e) {
+         e.manage.renaming = library_view::Renaming{"/library/Talk.scrivala", std::nullopt, nullptr};
+       },
+       [](Editor& e) { e.manage.renaming.reset(); }},
+      {"the brand kit editor", [](Editor& e) { e.brands.sheet = kit_editor::KitEditor{}; },
+       [](Editor& e) { e.brands.sheet.reset(); }},
+      {"the Save as Template sheet", [](Editor& e) { e.templates.save_sheet.emplace().clip = "c1"; },
+       [](Editor& e) { e.templates.save_sheet.reset(); }},
+      {"the template rename sheet",
+       [](Editor& e) {
+         e.templates.renaming = library_view::TemplateRenaming{"tpl_1", "Lower third", nullptr, {}};
+       },
+       [](Editor& e) { e.templates.renaming.reset(); }},
+  };
+  for (const auto& sheet : sheets) {
+    h.with([&](Editor& e) { sheet.open(e); });
+    EXPECT_EQ(context(), "EditorTyping") << sheet.what;
+    h.with([&](Editor& e) { sheet.close(e); });
+    EXPECT_EQ(context(), "Editor") << sheet.what;
   }
 }
 

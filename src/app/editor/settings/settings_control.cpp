@@ -100,11 +100,16 @@ ui::Div engine_settings(Editor& e) {
 }
 
 ui::Div menu_bar(Editor& e, const Weak& weak) {
-  return frame().child(switch_control(e, "set-menu-bar", e.settings.menuBarItem.value_or(true), weak,
-                                      [](Editor& ed, bool next, ui::Window&) {
-                                        ed.settings.menuBarItem = next;
-                                        ed.save_settings();
-                                      }));
+  const MenuBarSwitch shown = menu_bar_switch(e);
+  if (shown.refused) {
+    return column_frame(6)
+        .child(frame().child(settings_view::switch_row("set-menu-bar", shown.on, e.marks, false)))
+        .child(status_text(*shown.refused, false));
+  }
+  return frame().child(switch_control(e, "set-menu-bar", shown.on, weak, [](Editor& ed, bool next, ui::Window&) {
+    ed.settings.menuBarItem = next;
+    ed.save_settings();
+  }));
 }
 
 // X11 and Wayland offer no window sharing type, so the switch stores the choice and the request goes to the
@@ -271,6 +276,11 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
 }
 
 }  // namespace
+
+MenuBarSwitch menu_bar_switch(const Editor& e) {
+  if (e.status_item_failure) return {false, fmt::format("No menu-bar item: {}.", *e.status_item_failure)};
+  return {e.settings.menuBarItem.value_or(true), std::nullopt};
+}
 
 std::string hub_words(const settings_view::HubCount& hub) {
   if (!hub.readable) return "Not found on this computer";

@@ -40,4 +40,13 @@ std::optional<CacheRowView> cache_row_view(std::string_view key, const std::vect
 // The camera hub row's status: "Detected · 1 script", "Detected · {} scripts", or that it isn't there.
 std::string hub_words(const settings_view::HubCount& hub);
 
+// The "Show in the menu bar" switch as its row shows it. Where the desktop refused the item (it has no status
+// area) the switch is off whatever the setting holds, and the line under it says why; the setting is kept for
+// a desktop that has one.
+struct MenuBarSwitch {
+  bool on = true;
+  std::optional<std::string> refused;  // the line under the switch
+};
+MenuBarSwitch menu_bar_switch(const Editor& e);
+
 }  // namespace corvelin::app::editor

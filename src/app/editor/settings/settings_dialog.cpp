@@ -14,6 +14,7 @@
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/settings/settings_body.h"
+#include "app/editor/settings/settings_control.h"
 #include "app/editor/settings/settings_folders.h"
 #include "app/library/configured.h"
 #include "app/privacy/privacy_words.h"
@@ -423,6 +424,9 @@ std::string settings_dump(const Editor& e) {
       project_folder::path_string(scripts::vault_folder()), debug_optional(Configured::now().agentModel),
       EngineSettings::load_default().camera_picture_delay, project_folder::path_string(SharedLibrary::locate_here().root()),
       e.generate.auphonic.describe(), switches.describe());
+  const MenuBarSwitch menu_bar = menu_bar_switch(e);
+  line += fmt::format(" menu-bar {}", menu_bar.on ? "on" : "off");
+  if (menu_bar.refused) line += fmt::format(" \"{}\"", *menu_bar.refused);
   if (ui.dialog.open && ui.dialog.page == Page::privacy) line += " privacy-page " + privacy::page_dump(switches);
   return line;
 }

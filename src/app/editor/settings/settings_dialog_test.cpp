@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/editor/app_event_task.h"
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_folders.h"
 #include "app/editor/testing/headless_editor.h"
@@ -269,17 +270,35 @@ TEST_F(SettingsDialogTest, TheLibraryPageMeasuresAtMostEveryFiveSeconds) {
 
 // The General page's switches make their setting explicit with the first click.
 TEST_F(SettingsDialogTest, TheGeneralSwitchesStoreWhatTheyShowedTurnedOver) {
+  h_.home().set("CORVELIN_FAKE_STATUS_ITEM", "1");  // a desktop with a status area
   (void)act(toggle);
   draw();
   EXPECT_EQ(h_.with([](Editor& e) { return e.settings.menuBarItem; }), std::nullopt);
+  EXPECT_TRUE(h_.with([](Editor& e) { return e.settings_dump(); }).ends_with(" menu-bar on"));
   (void)click("set-menu-bar");
   EXPECT_EQ(h_.with([](Editor& e) { return e.settings.menuBarItem; }), std::optional<bool>(false)) << "unset showed on";
+  EXPECT_TRUE(h_.with([](Editor& e) { return e.settings_dump(); }).ends_with(" menu-bar off"));
   EXPECT_EQ(click("set-show-in-screenshots"), "corvelin-app: show in screenshots true\n");
   EXPECT_EQ(h_.with([](Editor& e) { return e.settings.showInScreenshots; }), std::optional<bool>(true));
   EXPECT_EQ(click("set-show-in-screenshots"), "corvelin-app: show in screenshots false\n");
   std::string saved = read_whole_file(h_.settings_file()).value_or(std::string());
   std::erase(saved, ' ');
   EXPECT_NE(saved.find("\"showInScreenshots\":false"), std::string::npos) << saved;
+}
+
+// Where the desktop has no status area the window task could make no item: the row shows its switch off, and
+// a click on it changes no setting, so the item still shows on a desktop that has one.
+TEST_F(SettingsDialogTest, WithoutAStatusAreaTheMenuBarSwitchIsOff) {
+  h_.home().set("CORVELIN_FAKE_STATUS_ITEM", std::nullopt);
+  (void)stderr_of([&] { h_.act([](Editor& e, ui::Context<Editor>& cx) { app_event_tick(e, cx); }); });
+  ASSERT_TRUE(h_.with([](Editor& e) { return e.status_item_failure.has_value(); }));
+  (void)act(toggle);
+  draw();
+  const std::string row = " menu-bar off \"No menu-bar item: the desktop has no status area.\"";
+  EXPECT_NE(h_.with([](Editor& e) { return e.settings_dump(); }).find(row), std::string::npos);
+  EXPECT_EQ(click("set-menu-bar"), "");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.menuBarItem; }), std::nullopt);
+  EXPECT_NE(h_.with([](Editor& e) { return e.settings_dump(); }).find(row), std::string::npos);
 }
 
 TEST_F(SettingsDialogTest, RemovingTheMiddleWatchFolderKeepsTheOthersInOrder) {

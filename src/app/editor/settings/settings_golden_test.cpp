@@ -1,8 +1,8 @@
 // The Settings dialog over the main window at 1340 × 860, scales 1 and 2, compared with the goldens under
 // src/app/editor/settings/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new
-// pictures): the General page, the Library and storage page measured with a project open, a search for
-// "key" over several pages, the Shortcuts page, the Changelog page, and the Recording, prompter, Editing,
-// Export, Agent, Controllers, Account, Privacy, About and Feedback pages.
+// pictures): the General page (also on a desktop without a status area), the Library and storage page measured
+// with a project open, a search for "key" over several pages, the Shortcuts page, the Changelog page, and the
+// Recording, prompter, Editing, Export, Agent, Controllers, Account, Privacy, About and Feedback pages.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,13 @@ class SettingsGolden : public drawing::testing::GoldenCanvas {
   std::optional<testing::OpenedEditor> opened_;
 };
 
-TEST_F(SettingsGolden, TheGeneralPage) { expect_goldens("settings_general"); }
+TEST_F(SettingsGolden, TheGeneralPage) {
+  opened_->h().home().set("CORVELIN_FAKE_STATUS_ITEM", "1");  // a desktop with a status area
+  expect_goldens("settings_general");
+}
+
+// A headless run has no status area: the window task finds none and the menu-bar row says so.
+TEST_F(SettingsGolden, TheGeneralPageWithoutAStatusArea) { expect_goldens("settings_general_no_status_area"); }
 
 TEST_F(SettingsGolden, TheLibraryPageMeasured) {
   show(Page::library);

@@ -54,6 +54,8 @@ Row State::row(bool switch_on) const {
   return Row{std::string(kChecksOnceADay), true, controller && controller->can_check()};
 }
 
+bool State::can_check() const { return readiness.ready() && !off_for_privacy && controller && controller->can_check(); }
+
 std::optional<std::string> State::check(bool allowed, const Log& log) {
   ++checks_asked;
   if (!allowed && readiness.ready()) {

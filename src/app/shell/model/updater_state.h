@@ -53,6 +53,9 @@ struct State {
   // `allowed` is the update-check switch's answer for the feed's address.
   void start(Readiness found, bool allowed, const Starter& starter, const Log& log);
   Row row(bool switch_on) const;
+  // Whether Check for Updates can run now: a framework was started for a ready build, the update-check
+  // switch lets it, and the framework itself says it can.
+  bool can_check() const;
   // The text for the status line, or none when the framework took the check (bring the app to the front).
   std::optional<std::string> check(bool allowed, const Log& log);
   // The update-check switch was turned and now answers `allowed`. A running updater's automatic checks go
