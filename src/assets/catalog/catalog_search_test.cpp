@@ -394,6 +394,8 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   const auto plain = [](AssetQuery&) {};
   const std::string common(testing_assets::kCommonWord);
   const AssetQuery cases[] = {
+      // First after every change: the facts are read for a search of several lists.
+      with(common + " " + common, AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::relevance, 50, 400, plain),
       with(common, AssetSort::relevance, 5'000, 0, plain),  // every match, more than a page
@@ -414,6 +416,7 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("pixab", AssetSort::relevance, 30, 20, plain),     // a prefix of one term
       with("zeph", AssetSort::relevance, 30, 0, plain),
       with("g1", AssetSort::relevance, 30, 0, plain),         // a prefix of many terms
+      with("g1 " + common, AssetSort::relevance, 30, 0, plain),  // ... beside a word
       with("lo", AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::popular, 30, 20, plain),
       with(common, AssetSort::name, 60, 0, plain),
