@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -77,20 +79,67 @@ std::map<std::string, std::string> remote_of(const SQLRow& row) {
   return std::move(map).value();
 }
 
-std::string build_upsert_sql() {
+// The written columns, their placeholders, and the upsert's assignments of every column but the id.
+struct ColumnLists {
   std::string columns, placeholders, assignments;
+};
+
+ColumnLists column_lists() {
+  ColumnLists lists;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
     if (i > 0) {
-      columns += ", ";
-      placeholders += ", ";
+      lists.columns += ", ";
+      lists.placeholders += ", ";
     }
-    columns += kColumns[i];
-    placeholders += "?";
-    if (i > 1) assignments += ", ";
-    if (i > 0) assignments += fmt::format("{} = excluded.{}", kColumns[i], kColumns[i]);
+    lists.columns += kColumns[i];
+    lists.placeholders += "?";
+    if (i > 1) lists.assignments += ", ";
+    if (i > 0) lists.assignments += fmt::format("{} = excluded.{}", kColumns[i], kColumns[i]);
   }
-  return fmt::format("INSERT INTO assets ({}) VALUES ({}) ON CONFLICT(id) DO UPDATE SET {}", columns, placeholders,
-                     assignments);
+  return lists;
+}
+
+std::string build_upsert_sql() {
+  const ColumnLists lists = column_lists();
+  return fmt::format("INSERT INTO assets ({}) VALUES ({}) ON CONFLICT(id) DO UPDATE SET {}", lists.columns,
+                     lists.placeholders, lists.assignments);
+}
+
+// Ids looked up by one run of the asset select.
+constexpr std::size_t kReadAtOnce = 64;
+
+// The asset select for the ids of up to kReadAtOnce parameters (those left unbound find nothing), each row
+// with "wanted_place", the place of its id among the parameters from 0.
+const std::string& read_many_sql() {
+  static const std::string sql = [] {
+    std::string places;
+    for (std::size_t i = 0; i < kReadAtOnce; ++i) places += fmt::format("{}({}, ?)", i == 0 ? "" : ", ", i);
+    return fmt::format(
+        "WITH wanted (place, id) AS (VALUES {})\n{},\n    wanted.place AS wanted_place\n"
+        "FROM wanted CROSS JOIN assets a ON a.id = wanted.id",
+        places, kSelectList);
+  }();
+  return sql;
+}
+
+// The stored rows of the assets' ids, in their order; none where no row has the id. The ids are distinct.
+Result<std::vector<std::optional<SQLRow>>, AssetError> stored_rows(SQLiteConnection& connection,
+                                                                   std::span<const Asset> assets) {
+  std::vector<std::optional<SQLRow>> stored(assets.size());
+  std::vector<SQLValue> ids;
+  for (std::size_t first = 0; first < assets.size(); first += kReadAtOnce) {
+    const std::size_t count = std::min(kReadAtOnce, assets.size() - first);
+    ids.clear();
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(SQLValue::text(assets[first + i].id));
+    std::vector<SQLRow> rows = TRY(connection.query_kept(read_many_sql(), ids));
+    for (SQLRow& row : rows) {
+      const std::optional<std::int64_t> place = row.int64("wanted_place");
+      if (!place || *place < 0 || static_cast<std::size_t>(*place) >= count)
+        return unexpected(AssetError::catalog("an asset read came back out of place"));
+      stored[first + static_cast<std::size_t>(*place)] = std::move(row);
+    }
+  }
+  return stored;
 }
 
 std::string build_replace_sql() {
@@ -103,7 +152,7 @@ std::string build_replace_sql() {
 }
 
 Result<void, AssetError> upsert_unlocked(SQLiteConnection& connection, const Asset& asset) {
-  return connection.run(upsert_sql(), bindings_for(asset));
+  return connection.run_kept(upsert_sql(), bindings_for(asset));
 }
 
 Result<void, AssetError> upsert_each(SQLiteConnection& connection, const std::vector<Asset>& assets) {
@@ -111,6 +160,11 @@ Result<void, AssetError> upsert_each(SQLiteConnection& connection, const std::ve
   for (const Asset& asset : assets) TRY(upsert.run(bindings_for(asset)));
   return {};
 }
+
+// How many triggers on the assets table are not the catalogue's own.
+constexpr std::string_view kOtherTriggers =
+    "(SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = 'assets' AND name NOT IN "
+    "('assets_fts_insert', 'assets_fts_delete', 'assets_fts_update'))";
 
 // Below this many rows a batch is always written through the triggers.
 constexpr std::size_t kBulkRows = 1'000;
@@ -121,11 +175,8 @@ constexpr std::size_t kBulkRows = 1'000;
 // another program has a trigger of its own on the table: switching triggers off would silence it too.
 Result<void, AssetError> upsert_batch(SQLiteConnection& connection, const std::vector<Asset>& assets) {
   if (assets.size() < kBulkRows) return upsert_each(connection, assets);
-  const std::vector<SQLRow> held = TRY(connection.query(
-      "SELECT (SELECT COUNT(*) FROM assets) AS n, (SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND "
-      "tbl_name = 'assets' AND name NOT IN ('assets_fts_insert', 'assets_fts_delete', 'assets_fts_update')) AS "
-      "others",
-      {}));
+  static const std::string sql = fmt::format("SELECT (SELECT COUNT(*) FROM assets) AS n, {} AS others", kOtherTriggers);
+  const std::vector<SQLRow> held = TRY(connection.query(sql, {}));
   if (held.empty() || held.front().int64("others").value_or(1) != 0 ||
       held.front().int64("n").value_or(0) > static_cast<std::int64_t>(assets.size()))
     return upsert_each(connection, assets);
@@ -135,6 +186,82 @@ Result<void, AssetError> upsert_batch(SQLiteConnection& connection, const std::v
   if (!written) return written;
   return connection.run("INSERT INTO assets_fts (assets_fts) VALUES ('rebuild')", {});
 }
+
+// The writes of one merge. A record whose indexed words are the stored row's is written in place: every other
+// column, found by its id and those words, byte for byte, so that the full-text table is not touched. The
+// rest wait in a table of the connection's own temporary schema, in the order given, and are upserted by one
+// statement: the full-text table writes what it was given to the file whenever a statement that could fail
+// part-way starts inside a transaction, so upserting them row by row would write an index segment, and merge
+// segments, for every row. While another program has a trigger of its own on the assets table every record
+// goes the upsert's way, which is what that trigger was written for.
+class MergeWrites {
+ public:
+  static Result<MergeWrites, AssetError> begin(SQLiteConnection& connection) {
+    static const std::string create =
+        fmt::format("CREATE TEMP TABLE IF NOT EXISTS {} ({})", kTable, column_lists().columns);
+    static const std::string others = fmt::format("SELECT {} AS n", kOtherTriggers);
+    TRY(connection.run_kept(create, {}));
+    const std::vector<SQLRow> found = TRY(connection.query_kept(others, {}));
+    const bool in_place = !found.empty() && found.front().int64("n") == 0;
+    return MergeWrites(connection, in_place);
+  }
+
+  // A record of a stored row.
+  Result<void, AssetError> refresh(const Asset& record) {
+    // The 26 columns after the indexed ones set, the id and the indexed ones compared, each bound as the
+    // upsert binds it.
+    static const std::string in_place = [] {
+      std::string assignments, words;
+      for (std::size_t i = 7; i < kColumns.size(); ++i)
+        assignments += fmt::format("{}{} = ?{}", i == 7 ? "" : ", ", kColumns[i], i + 1);
+      for (std::size_t i = 1; i < 7; ++i) words += fmt::format(" AND {} IS ?{}", kColumns[i], i + 1);
+      return fmt::format("UPDATE assets SET {} WHERE id = ?1{}", assignments, words);
+    }();
+    std::vector<SQLValue> values = bindings_for(record);
+    if (in_place_) {
+      TRY(connection_->run_kept(in_place, values));
+      if (connection_->changes() > 0) return {};
+    }
+    return stage(values);
+  }
+
+  // A record of no stored row.
+  Result<void, AssetError> add(const Asset& record) { return stage(bindings_for(record)); }
+
+  // Upserts the waiting records in the order they came, as many upserts one after another would.
+  Result<void, AssetError> write() {
+    if (!waiting_) return {};
+    static const std::string upsert = [] {
+      const ColumnLists lists = column_lists();
+      return fmt::format(
+          "INSERT INTO assets ({}) SELECT {} FROM temp.{} WHERE true ORDER BY rowid ON CONFLICT(id) DO UPDATE SET {}",
+          lists.columns, lists.columns, kTable, lists.assignments);
+    }();
+    static const std::string clear = fmt::format("DELETE FROM temp.{}", kTable);
+    TRY(connection_->run_kept(upsert, {}));
+    TRY(connection_->run_kept(clear, {}));
+    waiting_ = false;
+    return {};
+  }
+
+ private:
+  static constexpr std::string_view kTable = "corvelin_staged_assets";
+  MergeWrites(SQLiteConnection& connection, bool in_place) : connection_(&connection), in_place_(in_place) {}
+
+  Result<void, AssetError> stage(const std::vector<SQLValue>& values) {
+    static const std::string stage = [] {
+      const ColumnLists lists = column_lists();
+      return fmt::format("INSERT INTO temp.{} ({}) VALUES ({})", kTable, lists.columns, lists.placeholders);
+    }();
+    TRY(connection_->run_kept(stage, values));
+    waiting_ = true;
+    return {};
+  }
+
+  SQLiteConnection* connection_;
+  bool in_place_;
+  bool waiting_ = false;
+};
 
 // The stored record refreshed from what a provider says of it now.
 Asset merged(Asset stored, const Asset& incoming, Date now) {
@@ -266,7 +393,7 @@ Asset asset_from(const SQLRow& row, Date now) {
 
 Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id, Date now) {
   static const std::string sql = fmt::format("{}\nFROM assets a WHERE a.id = ?", kSelectList);
-  const std::vector<SQLRow> rows = TRY(connection.query(sql, {SQLValue::text(std::string(id))}));
+  const std::vector<SQLRow> rows = TRY(connection.query_kept(sql, {SQLValue::text(std::string(id))}));
   if (rows.empty()) return std::optional<Asset>();
   return std::optional<Asset>(asset_from(rows.front(), now));
 }
@@ -344,14 +471,31 @@ Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::strin
 Result<std::vector<Asset>, AssetError> AssetCatalog::merge_remote(const std::vector<Asset>& incoming) {
   const std::lock_guard lock(mutex_);
   return connection_.transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
+    MergeWrites writes = TRY(MergeWrites::begin(c));
     std::vector<Asset> stored_now;
     stored_now.reserve(incoming.size());
-    for (const Asset& fresh : incoming) {
-      const Date now = clock_();
-      std::optional<Asset> stored = TRY(asset_unlocked(c, fresh.id, now));
-      Asset record = stored ? merged(std::move(*stored), fresh, now) : fresh;
-      TRY(upsert_unlocked(c, record));
-      stored_now.push_back(std::move(record));
+    std::unordered_set<std::string> run_ids;
+    for (std::size_t first = 0; first < incoming.size();) {
+      // A run of ids met once each is read before any of it is written; an id met again starts the next run,
+      // which reads it as written, as merging the records one at a time would.
+      run_ids.clear();
+      std::size_t end = first;
+      while (end < incoming.size() && run_ids.insert(c_string(incoming[end].id)).second) ++end;
+      const std::span<const Asset> run(incoming.data() + first, end - first);
+      std::vector<std::optional<SQLRow>> rows = TRY(stored_rows(c, run));
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        const Date now = clock_();
+        if (rows[i]) {
+          Asset record = merged(asset_from(*rows[i], now), run[i], now);
+          TRY(writes.refresh(record));
+          stored_now.push_back(std::move(record));
+        } else {
+          TRY(writes.add(run[i]));
+          stored_now.push_back(run[i]);
+        }
+      }
+      TRY(writes.write());
+      first = end;
     }
     return stored_now;
   });

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -58,6 +59,14 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The full-text index's stored blocks, to see whether a write reached them.
+std::string index_blocks(const CatalogFile& file) {
+  const std::vector<SQLRow> rows =
+      file.rows("SELECT group_concat(id || ':' || hex(block), ' ') AS blocks FROM (SELECT id, block FROM "
+                "assets_fts_data ORDER BY id)");
+  return rows.empty() ? std::string() : rows.front().string("blocks").value_or("");
+}
+
 // A catalogue on a fresh file, open for the whole test.
 class CatalogOnFile : public ::testing::Test {
  protected:
@@ -78,7 +87,7 @@ TEST(AssetCatalogSchema, ANewFileGetsTheWholeSchemaOnce) {
   CatalogFile file("catalog-new");
   ASSERT_TRUE(file.open());
   ASSERT_TRUE(fs::exists(file.path()));
-  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 1);
+  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 2);
   EXPECT_EQ(file.rows("PRAGMA journal_mode").front().string("journal_mode"), "wal");
   const auto names = [&](std::string_view type) {
     std::vector<std::string> found;
@@ -112,6 +121,48 @@ TEST(AssetCatalogSchema, AFileAtAnotherVersionIsTakenAsItIs) {
   EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 7);
   EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM sqlite_schema WHERE name != 'other'"), 0);
   EXPECT_EQ(file.number("SELECT x AS n FROM other"), 42);
+}
+
+// A catalogue of the first version re-indexed every updated row. Opening one replaces that trigger and keeps
+// its rows and index, which then stays in step; a first-version file without the trigger is not the
+// catalogue's to change.
+TEST(AssetCatalogSchema, AFirstVersionFileIsUpgradedInPlace) {
+  constexpr std::string_view kFirstUpdateTrigger =
+      "CREATE TRIGGER assets_fts_update AFTER UPDATE ON assets BEGIN\n"
+      "    INSERT INTO assets_fts (assets_fts, rowid, name, tags, summary, provider, provider_id, kind)\n"
+      "    VALUES ('delete', old.key, old.name, old.tags, old.summary, old.provider, old.provider_id, old.kind);\n"
+      "    INSERT INTO assets_fts (rowid, name, tags, summary, provider, provider_id, kind)\n"
+      "    VALUES (new.key, new.name, new.tags, new.summary, new.provider, new.provider_id, new.kind);\n"
+      "END";
+  CatalogFile file("catalog-first-version");
+  {
+    auto made = file.open();
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->upsert_many({tune("1", "Harbour bells"), tune("2", "Night rain")}));
+  }
+  file.execute(fmt::format("DROP TRIGGER assets_fts_update; {}; PRAGMA user_version = 1", kFirstUpdateTrigger));
+
+  auto catalog = file.open();
+  ASSERT_TRUE(catalog);
+  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 2);
+  EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>{"sounds:1"});
+  const std::string blocks = index_blocks(file);
+  Asset refreshed = tune("2", "Night rain");
+  refreshed.popularity = 0.5;
+  ASSERT_TRUE(catalog->upsert(refreshed));
+  EXPECT_EQ(index_blocks(file), blocks) << "the same words are not indexed again";
+  ASSERT_TRUE(catalog->upsert(tune("1", "Harbour horns")));
+  EXPECT_EQ(found_ids(*catalog, "horns"), std::vector<std::string>{"sounds:1"});
+  EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>());
+  EXPECT_TRUE(file.intact());
+  catalog.reset();
+
+  CatalogFile other("catalog-first-version-other");
+  ASSERT_TRUE(other.open());
+  other.execute("DROP TRIGGER assets_fts_update; PRAGMA user_version = 1");
+  ASSERT_TRUE(other.open());
+  EXPECT_EQ(other.number("SELECT user_version AS n FROM pragma_user_version"), 1);
+  EXPECT_EQ(other.number("SELECT COUNT(*) AS n FROM sqlite_schema WHERE type = 'trigger'"), 2);
 }
 
 // A file with some assets, checkpointed and closed: its bytes alone hold the whole catalogue.
@@ -487,6 +538,82 @@ TEST_F(AssetCatalogMergeTest, NewAssetsAreStoredAsGivenAndDatedOnTheNextMerge) {
   EXPECT_EQ(second->front().added_at, Date{1000});
   EXPECT_EQ(second->front().updated_at, Date{4000});
   EXPECT_EQ(second->front().state, AssetState::preview);
+}
+
+// A provider answering the same words again changes no index entry, so a repeated search costs a row write
+// per asset and not a re-index; a refresh that renames re-indexes its row.
+TEST_F(AssetCatalogMergeTest, ARefreshOfTheSameWordsLeavesTheIndexAlone) {
+  std::vector<Asset> assets = testing_assets::generated_assets(40, 9);
+  ASSERT_TRUE(catalog_->merge_remote(assets));
+  const std::string blocks = index_blocks(file_);
+  for (Asset& a : assets) {
+    a.popularity = 7.0;
+    a.preview_url = "https://example.com/again/" + a.provider_id;
+  }
+  file_.now = Date{5000};
+  auto refreshed = catalog_->merge_remote(assets);
+  ASSERT_TRUE(refreshed);
+  EXPECT_EQ(index_blocks(file_), blocks);
+  EXPECT_EQ(catalog_->asset(assets[3].id).value()->updated_at, Date{5000});
+  EXPECT_EQ(catalog_->asset(assets[3].id).value()->preview_url, "https://example.com/again/g3");
+
+  assets[3].name = "Lighthouse";
+  ASSERT_TRUE(catalog_->merge_remote(assets));
+  EXPECT_NE(index_blocks(file_), blocks);
+  EXPECT_EQ(found_ids(*catalog_, "lighthouse"), std::vector<std::string>{assets[3].id});
+  EXPECT_TRUE(file_.intact());
+}
+
+// Many records at once, some stored before, one id twice and two ids alike up to a NUL (which SQLite sees as
+// one): each comes back as the catalogue then held it, an id met again built on its first record as written.
+TEST_F(AssetCatalogMergeTest, ManyRecordsAtOnceMergeAsOneAtATime) {
+  std::vector<Asset> stored = testing_assets::generated_assets(150, 4);
+  for (std::size_t i = 0; i < stored.size(); i += 4) stored[i].state = AssetState::original;
+  ASSERT_TRUE(catalog_->upsert_many(stored));
+  file_.execute("INSERT INTO favourites VALUES ('pixabay:g0', 0); INSERT INTO favourites VALUES ('shared:g8', 0)");
+
+  std::vector<Asset> incoming = testing_assets::generated_assets(300, 8);  // the same ids, other words
+  Asset again = incoming[10];
+  again.name = "Second telling";
+  again.summary.reset();
+  incoming[10].summary = "First telling";
+  incoming.push_back(again);
+  Asset twin_one = tune(std::string("twin\0one", 8), "Twin one");
+  twin_one.summary = "Told once";
+  incoming.push_back(twin_one);
+  incoming.push_back(tune(std::string("twin\0two", 8), "Twin two"));
+  file_.now = Date{6000};
+  auto merged = catalog_->merge_remote(incoming);
+  ASSERT_TRUE(merged) << merged.error().to_string();
+  ASSERT_EQ(merged->size(), incoming.size());
+
+  for (std::size_t i = 0; i < 300; ++i) {
+    if (i == 10) continue;
+    EXPECT_EQ(catalog_->asset((*merged)[i].id).value(), std::optional<Asset>((*merged)[i])) << i;
+    EXPECT_EQ((*merged)[i].name, incoming[i].name) << i;
+    EXPECT_EQ((*merged)[i].updated_at, i < 150 ? Date{6000} : incoming[i].updated_at) << i;
+    if (i < 150) {
+      const bool takes_facts = stored[i].state < AssetState::original;
+      EXPECT_EQ((*merged)[i].duration,
+                takes_facts && incoming[i].duration ? incoming[i].duration : stored[i].duration) << i;
+    } else {
+      EXPECT_EQ((*merged)[i], incoming[i]) << i;
+    }
+  }
+  EXPECT_TRUE((*merged)[0].is_favourite);
+  const Asset& second = (*merged)[300];
+  EXPECT_EQ(second.name, "Second telling");
+  EXPECT_EQ(second.summary, "First telling");
+  EXPECT_EQ(second.added_at, incoming[10].added_at);
+  EXPECT_EQ(catalog_->asset(incoming[10].id).value(), std::optional<Asset>(second));
+  const Asset& twin = merged->back();
+  EXPECT_EQ(twin.id, "sounds:twin");
+  EXPECT_EQ(twin.name, "Twin two");
+  EXPECT_EQ(twin.summary, "Told once");
+  EXPECT_EQ(catalog_->asset("sounds:twin").value(), std::optional<Asset>(twin));
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 301);
+  EXPECT_EQ(found_ids(*catalog_, "telling"), std::vector<std::string>{incoming[10].id});
+  EXPECT_TRUE(file_.intact());
 }
 
 TEST(AssetCatalogMerge, TheStarterTagStaysOnce) {

@@ -10,7 +10,7 @@ namespace {
 
 // `key` is declared so that it survives VACUUM: the full-text index refers to rows by it. The full-text
 // table keeps no copy of the text (external content); the triggers keep it in step with every write.
-constexpr std::string_view kScript = R"sql(
+constexpr std::string_view kHead = R"sql(
 CREATE TABLE IF NOT EXISTS assets (
     key INTEGER PRIMARY KEY,
     id TEXT NOT NULL UNIQUE,
@@ -63,12 +63,26 @@ CREATE TRIGGER IF NOT EXISTS assets_fts_delete AFTER DELETE ON assets BEGIN
     INSERT INTO assets_fts (assets_fts, rowid, name, tags, summary, provider, provider_id, kind)
     VALUES ('delete', old.key, old.name, old.tags, old.summary, old.provider, old.provider_id, old.kind);
 END;
-CREATE TRIGGER IF NOT EXISTS assets_fts_update AFTER UPDATE ON assets BEGIN
+)sql";
+
+// An update re-indexes its row only when the row's key or one of the indexed columns changes: a refresh of
+// popularity, addresses or dates otherwise deletes and adds the same words, which costs most of the update.
+// The comparison is SQLite's own, byte for byte and type for type, so a value the tokenizer might read
+// otherwise always counts as changed.
+constexpr std::string_view kUpdateTrigger = R"sql(
+CREATE TRIGGER IF NOT EXISTS assets_fts_update AFTER UPDATE ON assets
+WHEN old.key IS NOT new.key OR old.name IS NOT new.name OR old.tags IS NOT new.tags
+    OR old.summary IS NOT new.summary OR old.provider IS NOT new.provider
+    OR old.provider_id IS NOT new.provider_id OR old.kind IS NOT new.kind
+BEGIN
     INSERT INTO assets_fts (assets_fts, rowid, name, tags, summary, provider, provider_id, kind)
     VALUES ('delete', old.key, old.name, old.tags, old.summary, old.provider, old.provider_id, old.kind);
     INSERT INTO assets_fts (rowid, name, tags, summary, provider, provider_id, kind)
     VALUES (new.key, new.name, new.tags, new.summary, new.provider, new.provider_id, new.kind);
 END;
+)sql";
+
+constexpr std::string_view kTail = R"sql(
 CREATE TABLE IF NOT EXISTS licences (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     asset_id TEXT NOT NULL,
@@ -111,14 +125,27 @@ CREATE TABLE IF NOT EXISTS import_folders (
 
 }  // namespace
 
-std::string_view script() { return kScript; }
+std::string script() { return fmt::format("{}{}{}", kHead, kUpdateTrigger, kTail); }
 
 Result<void, AssetError> migrate(SQLiteConnection& connection) {
   const std::vector<SQLRow> rows = TRY(connection.query("PRAGMA user_version", {}));
   const std::optional<std::int64_t> version = rows.empty() ? std::nullopt : rows.front().int64("user_version");
-  if (version && *version > 0) return {};
+  if (version && *version > 1) return {};
+  if (version == 1) {
+    // The first version's update trigger re-indexed every updated row; its file is otherwise this one.
+    return connection.transaction([](SQLiteConnection& c) -> Result<void, AssetError> {
+      const std::vector<SQLRow> ours = TRY(
+          c.query("SELECT 1 AS present FROM sqlite_schema WHERE type = 'trigger' AND name = 'assets_fts_update' AND "
+                  "tbl_name = 'assets'",
+                  {}));
+      if (ours.empty()) return {};  // not the catalogue's trigger to replace: the file stays as it is
+      TRY(c.execute("DROP TRIGGER assets_fts_update"));
+      TRY(c.execute(kUpdateTrigger));
+      return c.execute(fmt::format("PRAGMA user_version = {}", kVersion));
+    });
+  }
   return connection.transaction([](SQLiteConnection& c) -> Result<void, AssetError> {
-    TRY(c.execute(kScript));
+    TRY(c.execute(script()));
     return c.execute(fmt::format("PRAGMA user_version = {}", kVersion));
   });
 }

@@ -394,6 +394,8 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   const auto plain = [](AssetQuery&) {};
   const std::string common(testing_assets::kCommonWord);
   const AssetQuery cases[] = {
+      // First after every change: the facts are read for a search of several lists.
+      with(common + " " + common, AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::relevance, 50, 400, plain),
       with(common, AssetSort::relevance, 5'000, 0, plain),  // every match, more than a page
@@ -414,6 +416,7 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("pixab", AssetSort::relevance, 30, 20, plain),     // a prefix of one term
       with("zeph", AssetSort::relevance, 30, 0, plain),
       with("g1", AssetSort::relevance, 30, 0, plain),         // a prefix of many terms
+      with("g1 " + common, AssetSort::relevance, 30, 0, plain),  // ... beside a word
       with("lo", AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::popular, 30, 20, plain),
       with(common, AssetSort::name, 60, 0, plain),
@@ -479,6 +482,133 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       "INSERT INTO assets (key, id, provider, provider_id, kind, name, state, licence_class, added_at, updated_at) "
       "VALUES (100000000, 'far:1', 'far', '1', 'music', 'Loop far away', 'remote', 'unknown', 0, 0)"));
   all_match("with a far key");
+}
+
+// The pages a generated library answers, as they are today: however the search finds and ranks its matches,
+// these queries must keep their answers, asked before the catalogue holds any facts of the file and again once
+// it does.
+TEST(CatalogSearchAnswers, AGeneratedLibraryKeepsItsAnswers) {
+  CatalogFile file("catalog-answers");
+  std::shared_ptr<AssetCatalog> catalog = file.open();
+  ASSERT_TRUE(catalog);
+  std::vector<Asset> assets = testing_assets::generated_assets(4'000, 3);
+  for (std::size_t i = 0; i < assets.size(); i += 29) assets[i].summary = "shimmering glass and a looping drone";
+  for (const std::size_t i : {17, 1234, 3001}) assets[i].name += " Zephyr";
+  assets[2500].tags.push_back("zephyrs");
+  ASSERT_TRUE(catalog->upsert_many(assets));
+  std::string marks;
+  for (std::size_t i = 0; i < assets.size(); i += 37) {
+    marks += fmt::format("INSERT INTO favourites VALUES ('{}', 0);", assets[i].id);
+    marks += fmt::format("INSERT INTO usage (asset_id, project_id, used_at) VALUES ('{}', 'p{}', {});",
+                         assets[i + 2].id, i % 2, 978307200 + i);
+  }
+  file.execute(marks);
+
+  const auto with = [](std::string text, std::int64_t limit, std::int64_t offset, auto change) {
+    AssetQuery q;
+    q.text = std::move(text);
+    q.limit = limit;
+    q.offset = offset;
+    change(q);
+    return q;
+  };
+  const auto plain = [](AssetQuery&) {};
+  const struct {
+    const char* label;
+    AssetQuery query;
+    std::vector<std::string> provider_ids;
+  } cases[] = {
+      {"two-word prefix, before the common word",
+       with("sh gl", 10, 0, plain),
+       {"g3560", "g2717", "g1627", "g2397", "g1448", "g2155", "g1669", "g2089", "g188", "g1292"}},
+      {"a rare word", with("zephyr", 10, 0, plain), {"g3001", "g17", "g1234", "g2500"}},
+      {"a common word",
+       with("loop", 10, 0, plain),
+       {"g704", "g2202", "g1712", "g2692", "g914", "g2910", "g42", "g1114", "g3580", "g3764"}},
+      {"a common word further on", with("loop", 5, 700, plain), {"g3244", "g3668", "g1868", "g2384", "g2634"}},
+      {"two-word prefix",
+       with("sh gl", 10, 0, plain),
+       {"g3560", "g2717", "g1627", "g2397", "g1448", "g2155", "g1669", "g2089", "g188", "g1292"}},
+      {"two-word prefix further on", with("sh gl", 6, 40, plain), {"g870", "g2868", "g1653", "g3458", "g1508", "g583"}},
+      {"two words",
+       with("loop glow", 10, 0, plain),
+       {"g3560", "g3392", "g3458", "g2826", "g3116", "g904", "g1338", "g2734", "g3504", "g2258"}},
+      {"a prefix of several words",
+       with("dr", 10, 0, plain),
+       {"g747", "g1701", "g1741", "g3175", "g3524", "g2218", "g2194", "g3812", "g567", "g2106"}},
+      {"a prefix of one word", with("zep", 10, 0, plain), {"g3001", "g17", "g1234", "g2500"}},
+      {"a prefix of many ids",
+       with("g1", 8, 0, plain),
+       {"g1659", "g1379", "g1221", "g1651", "g175", "g1445", "g1209", "g1415"}},
+      {"a word and its forms",
+       with("loops drums", 10, 0, plain),
+       {"g830", "g666", "g2236", "g498", "g2044", "g1638", "g2192", "g3510", "g2284", "g3198"}},
+      {"three words", with("glow sh rain", 10, 0, plain), {"g2715", "g1183", "g3747", "g903", "g893"}},
+      {"a word with no match", with("zzzq", 10, 0, plain), {}},
+      {"a word with no match beside a common one", with("loop zzzq", 10, 0, plain), {}},
+      {"an emoji and a word", with("\xF0\x9F\x94\xA5 rain", 10, 0, plain), {"g2823", "g2913", "g2693"}},
+      {"kinds",
+       with("loop", 8, 0,
+            [](AssetQuery& q) {
+              q.kinds = {AssetKind::sfx, AssetKind::video};
+            }),
+       {"g1769", "g1073", "g1885", "g2581", "g1247", "g145", "g2813", "g3509"}},
+      {"providers",
+       with("sh gl", 8, 0,
+            [](AssetQuery& q) {
+              q.providers = {"pixabay", "sounds"};
+            }),
+       {"g3560", "g2155", "g1669", "g2089", "g1134", "g2715", "g760", "g1619"}},
+      {"licence classes",
+       with("rain", 8, 0, [](AssetQuery& q) { q.licence_classes = {LicenceClass::noCredit}; }),
+       {"g121", "g3237", "g3506", "g1969", "g2446", "g2800", "g3751", "g3703"}},
+      {"transparency",
+       with("glow", 8, 0, [](AssetQuery& q) { q.has_alpha = true; }),
+       {"g3560", "g3392", "g3458", "g3116", "g904", "g2734", "g2258", "g398"}},
+      {"durations",
+       with("loop", 8, 0,
+            [](AssetQuery& q) {
+              q.min_duration = 30;
+              q.max_duration = 60;
+            }),
+       {"g3432", "g3546", "g2688", "g3822", "g1674", "g2988", "g2406", "g3624"}},
+      {"tempo",
+       with("sh", 8, 0, [](AssetQuery& q) { q.min_bpm = 150; }),
+       {"g2016", "g828", "g2406", "g516", "g1728", "g3456", "g3276", "g3936"}},
+      {"states",
+       with("gl", 8, 0, [](AssetQuery& q) { q.min_state = AssetState::original; }),
+       {"g3384", "g3560", "g3107", "g3392", "g467", "g3749", "g2489", "g3211"}},
+      {"favourites",
+       with("loop", 8, 0, [](AssetQuery& q) { q.favourites_only = true; }),
+       {"g3404", "g3256", "g3182", "g2738", "g2590", "g1850", "g1036", "g1258"}},
+      {"used in a project",
+       with("", 8, 0, [](AssetQuery& q) { q.used_in_project = "p1"; }),
+       {"g779", "g409", "g3443", "g3739", "g853", "g1445", "g1297", "g2185"}},
+      {"by name",
+       with("sh gl", 8, 0, [](AssetQuery& q) { q.sort = AssetSort::name; }),
+       {"g3451", "g3973", "g1453", "g1292", "g2291", "g783", "g1418", "g88"}},
+      {"newest",
+       with("loop", 8, 0, [](AssetQuery& q) { q.sort = AssetSort::newest; }),
+       {"g3998", "g3996", "g3994", "g3992", "g3990", "g3988", "g3986", "g3984"}},
+      {"popular",
+       with("gl", 8, 3, [](AssetQuery& q) { q.sort = AssetSort::popular; }),
+       {"g3705", "g3045", "g1200", "g2639", "g1987", "g3074", "g3972", "g2243"}},
+      {"recently used",
+       with("", 8, 0, [](AssetQuery& q) { q.sort = AssetSort::recentlyUsed; }),
+       {"g3998", "g3961", "g3924", "g3887", "g3850", "g3813", "g3776", "g3739"}},
+      {"no words", with("", 8, 0, plain), {"g182", "g1056", "g418", "g2211", "g2367", "g3556", "g704", "g2746"}},
+      {"no room", with("loop", 0, 0, plain), {}},
+      {"past the end", with("sh gl", 10, 100'000, plain), {}},
+  };
+  for (const char* pass : {"first", "second"}) {
+    for (const auto& c : cases) {
+      auto found = catalog->search(c.query);
+      ASSERT_TRUE(found) << found.error().to_string();
+      std::vector<std::string> ids;
+      for (const Asset& a : *found) ids.push_back(a.provider_id);
+      EXPECT_EQ(ids, c.provider_ids) << c.label << ", " << pass << " pass";
+    }
+  }
 }
 
 }  // namespace

@@ -33,18 +33,21 @@ std::string decoded(const char* text) { return text ? utf8::lossy(text) : std::s
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 SQLValue column_value(sqlite3_stmt* statement, int i) {
-  switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER: return SQLValue::integer(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT: return SQLValue::real(sqlite3_column_double(statement, i));
+  // One locked call a column: the value's own readers take no lock, which is safe because one thread uses the
+  // connection at a time.
+  sqlite3_value* value = sqlite3_column_value(statement, i);
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return SQLValue::integer(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return SQLValue::real(sqlite3_value_double(value));
     case SQLITE_TEXT: {
       // Read as a C string: a text holding a NUL byte (written by another program) ends there.
-      const unsigned char* text = sqlite3_column_text(statement, i);
+      const unsigned char* text = sqlite3_value_text(value);
       if (!text) return SQLValue::null();
       return SQLValue::text(utf8::lossy(reinterpret_cast<const char*>(text)));
     }
     case SQLITE_BLOB: {
-      const void* bytes = sqlite3_column_blob(statement, i);
-      const int size = sqlite3_column_bytes(statement, i);
+      const void* bytes = sqlite3_value_blob(value);
+      const int size = sqlite3_value_bytes(value);
       if (!bytes || size <= 0) return SQLValue::blob({});
       return SQLValue::blob(std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
     }
@@ -68,8 +71,14 @@ SQLRow::SQLRow(std::vector<std::pair<std::string, SQLValue>> columns) : columns_
 }
 
 const SQLValue* SQLRow::find(std::string_view column) const {
-  const auto it = std::lower_bound(columns_.begin(), columns_.end(), column,
-                                   [](const auto& entry, std::string_view name) { return entry.first < name; });
+  // Names mostly differ in their first byte: comparing it first spares a call to compare the rest.
+  const auto before = [](const auto& entry, std::string_view name) {
+    const std::string_view own = entry.first;
+    if (!own.empty() && !name.empty() && own.front() != name.front())
+      return static_cast<unsigned char>(own.front()) < static_cast<unsigned char>(name.front());
+    return own < name;
+  };
+  const auto it = std::lower_bound(columns_.begin(), columns_.end(), column, before);
   if (it == columns_.end() || it->first != column) return nullptr;
   return &it->second;
 }
@@ -248,29 +257,30 @@ Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::
 
 Result<std::vector<SQLRow>, AssetError> SQLiteConnection::rows_of(sqlite3_stmt* statement,
                                                                   const std::vector<SQLValue>& values,
-                                                                  std::string_view sql) {
+                                                                  std::string_view sql, Layout& layout) {
   TRY(bind(statement, values, sql));
   std::vector<SQLRow> rows;
-  // The columns in the order a row keeps them (by name, the later of two of one name), worked out once the
-  // first step has prepared the statement again if the schema changed.
-  std::vector<std::string> names;
-  std::vector<int> order;
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     if (rows.empty()) {
       const int count = sqlite3_column_count(statement);
-      names.reserve(static_cast<std::size_t>(count));
-      for (int i = 0; i < count; ++i) names.push_back(decoded(sqlite3_column_name(statement, i)));
-      std::vector<int> sorted(static_cast<std::size_t>(count));
-      for (int i = 0; i < count; ++i) sorted[static_cast<std::size_t>(i)] = i;
-      const auto name = [&](int i) -> const std::string& { return names[static_cast<std::size_t>(i)]; };
-      std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return name(a) < name(b); });
-      for (std::size_t i = 0; i < sorted.size(); ++i)
-        if (i + 1 == sorted.size() || name(sorted[i + 1]) != name(sorted[i])) order.push_back(sorted[i]);
+      const int preparations = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (layout.preparations != preparations || layout.names.size() != static_cast<std::size_t>(count)) {
+        layout = Layout{preparations, {}, {}};
+        layout.names.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) layout.names.push_back(decoded(sqlite3_column_name(statement, i)));
+        std::vector<int> sorted(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) sorted[static_cast<std::size_t>(i)] = i;
+        const auto name = [&](int i) -> const std::string& { return layout.names[static_cast<std::size_t>(i)]; };
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return name(a) < name(b); });
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+          if (i + 1 == sorted.size() || name(sorted[i + 1]) != name(sorted[i])) layout.order.push_back(sorted[i]);
+      }
     }
     std::vector<std::pair<std::string, SQLValue>> columns;
-    columns.reserve(order.size());
-    for (const int i : order) columns.emplace_back(names[static_cast<std::size_t>(i)], column_value(statement, i));
+    columns.reserve(layout.order.size());
+    for (const int i : layout.order)
+      columns.emplace_back(layout.names[static_cast<std::size_t>(i)], column_value(statement, i));
     rows.push_back(SQLRow(SQLRow::Sorted{}, std::move(columns)));
   }
   if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
@@ -281,10 +291,11 @@ Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query(std::string_view
                                                                 const std::vector<SQLValue>& values) {
   const Statement statement(TRY(prepare(sql)));
   if (!statement.get()) return std::vector<SQLRow>();
-  return rows_of(statement.get(), values, sql);
+  Layout layout;
+  return rows_of(statement.get(), values, sql, layout);
 }
 
-Result<sqlite3_stmt*, AssetError> SQLiteConnection::kept(std::string_view sql) {
+Result<SQLiteConnection::Kept*, AssetError> SQLiteConnection::kept_entry(std::string_view sql) {
   // Few texts are kept; the one unused longest goes when there would be more.
   constexpr std::size_t kMostKept = 16;
   const std::string_view text = up_to_nul(sql);
@@ -294,25 +305,36 @@ Result<sqlite3_stmt*, AssetError> SQLiteConnection::kept(std::string_view sql) {
                   kept_.end());
       sqlite3_reset(kept_.back().statement);
       sqlite3_clear_bindings(kept_.back().statement);
-      return kept_.back().statement;
+      return &kept_.back();
     }
   sqlite3_stmt* statement = TRY(prepare(sql));
   if (kept_.size() == kMostKept) {
     sqlite3_finalize(kept_.front().statement);
     kept_.erase(kept_.begin());
   }
-  kept_.push_back({std::string(text), statement});
-  return statement;
+  kept_.push_back({std::string(text), statement, {}});
+  return &kept_.back();
+}
+
+Result<sqlite3_stmt*, AssetError> SQLiteConnection::kept(std::string_view sql) {
+  const Kept* entry = TRY(kept_entry(sql));
+  return entry->statement;
 }
 
 Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query_kept(std::string_view sql,
                                                                      const std::vector<SQLValue>& values) {
-  sqlite3_stmt* statement = TRY(kept(sql));
-  if (!statement) return std::vector<SQLRow>();
-  auto rows = rows_of(statement, values, sql);
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
+  Kept* entry = TRY(kept_entry(sql));
+  if (!entry->statement) return std::vector<SQLRow>();
+  auto rows = rows_of(entry->statement, values, sql, entry->layout);
+  sqlite3_reset(entry->statement);
+  sqlite3_clear_bindings(entry->statement);
   return rows;
+}
+
+Result<void, AssetError> SQLiteConnection::run_kept(std::string_view sql, const std::vector<SQLValue>& values) {
+  auto rows = query_kept(sql, values);
+  if (!rows) return unexpected(std::move(rows).error());
+  return {};
 }
 
 void SQLiteConnection::checkpoint_on_close(bool on) {

@@ -137,6 +137,8 @@ class SQLiteConnection {
   // As query, with the statement prepared on first use and kept on the connection for the next call with the
   // same text: for statements of fixed text run often. It holds no read of the file open between calls.
   Result<std::vector<SQLRow>, AssetError> query_kept(std::string_view sql, const std::vector<SQLValue>& values);
+  // As run, with the statement kept as query_kept keeps it: for a write of fixed text run row after row.
+  Result<void, AssetError> run_kept(std::string_view sql, const std::vector<SQLValue>& values);
   // The statement of the text, prepared on first use and kept, reset and with no values bound; it stays the
   // connection's. The caller resets it once it has read what it needs. None when the text holds no statement.
   Result<sqlite3_stmt*, AssetError> kept(std::string_view sql);
@@ -193,18 +195,30 @@ class SQLiteConnection {
     }
     return result;
   }
-  // Prepares the first statement of the text; "{message} in: {sql}".
-  Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
-  AssetError statement_error(std::string_view sql) const;
-  // Binds, steps and reads every row of a prepared statement.
-  Result<std::vector<SQLRow>, AssetError> rows_of(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
-                                                  std::string_view sql);
-  void drop_kept();
-
+  // The columns of a statement's rows as a row keeps them (by name, the later of two of one name), worked out
+  // once the first step has prepared the statement (again, if the schema changed); a kept statement keeps its
+  // layout until SQLite prepares it again.
+  struct Layout {
+    int preparations = -1;           // the statement's count of preparations when worked out
+    std::vector<std::string> names;  // by result column
+    std::vector<int> order;          // the result columns in row order
+  };
   struct Kept {
     std::string sql;
     sqlite3_stmt* statement = nullptr;
+    Layout layout;
   };
+
+  // Prepares the first statement of the text; "{message} in: {sql}".
+  Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
+  AssetError statement_error(std::string_view sql) const;
+  // The kept entry of the text, reset and with no values bound.
+  Result<Kept*, AssetError> kept_entry(std::string_view sql);
+  // Binds, steps and reads every row of a prepared statement.
+  Result<std::vector<SQLRow>, AssetError> rows_of(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
+                                                  std::string_view sql, Layout& layout);
+  void drop_kept();
+
   std::string path_;
   sqlite3* db_ = nullptr;
   std::vector<Kept> kept_;  // finalised before the handle closes
