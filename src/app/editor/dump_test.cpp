@@ -265,7 +265,8 @@ TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
   EXPECT_TRUE(area(read).starts_with("mode Sound inspector Mix/Sound targets 0; ")) << area(read);
   EXPECT_NE(area(read).find(" held Padding 0.0625 sound measures 0 "), std::string::npos) << area(read);
   // Sound mode's fields: no voice card, Before up, no viewer to play anything.
-  EXPECT_NE(area(read).find(" auphonic-ask false voice-scope - before up audio - has-before false "), std::string::npos)
+  EXPECT_NE(area(read).find(" auphonic-ask false denoise-model - voice-scope - before up audio - has-before false "),
+            std::string::npos)
       << area(read);
 
   // The field being typed into; Before held by the key.

@@ -325,7 +325,9 @@ TEST(MixMeter, ADenoiseWithoutItsCleanedVoiceMixesAsTheDenoiseOff) {
       return samples;
     }
     warnings = built->warnings;
-    const mix_meter::MixSink sink = [&](std::span<const float> s) { samples.insert(samples.end(), s.begin(), s.end()); };
+    const mix_meter::MixSink sink = [&](std::span<const float> s) {
+      samples.insert(samples.end(), s.begin(), s.end());
+    };
     EXPECT_TRUE(mix_meter::read_mix(*built, sink, 0, 2));
     return samples;
   };
