@@ -638,6 +638,15 @@ std::string export_part(const Editor& e) {
       sheet.options.range == exporting::RangeChoice::currentTake ? exporting::take_at(spans, playhead) : std::nullopt;
   std::string span = "None";
   if (stretch) span = fmt::format("Some(({}, {}))", debug_double_text(stretch->first), debug_double_text(stretch->second));
+  // Whether the stretches' readings are of the sound the mix measurement follows now.
+  std::string stretches = "none";
+  if (open) {
+    const inspector::sound::LoudnessReading& sound = open->inspector.sound.reading;
+    const std::string_view of = !sound.changed_at || !open->measured_spans_key ? "unknown"
+                                : *open->measured_spans_key == sound.wanted_fingerprint ? "current"
+                                                                                        : "earlier";
+    stretches = fmt::format("{} for {} sound", open->measured_spans.size(), of);
+  }
   std::filesystem::path folder;
   if (sheet.folder) {
     folder = *sheet.folder;
@@ -654,10 +663,10 @@ std::string export_part(const Editor& e) {
                                                    exporting::run::chip(view, sheet.open, ui.run_ended), ordered,
                                                    ui.reveal);
   return fmt::format(
-      "export {} sheet2 [{} thumb {} described {} codecs {}] span {} takes {} to {} blocked {} go \"{}\" {} top \"{}\" "
-      "status {} checks [{}] facts {} chapters {} {} [{}] description \"{}\" warnings {} notes {}",
+      "export {} sheet2 [{} thumb {} described {} codecs {}] span {} takes {} stretches measured {} to {} blocked {} go "
+      "\"{}\" {} top \"{}\" status {} checks [{}] facts {} chapters {} {} [{}] description \"{}\" warnings {} notes {}",
       sheet.describe(), run, flag(ui.thumbnail != nullptr), ui.description_open ? "open" : "folded",
-      sheet.encoders ? "known" : "checking", span, spans.size(), project_folder::path_string(folder),
+      sheet.encoders ? "known" : "checking", span, spans.size(), stretches, project_folder::path_string(folder),
       debug(sheet.blocked()), sheet.go_label(unfinished), view.describe(), view.button_label(),
       debug(view.status_line()),
       ui.checks_cache ? exporting::checks::describe(ui.checks_cache->second) : std::string(),

@@ -226,7 +226,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || cloud visible ",
                             " || export sheet closed preset builtin.youtube-1080p current true [H.264 · 1080p · Mastered] typed \"\" ",
                             " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
-                            "described folded codecs checking] span None takes 0 to ",
+                            "described folded codecs checking] span None takes 0 stretches measured 0 for unknown sound to ",
                             " || online none key unknown thumbnails 0 downloads 0 credits - || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
                             " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
                             " || background chip hidden list closed rows [] mattes [unknown] prompt idle || auto-zoom closed level "
@@ -267,7 +267,8 @@ TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
   EXPECT_TRUE(area(read).starts_with("mode Sound inspector Mix/Sound targets 0; ")) << area(read);
   EXPECT_NE(area(read).find(" held Padding 0.0625 sound measures 0 "), std::string::npos) << area(read);
   // Sound mode's fields: no voice card, Before up, no viewer to play anything.
-  EXPECT_NE(area(read).find(" auphonic-ask false voice-scope - before up audio - has-before false "), std::string::npos)
+  EXPECT_NE(area(read).find(" auphonic-ask false denoise-model - voice-scope - before up audio - has-before false "),
+            std::string::npos)
       << area(read);
 
   // The field being typed into; Before held by the key.

@@ -274,8 +274,11 @@ void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
 void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
   if (!open || !open->host || !open->snapshot) return;
-  // The editor keeps no measurement of its own sound yet, so the fingerprint is taken from the snapshot.
-  const std::uint64_t fingerprint = inspector::sound::fingerprint(*open->snapshot, std::nullopt);
+  // The stretches are measured for the sound the sound panel's mix measurement follows: its fingerprint holds
+  // what the voice check has finished too, so a clean-up that lands measures them again with the mix.
+  const inspector::sound::LoudnessReading& sound = open->inspector.sound.reading;
+  if (!sound.changed_at) return;
+  const std::uint64_t fingerprint = sound.wanted_fingerprint;
   if (open->measured_spans_key != fingerprint) {
     open->measured_spans_key = fingerprint;
     open->measured_spans.clear();

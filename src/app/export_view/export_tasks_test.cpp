@@ -15,6 +15,9 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/export_model/export_options.h"
+#include "app/inspector/sound/sound_check.h"
+#include "app/inspector/sound/sound_state.h"
 #include "core/model/project.h"
 #include "ui/image/image.h"
 
@@ -98,6 +101,41 @@ TEST_F(ExportTasks, TakeSpansKeepTheRevisionTheyWereAskedForSoAnEditMeanwhileIsR
   EXPECT_TRUE(open().take_spans_busy);
   run();
   EXPECT_EQ(open().take_spans_revision, asked + 1);
+}
+
+// The take's stretch is measured for the sound the mix measurement follows, so a voice clean-up that lands
+// (the sound check finds a finished render: no edit, the same revision) measures it again.
+TEST_F(ExportTasks, TheStretchesAreMeasuredAgainWhenACleanUpLands) {
+  open_sheet();
+  h().with([](Editor& e) { e.export_.sheet.options.range = exporting::RangeChoice::currentTake; });
+  const inspector::sound::LoudnessReading& sound = open().inspector.sound.reading;
+  // Polls until the take's stretch holds a reading of the sound as it is now.
+  const auto measured = [&] {
+    for (int i = 0; i < 40; ++i) {
+      h().advance(50ms);
+      run();
+      if (open().measured_spans.size() == 1 && !open().measured_spans_busy &&
+          open().measured_spans_key == sound.wanted_fingerprint)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(measured()) << "the take's stretch, measured for the sound as it is now";
+  const std::uint64_t before = sound.wanted_fingerprint;
+  const std::uint64_t generation = open().measured_spans_generation;
+  const std::int64_t revision = open().timeline.revision;
+
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    OpenProject& o = *e.state.open_project();
+    ASSERT_TRUE(o.inspector.sound.check);
+    inspector::sound::SoundCheck cleaned = *o.inspector.sound.check;
+    cleaned.voices[o.snapshot->media.at(0).id] = inspector::sound::VoiceStage::ready();
+    o.inspector.sound.take_check(*o.snapshot, std::move(cleaned), cx.app().dispatcher().now());
+  });
+  ASSERT_NE(sound.wanted_fingerprint, before) << "a finished voice is part of the sound";
+  ASSERT_TRUE(measured()) << "measured again for the cleaned voice";
+  EXPECT_EQ(open().measured_spans_generation, generation + 2) << "emptied, then the stretch measured again";
+  EXPECT_EQ(open().timeline.revision, revision);
 }
 
 TEST_F(ExportTasks, AResultForAProjectThatClosedMeanwhileIsDropped) {

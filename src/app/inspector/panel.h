@@ -206,6 +206,7 @@ struct Row {
   };
   struct Note {
     std::string text;
+    bool shown = false;  // a line of its own under a control too, where a note is otherwise the control's tip
     friend bool operator==(const Note&, const Note&) = default;
   };
   // Content the view makes itself: 3 the graphics render status of the targets, 2 the graphics renderer

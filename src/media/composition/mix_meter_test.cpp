@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "core/model/testing/test_timeline.h"
+#include "core/params/voice_chain.h"
 #include "media/composition/built_composition.h"
 #include "media/composition/render_context.h"
 #include "media/io/sound/audio_stream.h"
@@ -291,6 +295,57 @@ TEST(MixMeter, MeasuresAToneWithItsEdges) {
   ASSERT_EQ(silent->points.size(), 3u);
   for (const LoudnessPoint& point : silent->points)
     EXPECT_EQ(point, (LoudnessPoint{std::nullopt, std::nullopt, std::nullopt, point.time}));
+}
+
+// Without its cleaned voice a denoise plays nothing of itself: the mix is the one of the same chain with the
+// denoise off, sample for sample. The tone is quiet enough for the denoise's expander to turn it down.
+TEST(MixMeter, ADenoiseWithoutItsCleanedVoiceMixesAsTheDenoiseOff) {
+  ScratchFolder folder("mix-meter-denoise");
+  const fs::path file = written(folder, "quiet.wav", tone(2, 0.005));
+  const VoiceStep denoise{VoiceStepKind::denoise, true, VoiceStrength::amount(1), {}};
+  VoiceStep denoise_off = denoise;
+  denoise_off.enabled = false;
+  const VoiceStep leveler{VoiceStepKind::leveler, true, VoiceStrength::automatic(), {}};
+  const VoiceStep loudness{VoiceStepKind::loudness, true, VoiceStrength::automatic(), {}};
+  const struct {
+    const char* what;
+    std::vector<VoiceStep> on, off;
+  } cases[] = {
+      {"before the leveller", {denoise, leveler}, {denoise_off, leveler}},
+      {"alone", {denoise}, {denoise_off}},
+      {"with loudness", {leveler, denoise, loudness}, {leveler, denoise_off, loudness}},
+  };
+  const auto mix_of = [&](const std::vector<VoiceStep>& steps, std::vector<std::string>& warnings) {
+    AudioProperties sound;
+    sound.voiceChain = VoiceChain{steps};
+    const std::optional<BuiltComposition> built = project_playing(folder, file, 2, sound).assembler.build();
+    std::vector<float> samples;
+    if (!built) {
+      ADD_FAILURE() << "nothing built";
+      return samples;
+    }
+    warnings = built->warnings;
+    const mix_meter::MixSink sink = [&](std::span<const float> s) {
+      samples.insert(samples.end(), s.begin(), s.end());
+    };
+    EXPECT_TRUE(mix_meter::read_mix(*built, sink, 0, 2));
+    return samples;
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warned_on, warned_off;
+    const std::vector<float> on = mix_of(c.on, warned_on);
+    const std::vector<float> off = mix_of(c.off, warned_off);
+    EXPECT_NE(std::find(warned_on.begin(), warned_on.end(),
+                        "No cleaned voice for " + file.string() + " yet, playing it without the denoise."),
+              warned_on.end())
+        << c.what;
+    ASSERT_EQ(on.size(), 2u * 96'000) << c.what;
+    ASSERT_EQ(off.size(), on.size()) << c.what;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < on.size(); ++i)
+      differing += std::bit_cast<std::uint32_t>(on[i]) != std::bit_cast<std::uint32_t>(off[i]);
+    EXPECT_EQ(differing, 0u) << c.what;
+  }
 }
 
 TEST(MixMeter, StepsAreWholeBlocksAndBadRangesGiveNoPoints) {

@@ -156,6 +156,9 @@ void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& ite
                       item.path));
   }
   std::optional<voice_chain::WeightedVoice> denoised;
+  // What the render runs: the chain, or without its cleaned voice the chain with the denoise off, so that the
+  // step's own filters wait for the cleaned voice too and the clip sounds exactly as the warning says.
+  std::optional<VoiceChain> without_denoise;
   if (const VoiceStep* step = chain.running(VoiceStepKind::denoise)) {
     if (auto voice = assets ? assets->denoised_voice(item) : std::nullopt) {
       const double* amount = step->strength.as_amount();
@@ -163,8 +166,12 @@ void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& ite
                                                              amount, amount ? *amount : 0, voice->auto_amount)};
     } else {
       warnings.add(fmt::format("No cleaned voice for {} yet, playing it without the denoise.", item.path));
+      without_denoise = chain;
+      for (VoiceStep& s : without_denoise->steps)
+        if (s.type == VoiceStepKind::denoise) s.enabled = false;
     }
   }
+  const VoiceChain& played = without_denoise ? *without_denoise : chain;
   std::optional<voice_chain::DereverbInput> dereverb;
   if (const VoiceStep* step = chain.running(VoiceStepKind::deReverb)) {
     if (auto voice = assets ? assets->dereverbed_voice(item) : std::nullopt) {
@@ -183,8 +190,10 @@ void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& ite
     }
   }
 
+  // A chain whose only work was the denoise leaves the file as it is, as it would with the denoise off.
+  if (!played.processes()) return;
   PlannedSegment& segment = sound.segment;
-  const auto render = renders.voice_chain(sound.path, chain, denoised, dereverb, auphonic, segment.gain_db);
+  const auto render = renders.voice_chain(sound.path, played, denoised, dereverb, auphonic, segment.gain_db);
   const auto opened = open_render(render, load);
   if (!opened) {
     warnings.add(fmt::format("Couldn't run the voice chain on clip {}, playing it as it is: {}", segment.clip_id,

@@ -409,7 +409,7 @@ TEST(SoundAssembly, VoiceChainAsksForTheVoicesItUses) {
        {"denoised"},
        {}},
       {"no cleaned voice",
-       {voice_step(VoiceStepKind::denoise)},
+       {voice_step(VoiceStepKind::denoise), voice_step(VoiceStepKind::leveler)},
        false,
        false,
        false,

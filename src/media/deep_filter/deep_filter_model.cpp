@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kMissing =
-    "DeepFilterNet's model is missing from this copy of Nimbrello (share/corvelin/DeepFilterNet3): install it again";
 constexpr std::array<std::string_view, 2> kBesideExecutable = {"../share/corvelin/DeepFilterNet3", "DeepFilterNet3"};
 constexpr std::array<std::string_view, 4> kModelFiles = {"enc.onnx", "erb_dec.onnx", "df_dec.onnx", "config.ini"};
 constexpr std::uint32_t kMostThreads = 4;
@@ -81,6 +79,14 @@ std::vector<float> first_floats(const std::vector<onnx::NamedTensor>& tensors) {
 std::optional<fs::path> DeepFilterModel::folder() {
   static const std::optional<fs::path> found = look_up();
   return found;
+}
+
+std::string DeepFilterModel::missing_note() {
+  return fmt::format(
+      "DeepFilterNet 3's model isn't on this computer. Put its files ({}, {}, {} and {}) in "
+      "share/corvelin/DeepFilterNet3 beside Nimbrello's bin folder, or in a folder that {} names, and start Nimbrello "
+      "again.",
+      kModelFiles[0], kModelFiles[1], kModelFiles[2], kModelFiles[3], kModelVariable);
 }
 
 std::optional<fs::path> DeepFilterModel::folder_for(const std::optional<fs::path>& executable,
@@ -176,7 +182,7 @@ Result<DeepFilterNet, MediaError> DeepFilterNet::bundled(std::size_t channels) {
 
 Result<DeepFilterNet, MediaError> DeepFilterNet::bundled_with_threads(std::size_t channels, std::uint32_t threads) {
   const std::optional<fs::path> folder = DeepFilterModel::folder();
-  if (!folder) return unexpected(MediaError::failed(std::string(kMissing)));
+  if (!folder) return unexpected(MediaError::failed(DeepFilterModel::missing_note()));
   return load_with_threads(*folder, std::max<std::size_t>(channels, 1), std::max<std::uint32_t>(threads, 1));
 }
 

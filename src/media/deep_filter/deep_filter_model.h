@@ -45,6 +45,10 @@ struct DeepFilterModel {
   // first holding all four files as regular files wins.
   static std::optional<std::filesystem::path> folder_for(const std::optional<std::filesystem::path>& executable,
                                                          const std::optional<std::string_view>& override_folder);
+
+  // That the model isn't there, and how a person puts it on the computer: where its files go, and that the
+  // program looks again only when started again (the lookup is kept).
+  static std::string missing_note();
 };
 
 // "DeepFilterNet through ONNX Runtime failed: {}" with the runtime's sentence.

@@ -302,8 +302,10 @@ TEST(DeepFilterModelDeathTest, TheBundledModelIsLookedUpOncePerProcess) {
       ::testing::ExitedWithCode(0), "as expected")
       << "bundled_with_threads(0, 0)";
   EXPECT_EXIT(child_bundled(nullptr, 1, 0,
-                            "DeepFilterNet's model is missing from this copy of Nimbrello "
-                            "(share/corvelin/DeepFilterNet3): install it again"),
+                            "DeepFilterNet 3's model isn't on this computer. Put its files (enc.onnx, "
+                            "erb_dec.onnx, df_dec.onnx and config.ini) in share/corvelin/DeepFilterNet3 beside "
+                            "Nimbrello's bin folder, or in a folder that CORVELIN_DEEPFILTER names, and start "
+                            "Nimbrello again."),
               ::testing::ExitedWithCode(0), "as expected");
 }
 

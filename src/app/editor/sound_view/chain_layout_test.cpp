@@ -151,6 +151,13 @@ TEST(SoundRowNotes, NotesGoUnderTheRowBeforeThemAndKeysNameTheRow) {
   EXPECT_EQ(paired[1].notes, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(paired[2].notes, (std::vector<std::string>{"c"}));
   EXPECT_EQ(notes_text(paired[1].notes), "a\nb");
+  // A note to be shown stays a line of its own under a control.
+  const std::vector<Row> shown = {amount(VoiceStepKind::deEss), Row{Row::Note{"seen", true}}, note("tip")};
+  const std::vector<RowNotes> apart = with_notes(shown);
+  ASSERT_EQ(apart.size(), 3u);
+  EXPECT_TRUE(apart[0].notes.empty());
+  EXPECT_EQ(apart[1].row, &shown[1]);
+  EXPECT_EQ(apart[2].row, &shown[2]) << "and a note after it stands alone too";
 
   EXPECT_EQ(row_key(Row::fact("EQ", "Clear")), "eq");
   EXPECT_EQ(row_key(note("x")), "row");

@@ -14,7 +14,7 @@ std::vector<RowNotes> with_notes(const std::vector<Row>& rows) {
   out.reserve(rows.size());
   for (const Row& row : rows) {
     const auto* note = std::get_if<Row::Note>(&row.value);
-    if (note && !out.empty() && !std::holds_alternative<Row::Note>(out.back().row->value)) {
+    if (note && !note->shown && !out.empty() && !std::holds_alternative<Row::Note>(out.back().row->value)) {
       out.back().notes.push_back(note->text);
     } else {
       out.push_back(RowNotes{&row, {}});

@@ -1,7 +1,7 @@
 #pragma once
 // The sound panel's rows with the notes that explain them: a note row directly under a control row is
-// shown as that control's information tip instead of a line of its own. And the key a row's tip is named
-// by.
+// shown as that control's information tip instead of a line of its own, unless it is to be shown. And the
+// key a row's tip is named by.
 
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@ struct RowNotes {
   std::vector<std::string> notes;       // the texts of the note rows that followed it
 };
 
-// Each row with the texts of the note rows directly after it. A note that opens the list or follows a
-// note standing alone is an entry of its own.
+// Each row with the texts of the note rows directly after it. A note that opens the list, follows a note
+// standing alone or is to be shown is an entry of its own.
 std::vector<RowNotes> with_notes(const std::vector<inspector::Row>& rows);
 
 // The notes as one tip's text, a line each.

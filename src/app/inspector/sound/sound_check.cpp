@@ -10,6 +10,7 @@
 #include "core/model/project.h"
 #include "media/auphonic/auphonic_folder.h"
 #include "media/auphonic/auphonic_job.h"
+#include "media/deep_filter/deep_filter_model.h"
 
 namespace corvelin::app::inspector::sound {
 
@@ -86,6 +87,7 @@ std::string denoise_note(const DenoiseReport& report) {
 SoundCheck check(const Project& project, seams::AnalysisSource& analysis, const project_folder::ProjectFolder& folder) {
   SoundCheck out;
   std::set<std::string> normalised;
+  bool denoising = false;
   for (const Track& track : project.audioTracks)
     for (const Clip& clip : track.clips) {
       const MediaContent* media = clip.content.as_media();
@@ -100,6 +102,7 @@ SoundCheck check(const Project& project, seams::AnalysisSource& analysis, const 
       const std::optional<VoiceChain>& chain =
           clip.audio && clip.audio->voiceChain ? clip.audio->voiceChain : track.voiceChain;
       const bool denoise = chain && chain->running(VoiceStepKind::denoise);
+      denoising = denoising || denoise;
       const bool dereverb = chain && chain->running(VoiceStepKind::deReverb);
       const bool isolated = clip.audio && std::isfinite(clip.audio->voiceIsolation) && clip.audio->voiceIsolation > 0;
       if ((denoise || isolated) && !out.voices.contains(id))
@@ -117,6 +120,9 @@ SoundCheck check(const Project& project, seams::AnalysisSource& analysis, const 
           out.denoise_notes[id] = {file_name(item->path), denoise_note(*report)};
     }
   for (const std::string& id : normalised) out.unmeasured += !out.measured.contains(id);
+  // Looked for only once a denoise runs, so a project without one never starts the search.
+  if (denoising && !deep_filter::DeepFilterModel::folder())
+    out.denoiser_missing = deep_filter::DeepFilterModel::missing_note();
   out.allowed = auphonic::AuphonicFolder::for_project(folder.folder()).consent().has_value();
   for (const auphonic_jobs::AuphonicTarget& target : auphonic_jobs::targets(project)) {
     const MediaItem* item = project.media_item(target.media_id);

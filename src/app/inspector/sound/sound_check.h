@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ struct SoundCheck {
   std::map<std::string, std::pair<std::string, std::string>> dereverb_notes;  // file name, automatic text
   std::map<std::string, AuphonicCheck> auphonic;
   bool allowed = false;  // the person has allowed uploads for this project
+  // When a clip runs the denoise and the denoiser's model isn't on this computer: that, and how to install it.
+  std::optional<std::string> denoiser_missing;
 
   // Something is still under way: a file to measure, a render pending, or a job not yet at its end.
   bool busy() const;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/deep_filter/deep_filter_model.h"
 
 namespace corvelin::app::inspector::sound::sound_check_test {
 namespace {
@@ -94,6 +96,10 @@ TEST_F(SoundCheckRead, VoiceStagesAndTheFirstClipDecides) {
                                                          {"med_b", VoiceStage::failed("the file can't be read")}}));
   EXPECT_TRUE(c.dereverbs.empty());
   EXPECT_FALSE(c.busy());
+  // A denoise runs, so the check says so when this computer has no denoiser's model, and how to install it.
+  EXPECT_EQ(c.denoiser_missing, deep_filter::DeepFilterModel::folder()
+                                    ? std::nullopt
+                                    : std::optional(deep_filter::DeepFilterModel::missing_note()));
 }
 
 TEST_F(SoundCheckRead, DereverbWaitsForTheCombinedRender) {
@@ -109,8 +115,9 @@ TEST_F(SoundCheckRead, DereverbWaitsForTheCombinedRender) {
   EXPECT_EQ(read({media_clip("1", 0, 1, "med_a")}, both).dereverbs.at("med_a"), VoiceStage::ready());
   // Without denoise after it the de-reverbed render alone decides.
   analysis.states[{"med_a", VoiceModel::wpeDeepFilterNet3}] = kRunning;
-  EXPECT_EQ(read({media_clip("1", 0, 1, "med_a")}, chain({VoiceStepKind::deReverb})).dereverbs.at("med_a"),
-            VoiceStage::ready());
+  const SoundCheck alone = read({media_clip("1", 0, 1, "med_a")}, chain({VoiceStepKind::deReverb}));
+  EXPECT_EQ(alone.dereverbs.at("med_a"), VoiceStage::ready());
+  EXPECT_EQ(alone.denoiser_missing, std::nullopt) << "no denoise, nothing to say of its model";
 }
 
 TEST_F(SoundCheckRead, LoudnessNotesAndUploads) {

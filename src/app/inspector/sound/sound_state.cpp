@@ -186,6 +186,7 @@ std::string SoundState::describe() const {
   out += " from-kit " + std::string(word(kit_voice && kit_voice->follows_kit));
   out += " auphonic [" + auphonic + "] auphonic-allowed " + std::string(word(check && check->allowed));
   out += " auphonic-ask " + std::string(word(ask.has_value()));
+  out += " denoise-model " + std::string(check && check->denoiser_missing ? "missing" : "-");
   return out;
 }
 

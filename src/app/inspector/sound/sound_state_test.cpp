@@ -222,7 +222,7 @@ TEST(SoundState, Describe) {
   SoundState state;
   const std::string empty =
       "sound measures 0 voices 0 voices-ready 0 dereverbs 0 dereverbs-ready 0 dereverb-auto [] measured 0 unmeasured 0"
-      " kit none from-kit false auphonic [] auphonic-allowed false auphonic-ask false";
+      " kit none from-kit false auphonic [] auphonic-allowed false auphonic-ask false denoise-model -";
   EXPECT_EQ(state.describe(), empty);
 
   SoundCheck check;
@@ -232,6 +232,7 @@ TEST(SoundState, Describe) {
   check.measured = {{"a", -20.0}};
   check.unmeasured = 2;
   check.allowed = true;
+  check.denoiser_missing = "The model isn't here. Put its files in its folder.";
   AuphonicCheck consent;
   consent.name = "a.wav";
   consent.state = auphonic_jobs::TargetState::consent();
@@ -247,7 +248,7 @@ TEST(SoundState, Describe) {
   EXPECT_EQ(state.describe(),
             "sound measures 4 voices 2 voices-ready 1 dereverbs 1 dereverbs-ready 1 dereverb-auto [a.wav=gentle,b.wav=off]"
             " measured 1 unmeasured 2 kit \"Acme v3\" from-kit true auphonic [a.wav=studioVoice:consent,"
-            "b.wav=aligned:starting] auphonic-allowed true auphonic-ask true");
+            "b.wav=aligned:starting] auphonic-allowed true auphonic-ask true denoise-model missing");
 }
 
 TEST(SoundState, FollowKitReadsOnlyWhenTheMarkerMoves) {

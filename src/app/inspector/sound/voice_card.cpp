@@ -38,6 +38,8 @@ Field control(C c) {
 }
 
 Row note(std::string_view text) { return read::note_row(text); }
+// A note the card draws as a line under its control rather than as the control's tip.
+Row shown_note(std::string text) { return Row{Row::Note{std::move(text), true}}; }
 Row action(std::string label, Field field) { return Row{Row::Action{std::move(label), std::nullopt, std::move(field)}}; }
 Row toggle(std::string label, Field field, std::uint8_t state) {
   return Row{Row::Toggle{std::move(label), std::move(field), false, state}};
@@ -117,6 +119,13 @@ std::string state_note(const std::vector<std::string>& files, const std::optiona
   if (picked.empty()) return std::string(texts.done);
   if (texts.picks_replace) return "Auto picked " + picked + ".";
   return std::string(texts.done) + " Auto picked " + picked + ".";
+}
+
+bool all_ready(const std::vector<std::string>& files, const std::map<std::string, VoiceStage>& stages) {
+  return std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+    const auto found = stages.find(file);
+    return found != stages.end() && found->second.kind == VoiceStage::Kind::Ready;
+  });
 }
 
 void question_rows(std::vector<Row>& rows, const std::vector<std::string>& lines) {
@@ -291,11 +300,19 @@ Card card(const Project& project, const Scope& scope, const std::optional<SoundC
     rows.push_back(note("Takes the noise out of the voice, then turns the room down between words."));
   } else {
     if (!strength_choice(denoise)) rows.push_back(note("Set to " + denoise->describe_strength() + " elsewhere."));
-    rows.push_back(note(state_note(files, check, *denoise,
-                                   {check ? &check->voices : &kNoStages, check ? &check->denoise_notes : &kNoPicks,
-                                    "Couldn't clean the voice, so it plays the original: {}",
-                                    "Cleaning the voice{}. It plays the original until that's done.",
-                                    "The noise is out of the voice and the room turned down between words.", false})));
+    // Without the model nothing more can be cleaned on this computer, which the card says in plain sight;
+    // voices cleaned before still play, so once every file has one the card reads as usual.
+    if (check && check->denoiser_missing && !all_ready(files, check->voices)) {
+      rows.push_back(note("The voice plays without the denoise until its model is on this computer."));
+      rows.push_back(shown_note(*check->denoiser_missing));
+    } else {
+      rows.push_back(note(state_note(files, check, *denoise,
+                                     {check ? &check->voices : &kNoStages, check ? &check->denoise_notes : &kNoPicks,
+                                      "Couldn't clean the voice, so it plays the original: {}",
+                                      "Cleaning the voice{}. It plays the original until that's done.",
+                                      "The noise is out of the voice and the room turned down between words.",
+                                      false})));
+    }
   }
 
   const VoiceStep* de_ess = active(VoiceStepKind::deEss);

@@ -26,7 +26,7 @@ using Lines = std::vector<std::string>;
 std::string line(const Row& row) {
   if (const auto* s = std::get_if<Row::Slider>(&row.value))
     return "slider " + s->slider.label + " " + s->slider.format.show(s->slider.value.value_or(0));
-  if (const auto* n = std::get_if<Row::Note>(&row.value)) return "note " + n->text;
+  if (const auto* n = std::get_if<Row::Note>(&row.value)) return (n->shown ? "shown note " : "note ") + n->text;
   if (const auto* t = std::get_if<Row::Toggle>(&row.value)) return "toggle " + t->label + " " + std::to_string(t->state);
   if (const auto* g = std::get_if<Row::Segmented>(&row.value))
     return "choice " + g->note.value_or("") + " " + g->value.value_or("-") + (g->disabled ? " disabled" : "");
@@ -174,6 +174,11 @@ TEST(VoiceCard, DeReverbAndDenoiseFollowTheFiles) {
   one_ready.dereverbs["med_b"] = VoiceStage::ready();
   one_ready.voices["med_b"] = VoiceStage::ready();
   one_ready.voices["med_a"] = VoiceStage::failed("the model is missing");
+  // This computer has no denoiser: its jobs wait or fail, and voices cleaned before still play.
+  SoundCheck no_model = one_ready;
+  no_model.denoiser_missing = "The model isn't here. Put its files in its folder.";
+  SoundCheck no_model_all_ready = all_ready;
+  no_model_all_ready.denoiser_missing = no_model.denoiser_missing;
 
   const VoiceChain automatic{{step(VoiceStepKind::deReverb), step(VoiceStepKind::denoise)}};
   const VoiceChain amounts{{step(VoiceStepKind::deReverb, VoiceStrength::amount(1.5)),
@@ -199,6 +204,20 @@ TEST(VoiceCard, DeReverbAndDenoiseFollowTheFiles) {
         "note Taking the room out of the voice (1 of 3 files). It plays without the de-reverb until that's done."},
        {"choice Denoise -", "note Set to 0.3 (7.2 dB cap) elsewhere.",
         "note Couldn't clean the voice, so it plays the original: the model is missing"}},
+      {"no model, one of three cleaned before",
+       three_files(automatic),
+       no_model,
+       {"choice De-reverb auto",
+        "note Taking the room out of the voice (1 of 3 files). It plays without the de-reverb until that's done."},
+       {"choice Denoise auto", "note The voice plays without the denoise until its model is on this computer.",
+        "shown note The model isn't here. Put its files in its folder."}},
+      {"no model, every file cleaned before",
+       three_files(automatic),
+       no_model_all_ready,
+       {"choice De-reverb auto", "note Auto picked a.mov: strong; c.wav: light."},
+       {"choice Denoise auto",
+        "note The noise is out of the voice and the room turned down between words. Auto picked a.mov: strong; c.wav: "
+        "light."}},
       {"one file, no check yet",
        test_timeline::timeline({speech("Mic", {media_clip("a", 0, 1)}, automatic)}),
        std::nullopt,
