@@ -33,6 +33,8 @@ std::optional<Spot> script_word(std::uint64_t n, const TranscriptView& pane) {
 
 }  // namespace
 
+std::string_view words(Miss miss) { return miss == Miss::outside ? "outside the window" : "covered"; }
+
 TimelineScale timeline_scale(const TimelineView& timeline) {
   const double span = std::max(timeline.duration * 1.02, 1.0);
   const double w = timeline.visible_width;
@@ -70,6 +72,26 @@ std::optional<Spot> locate(const At& at, const Layout& layout) {
     const auto point = timeline.point_on(header->name, 0);
     if (!point) return std::nullopt;
     return Spot{header->x, point->y + o.y};
+  }
+  return std::nullopt;
+}
+
+std::optional<Miss> misses(Spot spot, const Shown& shown, const ui::Bounds* element, const ui::Hitbox* mark) {
+  const ui::Point at{static_cast<float>(spot.x), static_cast<float>(spot.y)};
+  if (!ui::contains(ui::Bounds{{0, 0}, shown.size}, at)) return Miss::outside;
+  if (!element || !mark || mark->frame() != shown.frame || !ui::contains(*element, at)) return std::nullopt;
+  if (!ui::contains(mark->bounds(), at)) return Miss::covered;
+  // Half a point of slack for bounds rounded on their way through layout.
+  const auto within_element = [&](const ui::Bounds& b) {
+    return b.origin.x >= element->origin.x - 0.5f && b.origin.y >= element->origin.y - 0.5f &&
+           b.right() <= element->right() + 0.5f && b.bottom() <= element->bottom() + 0.5f;
+  };
+  // From the top down to the mark, as a press tests them: the first that occludes takes the press.
+  for (std::size_t i = shown.hitboxes.size(); i-- > mark->index() + 1;) {
+    const ui::HitboxRecord& above = shown.hitboxes[i];
+    if (!above.occludes || !ui::contains(above.bounds, at)) continue;
+    if (within_element(above.bounds)) return std::nullopt;
+    return Miss::covered;
   }
   return std::nullopt;
 }

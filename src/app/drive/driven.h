@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "app/drive/named_marks.h"
 #include "app/drive/script.h"
 #include "core/result.h"
+#include "ui/style/geometry.h"
+#include "ui/window/hitbox.h"
 #include "ui/window/window_list.h"
 
 namespace corvelin::app::drive {
@@ -29,6 +32,14 @@ struct Spot {
   double y = 0;
   friend bool operator==(const Spot&, const Spot&) = default;
 };
+
+// Why a press where a target was located would not land on it.
+enum class Miss {
+  outside,  // the point is outside the target's window
+  covered,  // something drawn over the target holds the pointer there, or its ancestors' clips cut it off there
+};
+// "outside the window", "covered"
+std::string_view words(Miss miss);
 
 class Driven {
  public:
@@ -43,6 +54,11 @@ class Driven {
   // The centre of the floating take panel's control of that name, in the panel window's points, with that
   // window; none while the panel is not open or drew no such control.
   virtual std::optional<std::pair<Spot, ui::WindowHandle>> take_panel_control(std::string_view) { return std::nullopt; }
+  // Why a press at the point, where `locate` put the target, would not land on it; none when it lands (or
+  // nothing tells otherwise).
+  virtual std::optional<Miss> misses(const At&, Spot) { return std::nullopt; }
+  // The rectangle of the main window's element registered under the id, in window points; none without one.
+  virtual std::optional<ui::Bounds> element_bounds(std::string_view) { return std::nullopt; }
   // Writes the viewer's current picture to the file as PNG.
   virtual Result<void, std::string> save_picture(const std::filesystem::path& path) = 0;
   // Presses the menu-bar item's row with the key ("recording-room", "quit", ...).
@@ -98,6 +114,20 @@ struct TimelineScale {
 TimelineScale timeline_scale(const TimelineView& timeline);
 
 std::optional<Spot> locate(const At& at, const Layout& layout);
+
+// A window's frame on screen, as `misses` reads it.
+struct Shown {
+  ui::Size<float> size;                        // the window's, in points
+  std::uint64_t frame = 0;                     // the frame's number
+  std::span<const ui::HitboxRecord> hitboxes;  // in the order they were inserted: later ones lie above
+};
+
+// Whether a press at the point lands in the window and, for a named element, on the element: not when its mark's
+// hitbox in the frame on screen is cut off there, or when a hitbox that occludes lies above the mark there and
+// is not part of the element (one inside the element's bounds is taken as its own content). Without the mark's
+// hitbox of that frame, or at a point off the element, only the window's edges count.
+std::optional<Miss> misses(Spot spot, const Shown& shown, const ui::Bounds* element = nullptr,
+                           const ui::Hitbox* mark = nullptr);
 
 // The viewer's picture: premultiplied 8-bit RGBA, rows top first.
 struct Picture {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,47 @@ TEST(DriveLocate, TimelineScaleFitsTheDurationWithinItsLimits) {
     EXPECT_DOUBLE_EQ(scale.points_per_second, c.pps) << c.duration << " s in " << c.width;
     EXPECT_NEAR(scale.scroll, c.scrolled, 1e-9) << c.duration << " s in " << c.width;
   }
+}
+
+// An element at (100, 100), 100 by 40, in a window 400 by 300 whose frame 7 holds, bottom first: a panel under
+// it, the element's mark (index 1, cut by a clip to its top half), a badge inside the element that occludes,
+// a tooltip above beside it, and a sheet's backdrop over the window's right half.
+TEST(DriveMisses, APressLandsUnlessItIsOutsideTheWindowOrSomethingAboveHoldsThePointer) {
+  const ui::Bounds element{{100, 100}, {100, 40}};
+  const auto record = [](ui::Bounds bounds, bool occludes) {
+    ui::HitboxRecord made;
+    made.bounds = bounds;
+    made.occludes = occludes;
+    return made;
+  };
+  const std::vector<ui::HitboxRecord> hitboxes = {
+      record({{0, 0}, {400, 300}}, true),     // beneath: never counts
+      record({{100, 100}, {100, 20}}, false),  // the mark's own, clipped
+      record({{110, 102}, {20, 10}}, true),    // the element's own badge
+      record({{150, 90}, {40, 30}}, false),    // a tooltip that takes no press
+      record({{180, 0}, {220, 300}}, true),    // the sheet
+  };
+  const Shown shown{{400, 300}, 7, hitboxes};
+  const ui::Hitbox mark(7, 1, hitboxes[1].bounds);
+  const ui::Hitbox stale(6, 1, hitboxes[1].bounds);
+  const std::vector<std::tuple<Spot, const ui::Hitbox*, std::optional<Miss>>> cases = {
+      {{140, 115}, &mark, std::nullopt},        // on the element
+      {{115, 105}, &mark, std::nullopt},        // on its own badge
+      {{160, 110}, &mark, std::nullopt},        // under a hitbox that does not occlude
+      {{190, 110}, &mark, Miss::covered},       // under the sheet
+      {{120, 130}, &mark, Miss::covered},       // where the clip cuts it off
+      {{400, 10}, &mark, Miss::outside},        // past the right edge (edges belong to what starts there)
+      {{10, -0.5}, &mark, Miss::outside},
+      {{190, 110}, &stale, std::nullopt},       // a mark of another frame tells nothing
+      {{190, 110}, nullptr, std::nullopt},
+      {{250, 200}, &mark, std::nullopt},        // off the element: only the edges count
+  };
+  for (const auto& [spot, hitbox, miss] : cases)
+    EXPECT_EQ(misses(spot, shown, &element, hitbox), miss) << spot.x << "," << spot.y;
+  EXPECT_EQ(misses({-1, 5}, shown), Miss::outside);
+  EXPECT_EQ(misses({399, 299}, shown), std::nullopt);
+  EXPECT_EQ(words(Miss::outside), "outside the window");
+  EXPECT_EQ(words(Miss::covered), "covered");
 }
 
 TEST(DriveLocate, TargetsOverTheRegistryAndTheTimeline) {

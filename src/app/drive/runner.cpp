@@ -16,9 +16,13 @@
 #include "app/shell/model/log.h"
 #include "app/shell/model/open_route.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/atomic_write.h"
 #include "core/json/utf8.h"
 #include "ui/core/app.h"
 #include "ui/desktop/window_calls.h"
+#include "ui/image/image_cache.h"
+#include "ui/image/png_bytes.h"
+#include "ui/paint/bitmap_cut.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::drive {
@@ -31,6 +35,8 @@ constexpr std::size_t kLargestScript = 16 << 20;
 constexpr std::chrono::seconds kClickTargetWait{5};
 // An expect that has waited this long says so once, with the dump it keeps reading.
 constexpr std::chrono::seconds kExpectTell{20};
+// How long a window picture waits for the pictures still decoding in the background to arrive.
+constexpr std::chrono::seconds kPictureDecodeWait{10};
 
 ui::Delay milliseconds(std::uint64_t ms) {
   return ui::Delay{ms / 1000, static_cast<std::uint32_t>((ms % 1000) * 1'000'000)};
@@ -72,8 +78,16 @@ class Steps {
     return text;
   }
 
-  // Whether the target can be found in the window now.
-  bool found(const At& at) const { return locate(at).has_value(); }
+  // Whether the target can be found in the window now, at a point where a press lands on it.
+  bool lands(const At& at) const {
+    const auto spot = locate(at);
+    return spot && !misses(at, *spot);
+  }
+  bool has_element(const std::string& id) const {
+    bool found = false;
+    (void)driven_([&](Driven& d) { found = d.element_bounds(id).has_value(); });
+    return found;
+  }
 
   void operator()(const step::Dump&) const {
     if (auto text = dump()) say(fmt::format("drive: {}", *text));
@@ -82,7 +96,7 @@ class Steps {
   void operator()(const step::Drag& s) { move(s.at, s.held); }
   void operator()(const step::Down& s) {
     left_pressed_ = true;
-    if (const auto at = locate(s.at))
+    if (const auto at = landing(s.at))
       dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)}, window_of(s.at));
   }
   void operator()(const step::Up& s) {
@@ -91,7 +105,7 @@ class Steps {
       dispatch(ui::MouseUpEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)}, window_of(s.at));
   }
   void operator()(const step::Scroll& s) {
-    const auto at = locate(s.at);
+    const auto at = landing(s.at);
     if (!at) return;
     const ui::ScrollDelta delta{{static_cast<float>(s.dx), static_cast<float>(s.dy)}, false};
     dispatch(ui::ScrollWheelEvent{point(*at), delta, modifiers(s.held)}, window_of(s.at));
@@ -103,16 +117,22 @@ class Steps {
   void operator()(const step::KeyUp& s) const {
     if (auto keystroke = ui::parse_keystroke(s.key)) dispatch(ui::KeyUpEvent{std::move(*keystroke)});
   }
+  // A click that cannot land says why, as one whose target is nowhere does: it would press something else, or
+  // nothing, and the script would read as if it had pressed the target.
   void operator()(const step::Click& s) const {
     const auto at = locate(s.at);
     if (!at) {
       say(fmt::format("drive: click {}: not found", text_form(s.at)));
       return;
     }
+    if (const auto miss = misses(s.at, *at)) {
+      say(fmt::format("drive: click {}: {}", text_form(s.at), words(*miss)));
+      return;
+    }
     press(*at, ui::MouseButton::left, modifiers(s.held), window_of(s.at));
   }
   void operator()(const step::DblClick& s) const {
-    const auto at = locate(s.at);
+    const auto at = landing(s.at);
     if (!at) return;
     const ui::WindowHandle window = window_of(s.at);
     for (int count : {1, 2}) {
@@ -121,11 +141,11 @@ class Steps {
     }
   }
   void operator()(const step::RClick& s) const {
-    if (const auto at = locate(s.at)) press(*at, ui::MouseButton::right, {}, window_of(s.at));
+    if (const auto at = landing(s.at)) press(*at, ui::MouseButton::right, {}, window_of(s.at));
   }
   // The same events as a person's, unmarked: while the guards hold they are stopped like a person's.
   void operator()(const step::RealClick& s) const {
-    const auto at = locate(s.at);
+    const auto at = landing(s.at);
     ui::Window* window = window_.get();
     if (!at || !window) return;
     (void)window->dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, 1, {}});
@@ -139,6 +159,10 @@ class Steps {
   void operator()(const step::Picture& s) const {
     const auto saved = borrow([&](Driven& d) { return d.save_picture(s.path); });
     say(saved ? fmt::format("drive: saved {}", s.path) : fmt::format("drive: picture: {}", saved.error()));
+  }
+  void operator()(const step::WindowPicture& s) const {
+    const auto saved = save_window_picture(s);
+    say(saved ? fmt::format("drive: saved {}", s.path) : fmt::format("drive: window-picture: {}", saved.error()));
   }
   void operator()(const step::Resize& s) const {
     if (ui::Window* window = window_.get())
@@ -203,6 +227,38 @@ class Steps {
     std::optional<Spot> found;
     (void)driven_([&](Driven& d) { found = d.locate(at); });
     return found;
+  }
+
+  // Why a press where the target was located would not land on it.
+  std::optional<Miss> misses(const At& at, Spot spot) const {
+    std::optional<Miss> miss;
+    (void)driven_([&](Driven& d) { miss = d.misses(at, spot); });
+    return miss;
+  }
+
+  // Where a press at the target lands; none when it is nowhere or a press there would not reach it.
+  std::optional<Spot> landing(const At& at) const {
+    auto spot = locate(at);
+    if (spot && misses(at, *spot)) return std::nullopt;
+    return spot;
+  }
+
+  // The main window drawn now into memory, as the window draws itself, or the part of it the element covers.
+  Result<void, std::string> save_window_picture(const step::WindowPicture& s) const {
+    ui::Window* window = window_.get();
+    if (!window) return unexpected(std::string("the window is gone"));
+    std::optional<ui::Bounds> bounds;
+    if (s.element) {
+      (void)driven_([&](Driven& d) { bounds = d.element_bounds(*s.element); });
+      if (!bounds) return unexpected(fmt::format("no element {} on screen", *s.element));
+    }
+    ui::Bitmap picture = window->picture();
+    if (picture.width == 0 || picture.height == 0) return unexpected(std::string("the window drew nothing"));
+    if (bounds) picture = ui::cut(picture, *bounds, window->scale());
+    const std::optional<std::string> png = ui::png_bytes(picture);
+    if (!png) return unexpected(std::string("the picture could not be made a PNG"));
+    if (auto written = write_atomically(*png, s.path); !written) return unexpected(written.error().message());
+    return {};
   }
 
   std::optional<std::pair<Spot, ui::WindowHandle>> panel_control(const std::string& control) const {
@@ -281,6 +337,16 @@ ui::Task<void> look_for(ui::App& app, ui::WindowHandle window, std::function<boo
   }
 }
 
+// The pictures a window shows (thumbnails, icons, posters) decode in the background and arrive a few frames later on
+// a loaded machine: a window picture waits for them, for a while, so that it shows what a person would see.
+ui::Task<void> pictures_decoded(ui::App& app, ui::WindowHandle window) {
+  const ui::Instant started = app.dispatcher().now();
+  while (ui::ImageCache::shared().decoding() > 0 && app.dispatcher().now() - started < kPictureDecodeWait) {
+    co_await app.background().timer(milliseconds(100));
+    draw_now(window);
+  }
+}
+
 }  // namespace
 
 Say say_on_stderr() {
@@ -325,8 +391,12 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
       std::error_code ignored;
       while (!std::filesystem::remove(until->path, ignored)) co_await pause(100);
     } else if (const auto* click = std::get_if<step::Click>(&step)) {
-      co_await look_for(app, window, [&] { return doing.found(click->at); });
+      co_await look_for(app, window, [&] { return doing.lands(click->at); });
       doing(*click);
+    } else if (const auto* shot = std::get_if<step::WindowPicture>(&step)) {
+      if (shot->element) co_await look_for(app, window, [&] { return doing.has_element(*shot->element); });
+      co_await pictures_decoded(app, window);
+      doing(*shot);
     } else if (const auto* wclick = std::get_if<step::WClick>(&step)) {
       co_await look_for(app, window, [&] { return doing.panel_has_or_gone(wclick->control); });
       doing(*wclick);

@@ -19,9 +19,12 @@
 #include "core/testing/fonts_config.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/styled_element.h"
+#include "ui/paint/bitmap_cut.h"
+#include "ui/testing/golden.h"
 #include "ui/testing/test_app.h"
 #include "ui/window/interceptor.h"
 #include "ui/window/window.h"
+#include "ui/window/window_input.h"
 
 namespace corvelin::app::drive {
 namespace {
@@ -29,12 +32,17 @@ namespace {
 // What reached the window's elements and listeners past the guards.
 struct Heard {
   int clicks = 0;
-  bool late = false;  // a second button, "late", is drawn
+  int sheet_presses = 0;  // presses that reached the sheet
+  int ok_clicks = 0;
+  bool late = false;   // a second button, "late", is drawn
+  bool low = false;    // a button "low" is drawn below the window's bottom edge
+  bool sheet = false;  // a sheet covers the window, holding the pointer, with its own button "sheet-ok"
   std::vector<ui::MouseMoveEvent> moves;
   std::vector<std::pair<std::string, ui::Instant>> keys;
 };
 
-// A button marked "button" at (0, 0), 80 by 30, under the mouse guard, as the editor's view paints it.
+// A blue button marked "button" at (0, 0), 80 by 30, on black, under the mouse guard, as the editor's view paints
+// it.
 struct Stage {
   std::shared_ptr<NamedMarks> marks;
   std::shared_ptr<Heard> heard;
@@ -48,23 +56,34 @@ struct Stage {
             if (phase == ui::DispatchPhase::capture) heard->moves.push_back(event);
           }));
     });
-    auto button = ui::div()
-                      .id("button")
-                      .relative()
-                      .w(80)
-                      .h(30)
-                      .on_click([heard = heard](const ui::ClickEvent&, ui::Window&) { ++heard->clicks; })
-                      .child(editor::named_mark("button", marks));
-    ui::Div stage = ui::div().size_full().child(guard.absolute()).child(listener.absolute()).child(std::move(button));
-    if (heard->late) {
+    // A marked element that counts its clicks into `counter`.
+    const auto pressable = [&](const char* id, float width, float height, int Heard::*counter) {
+      return ui::div()
+          .id(id)
+          .relative()
+          .w(width)
+          .h(height)
+          .on_click([heard = heard, counter](const ui::ClickEvent&, ui::Window&) { ++(*heard.*counter); })
+          .child(editor::named_mark(id, marks));
+    };
+    ui::Div stage = ui::div()
+                        .size_full()
+                        .bg(ui::rgb(0x000000))
+                        .child(guard.absolute())
+                        .child(listener.absolute())
+                        .child(pressable("button", 80, 30, &Heard::clicks).bg(ui::rgb(0x2F63C7)));
+    if (heard->low) stage.child(pressable("low", 80, 30, &Heard::clicks).absolute().top(120));
+    if (heard->sheet) {
       stage.child(ui::div()
-                      .id("late")
-                      .relative()
-                      .w(80)
-                      .h(30)
-                      .on_click([heard = heard](const ui::ClickEvent&, ui::Window&) { ++heard->clicks; })
-                      .child(editor::named_mark("late", marks)));
+                      .id("sheet")
+                      .absolute()
+                      .inset(0)
+                      .occlude()
+                      .on_mouse_down(ui::MouseButton::left,
+                                     [heard = heard](const ui::MouseDownEvent&, ui::Window&) { ++heard->sheet_presses; })
+                      .child(pressable("sheet-ok", 40, 20, &Heard::ok_clicks)));
     }
+    if (heard->late) stage.child(pressable("late", 80, 30, &Heard::clicks));
     return ui::AnyElement(std::move(stage));
   }
 };
@@ -78,6 +97,21 @@ class Model final : public Driven {
 
   std::string dump() override { return text; }
   std::optional<Spot> locate(const At& at) override { return drive::locate(at, Layout{marks_.get(), {}, {}}); }
+  std::optional<Miss> misses(const At& at, Spot spot) override {
+    ui::Window* shown = window.get();
+    if (!shown) return std::nullopt;
+    const Shown frame{shown->size(), shown->input().shown().serial(), shown->input().shown().hitboxes()};
+    const auto* named = std::get_if<target::Named>(&at);
+    const auto element = named ? marks_->find(named->id) : marks_->end();
+    const auto hitbox = named ? marks_->hitboxes.find(named->id) : marks_->hitboxes.end();
+    if (element == marks_->end() || hitbox == marks_->hitboxes.end()) return drive::misses(spot, frame);
+    return drive::misses(spot, frame, &element->second, &hitbox->second);
+  }
+  std::optional<ui::Bounds> element_bounds(std::string_view id) override {
+    const auto found = marks_->find(std::string(id));
+    if (found == marks_->end()) return std::nullopt;
+    return found->second;
+  }
   Result<void, std::string> save_picture(const std::filesystem::path& path) override {
     return drive::save_picture(std::nullopt, path);
   }
@@ -95,6 +129,7 @@ class Model final : public Driven {
 
   bool panel_open = false;
   ui::WindowHandle panel;
+  ui::WindowHandle window;
 
  private:
   std::shared_ptr<NamedMarks> marks_;
@@ -126,6 +161,7 @@ class DriveRunner : public ::testing::Test {
     options.size = {200, 100};
     window_ = ui::adopt_window(std::make_unique<ui::Window>(*t_.app, options, stage_), false);
     model_.panel = window_;
+    model_.window = window_;
     guard_keys(*t_.app);
     // After the key guard: hears what it let through.
     keys_ = ui::intercept_keystrokes(*t_.app, [this](const ui::KeyDownEvent& event, ui::Window&) {
@@ -263,6 +299,54 @@ TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
   advance(300);
   EXPECT_EQ(said_, (std::vector<std::string>{"drive: clicked", "drive: click Named(\"nowhere\"): not found",
                                              "drive: after", "drive: done"}));
+}
+
+// A press at a point outside the window, or under a sheet that holds the pointer, would press nothing or the
+// sheet: the click says so and presses nothing, as one whose target is nowhere.
+TEST_F(DriveRunner, AClickThatCannotLandSaysWhyAndPressesNothing) {
+  heard_->low = true;
+  window_.get()->refresh();
+  play("click @#low\nclick 250,10\nclick 40,15\n");
+  advance(10'300);
+  EXPECT_EQ(heard_->clicks, 1) << "only the point inside the window";
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: click Named(\"low\"): outside the window",
+                                             "drive: click Window(250.0, 10.0): outside the window", "drive: done"}));
+
+  heard_->sheet = true;
+  window_.get()->refresh();
+  said_.clear();
+  play("click @#button\nclick @#sheet-ok\nscroll 0 -10 @#button\ndblclick @#button\n");
+  advance(5'100);
+  EXPECT_EQ(heard_->clicks, 1);
+  EXPECT_EQ(heard_->ok_clicks, 1) << "the sheet's own button lands";
+  EXPECT_EQ(heard_->sheet_presses, 1) << "only its press reaches the sheet beneath it, not the scroll or double click";
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: click Named(\"button\"): covered", "drive: done"}));
+
+  // A sheet that goes while the click looks: it presses the button once the button can be reached.
+  said_.clear();
+  play("click @#button\n");
+  advance(1'000);
+  heard_->sheet = false;
+  window_.get()->refresh();
+  advance(200);
+  EXPECT_EQ(heard_->clicks, 2);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: done"}));
+}
+
+TEST_F(DriveRunner, AWindowPictureHoldsTheWholeWindowOrOneElementOfIt) {
+  const std::string whole = (home_.root() / "whole.png").string(), part = (home_.root() / "part.png").string();
+  play("window-picture " + whole + "\nwindow-picture @#button " + part + "\nwindow-picture @#nowhere none.png\n");
+  advance(5'100);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: saved " + whole, "drive: saved " + part,
+                                             "drive: window-picture: no element nowhere on screen", "drive: done"}));
+  const std::optional<ui::Bitmap> window = ui::testing::load_png(whole), button = ui::testing::load_png(part);
+  ASSERT_TRUE(window && button);
+  ASSERT_EQ(window->width, 200);
+  ASSERT_EQ(window->height, 100);
+  EXPECT_EQ(window->at(40, 15), 0xFF2F63C7u);
+  EXPECT_EQ(window->at(120, 60), 0xFF000000u);
+  EXPECT_EQ(*button, ui::cut(*window, ui::Bounds{{0, 0}, {80, 30}}, 1));
+  EXPECT_FALSE(std::filesystem::exists("none.png"));
 }
 
 TEST_F(DriveRunner, WClickPressesAControlOfTheOpenTakePanel) {

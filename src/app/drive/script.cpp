@@ -160,6 +160,19 @@ Result<Step, std::string> open_url_step(const Line& line) {
 
 Result<Step, std::string> sharing_step(const Line& line) { return Step(step::Sharing{line.rest == "none"}); }
 
+// An element's id first ("@#id") when the picture is of one element; the file is the rest of the line.
+Result<Step, std::string> window_picture_step(const Line& line) {
+  step::WindowPicture picture;
+  std::string_view path = line.rest;
+  if (line.words.size() > 1 && line.words[1].starts_with("@#")) {
+    picture.element = std::string(line.words[1].substr(2));
+    path = trim_whitespace_and_newlines(path.substr(line.words[1].size()));
+  }
+  if (path.empty()) return unexpected(std::string("window-picture needs a file"));
+  picture.path = std::string(path);
+  return Step(std::move(picture));
+}
+
 struct StepWord {
   std::string_view word;
   StepParser parse;
@@ -194,6 +207,7 @@ const std::vector<StepWord>& step_words() {
       {"update-check-background", bare_step<step::UpdateCheckBackground>()},
       {"wclick", word_step<step::WClick>("wclick needs a control")},
       {"rclick", plain_pointer_step<step::RClick>()},
+      {"window-picture", window_picture_step},
   };
   return words;
 }

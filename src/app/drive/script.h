@@ -216,17 +216,26 @@ struct RClick {
   At at;
   friend bool operator==(const RClick&, const RClick&) = default;
 };
+// The main window as it draws now, or the rectangle of one named element of it, saved as PNG.
+struct WindowPicture {
+  std::string path;
+  std::optional<std::string> element;  // a named element's id; none: the whole window
+  friend bool operator==(const WindowPicture&, const WindowPicture&) = default;
+};
 
 }  // namespace step
 
 // One step, by its word: wait, echo, dump, move, down, drag, up, scroll, key, keydown, keyup, type,
 // click, dblclick, until, expect, picture, resize, realkey, realclick, open-url, menubar, close-window,
-// sharing, update-check-background, wclick, rclick.
+// sharing, update-check-background, wclick, rclick, window-picture.
+//
+// `picture` saves the viewer's picture; `window-picture [@#id] <file>` saves what the main window shows, or the
+// part of it the named element covers, drawn now as the window draws itself.
 using Step = std::variant<step::Wait, step::Echo, step::Dump, step::Move, step::Down, step::Drag, step::Up,
                           step::Scroll, step::Key, step::KeyDown, step::KeyUp, step::Type, step::Click, step::DblClick,
                           step::Until, step::Expect, step::Picture, step::Resize, step::RealKey, step::RealClick,
                           step::OpenUrl, step::MenuBar, step::CloseWindow, step::Sharing, step::UpdateCheckBackground,
-                          step::WClick, step::RClick>;
+                          step::WClick, step::RClick, step::WindowPicture>;
 
 // The steps in script order, or the first error as "line {n}: {message}". Never fails otherwise, whatever
 // the bytes: keystrokes, paths and links are taken as written and judged when the step runs.

@@ -51,7 +51,9 @@ TEST(DriveScript, StepsInScriptOrderWithTheirArguments) {
       "wclick stop\n"
       "open-url a b\n"
       "close-window\n"
-      "update-check-background\n");
+      "update-check-background\n"
+      "window-picture  shots/whole window.png \n"
+      "window-picture @#kit-sheet kit sheet.png\n");
   ASSERT_TRUE(steps.has_value()) << steps.error();
   const std::vector<Step> expected = {
       step::Wait{250},
@@ -71,6 +73,8 @@ TEST(DriveScript, StepsInScriptOrderWithTheirArguments) {
       step::OpenUrl{{"a", "b"}},
       step::CloseWindow{},
       step::UpdateCheckBackground{},
+      step::WindowPicture{"shots/whole window.png", std::nullopt},
+      step::WindowPicture{"kit sheet.png", "kit-sheet"},
   };
   EXPECT_EQ(*steps, expected);
   // Rest-of-line arguments may be empty; step words are whole and in lower case.
@@ -92,6 +96,8 @@ TEST(DriveScript, MissingOrBadArgumentsName) {
       {"menubar", "menubar needs a row"},
       {"wclick", "wclick needs a control"},
       {"open-url", "open-url needs a URL"},
+      {"window-picture", "window-picture needs a file"},
+      {"window-picture @#kit-sheet  ", "window-picture needs a file"},
       {"resize", "resize needs a width"},
       {"resize wide 10", "resize needs a width"},
       {"resize 10", "resize needs a height"},

@@ -25,8 +25,14 @@
 //                                timeline. Before the run the package is opened once here and "bed.wav", a
 //                                2 s tone that ffmpeg makes, imported into it as music; "{music}" in the
 //                                script's steps stands for its media id
-//   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
-//                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
+//   # e2e: golden <name> [flat] [mask <x>,<y>,<w>,<h>]...
+//                                the script's picture "<name>.png", the masked rectangles (in its pixels: text
+//                                new every run, such as the engine's port in the status bar) painted black,
+//                                shrunk 2, 4 or 8 times each way until it is at most 240 pixels wide (so the
+//                                kept goldens stay small, and a small popover keeps what it shows), matches
+//                                goldens/<name>.png within 3 levels a channel. A golden of one flat colour
+//                                compares nothing and is refused, unless the script says "flat": the view it
+//                                pictures is meant to be one colour (and then it must be)
 //   # e2e: lut <name>            a 2-point LUT that swaps red and blue, "<name>.cube": with open in the
 //                                package's "lut" folder, else in the Looks folder of the person's shared
 //                                library (the run's "shared-library" folder), where any project finds it
@@ -167,6 +173,7 @@
 #include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1409,6 +1416,83 @@ class E2eFolder {
   std::optional<fs::path> assets_;
 };
 
+// A golden a script's picture is compared with.
+struct GoldenAsked {
+  std::string name;
+  bool flat = false;  // the view is meant to be one colour
+  struct Mask {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Mask&, const Mask&) = default;
+  };
+  std::vector<Mask> masks;  // painted black first, in the picture's pixels
+  friend bool operator==(const GoldenAsked&, const GoldenAsked&) = default;
+};
+
+// "<name> [flat] [mask <x>,<y>,<w>,<h>]..."; none when unclear.
+std::optional<GoldenAsked> golden_asked(std::string_view text) {
+  const std::vector<std::string_view> words = split_at_whitespace(text);
+  if (words.empty()) return std::nullopt;
+  GoldenAsked asked;
+  asked.name = std::string(words[0]);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "flat" && !asked.flat) {
+      asked.flat = true;
+      continue;
+    }
+    if (words[i] != "mask" || ++i == words.size()) return std::nullopt;
+    int values[4] = {0, 0, 0, 0};
+    std::string_view rest = words[i];
+    for (int n = 0; n < 4; ++n) {
+      const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), values[n]);
+      if (error != std::errc() || values[n] < 0) return std::nullopt;
+      rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+      if (n < 3 && !rest.starts_with(',')) return std::nullopt;
+      if (n < 3) rest.remove_prefix(1);
+    }
+    if (!rest.empty() || values[2] == 0 || values[3] == 0) return std::nullopt;
+    asked.masks.push_back({values[0], values[1], values[2], values[3]});
+  }
+  return asked;
+}
+
+void paint_masks(ui::Bitmap& picture, const std::vector<GoldenAsked::Mask>& masks) {
+  for (const GoldenAsked::Mask& m : masks) {
+    for (int y = std::max(m.y, 0); y < std::min(m.y + m.height, picture.height); ++y) {
+      for (int x = std::max(m.x, 0); x < std::min(m.x + m.width, picture.width); ++x)
+        picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = 0xFF000000u;
+    }
+  }
+}
+
+bool one_colour(const ui::Bitmap& picture) {
+  return std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                     [&](std::uint32_t p) { return p == picture.pixels.front(); });
+}
+
+// Empty when the picture may be kept as the golden: one flat colour only when the script says so, and then
+// nothing else. A flat golden passes whatever the view draws over the part of it the picture shows.
+std::string flatness_refused(const ui::Bitmap& picture, const GoldenAsked& asked, const std::string& shown_as) {
+  const bool flat = one_colour(picture);
+  if (flat && !asked.flat) {
+    return fmt::format("{} is one flat colour ({:08X}), so it compares nothing: picture the view the script opens "
+                       "(window-picture), or say \"# e2e: golden {} flat\" where the view is meant to be one colour",
+                       shown_as, picture.pixels.empty() ? 0u : picture.pixels.front(), asked.name);
+  }
+  if (!flat && asked.flat) return fmt::format("{} is said to be flat but is not one colour", shown_as);
+  return {};
+}
+
+// The golden the script's picture is compared with, or why it is refused: missing, unreadable, or flat when the
+// script does not say its view is.
+Result<ui::Bitmap, std::string> load_golden(const fs::path& folder, const GoldenAsked& asked) {
+  const fs::path path = folder / (asked.name + ".png");
+  std::optional<ui::Bitmap> golden = ui::testing::load_png(path.string());
+  if (!golden) return unexpected(fmt::format("no golden at {}", path.string()));
+  if (std::string refused = flatness_refused(*golden, asked, path.string()); !refused.empty())
+    return unexpected(std::move(refused));
+  return std::move(*golden);
+}
+
 // What a script's comment lines ask of its run.
 struct Asked {
   double quit_after = 5;
@@ -1416,7 +1500,7 @@ struct Asked {
   std::vector<std::string> no_lines;
   std::optional<std::string> open;
   std::vector<std::string> transcript;
-  std::vector<std::string> goldens;
+  std::vector<GoldenAsked> goldens;
   std::vector<std::string> luts;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
@@ -1466,7 +1550,13 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
     if (line.starts_with("transcript "))
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
-    if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
+    if (line.starts_with("golden ")) {
+      if (auto golden = golden_asked(line.substr(7))) {
+        asked.goldens.push_back(std::move(*golden));
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
     if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
@@ -1598,10 +1688,12 @@ Asked asked_by(const std::string& script) {
 // The lines that say a step failed.
 bool says_a_step_failed(const std::string& line) {
   static const std::regex menubar_error("drive: menubar \\S+: ");
-  for (const char* failure : {"drive: never saw", ": not found", "corvelin-app: --drive:", "drive: picture:"}) {
+  static const std::regex click_missed("^drive: click .*: (outside the window|covered)$");
+  for (const char* failure :
+       {"drive: never saw", ": not found", "corvelin-app: --drive:", "drive: picture:", "drive: window-picture:"}) {
     if (line.find(failure) != std::string::npos) return true;
   }
-  return std::regex_search(line, menubar_error);
+  return std::regex_search(line, menubar_error) || std::regex_search(line, click_missed);
 }
 
 // Whether /dev holds a video node, a camera or not: looked at apart from the program's own reading of them.
@@ -1861,11 +1953,29 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   // `until` takes the file away once it has seen it.
   for (const std::string& name : run.touched) EXPECT_FALSE(fs::exists(folder.root() / name)) << name;
-  for (const std::string& name : asked.goldens) {
-    const std::optional<ui::Bitmap> shot = ui::testing::load_png((folder.root() / (name + ".png")).string());
-    ASSERT_TRUE(shot) << "the script saved no picture " << name;
-    const ui::testing::GoldenCheck check = ui::testing::check_golden(shrunk(*shot, 8), kGoldens.string(), name, 3);
+  for (const GoldenAsked& golden : asked.goldens) {
+    std::optional<ui::Bitmap> shot = ui::testing::load_png((folder.root() / (golden.name + ".png")).string());
+    ASSERT_TRUE(shot) << "the script saved no picture " << golden.name;
+    paint_masks(*shot, golden.masks);
+    int factor = 1;
+    while (factor < 8 && shot->width > 240 * factor) factor *= 2;
+    const ui::Bitmap small = shrunk(*shot, factor);
+    // A golden about to be written is refused as the one already kept would be.
+    const char* update = std::getenv("CORVELIN_UPDATE_GOLDENS");
+    if (update && std::string_view(update) == "1") {
+      const std::string refused = flatness_refused(small, golden, golden.name + ".png as drawn");
+      ASSERT_TRUE(refused.empty()) << refused;
+    } else if (auto kept = load_golden(kGoldens, golden); !kept) {
+      ADD_FAILURE() << kept.error();
+      continue;
+    }
+    const ui::testing::GoldenCheck check = ui::testing::check_golden(small, kGoldens.string(), golden.name, 3);
     EXPECT_TRUE(check.matched) << check.message;
+    // The picture at its own size, to look at where a golden is written or missed: the golden is too small to read.
+    if (!check.matched || (update && std::string_view(update) == "1")) {
+      const fs::path drawn = fs::current_path() / "golden-failures" / (golden.name + ".drawn.png");
+      if (ui::testing::save_png(*shot, drawn.string())) std::cout << "drawn at full size: " << drawn.string() << "\n";
+    }
   }
   for (const MovieFrame& frame : asked.movie_frames) {
     const std::string off = compare_with_movie(folder.root(), footage.movie, frame);
@@ -1942,6 +2052,58 @@ TEST(E2eTakeDirective, ReadsSourcesAndSecondsAndRefusesTheRest) {
       {"", std::nullopt},
   };
   for (const auto& [text, asked] : cases) EXPECT_EQ(take_asked(text), asked) << text;
+}
+
+TEST(E2eGoldenDirective, ReadsFlatAndMasksAndRefusesTheRest) {
+  using Mask = GoldenAsked::Mask;
+  const std::pair<const char*, std::optional<GoldenAsked>> cases[] = {
+      {"brands-list", GoldenAsked{"brands-list", false, {}}},
+      {"start flat", GoldenAsked{"start", true, {}}},
+      {"feed mask 56,836,1284,24 mask 0,0,1,2 flat", GoldenAsked{"feed", true, {Mask{56, 836, 1284, 24}, {0, 0, 1, 2}}}},
+      {"", std::nullopt},
+      {"feed mask", std::nullopt},          // no rectangle
+      {"feed mask 1,2,3", std::nullopt},    // three numbers
+      {"feed mask 1,2,3,4,5", std::nullopt},
+      {"feed mask 1,2,0,4", std::nullopt},  // covers nothing
+      {"feed mask -1,2,3,4", std::nullopt},
+      {"feed flat flat", std::nullopt},
+      {"feed flag", std::nullopt},
+  };
+  for (const auto& [text, asked] : cases) EXPECT_EQ(golden_asked(text), asked) << text;
+}
+
+// A golden of one colour passes whatever the view draws over the part of it the picture shows (a viewer still
+// black at the strip's first frame, say): it loads only where the script says the view is meant to be flat.
+TEST(E2eGolden, AFlatGoldenLoadsOnlyWhenTheScriptSaysTheViewIsFlat) {
+  const ScratchHome home("e2e-goldens");
+  const fs::path folder = home.root();
+  ui::Bitmap drawn(8, 4, 0xFF000000u);
+  ASSERT_TRUE(ui::testing::save_png(drawn, (folder / "flat.png").string()));
+  drawn.pixels[5] = 0xFF2F63C7u;
+  ASSERT_TRUE(ui::testing::save_png(drawn, (folder / "drawn.png").string()));
+  const struct {
+    GoldenAsked asked;
+    const char* refusal;  // a part of the refusal; none: it loads
+  } cases[] = {
+      {{"drawn", false, {}}, nullptr},
+      {{"flat", true, {}}, nullptr},
+      {{"flat", false, {}}, "flat.png is one flat colour (FF000000), so it compares nothing"},
+      {{"drawn", true, {}}, "drawn.png is said to be flat but is not one colour"},
+      {{"missing", false, {}}, "no golden at"},
+  };
+  for (const auto& c : cases) {
+    const auto loaded = load_golden(folder, c.asked);
+    if (!c.refusal) {
+      EXPECT_TRUE(loaded.has_value()) << c.asked.name << ": " << loaded.error();
+    } else {
+      ASSERT_FALSE(loaded.has_value()) << c.asked.name;
+      EXPECT_NE(loaded.error().find(c.refusal), std::string::npos) << loaded.error();
+    }
+  }
+  // A mask painted black over all that differs leaves the picture flat.
+  ui::Bitmap masked = drawn;
+  paint_masks(masked, {{4, 0, 4, 1}});
+  EXPECT_TRUE(one_colour(masked));
 }
 
 TEST(AppEndToEndRefusal, AnUnparsableScriptRunsNothing) {

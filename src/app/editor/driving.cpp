@@ -15,6 +15,8 @@
 #include "core/online/privacy_switches.h"
 #include "ui/core/app.h"
 #include "ui/platform/status_item.h"
+#include "ui/window/window.h"
+#include "ui/window/window_input.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -35,6 +37,13 @@ std::optional<drive::TranscriptView> transcript_of(const Editor& editor) {
   return view;
 }
 
+// The id of a target that names an element; none for the other forms.
+const std::string* named_id(const drive::At& at) {
+  if (const auto* mark = std::get_if<drive::target::Named>(&at)) return &mark->id;
+  if (const auto* mark = std::get_if<drive::target::NamedAt>(&at)) return &mark->id;
+  return nullptr;
+}
+
 class Hooks final : public drive::Driven {
  public:
   explicit Hooks(Editor& editor) : editor_(editor) {}
@@ -44,9 +53,7 @@ class Hooks final : public drive::Driven {
   // A named element the floating take panel drew, while its window is open.
   bool in_take_panel(const drive::At& at) const {
     if (!editor_.take_panel.window.get()) return false;
-    const std::string* id = nullptr;
-    if (const auto* mark = std::get_if<drive::target::Named>(&at)) id = &mark->id;
-    if (const auto* mark = std::get_if<drive::target::NamedAt>(&at)) id = &mark->id;
+    const std::string* id = named_id(at);
     return id && editor_.take_panel.marks->contains(*id);
   }
 
@@ -76,6 +83,28 @@ class Hooks final : public drive::Driven {
       return drive::locate(at, panel);
     }
     return drive::locate(at, layout);
+  }
+
+  // Against the frame on screen of the window the target lies in; the timeline's and the transcript's forms
+  // are checked against the window's edges only.
+  std::optional<drive::Miss> misses(const drive::At& at, drive::Spot spot) override {
+    const bool panel = in_take_panel(at);
+    ui::Window* window = panel ? editor_.take_panel.window.get() : editor_.window.get();
+    if (!window) return std::nullopt;
+    const ui::InputFrame& frame = window->input().shown();
+    const drive::Shown shown{window->size(), frame.serial(), frame.hitboxes()};
+    const drive::NamedMarks& marks = panel ? *editor_.take_panel.marks : *editor_.marks;
+    const std::string* id = named_id(at);
+    const auto element = id ? marks.find(*id) : marks.end();
+    const auto hitbox = id ? marks.hitboxes.find(*id) : marks.hitboxes.end();
+    if (element == marks.end() || hitbox == marks.hitboxes.end()) return drive::misses(spot, shown);
+    return drive::misses(spot, shown, &element->second, &hitbox->second);
+  }
+
+  std::optional<ui::Bounds> element_bounds(std::string_view id) override {
+    const auto found = editor_.marks->find(std::string(id));
+    if (found == editor_.marks->end()) return std::nullopt;
+    return found->second;
   }
 
   std::optional<ui::WindowHandle> window_of(const drive::At& at) override {

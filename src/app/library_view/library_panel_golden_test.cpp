@@ -5,8 +5,7 @@
 // kit posters on disk and one tile under the pointer showing Place and Insert, and the Overlays list with the
 // moving poster of the tile under the pointer, and the Script's Lines with its coverage bar and the three chip
 // states. The suite asks
-// for reduced motion, so the previews show their stills; run in a process that decided otherwise before, it
-// skips.
+// for reduced motion, so the previews show their stills.
 
 #include <gtest/gtest.h>
 
@@ -58,15 +57,12 @@ struct Hidden {
 
 class LibraryPanelGolden : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("CORVELIN_REDUCE_MOTION", "1", 0);
-    (void)library_tabs::testing::overlays_folder();
-  }
+  static void SetUpTestSuite() { (void)library_tabs::testing::overlays_folder(); }
 
   void SetUp() override {
     GoldenCanvas::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!motion::reduce_motion()) GTEST_SKIP() << "motion was decided unreduced earlier in this process";
+    motion::set_reduce_motion(true);
     package_.record({1, 2, 3});
     h_.start();
     h_.with([](Editor& e) { e.show_first_run = false; });

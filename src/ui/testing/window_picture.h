@@ -4,7 +4,7 @@
 // dispatching, or for a scale that is not a positive number.
 
 #include "ui/paint/bitmap.h"
-#include "ui/style/geometry.h"
+#include "ui/paint/bitmap_cut.h"
 
 namespace corvelin::ui {
 class Window;
@@ -13,8 +13,6 @@ class Window;
 namespace corvelin::ui::testing {
 
 Bitmap window_picture(Window& window, float scale);
-// The part of a picture drawn at `scale` that the bounds (in window points) cover; edges past the picture
-// repeat its last row or column.
-Bitmap cut(const Bitmap& picture, const Bounds& bounds, float scale);
+using ui::cut;
 
 }  // namespace corvelin::ui::testing

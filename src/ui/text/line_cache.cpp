@@ -84,4 +84,9 @@ void LineCache::end_frame() {
   std::swap(previous_, current_);
 }
 
+void LineCache::clear() {
+  previous_.clear();
+  current_.clear();
+}
+
 }  // namespace corvelin::ui

@@ -38,6 +38,8 @@ class LineCache {
 
   // Ends a frame: what was not asked for during it and the frame before is dropped.
   void end_frame();
+  // Drops every line: after the text system's fonts changed, the faces lines fell back to may be others.
+  void clear();
   // Entries kept, in both generations.
   std::size_t size() const { return current_.size() + previous_.size(); }
 

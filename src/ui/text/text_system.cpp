@@ -203,6 +203,7 @@ struct TextSystem::State {
   std::vector<Face> faces;  // a font id is an index here
   std::map<FaceKey, FontId> by_face;
   std::unordered_map<FontRequest, FontId, RequestHash> by_request;
+  std::vector<int> added;  // Qt's ids of the fonts registered, in order
 
   const Face* face(FontId id) const { return id.value < faces.size() ? &faces[id.value] : nullptr; }
 
@@ -277,7 +278,25 @@ Result<void, std::string> TextSystem::add_fonts(std::span<const FontFile> files)
   }
   // Requests that fell back before may find their family now.
   if (!added.empty()) state_->by_request.clear();
+  state_->added.insert(state_->added.end(), added.begin(), added.end());
   return {};
+}
+
+std::size_t TextSystem::fonts_added() const {
+  std::shared_lock hold(state_->lock);
+  return state_->added.size();
+}
+
+bool TextSystem::remove_fonts_after(std::size_t kept) {
+  std::unique_lock hold(state_->lock);
+  std::vector<int>& added = state_->added;
+  if (kept >= added.size()) return false;
+  for (auto id = added.begin() + static_cast<std::ptrdiff_t>(kept); id != added.end(); ++id)
+    QFontDatabase::removeApplicationFont(*id);
+  added.resize(kept);
+  // A request that found a family taken out falls back again.
+  state_->by_request.clear();
+  return true;
 }
 
 std::vector<std::string> TextSystem::all_font_families() const {

@@ -39,6 +39,12 @@ class TextSystem {
   // out again and the call fails with "Could not load an embedded font.".
   Result<void, std::string> add_fonts(std::span<const FontFile> files);
 
+  // How many font files `add_fonts` has registered so far: a point to go back to with `remove_fonts_after`.
+  std::size_t fonts_added() const;
+  // Takes out again the fonts registered after the first `kept`, so that requests (and the faces text falls back
+  // to) resolve as they did before those were added; the ids given out stay valid. False when there were none.
+  bool remove_fonts_after(std::size_t kept);
+
   // Every family that requests can name, registered or installed.
   std::vector<std::string> all_font_families() const;
 

@@ -60,6 +60,30 @@ TEST_F(TextSystemTest, BytesThatAreNoFontFailWithNothingAdded) {
   EXPECT_FALSE(system.add_fonts(std::vector<FontFile>{FontFile::owned({})}));
 }
 
+// What a test or a kit registered can be taken out again, so that the next request resolves as before it came.
+TEST(TextSystemFonts, FontsTakenOutAgainResolveAsBeforeTheyCame) {
+  TextSystem system;
+  const std::vector<FontFile> file{
+      FontFile::owned(testing::renamed_font(testing::dejavu_file("DejaVuSans.ttf"), "DejaVu", "Vorlkq"))};
+  const std::size_t before = system.fonts_added();
+  ASSERT_TRUE(system.add_fonts(file));
+  EXPECT_EQ(system.fonts_added(), before + 1);
+  const FontId added = *system.font_id(request("Vorlkq Sans"));
+  ASSERT_EQ(system.family_name(added), "Vorlkq Sans");
+
+  EXPECT_TRUE(system.remove_fonts_after(before));
+  EXPECT_FALSE(system.remove_fonts_after(before)) << "nothing more to take out";
+  EXPECT_EQ(system.fonts_added(), before);
+  const auto families = system.all_font_families();
+  EXPECT_EQ(std::find(families.begin(), families.end(), "Vorlkq Sans"), families.end());
+  EXPECT_NE(system.family_name(*system.font_id(request("Vorlkq Sans"))), "Vorlkq Sans");
+  EXPECT_EQ(system.family_name(added), "Vorlkq Sans") << "an id given out stays valid";
+
+  ASSERT_TRUE(system.add_fonts(file));
+  EXPECT_EQ(system.family_name(*system.font_id(request("Vorlkq Sans"))), "Vorlkq Sans");
+  EXPECT_TRUE(system.remove_fonts_after(before));
+}
+
 TEST_F(TextSystemTest, WeightsLandingOnOneFaceShareAnId) {
   // The memory family has one face; DejaVu Sans a book and a bold one.
   std::vector<FontId> one;

@@ -43,6 +43,8 @@ class WindowInput {
   void end_frame();
   // The frame being drawn; none between frames.
   InputFrame* frame() { return drawing_ ? next_.get() : nullptr; }
+  // The records of the frame on screen (an empty one before the first frame).
+  const InputFrame& shown() const { return *rendered_; }
 
   // What an element is styled by in the frame being drawn.
   bool hovered(const InteractionKey& key) const;

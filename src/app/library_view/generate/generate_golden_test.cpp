@@ -33,12 +33,10 @@ using library_tabs::generate::Stage;
 
 class GenerateTabGolden : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() { ::setenv("CORVELIN_REDUCE_MOTION", "1", 0); }
-
   void SetUp() override {
     GoldenCanvas::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!motion::reduce_motion()) GTEST_SKIP() << "motion was decided unreduced earlier in this process";
+    motion::set_reduce_motion(true);
     ASSERT_TRUE(fal_.library);
     package_.record({1, 2, 3});
     h_.start();

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,9 +23,15 @@ std::optional<bool> environment_override() {
   return override_from(std::string_view(value));
 }
 
+// What `set_reduce_motion` set: -1 none, 0 or 1.
+std::atomic<int> answer_set{-1};
+
 }  // namespace
 
+void set_reduce_motion(std::optional<bool> answer) { answer_set.store(answer ? (*answer ? 1 : 0) : -1); }
+
 bool reduce_motion() {
+  if (const int set = answer_set.load(); set >= 0) return set == 1;
   // A function-local static: concurrent first calls decide once, the others wait for the answer.
   static const bool reduce = [] {
     if (auto chosen = environment_override()) return *chosen;

@@ -20,6 +20,9 @@ inline constexpr std::chrono::milliseconds kReducedEntrance{120};
 
 // Safe from any thread: the first call decides, later calls return the same answer.
 bool reduce_motion();
+// For test programs, whose tests share one process: the answer `reduce_motion` gives from now on, whatever the
+// process decided; none goes back to the decision.
+void set_reduce_motion(std::optional<bool> answer);
 
 // The override's reading: "1", "on", "yes", "true" are true; "0", "no", "off", "false" false, after
 // trimming white space and lower-casing ASCII letters; anything else (the empty text too) and none give none.
