@@ -1,20 +1,20 @@
 // The kit's tests draw in windows: one QApplication for the whole run, on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise, so they need no display, and with the tests' own font configuration even
-// when started by hand.
+// QT_QPA_PLATFORM says otherwise, so they need no display, and in the tests' environment (their own font
+// configuration among it) even when started by hand.
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "core/testing/fonts_config.h"
+#include "core/testing/test_environment.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests (the build's test discovery) needs no application.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  corvelin::checkout::use_test_fonts_config();
+  corvelin::checkout::use_test_environment();
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

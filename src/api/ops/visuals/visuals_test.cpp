@@ -16,10 +16,12 @@
 #include "api/transport/http_client.h"
 #include "core/commands/edit_command.h"
 #include "core/files/project_folder.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
 #include "core/look/layout_presets.h"
 #include "core/model/project.h"
+#include "media/graphics_cache/hyperframes_cli.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
@@ -425,6 +427,11 @@ TEST_F(VisualOpsTest, SetDepthChecksEveryClipFirst) {
 }
 
 TEST_F(VisualOpsTest, ListsVisualsAndNeverReadsOutsideTheProject) {
+  // The renderer is looked for in a home of the test's own: nothing the developer installed decides it.
+  ScratchHome home("visuals-renderer");
+  for (const char* name : {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
+    home.set(name, std::nullopt);
+  graphics_cache::hyperframes_graphic::forget_cli();
   EXPECT_EQ(json_at(answer(ServiceOperation::visuals, "{}"), "visuals"), "[]");
   EXPECT_EQ(reply(ServiceOperation::visuals, R"({"clip":"title"})"),
             "notFound: title isn't a HyperFrames visual on the timeline.");
@@ -451,6 +458,7 @@ TEST_F(VisualOpsTest, ListsVisualsAndNeverReadsOutsideTheProject) {
   const Json described = answer(ServiceOperation::visuals, R"({"clip":"crafted"})");
   EXPECT_EQ(json_at(described, "visuals.0.clipID"), R"("crafted")");
   EXPECT_EQ(json_at(described, "visuals.0.html"), "<none>");
+  graphics_cache::hyperframes_graphic::forget_cli();
 }
 
 // Over the application's server: a visual added, set behind the person, and a refused update.
