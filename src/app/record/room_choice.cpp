@@ -142,6 +142,11 @@ Resolved RoomChoice::resolve_noting(const Lists& lists) const {
                  },
                  screen.value);
   out.choice.camera = resolve_device(camera, lists.cameras);
+  // On a machine without a camera the default one records nothing, as the default microphone does without a
+  // sound server: a screen and its sound are still recorded, where a camera that isn't there would stop the take.
+  if (lists.no_camera && std::holds_alternative<device_choice::Default>(out.choice.camera)) {
+    out.choice.camera = device_choice::None{};
+  }
   out.choice.mic = resolve_device(mic, lists.mics);
   out.choice.system_sound = system_sound;
   if (!lists.sound_server) {

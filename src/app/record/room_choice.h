@@ -77,6 +77,7 @@ struct Lists {
   std::vector<std::string> mics;     // unique ids
   ScreenChoice main;                 // `None` when no display is listed
   bool sound_server = true;          // a sound server answers: the machine's sound and its sources can be recorded
+  bool no_camera = false;            // the machine has no camera at all: the default camera is none
 
   friend bool operator==(const Lists&, const Lists&) = default;
 };

@@ -140,6 +140,9 @@ TEST(RoomChoiceResolve, GoneSourcesFallBackAndSoundWithoutAServerIsLeftOut) {
   silent.sound_server = false;
   Lists alsa = silent;
   alsa.mics.push_back("ALSA:hw:0,0");
+  Lists no_camera = listed;
+  no_camera.cameras.clear();
+  no_camera.no_camera = true;
   const char* both = "No sound server answers, so neither the system's sound nor a microphone can be recorded.";
   const char* system = "No sound server answers, so the system's sound can't be recorded.";
   struct Case {
@@ -229,6 +232,16 @@ TEST(RoomChoiceResolve, GoneSourcesFallBackAndSoundWithoutAServerIsLeftOut) {
        {screen_choice::Display{1}, kNoDevice, kDefault, false},
        std::nullopt,
        system},
+      {"no camera on the machine: the default camera records none",
+       {main_display(), kDefault, kDefault, true},
+       no_camera,
+       {screen_choice::Display{1}, kNoDevice, kDefault, true},
+       std::nullopt},
+      {"no camera on the machine: a camera that's gone records none too",
+       {main_display(), device("cam-1"), kDefault, true},
+       no_camera,
+       {screen_choice::Display{1}, kNoDevice, kDefault, true},
+       std::nullopt},
       {"no sound server, ALSA's mic and no screen",
        {none(), kNoDevice, kDefault, true},
        alsa,

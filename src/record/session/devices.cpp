@@ -158,6 +158,8 @@ Devices devices(const Listing& listing) {
   for (const camera::CameraInfo& info : cameras) {
     found.cameras.push_back(DeviceEntry{info.unique_id, info.name, default_camera && *default_camera == info.unique_id});
   }
+  // The made-up camera counts: the default camera then stands for it, as a take in a check run expects.
+  found.no_camera = found.cameras.empty() && camera::access() == camera::CameraAccess::absent;
 
   sound::MicListing microphones = sound::machine_microphones()->listing();
   const std::optional<std::string>& default_input = microphones.default_id;

@@ -70,6 +70,9 @@ struct Devices {
   // The sound server's words when none answers: then neither the machine's sound nor its sources can be
   // recorded, and `mics` holds what ALSA alone reaches.
   std::optional<std::string> no_sound_server;
+  // The machine has no camera at all (no video node is a camera and none refused this user): the default camera
+  // then stands for none, rather than for a camera that isn't there.
+  bool no_camera = false;
   friend bool operator==(const Devices&, const Devices&) = default;
 };
 
