@@ -40,10 +40,11 @@
 // The runs above go round CORVELIN_EXPORT_BENCH_ROUNDS times (5 unless set), each round the export, its sound, the
 // raw encoder and melt in turn, so that the machine's drifting load weighs on all of them alike; a round's ratios
 // compare that round's runs, and "BM_Medians/<layout>" reports the medians over the rounds ("export_ratio",
-// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 0.95x
-// the raw encoder's frame rate or better on the camera full frame and 0.75x on picture in picture, and twice
-// melt's on both. (The camera full frame's camera hides the screen: after the title its frames are the camera's
-// own pictures, scaled to the canvas, and go to the encoder undrawn.)
+// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 1.1x
+// the raw encoder's frame rate or better on the camera full frame and 0.95x on picture in picture, twice melt's
+// on both, and every export's peak under 1 GB, the later rounds' too. (The camera full frame's camera hides the
+// screen: after the title its frames are the camera's own pictures, scaled to the canvas, and go to the encoder
+// undrawn.)
 //
 // "BM_ClipAgainstFfmpeg": the engine's export of one 1080p30 clip (twice the projects' length, 20 s unless
 // shortened) with the 1080p delivery preset, against ffmpeg's own command line doing the same job
