@@ -46,6 +46,14 @@ double seconds_since(Clock::time_point began) { return std::chrono::duration<dou
 
 RenderError compositor(std::string message) { return {RenderError::Compositor{std::move(message)}}; }
 
+// A frame composed and waiting to be submitted.
+struct Composed {
+  Time time;
+  image::Image image;
+  bool hand_on = false;
+};
+
+// A frame submitted and waiting for its picture.
 struct Item {
   Time time;
   image::Image image;
@@ -53,12 +61,13 @@ struct Item {
 };
 
 // First in, first out, holding at most `capacity` items; with none every hand-over is a rendezvous.
+template <class T>
 class Channel {
  public:
   explicit Channel(std::size_t capacity) : capacity_(capacity) {}
 
   // Blocks while full (and, as a rendezvous, until taken); false, dropping the item, once the receiver has gone.
-  bool send(Item item) {
+  bool send(T item) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return gone_ || queue_.size() < std::max<std::size_t>(capacity_, 1); });
     if (gone_) return false;
@@ -70,11 +79,11 @@ class Channel {
   }
 
   // None once the sender has closed and everything queued was taken.
-  std::optional<Item> receive() {
+  std::optional<T> receive() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
-    Item item = std::move(queue_.front());
+    T item = std::move(queue_.front());
     queue_.pop_front();
     ++taken_;
     changed_.notify_all();
@@ -89,7 +98,7 @@ class Channel {
 
   // The receiver leaves: what is queued is dropped and the sender no longer waits.
   void leave() {
-    std::deque<Item> dropped;
+    std::deque<T> dropped;
     const std::lock_guard lock(mutex_);
     gone_ = true;
     dropped.swap(queue_);
@@ -100,7 +109,7 @@ class Channel {
   std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Item> queue_;
+  std::deque<T> queue_;
   std::uint64_t sent_ = 0;
   std::uint64_t taken_ = 0;
   bool closed_ = false;
@@ -137,7 +146,7 @@ class HeldFrame {
   std::optional<Picture> picture_;
 };
 
-Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel, Gpu& gpu, Pictures& pictures,
+Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel<Item>& channel, Gpu& gpu, Pictures& pictures,
                                               HeldFrame& held, const Seams& seams) {
   ReadBackTotals totals;
   while (std::optional<Item> item = channel.receive()) {
@@ -203,7 +212,7 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   const auto stopped = [&] { return seams.stopped && seams.stopped(); };
 
   HeldFrame held;
-  Channel channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
+  Channel<Item> channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
   ReadBack reading;
   std::optional<std::thread> thread;
   try {
@@ -220,50 +229,84 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
     return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
   }
 
+  // The next frame is composed while this one is recorded and submitted: composing a picture-in-picture frame
+  // (its captions laid out, its sources read) took a tenth of the render loop's time, all of it before drawing.
+  Channel<Composed> composed(1);
   double composing = 0;
+  std::uint64_t frames = 0;
+  std::optional<Result<void, RenderError>> composer_outcome;  // none: the composing thread died
+  std::optional<std::thread> composing_thread;
+  try {
+    composing_thread.emplace([&] {
+      name_this_thread("ZevedoVurudi export compose");
+      try {
+        composer_outcome = Result<void, RenderError>{};
+        for (std::size_t n = 0;; ++n) {
+          if (stopped()) break;
+          const Time time = frame_time(n, plan.read_from, plan.step);
+          ++frames;
+          if (time >= end) break;
+          const Clock::time_point compose_began = Clock::now();
+          auto image = composer.compose(time);
+          if (!image) {
+            composer_outcome = unexpected(std::move(image.error()));
+            break;
+          }
+          const bool hand_on = composer.may_hand_on(time);
+          composing += seconds_since(compose_began);
+          if (!composed.send(Composed{time, std::move(*image), hand_on})) break;
+        }
+      } catch (...) {
+        composer_outcome.reset();
+      }
+      composed.close();
+    });
+  } catch (const std::system_error&) {
+    channel.close();
+    thread->join();
+    return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
+  }
+
   double submitting = 0;
   double waiting = 0;
-  std::uint64_t frames = 0;
+  double starved = 0;
   Result<void, RenderError> outcome;
-  for (std::size_t n = 0;; ++n) {
-    if (stopped()) break;
-    const Time time = frame_time(n, plan.read_from, plan.step);
-    ++frames;
-    if (time >= end) break;
-    const Clock::time_point compose_began = Clock::now();
-    auto image = composer.compose(time);
-    if (!image) {
-      outcome = unexpected(std::move(image.error()));
-      break;
-    }
-    const Clock::time_point composed = Clock::now();
-    composing += std::chrono::duration<double>(composed - compose_began).count();
-    auto pending = gpu.submit(*image, composer.may_hand_on(time));
+  for (Clock::time_point asked = Clock::now();; asked = Clock::now()) {
+    std::optional<Composed> frame = composed.receive();
+    if (!frame || stopped()) break;
+    const Clock::time_point given = Clock::now();
+    starved += std::chrono::duration<double>(given - asked).count();
+    auto pending = gpu.submit(frame->image, frame->hand_on);
     if (!pending) {
       outcome = unexpected(compositor(std::move(pending.error())));
       break;
     }
     const Clock::time_point submitted = Clock::now();
-    submitting += std::chrono::duration<double>(submitted - composed).count();
-    const bool sent = channel.send(Item{time, std::move(*image), std::move(*pending)});
+    submitting += std::chrono::duration<double>(submitted - given).count();
+    const bool sent = channel.send(Item{frame->time, std::move(frame->image), std::move(*pending)});
     waiting += seconds_since(submitted);
     if (!sent) break;
   }
+  // However the loop ended, the composer stops at its next frame.
+  composed.leave();
+  composing_thread->join();
   channel.close();
   thread->join();
 
   if (!reading.outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
   if (!*reading.outcome) return unexpected(std::move(reading.outcome->error()));
+  if (!composer_outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
+  if (!*composer_outcome) return std::move(*composer_outcome);
   if (!outcome) return outcome;
 
   const ReadBackTotals& totals = **reading.outcome;
   if (plan.trace && seams.say) {
     seams.say(fmt::format(
-        "export feed: {} frames in {:.2f} s: compose {:.2f} s, record and submit {:.2f} s, waiting for the read back "
-        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight, {} handed on, "
-        "{} drawn in part)\n",
-        frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight,
-        totals.handed_on, totals.drawn_in_part));
+        "export feed: {} frames in {:.2f} s: compose {:.2f} s, waiting for the composer {:.2f} s, record and submit "
+        "{:.2f} s, waiting for the read back {:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode "
+        "{:.2f} s ({} in flight, {} handed on, {} drawn in part)\n",
+        frames, seconds_since(began), composing, starved, submitting, waiting, totals.gpu, totals.encode,
+        plan.in_flight, totals.handed_on, totals.drawn_in_part));
   }
   if (std::optional<Picture> last = held.take(); last && !stopped()) {
     pictures.encode(*last, plan.hold, plan.frame_duration);
