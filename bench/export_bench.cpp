@@ -11,9 +11,12 @@
 // encoder ("export_ratio_split" in the medians).
 //
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
-// (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
-// AAC sound, its parallel rendering on (real_time=-N, N the hardware threads) and libx264's own threads left to
-// it, as the export's encoder leaves them. It cannot draw everything the same way: the bubble's corners come from
+// (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, as the delivery preset asks) with AAC sound, its
+// parallel rendering on (real_time=-N, N the hardware threads) and libx264's own threads left to it, as the
+// export's encoder leaves them. The settings that weigh on the encoder's work (references, B-frames, subpixel
+// refinement, trellis, the key frames' interval) are the export's own, read back from the options x264 writes
+// into the exported stream, and read back from melt's movie in turn ("same_settings" 1 when they match), so that
+// the ratio weighs the same encoding. It cannot draw everything the same way: the bubble's corners come from
 // the qtcrop filter, its shadow is a blurred, translucent rounded rectangle the size of the bubble on a track of
 // its own (blurred over the whole frame), and captions and titles are drawn by qtext in its own default face,
 // without the spoken word picked out. Without melt on the PATH one line says so and those runs are left out.
@@ -37,23 +40,25 @@
 // The runs above go round CORVELIN_EXPORT_BENCH_ROUNDS times (5 unless set), each round the export, its sound, the
 // raw encoder and melt in turn, so that the machine's drifting load weighs on all of them alike; a round's ratios
 // compare that round's runs, and "BM_Medians/<layout>" reports the medians over the rounds ("export_ratio",
-// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 0.95x
-// the raw encoder's frame rate or better on the camera full frame and 0.75x on picture in picture, and twice
-// melt's on both. (The camera full frame's camera hides the screen: after the title its frames are the camera's
-// own pictures, scaled to the canvas, and go to the encoder undrawn.)
+// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 1.1x
+// the raw encoder's frame rate or better on the camera full frame and 0.95x on picture in picture, twice melt's
+// on both, and every export's peak under 1 GB, the later rounds' too. (The camera full frame's camera hides the
+// screen: after the title its frames are the camera's own pictures, scaled to the canvas, and go to the encoder
+// undrawn.)
 //
 // "BM_ClipAgainstFfmpeg": the engine's export of one 1080p30 clip (twice the projects' length, 20 s unless
 // shortened) with the 1080p delivery preset, against ffmpeg's own command line doing the same job
-// (`ffmpeg -i clip.mov -c:v libx264 -preset veryfast -b:v 20M -c:a aac -b:a 320k`), in alternated rounds (the
-// first in a round alternates too). The clip's tone is made at the preset's loudness target, so the two movies'
-// loudness must come out equal. It reports the medians of both frame rates and of the rounds' ratios
+// (`ffmpeg -i clip.mov -c:v libx264 -preset veryfast -b:v 20M -x264-params … -c:a aac -b:a 320k`, its x264-params
+// the export's own settings as melt takes them, read back from the first exported movie), in alternated rounds
+// (the first in a round alternates too). The clip's tone is made at the preset's loudness target, so the two
+// movies' loudness must come out equal. It reports the medians of both frame rates and of the rounds' ratios
 // ("speed_ratio"), each movie's PSNR against the clip ("psnr_export_db", "psnr_ffmpeg_db", and their gap),
-// libebur128's integrated loudness of each movie's sound (and their gap in LU) and the export's largest peak
-// resident memory. Goals: a speed ratio of 1.15 or more, the PSNR within 0.5 dB of ffmpeg's, the loudness equal
-// (within 0.1 LU) and the peak under 1 GB. A third contender in each round is the same export with its H.264 in one
-// x264 session ("one_session_fps", "one_session_speed_ratio" against ffmpeg, "one_session_peak_mb"), and
-// "split_gain" the median over the rounds of its time over the export's: what splitting the H.264 between
-// sessions gains on this machine.
+// libebur128's integrated loudness of each movie's sound (and their gap in LU), the export's largest peak
+// resident memory and whether ffmpeg's movie has the export's settings ("same_settings"). Goals: a speed ratio of
+// 1.15 or more, the PSNR within 0.5 dB of ffmpeg's, the loudness equal (within 0.1 LU) and the peak under 1 GB. A
+// third contender in each round is the same export with its H.264 in one x264 session ("one_session_fps",
+// "one_session_speed_ratio" against ffmpeg, "one_session_peak_mb"), and "split_gain" the median over the rounds of
+// its time over the export's: what splitting the H.264 between sessions gains on this machine.
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
@@ -72,6 +77,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +94,7 @@
 #include "media/image/render_error.h"
 #include "media/io/encode/choosers.h"
 #include "media/io/ffmpeg/locate.h"
+#include "media/render/decode/av_decoder.h"
 #include "media/render/geometry/look_geometry.h"
 
 #include "benchmark_main.h"
@@ -356,6 +363,10 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
     if (!frame) return state.SkipWithError("no 4:2:0 frame");
     frames.push_back(std::move(*frame));
   }
+  // What drawing the frames pooled and the readers it opened go before the runs after this one, as an export
+  // leaves nothing pooled and closes its own streams: the exports' peaks are then those of a batch of exports.
+  image::Context::shared().trim_pool();
+  av::platform::AvDecoder::shared().close_idle(std::chrono::steady_clock::duration::zero());
   double encoded = 0;
   const Time step{Time::per_second / 30};
   const auto started = std::chrono::steady_clock::now();
@@ -396,6 +407,59 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
 const std::optional<fs::path>& melt() {
   static const std::optional<fs::path> found = av::ffmpeg::find_program("melt");
   return found;
+}
+
+// The options x264 writes into the stream it makes (the text of its SEI after "options: "), by name; none when the
+// movie holds no such text.
+std::optional<std::map<std::string, std::string>> x264_options(const fs::path& movie) {
+  std::ifstream in(movie, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t core = bytes.find("x264 - core ");
+  if (core == std::string::npos) return std::nullopt;
+  const std::size_t at = bytes.find("options: ", core);
+  // The options close the same message, a few hundred characters on.
+  if (at == std::string::npos || at - core > 512) return std::nullopt;
+  std::size_t end = at;
+  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7f) ++end;
+  std::map<std::string, std::string> options;
+  std::istringstream words(bytes.substr(at + 9, end - at - 9));
+  for (std::string word; words >> word;) {
+    const std::size_t equals = word.find('=');
+    if (equals != std::string::npos) options[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return options;
+}
+
+// The settings a yardstick's libx264 takes from the export's stream: the option's name in the stream and in
+// x264-params.
+constexpr std::pair<const char*, const char*> kCarriedOptions[] = {{"ref", "ref"},       {"bframes", "bframes"},
+                                                                   {"subme", "subme"},   {"trellis", "trellis"},
+                                                                   {"keyint", "keyint"}, {"keyint_min", "min-keyint"}};
+
+// The export's own settings as libx264's x264-params; none when the movie names one of them not.
+std::optional<std::string> x264_params(const fs::path& movie) {
+  const auto options = x264_options(movie);
+  if (!options) return std::nullopt;
+  std::string params;
+  for (const auto& [in_stream, in_params] : kCarriedOptions) {
+    const auto found = options->find(in_stream);
+    if (found == options->end()) return std::nullopt;
+    params += (params.empty() ? "" : ":") + std::string(in_params) + "=" + found->second;
+  }
+  return params;
+}
+
+// Whether two movies' streams were made with the same carried settings.
+bool same_settings(const fs::path& a, const fs::path& b) {
+  const auto first = x264_options(a);
+  const auto second = x264_options(b);
+  if (!first || !second) return false;
+  for (const auto& [in_stream, in_params] : kCarriedOptions) {
+    const auto x = first->find(in_stream);
+    const auto y = second->find(in_stream);
+    if (x == first->end() || y == second->end() || x->second != y->second) return false;
+  }
+  return true;
 }
 
 std::string number(double value) {
@@ -535,6 +599,10 @@ void BM_Melt(benchmark::State& state, Layout layout, int round) {
   const fs::path document = folder() / (layout == Layout::pip ? "pip.mlt" : "camera_full.mlt");
   std::ofstream(document) << melt_document(layout);
   const fs::path out = folder() / "melt.mp4";
+  // The round's export ran first and left its movie.
+  const fs::path exported = folder() / "export.mp4";
+  const std::optional<std::string> params = x264_params(exported);
+  if (!params) return state.SkipWithError("no exported stream to take the encoder's settings from");
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const char* display = std::getenv("DISPLAY");
   // melt's Qt filters refuse to start without DISPLAY set, though the offscreen platform never opens it.
@@ -552,7 +620,7 @@ void BM_Melt(benchmark::State& state, Layout layout, int round) {
                                               "vprofile=high",
                                               "vb=20M",
                                               "g=60",
-                                              "bf=0",
+                                              "x264-params=" + *params,
                                               "pix_fmt=yuv420p",
                                               "acodec=aac",
                                               "ab=320k",
@@ -570,6 +638,7 @@ void BM_Melt(benchmark::State& state, Layout layout, int round) {
   const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_CHILDREN) - cpu_before) / frames;
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
+  state.counters["same_settings"] = same_settings(exported, out) ? 1 : 0;
   if (wall.count() > 0) figures()[{layout, round}].melt_fps = frames / wall.count();
   if (const auto found = exports().find({layout, round}); found != exports().end() && wall.count() > 0 && cpu > 0) {
     state.counters["export_fps_ratio"] = found->second.fps / (frames / wall.count());
@@ -716,9 +785,15 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
   const fs::path ours = folder() / "clip-export.mp4";
   const fs::path theirs = folder() / "clip-ffmpeg.mp4";
   const av::ffmpeg::FFmpeg tool{*av::ffmpeg::ffmpeg()};
-  const std::vector<std::string> command = {"-y",   "-v",      "error",   "-nostdin", "-i",           clip().string(),
-                                            "-c:v", "libx264", "-preset", "veryfast", "-b:v",         "20M",
-                                            "-c:a", "aac",     "-b:a",    "320k",     theirs.string()};
+  // ffmpeg's libx264 takes the export's settings, read back from the first exported movie: each round's first
+  // contender alternates, and the first round's is the export.
+  std::optional<std::string> params;
+  const auto command = [&] {
+    return std::vector<std::string>{"-y",           "-v",      "error",   "-nostdin", "-i",   clip().string(),
+                                    "-c:v",         "libx264", "-preset", "veryfast", "-b:v", "20M",
+                                    "-x264-params", *params,   "-c:a",    "aac",      "-b:a", "320k",
+                                    theirs.string()};
+  };
   const double frames = clip_seconds() * 30.0;
   std::vector<double> export_fps, ffmpeg_fps, ratios, one_session_fps, one_session_ratios, split_gains;
   double peak_mb = 0, one_session_peak_mb = 0;
@@ -746,7 +821,9 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
           peak = std::max(peak, ::bench::peak_rss_mb());
           (who == 0 ? export_seconds : one_session_seconds) = seconds;
         } else {
-          ffmpeg_seconds = timed([&] { return av::ffmpeg::run(tool, command).has_value(); });
+          if (!params) params = x264_params(ours);
+          if (!params) return state.SkipWithError("no exported stream to take the encoder's settings from");
+          ffmpeg_seconds = timed([&] { return av::ffmpeg::run(tool, command()).has_value(); });
         }
       }
       if (!export_seconds || !one_session_seconds) return state.SkipWithError("the export failed");
@@ -767,6 +844,7 @@ void BM_ClipAgainstFfmpeg(benchmark::State& state) {
   state.counters["ffmpeg_fps"] = corvelin::bench::median(ffmpeg_fps);
   state.counters["speed_ratio"] = corvelin::bench::median(ratios);
   state.counters["peak_mb"] = peak_mb;
+  state.counters["same_settings"] = same_settings(ours, theirs) ? 1 : 0;
   const std::optional<double> psnr_ours = psnr_against_clip(ours, clip());
   const std::optional<double> psnr_theirs = psnr_against_clip(theirs, clip());
   if (psnr_ours && psnr_theirs) {

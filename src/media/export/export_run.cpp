@@ -19,12 +19,14 @@
 #include "media/composition/mix_meter.h"
 #include "media/composition/platform_converted.h"
 #include "media/composition/render_rules.h"
-#include "media/graphics_cache/render_queue.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/export_sound.h"
 #include "media/export/video_encoder.h"
+#include "media/graphics_cache/render_queue.h"
+#include "media/image/context.h"
 #include "media/io/encode/encoder_lock.h"
 #include "media/io/mux/movie_writer.h"
+#include "media/render/decode/idle_trim.h"
 
 namespace corvelin::render {
 namespace {
@@ -185,6 +187,9 @@ Result<ExportResult, ExportError> ExportPipeline::run() {
     EncoderLock& lock = EncoderLock::shared();
     lock.acquire(kExportPriority);
     Result<Loudness, ExportError> movie = encode_movie(scratch.temporary(), composition, range, gain, ceiling);
+    // What the frames left pooled in the image context goes with the export, whatever its end, rather than after
+    // the context's idle time: an export that began while the last one's textures were still held passed 1 GB.
+    idle_trim::shared_context().trim_pool();
     add_timing("encode", seconds_since(writing));
     lock.release();
     return movie;

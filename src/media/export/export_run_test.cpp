@@ -24,10 +24,12 @@
 #include "media/export/export_pipeline.h"
 #include "media/export/testing/export_test_support.h"
 #include "media/export/video_encoder.h"
+#include "media/image/context.h"
 #include "media/io/encode/choosers.h"
 #include "media/io/encode/segmented_session.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/mux/movie_writer.h"
+#include "media/render/decode/idle_trim.h"
 
 namespace corvelin::render {
 namespace {
@@ -461,6 +463,39 @@ TEST_F(ExportEndToEnd, PictureInPictureMatchesTheRenderer) {
       EXPECT_LE(sums[c] / (kWidth * kHeight), 3.0) << "frame " << frame << ", channel "
                                                    << "RGB"[c];
     }
+  }
+}
+
+// What an export's frames pooled in the image context goes with the export, however it ends, so that the next
+// export of a batch starts with none of it held: a title drawn over the cut's pictures at their size, and over them
+// scaled to a frame twice as large, and an export whose encoder gives nothing.
+TEST_F(ExportEndToEnd, AnExportLeavesNothingPooledInTheImageContext) {
+  const auto titled = [&] {
+    Clip first = media_clip("c1", 0, 1.5, "ma");
+    Clip second = at_source(media_clip("c2", 1.5, 1.5, "mb"), 0.5);
+    Project project = timeline({video("v1", "Camera", RippleMode::cut, {first, second}),
+                                video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, 3)}),
+                                audio("a1", "Sound", RippleMode::cut, {first, second})});
+    project.media = {item("ma", "a.mp4"), item("mb", "b.mp4")};
+    project.settings.width = 160;
+    project.settings.height = 90;
+    return RenderContext::create(project, project_folder::ProjectFolder::create(scratch_.dir), nullptr, false,
+                                 std::nullopt);
+  };
+  struct Case {
+    std::int64_t height;
+    bool encodes;
+  };
+  for (const Case c : {Case{90, true}, Case{180, true}, Case{90, false}}) {
+    SCOPED_TRACE(fmt::format("{}p, {}", c.height, c.encodes ? "encoded" : "nothing encoded"));
+    ExportPreset preset = ExportPreset::delivery();
+    preset.frame_height = c.height;
+    const auto p = pipeline_for(titled(), scratch_.dir / "titled.mp4", preset);
+    if (!c.encodes) p->encoders = export_test::answering_encoders(export_test::Answer::drop);
+    EXPECT_EQ(p->run().has_value(), c.encodes);
+    const image::Context::Held held = idle_trim::shared_context().pool_held();
+    EXPECT_EQ(held.textures, 0u);
+    EXPECT_EQ(held.bytes, 0u);
   }
 }
 

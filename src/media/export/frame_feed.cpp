@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "media/composition/built_composition.h"
 #include "media/composition/stream_sources.h"
 #include "media/export/export_pipeline.h"
+#include "media/export/frame_lanes.h"
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
 #include "media/image/overlaid_output.h"
@@ -44,6 +46,14 @@ double seconds_since(Clock::time_point began) { return std::chrono::duration<dou
 
 RenderError compositor(std::string message) { return {RenderError::Compositor{std::move(message)}}; }
 
+// A frame composed and waiting to be submitted.
+struct Composed {
+  Time time;
+  image::Image image;
+  bool hand_on = false;
+};
+
+// A frame submitted and waiting for its picture.
 struct Item {
   Time time;
   image::Image image;
@@ -51,12 +61,13 @@ struct Item {
 };
 
 // First in, first out, holding at most `capacity` items; with none every hand-over is a rendezvous.
+template <class T>
 class Channel {
  public:
   explicit Channel(std::size_t capacity) : capacity_(capacity) {}
 
   // Blocks while full (and, as a rendezvous, until taken); false, dropping the item, once the receiver has gone.
-  bool send(Item item) {
+  bool send(T item) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return gone_ || queue_.size() < std::max<std::size_t>(capacity_, 1); });
     if (gone_) return false;
@@ -68,11 +79,11 @@ class Channel {
   }
 
   // None once the sender has closed and everything queued was taken.
-  std::optional<Item> receive() {
+  std::optional<T> receive() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
-    Item item = std::move(queue_.front());
+    T item = std::move(queue_.front());
     queue_.pop_front();
     ++taken_;
     changed_.notify_all();
@@ -87,7 +98,7 @@ class Channel {
 
   // The receiver leaves: what is queued is dropped and the sender no longer waits.
   void leave() {
-    std::deque<Item> dropped;
+    std::deque<T> dropped;
     const std::lock_guard lock(mutex_);
     gone_ = true;
     dropped.swap(queue_);
@@ -98,7 +109,7 @@ class Channel {
   std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Item> queue_;
+  std::deque<T> queue_;
   std::uint64_t sent_ = 0;
   std::uint64_t taken_ = 0;
   bool closed_ = false;
@@ -135,7 +146,7 @@ class HeldFrame {
   std::optional<Picture> picture_;
 };
 
-Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel, Gpu& gpu, Pictures& pictures,
+Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel<Item>& channel, Gpu& gpu, Pictures& pictures,
                                               HeldFrame& held, const Seams& seams) {
   ReadBackTotals totals;
   while (std::optional<Item> item = channel.receive()) {
@@ -201,7 +212,7 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   const auto stopped = [&] { return seams.stopped && seams.stopped(); };
 
   HeldFrame held;
-  Channel channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
+  Channel<Item> channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
   ReadBack reading;
   std::optional<std::thread> thread;
   try {
@@ -218,50 +229,84 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
     return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
   }
 
+  // The next frame is composed while this one is recorded and submitted: composing a picture-in-picture frame
+  // (its captions laid out, its sources read) took a tenth of the render loop's time, all of it before drawing.
+  Channel<Composed> composed(1);
   double composing = 0;
+  std::uint64_t frames = 0;
+  std::optional<Result<void, RenderError>> composer_outcome;  // none: the composing thread died
+  std::optional<std::thread> composing_thread;
+  try {
+    composing_thread.emplace([&] {
+      name_this_thread("ZevedoVurudi export compose");
+      try {
+        composer_outcome = Result<void, RenderError>{};
+        for (std::size_t n = 0;; ++n) {
+          if (stopped()) break;
+          const Time time = frame_time(n, plan.read_from, plan.step);
+          ++frames;
+          if (time >= end) break;
+          const Clock::time_point compose_began = Clock::now();
+          auto image = composer.compose(time);
+          if (!image) {
+            composer_outcome = unexpected(std::move(image.error()));
+            break;
+          }
+          const bool hand_on = composer.may_hand_on(time);
+          composing += seconds_since(compose_began);
+          if (!composed.send(Composed{time, std::move(*image), hand_on})) break;
+        }
+      } catch (...) {
+        composer_outcome.reset();
+      }
+      composed.close();
+    });
+  } catch (const std::system_error&) {
+    channel.close();
+    thread->join();
+    return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
+  }
+
   double submitting = 0;
   double waiting = 0;
-  std::uint64_t frames = 0;
+  double starved = 0;
   Result<void, RenderError> outcome;
-  for (std::size_t n = 0;; ++n) {
-    if (stopped()) break;
-    const Time time = frame_time(n, plan.read_from, plan.step);
-    ++frames;
-    if (time >= end) break;
-    const Clock::time_point compose_began = Clock::now();
-    auto image = composer.compose(time);
-    if (!image) {
-      outcome = unexpected(std::move(image.error()));
-      break;
-    }
-    const Clock::time_point composed = Clock::now();
-    composing += std::chrono::duration<double>(composed - compose_began).count();
-    auto pending = gpu.submit(*image, composer.may_hand_on(time));
+  for (Clock::time_point asked = Clock::now();; asked = Clock::now()) {
+    std::optional<Composed> frame = composed.receive();
+    if (!frame || stopped()) break;
+    const Clock::time_point given = Clock::now();
+    starved += std::chrono::duration<double>(given - asked).count();
+    auto pending = gpu.submit(frame->image, frame->hand_on);
     if (!pending) {
       outcome = unexpected(compositor(std::move(pending.error())));
       break;
     }
     const Clock::time_point submitted = Clock::now();
-    submitting += std::chrono::duration<double>(submitted - composed).count();
-    const bool sent = channel.send(Item{time, std::move(*image), std::move(*pending)});
+    submitting += std::chrono::duration<double>(submitted - given).count();
+    const bool sent = channel.send(Item{frame->time, std::move(frame->image), std::move(*pending)});
     waiting += seconds_since(submitted);
     if (!sent) break;
   }
+  // However the loop ended, the composer stops at its next frame.
+  composed.leave();
+  composing_thread->join();
   channel.close();
   thread->join();
 
   if (!reading.outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
   if (!*reading.outcome) return unexpected(std::move(reading.outcome->error()));
+  if (!composer_outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
+  if (!*composer_outcome) return std::move(*composer_outcome);
   if (!outcome) return outcome;
 
   const ReadBackTotals& totals = **reading.outcome;
   if (plan.trace && seams.say) {
     seams.say(fmt::format(
-        "export feed: {} frames in {:.2f} s: compose {:.2f} s, record and submit {:.2f} s, waiting for the read back "
-        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight, {} handed on, "
-        "{} drawn in part)\n",
-        frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight,
-        totals.handed_on, totals.drawn_in_part));
+        "export feed: {} frames in {:.2f} s: compose {:.2f} s, waiting for the composer {:.2f} s, record and submit "
+        "{:.2f} s, waiting for the read back {:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode "
+        "{:.2f} s ({} in flight, {} handed on, {} drawn in part)\n",
+        frames, seconds_since(began), composing, starved, submitting, waiting, totals.gpu, totals.encode,
+        plan.in_flight, totals.handed_on, totals.drawn_in_part));
   }
   if (std::optional<Picture> last = held.take(); last && !stopped()) {
     pictures.encode(*last, plan.hold, plan.frame_duration);
@@ -344,65 +389,89 @@ class ContextPending final : public frame_feed::PendingPicture {
   image::Pending420v pending_;
 };
 
-// A frame drawn only where something lies over its plain picture; the rest of it is the picture's planes.
+// What a lane made for the pending picture waiting for it, or the failure's text when it made nothing.
+template <class T>
+Result<T, std::string> taken(std::future<T>& made, const char* failure) {
+  try {
+    return made.get();
+  } catch (const std::future_error&) {
+    return unexpected(std::string(failure));
+  }
+}
+
+// A frame drawn only where something lies over its plain picture, as submitted on the render loop or a lane: the
+// parts over the picture, or the whole frame where the picture couldn't be brought to the output's size; and
+// what it was drawn from, held until it is finished.
+struct SubmittedOver {
+  std::variant<image::PendingOverlaid, image::Pending420v> pending;
+  image::Image drawn;
+};
+
 class DrawnOver final : public frame_feed::PendingPicture {
  public:
-  DrawnOver(image::Context& context, image::PendingOverlaid pending, image::Image drawn)
-      : context_(context), pending_(std::move(pending)), drawn_(std::move(drawn)) {}
+  DrawnOver(image::Context& context, SubmittedOver submitted) : context_(context), submitted_(std::move(submitted)) {}
+  DrawnOver(image::Context& context, std::future<SubmittedOver> submitting)
+      : context_(context), submitting_(std::move(submitting)) {}
 
   bool drawn_in_part() const override { return true; }
   Result<frame_feed::Picture, std::string> finish() override {
-    auto picture = image::finish_420v_over(context_, std::move(pending_));
-    drawn_ = image::Image();
+    if (submitting_.valid()) {
+      auto made = taken(submitting_, "a frame's parts couldn't be drawn");
+      if (!made) return unexpected(std::move(made.error()));
+      submitted_ = std::move(*made);
+    }
+    auto* parts = std::get_if<image::PendingOverlaid>(&submitted_.pending);
+    auto picture = parts != nullptr ? image::finish_420v_over(context_, std::move(*parts))
+                                    : context_.finish_420v(std::move(std::get<image::Pending420v>(submitted_.pending)));
+    submitted_.drawn = image::Image();
     if (!picture) return unexpected(std::move(picture.error().text));
     return lent_to_the_encoder(context_, std::move(*picture));
   }
 
  private:
   image::Context& context_;
-  image::PendingOverlaid pending_;
-  image::Image drawn_;  // what the parts were drawn from, held until they are finished
+  SubmittedOver submitted_;
+  std::future<SubmittedOver> submitting_;
 };
 
-// The threads a converter of whole pictures has: scaling a 720p picture to 1080p takes 4 ms on one, and the
-// read-back thread does it for every frame of a full-frame clip of another size, which held such an export to
-// about 250 frames a second.
-int scaling_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u)); }
+// The threads that make frames ready beside the render loop and the read-back thread: scaling a 720p picture to
+// 1080p takes 4 ms on one, and the read-back thread did it for every frame of a full-frame clip of another size.
+unsigned frame_lanes() { return std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u); }
 
-// What plain pictures need to reach the output's size: pooled pictures of that size and their converter, used
-// on the read-back thread alone.
-struct Scaling {
-  std::shared_ptr<encode::PixelPool> pool;
-  av::libav::Scaler scaler{scaling_threads()};
-};
+// A plain picture in a pooled picture of the pool's size, through `scaler`.
+Result<frame_feed::Picture, std::string> scaled_picture(const image::PlainPicture& plain, encode::PixelPool* pool,
+                                                        av::libav::Scaler& scaler) {
+  std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain.frame, plain.source);
+  if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
+  av::libav::Frame out = pool ? pool->frame() : nullptr;
+  if (!out || scaler.convert(in_place->frame(), *out, false) != av::libav::Scaler::Outcome::done) {
+    return unexpected(std::string("a decoded picture couldn't be scaled"));
+  }
+  return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain.frame->time));
+}
 
-// A plain picture on its way. Finished on the read-back thread: the picture's own planes when it has the
-// output's size, else the picture scaled into a pooled one of that size.
+// A plain picture on its way: its own planes when it has the output's size, else the picture being scaled on a
+// lane into a pooled one of that size.
 class HandedOn final : public frame_feed::PendingPicture {
  public:
-  HandedOn(image::PlainPicture plain, std::uint32_t width, std::uint32_t height, Scaling& scaling)
-      : plain_(std::move(plain)), width_(width), height_(height), scaling_(scaling) {}
+  explicit HandedOn(image::PlainPicture plain) : plain_(std::move(plain)) {}
+  explicit HandedOn(std::future<Result<frame_feed::Picture, std::string>> scaling) : scaling_(std::move(scaling)) {}
 
   bool drawn() const override { return false; }
   Result<frame_feed::Picture, std::string> finish() override {
+    if (scaling_.valid()) {
+      auto scaled = taken(scaling_, "a decoded picture couldn't be scaled");
+      if (!scaled) return unexpected(std::move(scaled.error()));
+      return std::move(*scaled);
+    }
     std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
     if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
-    if (plain_.frame->width == width_ && plain_.frame->height == height_) {
-      return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
-    }
-    if (!scaling_.pool) scaling_.pool = encode::make_pool(width_, height_, PixelLayout::video_range_420);
-    av::libav::Frame out = scaling_.pool ? scaling_.pool->frame() : nullptr;
-    if (!out || scaling_.scaler.convert(in_place->frame(), *out, false) != av::libav::Scaler::Outcome::done) {
-      return unexpected(std::string("a decoded picture couldn't be scaled"));
-    }
-    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain_.frame->time));
+    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
   }
 
  private:
   image::PlainPicture plain_;
-  std::uint32_t width_;
-  std::uint32_t height_;
-  Scaling& scaling_;
+  std::future<Result<frame_feed::Picture, std::string>> scaling_;
 };
 
 // The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is.
@@ -418,13 +487,12 @@ class ContextGpu final : public frame_feed::Gpu {
                                                                           bool hand_on) override {
     if (hand_on) {
       if (std::optional<image::PlainPicture> plain = image::plain_picture(image, extent_)) {
-        return std::unique_ptr<frame_feed::PendingPicture>(
-            std::make_unique<HandedOn>(std::move(*plain), width_, height_, scaling_));
+        return handed_on(std::move(*plain));
       }
     }
     if (std::optional<image::OverlaidPicture> over = image::overlaid_picture(image, extent_);
         over && over->drawn_share() <= kMostDrawnInPart) {
-      if (std::unique_ptr<frame_feed::PendingPicture> pending = drawn_over(image, *over)) return pending;
+      return drawn_over(image, std::move(*over));
     }
     return std::unique_ptr<frame_feed::PendingPicture>(
         std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
@@ -441,36 +509,60 @@ class ContextGpu final : public frame_feed::Gpu {
   // it and cost the picture's copy.
   static constexpr double kMostDrawnInPart = 0.5;
 
-  // The frame drawn in the parts where something lies over its picture, or none when the picture can't be
-  // brought to the output's size.
-  std::unique_ptr<frame_feed::PendingPicture> drawn_over(const image::Image& image,
-                                                         const image::OverlaidPicture& over) {
-    const DecodedFrame& frame = *over.base.frame;
-    if (frame.width == width_ && frame.height == height_) {
-      return std::make_unique<DrawnOver>(context_, image::submit_420v_over(context_, image, extent_, over, over.base),
-                                         image);
+  bool of_output_size(const DecodedFrame& frame) const { return frame.width == width_ && frame.height == height_; }
+
+  std::unique_ptr<frame_feed::PendingPicture> handed_on(image::PlainPicture plain) {
+    if (of_output_size(*plain.frame)) return std::make_unique<HandedOn>(std::move(plain));
+    if (!pool_) pool_ = encode::make_pool(width_, height_, PixelLayout::video_range_420);
+    auto made = std::make_shared<std::promise<Result<frame_feed::Picture, std::string>>>();
+    auto pending = std::make_unique<HandedOn>(made->get_future());
+    lanes_.post([plain = std::move(plain), pool = pool_, made](av::libav::Scaler& scaler) {
+      made->set_value(scaled_picture(plain, pool.get(), scaler));
+    });
+    return pending;
+  }
+
+  // The frame drawn in the parts where something lies over its picture. A picture of another size is first
+  // scaled to the output's, on a lane, as a plain frame would be, and the parts are drawn there over the scaled
+  // one, so that where they meet the picture outside them it is the same picture; where it can't be scaled, the
+  // whole frame is drawn.
+  std::unique_ptr<frame_feed::PendingPicture> drawn_over(const image::Image& image, image::OverlaidPicture over) {
+    if (of_output_size(*over.base.frame)) {
+      image::PendingOverlaid parts = image::submit_420v_over(context_, image, extent_, over, over.base);
+      return std::make_unique<DrawnOver>(context_, SubmittedOver{std::move(parts), image});
     }
-    // A picture of another size is scaled to the output's first, as a plain frame would be, and the parts are
-    // drawn over the scaled one, so that where they meet the picture outside them it is the same picture.
-    std::optional<DecodedFrame> scaled = av::platform::scaled_frame(render_scaler_, frame, width_, height_);
-    if (!scaled) return nullptr;
+    auto made = std::make_shared<std::promise<SubmittedOver>>();
+    auto pending = std::make_unique<DrawnOver>(context_, made->get_future());
+    lanes_.post([&context = context_, image, over = std::move(over), extent = extent_, width = width_, height = height_,
+                 made](av::libav::Scaler& scaler) {
+      made->set_value(drawn_over_scaled(context, image, over, extent, width, height, scaler));
+    });
+    return pending;
+  }
+
+  static SubmittedOver drawn_over_scaled(image::Context& context, const image::Image& image,
+                                         const image::OverlaidPicture& over, const Rect& extent, std::uint32_t width,
+                                         std::uint32_t height, av::libav::Scaler& scaler) {
+    std::optional<DecodedFrame> scaled = av::platform::scaled_frame(scaler, *over.base.frame, width, height);
+    if (!scaled) return SubmittedOver{context.submit_420v(image, extent), image};
     const image::Image source = image::Image::decoded(std::move(*scaled));
     const image::PlainPicture base{
         source.shared_node(),
         &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
     const image::Image placed =
-        extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
+        extent.x == 0 && extent.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent.x, extent.y});
     image::Image drawn = image::laid_over(over, placed);
-    image::PendingOverlaid pending = image::submit_420v_over(context_, drawn, extent_, over, base);
-    return std::make_unique<DrawnOver>(context_, std::move(pending), std::move(drawn));
+    image::PendingOverlaid parts = image::submit_420v_over(context, drawn, extent, over, base);
+    return SubmittedOver{std::move(parts), std::move(drawn)};
   }
 
   image::Context& context_;
   Rect extent_;
   std::uint32_t width_;
   std::uint32_t height_;
-  Scaling scaling_;                  // the read-back thread's
-  av::libav::Scaler render_scaler_{scaling_threads()};  // the render loop's
+  std::shared_ptr<encode::PixelPool> pool_;  // of the scaled plain pictures
+  // Last, so that it ends first: its jobs may still be drawing in the context.
+  FrameLanes lanes_{frame_lanes()};
 };
 
 class EncoderPictures final : public frame_feed::Pictures {

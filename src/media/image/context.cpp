@@ -92,16 +92,38 @@ Tex Context::pooled_texture(PoolLock& lock, const TexKey& key) {
 
 Context::Held Context::pool_held() const {
   const auto [recycled, recycled_bytes] = recycler_->held();
-  const std::lock_guard lock(pool_mutex_);
-  return {recycled + pool_.count(), recycled_bytes + pool_.bytes};
+  Held held;
+  {
+    const std::lock_guard lock(pool_mutex_);
+    held = {recycled + pool_.count(), recycled_bytes + pool_.bytes};
+  }
+  const std::lock_guard lock(spares_mutex_);
+  for (const Spare420& spare : spares_) {
+    ++held.textures;
+    held.bytes += texture_bytes(spare.width, spare.height, TextureFormat::ycbcr420);
+  }
+  for (const DecodedFrame& frame : spare_planes_) {
+    ++held.textures;
+    for (const Plane& plane : frame.planes) held.bytes += plane.data.size();
+  }
+  return held;
 }
 
 std::uint64_t Context::trim_pool() {
   const Held held = pool_held();
   recycler_->take_all();
-  const std::lock_guard lock(pool_mutex_);
-  pool_.clear();
-  dry_output_.reset();
+  {
+    const std::lock_guard lock(pool_mutex_);
+    pool_.clear();
+    dry_output_.reset();
+  }
+  std::vector<Spare420> spares;
+  std::vector<DecodedFrame> planes;
+  {
+    const std::lock_guard lock(spares_mutex_);
+    spares.swap(spares_);
+    planes.swap(spare_planes_);
+  }
   return held.bytes;
 }
 

@@ -110,9 +110,11 @@ class Context {
     std::uint64_t textures = 0;
     std::uint64_t bytes = 0;
   };
-  // The textures and bytes in the pool and the recycler.
+  // The textures and bytes in the pool and the recycler, and the 4:2:0 outputs and planes kept for later frames
+  // (reuse_420v), each output and each frame's planes counting as one texture.
   Held pool_held() const;
-  // Lets go of every pooled and recycled texture (and the dry runs' output); returns the bytes the pool held.
+  // Lets go of every pooled and recycled texture, the dry runs' output and the kept 4:2:0 outputs and planes;
+  // returns the bytes they held.
   std::uint64_t trim_pool();
 
   // Prepared programs, each made once and kept for the life of the context. For kinds other than op,
@@ -220,7 +222,7 @@ class Context {
     std::uint32_t height = 0;
     std::shared_ptr<Texture> texture;
   };
-  std::mutex spares_mutex_;
+  mutable std::mutex spares_mutex_;
   std::vector<Spare420> spares_;
   std::vector<DecodedFrame> spare_planes_;  // guarded by spares_mutex_
 };

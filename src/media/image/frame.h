@@ -98,6 +98,11 @@ class Frame {
   // hold), placed at (0, 0) with one unit per texel. A dry run takes the texture and writes nothing.
   Tex upload(std::uint32_t width, std::uint32_t height, TextureFormat format, std::span<const std::uint8_t> data,
              std::size_t bytes_per_row);
+  // upload() for the pixels of a source node, which live as long as the node: read where they lie when the
+  // backend can, which every draw reading them outlives (the node's image is held while its frame runs, and the
+  // textures kept in its cell go with it), else uploaded.
+  Tex source_texture(std::uint32_t width, std::uint32_t height, TextureFormat format,
+                     std::span<const std::uint8_t> data, std::size_t bytes_per_row);
   // A colour cube of n³ RGBA entries as a float texture n·n wide and n high, kept until the frame has run;
   // none when the data is short.
   std::optional<Tex> cube_texture(std::uint32_t n, const std::vector<float>& data);

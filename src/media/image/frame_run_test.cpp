@@ -131,6 +131,45 @@ TEST(FrameRun, SourcesUploadOncePerGeneration) {
   }
 }
 
+// A two-plane source's planes are read where they lie when their rows are packed, as the processor can, and
+// copied when they are padded; either way, whichever pass reads them, the source draws as its copy does.
+TEST(FrameRun, APackedTwoPlaneSourceIsReadWhereItLies) {
+  DecodedFrame packed = nv12_frame(16, 12);
+  for (std::size_t i = 0; i < packed.planes[0].data.size(); ++i) packed.planes[0].data[i] = std::uint8_t(20 + 9 * i);
+  for (std::size_t i = 0; i < packed.planes[1].data.size(); ++i) packed.planes[1].data[i] = std::uint8_t(240 - 7 * i);
+  DecodedFrame padded = nv12_frame(16, 12, 0, 0, 24);
+  for (std::size_t p = 0; p < 2; ++p) {
+    const std::size_t row = packed.planes[p].bytes_per_row;
+    for (std::size_t y = 0; y * row < packed.planes[p].data.size(); ++y) {
+      std::copy_n(packed.planes[p].data.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                  padded.planes[p].data.begin() + static_cast<std::ptrdiff_t>(y * 24));
+    }
+  }
+  const struct {
+    const char* name;
+    const DecodedFrame& frame;
+    Affine placed;  // read on its grid, converted first, or halved
+    int in_place, writes;
+  } cases[] = {
+      {"packed, as it is", packed, shift(0, 0), 2, 0},
+      {"packed, moved by whole texels", packed, shift(3, -2), 2, 0},
+      {"packed, halved", packed, {0.5, 0, 0, 0.5, 0, 0}, 2, 0},
+      {"padded, as it is", padded, shift(0, 0), 0, 2},
+  };
+  const Rect r{0, 0, 16, 12};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto backend = std::make_unique<TestBackend>();
+    TestBackend& reading = *backend;
+    reading.reads_in_place = true;
+    const auto context = test_context(std::move(backend));
+    const Image picture = decoded_source(c.frame).transform(c.placed);
+    EXPECT_EQ(draw(context, picture, r), draw(test_context(std::make_unique<TestBackend>()), picture, r));
+    EXPECT_EQ(reading.placed, c.in_place);
+    EXPECT_EQ(reading.writes, c.writes);
+  }
+}
+
 TEST(FrameRun, ATwoPlaneSourceReadOnlyHalvedIsNeverConvertedWhole) {
   const auto context = test_context();
   const Image source = decoded_source(nv12_frame(16, 16, 128, 128));

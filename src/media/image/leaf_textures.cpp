@@ -152,10 +152,16 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     base = texture(w, h, 0, 0, 1, 1);
     append(PassProgram::rgba, *base, TextureFormat::rgba16f).aux0 = uploaded;
   };
+  // The node's own planes are read where they lie when the backend can; made-up ones are uploaded.
   const auto two_planes = [&](std::span<const std::uint8_t> luma, std::size_t luma_row,
-                              std::span<const std::uint8_t> chroma, std::size_t chroma_row, const Vec4& values) {
-    planes = SourcePlanes{upload(w, h, TextureFormat::r8, luma, luma_row),
-                          upload(half_up(w), half_up(h), TextureFormat::rg8, chroma, chroma_row), values};
+                              std::span<const std::uint8_t> chroma, std::size_t chroma_row, const Vec4& values,
+                              bool of_the_node) {
+    const auto plane = [&](std::uint32_t pw, std::uint32_t ph, TextureFormat format, std::span<const std::uint8_t> data,
+                           std::size_t row) {
+      return of_the_node ? source_texture(pw, ph, format, data, row) : upload(pw, ph, format, data, row);
+    };
+    planes = SourcePlanes{plane(w, h, TextureFormat::r8, luma, luma_row),
+                          plane(half_up(w), half_up(h), TextureFormat::rg8, chroma, chroma_row), values};
   };
   // Zero bytes for a picture that is not there; nothing in a dry run, which copies nothing.
   const auto zeros = [&](std::uint64_t row, std::uint32_t rows) {
@@ -191,7 +197,7 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     } else {
       const bool full = f.layout == PixelLayout::full_range_420;
       two_planes(f.planes[0].data, f.planes[0].bytes_per_row, f.planes[1].data, f.planes[1].bytes_per_row,
-                 conversion(f.matrix, full, h));
+                 conversion(f.matrix, full, h), true);
     }
   } else if (placeholder->format == static_cast<std::uint8_t>(PixelLayout::bgra)) {
     rgba(TextureFormat::bgra8, zeros(rgba_row, h), rgba_row);
@@ -199,7 +205,7 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     // BT.709 video range, or BT.601 full range.
     const bool full = placeholder->format == static_cast<std::uint8_t>(PixelLayout::full_range_420);
     const std::uint64_t chroma_row = 2ull * half_up(w);
-    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, conversion(full ? 1 : 0, full, h));
+    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, conversion(full ? 1 : 0, full, h), false);
   } else {
     transparent();
   }

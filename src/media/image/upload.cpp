@@ -18,6 +18,13 @@ Tex Frame::upload(std::uint32_t width, std::uint32_t height, TextureFormat forma
   return t;
 }
 
+Tex Frame::source_texture(std::uint32_t width, std::uint32_t height, TextureFormat format,
+                          std::span<const std::uint8_t> data, std::size_t bytes_per_row) {
+  if (std::shared_ptr<Texture> read_in_place = context_.backend().in_place(width, height, format, data, bytes_per_row))
+    return Tex::owned(std::move(read_in_place));
+  return upload(width, height, format, data, bytes_per_row);
+}
+
 std::optional<Tex> Frame::cube_texture(std::uint32_t n, const std::vector<float>& data) {
   const unsigned __int128 entries = static_cast<unsigned __int128>(n) * n * n;
   if (n == 0 || data.size() / 4 < entries) return std::nullopt;

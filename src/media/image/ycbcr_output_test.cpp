@@ -112,6 +112,27 @@ TEST(Ycbcr420Output, PlanesGivenBackAreReadIntoAgain) {
   }
 }
 
+// The output and the planes kept for a later frame are the context's to let go of as its pool is: held until the
+// pool is trimmed, and the next frame of their size made afresh after it.
+TEST(Ycbcr420Output, KeptOutputsAndPlanesAreHeldUntilThePoolIsTrimmed) {
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& b = *backend;
+  const auto context = test_context(std::move(backend));
+  const Image grey = opaque(0.5, 0.5, 0.5);
+  auto frame = context->try_render_420v(grey, {0, 0, 8, 8});
+  ASSERT_TRUE(frame.has_value());
+  context->reuse_420v(std::move(*frame));
+  const Context::Held held = context->pool_held();
+  // The output of 8 × 8 and the planes given back, 96 bytes each, besides what the drawing pooled.
+  EXPECT_GE(held.textures, 2u);
+  EXPECT_GE(held.bytes, 2u * 96);
+  EXPECT_EQ(context->trim_pool(), held.bytes);
+  EXPECT_EQ(context->pool_held().textures, 0u);
+  EXPECT_EQ(context->pool_held().bytes, 0u);
+  ASSERT_TRUE(context->try_render_420v(grey, {0, 0, 8, 8}).has_value());
+  EXPECT_EQ(b.made[TextureFormat::ycbcr420], 2);
+}
+
 TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {
   auto backend = std::make_unique<TestBackend>();
   TestBackend& b = *backend;

@@ -42,6 +42,11 @@ void Backend::read_planes(const Texture& texture, std::span<std::uint8_t> luma, 
   std::copy(both.begin() + static_cast<std::ptrdiff_t>(luma.size()), both.end(), chroma.begin());
 }
 
+std::shared_ptr<Texture> Backend::in_place(std::uint32_t, std::uint32_t, TextureFormat, std::span<const std::uint8_t>,
+                                           std::size_t) {
+  return nullptr;
+}
+
 void DeviceErrors::record(std::string text) {
   std::fprintf(stderr, "ci: %s error: %s\n", name_.c_str(), text.c_str());
   const std::lock_guard lock(mutex_);

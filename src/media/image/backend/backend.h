@@ -149,6 +149,12 @@ class Backend {
   // The data must hold them all: a shorter span is a fault of the caller and stops the program.
   virtual void write(Texture& texture, std::span<const std::uint8_t> data, std::size_t bytes_per_row) = 0;
 
+  // A texture that reads `data` where it lies instead of a copy, for a source whose bytes outlive every draw that
+  // reads it; it takes no writes. None where the backend can't (a device's memory is its own, or the rows are not
+  // laid out as its textures' are); the caller then makes a texture and writes the data into it.
+  virtual std::shared_ptr<Texture> in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,
+                                            std::span<const std::uint8_t> data, std::size_t bytes_per_row);
+
   // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row; a ycbcr420 texture its
   // two planes); zeros for an invalid texture. `out` must hold texture_bytes of it.
   virtual void read(const Texture& texture, std::span<std::uint8_t> out) = 0;

@@ -32,6 +32,12 @@ CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat 
   storage_.reset(static_cast<std::uint8_t*>(memory));
 }
 
+CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat format, const std::uint8_t* texels)
+    : Texture(width, height, format), half_(HalfStorage::f32), borrowed_(texels) {
+  // Half floats may be stored as floats and 4:2:0 outputs are written: neither is read as given.
+  if (format == TextureFormat::rgba16f || format == TextureFormat::ycbcr420) borrowed_ = nullptr;
+}
+
 std::size_t CpuTexture::texel_bytes() const {
   if (format() == TextureFormat::rgba16f && half_ == HalfStorage::f32) return 16;
   return data_texel_bytes(format());
@@ -52,12 +58,12 @@ TexelStorage CpuTexture::storage_kind() const {
 
 TexelSource CpuTexture::texels(std::atomic<bool>* fault) const {
   if (!valid() || format() == TextureFormat::ycbcr420) return {};
-  return {storage_.get(), width(), height(), storage_kind(), fault};
+  return {data(), width(), height(), storage_kind(), fault};
 }
 
 CORVELIN_VECTOR_CLONES
 void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v) {
-  if (!valid() || format() == TextureFormat::ycbcr420) return;
+  if (storage_ == nullptr || format() == TextureFormat::ycbcr420) return;
   const std::size_t first = std::size_t{y} * width() + x0;
   switch (storage_kind()) {
     case TexelStorage::f32: {
@@ -115,7 +121,7 @@ void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t byte
   if (bytes_per_row < row || data.size() < bytes_per_row * (height() - std::size_t{1}) + row) {
     stop_program("texture data size");
   }
-  if (!valid()) return;
+  if (storage_ == nullptr) return;
   for (std::uint32_t y = 0; y < height(); ++y) {
     const std::uint8_t* from = data.data() + y * bytes_per_row;
     std::uint8_t* to = storage_.get() + y * width() * texel_bytes();
@@ -148,7 +154,7 @@ void CpuTexture::read_rows(std::span<std::uint8_t> out) const {
     }
     return;
   }
-  std::memcpy(out.data(), storage_.get(), bytes);
+  std::memcpy(out.data(), data(), bytes);
 }
 
 void CpuTexture::read_planes(std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) const {

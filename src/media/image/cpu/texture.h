@@ -18,8 +18,11 @@ class CpuTexture final : public Texture {
  public:
   // Storage is zero-filled; when it cannot be had the texture is invalid.
   CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat format, HalfStorage half);
+  // A texture of r8, rg8, rgba8, bgra8 or rgba32f texels read from `texels` where they lie, packed rows in the
+  // order write_rows takes them, which must outlive it; it takes no writes (store and write_rows leave it as it is).
+  CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat format, const std::uint8_t* texels);
 
-  bool valid() const override { return storage_ != nullptr; }
+  bool valid() const override { return data() != nullptr; }
 
   // A view for reading; empty when invalid.
   TexelSource texels(std::atomic<bool>* fault = nullptr) const;
@@ -44,6 +47,7 @@ class CpuTexture final : public Texture {
  private:
   std::size_t texel_bytes() const;
   TexelStorage storage_kind() const;
+  const std::uint8_t* data() const { return storage_ != nullptr ? storage_.get() : borrowed_; }
 
   struct FreeBytes {
     void operator()(std::uint8_t* p) const;
@@ -51,6 +55,7 @@ class CpuTexture final : public Texture {
 
   HalfStorage half_;
   std::unique_ptr<std::uint8_t, FreeBytes> storage_;
+  const std::uint8_t* borrowed_ = nullptr;  // the texels of a texture that reads them in place
 };
 
 }  // namespace corvelin::image

@@ -58,6 +58,12 @@ class TestBackend final : public Backend {
     ++writes;
     cpu_.write(t, data, bytes_per_row);
   }
+  std::shared_ptr<Texture> in_place(std::uint32_t w, std::uint32_t h, TextureFormat f, std::span<const std::uint8_t> data,
+                                    std::size_t bytes_per_row) override {
+    std::shared_ptr<Texture> t = reads_in_place ? cpu_.in_place(w, h, f, data, bytes_per_row) : nullptr;
+    if (t != nullptr) ++placed;
+    return t;
+  }
   void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
   std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
     return cpu_.make_program(kind, op, f);
@@ -79,6 +85,8 @@ class TestBackend final : public Backend {
   bool reads_planes() const override { return planes; }
 
   int writes = 0;
+  int placed = 0;               // textures that read their data where it lies
+  bool reads_in_place = false;  // whether such textures are made, as the processor's backend makes them
   int runs = 0;
   int drawn = 0;        // draws run
   bool planes = false;  // whether draws may read two-plane sources in place
