@@ -204,6 +204,12 @@ void draw_large(Painter& painter, const QRawFont& font, const ShapedRun& run, Po
 
 }  // namespace
 
+void forget_glyphs() {
+  GlyphCache& glyphs = cache();
+  std::lock_guard hold(glyphs.lock);
+  glyphs.clear();
+}
+
 void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, Hsla colour) {
   if (!line.qt || line.runs.empty() || !(painter.opacity() > 0)) return;
   const float scale = painter.scale();

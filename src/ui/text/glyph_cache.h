@@ -16,5 +16,8 @@ namespace detail {
 // Draws the line's glyphs in the colour with its baseline's start at `baseline` (logical pixels).
 void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, Hsla colour);
 
+// Drops every glyph kept, with the fonts it was drawn from: for when fonts are taken out of Qt's database.
+void forget_glyphs();
+
 }  // namespace detail
 }  // namespace corvelin::ui

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "ui/core/hash.h"
+#include "ui/text/glyph_cache.h"
 #include "ui/text/qt_text.h"
 #include "ui/text/utf8.h"
 
@@ -198,12 +200,18 @@ FontRequest font_request(const TextStyle& style) {
   return request;
 }
 
+// A font file registered with Qt: its id there, and the bytes it was given, which Qt shares.
+struct Registered {
+  int id = -1;
+  QByteArray bytes;
+};
+
 struct TextSystem::State {
   mutable std::shared_mutex lock;
   std::vector<Face> faces;  // a font id is an index here
   std::map<FaceKey, FontId> by_face;
   std::unordered_map<FontRequest, FontId, RequestHash> by_request;
-  std::vector<int> added;  // Qt's ids of the fonts registered, in order
+  std::vector<Registered> added;  // the fonts registered, in order
 
   const Face* face(FontId id) const { return id.value < faces.size() ? &faces[id.value] : nullptr; }
 
@@ -262,23 +270,32 @@ TextSystem::~TextSystem() = default;
 
 Result<void, std::string> TextSystem::add_fonts(std::span<const FontFile> files) {
   std::unique_lock hold(state_->lock);
-  std::vector<int> added;
+  std::vector<Registered> added;
+  const auto registered = [&](const QByteArray& bytes) {
+    const auto same = [&](const Registered& r) { return r.bytes == bytes; };
+    return std::any_of(state_->added.begin(), state_->added.end(), same) ||
+           std::any_of(added.begin(), added.end(), same);
+  };
   for (const FontFile& file : files) {
     const auto bytes = file.bytes();
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     const auto size = static_cast<qsizetype>(bytes.size());
     // Bytes built into the program are read where they lie.
     const QByteArray font = file.is_built_in() ? QByteArray::fromRawData(data, size) : QByteArray(data, size);
-    const int id = bytes.empty() ? -1 : QFontDatabase::addApplicationFontFromData(font);
+    // A file registered once is not registered again (every window registers the program's own): Qt would
+    // keep both, and text could be laid out in either.
+    if (!font.isEmpty() && registered(font)) continue;
+    const int id = font.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(font);
     if (id < 0) {
-      for (const int earlier : added) QFontDatabase::removeApplicationFont(earlier);
+      for (const Registered& earlier : added) QFontDatabase::removeApplicationFont(earlier.id);
       return unexpected(std::string("Could not load an embedded font."));
     }
-    added.push_back(id);
+    added.push_back(Registered{id, font});
   }
   // Requests that fell back before may find their family now.
   if (!added.empty()) state_->by_request.clear();
-  state_->added.insert(state_->added.end(), added.begin(), added.end());
+  state_->added.insert(state_->added.end(), std::make_move_iterator(added.begin()),
+                       std::make_move_iterator(added.end()));
   return {};
 }
 
@@ -289,13 +306,31 @@ std::size_t TextSystem::fonts_added() const {
 
 bool TextSystem::remove_fonts_after(std::size_t kept) {
   std::unique_lock hold(state_->lock);
-  std::vector<int>& added = state_->added;
+  std::vector<Registered>& added = state_->added;
   if (kept >= added.size()) return false;
-  for (auto id = added.begin() + static_cast<std::ptrdiff_t>(kept); id != added.end(); ++id)
-    QFontDatabase::removeApplicationFont(*id);
+  for (auto font = added.begin() + static_cast<std::ptrdiff_t>(kept); font != added.end(); ++font)
+    QFontDatabase::removeApplicationFont(font->id);
   added.resize(kept);
   // A request that found a family taken out falls back again.
   state_->by_request.clear();
+  // Qt gives a removed font's id to the next font added, and finds a face by that id for as long as anything
+  // holds it: a face of ours still holding a removed font would stand in for whichever font gets its id next.
+  // So every face is made again from the fonts that are left, and one whose font went is forgotten, though
+  // its id keeps drawing (in what the family falls back to now).
+  for (std::size_t i = 0; i < state_->faces.size(); ++i) {
+    Face& face = state_->faces[i];
+    QFont font;
+    font.setFamilies({QString::fromStdString(face.key.family)});
+    font.setStyleName(QString::fromStdString(face.key.style_name));
+    set_rendering(font);
+    FaceKey key = face.key;
+    if (!key_of(QRawFont::fromFont(font)).same_face(key)) {
+      if (const auto found = state_->by_face.find(key); found != state_->by_face.end() && found->second.value == i)
+        state_->by_face.erase(found);
+    }
+    face = make_face(font, std::move(key));
+  }
+  detail::forget_glyphs();
   return true;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/testing/test_fonts.h"
@@ -68,6 +70,8 @@ TEST(TextSystemFonts, FontsTakenOutAgainResolveAsBeforeTheyCame) {
   const std::size_t before = system.fonts_added();
   ASSERT_TRUE(system.add_fonts(file));
   EXPECT_EQ(system.fonts_added(), before + 1);
+  ASSERT_TRUE(system.add_fonts(file));
+  EXPECT_EQ(system.fonts_added(), before + 1) << "the same bytes are registered once";
   const FontId added = *system.font_id(request("Vorlkq Sans"));
   ASSERT_EQ(system.family_name(added), "Vorlkq Sans");
 
@@ -81,6 +85,31 @@ TEST(TextSystemFonts, FontsTakenOutAgainResolveAsBeforeTheyCame) {
 
   ASSERT_TRUE(system.add_fonts(file));
   EXPECT_EQ(system.family_name(*system.font_id(request("Vorlkq Sans"))), "Vorlkq Sans");
+  EXPECT_TRUE(system.remove_fonts_after(before));
+}
+
+// Qt gives a removed font's id to the next font registered and finds a face by that id: the face of a font
+// taken out must not stand in for the one registered after it.
+TEST(TextSystemFonts, AFontRegisteredWhereOneWasTakenOutIsLaidOutInItsOwnFace) {
+  TextSystem system;
+  const std::size_t before = system.fonts_added();
+  const auto file = [](const char* name, const char* family) {
+    return std::vector<FontFile>{FontFile::owned(testing::renamed_font(testing::dejavu_file(name), "DejaVu", family))};
+  };
+  const auto width = [&](FontId font, std::string_view text) {
+    const FontRun run{text.size(), font};
+    return system.layout_line(text, 20, std::span(&run, 1)).width();
+  };
+  ASSERT_TRUE(system.add_fonts(file("DejaVuSans-Bold.ttf", "Wqzkvb")));
+  const FontId bold = *system.font_id(request("Wqzkvb Sans", 700));
+  ASSERT_EQ(system.family_name(bold), "Wqzkvb Sans");
+  ASSERT_NE(width(bold, "iiii"), width(bold, "mmmm"));
+  ASSERT_TRUE(system.remove_fonts_after(before));
+
+  ASSERT_TRUE(system.add_fonts(file("DejaVuSansMono.ttf", "Mqzkvb")));
+  const FontId mono = *system.font_id(request("Mqzkvb Sans Mono"));
+  EXPECT_EQ(system.family_name(mono), "Mqzkvb Sans Mono");
+  EXPECT_FLOAT_EQ(width(mono, "iiii"), width(mono, "mmmm")) << "every glyph of a monospaced face is as wide";
   EXPECT_TRUE(system.remove_fonts_after(before));
 }
 
