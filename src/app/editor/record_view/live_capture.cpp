@@ -100,12 +100,18 @@ Shown sync_in_background(const std::shared_ptr<LiveCapture>& live, const SyncAsk
   Shown shown = shown_of(live->live, ask.choice);
   std::optional<std::string> size;
   if (shown.screen_size) size = fmt::format("{}x{}", shown.screen_size->first, shown.screen_size->second);
-  log::diagnostic(fmt::format("live sources in {:.2f} s: screen {} ({}, hardware {}), camera {}, mic {}, errors {}", took,
-                              optional_debug(size), optional_debug(shown.screen_note),
-                              shown.screen_hardware ? fmt::format("Some({})", *shown.screen_hardware) : "None",
-                              optional_debug(shown.camera_name),
-                              optional_debug(shown.mic ? std::optional<std::string>(shown.mic->first) : std::nullopt),
-                              problems_debug(shown.problems)));
+  std::string sources = fmt::format("screen {} ({}, hardware {}), camera {}, mic {}, errors {}", optional_debug(size),
+                                    optional_debug(shown.screen_note),
+                                    shown.screen_hardware ? fmt::format("Some({})", *shown.screen_hardware) : "None",
+                                    optional_debug(shown.camera_name),
+                                    optional_debug(shown.mic ? std::optional<std::string>(shown.mic->first) : std::nullopt),
+                                    problems_debug(shown.problems));
+  // Entering the room syncs once at the switch and again when the listing lands, and a pick or an answer may ask
+  // for what is open already: the line is said when what runs changed, not for every sync.
+  if (sources != live->said) {
+    log::diagnostic(fmt::format("live sources in {:.2f} s: {}", took, sources));
+    live->said = std::move(sources);
+  }
   return shown;
 }
 

@@ -31,6 +31,7 @@ struct LiveCapture {
 
   std::mutex lock;
   ::corvelin::record::session::Live live;
+  std::string said;  // the sources the log last said were live, so that a sync to the same ones says nothing
 };
 
 // The live feeds' previews: the capture offers its pictures to a room preview, which the pump takes from.

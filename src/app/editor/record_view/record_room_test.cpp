@@ -497,6 +497,60 @@ TEST(LiveCapture, SyncsAskedDuringASyncRunOnceMoreAndTheTakeOwnsTheFeeds) {
   EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), before + 2) << "a rolling take owns the feeds";
 }
 
+// Entering the room syncs the live capture at the switch and again when the listing lands, and picks and answers
+// sync it again: the log says what runs when it changed, whether a sync opened or closed anything or not.
+TEST(LiveCapture, TheLiveSourcesAreSaidOnceForEachStateTheSyncsReach) {
+  HeadlessEditor h;
+  h.start();
+  auto access = std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied);
+  auto refusal = std::make_shared<std::string>("the camera is busy");
+  session::Devices devices;
+  devices.cameras = {{"cam-a", "Desk camera", true}};
+  const std::string entered = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      e.live_state.own_windows = [] { return std::vector<std::uint32_t>{}; };
+      e.live_state.make_live = [refusal] {
+        session::LiveSeams seams;
+        seams.camera = [refusal](const session::DeviceChoice&) -> Result<session::CameraParts, std::string> {
+          return unexpected(*refusal);
+        };
+        return std::make_shared<LiveCapture>(session::PlatformOpener::defaults(), std::move(seams));
+      };
+      e.rec_room.lister = [devices](const session::Listing&) { return devices; };
+      e.room_devices.access = access;
+      e.settings.permissionsWalkShown = true;
+      e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
+      e.record.choice.camera = session::device_choice::Device{"cam-a"};
+      e.record.choice.mic = session::device_choice::None{};
+      e.set_room(Room::recording, cx);
+    });
+  });
+  ASSERT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), 2u) << "the switch's sync and the listing's";
+  const std::string nothing = " s: screen None (None, hardware None), camera None, mic None, errors []\n";
+  EXPECT_EQ(count_of(entered, "live sources in"), 1u) << entered;
+  EXPECT_EQ(count_of(entered, nothing), 1u) << entered;
+
+  const auto sync = [&](std::optional<Permission> camera = std::nullopt) {
+    return stderr_of([&] {
+      h.act([&](Editor& e, ui::Context<Editor>& cx) {
+        if (camera) e.room_devices.permissions.camera = *camera;
+        e.record_live_sync(cx);
+      });
+    });
+  };
+  EXPECT_EQ(sync(), "") << "a pick of what runs already";
+  // The camera allowed: its refusal is said once however often the room syncs to it, and again when it changes.
+  const std::string refused = sync(Permission::allowed);
+  EXPECT_NE(refused.find("camera None, mic None, errors [(Camera, \"the camera is busy\")]\n"), std::string::npos)
+      << refused;
+  EXPECT_EQ(sync(), "") << "the same refusal on a retry";
+  *refusal = "the camera is gone";
+  EXPECT_NE(sync().find("errors [(Camera, \"the camera is gone\")]\n"), std::string::npos);
+  // Denied again: back to nothing open, which the last line no longer says.
+  EXPECT_EQ(count_of(sync(Permission::denied), nothing), 1u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), 7u) << "every sync ran, said or not";
+}
+
 TEST(LiveCapture, ThePumpStopsAtItsFirstStepOutsideTheRoomUnlessATakeRuns) {
   HeadlessEditor h;
   enter_room(h, {}, std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied));
