@@ -56,6 +56,8 @@ struct SheetWindow : ::bench::editor_window::EditorWindow {
   SheetWindow() {
     open_package();
     h.with([](Editor& e) {
+      // A first start's welcome sheet would lie over the Export sheet.
+      e.show_first_run = false;
       if (app::editor::OpenProject* open = e.state.open_project()) five_hundred_clips(*open);
       e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     });

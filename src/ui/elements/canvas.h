@@ -1,6 +1,8 @@
 #pragma once
 // An element that draws itself: sized by its style alone, it is handed its bounds once the tree is laid
-// out (`prepaint`, optional) and again when it paints, over its own box and under later siblings.
+// out (`prepaint`, optional) and again when it paints, over its own box and under later siblings. Where a
+// sibling placed over it later (its own or an ancestor's) paints opaque colour, what was painted before is
+// left out (ui/paint/painter.h): a canvas that moves the pixels it finds (a mirror) goes after such siblings.
 //
 //   canvas([](const Bounds& bounds, PaintContext& cx) { cx.painter().stroke_path(...); }).size_full()
 

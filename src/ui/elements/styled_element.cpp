@@ -24,14 +24,6 @@ Bounds extent(const LayoutTree& tree, NodeId node) {
   return b;
 }
 
-// A box whose own fill leaves every pixel of it opaque: an opaque background (a border is laid over
-// it, and stays opaque), square corners.
-bool fills_opaquely(const Style& style) {
-  const Corners<float>& r = style.corner_radii;
-  return FillShader::opaque(style.background) && !(r.top_left > 0) && !(r.top_right > 0) &&
-         !(r.bottom_right > 0) && !(r.bottom_left > 0);
-}
-
 // Whether the box may draw a background or a border at all.
 bool shows_box(const Style& style) {
   const Background& b = style.background;
@@ -91,7 +83,9 @@ void Div::prepaint(PrepaintContext& cx) {
   // Below full opacity nothing it paints is opaque.
   if (!(style_.opacity >= 1)) return;
   cover_ = children_cover_;
-  if (fills_opaquely(style_)) cover_.add(CoverRect::of(cx.tree().bounds(node_)));
+  // An opaque background leaves its box opaque but for rounded corners (a border is laid over it, and
+  // stays opaque).
+  if (FillShader::opaque(style_.background)) cover_.add_box(CoverRect::of(cx.tree().bounds(node_)), style_.corner_radii);
 }
 
 void Div::paint(PaintContext& cx) {
@@ -100,14 +94,40 @@ void Div::paint(PaintContext& cx) {
   // The children paint after the box: where they cover it with opaque colour it need not be filled.
   const OpaqueCover* above = shows_box(style_) && !children_cover_.empty() ? &children_cover_ : nullptr;
   paint_styled(cx, node_, style_, [&](const Bounds&) {
-    const Bounds clip = cx.painter().content_mask();
-    for (AnyElement& element : children_) {
-      const NodeId child = element.get().layout_node();
-      if (clips && child != kNoNode && !overlaps(extent(cx.tree(), child), clip)) continue;
-      element.paint(cx);
+    Painter& painter = cx.painter();
+    const Bounds clip = painter.content_mask();
+    const auto culled = [&](std::size_t i) {
+      const NodeId child = children_[i].get().layout_node();
+      return clips && child != kNoNode && !overlaps(extent(cx.tree(), child), clip);
+    };
+    // A child placed over those before it hides them where it paints opaque colour: each of those draws
+    // nothing there. Pushed from the last, so the one on top is the next to be reached.
+    const auto hider = [&](std::size_t i) { return i > 0 && !culled(i) ? laid_over(cx.tree(), i) : nullptr; };
+    std::size_t hiding = 0;
+    if (!children_cover_.empty() && painter.opacity() >= 1) {
+      for (std::size_t i = children_.size(); i-- > 1;) {
+        if (const OpaqueCover* over = hider(i)) {
+          painter.push_hidden(*over);
+          ++hiding;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      if (hiding > 0 && hider(i) != nullptr) {
+        painter.pop_hidden();
+        --hiding;
+      }
+      if (!culled(i)) children_[i].paint(cx);
     }
     if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
   }, above);
+}
+
+const OpaqueCover* Div::laid_over(const LayoutTree& tree, std::size_t child) const {
+  const AnyElement& element = children_[child];
+  const NodeId node = element.get().layout_node();
+  if (node == kNoNode || !tree.placed_absolutely(node)) return nullptr;
+  return element.opaque_cover();
 }
 
 NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {

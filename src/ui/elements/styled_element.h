@@ -140,7 +140,8 @@ class Div final : public StyledElement<Div> {
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
   // Its box (shadows, background, border), then its children, clipped where it hides overflow. Where
-  // it clips, children wholly outside the clip are not painted.
+  // it clips, children wholly outside the clip are not painted; where an absolutely placed child paints
+  // opaque colour, the children before it draw nothing (they still paint, so their input stays).
   void paint(PaintContext& cx) override;
   const OpaqueCover* opaque_cover() const override { return cover_.empty() ? nullptr : &cover_; }
 
@@ -149,6 +150,8 @@ class Div final : public StyledElement<Div> {
 
   // What the children cover, within its overflow clip where it has one.
   OpaqueCover children_cover(const LayoutTree& tree) const;
+  // What the child covers when it is placed absolutely, over the children before it; else none.
+  const OpaqueCover* laid_over(const LayoutTree& tree, std::size_t child) const;
 
   std::vector<AnyElement> children_;
   std::optional<ScrollHandle> scroll_;

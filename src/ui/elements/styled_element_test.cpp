@@ -4,15 +4,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ui/elements/canvas.h"
+#include "ui/elements/text_element.h"
+#include "ui/image/asset_source.h"
+#include "ui/image/image_element.h"
+#include "ui/image/surface.h"
+#include "ui/image/svg_icon.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
+#include "ui/paint/path.h"
 #include "ui/style/colour.h"
+#include "ui/testing/test_fonts.h"
 #include "ui/testing/veiled.h"
+#include "ui/widgets/animation.h"
 #include "ui/window/frame.h"
 
 namespace corvelin::ui {
@@ -87,9 +97,47 @@ TEST(DivCover, TreesPaintAsWithEveryFillInFull) {
                       .child(w(opaque_panel(0x909090).w(21.55f).h_full())));
        }},
       {"nothing covering", [](const CoverWrap& w) { return w(div().size_full().child(w(opaque_panel(0x101010).w(10).h(10)))); }},
+      {"a rounded card laid over panels on a dimmed backdrop",
+       [](const CoverWrap& w) {
+         return w(opaque_panel(0x0A0A0A).size_full().relative().flex().flex_row().gap(2)
+                      .child(w(opaque_panel(0x334455).w(22).h_full().border(1).border_colour(rgb(0xFFFFFF))))
+                      .child(w(div().flex_1().h(30).rounded(5).bg(linear_gradient(90, {rgb(0xFF0000), 0}, {rgb(0x00FF00), 1}))
+                                   .shadow({BoxShadow{rgba(0x000000A0), {0, 2}, 4, 0, false}})))
+                      .child(w(div().absolute().inset(0).flex().items_center().justify_center().bg(rgba(0x000000B8))
+                                   .child(w(opaque_panel(0x111111).w(41.3f).h(27.6f).rounded(6).border(1)
+                                                .border_colour(rgb(0x262626)))))));
+       }},
+      {"a card over a popover over a list, placed at fractions of a pixel",
+       [](const CoverWrap& w) {
+         Div list = div().size_full().flex().flex_col();
+         for (int i = 0; i < 8; ++i) {
+           list.child(w(opaque_panel(0x202020 + 0x101010 * static_cast<std::uint32_t>(i % 3)).h(5).w_full().rounded(1.5f)));
+         }
+         return w(opaque_panel(0x0A0A0A).size_full().relative()
+                      .child(w(std::move(list)))
+                      .child(w(opaque_panel(0x443322).absolute().left(3.4f).top(2.7f).w(30.2f).h(20.5f).rounded(4)
+                                   .shadow({BoxShadow{rgba(0x00000080), {0, 1}, 3, 1, false}})))
+                      .child(w(opaque_panel(0x8899AA).absolute().left(17.7f).top(9.35f).w(33.3f).h(21.1f).rounded(7.5f))));
+       }},
+      {"cards below full opacity, their own or their parent's",
+       [](const CoverWrap& w) {
+         return w(opaque_panel(0x0A0A0A).size_full().relative()
+                      .child(w(opaque_panel(0x556677).size_full().rounded(3)))
+                      .child(w(opaque_panel(0xCCBB00).absolute().left(4).top(4).w(20).h(20).rounded(2).opacity(0.7f)))
+                      .child(w(div().absolute().inset(0).opacity(0.5f)
+                                   .child(w(opaque_panel(0x336699).size_full()))
+                                   .child(w(opaque_panel(0x00AA55).absolute().left(30).top(10).w(20).h(20))))));
+       }},
+      {"a pill and a circle over a border",
+       [](const CoverWrap& w) {
+         return w(div().size_full().relative().border(3).border_colour(rgba(0xFF8800C0))
+                      .child(w(opaque_panel(0x777777).absolute().left(1).top(1).w(58).h(9).rounded(9999)))
+                      .child(w(opaque_panel(0x999999).absolute().left(20.5f).top(12.5f).w(23).h(23).rounded(9999)
+                                   .border(2).border_colour(rgba(0x00000080)))));
+       }},
   };
   for (const CoverCase& c : cases) {
-    for (const float scale : {1.0f, 1.25f, 2.0f}) {
+    for (const float scale : {0.5f, 1.0f, 1.25f, 2.0f}) {
       for (const std::optional<Hsla> background : {std::optional<Hsla>(), std::optional<Hsla>(rgb(0x000000))}) {
         const Bitmap full = draw_tree(c.tree, veiled_box, scale, background);
         const Bitmap left_out = draw_tree(c.tree, plain_box, scale, background);
@@ -110,7 +158,12 @@ TEST(DivCover, WhatABoxCovers) {
   const std::vector<CoverBoxCase> cases = {
       {"an opaque fill", [] { return opaque_panel(0x101010).w(30).h(20); }, {{0, 0, 30, 20}}},
       {"a see-through fill", [] { return div().w(30).h(20).bg(rgba(0x101010F0)); }, {}},
-      {"rounded corners", [] { return opaque_panel(0x101010).w(30).h(20).rounded(2); }, {}},
+      {"rounded corners: the cross clear of them", [] { return opaque_panel(0x101010).w(30).h(20).rounded(2); },
+       {{4, 0, 26, 20}, {0, 4, 30, 16}}},
+      {"rounded at the top only", [] { return opaque_panel(0x101010).w(30).h(20).rounded_top(3); },
+       {{5, 0, 25, 20}, {0, 5, 30, 20}}},
+      {"a pill: its middle", [] { return opaque_panel(0x101010).w(30).h(20).rounded(9999); }, {{12, 0, 18, 20}}},
+      {"a see-through rounded fill", [] { return div().w(30).h(20).rounded(2).bg(rgba(0x101010F0)); }, {}},
       {"an opaque child in a box without a fill",
        [] { return div().size_full().padding(4).child(opaque_panel(0x101010).w(10).h(6)); }, {{4, 4, 14, 10}}},
       {"children side by side", [] { return div().flex().flex_row().child(opaque_panel(1).w(10).h(8)).child(opaque_panel(2).w(5).h(8)); },
@@ -135,6 +188,124 @@ TEST(DivCover, WhatABoxCovers) {
         cover != nullptr ? std::vector<CoverRect>(cover->rects().begin(), cover->rects().end()) : std::vector<CoverRect>{};
     EXPECT_EQ(got, c.expected) << c.name;
   }
+}
+
+// A finished animation, or one that leaves the opacity alone, covers what its element covers; one fading
+// the element in covers nothing until it ends.
+TEST(DivCover, AnAnimatedBoxCoversAsItsElement) {
+  const auto covered = [](bool fading) {
+    Bitmap image(60, 40);
+    Painter painter(image.target(), 1);
+    AnyElement root(with_animation(ElementId("rise"), opaque_panel(0x101010).w(30).h(20), Animation(0.2),
+                                   [fading](Div&& d, float p) { return fading ? std::move(d).opacity(p) : std::move(d); }));
+    Frame frame;
+    frame.draw(root, kCoverSize, painter, nullptr);
+    const OpaqueCover* cover = root.opaque_cover();
+    return cover != nullptr ? std::vector<CoverRect>(cover->rects().begin(), cover->rects().end())
+                            : std::vector<CoverRect>{};
+  };
+  EXPECT_EQ(covered(false), (std::vector<CoverRect>{{0, 0, 30, 20}}));
+  EXPECT_EQ(covered(true), std::vector<CoverRect>{});
+}
+
+struct PlusIcon final : AssetSource {
+  std::optional<std::string> load(std::string_view) const override {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"black\" "
+           "stroke-width=\"2\"><path d=\"M12 5v14M5 12h14\"/></svg>";
+  }
+  std::vector<std::string> list(std::string_view) const override { return {}; }
+};
+
+// Beneath a card placed over them, what paints before it draws nothing the card hides, whatever kind of
+// drawing it is (a quad reaching past the card draws only where it shows), and the picture comes out as
+// when everything is drawn in full. A canvas between them and the card sees what was drawn so far.
+TEST(DivCover, WhatACardHidesIsNotDrawnBeneathIt) {
+  ASSERT_TRUE(testing::register_test_fonts());
+  set_asset_source(std::make_shared<PlusIcon>());
+  clear_icon_cache();
+  std::vector<std::uint32_t> bands;
+  for (int i = 0; i < 16 * 8; ++i) bands.push_back((i % 16) < 8 ? 0xFFE34611u : 0xFF3A6EA5u);
+  const SharedImage picture = *Image::from_pixels(16, 8, std::move(bands));
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(4 * 4 * 4, std::uint8_t{0x7A});
+  const SharedPixelBuffer frame =
+      std::make_shared<PixelBuffer>(kPixelFormatBgra, 4, 4, std::vector<PixelPlane>{{bytes->data(), 16}}, bytes);
+
+  struct HiddenCase {
+    std::string name;
+    std::function<AnyElement()> beneath;
+  };
+  const std::vector<HiddenCase> cases = {
+      {"a bordered box with an inset shadow",
+       [] {
+         return AnyElement(div().absolute().left(24).top(20).w(40).h(20).rounded(4).bg(rgb(0x2A5D8F)).border(1)
+                               .border_colour(rgb(0xFFFFFF)).shadow({BoxShadow{rgba(0x000000C0), {0, 2}, 3, 0, true}}));
+       }},
+      {"a blurred shadow", [] {
+         return AnyElement(div().absolute().left(30).top(24).w(20).h(10).shadow({BoxShadow{rgba(0x000000C0), {0, 1}, 3, 1, false}}));
+       }},
+      {"a line of text", [] { return AnyElement(text("Beneath").absolute().left(24).top(20).text_colour(rgb(0xFFFFFF))); }},
+      {"an icon", [] { return AnyElement(svg("icons/plus.svg").absolute().left(30).top(22).size(16).text_colour(rgb(0xFFFFFF))); }},
+      {"a picture", [&picture] { return AnyElement(img(picture).absolute().left(24).top(20).w(32).h(16)); }},
+      {"a video frame", [&frame] { return AnyElement(surface(frame).absolute().left(24).top(20).w(32).h(16)); }},
+      {"a path",
+       [] {
+         return AnyElement(canvas([](const Bounds& b, PaintContext& cx) {
+                             Path triangle;
+                             triangle.move_to({b.origin.x, b.bottom()});
+                             triangle.line_to({b.origin.x + b.size.width / 2, b.origin.y});
+                             triangle.line_to({b.right(), b.bottom()});
+                             triangle.close();
+                             cx.painter().fill_path(triangle, solid(rgb(0xE0C040)));
+                             cx.painter().stroke_path(triangle, 1.5f, rgb(0xFFFFFF));
+                           }).absolute().left(28).top(20).w(30).h(20));
+       }},
+      {"a quad reaching past the card",
+       [] { return AnyElement(div().absolute().left(0).top(26).w(100).h(10).bg(rgba(0x40C08080))); }},
+  };
+  constexpr Size<float> kWindow{100, 70};
+  // The card's rows clear of its rounded corners: from 6.3 + 8 down to 56.3 - 8.
+  const Bounds band{{10.4f, 14.3f}, {80, 34}};
+  const auto draw = [&](const HiddenCase& c, bool veiled, float scale, Bitmap& seen) {
+    Bitmap image(Bitmap::side_for(kWindow.width, scale), Bitmap::side_for(kWindow.height, scale), kStalePixel);
+    Painter painter(image.target(), scale);
+    AnyElement card(opaque_panel(0x111111).absolute().left(10.4f).top(6.3f).w(80).h(50).rounded(6).border(1)
+                        .border_colour(rgb(0x262626)));
+    AnyElement root(div().size_full().relative()
+                        .child(c.beneath())
+                        .child(canvas([&seen](const Bounds&, PaintContext& cx) {
+                                 const PixelTarget& t = cx.painter().target();
+                                 seen = Bitmap(t.width, t.height);
+                                 for (int y = 0; y < t.height; ++y) {
+                                   std::copy_n(t.row(y), t.width, seen.pixels.begin() + static_cast<std::ptrdiff_t>(y) * t.width);
+                                 }
+                               }).absolute().inset(0))
+                        .child(veiled ? AnyElement(Veiled(std::move(card))) : std::move(card)));
+    Frame f;
+    f.draw(root, kWindow, painter, nullptr);
+    return image;
+  };
+  // How many pixels of the band the drawing so far has changed.
+  const auto drawn_in_band = [&](const Bitmap& seen, float scale) {
+    const PixelRect rows = snap_to_pixels(band, scale);
+    int changed = 0;
+    for (int y = rows.y0; y < rows.y1; ++y) {
+      for (int x = rows.x0; x < rows.x1; ++x) changed += seen.pixels[static_cast<std::size_t>(y * seen.width + x)] != kStalePixel;
+    }
+    return changed;
+  };
+  for (const HiddenCase& c : cases) {
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+      Bitmap seen_in_full;
+      Bitmap seen;
+      const Bitmap full = draw(c, true, scale, seen_in_full);
+      const Bitmap hidden = draw(c, false, scale, seen);
+      EXPECT_GT(drawn_in_band(seen_in_full, scale), 0) << c.name << " at scale " << scale << ": draws nothing at all";
+      EXPECT_EQ(drawn_in_band(seen, scale), 0) << c.name << " at scale " << scale;
+      EXPECT_TRUE(full == hidden) << c.name << " at scale " << scale;
+    }
+  }
+  set_asset_source(nullptr);
+  clear_icon_cache();
 }
 
 }  // namespace

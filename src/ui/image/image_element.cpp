@@ -59,6 +59,7 @@ void paint_image(Painter& painter, const SharedImage& image, const Bounds& bound
     pixels = copy->pixels.data();
     stride = copy->width;
   }
+  if (painter.hidden(area)) return;
   const std::uint32_t alpha = blend::to_byte(painter.opacity());
   const PixelTarget& target = painter.target();
   if (!shape->rounded()) return blend::pixels_rect(target, area, at, pixels, stride, alpha);

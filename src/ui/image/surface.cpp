@@ -279,6 +279,8 @@ bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bou
   const float scale = painter.scale();
   const Bounds device{{bounds.origin.x * scale, bounds.origin.y * scale},
                       {bounds.size.width * scale, bounds.size.height * scale}};
+  // What is painted over later need not be stretched at all.
+  if (painter.hidden(stretch_area(device).intersect(painter.clip_pixels()))) return true;
   const std::uint32_t alpha = blend::to_byte(painter.opacity());
   draw_stretched(painter.target(), painter.clip_pixels(), device, frame, alpha);
   return true;

@@ -82,7 +82,8 @@ using SharedPixelBuffer = std::shared_ptr<const PixelBuffer>;
 // The colour of one 4:2:0 full-range sample as 0xFFRRGGBB.
 std::uint32_t ycbcr_to_rgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr);
 
-// Draws the frame over the bounds; false when it was skipped.
+// Draws the frame over the bounds; false when it was skipped as one it cannot draw (one the frame paints
+// over later counts as drawn).
 bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bounds);
 
 // The frame over the element's content box. The element lets go of the frame once it has painted.

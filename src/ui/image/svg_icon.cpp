@@ -110,6 +110,7 @@ bool paint_icon(Painter& painter, std::string_view path, const Bounds& bounds, H
   if (src == 0 || box.intersect(painter.clip_pixels()).empty()) return false;
   const std::shared_ptr<const Mask> mask = icons().mask(path, box.width(), box.height());
   if (mask->coverage.empty()) return false;
+  if (painter.hidden(box.intersect(painter.clip_pixels()))) return true;
   blend::masked_rect(painter.target(), painter.clip_pixels(), box, mask->coverage.data(), mask->stride, src);
   return true;
 }

@@ -39,6 +39,8 @@ void LayoutTree::compute(NodeId root, Size<float> window) {
   place_in_window(root, window);
 }
 
+bool LayoutTree::placed_absolutely(NodeId node) const { return nodes_[node].style->position == Position::absolute; }
+
 Bounds LayoutTree::content_bounds(NodeId id) const {
   const Node& node = nodes_[id];
   if (node.sizes_state == Node::Sizes::unknown) return node.bounds;

@@ -101,6 +101,8 @@ class LayoutTree {
   bool shown(NodeId node) const { return nodes_[node].shown; }
   // The content box (inside padding and border) in window coordinates.
   Bounds content_bounds(NodeId node) const;
+  // Whether the box is placed absolutely, over its siblings rather than beside them.
+  bool placed_absolutely(NodeId node) const;
 
   // Scrolling: what the box holds is moved by `offset` (each axis 0 or negative). The offset asked for
   // is clamped by `compute` between the largest the content allows and 0 (NaN reads as 0, minus

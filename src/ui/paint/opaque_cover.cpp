@@ -29,6 +29,10 @@ bool CoverRect::empty() const {
   return !(x0 < x1) || !(y0 < y1);
 }
 
+PixelRect CoverRect::pixels(float scale) const {
+  return {snap_edge(x0, scale), snap_edge(y0, scale), snap_edge(x1, scale), snap_edge(y1, scale)};
+}
+
 void OpaqueCover::add(CoverRect rect) {
   if (rect.empty()) return;
   for (bool joined = true; joined;) {
@@ -61,6 +65,22 @@ void OpaqueCover::add(CoverRect rect) {
   if (area(*smallest) < area(rect)) *smallest = rect;
 }
 
+void OpaqueCover::add_box(CoverRect box, const Corners<float>& radii) {
+  if (box.empty()) return;
+  // A radius is drawn at most half the shorter side (a pill's ends), and after snapping its arc can end
+  // up to a device pixel further in than the unsnapped box says.
+  constexpr float kArcMargin = 2;
+  const float half = std::min(box.x1 - box.x0, box.y1 - box.y0) / 2;
+  const auto clear = [half](float r) { return r > 0 ? std::min(r, half) + kArcMargin : 0.0f; };  // NaN: square
+  const float top_left = clear(radii.top_left);
+  const float top_right = clear(radii.top_right);
+  const float bottom_right = clear(radii.bottom_right);
+  const float bottom_left = clear(radii.bottom_left);
+  if (top_left == 0 && top_right == 0 && bottom_right == 0 && bottom_left == 0) return add(box);
+  add({box.x0 + std::max(top_left, bottom_left), box.y0, box.x1 - std::max(top_right, bottom_right), box.y1});
+  add({box.x0, box.y0 + std::max(top_left, top_right), box.x1, box.y1 - std::max(bottom_left, bottom_right)});
+}
+
 void OpaqueCover::add(const OpaqueCover& other) {
   for (const CoverRect& r : other.rects()) add(r);
 }
@@ -76,13 +96,18 @@ void OpaqueCover::clip(const CoverRect& to) {
 }
 
 Uncovered uncovered(const PixelRect& area, const OpaqueCover& cover, float scale) {
+  std::array<PixelRect, OpaqueCover::kCapacity> holes{};
+  std::size_t count = 0;
+  for (const CoverRect& c : cover.rects()) holes[count++] = c.pixels(scale);
+  return uncovered(area, std::span<const PixelRect>(holes.data(), count));
+}
+
+Uncovered uncovered(const PixelRect& area, std::span<const PixelRect> holes) {
   Uncovered out;
   if (area.empty()) return out;
   out.pieces[out.count++] = area;
-  for (const CoverRect& c : cover.rects()) {
-    const PixelRect hole{snap_edge(c.x0, scale), snap_edge(c.y0, scale), snap_edge(c.x1, scale),
-                         snap_edge(c.y1, scale)};
-    if (hole.empty()) continue;
+  for (const PixelRect& hole : holes) {
+    if (hole.intersect(area).empty()) continue;
     Uncovered next;
     const auto put = [&](const PixelRect& r) {
       if (r.empty()) return true;

@@ -24,6 +24,8 @@ struct CoverRect {
   static CoverRect of(const Bounds& bounds) { return {bounds.origin.x, bounds.origin.y, bounds.right(), bounds.bottom()}; }
   // Empty too when an edge is not a finite number.
   bool empty() const;
+  // The device pixels it falls on at the scale, each edge snapped as a quad's is.
+  PixelRect pixels(float scale) const;
 
   friend bool operator==(const CoverRect&, const CoverRect&) = default;
 };
@@ -38,6 +40,10 @@ class OpaqueCover {
   // Joins a rectangle: one touching another along a whole side merges with it; when there is no room
   // left, the smallest rectangle goes.
   void add(CoverRect rect);
+  // Joins a box its opaque fill paints: all of it when its corners are square, else the cross clear of
+  // its rounded corners, each corner's square widened by a margin the arc's anti-aliased edge cannot
+  // reach past once snapped to device pixels (at scales from one half up).
+  void add_box(CoverRect box, const Corners<float>& radii);
   void add(const OpaqueCover& other);
   // Keeps only what lies within `rect`.
   void clip(const CoverRect& rect);
@@ -58,5 +64,7 @@ struct Uncovered {
   std::span<const PixelRect> rects() const { return {pieces.data(), static_cast<std::size_t>(count)}; }
 };
 Uncovered uncovered(const PixelRect& area, const OpaqueCover& cover, float scale);
+// The same for holes already in device pixels.
+Uncovered uncovered(const PixelRect& area, std::span<const PixelRect> holes);
 
 }  // namespace corvelin::ui

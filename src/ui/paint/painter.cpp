@@ -159,7 +159,7 @@ struct PainterInternals {
                   static_cast<int>(std::ceil(std::min(bounds.right(), 1e7))),
                   static_cast<int>(std::ceil(std::min(bounds.bottom(), 1e7)))}
             .intersect(painter.clip_pixels());
-    if (area.empty()) return;
+    if (area.empty() || painter.hidden(area)) return;
     const FillShader shader(fill,
                             Bounds{{static_cast<float>(bounds.left()), static_cast<float>(bounds.top())},
                                    {static_cast<float>(bounds.width()), static_cast<float>(bounds.height())}},
@@ -277,9 +277,13 @@ void Painter::paint_quad(const Quad& quad) {
   if (!(opacity() > 0)) return;
   const auto shape = QuadShape::snap(quad.bounds, quad.corner_radii, quad.border_widths, scale_);
   if (!shape) return;
-  draw_quad(target_, clip_pixels(), *shape, FillShader(quad.background, device_box(quad.bounds, scale_), scale_),
-            shape->bordered() ? to_rgba(quad.border_colour) : Rgba{}, quad.border_style == BorderStyle::dashed,
-            opacity());
+  const FillShader fill(quad.background, device_box(quad.bounds, scale_), scale_);
+  const Rgba border = shape->bordered() ? to_rgba(quad.border_colour) : Rgba{};
+  const bool dashed = quad.border_style == BorderStyle::dashed;
+  if (hidden_.empty()) return draw_quad(target_, clip_pixels(), *shape, fill, border, dashed, opacity());
+  // Piece by piece where it shows: each pixel comes out as the whole quad would paint it.
+  const Uncovered shown = uncovered(shape->pixels().intersect(clip_pixels()), hidden_);
+  for (const PixelRect& piece : shown.rects()) draw_quad(target_, piece, *shape, fill, border, dashed, opacity());
 }
 
 void Painter::paint_underline(const Bounds& bounds, Hsla colour) {
@@ -311,6 +315,7 @@ void Painter::paint_shadow(const Bounds& element, const Corners<float>& radii, c
   if (shadow.inset) return paint_inset_shadow(*element_shape, shape ? &*shape : nullptr, sigma, colour);
   if (!shape) return;
   if (sigma == 0) {
+    if (hidden(shape->pixels().intersect(clip_pixels()))) return;
     draw_quad(target_, clip_pixels(), *shape, FillShader(solid(shadow.colour), {}, scale_), {}, false, opacity());
     return;
   }
@@ -329,7 +334,7 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
   if (mask) {
     area = area.intersect({reach.x0 + mask->x0, reach.y0 + mask->y0, reach.x0 + mask->x1, reach.y0 + mask->y1});
   }
-  if (area.empty()) return;
+  if (area.empty() || hidden(area)) return;
   const std::uint32_t src = blend::premultiplied(colour, opacity());
 
   // What the element above will cover whole: all of its box but the corners' squares.
@@ -386,7 +391,7 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
 
 void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shadow, float sigma, const Rgba& colour) {
   const PixelRect area = element.pixels().intersect(clip_pixels());
-  if (area.empty()) return;
+  if (area.empty() || hidden(area)) return;
   const std::uint32_t src = blend::premultiplied(colour, opacity());
 
   // The shadow is what the shadow's shape, blurred, leaves uncovered inside the element's outline.
@@ -499,6 +504,29 @@ void Painter::push_opacity(float value) {
 void Painter::pop_opacity() {
   assert(opacities_.size() > 1 && "an opacity popped that was never pushed");
   if (opacities_.size() > 1) opacities_.pop_back();
+}
+
+void Painter::push_hidden(const OpaqueCover& cover) {
+  hidden_marks_.push_back(hidden_.size());
+  const PixelRect all{0, 0, std::max(target_.width, 0), std::max(target_.height, 0)};
+  for (const CoverRect& c : cover.rects()) {
+    const PixelRect hole = c.pixels(scale_).intersect(all);
+    if (!hole.empty()) hidden_.push_back(hole);
+  }
+}
+
+void Painter::pop_hidden() {
+  assert(!hidden_marks_.empty() && "a hidden cover popped that was never pushed");
+  if (hidden_marks_.empty()) return;
+  hidden_.resize(hidden_marks_.back());
+  hidden_marks_.pop_back();
+}
+
+bool Painter::hidden(const PixelRect& area) const {
+  for (const PixelRect& hole : hidden_) {
+    if (area.x0 >= hole.x0 && area.y0 >= hole.y0 && area.x1 <= hole.x1 && area.y1 <= hole.y1) return true;
+  }
+  return false;
 }
 
 Bounds Painter::content_mask() const {

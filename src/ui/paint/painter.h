@@ -5,8 +5,8 @@
 //
 // Bad input never stops a frame: a primitive with a coordinate that is not finite is skipped, empty or
 // negative sizes draw nothing, blurs are capped at the target's diagonal, a path through fewer than two
-// points draws nothing, and popping more clips or opacities than were pushed is ignored (a debug build
-// asserts).
+// points draws nothing, and popping more clips, opacities or hidden covers than were pushed is ignored
+// (a debug build asserts).
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +71,14 @@ class Painter {
   void push_opacity(float opacity);
   void pop_opacity();
 
+  // What the frame is sure to paint over with opaque colour later: drawing wholly there is skipped, and a
+  // quad leaves it out, since nothing of it would be seen. A container pushes it for the children that
+  // paint before a sibling laid over them, until the matching pop.
+  void push_hidden(const OpaqueCover& cover);
+  void pop_hidden();
+  // Whether `area`, device pixels within the clip, lies wholly where drawing is hidden.
+  bool hidden(const PixelRect& area) const;
+
   float opacity() const { return opacities_.back(); }
   // The device pixels drawing reaches now.
   const PixelRect& clip_pixels() const { return clips_.back(); }
@@ -89,6 +97,8 @@ class Painter {
   ShadowMaskCache* masks_;
   std::vector<PixelRect> clips_;
   std::vector<float> opacities_;
+  std::vector<PixelRect> hidden_;             // in device pixels, every pushed cover's
+  std::vector<std::size_t> hidden_marks_;     // where each push began in `hidden_`
   std::vector<std::uint8_t> coverage_;  // one row of a shadow's coverage
   std::unique_ptr<QtSide> qt_;          // made when first needed
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -250,6 +251,7 @@ void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, H
   if (placement.generation != glyphs.generation() || placement.scale != scale_bits ||
       placement.fraction != fraction_bits) {
     placement.glyphs.clear();
+    placement.ink = {};
     for (std::size_t r = 0; r < line.runs.size() && r < qt.fonts.size(); ++r) {
       const ShapedRun& run = line.runs[r];
       const SizedFontKey font{qt.system, run.font.value, std::bit_cast<std::uint32_t>(pixels)};
@@ -266,12 +268,19 @@ void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, H
         if (mask.width == 0) continue;
         const int dy = static_cast<int>(std::clamp(std::round(glyph.position.y * scale), -1e7f, 1e7f));
         placement.glyphs.push_back(GlyphPlacement::Glyph{&mask, dx, dy});
+        const PixelRect box{dx + mask.left, dy + mask.top, dx + mask.left + mask.width, dy + mask.top + mask.height};
+        PixelRect& ink = placement.ink;
+        ink = placement.glyphs.size() == 1 ? box
+                                           : PixelRect{std::min(ink.x0, box.x0), std::min(ink.y0, box.y0),
+                                                       std::max(ink.x1, box.x1), std::max(ink.y1, box.y1)};
       }
     }
     placement.generation = glyphs.generation();
     placement.scale = scale_bits;
     placement.fraction = fraction_bits;
   }
+  const PixelRect& ink = placement.ink;
+  if (painter.hidden(PixelRect{x + ink.x0, y + ink.y0, x + ink.x1, y + ink.y1}.intersect(clip))) return;
   for (const GlyphPlacement::Glyph& glyph : placement.glyphs) {
     blit(target, clip, *glyph.mask, x + glyph.x, y + glyph.y, word, opacity);
   }

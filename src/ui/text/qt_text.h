@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/paint/pixel_target.h"
+
 namespace corvelin::ui::detail {
 
 inline constexpr int kLayoutPixels = 64;
@@ -41,6 +43,7 @@ struct GlyphPlacement {
   std::uint32_t scale = 0;       // the bits of the scale
   std::uint32_t fraction = 0;    // and of the origin's fraction of a device pixel
   std::vector<Glyph> glyphs;
+  PixelRect ink;  // what the glyphs' masks reach, from the same origin
 };
 
 // A place the caret can stand in a line: between two characters (or clusters), by byte offset.

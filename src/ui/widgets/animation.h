@@ -80,6 +80,7 @@ class AnimationElement final : public Element {
   void paint(PaintContext& cx) override {
     if (shown_) shown_->paint(cx);
   }
+  const OpaqueCover* opaque_cover() const override { return shown_ ? shown_->opaque_cover() : nullptr; }
 
  private:
   ElementId id_;
