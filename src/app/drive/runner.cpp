@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -314,6 +316,22 @@ bool draws_first(const Step& step) {
          !std::holds_alternative<step::Until>(step);
 }
 
+// The target of a pointer step that presses or scrolls at it, which must land as a click's does.
+const At* pressed_at(const Step& step) {
+  return std::visit(
+      [](const auto& s) -> const At* {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, step::Scroll> || std::is_same_v<S, step::Down> ||
+                      std::is_same_v<S, step::DblClick> || std::is_same_v<S, step::RClick> ||
+                      std::is_same_v<S, step::RealClick>) {
+          return &s.at;
+        } else {
+          return nullptr;
+        }
+      },
+      step);
+}
+
 // The key text of one typed character: its own text, "space" for a space.
 std::vector<std::string> typed_keys(std::string_view text) {
   std::vector<std::string> keys;
@@ -326,7 +344,7 @@ std::vector<std::string> typed_keys(std::string_view text) {
   return keys;
 }
 
-// What a click aims at may be drawn a few frames later than the script's own waits allow on a loaded machine (a
+// What a click (or a scroll or a press) aims at may be drawn a few frames later than the script's own waits allow on a loaded machine (a
 // sheet that opens, a list that fills, the take panel in its own window): it is looked for again for a while
 // before it's missed.
 ui::Task<void> look_for(ui::App& app, ui::WindowHandle window, std::function<bool()> found) {
@@ -420,6 +438,9 @@ ui::Task<void> run(std::filesystem::path script, ui::WindowHandle window, Lend d
         co_await pause(100);
       }
     } else {
+      // A scroll or a press is looked for as a click is: one that found its target not yet drawn would be
+      // dropped, and the steps after it would act on a view that never moved.
+      if (const At* at = pressed_at(step)) co_await look_for(app, window, [&] { return doing.lands(*at); });
       std::visit(doing, step);
     }
   }

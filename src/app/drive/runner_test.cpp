@@ -242,6 +242,7 @@ TEST_F(DriveRunner, TypingSendsEachCharacter30MillisecondsApart) {
 
 TEST_F(DriveRunner, APressOnNothingStillCarriesTheButtonToLaterMoves) {
   play("down @#missing\nmove @#button\nup @#missing\nmove 5,5 shift\n");
+  advance(5'100);  // the press looks for its target first
   ASSERT_EQ(heard_->moves.size(), 2u);
   EXPECT_EQ(heard_->moves[0].pressed_button, ui::MouseButton::left);
   EXPECT_EQ(heard_->moves[0].position, (ui::Point{40, 15}));
@@ -301,6 +302,18 @@ TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
                                              "drive: after", "drive: done"}));
 }
 
+// A scroll or a press aims as a click does: one whose target is drawn late waits for it rather than being dropped.
+TEST_F(DriveRunner, APressLooksForItsTargetAsAClickDoes) {
+  play("dblclick @#late\necho pressed\n");
+  advance(1'000);
+  EXPECT_TRUE(said_.empty()) << "still looking for the target";
+  heard_->late = true;
+  window_.get()->refresh();
+  advance(200);
+  EXPECT_GE(heard_->clicks, 1);
+  EXPECT_EQ(said_, (std::vector<std::string>{"drive: pressed", "drive: done"}));
+}
+
 // A press at a point outside the window, or under a sheet that holds the pointer, would press nothing or the
 // sheet: the click says so and presses nothing, as one whose target is nowhere.
 TEST_F(DriveRunner, AClickThatCannotLandSaysWhyAndPressesNothing) {
@@ -316,7 +329,7 @@ TEST_F(DriveRunner, AClickThatCannotLandSaysWhyAndPressesNothing) {
   window_.get()->refresh();
   said_.clear();
   play("click @#button\nclick @#sheet-ok\nscroll 0 -10 @#button\ndblclick @#button\n");
-  advance(5'100);
+  advance(15'300);  // the click, the scroll and the double click each look for five seconds
   EXPECT_EQ(heard_->clicks, 1);
   EXPECT_EQ(heard_->ok_clicks, 1) << "the sheet's own button lands";
   EXPECT_EQ(heard_->sheet_presses, 1) << "only its press reaches the sheet beneath it, not the scroll or double click";
