@@ -157,6 +157,9 @@ void run_worker(VoiceEngine::Shared& shared, WorkerStart start, ChannelReceiver<
   core.tuning_changed(start.tuning, false, 0);
   core.enable(voice_script(start.script), start.word.has_value(), word_position(start.word));
 
+  // Sound from before the model was ready is stale by now. Dropped before the engine says it listens: sound
+  // that comes once it says so is heard.
+  (void)audio.drain();
   VoiceStatus status;
   {
     std::lock_guard lock(shared.status_mutex);
@@ -165,8 +168,6 @@ void run_worker(VoiceEngine::Shared& shared, WorkerStart start, ChannelReceiver<
     shared.status.model_seconds = model_seconds;
     status = shared.status;
   }
-  // Sound from before the model was ready is stale by now.
-  (void)audio.drain();
 
   std::optional<std::optional<VoiceTarget>> last_target;  // none until one was handled
   std::size_t runs_seen = 0;
