@@ -29,9 +29,9 @@ Result<std::shared_ptr<AssetLibrary>, ServiceError> open_standard_asset_library(
     std::lock_guard guard(opener().mutex);
     open = opener().open;
   }
+  // The asset service installs the opener as it loads; only a program linked without it has none.
   if (!open)
-    return unexpected(
-        ServiceError::create(ServiceErrorCode::unavailable, "The asset library isn't part of this build."));
+    return unexpected(ServiceError::create(ServiceErrorCode::unavailable, "No asset library can be opened here."));
   return open();
 }
 
