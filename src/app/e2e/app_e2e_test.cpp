@@ -165,6 +165,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -180,6 +181,8 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <ebur128.h>
@@ -1147,7 +1150,16 @@ class E2eFolder {
           << "}\n";
     }
     fs::create_directories(root_ / "trash");
-    for (const char* project : {"Demo.scrivala", "Talk.scrivala"}) fs::create_directories(root_ / "library" / project);
+    // Demo the newer by a minute: made together, the two folders share a change time or not by the luck of
+    // the clock's tick, and the library lists newest first, so the scripts' card numbers need a fixed order.
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& [project, age] : {std::pair{"Demo.scrivala", 0}, std::pair{"Talk.scrivala", 60}}) {
+      const fs::path package = root_ / "library" / project;
+      fs::create_directories(package);
+      std::error_code failed;
+      fs::last_write_time(package, now - std::chrono::seconds(age), failed);
+      EXPECT_FALSE(failed) << package << ": " << failed.message();
+    }
   }
 
   const fs::path& root() const { return root_; }
