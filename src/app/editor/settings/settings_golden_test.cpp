@@ -64,6 +64,13 @@ TEST_F(SettingsGolden, TheGeneralPage) {
 TEST_F(SettingsGolden, TheGeneralPageWithoutAStatusArea) { expect_goldens("settings_general_no_status_area"); }
 
 TEST_F(SettingsGolden, TheLibraryPageMeasured) {
+  // The analysis cache fills as the project's strips are made, on threads the stepped clock doesn't hurry: on a
+  // loaded machine the page's first measurement came before them and read the cache empty. It opens once they
+  // are in.
+  {
+    ui::Window window = testing::golden_window(opened_->h());
+    testing::await_media(opened_->h(), window);
+  }
   show(Page::library);
   // Scrolled to the end: the models and the renderer add-on's row.
   opened_->h().with([](Editor& e) { e.settings_ui.page_scroll.scroll_to_end(); });
