@@ -21,6 +21,9 @@ struct TooltipState {
   Point at;  // the pointer when it last moved over the element
   Instant since{};
   bool shown = false;
+  // Pressed since the pointer last moved: the press answers the element (a popover it opens, say), and its tip
+  // would come over that answer, so none shows until the pointer moves again.
+  bool pressed = false;
   std::optional<Instant> timer;  // when the pending timer brings a frame
 };
 
@@ -57,6 +60,7 @@ Interactivity::Registration tooltip_listener(std::string text) {
           }
           s.text = text;
           if (s.over == key && s.shown) return;
+          s.pressed = false;
           // From here the window may show a tooltip over its tree.
           set_overlay_source(window.app(), OverlayLayer::tooltip, tooltip_overlay);
           s.over = key;
@@ -64,6 +68,13 @@ Interactivity::Registration tooltip_listener(std::string text) {
           s.since = window.app().dispatcher().now();
           refresh_by(window, s, s.since);
         });
+    frame.on_mouse_event<MouseDownEvent>([key](const MouseDownEvent&, DispatchPhase phase, Window& window) {
+      TooltipState& s = window.kept<TooltipState>();
+      if (phase != DispatchPhase::capture || s.over != key) return;
+      if (s.shown) window.refresh();
+      s.shown = false;
+      s.pressed = true;
+    });
     frame.on_mouse_event<MouseExitEvent>([key](const MouseExitEvent&, DispatchPhase phase, Window& window) {
       TooltipState& s = window.kept<TooltipState>();
       if (phase != DispatchPhase::capture || s.over != key) return;
@@ -81,6 +92,7 @@ std::optional<AnyElement> tooltip_overlay(Window& window) {
     s = TooltipState{};
     return std::nullopt;
   }
+  if (s.pressed) return std::nullopt;
   const Instant now = window.app().dispatcher().now();
   const auto rested = now - s.since;
   if (!s.shown && rested < delay_of(kTooltipDelay)) {

@@ -46,6 +46,34 @@ TEST(Tooltip, ShowsAfterRestingHalfASecondAndGoesWhenThePointerLeaves) {
   EXPECT_FALSE(tooltip_overlay(*window));
 }
 
+// A press on the element answers it (a popover it opens, say): the tip goes, and the pointer resting on after the
+// press brings none over the answer; a move starts a new rest.
+TEST(Tooltip, APressPutsItAwayUntilThePointerMovesAgain) {
+  Tipped tipped;
+  TestWindow window([&](Window& w) { return tipped.build(w); });
+  TestDispatcher& clock = *window.t.dispatcher;
+  for (const bool shown_first : {true, false}) {
+    SCOPED_TRACE(shown_first ? "pressed while shown" : "pressed while resting");
+    window.move({20, 20});
+    window.draw();
+    if (shown_first) {
+      clock.advance_clock(Delay::from_seconds(1));
+      ASSERT_TRUE(tooltip_overlay(*window));
+    }
+    window.press({20, 20});
+    window.draw();
+    clock.advance_clock(Delay::from_seconds(2));
+    window.draw();
+    EXPECT_FALSE(tooltip_overlay(*window));
+    window.move({21, 20});
+    window.draw();
+    clock.advance_clock(Delay::from_seconds(1));
+    EXPECT_TRUE(tooltip_overlay(*window));
+    window.move({80, 80});
+    window.draw();
+  }
+}
+
 TEST(Tooltip, GoesWithItsElement) {
   Tipped tipped;
   TestWindow window([&](Window& w) { return tipped.build(w); });
