@@ -12,7 +12,6 @@
 #include "core/model/graphic_content.h"
 #include "core/section_card/section_card_motion.h"
 #include "core/section_card/section_card_props.h"
-#include "fontconfig_leaks.h"
 #include "media/render/section_card/built_in_graphics.h"
 #include "media/render/section_card/section_card_renderer.h"
 #include "media/text/testing/test_font_config.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "fontconfig_leaks.h"
 #include "media/text/testing/test_font_config.h"
 #include "media/text/text_renderer.h"
 

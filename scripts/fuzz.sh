@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the "fuzz" preset: clang 16, AddressSanitizer and UndefinedBehaviorSanitizer at -O0,
-# libFuzzer's coverage; nothing else of the tree) and runs each for N seconds (default 20) on a temporary copy of
-# its seed corpus, as many at once as there are cores (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a
-# fault; its log is printed.
+# Builds the fuzz program (the "fuzz" preset: clang 16, AddressSanitizer and UndefinedBehaviorSanitizer at -O0,
+# libFuzzer's coverage; one program holding every target, and nothing else of the tree) and runs each target for
+# N seconds (default 20) on a temporary copy of its seed corpus, as many at once as there are cores
+# (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a fault; its log is printed. To run one target by
+# hand: CORVELIN_FUZZ_TARGET=<target> build/fuzz/fuzz/corvelin_fuzz [libFuzzer's flags] [corpus folder or input].
 #
 #   scripts/fuzz.sh [N]          N seconds for each target
 #   scripts/fuzz.sh --total S    S seconds shared among the targets, at least 5 each: a run whose cost stays the
@@ -21,12 +22,12 @@ jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
 cmake --build --preset fuzz
 
 run_one() {
-  local target=$1 seconds=$2 name work log summary
-  name=$(basename "$target" _fuzz)
+  local name=$1 seconds=$2 work log summary
   work=$(mktemp -d)
   log=$(mktemp)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
-  if "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$work" >"$log" 2>&1; then
+  if CORVELIN_FUZZ_TARGET=$name build/fuzz/fuzz/corvelin_fuzz -max_total_time="$seconds" -timeout=10 \
+    -print_final_stats=0 "$work" >"$log" 2>&1; then
     # libFuzzer's closing "Done N runs in S second(s)"; the leak checker's suppression table can print after it.
     summary=$(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)
     [ -n "$summary" ] || summary=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
@@ -41,11 +42,12 @@ run_one() {
 }
 export -f run_one
 
+# The targets are the program's bodies: one a source, named as it is without "_fuzz".
 targets=()
-for target in build/fuzz/fuzz/*_fuzz; do
-  [ -x "$target" ] && targets+=("$target")
+for source in fuzz/*_fuzz.cpp; do
+  targets+=("$(basename "$source" _fuzz.cpp)")
 done
-[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in build/fuzz/fuzz" >&2; exit 1; }
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in fuzz/" >&2; exit 1; }
 if [ -n "$total" ]; then
   seconds=$((total / ${#targets[@]}))
   [ "$seconds" -ge 5 ] || seconds=5
