@@ -344,9 +344,9 @@ std::vector<std::string> typed_keys(std::string_view text) {
   return keys;
 }
 
-// What a click (or a scroll or a press) aims at may be drawn a few frames later than the script's own waits allow on a loaded machine (a
-// sheet that opens, a list that fills, the take panel in its own window): it is looked for again for a while
-// before it's missed.
+// What a click (or a scroll or a press) aims at may be drawn a few frames later than the script's own waits allow
+// on a loaded machine (a sheet that opens, a list that fills, the take panel in its own window): it is looked for
+// again for a while before it's missed.
 ui::Task<void> look_for(ui::App& app, ui::WindowHandle window, std::function<bool()> found) {
   const ui::Instant started = app.dispatcher().now();
   while (!found() && app.dispatcher().now() - started < kClickTargetWait) {
