@@ -3,7 +3,8 @@
 # libFuzzer's coverage; one program holding every target, and nothing else of the tree) and runs each target for
 # N seconds (default 20) on a temporary copy of its seed corpus, as many at once as there are cores
 # (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a fault; its log is printed. To run one target by
-# hand: CORVELIN_FUZZ_TARGET=<target> build/fuzz/fuzz/corvelin_fuzz [libFuzzer's flags] [corpus folder or input].
+# hand: CORVELIN_FUZZ_TARGET=<target> build/fuzz/fuzz/corvelin_fuzz [libFuzzer's flags] [folder or input], with a
+# copy of fuzz/corpus/<target> as the folder (libFuzzer adds the inputs it finds to the first folder it is given).
 #
 #   scripts/fuzz.sh [N]          N seconds for each target
 #   scripts/fuzz.sh --total S    S seconds shared among the targets, at least 5 each: a run whose cost stays the

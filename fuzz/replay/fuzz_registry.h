@@ -1,5 +1,6 @@
 #pragma once
-// The fuzz bodies linked into the replay program, found by target name (the table is written by the configure).
+// The fuzz bodies linked into the fuzz program or the replay program, found by target name (the table is written
+// by the configure).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #pragma once
-// Plain tooltips: a line of text that shows once the pointer has rested on the element for 500 ms, below
-// and to the right of the pointer and inside the window, in the theme's popover colours. It goes when
-// the pointer leaves the element or presses it (a new rest after the next move shows it again), and never takes
-// the pointer itself. A later tooltip on the same element
-// replaces an earlier one.
+// Plain tooltips: a line of text that shows once the pointer has rested on the element for 500 ms, below and to
+// the right of the pointer and inside the window, in the theme's popover colours. It goes when the pointer leaves
+// the element or presses it (a new rest after the next move shows it again), and never takes the pointer itself.
+// A later tooltip on the same element replaces an earlier one.
 //
 //   tooltip(div().id("save").child(icon), "Save")
 
