@@ -47,13 +47,21 @@ class MediaById {
   std::unordered_map<std::string_view, const MediaItem*> by_id_;
 };
 
+// A take recorded from a microphone alone is kept as the camera's source with no picture, so a camera file
+// without video is the microphone.
+std::string_view take_file_word(const MediaItem& item) {
+  if (item.role == MediaRole::screen) return "screen";
+  if (item.role != MediaRole::camera) return "file";
+  return item.hasVideo ? "camera" : "mic";
+}
+
 std::string files_summary(const MediaById& media, const std::vector<std::string>& ids) {
   std::vector<std::string_view> words;
   words.reserve(ids.size());
   for (const std::string& id : ids) {
     const MediaItem* item = media.find(id);
     if (!item) continue;
-    words.push_back(item->role == MediaRole::camera ? "camera" : item->role == MediaRole::screen ? "screen" : "file");
+    words.push_back(take_file_word(*item));
   }
   std::stable_sort(words.begin(), words.end(), std::greater<>());
   words.erase(std::unique(words.begin(), words.end()), words.end());

@@ -61,13 +61,14 @@ TEST(LibraryFileNames, LastPartAtEitherSlash) {
   EXPECT_EQ(path_file_name("folder/"), "");
 }
 
-TEST(LibraryTakes, WhatFilesSortsScreenBeforeFileBeforeCamera) {
+TEST(LibraryTakes, WhatFilesSortsScreenBeforeMicBeforeFileBeforeCamera) {
   Project project = Project::create("t");
   project.media = {media("cam", "c.mov", MediaKind::video, MediaRole::camera),
                    media("cam2", "c2.mov", MediaKind::video, MediaRole::camera),
                    media("scr", "s.mov", MediaKind::video, MediaRole::screen),
                    media("mic", "m.wav", MediaKind::audio, MediaRole::other),
-                   media("mus", "bed.m4a", MediaKind::audio, MediaRole::music)};
+                   media("mus", "bed.m4a", MediaKind::audio, MediaRole::music),
+                   media("voice", "camera/seg-001.mov", MediaKind::audio, MediaRole::camera)};
   const struct {
     std::vector<std::string> ids;
     const char* summary;
@@ -75,6 +76,8 @@ TEST(LibraryTakes, WhatFilesSortsScreenBeforeFileBeforeCamera) {
       {{"cam", "scr"}, "screen + camera"}, {{"cam", "mic"}, "file + camera"},
       {{"cam", "cam2"}, "camera"},         {{"mic", "mus", "cam", "scr"}, "screen + file + camera"},
       {{"gone", "scr"}, "screen"},         {{"gone"}, ""},
+      // The recorder keeps a microphone-only take as the camera's source without a picture.
+      {{"scr", "voice"}, "screen + mic"},  {{"voice", "cam"}, "mic + camera"},
   };
   for (const auto& c : cases) EXPECT_EQ(what_files(project, c.ids), c.summary) << fmt::format("{}", c.ids.size());
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "app/take_panel/take_panel.h"
+#include "core/model/project.h"
 #include "core/numeric/saturating.h"
 #include "core/text/unicode_text.h"
 #include "record/running/recorder.h"
@@ -223,11 +225,20 @@ std::string take_clock(double seconds) { return take_panel::running_time(seconds
 
 std::string SittingTake::detail() const { return fmt::format("{} · {}", take_clock(seconds), project); }
 
-std::uint64_t next_take(const std::vector<SittingTake>& takes, const std::optional<std::filesystem::path>& project) {
+std::uint64_t next_take(const std::vector<SittingTake>& takes, const std::optional<std::filesystem::path>& project,
+                        std::int64_t project_highest) {
   if (!project) return static_cast<std::uint64_t>(takes.size()) + 1;
-  const auto into =
-      std::count_if(takes.begin(), takes.end(), [&](const SittingTake& take) { return take.package == *project; });
-  return static_cast<std::uint64_t>(into) + 1;
+  std::uint64_t highest = static_cast<std::uint64_t>(std::max<std::int64_t>(project_highest, 0));
+  for (const SittingTake& take : takes)
+    if (take.package == *project) highest = std::max(highest, take.number);
+  return highest == std::numeric_limits<std::uint64_t>::max() ? highest : highest + 1;
+}
+
+std::int64_t highest_take(const Project& project) {
+  std::int64_t highest = 0;
+  if (project.production)
+    for (const ProductionTake& take : project.production->takes) highest = std::max(highest, take.take);
+  return highest;
 }
 
 }  // namespace corvelin::app::record

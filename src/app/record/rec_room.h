@@ -15,6 +15,10 @@
 
 #include "app/record/room_choice.h"
 
+namespace corvelin {
+struct Project;
+}
+
 namespace corvelin::record {
 struct TakeState;
 }
@@ -163,7 +167,13 @@ struct SittingTake {
   friend bool operator==(const SittingTake&, const SittingTake&) = default;
 };
 
-// One more than the takes of this sitting into `project` (all of them without a project).
-std::uint64_t next_take(const std::vector<SittingTake>& takes, const std::optional<std::filesystem::path>& project);
+// The number of the take to come. Without a project, one more than this sitting's takes. Into `project`, one more
+// than the highest number it has seen: `project_highest`, the highest take number the project already holds
+// (takes of earlier sittings), and the numbers of this sitting's takes into it, so the room goes on from the
+// takes the editor lists.
+std::uint64_t next_take(const std::vector<SittingTake>& takes, const std::optional<std::filesystem::path>& project,
+                        std::int64_t project_highest = 0);
+// The highest take number of the project's production takes; 0 without any.
+std::int64_t highest_take(const Project& project);
 
 }  // namespace corvelin::app::record

@@ -284,7 +284,7 @@ TEST(VirtualDevices, AreToldByWordsAnywhereInTheName) {
   for (const auto& [name, flag] : cases) EXPECT_EQ(is_virtual_device(name), flag) << name;
 }
 
-TEST(SittingTakes, TheNextNumberCountsTakesIntoTheSameProject) {
+TEST(SittingTakes, TheNextNumberGoesOnFromTheProjectsTakes) {
   const std::vector<SittingTake> takes = {
       {"/lib/Talk.scrivala", "Talk", 1, 3725.9},
       {"/lib/Other.scrivala", "Other", 1, 59.99},
@@ -294,6 +294,11 @@ TEST(SittingTakes, TheNextNumberCountsTakesIntoTheSameProject) {
   EXPECT_EQ(next_take(takes, std::filesystem::path("/lib/New.scrivala")), 1u);
   EXPECT_EQ(next_take(takes, std::nullopt), 4u);
   EXPECT_EQ(next_take({}, std::nullopt), 1u);
+  // A project that already holds takes from earlier sittings goes on from its highest number.
+  EXPECT_EQ(next_take(takes, std::filesystem::path("/lib/New.scrivala"), 4), 5u);
+  EXPECT_EQ(next_take(takes, std::filesystem::path("/lib/Talk.scrivala"), 1), 3u);
+  EXPECT_EQ(next_take(takes, std::filesystem::path("/lib/Talk.scrivala"), 7), 8u);
+  EXPECT_EQ(next_take(takes, std::nullopt, 7), 4u);
   EXPECT_EQ(takes[0].detail(), "1:02:05 · Talk");
   EXPECT_EQ(takes[1].detail(), "0:59 · Other");
 }

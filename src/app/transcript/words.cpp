@@ -7,6 +7,7 @@
 
 #include "api/ops/transcript/transcript_tools.h"
 #include "core/model/project.h"
+#include "core/production/take_holding.h"
 
 namespace corvelin::app::transcript {
 namespace {
@@ -30,13 +31,7 @@ std::string name_from_path(std::string_view path) {
 }
 
 std::string take_name(const Project& project, const std::string& media_id) {
-  if (project.production && !project.production->takes.empty()) {
-    for (const auto& take : project.production->takes) {
-      if (take.voiceMediaID == media_id ||
-          std::find(take.mediaIDs.begin(), take.mediaIDs.end(), media_id) != take.mediaIDs.end())
-        return take.name;
-    }
-  }
+  if (const ProductionTake* take = take_holding(project, media_id)) return take->name;
   if (const MediaItem* item = project.media_item(media_id)) return name_from_path(item->path);
   return media_id;
 }

@@ -15,6 +15,7 @@
 #include "media/analysis/analysis_needs.h"
 #include "media/analysis/matte/matte_fallback.h"
 #include "media/auphonic/auphonic_folder.h"
+#include "media/deep_filter/deep_filter_model.h"
 #include "media/deep_filter/denoise_report.h"
 #include "media/dereverb/dereverb_report.h"
 #include "media/io/facts/error_text.h"
@@ -383,6 +384,8 @@ std::optional<render::DenoisedVoice> MediaAnalysis::denoised_voice(const MediaIt
   const std::optional<DenoiseReport> report = DenoiseReport::read(voice->parent_path());
   return render::DenoisedVoice{std::move(*voice), report ? report->auto_amount : kUnreportedDenoiseWeight};
 }
+
+bool MediaAnalysis::denoiser_missing() const { return !deep_filter::DeepFilterModel::folder(); }
 
 std::optional<render::DereverbedVoice> MediaAnalysis::dereverbed_voice(const MediaItem& item) const {
   const AnalysisSettings current = settings();

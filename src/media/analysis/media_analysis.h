@@ -144,6 +144,7 @@ class MediaAnalysis final : public render::RenderAssets {
   std::optional<std::filesystem::path> isolated_voice_url(const MediaItem& item) const override;
   // Without a report the automatic weight is the render's own default, 0.5.
   std::optional<render::DenoisedVoice> denoised_voice(const MediaItem& item) const override;
+  bool denoiser_missing() const override;
   // Without a report the automatic amount is 0.
   std::optional<render::DereverbedVoice> dereverbed_voice(const MediaItem& item) const override;
   std::optional<std::filesystem::path> auphonic_voice(const MediaItem& item, std::string_view choice) const override;

@@ -9,6 +9,8 @@
 #include "core/editing/audio_levels.h"
 #include "core/params/effect_registry.h"
 #include "core/params/voice_chain.h"
+#include "core/production/take_holding.h"
+#include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/composition_assembler.h"
 #include "media/plan/planner.h"
@@ -141,8 +143,15 @@ double amount_in_unit(const VoiceStrength& strength, double automatic) {
 }
 
 // The voice chain of a file-sound segment rendered into its file, with the cleaned voices the chain asks for.
-void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& item, const RenderAssets* assets,
-                     const SoundRenders& renders, const SourceLoader& load, RenderPlannerWarnings& warnings) {
+// How a person knows the media item: its take's number when a take holds it, else its file's name.
+std::string take_or_file(const Project& project, const MediaItem& item) {
+  if (const ProductionTake* take = take_holding(project, item.id)) return fmt::format("Take {}", take->take);
+  return last_path_component(item.path);
+}
+
+void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& item, const Project& project,
+                     const RenderAssets* assets, const SoundRenders& renders, const SourceLoader& load,
+                     RenderPlannerWarnings& warnings) {
   std::optional<voice_chain::WeightedVoice> auphonic;
   if (const VoiceStep* step = chain.active(VoiceStepKind::auphonic)) {
     const std::string preset = step->text("preset");
@@ -165,7 +174,11 @@ void run_voice_chain(Sound& sound, const VoiceChain& chain, const MediaItem& ite
       denoised = voice_chain::WeightedVoice{voice->path, voice_chain::voice_chain_render::denoise_weight(
                                                              amount, amount ? *amount : 0, voice->auto_amount)};
     } else {
-      warnings.add(fmt::format("No cleaned voice for {} yet, playing it without the denoise.", item.path));
+      if (assets && assets->denoiser_missing())
+        warnings.add(fmt::format("{} plays without the denoise: DeepFilterNet 3's model isn't on this computer.",
+                                 take_or_file(project, item)));
+      else
+        warnings.add(fmt::format("No cleaned voice for {} yet, playing it without the denoise.", item.path));
       without_denoise = chain;
       for (VoiceStep& s : without_denoise->steps)
         if (s.type == VoiceStepKind::denoise) s.enabled = false;
@@ -293,7 +306,7 @@ std::vector<MixTrack> CompositionAssembler::assemble_sound(std::span<const Plann
       if (planned->kind == SegmentKind::FileSound && item != media.end()) {
         const VoiceChain* chain = voice_chain_effective(track, *clip);
         if (chain && chain->processes())
-          run_voice_chain(sound, *chain, item->second, assets.get(), sound_renders, load, warnings);
+          run_voice_chain(sound, *chain, item->second, project, assets.get(), sound_renders, load, warnings);
       }
 
       if (const std::vector<Effect> dynamics = audio_effects::effects(*clip, effect_registry); !dynamics.empty()) {

@@ -206,7 +206,10 @@ struct FakeAssets final : RenderAssets {
   std::optional<std::filesystem::path> auphonic;
   std::optional<DenoisedVoice> denoised;
   std::optional<DereverbedVoice> dereverbed;
+  bool no_denoiser = false;
   mutable std::vector<std::string> asked;
+
+  bool denoiser_missing() const override { return no_denoiser; }
 
   std::optional<std::filesystem::path> proxy_url(const MediaItem&) const override { return std::nullopt; }
   std::optional<std::filesystem::path> matte_url(const MediaItem&) const override { return std::nullopt; }
@@ -489,6 +492,34 @@ TEST(SoundAssembly, VoiceChainAsksForTheVoicesItUses) {
     EXPECT_EQ(tracks[0].edits, (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/cache/chain.wav", assembly_sec(0),
                                                                                    assembly_sec(2), assembly_sec(0)}}}))
         << c.name;
+  }
+}
+
+// Without the denoiser's model no cleaned voice will come: the warning says so, names the take a person knows
+// (or the file, outside any take) rather than a path inside the package, and plays the clip with the denoise off.
+TEST(SoundAssembly, WithoutTheDenoisersModelTheWarningNamesTheTake) {
+  for (const bool in_take : {true, false}) {
+    SoundFixture f;
+    f.assets->no_denoiser = true;
+    f.assembler.project.media[0].path = "recordings/rec-003/camera/seg-001.mov";
+    if (in_take) {
+      ProductionTake take;
+      take.id = "tk_5";
+      take.take = 5;
+      take.mediaIDs = {"med_b", "med_a"};
+      f.assembler.project.production.emplace().takes = {take};
+    }
+    f.sources.emplace("/p/recordings/rec-003/camera/seg-001.mov",
+                      sounding("/p/recordings/rec-003/camera/seg-001.mov", Time{}, assembly_sec(10), "pcm 48000 2"));
+    f.add_clip("clip_1").audio->voiceChain =
+        VoiceChain{{voice_step(VoiceStepKind::denoise), voice_step(VoiceStepKind::leveler)}};
+    f.assemble({sound("clip_1", 0, 2)});
+    EXPECT_EQ(f.warnings.messages,
+              std::vector<std::string>{fmt::format("{} plays without the denoise: DeepFilterNet 3's model isn't on "
+                                                   "this computer.",
+                                                   in_take ? "Take 5" : "seg-001.mov")});
+    ASSERT_EQ(f.chain_calls.size(), 1u);
+    EXPECT_EQ(f.chain_calls[0].denoised, std::nullopt);
   }
 }
 

@@ -39,6 +39,8 @@ class RenderAssets {
   virtual std::optional<std::filesystem::path> matte_url_mode(const MediaItem& media, CutoutMode mode) const = 0;
   virtual std::optional<std::filesystem::path> isolated_voice_url(const MediaItem& media) const = 0;
   virtual std::optional<DenoisedVoice> denoised_voice(const MediaItem& media) const = 0;
+  // That no denoised voice can ever be made here: the denoiser's model isn't on this computer.
+  virtual bool denoiser_missing() const { return false; }
   virtual std::optional<DereverbedVoice> dereverbed_voice(const MediaItem& media) const = 0;
   // `choice` is "studioVoice" or "aligned".
   virtual std::optional<std::filesystem::path> auphonic_voice(const MediaItem& media,

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "ui/platform/qt_text.h"
+#include "ui/platform/shown_tooltip.h"
 
 namespace corvelin::ui {
 namespace {
@@ -84,7 +85,9 @@ class TrayStatusItem final : public StatusItem {
         if (on_press_) on_press_(tag);
       });
     }
+    const QString before = tray_.toolTip();
     tray_.setToolTip(menu.title.empty() ? name_ : qt_text(menu.title));
+    retext_shown_tooltip(from_qt(before), from_qt(tray_.toolTip()));
   }
 
  private:

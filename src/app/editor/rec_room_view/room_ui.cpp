@@ -50,9 +50,13 @@ void Editor::rec_set_level(record::ControlLevel level, ui::Context<Editor>& cx) 
 
 std::uint64_t Editor::rec_take_number() const {
   std::optional<std::filesystem::path> key;
+  std::int64_t highest = 0;
   const OpenProject* open = state.open_project();
-  if (open && open->host && !next_take_new_project) key = open->host->package();
-  return record::next_take(record.sitting, key);
+  if (open && open->host && !next_take_new_project) {
+    key = open->host->package();
+    if (open->snapshot) highest = record::highest_take(*open->snapshot);
+  }
+  return record::next_take(record.sitting, key, highest);
 }
 
 record::ReadyLine Editor::rec_ready() const {

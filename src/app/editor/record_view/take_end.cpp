@@ -190,9 +190,8 @@ void Editor::record_ended(Result<TakeEnd, std::string> ended, ui::Context<Editor
   const std::optional<std::filesystem::path> open_path =
       open && open->host ? std::optional<std::filesystem::path>(open->host->package()) : std::nullopt;
   const std::filesystem::path package = format::standardized(end.folder);
-  const bool counts_open = open_path && !next_take_new_project;
   record::SittingTake take;
-  take.number = record::next_take(record.sitting, counts_open ? open_path : std::nullopt);
+  take.number = rec_take_number();
   take.package = package;
   take.project = library::package_name(package.string());
   take.seconds = seconds;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/model/project.h"
+#include "core/production/take_holding.h"
 
 namespace corvelin::app::inspector::colour {
 namespace {
@@ -39,15 +40,7 @@ std::vector<CameraTake> camera_takes(const Project& project) {
   std::vector<Sorted> found;
   for (const MediaItem& item : project.media) {
     if (!is_camera(item)) continue;
-    const ProductionTake* production = nullptr;
-    if (project.production) {
-      for (const ProductionTake& t : project.production->takes) {
-        if (std::find(t.mediaIDs.begin(), t.mediaIDs.end(), item.id) != t.mediaIDs.end()) {
-          production = &t;
-          break;
-        }
-      }
-    }
+    const ProductionTake* production = take_holding(project, item.id);
     CameraTake take;
     take.id = item.id;
     take.file = file_of(item.path);
