@@ -261,7 +261,9 @@ void Callback::fill(float* buffer, std::size_t frames, double time) {
     previous_ = pull();
     next_ = pull();
   }
-  clock_->try_write({position_, playing_ ? played_ : 0, time, generation_, reverse_, playing_});
+  // The stamp says how far this buffer reaches, so that the clock holds there if the device asks for no more.
+  const double handed = playing_ ? played_ + static_cast<double>(frames) * step_ : 0;
+  clock_->try_write({position_, playing_ ? played_ : 0, time, generation_, reverse_, playing_, handed});
 
   if (!playing_) {
     std::fill_n(buffer, frames * channels_, 0.0f);

@@ -96,27 +96,28 @@ TEST(SoundCallback, LaysTheSoundOutForTheDevice) {
   EXPECT_EQ(mono.fill(1), std::vector<float>{0.5f});
 }
 
+// Every stamp says how far the sound handed to the device reaches: the end of its buffer.
 TEST(SoundCallback, WaitsForTheFeedThenStampsEveryBuffer) {
   CallbackRig rig(2);
   auto feed = ready_feed(1'000);
   feed->ready = false;
   rig.queue(feed, 4'800, false, 7, true);
   EXPECT_EQ(rig.fill(64, 5.0), std::vector<float>(128, 0.0f));
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 5.0, 7, false, false}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 5.0, 7, false, false, 0}));
 
   feed->ready = true;
   rig.fill(64, 6.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 6.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 6.0, 7, false, true, 64}));
   rig.fill(64, 7.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true, 128}));
 
   // A busy writer lock skips this buffer's stamp; the next buffer writes its own.
   ASSERT_TRUE(rig.clock->try_lock_writer());
   rig.fill(64, 8.0);
   rig.clock->unlock_writer();
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true, 128}));
   rig.fill(64, 9.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 192, 9.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 192, 9.0, 7, false, true, 256}));
 }
 
 TEST(SoundCallback, AStopMovesThePositionByWhatWasPlayed) {
@@ -129,7 +130,7 @@ TEST(SoundCallback, AStopMovesThePositionByWhatWasPlayed) {
       rig.commands->stop = 3;
     }
     EXPECT_EQ(rig.fill(10), std::vector<float>(20, 0.0f));
-    EXPECT_EQ(rig.clock->stamp(), (Stamp{reverse ? 9'700 : 10'300, 0, 1, 3, reverse, false})) << reverse;
+    EXPECT_EQ(rig.clock->stamp(), (Stamp{reverse ? 9'700 : 10'300, 0, 1, 3, reverse, false, 0})) << reverse;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/playback/audio_output.h"
+#include "media/playback/clock.h"
 
 namespace corvelin::playback::testing_support {
 
@@ -32,6 +33,13 @@ class FakeDevice final : public AudioDevice {
     if (!render_) return false;
     render_(buffer.data(), buffer.size() / 2, time);
     return true;
+  }
+  // Plays 10 ms buffers, each heard right after the one before, from host time `from` until `until` is
+  // covered; the time the last one ends.
+  double play_through(double from, double until) {
+    std::vector<float> buffer(2 * 480);
+    for (; from < until; from += 0.01) play(buffer, from);
+    return from;
   }
   void fail() {
     std::lock_guard lock(mutex_);
@@ -55,5 +63,10 @@ class FakeDevice final : public AudioDevice {
   RenderBuffer render_;
   DeviceFailure failure_;
 };
+
+// The host time at which the sound a playing stamp says was handed to the device runs out.
+inline double handed_until(const Stamp& stamp) {
+  return stamp.host_time + (stamp.handed - stamp.played) / static_cast<double>(kSamplesPerSecond);
+}
 
 }  // namespace corvelin::playback::testing_support
