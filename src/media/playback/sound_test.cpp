@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/playback/realtime_thread.h"
 #include "media/playback/testing/sound_test_support.h"
 
 namespace corvelin::playback {
@@ -271,6 +272,35 @@ TEST(ViewerAudio, TheDeviceCallbackPlaysFeedsAndStampsTheClock) {
   EXPECT_FALSE(audio.failed());
   device->fail();
   EXPECT_TRUE(audio.failed());
+}
+
+// The control thread asks for a raised level for itself (the feed threads it starts take it) once the device
+// is open, and for real time for the thread the device calls back on, once for each such thread.
+TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
+  std::atomic<int> control_asks{0};
+  std::atomic<int> callback_asks{0};
+  std::atomic<std::int64_t> callback_thread{0};
+  auto device = std::make_shared<FakeDevice>();
+  device->reports_thread = true;
+  ViewerAudio audio(false, device, SoundPriorities{[&] { ++control_asks; }, [&](std::int64_t thread_id) {
+                      callback_thread = thread_id;
+                      ++callback_asks;
+                    }});
+  audio.load(silent_mix(480'000));
+  audio.queue_feed(Time{}, false);  // the first message starts the stream
+  std::vector<float> buffer(64);
+  ASSERT_TRUE(eventually([&] {
+    device->play(buffer, 1);
+    return callback_asks > 0;
+  }));
+  EXPECT_EQ(callback_thread, this_thread_id());
+  EXPECT_EQ(control_asks, 1);
+  audio.start(Time{}, 1.0);
+  for (int i = 0; i < 20; ++i) {
+    device->play(buffer, 1);
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  EXPECT_EQ(callback_asks, 1);
 }
 
 }  // namespace
