@@ -61,11 +61,8 @@ Time Player::current_time(const playback::Transport& transport) {
 
 Time Player::heard_time(const playback::Transport& transport, Time duration, double now) {
   const std::optional<playback::Stamp> stamp = transport.playing() ? transport.audio().current_stamp() : std::nullopt;
-  if (!stamp || !stamp->playing || (stamp->played <= 0 && now < stamp->host_time)) return current_time(transport);
-  const double sign = stamp->reverse ? -1.0 : 1.0;
-  const double heard = std::max(stamp->played + (now - stamp->host_time) * 48'000.0, 0.0);
-  const double samples = static_cast<double>(stamp->position) + sign * heard;
-  return std::clamp(flicks_of_samples(samples), Time{}, std::max(duration, Time{}));
+  if (!stamp || !stamp->playing || !stamp->heard_by(now)) return current_time(transport);
+  return std::clamp(flicks_of_samples(stamp->sample_at(now)), Time{}, std::max(duration, Time{}));
 }
 
 Player Player::make(render::BuiltComposition composition, std::uint64_t revision,

@@ -22,6 +22,7 @@ namespace {
 using playback::testing_support::CountingDecoder;
 using playback::testing_support::FakeDevice;
 using playback::testing_support::frames;
+using playback::testing_support::handed_until;
 
 render::StreamSources::Seams fake_seams() { return {std::make_shared<CountingDecoder>(), nullptr}; }
 
@@ -101,22 +102,36 @@ TEST(PlayerRebuilt, KeepsPositionRateStateAndViewAcrossTheNewComposition) {
 }
 
 TEST(PlayerRebuilt, PlayingForwardTakesItsPositionFromTheSoundClock) {
-  PlayerRig rig(60);
-  rig.player.transport().seek(frames(3));
-  rig.player.transport().play();
-  const playback::Stamp stamp = rig.heard(50);
-  // A tenth of a second after the stamp: the sound is 4,800 samples on, whatever picture was shown last.
-  const double at = stamp.host_time + 0.1;
-  const double samples = static_cast<double>(stamp.position) + stamp.played + 4'800;
-  const Time expected{std::llround(samples * 14'700)};
-  const graphics_cache::Playhead old_playhead = rig.player.playhead();
-  Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(60), 2,
-                                 [at] { return at; }, fake_seams());
-  EXPECT_EQ(old_playhead->load(), expected.flicks);
-  EXPECT_TRUE(fresh.transport().playing());
-  EXPECT_EQ(fresh.transport().rate(), 1.0);
-  const std::int64_t frame = playback::testing_support::kFrame.flicks;
-  EXPECT_EQ(fresh.transport().position(), Time{expected.flicks / frame * frame});
+  struct Case {
+    const char* name;
+    double handed;  // seconds of sound handed to the device after the first stamp
+    double at;      // seconds after the first stamp that the rebuild comes
+    double heard;   // samples heard by then
+  };
+  const Case cases[] = {
+      // Whatever picture was shown last.
+      {"a tenth of a second on", 0.15, 0.1, 4'800},
+      // The device asks for nothing more: the sound stopped at the end of what it was handed.
+      {"while the device stalls", 0.1, 2.0, 4'816},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRig rig(60);
+    rig.player.transport().seek(frames(3));
+    rig.player.transport().play();
+    const playback::Stamp stamp = rig.heard(50);  // its buffer hands 16 samples over
+    rig.device->play_through(handed_until(stamp), stamp.host_time + c.handed);
+    const double at = stamp.host_time + c.at;
+    const Time expected{std::llround((static_cast<double>(stamp.position) + c.heard) * 14'700)};
+    const graphics_cache::Playhead old_playhead = rig.player.playhead();
+    Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(60), 2,
+                                   [at] { return at; }, fake_seams());
+    EXPECT_EQ(old_playhead->load(), expected.flicks);
+    EXPECT_TRUE(fresh.transport().playing());
+    EXPECT_EQ(fresh.transport().rate(), 1.0);
+    const std::int64_t frame = playback::testing_support::kFrame.flicks;
+    EXPECT_EQ(fresh.transport().position(), Time{expected.flicks / frame * frame});
+  }
 }
 
 TEST(PlayerRebuilt, PlayingForwardAtTheOldEndStaysPausedOnTheLastFrame) {
@@ -124,6 +139,9 @@ TEST(PlayerRebuilt, PlayingForwardAtTheOldEndStaysPausedOnTheLastFrame) {
   rig.player.transport().seek(frames(9));
   rig.player.transport().play();
   const playback::Stamp stamp = rig.heard(50);
+  // Playing from the last frame starts over from 0; the device is handed sound (silence past the end) beyond
+  // the composition's third of a second.
+  rig.device->play_through(handed_until(stamp), stamp.host_time + 0.5);
   // Long after the sound ran out: the kept position is held to the old end.
   Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(10), 2,
                                  [&] { return stamp.host_time + 5; }, fake_seams());

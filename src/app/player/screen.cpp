@@ -35,12 +35,12 @@ double quantile(const std::vector<T>& sorted, double p) {
   return static_cast<double>(sorted[std::min(index, sorted.size() - 1)]);
 }
 
-// The sample of the sound heard at host time `t` by the stamp's run, or none when that sound has not begun.
+// The sample of the sound heard at host time `t` by the stamp's run, or none when that sound has not begun. It
+// goes no further than the sound handed to the device, so a picture that runs on while the sound is starved
+// shows as ahead of it.
 std::optional<double> sample_heard(const playback::Stamp& stamp, double t) {
-  if (!stamp.playing || !(stamp.played > 0 || t >= stamp.host_time)) return std::nullopt;
-  const double sign = stamp.reverse ? -1.0 : 1.0;
-  return static_cast<double>(stamp.position) +
-         sign * std::max(stamp.played + (t - stamp.host_time) * static_cast<double>(playback::kSamplesPerSecond), 0.0);
+  if (!stamp.playing || !stamp.heard_by(t)) return std::nullopt;
+  return stamp.sample_at(t);
 }
 
 // The transport's frames, a live preview drawn over one shown in its place.

@@ -40,13 +40,15 @@ struct FakeFrameSource final : FrameSource {
   }
   const playback::Clock& clock() const override { return sound; }
 
-  void stamp(std::int64_t position, double host_time, std::uint64_t feed, double played = 0) {
+  void stamp(std::int64_t position, double host_time, std::uint64_t feed, double played = 0,
+             double handed = std::numeric_limits<double>::infinity()) {
     playback::Stamp s;
     s.position = position;
     s.played = played;
     s.host_time = host_time;
     s.generation = feed;
     s.playing = true;
+    s.handed = handed;
     sound.write(s);
   }
 
@@ -96,6 +98,8 @@ TEST(Screen, PresentedReportsTeachTheAimAndMeasureOnlyWhatTheyMay) {
     std::uint64_t aim_count;
     std::size_t offsets;
     bool entry_left;
+    double handed = std::numeric_limits<double>::infinity();  // samples its buffer handed to the device
+    double offset = 0.01;  // seconds: 10.01 s heard, the picture of 10 s
   };
   const Case cases[] = {
       {"a playing frame", true, 5, 5.01, 1, 1, 1, false},
@@ -104,6 +108,8 @@ TEST(Screen, PresentedReportsTeachTheAimAndMeasureOnlyWhatTheyMay) {
       {"a number nothing was drawn under", true, 99, 5.01, 1, 0, 0, true},
       {"paused", false, 5, 5.01, 1, 1, 0, false},
       {"the feed restarted since", true, 5, 5.01, 2, 1, 0, false},
+      // The picture stands for the sound that was handed over, not for time that went by in a stall.
+      {"the device stalled after 5 ms of sound", true, 5, 5.01, 1, 1, 1, false, 240, 0.005},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,14 +117,14 @@ TEST(Screen, PresentedReportsTeachTheAimAndMeasureOnlyWhatTheyMay) {
     rig.source.playing = c.playing;
     rig.present(5);
     ASSERT_TRUE(rig.screen.painted().contains(5));
-    rig.source.stamp(480'000, 5.0, c.stamp_generation);  // 10 s heard from host time 5
+    rig.source.stamp(480'000, 5.0, c.stamp_generation, 0, c.handed);  // 10 s heard from host time 5
     rig.hook(c.reported, c.presented);
     rig.present(6);
     EXPECT_EQ(rig.screen.aim().count(), c.aim_count);
     EXPECT_EQ(rig.screen.av_offsets().size(), c.offsets);
     EXPECT_EQ(rig.screen.painted().contains(5), c.entry_left);
     if (c.offsets == 1) {
-      EXPECT_NEAR(rig.screen.av_offsets()[0], 0.01, 1e-9);  // 10.01 s heard, the picture of 10 s
+      EXPECT_NEAR(rig.screen.av_offsets()[0], c.offset, 1e-9);
     }
   }
 }

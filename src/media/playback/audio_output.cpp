@@ -10,6 +10,7 @@
 
 #include "core/json/number_text.h"
 #include "media/playback/clock.h"
+#include "media/playback/realtime_thread.h"
 #include "media/playback/sound_library_chatter.h"
 
 namespace corvelin::playback {
@@ -45,6 +46,7 @@ class PortAudioStream final : public OutputStream {
   Result<void, std::string> start() override {
     if (Pa_IsStreamActive(stream_) == 1) return {};
     stopping_ = false;
+    render_thread_.store(0, std::memory_order_relaxed);  // each start calls back on a thread of its own
     const PaError started = Pa_StartStream(stream_);
     if (started != paNoError) return unexpected(pa_text(started));
     return {};
@@ -58,12 +60,22 @@ class PortAudioStream final : public OutputStream {
     return {};
   }
 
+  std::optional<std::int64_t> render_thread() const override {
+    const std::int64_t id = render_thread_.load(std::memory_order_relaxed);
+    if (id == 0) return std::nullopt;
+    return id;
+  }
+
  private:
   // The stream's clock is not the host clock: the buffer's output time is carried over through the offset
   // between the stream's current time and the host clock, both read here.
   static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                       PaStreamCallbackFlags, void* self) {
     auto& stream = *static_cast<PortAudioStream*>(self);
+    // Told to the control thread, which asks for real time for this thread: waiting on the bus here would
+    // stall the sound.
+    thread_local const std::int64_t thread_id = this_thread_id();
+    stream.render_thread_.store(thread_id, std::memory_order_relaxed);
     const double now = host_now();
     double ahead = 0;
     if (time && time->outputBufferDacTime > 0 && time->currentTime > 0) {
@@ -87,6 +99,7 @@ class PortAudioStream final : public OutputStream {
   PaStream* stream_ = nullptr;
   double last_time_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::int64_t> render_thread_{0};
 };
 
 class PortAudioDevice final : public AudioDevice {

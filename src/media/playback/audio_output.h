@@ -4,6 +4,7 @@
 // opens, so the viewer's clock runs on the host clock.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class OutputStream {
   virtual ~OutputStream() = default;
   virtual Result<void, std::string> start() = 0;
   virtual Result<void, std::string> pause() = 0;
+  // The kernel's id of the thread the device calls back on, once it has called since it was started.
+  virtual std::optional<std::int64_t> render_thread() const { return std::nullopt; }
 };
 
 struct OpenedOutput {

@@ -23,7 +23,9 @@ void spin_hint() {
 
 double host_now() { return host_seconds(); }
 
-double Stamp::played_by(double t) const { return std::max((t - host_time) * kSamplesPerSecond + played, 0.0); }
+double Stamp::played_by(double t) const {
+  return std::min(std::max((t - host_time) * kSamplesPerSecond + played, 0.0), handed);
+}
 
 double Stamp::sample_at(double t) const {
   if (!playing) return static_cast<double>(position);
@@ -44,6 +46,7 @@ Stamp Clock::stamp() const {
     stamp.played = played_.load(std::memory_order_relaxed);
     stamp.host_time = host_time_.load(std::memory_order_relaxed);
     stamp.generation = generation_.load(std::memory_order_relaxed);
+    stamp.handed = handed_.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_relaxed) != before) continue;
     stamp.reverse = (flags & kReverse) != 0;
@@ -60,6 +63,7 @@ void Clock::store(const Stamp& stamp) {
   played_.store(stamp.played, std::memory_order_relaxed);
   host_time_.store(stamp.host_time, std::memory_order_relaxed);
   generation_.store(stamp.generation, std::memory_order_relaxed);
+  handed_.store(stamp.handed, std::memory_order_relaxed);
   sequence_.fetch_add(1, std::memory_order_seq_cst);
   unlock_writer();
 }

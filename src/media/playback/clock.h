@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace corvelin::playback {
 
@@ -22,10 +23,14 @@ struct Stamp {
   std::uint64_t generation = 0;
   bool reverse = false;
   bool playing = false;
+  // Samples handed to the device since position, up to the end of the stamped buffer. Nothing is heard past
+  // them until the device asks for more, so a device that stalls holds the clock there. Unlimited when the
+  // host clock stands in for a device.
+  double handed = std::numeric_limits<double>::infinity();
 
   // Whether the sound of this stamp has begun by host time t.
   bool heard_by(double t) const { return played > 0 || t >= host_time; }
-  // Samples played by host time t, never negative.
+  // Samples played by host time t, never negative and never more than were handed over.
   double played_by(double t) const;
   // The sample heard at host time t (fractional): the position while not playing.
   double sample_at(double t) const;
@@ -58,6 +63,7 @@ class Clock {
   std::atomic<double> played_{0};
   std::atomic<double> host_time_{0};
   std::atomic<std::uint64_t> generation_{0};
+  std::atomic<double> handed_{std::numeric_limits<double>::infinity()};  // unlimited, as a default Stamp
   std::atomic<std::uint8_t> writer_{0};
 };
 

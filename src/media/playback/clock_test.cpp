@@ -81,6 +81,15 @@ TEST(Stamp, SampleHeardAtAHostTime) {
   EXPECT_EQ(reverse.sample_at(10), 96'000 - 480);
   EXPECT_EQ(reverse.sample_at(11), 96'000 - 48'480);
   EXPECT_EQ(reverse.sample_at(0), 96'000);  // never runs backwards past its start
+
+  // A buffer of 960 samples from the 480th on: nothing is heard past its end until the device asks again.
+  const Stamp handed{1'000, 480, 10, 1, false, true, 1'440};
+  EXPECT_EQ(handed.sample_at(10), 1'480);
+  EXPECT_EQ(handed.sample_at(10.0078125), 1'855);  // 375 samples on, within the buffer
+  EXPECT_EQ(handed.sample_at(11.5), 2'440);
+  EXPECT_EQ(handed.played_by(11.5), 1'440);
+  const Stamp handed_back{96'000, 0, 10, 1, true, true, 480};
+  EXPECT_EQ(handed_back.sample_at(12), 96'000 - 480);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/numeric/saturating.h"
 #include "core/thread_name.h"
+#include "media/playback/realtime_thread.h"
 
 namespace corvelin::playback {
 namespace {
@@ -30,6 +31,7 @@ struct FeedMessage {
   std::int64_t start = 0;
   std::uint64_t generation = 0;
   std::shared_ptr<Feed> feed;
+  ViewerMix mix;  // what the feed thread reads
 };
 struct PlayMessage {};
 struct StopMessage {
@@ -87,6 +89,7 @@ struct Shared {
   std::shared_ptr<std::atomic<bool>> before;
   std::shared_ptr<DeviceText> device_text;
   std::shared_ptr<AudioDevice> device;
+  SoundPriorities priorities;
   bool muted = false;
 };
 
@@ -94,6 +97,9 @@ struct Shared {
 constexpr auto kIdle = std::chrono::seconds(30);
 // How many feeds the control thread keeps alive after the owner let go of them.
 constexpr std::size_t kRecentFeeds = 4;
+// After the stream starts, how often and for how long the control thread looks for the thread it calls back on.
+constexpr auto kLookForCallback = std::chrono::milliseconds(5);
+constexpr auto kLookForCallbackFor = std::chrono::seconds(2);
 
 void control(const Shared& shared) {
   name_this_thread("ZevedoVurudi viewer audio control");
@@ -113,17 +119,32 @@ void control(const Shared& shared) {
         });
   }
   if (output) {
-    std::lock_guard lock(shared.device_text->mutex);
-    shared.device_text->text = output->device;
+    {
+      std::lock_guard lock(shared.device_text->mutex);
+      shared.device_text->text = output->device;
+    }
+    // The feed threads are started here, so they take this thread's level.
+    if (shared.priorities.control) shared.priorities.control();
   }
 
   bool running = false;
   std::deque<std::shared_ptr<Feed>> recent;
   std::optional<FeedMessage> held;  // the feed played without a stream
   auto last_message = steady_clock::now();
+  // The device's callback thread last asked for real time, and until when a new one is looked for.
+  std::optional<std::int64_t> raised;
+  auto look_until = steady_clock::now();
   Message message;
   for (;;) {
-    const auto received = shared.channel->receive(steady_clock::now() + std::chrono::seconds(1), message);
+    bool looking = false;
+    if (output && running) {
+      const std::optional<std::int64_t> callback = output->stream->render_thread();
+      if (callback && callback != raised && shared.priorities.callback) shared.priorities.callback(*callback);
+      if (callback) raised = callback;
+      looking = !callback && steady_clock::now() < look_until;
+    }
+    const auto wait = looking ? steady_clock::duration(kLookForCallback) : std::chrono::seconds(1);
+    const auto received = shared.channel->receive(steady_clock::now() + wait, message);
     if (received == Channel::Received::closed) break;
     if (received == Channel::Received::timeout) {
       if (output && running && !clock.stamp().playing && steady_clock::now() - last_message > kIdle) {
@@ -137,8 +158,11 @@ void control(const Shared& shared) {
       if (auto started = output->stream->start(); !started)
         say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't start: {}", started.error()));
       running = true;
+      raised.reset();  // a started stream calls back on a new thread
+      look_until = steady_clock::now() + kLookForCallbackFor;
     }
     if (auto* feed = std::get_if<FeedMessage>(&message)) {
+      start_feed_thread(feed->feed, std::move(feed->mix), feed->start, feed->reverse);
       recent.push_back(feed->feed);
       if (recent.size() > kRecentFeeds) recent.pop_front();
       if (output) {
@@ -261,7 +285,9 @@ void Callback::fill(float* buffer, std::size_t frames, double time) {
     previous_ = pull();
     next_ = pull();
   }
-  clock_->try_write({position_, playing_ ? played_ : 0, time, generation_, reverse_, playing_});
+  // The stamp says how far this buffer reaches, so that the clock holds there if the device asks for no more.
+  const double handed = playing_ ? played_ + static_cast<double>(frames) * step_ : 0;
+  clock_->try_write({position_, playing_ ? played_ : 0, time, generation_, reverse_, playing_, handed});
 
   if (!playing_) {
     std::fill_n(buffer, frames * channels_, 0.0f);
@@ -317,13 +343,19 @@ class ViewerAudio::Output {
   std::thread thread_;
 };
 
-ViewerAudio::ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device)
+SoundPriorities host_sound_priorities() {
+  return {[] { ask_raised_priority("viewer audio control"); },
+          [](std::int64_t thread_id) { ask_realtime_for(thread_id, "viewer audio output"); }};
+}
+
+ViewerAudio::ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device, SoundPriorities priorities)
     : clock_(std::make_shared<Clock>()),
       failed_(std::make_shared<std::atomic<bool>>(false)),
       before_(std::make_shared<std::atomic<bool>>(false)),
       muted_(muted || environment_has("CORVELIN_VIEWER_MUTED")) {
   output_ = std::make_unique<Output>(Shared{std::make_shared<Channel>(), clock_, failed_, before_,
-                                            std::make_shared<DeviceText>(), std::move(device), muted_});
+                                            std::make_shared<DeviceText>(), std::move(device), std::move(priorities),
+                                            muted_});
 }
 
 ViewerAudio::~ViewerAudio() {
@@ -352,9 +384,9 @@ void ViewerAudio::queue_feed(Time start, bool reverse) {
   else
     mix.length = sample;  // nothing loaded: the feed ends at once
   auto feed = std::make_shared<Feed>(mix.before ? 4 : 2);
-  start_feed_thread(feed, std::move(mix), sample, reverse);
   ++generation_;
-  output_->send(FeedMessage{reverse, sample, generation_, feed});
+  // The control thread starts the feed's thread, which so inherits its raised level.
+  output_->send(FeedMessage{reverse, sample, generation_, feed, std::move(mix)});
   fed_position_ = Time{saturating_mul(sample, Time::per_sample_48k)};
   feed_state_ = reverse ? FeedState::reverse : FeedState::forward;
   feed_ = std::move(feed);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,10 +75,20 @@ class Callback {
   bool start_requested_ = false;
 };
 
+// How the sound side asks for priority once a device is open, so that a loaded machine drops pictures before
+// sound: the control thread asks for its own raised level, which the feed threads it starts inherit, and for
+// real time for each thread the device calls back on. Tests stand in.
+struct SoundPriorities {
+  std::function<void()> control;
+  std::function<void(std::int64_t thread_id)> callback;
+};
+SoundPriorities host_sound_priorities();
+
 class ViewerAudio {
  public:
   // Muted when asked or when CORVELIN_VIEWER_MUTED is set; a muted output still runs the device and the clock.
-  explicit ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device = portaudio_device());
+  explicit ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device = portaudio_device(),
+                       SoundPriorities priorities = host_sound_priorities());
   ~ViewerAudio();
   ViewerAudio(const ViewerAudio&) = delete;
   ViewerAudio& operator=(const ViewerAudio&) = delete;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/playback/realtime_thread.h"
 #include "media/playback/testing/sound_test_support.h"
 
 namespace corvelin::playback {
@@ -96,27 +97,28 @@ TEST(SoundCallback, LaysTheSoundOutForTheDevice) {
   EXPECT_EQ(mono.fill(1), std::vector<float>{0.5f});
 }
 
+// Every stamp says how far the sound handed to the device reaches: the end of its buffer.
 TEST(SoundCallback, WaitsForTheFeedThenStampsEveryBuffer) {
   CallbackRig rig(2);
   auto feed = ready_feed(1'000);
   feed->ready = false;
   rig.queue(feed, 4'800, false, 7, true);
   EXPECT_EQ(rig.fill(64, 5.0), std::vector<float>(128, 0.0f));
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 5.0, 7, false, false}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 5.0, 7, false, false, 0}));
 
   feed->ready = true;
   rig.fill(64, 6.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 6.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 0, 6.0, 7, false, true, 64}));
   rig.fill(64, 7.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true, 128}));
 
   // A busy writer lock skips this buffer's stamp; the next buffer writes its own.
   ASSERT_TRUE(rig.clock->try_lock_writer());
   rig.fill(64, 8.0);
   rig.clock->unlock_writer();
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 64, 7.0, 7, false, true, 128}));
   rig.fill(64, 9.0);
-  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 192, 9.0, 7, false, true}));
+  EXPECT_EQ(rig.clock->stamp(), (Stamp{4'800, 192, 9.0, 7, false, true, 256}));
 }
 
 TEST(SoundCallback, AStopMovesThePositionByWhatWasPlayed) {
@@ -129,7 +131,7 @@ TEST(SoundCallback, AStopMovesThePositionByWhatWasPlayed) {
       rig.commands->stop = 3;
     }
     EXPECT_EQ(rig.fill(10), std::vector<float>(20, 0.0f));
-    EXPECT_EQ(rig.clock->stamp(), (Stamp{reverse ? 9'700 : 10'300, 0, 1, 3, reverse, false})) << reverse;
+    EXPECT_EQ(rig.clock->stamp(), (Stamp{reverse ? 9'700 : 10'300, 0, 1, 3, reverse, false, 0})) << reverse;
   }
 }
 
@@ -270,6 +272,35 @@ TEST(ViewerAudio, TheDeviceCallbackPlaysFeedsAndStampsTheClock) {
   EXPECT_FALSE(audio.failed());
   device->fail();
   EXPECT_TRUE(audio.failed());
+}
+
+// The control thread asks for a raised level for itself (the feed threads it starts take it) once the device
+// is open, and for real time for the thread the device calls back on, once for each such thread.
+TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
+  std::atomic<int> control_asks{0};
+  std::atomic<int> callback_asks{0};
+  std::atomic<std::int64_t> callback_thread{0};
+  auto device = std::make_shared<FakeDevice>();
+  device->reports_thread = true;
+  ViewerAudio audio(false, device, SoundPriorities{[&] { ++control_asks; }, [&](std::int64_t thread_id) {
+                      callback_thread = thread_id;
+                      ++callback_asks;
+                    }});
+  audio.load(silent_mix(480'000));
+  audio.queue_feed(Time{}, false);  // the first message starts the stream
+  std::vector<float> buffer(64);
+  ASSERT_TRUE(eventually([&] {
+    device->play(buffer, 1);
+    return callback_asks > 0;
+  }));
+  EXPECT_EQ(callback_thread, this_thread_id());
+  EXPECT_EQ(control_asks, 1);
+  audio.start(Time{}, 1.0);
+  for (int i = 0; i < 20; ++i) {
+    device->play(buffer, 1);
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  EXPECT_EQ(callback_asks, 1);
 }
 
 }  // namespace

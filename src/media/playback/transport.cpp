@@ -106,7 +106,13 @@ Transport::Frame Transport::frame_for(double display_time) {
     // Only a stamp of the latest feed counts: one written just before a seek must not move the picture.
     const Stamp stamp = audio_->clock().stamp();
     if (stamp.playing && stamp.generation == generation && stamp.heard_by(display_time)) {
-      const Time t{round_half_away<std::int64_t>(stamp.sample_at(display_time) * Time::per_sample_48k)};
+      Time t{round_half_away<std::int64_t>(stamp.sample_at(display_time) * Time::per_sample_48k)};
+      // Each stamp counts from the moment its own buffer is heard, so the first one after the device stalled
+      // lies ahead of a display time just before it: the picture holds where the sound held instead of
+      // stepping back.
+      if (reached_ && reached_->generation == generation)
+        t = rate_ >= 0 ? std::max(t, reached_->time) : std::min(t, reached_->time);
+      reached_ = Reached{generation, t};
       Time end;
       if (t > Time{} || rate_ >= 0) {
         if (t < duration_) return {picture_->show(t), generation, true};

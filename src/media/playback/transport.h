@@ -67,8 +67,15 @@ class Transport {
   void prime_sound(Time at);
   void stop_and_prime();
 
+  // How far the clock has taken the picture in the current run of the sound (its generation).
+  struct Reached {
+    std::uint64_t generation = 0;
+    Time time;
+  };
+
   std::unique_ptr<Picture> picture_;
   std::optional<Time> pending_scrub_;
+  std::optional<Reached> reached_;
   std::unique_ptr<ViewerAudio> audio_;
   Time duration_;
   Time position_;

@@ -17,6 +17,7 @@ using testing_support::composition;
 using testing_support::CountingDecoder;
 using testing_support::FakeDevice;
 using testing_support::frames;
+using testing_support::handed_until;
 
 struct Rig {
   explicit Rig(std::int64_t length = 30)
@@ -25,6 +26,13 @@ struct Rig {
                   render::StreamSources::Seams{std::make_shared<CountingDecoder>(), nullptr}) {
     std::vector<float> buffer(32);
     while (!device->play(buffer, 0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // Hands the device's sound over without a break from the current stamp's buffer on, until host time `until`.
+  void play_until(double until) {
+    const std::optional<Stamp> stamp = transport.audio().current_stamp();
+    ASSERT_TRUE(stamp && stamp->playing);
+    device->play_through(handed_until(*stamp), until);
   }
 
   // Plays device buffers heard at `time` until the sound output stamps the clock as playing.
@@ -116,11 +124,13 @@ TEST(Transport, ThePictureFollowsTheClockAndStopsAtTheEnds) {
   EXPECT_EQ(stamp.position, frames(20).flicks / Time::per_sample_48k);
   auto before_heard = rig.transport.frame_for(99.9);
   EXPECT_FALSE(before_heard.clocked);
+  rig.play_until(100.2);
   auto clocked = rig.transport.frame_for(100.1);
   EXPECT_TRUE(clocked.clocked);
   EXPECT_EQ(clocked.shown.time, frames(23));
   EXPECT_EQ(clocked.generation, rig.transport.audio().generation());
 
+  rig.play_until(110);
   auto ended = rig.transport.frame_for(110);
   EXPECT_FALSE(ended.clocked);
   EXPECT_FALSE(rig.transport.playing());
@@ -131,10 +141,36 @@ TEST(Transport, ThePictureFollowsTheClockAndStopsAtTheEnds) {
   EXPECT_TRUE(rig.transport.playing());
   const Stamp back = rig.heard(200);
   EXPECT_TRUE(back.reverse);
+  rig.play_until(200.2);
   EXPECT_EQ(rig.transport.frame_for(200.1).shown.time, frames(26));
+  rig.play_until(210);
   rig.transport.frame_for(210);
   EXPECT_FALSE(rig.transport.playing());
   EXPECT_EQ(rig.transport.position(), Time{});
+}
+
+// The device stops asking for sound for a second and a half (a paused sound server, a starved callback), then
+// asks again from where it stopped: the picture holds at the end of the sound it was handed, never steps back,
+// and goes on from there.
+TEST(Transport, AStalledDeviceHoldsThePictureWhereItsSoundEnds) {
+  Rig rig(600);
+  rig.transport.play();
+  rig.heard(100);
+  rig.play_until(101);  // one second handed over: frame 30 is the last one under sound
+  EXPECT_EQ(rig.transport.frame_for(100.5).shown.time, frames(15));
+  for (const double display : {101.0, 101.5, 102.0, 102.5}) {
+    const Transport::Frame held = rig.transport.frame_for(display);
+    EXPECT_TRUE(held.clocked) << display;
+    EXPECT_EQ(held.shown.time, frames(30)) << display;
+  }
+
+  // The device is back: its first buffer is heard a little after the display time asked next.
+  std::vector<float> buffer(2 * 480);
+  rig.device->play(buffer, 102.6);
+  EXPECT_EQ(rig.transport.frame_for(102.55).shown.time, frames(30)) << "not back to the sound's count from then";
+  rig.play_until(103);
+  EXPECT_EQ(rig.transport.frame_for(102.7).shown.time, frames(33)) << "on from where it held";
+  EXPECT_TRUE(rig.transport.playing());
 }
 
 TEST(Transport, StampsOfAnEarlierGenerationAreIgnored) {
@@ -148,6 +184,7 @@ TEST(Transport, StampsOfAnEarlierGenerationAreIgnored) {
   EXPECT_FALSE(after_seek.clocked);
   EXPECT_EQ(after_seek.shown.time, frames(10));
   rig.heard(101);
+  rig.play_until(101.2);
   auto resumed = rig.transport.frame_for(101.1);
   EXPECT_TRUE(resumed.clocked);
   EXPECT_EQ(resumed.shown.time, frames(13));

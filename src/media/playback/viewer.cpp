@@ -12,6 +12,7 @@
 #include "media/graphics_cache/graphic_store.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
+#include "media/image/same_picture.h"
 #include "media/render/decode/idle_trim.h"
 #include "media/render/geometry/layer_math.h"
 #include "media/render/renderers/graphic_renderer.h"
@@ -101,21 +102,29 @@ std::optional<std::int64_t> graphic_seek_index(Time r, Time fs, std::int64_t n, 
 }
 
 Shown draw(const render::BuiltComposition& composition, const Rect& output, Time time, const FrameSources& sources,
-           const std::optional<std::string>& source_view, const Shown* previous) {
+           const std::optional<std::string>& source_view, const Shown* previous, bool keep_unchanged) {
   const Clock::time_point start = Clock::now();
   Shown shown;
   shown.time = time;
   std::optional<SourceComposite> single;
   if (source_view) single = composition.compose_source(time, *source_view, sources);
-  const image::Image picture = single ? single->graded : composition.compose(time, false, sources);
+  shown.picture = single ? single->graded : composition.compose(time, false, sources);
   if (single) shown.view_key = single->media_id;
 
   const Clock::time_point composed = Clock::now();
   image::Context& context = idle_trim::shared_context();
-  shown.frame = drawn(context, picture, output);
+  const bool same_view = previous != nullptr && previous->view_key == shown.view_key;
+  // A frame whose picture is the one on show (a timeline of sound alone, a still) is not drawn again: that is a
+  // full canvas of pixels, and the screen copies and stretches every new frame after it.
+  if (keep_unchanged && same_view && previous->frame && image::same_picture(previous->picture, shown.picture))
+    shown.frame = previous->frame;
+  else
+    shown.frame = drawn(context, shown.picture, output);
   if (single) {
-    const bool reusable = previous != nullptr && previous->view_key == shown.view_key && previous->second != nullptr;
-    shown.second = reusable ? previous->second : drawn(context, single->ungraded, output);
+    shown.second_picture = single->ungraded;
+    const bool reusable = same_view && previous->second != nullptr &&
+                          (!keep_unchanged || image::same_picture(previous->second_picture, shown.second_picture));
+    shown.second = reusable ? previous->second : drawn(context, shown.second_picture, output);
   }
   shown.compose_seconds = seconds_between(start, composed);
   shown.draw_seconds = seconds_between(composed, Clock::now());
@@ -150,7 +159,7 @@ Time Picture::frame_time(Time t) const {
 
 const Shown& Picture::show(Time t) {
   const Time f = frame_time(t);
-  if (!shown_ || shown_->time != f) compose_at(f);
+  if (!shown_ || shown_->time != f) compose(f, true);
   return *shown_;
 }
 
@@ -159,7 +168,9 @@ bool Picture::follows(Time t) const {
   return streams_ != nullptr && since >= Time{} && since <= kReach;
 }
 
-const Shown& Picture::compose_at(Time t) {
+const Shown& Picture::compose_at(Time t) { return compose(t, false); }
+
+const Shown& Picture::compose(Time t, bool keep_unchanged) {
   if (!follows(t)) {
     if (streams_) {
       streams_.reset();
@@ -171,7 +182,8 @@ const Shown& Picture::compose_at(Time t) {
   stream_origin_ = t;
 
   Recording recording(*streams_);
-  Shown shown = draw(*composition_, output_, t, recording, source_view_, nullptr);
+  Shown shown = draw(*composition_, output_, t, recording, source_view_,
+                     keep_unchanged && shown_ ? &*shown_ : nullptr, keep_unchanged);
   prepare_seconds_ = shown.compose_seconds;
   draw_seconds_ = shown.draw_seconds;
   streams_->open_ahead(t, kReach);

@@ -52,6 +52,9 @@ struct Shown {
   Time time;
   double compose_seconds = 0;
   double draw_seconds = 0;
+  // What the two frames were drawn from, so that a frame composing equal pictures can show them again.
+  image::Image picture;
+  image::Image second_picture;
 };
 
 // The key a graphic's picture is recorded under: the clip id for the first of the clip's graphics (in the
@@ -108,9 +111,10 @@ class HeldSources final : public FrameSources {
 
 // Composes the frame at `time` from `sources` (the single source `source_view` when it names one the
 // composition shows, else the whole frame) and draws it over `output`. A second picture is drawn too, unless
-// `previous` shows the same view with one already.
+// `previous` shows the same view with one already. With `keep_unchanged`, `previous`'s frames are reused only
+// where their pictures are the same as the new ones, and then for the frame too.
 Shown draw(const render::BuiltComposition& composition, const Rect& output, Time time, const FrameSources& sources,
-           const std::optional<std::string>& source_view, const Shown* previous);
+           const std::optional<std::string>& source_view, const Shown* previous, bool keep_unchanged = false);
 
 // The render context the viewer's composition is built with: proxies preferred, the canvas capped by
 // layer_math::viewer_size, decode sizes fitted to what is shown, and the live overrides.
@@ -132,7 +136,8 @@ class Picture {
   // The start of the frame holding t, within the composition.
   Time frame_time(Time t) const;
 
-  // The frame holding t, composed when it isn't the one shown.
+  // The frame holding t, composed when it isn't the one shown. Playback's step: a frame whose picture is the
+  // same as the one on show keeps the drawn frame.
   const Shown& show(Time t);
   // Playback and refresh: the frame at t from the running streams when they reach it, else from new ones.
   const Shown& compose_at(Time t);
@@ -160,6 +165,7 @@ class Picture {
   double draw_seconds() const { return draw_seconds_; }
 
  private:
+  const Shown& compose(Time t, bool keep_unchanged);
   std::unique_ptr<render::StreamSources> new_streams(Time t) const;
   // Starts the streams the frame at t needs, each on its own thread.
   void open_for_frame(render::StreamSources& streams, Time t) const;

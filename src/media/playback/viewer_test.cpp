@@ -146,6 +146,27 @@ TEST(Picture, FrameTimesStayInsideTheComposition) {
   EXPECT_EQ(picture.stream_restarts(), 0u) << "a seek replaces the streams without counting";
 }
 
+// Playing on over a picture that stays the same (a timeline of sound alone) shows the frame already drawn;
+// anything in the picture that moves draws anew, and so does a compose that isn't playback's next step.
+TEST(Picture, PlayingOnAnUnchangedPictureDrawsItOnce) {
+  struct Case {
+    const char* name;
+    std::size_t lanes;
+    bool drawn_again;
+  };
+  const Case cases[] = {{"sound alone, nothing in the picture", 0, false}, {"a movie on a lane", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture picture(composition(30, c.lanes), render::StreamSources::Seams{std::make_shared<CountingDecoder>(), nullptr});
+    const FrameTexture first = picture.show(frames(1)).frame;
+    const FrameTexture next = picture.show(frames(2)).frame;
+    EXPECT_EQ(picture.composed(), 2u);
+    EXPECT_EQ(picture.shown()->time, frames(2));
+    EXPECT_EQ(next != first, c.drawn_again);
+    EXPECT_NE(picture.compose_at(frames(3)).frame, next);
+  }
+}
+
 TEST(Picture, RedrawsTheHeldFrameWithoutDecoding) {
   const auto decoder = std::make_shared<CountingDecoder>();
   Picture picture(composition(30, 1), render::StreamSources::Seams{decoder, nullptr});

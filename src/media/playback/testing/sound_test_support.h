@@ -3,6 +3,7 @@
 // its own thread, so no sound card is needed.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "media/playback/audio_output.h"
+#include "media/playback/clock.h"
+#include "media/playback/realtime_thread.h"
 
 namespace corvelin::playback::testing_support {
 
@@ -30,8 +33,16 @@ class FakeDevice final : public AudioDevice {
   bool play(std::vector<float>& buffer, double time) {
     std::lock_guard lock(mutex_);
     if (!render_) return false;
+    if (reports_thread) player = this_thread_id();
     render_(buffer.data(), buffer.size() / 2, time);
     return true;
+  }
+  // Plays 10 ms buffers, each heard right after the one before, from host time `from` until `until` is
+  // covered; the time the last one ends.
+  double play_through(double from, double until) {
+    std::vector<float> buffer(2 * 480);
+    for (; from < until; from += 0.01) play(buffer, from);
+    return from;
   }
   void fail() {
     std::lock_guard lock(mutex_);
@@ -39,6 +50,9 @@ class FakeDevice final : public AudioDevice {
   }
 
   std::atomic<int> starts{0};
+  // Set, the stream names the thread that last played a buffer as the one it calls back on (left unset, the
+  // sound output never asks for real time for a test's own thread).
+  std::atomic<bool> reports_thread{false};
 
  private:
   struct Stream final : OutputStream {
@@ -48,12 +62,23 @@ class FakeDevice final : public AudioDevice {
       return {};
     }
     Result<void, std::string> pause() override { return {}; }
+    std::optional<std::int64_t> render_thread() const override {
+      const std::int64_t id = device.player;
+      if (id == 0) return std::nullopt;
+      return id;
+    }
     FakeDevice& device;
   };
 
+  std::atomic<std::int64_t> player{0};
   std::mutex mutex_;
   RenderBuffer render_;
   DeviceFailure failure_;
 };
+
+// The host time at which the sound a playing stamp says was handed to the device runs out.
+inline double handed_until(const Stamp& stamp) {
+  return stamp.host_time + (stamp.handed - stamp.played) / static_cast<double>(kSamplesPerSecond);
+}
 
 }  // namespace corvelin::playback::testing_support
