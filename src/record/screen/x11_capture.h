@@ -6,9 +6,9 @@
 // Pictures: a display with nothing kept out is one MIT-SHM GetImage of the monitor a picture (plain GetImage
 // where shared memory can't be set up). With windows kept out, or applications chosen, the picture is composed:
 // every mapped top-level window's Composite pixmap in stacking order, the kept-out ones skipped, over the
-// desktop: the background pixmap the desktop names (_XROOTPMAP_ID, ESETROOT_PMAP_ID), else the root's own
-// background (a pixmap or a colour) as the server paints it into a window of the capture's beneath all others,
-// else black. A single window is its own pixmap. DAMAGE tells
+// desktop: the background pixmap the desktop names (_XROOTPMAP_ID, ESETROOT_PMAP_ID) when it is a pixmap indeed,
+// else the root's own background (a pixmap or a colour) as the server paints it into a window of the capture's
+// beneath all others, else black. A single window is its own pixmap. DAMAGE tells
 // whether anything changed: a picture without damage since the last one (and, with the pointer drawn in, without
 // a pointer change) is an `idle` sample without pixels; the first picture is always complete.
 //

@@ -388,10 +388,23 @@ bool Grabber::make_backdrop(std::int64_t x, std::int64_t y, std::uint32_t w, std
 
 const std::uint8_t* Grabber::desktop_pixels(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h) {
   std::uint8_t depth = 0;
-  if (background_ != 0)
-    if (const std::uint8_t* pixels =
-            read_area(background_, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h, depth))
-      return pixels;
+  if (background_ != 0) {
+    // The property may name any drawable. Read in its place, a window (the root, or one of the windows kept out)
+    // would bring back what the picture leaves out: the name counts only when it has no window's attributes,
+    // asked in the same batch as the read, so that nothing can become a window in between.
+    const auto as_window = xcb_get_window_attributes(x_.raw(), background_);
+    const std::uint8_t* pixels =
+        read_area(background_, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h, depth);
+    if (pixels == nullptr) {
+      xcb_discard_reply(x_.raw(), as_window.sequence);
+    } else {
+      // Answered before the read was, so this never waits.
+      const auto window = x_.reply<xcb_get_window_attributes_reply_t>(as_window);
+      if (!window && window.error() == XFailure::error) return pixels;
+      // A window: left alone until the desktop's properties are read again.
+      if (window) background_ = 0;
+    }
+  }
   if (x_.broken()) return nullptr;
   if (backdrop_ == 0 && (backdrop_tried_ || !make_backdrop(x, y, w, h))) return nullptr;
   xcb_connection_t* c = x_.raw();
