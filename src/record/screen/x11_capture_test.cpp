@@ -44,6 +44,20 @@ struct Recording {
       return std::nullopt;
     return log->last_picture();
   }
+
+  // The first complete picture in which the point has that colour.
+  std::optional<KeptSample> picture_where(std::uint32_t x, std::uint32_t y, Colour colour) {
+    std::optional<KeptSample> found;
+    log->wait([&](CaptureLog& l) {
+      for (const auto& s : l.samples)
+        if (s.kind == FrameKind::complete && x < s.width && y < s.height && colour_at(s, x, y) == colour) {
+          found = s;
+          return true;
+        }
+      return false;
+    }, 5s);
+    return found;
+  }
 };
 
 // How many of a picture's pixels have the first colour, and how many have neither.
@@ -229,6 +243,50 @@ TEST_F(X11Capture, ADesktopPropertyThatNamesNoUsablePixmapLeavesTheRootsBackgrou
     const Colours counted = count_colours(*picture, kGreen, kDesktop);
     EXPECT_EQ(counted.first, 400u * 300u) << name;
     EXPECT_EQ(counted.neither, 0u) << name << ": pixels neither the desktop's nor the other window's";
+  }
+}
+
+// A kept-out process's windows stay out, its pop-ups among them from the first picture they could show in, also
+// where a window manager's client list names no pop-up; another process's pop-up is recorded.
+TEST_F(X11Capture, EveryWindowOfAKeptOutProcessStaysOutAsItOpens) {
+  constexpr Colour kDesktop = 0x2A7F62;
+  for (const bool managed : {false, true}) {
+    const char* name = managed ? "under a window manager's client list" : "without a window manager";
+    auto client = XClient::connect(display());
+    client->paint_desktop(kDesktop, XClient::Desktop::colour);
+    const std::uint32_t other = client->map({100, 100, 400, 300, kGreen, "other", 102, "Other"});
+    const std::uint32_t own = client->map({300, 200, 600, 400, kRed, "own", 101, "Us"});
+    if (managed) {
+      const std::uint32_t listed[] = {other, own};
+      client->set_property(client->root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32,
+                           std::string_view(reinterpret_cast<const char*>(listed), sizeof listed));
+    }
+    auto x = XConnection::open(display());
+    const ScDisplay whole = (*monitors(**x)).front();
+    Recording recording(display(), display_excluding(whole, {}, {101}));
+    ASSERT_TRUE(recording.stream->call(true)) << name;
+    const auto first = recording.picture_after(0);
+    ASSERT_TRUE(first) << name;
+    EXPECT_EQ(colour_at(*first, 700, 500), kDesktop) << name << ": the process's window";
+    EXPECT_EQ(colour_at(*first, 200, 150), kGreen) << name;
+
+    // Its menu and the other process's tooltip open at once; the picture that shows the tooltip shows no menu.
+    TestWindow menu{1000, 600, 200, 300, kWhite, "menu", 101, "Us"};
+    menu.override_redirect = true;
+    TestWindow tooltip{1400, 100, 200, 40, kYellow, "tip", 102, "Other"};
+    tooltip.override_redirect = true;
+    client->map(menu);
+    client->map(tooltip);
+    const auto opened = recording.picture_where(1500, 120, kYellow);
+    ASSERT_TRUE(opened) << name;
+    EXPECT_EQ(colour_at(*opened, 1100, 700), kDesktop) << name << ": the process's menu";
+    {
+      const std::lock_guard lock(recording.log->mutex);
+      for (const KeptSample& sample : recording.log->samples) {
+        if (sample.kind != FrameKind::complete) continue;
+        EXPECT_NE(colour_at(sample, 1100, 700), kWhite) << name << ": the menu in a picture at " << sample.seconds;
+      }
+    }
   }
 }
 

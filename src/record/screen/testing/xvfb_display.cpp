@@ -115,9 +115,10 @@ std::uint32_t XClient::root() const { return x_->root(); }
 std::uint32_t XClient::map(const TestWindow& w) {
   xcb_connection_t* c = x_->raw();
   const std::uint32_t id = xcb_generate_id(c);
-  const std::uint32_t values[] = {w.colour};
+  const std::uint32_t values[] = {w.colour, w.override_redirect ? 1u : 0u};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, id, w.parent != 0 ? w.parent : root(), w.x, w.y, w.width, w.height, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x_->screen().root_visual, XCB_CW_BACK_PIXEL, values);
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x_->screen().root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
   if (!w.title.empty()) set_property(id, "_NET_WM_NAME", "UTF8_STRING", 8, w.title);
   if (w.pid) {
     const std::uint32_t pid = *w.pid;

@@ -61,6 +61,7 @@ struct TestWindow {
   std::optional<std::uint32_t> pid;
   std::string wm_class;      // the class name; the instance name is the same
   std::uint32_t parent = 0;  // the root when 0
+  bool override_redirect = false;  // a pop-up (a menu, a tooltip) that no window manager frames or lists
 };
 
 class XClient {
