@@ -111,9 +111,9 @@ struct LiveState {
   bool keep_out_running = false;
   std::uint8_t main_window_sharing = 255;  // X11 has no sharing type: stays "no window"
   std::uint64_t syncs = 0;                 // syncs started, for tests
-  // Seams: how the live capture is made, and how this process's windows are listed for keeping out; none:
-  // the process's own.
-  std::function<std::shared_ptr<LiveCapture>()> make_live;
+  // Seams: how the live capture is made (given the processes whose every window its display captures keep
+  // out), and how this process's windows are listed for keeping out; none: the process's own.
+  std::function<std::shared_ptr<LiveCapture>(std::vector<std::int32_t> kept_out_processes)> make_live;
   std::function<std::vector<std::uint32_t>()> own_windows;
 };
 

@@ -3,22 +3,17 @@
 #include <fmt/format.h>
 
 #include "core/json/utf8.h"
+#include "core/text/unicode_text.h"
 
 namespace corvelin {
 namespace {
 
-bool breaks_the_line_or_its_order(char32_t c) {
+// Controls, the line and paragraph separators and the format characters: what breaks a line, reorders it or draws
+// as nothing. The format characters include the bidirectional marks, embeddings, overrides and isolates.
+bool breaks_the_line_or_hides(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // C0, DEL and C1 controls (NEL among them)
-  switch (c) {
-    case 0x061C:  // Arabic letter mark
-    case 0x200E:  // left-to-right and right-to-left marks
-    case 0x200F:
-    case 0x2028:  // line and paragraph separators
-    case 0x2029: return true;
-    default: break;
-  }
-  return (c >= 0x202A && c <= 0x202E) ||  // embeddings, the pop and the overrides
-         (c >= 0x2066 && c <= 0x2069);    // isolates and their pop
+  if (c < 0xA0) return false;
+  return c == 0x2028 || c == 0x2029 || is_format_character(c);
 }
 
 }  // namespace
@@ -39,7 +34,10 @@ std::string controls_escaped(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     const char32_t c = utf8::decode_next(name, i);
-    if (breaks_the_line_or_its_order(c))
+    // A backslash is doubled, so that a name holding the text "\u{1b}" never reads as an escaped ESC.
+    if (c == U'\\')
+      out += "\\\\";
+    else if (breaks_the_line_or_hides(c))
       append_escaped_character(out, c);
     else
       utf8::append(out, c);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(ControlsEscaped, WhatCouldBreakALineOrReorderItIsEscapedAndEverythingElseKept) {
+TEST(ControlsEscaped, WhatCouldBreakALineReorderItOrHideIsEscapedAndEverythingElseKept) {
   struct Case {
     std::string name;
     std::string shown;
@@ -33,11 +33,17 @@ TEST(ControlsEscaped, WhatCouldBreakALineOrReorderItIsEscapedAndEverythingElseKe
       {"\u200eL\u200fR\u061cA", "\\u{200e}L\\u{200f}R\\u{61c}A"},
       // Ill-formed UTF-8 shows as the replacement character.
       {"bad\xff\xc3", "bad\uFFFD\uFFFD"},
-      // Letters of any script, combining marks, joined emoji, spaces and backslashes stay.
+      // Format characters draw as nothing: two names that would look alike, and the joiner too.
+      {"Desk\u200bmic", "Desk\\u{200b}mic"},
+      {"\ufeffcam\u00ad\u2060\u2064", "\\u{feff}cam\\u{ad}\\u{2060}\\u{2064}"},
+      {"\U0001F469\u200D\U0001F4BB\u00a0cam", "\U0001F469\\u{200d}\U0001F4BB\u00a0cam"},
+      {"tag\U000E0041\U000E007F", "tag\\u{e0041}\\u{e007f}"},
+      // A backslash is doubled: a name holding the text of an escape reads apart from the escape itself.
+      {"C:\\mic \\u{1b}", "C:\\\\mic \\\\u{1b}"},
+      // Letters of any script, combining marks and spaces stay.
       {"Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce", "Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce"},
-      {"\U0001F469\u200D\U0001F4BB\u00a0cam", "\U0001F469\u200D\U0001F4BB\u00a0cam"},
       {"\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646", "\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646"},
-      {"C:\\mic \\u{1b}", "C:\\mic \\u{1b}"},
+      {"\u00a0\u3000\u0300", "\u00a0\u3000\u0300"},
   };
   for (const Case& c : cases) EXPECT_EQ(controls_escaped(c.name), c.shown) << c.shown;
 }

@@ -276,6 +276,11 @@ bool is_number(char32_t c) {
   }
 }
 
+bool is_format_character(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+}
+
 bool is_uppercase(char32_t c) {
   if (c < 0x80) return c >= U'A' && c <= U'Z';
   if (c > 0x10FFFF) return false;

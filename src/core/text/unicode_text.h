@@ -69,6 +69,9 @@ bool has_numeric_value(char32_t c);
 bool is_alphabetic(char32_t c);
 // General category Nd, Nl or No (decimal digits, letter numbers such as Roman numerals, other numbers).
 bool is_number(char32_t c);
+// General category Cf: format characters, drawn as nothing or as a change to their neighbours (the zero-width
+// space and joiners, the bidirectional marks and overrides, the soft hyphen, the byte-order mark, tags).
+bool is_format_character(char32_t c);
 // The Uppercase property.
 bool is_uppercase(char32_t c);
 // The Lowercase property.

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core/host_clock.h"
 #include "core/overloaded.h"
+#include "core/text/controls_escaped.h"
 #include "core/thread_name.h"
 #include "media/io/facts/error_text.h"
 #include "media/io/frames/pixel_pool.h"
@@ -128,9 +129,10 @@ Result<std::unique_ptr<V4l2CameraFeed>, std::string> V4l2CameraFeed::create(
     std::optional<double> fps, std::shared_ptr<V4l2Calls> calls, DeviceFolders folders) {
   auto found = find(cameras(*calls, folders), id);
   if (!found) return unexpected(std::move(found.error()));
-  if (found->suspended) return unexpected(fmt::format("{} is suspended (a closed lid?).", found->name));
+  if (found->suspended)
+    return unexpected(fmt::format("{} is suspended (a closed lid?).", controls_escaped(found->name)));
   const auto choice = choose_format(found->formats, size, fps);
-  if (!choice) return unexpected(fmt::format("{} offers no format to record in.", found->name));
+  if (!choice) return unexpected(fmt::format("{} offers no format to record in.", controls_escaped(found->name)));
   return std::unique_ptr<V4l2CameraFeed>(
       new V4l2CameraFeed(std::move(*found), *choice, std::move(calls), std::move(folders)));
 }

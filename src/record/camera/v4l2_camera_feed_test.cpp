@@ -148,11 +148,12 @@ TEST_F(V4l2Feed, StartFailuresLeaveNothingOpen) {
 
 TEST_F(V4l2Feed, OpeningNeedsACameraWithAFormat) {
   EXPECT_EQ(open_feed().error(), "There's no camera to record.");
+  // The driver's card name reaches the room's warning and the log as every device name does, escaped.
   ScriptedNode rateless;
-  rateless.card = "Rateless";
+  rateless.card = "Rate\x1b[31mless\r\nfake: \u202e";
   rateless.formats = {{kNv12, {{64, 48, false, {{0, 30}}, {}}}}};
   node("video0", rateless);
-  EXPECT_EQ(open_feed().error(), "Rateless offers no format to record in.");
+  EXPECT_EQ(open_feed().error(), "Rate\\u{1b}[31mless\\r\\nfake: \\u{202e} offers no format to record in.");
 }
 
 TEST(CaptureFormat, PrefersNv12ThenYu12ThenYuyvThenTheChosenFormat) {

@@ -61,8 +61,8 @@ Result<Chosen, std::string> choose(const ScreenTarget& target, const Content& co
           [&](const screen_target::Display& t) -> Result<Chosen, std::string> {
             auto display = display_of(t.display_id);
             if (!display) return unexpected(display.error());
-            return Chosen{display_excluding(*display, windows_with_ids(content, t.keep_out)), display->frame.width,
-                          display->frame.height, display_scale(t.display_id)};
+            return Chosen{display_excluding(*display, windows_with_ids(content, t.keep_out), t.keep_out_processes),
+                          display->frame.width, display->frame.height, display_scale(t.display_id)};
           },
           [&](const screen_target::Window& t) -> Result<Chosen, std::string> {
             const ScWindow* window = find_window(content, t.window_id);
@@ -82,8 +82,8 @@ Result<Chosen, std::string> choose(const ScreenTarget& target, const Content& co
             const auto excluded = windows_of(windows_with_ids(content, t.keep_out), chosen);
             auto display = display_of(t.display_id);
             if (!display) return unexpected(display.error());
-            return Chosen{display_including(*display, chosen, excluded), display->frame.width, display->frame.height,
-                          display_scale(t.display_id)};
+            return Chosen{display_including(*display, chosen, excluded, t.keep_out_processes), display->frame.width,
+                          display->frame.height, display_scale(t.display_id)};
           }},
       target);
 }

@@ -20,9 +20,12 @@
 namespace corvelin::record::screen {
 
 namespace screen_target {
+// `keep_out_processes`: processes whose every window the capture leaves out, each from the first picture it shows
+// in (the application's own menus and tooltips, which no list of window ids can name in time).
 struct Display {
   std::uint32_t display_id = 0;
   std::vector<std::uint32_t> keep_out;
+  std::vector<std::int32_t> keep_out_processes = {};
   friend bool operator==(const Display&, const Display&) = default;
 };
 // A window capture keeps nothing out.
@@ -35,12 +38,13 @@ struct Apps {
   std::uint32_t display_id = 0;
   std::vector<std::int32_t> apps;
   std::vector<std::uint32_t> keep_out;
+  std::vector<std::int32_t> keep_out_processes = {};
   friend bool operator==(const Apps&, const Apps&) = default;
 };
 }  // namespace screen_target
 using ScreenTarget = std::variant<screen_target::Display, screen_target::Window, screen_target::Apps>;
 
-// The same target keeping out `ids` instead; a window target comes back unchanged.
+// The same target keeping out `ids` instead (and the same processes); a window target comes back unchanged.
 ScreenTarget keeping_out(const ScreenTarget& target, const std::vector<std::uint32_t>& ids);
 
 namespace content_scope {

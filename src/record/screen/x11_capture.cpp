@@ -39,13 +39,14 @@ std::chrono::steady_clock::duration interval_of(const FrameInterval& interval) {
 
 }  // namespace
 
-Filter display_excluding(const ScDisplay& display, const std::vector<ScWindow>& excluded) {
-  return DisplayExcluding{display, ids_of(excluded)};
+Filter display_excluding(const ScDisplay& display, const std::vector<ScWindow>& excluded,
+                         const std::vector<std::int32_t>& excluded_processes) {
+  return DisplayExcluding{display, ids_of(excluded), excluded_processes};
 }
 
 Filter display_including(const ScDisplay& display, const std::vector<ScApplication>& applications,
-                         const std::vector<ScWindow>& excepting) {
-  return DisplayIncluding{display, applications, ids_of(excepting)};
+                         const std::vector<ScWindow>& excepting, const std::vector<std::int32_t>& excepted_processes) {
+  return DisplayIncluding{display, applications, ids_of(excepting), excepted_processes};
 }
 
 Filter window_filter(const ScWindow& window) { return WindowOnly{window}; }

@@ -4,11 +4,12 @@
 // for the capture thread or the server waits at most 10 s and answers with a sentence for the user.
 //
 // Pictures: a display with nothing kept out is one MIT-SHM GetImage of the monitor a picture (plain GetImage
-// where shared memory can't be set up). With windows kept out, or applications chosen, the picture is composed:
-// every mapped top-level window's Composite pixmap in stacking order, the kept-out ones skipped, over the
-// desktop: the background pixmap the desktop names (_XROOTPMAP_ID, ESETROOT_PMAP_ID), else the root's own
-// background (a pixmap or a colour) as the server paints it into a window of the capture's beneath all others,
-// else black. A single window is its own pixmap. DAMAGE tells
+// where shared memory can't be set up). With windows or processes kept out, or applications chosen, the picture
+// is composed: every mapped top-level window's Composite pixmap in stacking order, the kept-out ones skipped
+// (a kept-out process's windows told by their _NET_WM_PID, read for each picture with the windows' attributes),
+// over the desktop: the background pixmap the desktop names (_XROOTPMAP_ID, ESETROOT_PMAP_ID) when it is a
+// pixmap indeed, else the root's own background (a pixmap or a colour) as the server paints it into a window of
+// the capture's beneath all others, else black. A single window is its own pixmap. DAMAGE tells
 // whether anything changed: a picture without damage since the last one (and, with the pointer drawn in, without
 // a pointer change) is an `idle` sample without pixels; the first picture is always complete.
 //
@@ -29,17 +30,22 @@
 
 namespace corvelin::record::screen {
 
-// A display less some windows (their ids; windows inside window-manager frames are kept out with their frame).
+// A display less some windows (their ids; windows inside window-manager frames are kept out with their frame),
+// and less every window of some processes (their ids as _NET_WM_PID names them): those are kept out from the
+// picture in which they first show, so that menus, tooltips and other pop-ups, which come and go between any
+// two readings of a window list, are never recorded.
 struct DisplayExcluding {
   ScDisplay display;
   std::vector<std::uint32_t> excluded;
+  std::vector<std::int32_t> excluded_processes = {};
   friend bool operator==(const DisplayExcluding&, const DisplayExcluding&) = default;
 };
-// Only the windows of some applications on a display, less some of theirs.
+// Only the windows of some applications on a display, less some of theirs and every one of some processes.
 struct DisplayIncluding {
   ScDisplay display;
   std::vector<ScApplication> applications;
   std::vector<std::uint32_t> excepted;
+  std::vector<std::int32_t> excepted_processes = {};
   friend bool operator==(const DisplayIncluding&, const DisplayIncluding&) = default;
 };
 // One window, wherever it is and whatever covers it.
@@ -49,9 +55,10 @@ struct WindowOnly {
 };
 using Filter = std::variant<DisplayExcluding, DisplayIncluding, WindowOnly>;
 
-Filter display_excluding(const ScDisplay& display, const std::vector<ScWindow>& excluded);
+Filter display_excluding(const ScDisplay& display, const std::vector<ScWindow>& excluded,
+                         const std::vector<std::int32_t>& excluded_processes = {});
 Filter display_including(const ScDisplay& display, const std::vector<ScApplication>& applications,
-                         const std::vector<ScWindow>& excepting);
+                         const std::vector<ScWindow>& excepting, const std::vector<std::int32_t>& excepted_processes = {});
 Filter window_filter(const ScWindow& window);
 // The recorded area as the filter was made: the display's or the window's frame.
 Rect content_rect(const Filter& filter);

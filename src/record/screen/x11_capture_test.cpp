@@ -44,7 +44,37 @@ struct Recording {
       return std::nullopt;
     return log->last_picture();
   }
+
+  // The first complete picture in which the point has that colour.
+  std::optional<KeptSample> picture_where(std::uint32_t x, std::uint32_t y, Colour colour) {
+    std::optional<KeptSample> found;
+    log->wait([&](CaptureLog& l) {
+      for (const auto& s : l.samples)
+        if (s.kind == FrameKind::complete && x < s.width && y < s.height && colour_at(s, x, y) == colour) {
+          found = s;
+          return true;
+        }
+      return false;
+    }, 5s);
+    return found;
+  }
 };
+
+// How many of a picture's pixels have the first colour, and how many have neither.
+struct Colours {
+  std::size_t first = 0;
+  std::size_t neither = 0;
+};
+Colours count_colours(const KeptSample& picture, Colour first, Colour second) {
+  Colours counted;
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const Colour colour = colour_at(picture, x, y);
+      counted.first += colour == first;
+      counted.neither += colour != first && colour != second;
+    }
+  return counted;
+}
 
 // The four quarters of the screen in four colours, and a small yellow window over the red one; the first two
 // quarters and the yellow window belong to process 101, the others to 102.
@@ -135,15 +165,9 @@ TEST_F(X11Capture, TheDesktopShowsBeneathTheWindowsHoweverItsBackgroundWasSet) {
       EXPECT_EQ(colour_at(*picture, 200, 150), kGreen) << c.name;
       EXPECT_EQ(colour_at(*picture, 450, 350), kGreen) << c.name << ": the other window beneath ours";
       EXPECT_EQ(colour_at(*picture, 700, 500), kDesktop) << c.name << ": the desktop beneath our window";
-      std::size_t others = 0, stray = 0;
-      for (std::uint32_t y = 0; y < picture->height; ++y)
-        for (std::uint32_t px = 0; px < picture->width; ++px) {
-          const Colour colour = colour_at(*picture, px, y);
-          others += colour == kGreen;
-          stray += colour != kGreen && colour != kDesktop;
-        }
-      EXPECT_EQ(others, 400u * 300u) << c.name;
-      EXPECT_EQ(stray, 0u) << c.name << ": pixels neither the desktop's nor the other window's";
+      const Colours counted = count_colours(*picture, kGreen, kDesktop);
+      EXPECT_EQ(counted.first, 400u * 300u) << c.name;
+      EXPECT_EQ(counted.neither, 0u) << c.name << ": pixels neither the desktop's nor the other window's";
       ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.samples.size() >= 12; }, 5s)) << c.name;
       {
         const std::lock_guard lock(recording.log->mutex);
@@ -169,6 +193,98 @@ TEST_F(X11Capture, TheDesktopShowsBeneathTheWindowsHoweverItsBackgroundWasSet) {
         ASSERT_TRUE(shown) << c.name;
         const std::uint8_t* bgra = xcb_get_image_data(shown->get());
         EXPECT_EQ(Colour{bgra[2]} << 16 | Colour{bgra[1]} << 8 | bgra[0], kDesktop) << c.name << " on screen";
+      }
+    }
+  }
+}
+
+// The desktop's pixmap property is taken at its word only when it names a pixmap the picture can be read from:
+// named as the root or as the window kept out, it would bring that window back into the picture; a name of
+// nothing, a freed pixmap, one of another depth or one smaller than the screen can't be read. Each leaves the
+// root's own background beneath the windows.
+TEST_F(X11Capture, ADesktopPropertyThatNamesNoUsablePixmapLeavesTheRootsBackground) {
+  constexpr Colour kDesktop = 0x2A7F62;
+  enum class Named { root, kept_out_window, nothing, freed, one_bit_deep, small };
+  const std::pair<const char*, Named> cases[] = {
+      {"the root window", Named::root},
+      {"the window kept out", Named::kept_out_window},
+      {"no drawable", Named::nothing},
+      {"a freed pixmap", Named::freed},
+      {"a pixmap one bit deep", Named::one_bit_deep},
+      {"a pixmap smaller than the screen", Named::small},
+  };
+  for (const auto& [name, named] : cases) {
+    auto client = XClient::connect(display());
+    client->paint_desktop(kDesktop, XClient::Desktop::colour);
+    // Ours fills the screen, as a maximised window does; the other one lies over it.
+    const std::uint32_t own = client->map({0, 0, 1920, 1080, kRed, "own", 101, "Us"});
+    client->map({100, 100, 400, 300, kGreen, "other", 102, "Other"});
+    std::uint32_t id = 0;
+    switch (named) {
+      case Named::root: id = client->root(); break;
+      case Named::kept_out_window: id = own; break;
+      case Named::nothing: id = 0x1FFFFF; break;
+      case Named::freed:
+        id = client->make_pixmap(24, 1920, 1080, kYellow);
+        client->free_pixmap(id);
+        break;
+      case Named::one_bit_deep: id = client->make_pixmap(1, 1920, 1080, 1); break;
+      case Named::small: id = client->make_pixmap(24, 64, 64, kYellow); break;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(&id), 4);
+    client->set_property(client->root(), "_XROOTPMAP_ID", "PIXMAP", 32, bytes);
+    client->set_property(client->root(), "ESETROOT_PMAP_ID", "PIXMAP", 32, bytes);
+    auto x = XConnection::open(display());
+    const ScDisplay whole = (*monitors(**x)).front();
+    Recording recording(display(), display_excluding(whole, {ScWindow{{}, {}, {}, {}, {}, own, true}}));
+    ASSERT_TRUE(recording.stream->call(true)) << name;
+    const auto picture = recording.picture_after(0);
+    ASSERT_TRUE(picture) << name;
+    const Colours counted = count_colours(*picture, kGreen, kDesktop);
+    EXPECT_EQ(counted.first, 400u * 300u) << name;
+    EXPECT_EQ(counted.neither, 0u) << name << ": pixels neither the desktop's nor the other window's";
+  }
+}
+
+// A kept-out process's windows stay out, its pop-ups among them from the first picture they could show in, also
+// where a window manager's client list names no pop-up; another process's pop-up is recorded.
+TEST_F(X11Capture, EveryWindowOfAKeptOutProcessStaysOutAsItOpens) {
+  constexpr Colour kDesktop = 0x2A7F62;
+  for (const bool managed : {false, true}) {
+    const char* name = managed ? "under a window manager's client list" : "without a window manager";
+    auto client = XClient::connect(display());
+    client->paint_desktop(kDesktop, XClient::Desktop::colour);
+    const std::uint32_t other = client->map({100, 100, 400, 300, kGreen, "other", 102, "Other"});
+    const std::uint32_t own = client->map({300, 200, 600, 400, kRed, "own", 101, "Us"});
+    if (managed) {
+      const std::uint32_t listed[] = {other, own};
+      client->set_property(client->root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32,
+                           std::string_view(reinterpret_cast<const char*>(listed), sizeof listed));
+    }
+    auto x = XConnection::open(display());
+    const ScDisplay whole = (*monitors(**x)).front();
+    Recording recording(display(), display_excluding(whole, {}, {101}));
+    ASSERT_TRUE(recording.stream->call(true)) << name;
+    const auto first = recording.picture_after(0);
+    ASSERT_TRUE(first) << name;
+    EXPECT_EQ(colour_at(*first, 700, 500), kDesktop) << name << ": the process's window";
+    EXPECT_EQ(colour_at(*first, 200, 150), kGreen) << name;
+
+    // Its menu and the other process's tooltip open at once; the picture that shows the tooltip shows no menu.
+    TestWindow menu{1000, 600, 200, 300, kWhite, "menu", 101, "Us"};
+    menu.override_redirect = true;
+    TestWindow tooltip{1400, 100, 200, 40, kYellow, "tip", 102, "Other"};
+    tooltip.override_redirect = true;
+    client->map(menu);
+    client->map(tooltip);
+    const auto opened = recording.picture_where(1500, 120, kYellow);
+    ASSERT_TRUE(opened) << name;
+    EXPECT_EQ(colour_at(*opened, 1100, 700), kDesktop) << name << ": the process's menu";
+    {
+      const std::lock_guard lock(recording.log->mutex);
+      for (const KeptSample& sample : recording.log->samples) {
+        if (sample.kind != FrameKind::complete) continue;
+        EXPECT_NE(colour_at(sample, 1100, 700), kWhite) << name << ": the menu in a picture at " << sample.seconds;
       }
     }
   }

@@ -93,10 +93,28 @@ const std::vector<std::uint32_t>& kept_out_ids(const Filter& filter) {
   return none;
 }
 
+const std::vector<std::int32_t>& kept_out_processes(const Filter& filter) {
+  static const std::vector<std::int32_t> none;
+  if (const auto* excluding = std::get_if<DisplayExcluding>(&filter)) return excluding->excluded_processes;
+  if (const auto* including = std::get_if<DisplayIncluding>(&filter)) return including->excepted_processes;
+  return none;
+}
+
 bool composed_filter(const Filter& filter) {
   if (std::holds_alternative<DisplayIncluding>(filter)) return true;
-  if (const auto* excluding = std::get_if<DisplayExcluding>(&filter)) return !excluding->excluded.empty();
+  if (const auto* excluding = std::get_if<DisplayExcluding>(&filter))
+    return !excluding->excluded.empty() || !excluding->excluded_processes.empty();
   return false;
+}
+
+// The process a window names as its owner (_NET_WM_PID), from the property's reply; none without one.
+std::optional<std::int32_t> owner_of(const xcb_get_property_reply_t& reply) {
+  if (reply.type != XCB_ATOM_CARDINAL || reply.format != 32 || xcb_get_property_value_length(&reply) < 4)
+    return std::nullopt;
+  std::uint32_t pid = 0;
+  std::memcpy(&pid, xcb_get_property_value(&reply), 4);
+  if (pid > 0x7FFFFFFF) return std::nullopt;
+  return static_cast<std::int32_t>(pid);
 }
 
 // Whether the server's pictures are 32-bit pixels with blue in the lowest byte, as every current server gives.
@@ -324,10 +342,18 @@ void Grabber::refresh_tops() {
   for (const std::uint32_t id : kept_out_ids(filter_))
     if (const auto top = top_level_of(x_, id)) kept_out_tops_.insert(*top);
   chosen_tops_.clear();
-  if (const auto* including = std::get_if<DisplayIncluding>(&filter_)) {
+  const std::vector<std::int32_t>& processes = kept_out_processes(filter_);
+  const auto* including = std::get_if<DisplayIncluding>(&filter_);
+  if (including != nullptr || !processes.empty()) {
     if (auto content = Content::all(x_)) {
-      for (const ScWindow& window : windows_of(content->windows, including->applications))
-        if (const auto top = top_level_of(x_, window.id)) chosen_tops_.insert(*top);
+      if (including != nullptr)
+        for (const ScWindow& window : windows_of(content->windows, including->applications))
+          if (const auto top = top_level_of(x_, window.id)) chosen_tops_.insert(*top);
+      // A kept-out process's windows inside a window manager's frame: the frame goes with them. Windows of its
+      // own on the root (pop-ups) are told apart as each picture is composed.
+      for (const ScWindow& window : content->windows)
+        if (window.owner_pid && std::find(processes.begin(), processes.end(), *window.owner_pid) != processes.end())
+          if (const auto top = top_level_of(x_, window.id)) kept_out_tops_.insert(*top);
     }
   }
   background_ = 0;
@@ -388,10 +414,23 @@ bool Grabber::make_backdrop(std::int64_t x, std::int64_t y, std::uint32_t w, std
 
 const std::uint8_t* Grabber::desktop_pixels(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h) {
   std::uint8_t depth = 0;
-  if (background_ != 0)
-    if (const std::uint8_t* pixels =
-            read_area(background_, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h, depth))
-      return pixels;
+  if (background_ != 0) {
+    // The property may name any drawable. Read in its place, a window (the root, or one of the windows kept out)
+    // would bring back what the picture leaves out: the name counts only when it has no window's attributes,
+    // asked in the same batch as the read, so that nothing can become a window in between.
+    const auto as_window = xcb_get_window_attributes(x_.raw(), background_);
+    const std::uint8_t* pixels =
+        read_area(background_, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w, h, depth);
+    if (pixels == nullptr) {
+      xcb_discard_reply(x_.raw(), as_window.sequence);
+    } else {
+      // Answered before the read was, so this never waits.
+      const auto window = x_.reply<xcb_get_window_attributes_reply_t>(as_window);
+      if (!window && window.error() == XFailure::error) return pixels;
+      // A window: left alone until the desktop's properties are read again.
+      if (window) background_ = 0;
+    }
+  }
   if (x_.broken()) return nullptr;
   if (backdrop_ == 0 && (backdrop_tried_ || !make_backdrop(x, y, w, h))) return nullptr;
   xcb_connection_t* c = x_.raw();
@@ -474,11 +513,18 @@ bool Grabber::grab_composed() {
   if (!tree) return false;
   const xcb_window_t* children = xcb_query_tree_children(tree->get());
   const int count = xcb_query_tree_children_length(tree->get());
+  // A kept-out process's window is told by its owner in the same batch as its attributes, so one that opened
+  // since the last look at the windows (a menu, a tooltip) is left out of the first picture it could be in.
+  const std::vector<std::int32_t>& processes = kept_out_processes(filter_);
+  const xcb_atom_t pid_atom = processes.empty() ? xcb_atom_t{XCB_ATOM_NONE} : x_.atom("_NET_WM_PID");
   std::vector<xcb_get_window_attributes_cookie_t> attribute_asks;
   std::vector<xcb_get_geometry_cookie_t> geometry_asks;
+  std::vector<xcb_get_property_cookie_t> owner_asks;
   for (int i = 0; i < count; ++i) {
     attribute_asks.push_back(xcb_get_window_attributes(c, children[i]));
     geometry_asks.push_back(xcb_get_geometry(c, children[i]));
+    if (pid_atom != XCB_ATOM_NONE)
+      owner_asks.push_back(xcb_get_property(c, 0, children[i], pid_atom, XCB_ATOM_CARDINAL, 0, 1));
   }
   struct Drawn {
     std::uint32_t id = 0;
@@ -492,11 +538,22 @@ bool Grabber::grab_composed() {
     if (lost) {
       xcb_discard_reply(c, attribute_asks[i].sequence);
       xcb_discard_reply(c, geometry_asks[i].sequence);
+      if (!owner_asks.empty()) xcb_discard_reply(c, owner_asks[i].sequence);
       continue;
     }
     auto attributes = x_.reply<xcb_get_window_attributes_reply_t>(attribute_asks[i]);
     auto geometry = x_.reply<xcb_get_geometry_reply_t>(geometry_asks[i]);
-    if ((!attributes && attributes.error() != XFailure::error) || (!geometry && geometry.error() != XFailure::error)) {
+    std::optional<std::int32_t> owner;
+    bool owner_lost = false;
+    if (!owner_asks.empty()) {
+      auto property = x_.reply<xcb_get_property_reply_t>(owner_asks[i]);
+      if (property)
+        owner = owner_of(**property);
+      else
+        owner_lost = property.error() != XFailure::error;
+    }
+    if ((!attributes && attributes.error() != XFailure::error) || (!geometry && geometry.error() != XFailure::error) ||
+        owner_lost) {
       lost = true;
       continue;
     }
@@ -505,6 +562,7 @@ bool Grabber::grab_composed() {
       continue;
     const std::uint32_t id = children[i];
     if (kept_out_tops_.contains(id) || backdrops().contains(id)) continue;
+    if (owner && std::find(processes.begin(), processes.end(), *owner) != processes.end()) continue;
     if (std::holds_alternative<DisplayIncluding>(filter_) && !chosen_tops_.contains(id)) continue;
     const auto& g = **geometry;
     const Box outer{g.x, g.y, std::int64_t{g.width} + 2 * g.border_width, std::int64_t{g.height} + 2 * g.border_width};

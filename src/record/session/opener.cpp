@@ -125,7 +125,7 @@ Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, cons
   ScreenFacts facts;
   if (const auto* display = std::get_if<screen_choice::Display>(&choice)) {
     if (!screen::display_online(**x, display->id)) return unexpected(std::string("That display isn't connected."));
-    target = screen::screen_target::Display{display->id, opener.kept_out->copy()};
+    target = screen::screen_target::Display{display->id, opener.kept_out->copy(), opener.kept_out_processes};
     facts.identifier = std::to_string(display->id);
     facts.name = display_name(opener.display_names, display->id);
     facts.display_id = display->id;

@@ -40,6 +40,8 @@ class PlatformOpener final : public Opener {
   bool excludes_own_sound = true;
   screen::ContentScope scope = screen::content_scope::All{};
   std::shared_ptr<KeptOut> kept_out = std::make_shared<KeptOut>();
+  // Processes whose every window a display capture keeps out as it shows (the application's own pop-ups).
+  std::vector<std::int32_t> kept_out_processes;
   std::string x_display;  // the X display to record, "" for $DISPLAY
 
   // All content, every process's sound but this one's.

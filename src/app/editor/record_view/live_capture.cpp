@@ -1,5 +1,7 @@
 #include "app/editor/record_view/live_capture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -240,7 +242,7 @@ ui::Task<void> run_keep_out(ui::WeakEntity<Editor> weak, ui::App& app, std::shar
 LiveCapture::LiveCapture(session::PlatformOpener opener, session::LiveSeams seams)
     : live(std::move(opener), std::move(seams)) {}
 
-std::shared_ptr<LiveCapture> make_live_capture(std::string x_display) {
+std::shared_ptr<LiveCapture> make_live_capture(std::string x_display, std::vector<std::int32_t> processes) {
   session::LiveSeams seams;
   seams.preview = [](std::uint32_t max_side, double max_rate) -> std::shared_ptr<::corvelin::record::PreviewSink> {
     return std::make_shared<PreviewFeed>(
@@ -249,6 +251,7 @@ std::shared_ptr<LiveCapture> make_live_capture(std::string x_display) {
   session::PlatformOpener opener =
       own_windows_only() ? session::PlatformOpener::own_only() : session::PlatformOpener::defaults();
   opener.x_display = std::move(x_display);
+  opener.kept_out_processes = std::move(processes);
   return std::make_shared<LiveCapture>(std::move(opener), std::move(seams));
 }
 
@@ -264,6 +267,11 @@ std::function<std::vector<std::uint32_t>()> own_window_reader(const Editor& e, s
 }
 
 bool own_windows_kept_out(const Editor& e) { return !own_windows_only() && !e.launch.on_top; }
+
+std::vector<std::int32_t> kept_out_processes(const Editor& e) {
+  if (!own_windows_kept_out(e)) return {};
+  return {static_cast<std::int32_t>(::getpid())};
+}
 
 bool device_opens(const record::DeviceChoice& pick, Permission permission, bool made_up) {
   if (std::holds_alternative<session::device_choice::None>(pick)) return true;
@@ -341,7 +349,10 @@ void Editor::record_live_sync(ui::Context<Editor>& cx) {
     return;
   }
   SyncAsk ask = what_opens(*this);
-  if (!live) live = live_state.make_live ? live_state.make_live() : make_live_capture();
+  if (!live) {
+    live = live_state.make_live ? live_state.make_live(kept_out_processes(*this))
+                                : make_live_capture("", kept_out_processes(*this));
+  }
   live_state.syncing = true;
   ++live_state.syncs;
   cx.spawn([live = live, ask = std::move(ask), names = room_devices.display_names](ui::WeakEntity<Editor> weak,

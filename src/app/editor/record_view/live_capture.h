@@ -55,8 +55,9 @@ class PreviewFeed final : public ::corvelin::record::PreviewSink {
 };
 
 // The room's live capture as the process makes it: only this process's windows under CORVELIN_RECORD_OWN_WINDOWS,
-// with room previews of the feeds; on that X display ("" for $DISPLAY).
-std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "");
+// with room previews of the feeds; on that X display ("" for $DISPLAY); its display captures keep every window of
+// those processes out.
+std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "", std::vector<std::int32_t> processes = {});
 
 // The application's own windows as the live capture keeps them out of a display, listed when called (off the
 // main thread): the editor's seam, else the windows of this process and the prompter helper with the prompter's
@@ -64,6 +65,9 @@ std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "");
 std::function<std::vector<std::uint32_t>()> own_window_reader(const Editor& e, std::optional<std::uint32_t> leave_in);
 // Whether the captures keep them out: not under CORVELIN_RECORD_OWN_WINDOWS, nor when started with --on-top.
 bool own_windows_kept_out(const Editor& e);
+// The processes whose every window a display capture keeps out as it opens: this one where its windows are kept
+// out, so that its menus, tooltips and pop-ups stay out of a take and the room's preview from the moment they show.
+std::vector<std::int32_t> kept_out_processes(const Editor& e);
 
 // Whether a picked camera or microphone opens: nothing picked counts as yes; with made-up answers only a
 // made-up device, and only when allowed; otherwise an allowed permission or a made-up device.

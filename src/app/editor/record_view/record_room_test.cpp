@@ -509,7 +509,7 @@ TEST(LiveCapture, TheLiveSourcesAreSaidOnceForEachStateTheSyncsReach) {
   const std::string entered = stderr_of([&] {
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       e.live_state.own_windows = [] { return std::vector<std::uint32_t>{}; };
-      e.live_state.make_live = [refusal] {
+      e.live_state.make_live = [refusal](std::vector<std::int32_t>) {
         session::LiveSeams seams;
         seams.camera = [refusal](const session::DeviceChoice&) -> Result<session::CameraParts, std::string> {
           return unexpected(*refusal);

@@ -89,6 +89,7 @@ struct StartInputs {
   std::optional<std::uint32_t> prompter_window;
   bool screen_asked = false;
   bool own_windows_only = false;
+  std::vector<std::int32_t> kept_out_processes;  // whose every window a display recording keeps out
   std::shared_ptr<LiveCapture> live;
   std::shared_ptr<record::Access> access;
   record::TakeStarter starter;
@@ -177,6 +178,7 @@ Started start_in_background(StartInputs in) {
   session::PlatformOpener opener = in.own_windows_only ? session::PlatformOpener::own_only()
                                                        : session::PlatformOpener::defaults();
   opener.kept_out->replace(std::move(kept_out));
+  opener.kept_out_processes = std::move(in.kept_out_processes);
   started.outcome = Recorder::start_prompted(choice, in.job.destination, opener, std::move(in.job.options),
                                              in.job.chapter, std::move(in.job.script));
   return started;
@@ -378,6 +380,7 @@ void Editor::record_begin(ui::Context<Editor>& cx) {
   in.known.assign(own.windows.begin(), own.windows.end());
   in.own_windows_only = std::getenv("CORVELIN_RECORD_OWN_WINDOWS") != nullptr;
   in.list_afresh = !in.own_windows_only && !launch.on_top;
+  in.kept_out_processes = kept_out_processes(*this);
 
   // The chapter, script and prompter snapshot the take starts with.
   std::optional<std::int64_t> chapter;

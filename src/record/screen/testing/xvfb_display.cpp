@@ -115,9 +115,10 @@ std::uint32_t XClient::root() const { return x_->root(); }
 std::uint32_t XClient::map(const TestWindow& w) {
   xcb_connection_t* c = x_->raw();
   const std::uint32_t id = xcb_generate_id(c);
-  const std::uint32_t values[] = {w.colour};
+  const std::uint32_t values[] = {w.colour, w.override_redirect ? 1u : 0u};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, id, w.parent != 0 ? w.parent : root(), w.x, w.y, w.width, w.height, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x_->screen().root_visual, XCB_CW_BACK_PIXEL, values);
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x_->screen().root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
   if (!w.title.empty()) set_property(id, "_NET_WM_NAME", "UTF8_STRING", 8, w.title);
   if (w.pid) {
     const std::uint32_t pid = *w.pid;
@@ -211,13 +212,7 @@ void XClient::paint_desktop(Colour colour, Desktop way) {
     return;
   }
   const xcb_screen_t& screen = x_->screen();
-  desktop_ = xcb_generate_id(c);
-  xcb_create_pixmap(c, screen.root_depth, desktop_, root(), screen.width_in_pixels, screen.height_in_pixels);
-  const std::uint32_t gc = xcb_generate_id(c);
-  xcb_create_gc(c, gc, desktop_, XCB_GC_FOREGROUND, &colour);
-  const xcb_rectangle_t all{0, 0, screen.width_in_pixels, screen.height_in_pixels};
-  xcb_poly_fill_rectangle(c, desktop_, gc, 1, &all);
-  xcb_free_gc(c, gc);
+  desktop_ = make_pixmap(screen.root_depth, screen.width_in_pixels, screen.height_in_pixels, colour);
   if (way != Desktop::named_only) xcb_change_window_attributes(c, root(), XCB_CW_BACK_PIXMAP, &desktop_);
   if (way != Desktop::pixmap_only) {
     const std::string_view id(reinterpret_cast<const char*>(&desktop_), 4);
@@ -240,6 +235,24 @@ void XClient::clear_desktop() {
   desktop_ = 0;
   coloured_ = false;
   xcb_clear_area(c, 0, root(), 0, 0, 0, 0);
+  sync();
+}
+
+std::uint32_t XClient::make_pixmap(std::uint8_t depth, std::uint16_t width, std::uint16_t height, Colour colour) {
+  xcb_connection_t* c = x_->raw();
+  const std::uint32_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, depth, pixmap, root(), width, height);
+  const std::uint32_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
+  const xcb_rectangle_t all{0, 0, width, height};
+  xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+  xcb_free_gc(c, gc);
+  sync();
+  return pixmap;
+}
+
+void XClient::free_pixmap(std::uint32_t pixmap) {
+  xcb_free_pixmap(x_->raw(), pixmap);
   sync();
 }
 

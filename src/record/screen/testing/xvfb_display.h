@@ -61,6 +61,7 @@ struct TestWindow {
   std::optional<std::uint32_t> pid;
   std::string wm_class;      // the class name; the instance name is the same
   std::uint32_t parent = 0;  // the root when 0
+  bool override_redirect = false;  // a pop-up (a menu, a tooltip) that no window manager frames or lists
 };
 
 class XClient {
@@ -95,6 +96,9 @@ class XClient {
   // It lasts while this client is connected; `clear_desktop` puts the server's own back.
   void paint_desktop(Colour colour, Desktop way = Desktop::named);
   void clear_desktop();
+  // A pixmap of this depth and size filled with the colour (its low bits at a depth below 24), and its end.
+  std::uint32_t make_pixmap(std::uint8_t depth, std::uint16_t width, std::uint16_t height, Colour colour);
+  void free_pixmap(std::uint32_t pixmap);
   // Redirects the root's windows by hand, as a compositing manager does, for as long as this client is connected.
   void composite_by_hand();
 
