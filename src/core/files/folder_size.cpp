@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -27,10 +30,23 @@ struct FolderIdentityHash {
   }
 };
 
-// The sizes of the folder's entries; its subfolders go on the stack. A folder that cannot be opened adds
-// nothing; O_NOFOLLOW keeps a folder swapped for a link since it was listed from being followed.
+// What one entry adds: its length for `folder_size`, its allocation for `disk_use`.
+using Measure = std::uint64_t (*)(const struct stat& facts, std::uint64_t block);
+
+std::uint64_t length_of(const struct stat& facts, std::uint64_t) {
+  return S_ISDIR(facts.st_mode) || facts.st_size <= 0 ? 0 : static_cast<std::uint64_t>(facts.st_size);
+}
+
+std::uint64_t allocation_of(const struct stat& facts, std::uint64_t block) {
+  return std::max(static_cast<std::uint64_t>(facts.st_blocks) * 512, block);
+}
+
+// The measures of the folder's entries, up to the first past `room`; its subfolders go on the stack. A folder
+// that cannot be opened adds nothing; O_NOFOLLOW keeps a folder swapped for a link since it was listed from being
+// followed.
 std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stack,
-                       std::unordered_set<FolderIdentity, FolderIdentityHash>& walked) {
+                       std::unordered_set<FolderIdentity, FolderIdentityHash>& walked, Measure measure,
+                       std::uint64_t block, std::uint64_t room) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   DIR* listing = ::fdopendir(fd);
@@ -39,7 +55,7 @@ std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stac
     return 0;
   }
   std::uint64_t total = 0;
-  while (const dirent* entry = ::readdir(listing)) {
+  for (const dirent* entry; total <= room && (entry = ::readdir(listing)) != nullptr;) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     struct stat facts {};
@@ -50,29 +66,39 @@ std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stac
       below.reserve(folder.size() + 1 + std::strlen(name));
       below.append(folder).append(1, '/').append(name);
       stack.push_back(std::move(below));
-    } else if (facts.st_size > 0) {
-      total += static_cast<std::uint64_t>(facts.st_size);
     }
+    total += measure(facts, block);
   }
   ::closedir(listing);
+  return total;
+}
+
+std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure measure, std::uint64_t enough) {
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) return std::nullopt;
+  // The volume's fragment, the least an entry takes of it.
+  struct statvfs volume {};
+  const std::uint64_t block = ::statvfs(path.c_str(), &volume) == 0 ? volume.f_frsize : 4096;
+  std::uint64_t total = measure(facts, block);
+  if (!S_ISDIR(facts.st_mode)) return total;
+  std::unordered_set<FolderIdentity, FolderIdentityHash> walked{{facts.st_dev, facts.st_ino}};
+  std::vector<std::string> stack{path.native()};
+  while (!stack.empty() && total <= enough) {
+    const std::string folder = std::move(stack.back());
+    stack.pop_back();
+    total += walk_one(folder, stack, walked, measure, block, enough - total);
+  }
   return total;
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> folder_size(const std::filesystem::path& path) {
-  struct stat facts {};
-  if (::lstat(path.c_str(), &facts) != 0) return std::nullopt;
-  if (!S_ISDIR(facts.st_mode)) return static_cast<std::uint64_t>(facts.st_size > 0 ? facts.st_size : 0);
-  std::unordered_set<FolderIdentity, FolderIdentityHash> walked{{facts.st_dev, facts.st_ino}};
-  std::vector<std::string> stack{path.native()};
-  std::uint64_t total = 0;
-  while (!stack.empty()) {
-    const std::string folder = std::move(stack.back());
-    stack.pop_back();
-    total += walk_one(folder, stack, walked);
-  }
-  return total;
+  return walk(path, length_of, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::optional<std::uint64_t> disk_use(const std::filesystem::path& path, std::uint64_t enough) {
+  return walk(path, allocation_of, enough);
 }
 
 }  // namespace corvelin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +58,46 @@ TEST_F(FolderSize, LinksAreNeverFollowedSoALoopEnds) {
   const std::uint64_t links = link_size(to_big) + link_size("..") + link_size(at("small"));
   EXPECT_EQ(folder_size(at("small")), 10u + links);
   EXPECT_EQ(folder_size(at("small/to-big")), link_size(to_big)) << "the path itself is not followed either";
+}
+
+TEST_F(FolderSize, DiskUseCountsWhatEveryEntryTakesFromTheVolume) {
+  struct statvfs volume {};
+  ASSERT_EQ(::statvfs(scratch_.root().c_str(), &volume), 0);
+  const std::uint64_t block = volume.f_frsize;
+  for (int i = 0; i < 100; ++i) fs::create_directories(at("folders") / std::to_string(i));
+  write_bytes(at("small/ten.bin"), 10);
+  {
+    const int fd = ::open(at("kept.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20), 0);
+    ::close(fd);
+    std::ofstream sparse(at("sparse.bin"), std::ios::binary);
+    sparse.seekp((std::streamoff{1} << 30) - 1);
+    sparse.put('x');
+  }
+  const struct {
+    const char* name;
+    std::uint64_t length;
+    std::uint64_t at_least, at_most;
+  } cases[] = {
+      {"folders", 0, 101 * block, 1000 * block},  // each empty folder, and the one above them
+      {"small", 10, 2 * block, 4 * block},        // a file's one block and its folder's
+      {"kept.bin", 0, 1 << 20, (1 << 20) + 4 * block},  // allocated past its end
+      {"sparse.bin", 1u << 30, block, 1 << 20},   // long, with one block written
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folder_size(at(c.name)), c.length) << c.name;
+    const auto use = disk_use(at(c.name));
+    ASSERT_TRUE(use) << c.name;
+    EXPECT_GE(*use, c.at_least) << c.name;
+    EXPECT_LE(*use, c.at_most) << c.name;
+  }
+  EXPECT_EQ(disk_use(at("missing")), std::nullopt);
+  // A walk that has seen enough ends: past what was asked, short of the whole.
+  const auto enough = disk_use(at("folders"), 10 * block);
+  ASSERT_TRUE(enough);
+  EXPECT_GT(*enough, 10 * block);
+  EXPECT_LT(*enough, 101 * block);
 }
 
 TEST_F(FolderSize, AFolderThatCannotBeListedAddsNothing) {

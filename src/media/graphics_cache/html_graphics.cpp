@@ -1,10 +1,15 @@
 #include "media/graphics_cache/html_graphics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <system_error>
 #include <tuple>
@@ -14,6 +19,7 @@
 #include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/files/write_whole_file.h"
 #include "core/json/writer.h"
 #include "core/numeric/saturating.h"
 #include "media/graphics_cache/composition_prep.h"
@@ -46,13 +52,15 @@ std::optional<composition::VisualSource> visual_of(const Clip& clip) {
 
 std::string variables_of(const Clip& clip) { return to_compact(composition::variables_json(*clip.content.as_graphic())); }
 
+// What the sandbox sees of the work folder on disk; the rest of it is in memory, made by the sandbox.
 Result<void, std::string> make_folders(const fs::path& work) {
-  for (const fs::path& folder : {work / "home", work / "tmp", work / "shm", work / "bin", work / "home" / ".cache",
-                                 work / "home" / "AppData" / "Local", work / "home" / "AppData" / "Roaming"}) {
+  for (const fs::path& folder : {work / "bin", work / "output"}) {
     std::error_code error;
     make_package_folders(folder, error);
     if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
   }
+  if (auto log = write_whole_file(work / "stub-calls.log", ""); !log)
+    return unexpected(fmt::format("can't make the render's folder: {}", log.error().message()));
   return {};
 }
 
@@ -73,7 +81,7 @@ std::map<std::string, std::string> child_environment(const Cli& cli, const fs::p
   env["XDG_CACHE_HOME"] = (home / ".cache").string();
   env["XDG_CONFIG_HOME"] = (home / ".config").string();
   env["XDG_DATA_HOME"] = (home / ".local" / "share").string();
-  env["TMPDIR"] = (work / "tmp").string();
+  env["TMPDIR"] = "/tmp";
   env["HYPERFRAMES_FFMPEG_PATH"] = (work / "bin" / "ffmpeg").string();
   env["HYPERFRAMES_FFPROBE_PATH"] = (work / "bin" / "ffprobe").string();
   env["NIMBRELLO_STUB_LOG"] = (work / "stub-calls.log").string();
@@ -112,7 +120,8 @@ RenderAsk ask_of(std::int64_t frames, std::optional<std::string_view> preset, do
   return ask;
 }
 
-// Runs the renderer on the page in work/"composition", confined and held to the bounds, into work/"frames": the
+// Runs the renderer on the page in work/"composition", confined and held to the bounds, into work/"output"/"frames"
+// (the renderer writes its frames beside that folder and moves them in, so the folder above is on disk too): the
 // PNG frames it wrote, in order, or the one sentence that says why there are none.
 Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, const fs::path& work, const std::string& fps,
                                                         const std::string& variables,
@@ -128,24 +137,33 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
 
   std::vector<fs::path> programs{renderer.node, renderer.script};
   if (renderer.browser) programs.push_back(*renderer.browser);
+  const ScratchSizes scratch = scratch_sizes(bounds);
   std::vector<std::string> arguments =
-      sandbox_arguments(work, programs, {package_tree(renderer.script)},
+      sandbox_arguments(work, scratch, programs, {package_tree(renderer.script)},
                         font_configuration(environment_value("FONTCONFIG_FILE"), environment_value("FONTCONFIG_PATH")));
-  arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
-                                     (work / "composition").string(), "--output", (work / "frames").string(),
-                                     "--format", "png-sequence", "--fps", fps, "--variables", variables});
-  if (preset) arguments.insert(arguments.end(), {"--resolution", std::string(*preset)});
+  std::vector<std::string> command = {renderer.node.string(), renderer.script.string(), "render",
+                                      (work / "composition").string(), "--output", (work / "output" / "frames").string(),
+                                      "--format", "png-sequence", "--fps", fps, "--variables", variables};
+  if (preset) command.insert(command.end(), {"--resolution", std::string(*preset)});
+  const std::vector<std::string> limited = limited_command(command);
+  arguments.insert(arguments.end(), limited.begin(), limited.end());
 
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return unexpected(fmt::format("{} didn't start: {}", kName, std::strerror(errno)));
+  FileDescriptor wait_end(ready[0]);
+  FileDescriptor go(ready[1]);
   av::ChildStreams streams;
   streams.input = false;
   streams.own_group = true;
   streams.environment = child_environment(renderer, work);
   streams.folder = work;
+  streams.inherited = {{wait_end.get(), kReadyDescriptor}};
   auto child = av::ChildProcess::spawn(std::string(web::kBubblewrap), arguments, streams);
+  wait_end.close();
   if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
 
   OutputTail tail;
-  const RenderWatch watch(std::string(kName), ask, bounds, work);
+  RenderWatch watch(std::string(kName), ask, bounds, scratch, work, std::move(go));
   auto ended = run(*child, kName, kLimit, on_line, cancelled, tail, [&](pid_t sandbox) { return watch.passed(sandbox); });
   if (ended && !ended->success())
     ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
@@ -156,7 +174,7 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
                                     ended.error(), *call));
     return unexpected(ended.error());
   }
-  std::vector<fs::path> pngs = frame_files(work / "frames");
+  std::vector<fs::path> pngs = frame_files(work / "output" / "frames");
   if (pngs.empty()) return unexpected(std::string("HyperFrames finished without writing any frames"));
   return pngs;
 }

@@ -9,9 +9,12 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,7 +206,7 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
   REQUIRE_NODE_AND_BUBBLEWRAP();
   // Bounds of megabytes, so that a page passes them quickly: Node alone holds some tens of megabytes.
   const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
-    return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000};
+    return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, std::nullopt};
   });
   const std::string disk = "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped";
   const std::string memory =
@@ -213,12 +216,28 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
     std::string asks;
     std::string expected;
   } cases[] = {
-      // Each but the last waits after it: only its bound can end it early.
+      // Each but the burst waits after it, and each attack holds what it took for 20 s: only its bound can end it
+      // early.
       {"the browser's storage in its home", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
       {"its /tmp", "<!-- fake-fill: /tmp --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
       {"its shared memory folder", "<!-- fake-fill: /dev/shm --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
       {"memory held", "<!-- fake-hold --><!-- fake-megabytes: 400 --><!-- fake-sleep: 20 -->", memory},
       {"a burst as it ends", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-frames: 0 -->", disk},
+      // What neither a folder's length nor a process's resident memory shows.
+      {"a deleted file held open in its work folder", "<!-- fake-attack: deleted --><!-- fake-megabytes: 40 -->", disk},
+      {"a deleted file held open in its /tmp",
+       "<!-- fake-attack: deleted --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->", disk},
+      {"a deleted file held open beside its frames on disk",
+       "<!-- fake-attack: deleted --><!-- fake-where: output --><!-- fake-megabytes: 40 -->", disk},
+      {"space allocated past a file's end on disk",
+       "<!-- fake-attack: fallocate --><!-- fake-where: output --><!-- fake-megabytes: 40 -->", disk},
+      {"space allocated past a file's end in its /tmp",
+       "<!-- fake-attack: fallocate --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->", disk},
+      {"empty folders on disk", "<!-- fake-attack: folders --><!-- fake-where: output --><!-- fake-megabytes: 40 -->",
+       disk},
+      {"empty folders in its work folder", "<!-- fake-attack: folders --><!-- fake-megabytes: 40 -->", disk},
+      {"a memory file held", "<!-- fake-attack: memfd --><!-- fake-megabytes: 240 -->", memory},
+      {"bytes queued on sockets", "<!-- fake-attack: sockets --><!-- fake-megabytes: 200 -->", memory},
   };
   for (const auto& c : cases) {
     const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
@@ -232,10 +251,10 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
     EXPECT_EQ(rendered.error(), c.expected) << c.name;
     EXPECT_EQ(failure(made.clip.clip.id), c.expected) << c.name;
     EXPECT_FALSE(fs::exists(movie.parent_path() / "work")) << c.name << ": its files go";
-    EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << c.name;
+    EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/(hyperframes[.]mjs|attack[.]py)' || true"), "") << c.name;
   }
 
-  // Nothing else in the sandbox is left to write to, in memory or anywhere.
+  // Nothing else in the sandbox is left to write to.
   for (const char* folder : {"/", "/dev", "/usr/local"}) {
     const auto refused = bounded.render_file(job(page(fmt::format("<!-- fake-fill: {} -->", folder)), 32, 18, 2), movie, {}, {});
     if (refused) {
@@ -251,6 +270,67 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
                                           movie, {}, {});
   ASSERT_TRUE(within) << within.error();
   EXPECT_TRUE(fs::exists(movie));
+}
+
+// The System V shared memory segments of exactly that size this process can see.
+std::size_t segments_of(std::uint64_t size) {
+  std::ifstream listing("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(listing, line);  // the heading
+  std::size_t count = 0;
+  while (std::getline(listing, line)) {
+    std::istringstream fields(line);
+    std::uint64_t key = 0, id = 0, perms = 0, bytes = 0;
+    if (fields >> key >> id >> perms >> bytes && bytes == size) ++count;
+  }
+  return count;
+}
+
+TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  const auto bounded = [](std::optional<std::uint64_t> floor) {
+    return HyperFramesGraphic([floor](const hyperframes_graphic::RenderAsk&, const fs::path&) {
+      return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, floor};
+    });
+  };
+  const std::string memory =
+      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was stopped";
+  const std::size_t segments_before = segments_of(16u << 20);
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> floor;
+    std::string asks;
+  } cases[] = {
+      // Held by no process once detached, or mapped but never touched: only the machine's shared memory grows.
+      {"shared memory segments", 0, "<!-- fake-attack: segments --><!-- fake-megabytes: 240 -->"},
+      {"a memory file mapped and closed", 0, "<!-- fake-attack: mapped-memfd --><!-- fake-megabytes: 240 -->"},
+      {"a machine below its floor", std::numeric_limits<std::uint64_t>::max(), "<!-- fake-sleep: 20 -->"},
+  };
+  for (const auto& c : cases) {
+    const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
+    fs::create_directories(movie.parent_path());
+    const auto rendered = bounded(c.floor).render_file(made, movie, {}, {});
+    if (rendered) {
+      ADD_FAILURE() << c.name << ": rendered";
+      fs::remove(movie);
+      continue;
+    }
+    EXPECT_EQ(rendered.error(), memory) << c.name;
+    EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/(hyperframes[.]mjs|attack[.]py)' || true"), "") << c.name;
+  }
+  // The segments were the sandbox's own, and went with it.
+  EXPECT_EQ(segments_of(16u << 20), segments_before);
+
+  // Socket pairs by the hundred, not by the thousand: each of the render's processes holds 1024 files at most.
+  const auto refused =
+      bounded(std::nullopt).render_file(job(page("<!-- fake-attack: open-files --><!-- fake-megabytes: 5000 -->"), 32, 18, 2),
+                                        movie, {}, {});
+  ASSERT_FALSE(refused);
+  int pairs = 0;
+  ASSERT_EQ(std::sscanf(refused.error().c_str(), "HyperFrames failed (exit status: 1): made %d socket pairs", &pairs), 1)
+      << refused.error();
+  EXPECT_GT(pairs, 400);
+  EXPECT_LT(pairs, 512);
 }
 
 TEST_F(HyperFramesRender, AStillTheWebViewDrawsWrongComesFromTheOutsideRendererAtItsMoment) {

@@ -160,17 +160,19 @@ fs::path package_tree(const fs::path& script) {
   return script.parent_path().parent_path();
 }
 
-std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vector<fs::path>& programs,
-                                           const std::vector<fs::path>& trees, const std::vector<fs::path>& fonts) {
-  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session"};
+std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSizes& scratch,
+                                           const std::vector<fs::path>& programs, const std::vector<fs::path>& trees,
+                                           const std::vector<fs::path>& fonts) {
+  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"};
   const std::vector<std::string> system = web::system_binds();
-  // The system's in-memory /tmp gives way to the work folder's.
+  // The system's in-memory /tmp gives way to one of the render's size.
   for (std::size_t i = 0; i < system.size(); ++i) {
     if (system[i] == "--tmpfs" && i + 1 < system.size() && system[i + 1] == "/tmp") ++i;
     else a.push_back(system[i]);
   }
-  // Before any folder that may lie below /tmp, which is then bound inside it.
-  a.insert(a.end(), {"--bind", (work / "tmp").string(), "/tmp", "--bind", (work / "shm").string(), "/dev/shm"});
+  // Before any folder that may lie below /tmp, which is then mounted inside it.
+  a.insert(a.end(), {"--size", std::to_string(scratch.tmp), "--tmpfs", "/tmp", "--size", std::to_string(scratch.shm),
+                     "--tmpfs", "/dev/shm"});
   a.insert(a.end(), {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates",
                      "/etc/ca-certificates"});
   // Programs installed by hand under /usr/local are the one reason to see it.
@@ -191,8 +193,21 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vect
     bound.push_back(font);
     a.insert(a.end(), {"--ro-bind-try", font.string(), font.string()});
   }
-  a.insert(a.end(), {"--bind", work.string(), work.string(), "--remount-ro", "/dev", "--remount-ro", "/", "--chdir",
-                     work.string(), "--"});
+  a.insert(a.end(), {"--size", std::to_string(scratch.work), "--tmpfs", work.string()});
+  for (const char* seen : {"composition", "bin"})
+    a.insert(a.end(), {"--ro-bind", (work / seen).string(), (work / seen).string()});
+  for (const char* written : {"output", "stub-calls.log"})
+    a.insert(a.end(), {"--bind", (work / written).string(), (work / written).string()});
+  for (const char* home : {"home/.cache", "home/AppData/Local", "home/AppData/Roaming"})
+    a.insert(a.end(), {"--dir", (work / home).string()});
+  a.insert(a.end(), {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", work.string(), "--block-fd",
+                     std::to_string(kReadyDescriptor), "--"});
+  return a;
+}
+
+std::vector<std::string> limited_command(const std::vector<std::string>& command) {
+  std::vector<std::string> a = {"/bin/sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" \"$@\"", kOpenFiles)};
+  a.insert(a.end(), command.begin(), command.end());
   return a;
 }
 

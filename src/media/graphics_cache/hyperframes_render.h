@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "media/graphics_cache/render_bounds.h"
 
 namespace corvelin::av {
 class ChildProcess;
@@ -34,16 +35,29 @@ extern const std::string_view kSubstituteProgram;
 // Writes the substitute program to the path, mode 0755: "can't write {}: {}", "can't make {} runnable: {}".
 Result<void, std::string> write_program(const std::filesystem::path& path);
 
-// bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback),
-// /usr and the font, TLS and loader files read-only, the folders of the programs and the `trees` read-only, the
-// `fonts` (files and folders) read-only where they exist, /usr/local hidden unless one of the programs lies
-// under it. The work folder is the one writable place: /tmp is its "tmp" and /dev/shm its "shm", and the rest
-// of the sandbox's own file system is read-only, so everything the render writes is on disk under the work
-// folder, where its bound is watched, and none of it in memory.
-std::vector<std::string> sandbox_arguments(const std::filesystem::path& work,
+// The descriptor the sandbox waits on before it runs the renderer (bubblewrap's --block-fd): the render's watch
+// first holds the sandbox's in-memory folders.
+constexpr int kReadyDescriptor = 3;
+// The most files each process of the render may hold open (its RLIMIT_NOFILE, soft and hard): Node and the
+// browser need some hundreds; a page making sockets by the thousand, to hold memory in their buffers, is refused.
+constexpr unsigned kOpenFiles = 1024;
+
+// bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback, its
+// own IPC, so that shared memory segments go with it) and no capabilities in them, /usr and the font, TLS and
+// loader files read-only, the folders of the programs and the `trees` read-only, the `fonts` (files and folders)
+// read-only where they exist, /usr/local hidden unless one of the programs lies under it. The rest of the
+// sandbox's own file system is read-only. What the render may write is in memory, in tmpfs folders of the
+// `scratch` sizes the kernel holds each to (/tmp, /dev/shm, and the work folder itself, with the renderer's home),
+// but for two places on the disk below the work folder, where the watch measures what they take: its "output",
+// where the frames go, and the substitute programs' "stub-calls.log". Its "composition" and "bin" are seen
+// read-only. The sandbox waits on kReadyDescriptor before it runs the command.
+std::vector<std::string> sandbox_arguments(const std::filesystem::path& work, const ScratchSizes& scratch,
                                            const std::vector<std::filesystem::path>& programs,
                                            const std::vector<std::filesystem::path>& trees = {},
                                            const std::vector<std::filesystem::path>& fonts = {});
+
+// The command as the sandbox runs it: the system's shell, which sets the limit on open files and becomes it.
+std::vector<std::string> limited_command(const std::vector<std::string>& command);
 
 // What a font configuration of the environment needs in sight: the file FONTCONFIG_FILE names, the folders of
 // FONTCONFIG_PATH, and the absolute folders and files the file names as <dir> and <include>. Empty when neither

@@ -86,41 +86,48 @@ TEST(HyperFramesRenderParts, TheTailKeepsThirtyAndSumsUpTheLastSixMeaningful) {
 }
 
 TEST(HyperFramesRenderParts, ConfinementArguments) {
-  const std::vector<std::string> plain = sandbox_arguments("/tmp/w", {"/usr/bin/node", "/opt/hf/bin/hyperframes.mjs"});
+  const ScratchSizes scratch{4096 * 3, 4096 * 5, 4096 * 7};
+  const std::vector<std::string> plain =
+      sandbox_arguments("/tmp/w", scratch, {"/usr/bin/node", "/opt/hf/bin/hyperframes.mjs"});
   const auto has = [](const std::vector<std::string>& args, std::vector<std::string> run) {
     return std::search(args.begin(), args.end(), run.begin(), run.end()) != args.end();
   };
-  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 3),
-            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session"}));
+  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 5),
+            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/usr", "/usr"}));
   EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/opt/hf/bin", "/opt/hf/bin"}));
-  // The work folder is the one writable place, with the in-memory folders on disk inside it; what may lie below
-  // /tmp is bound after it.
-  EXPECT_TRUE(has(plain, {"--bind", "/tmp/w/tmp", "/tmp", "--bind", "/tmp/w/shm", "/dev/shm"}));
-  EXPECT_TRUE(has(plain, {"--bind", "/tmp/w", "/tmp/w", "--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w",
-                          "--"}));
+  // What the render writes is in memory of a set size, with only its output and the stand-ins' log on disk;
+  // what may lie below /tmp is mounted after it.
+  EXPECT_TRUE(has(plain, {"--size", "20480", "--tmpfs", "/tmp", "--size", "28672", "--tmpfs", "/dev/shm"}));
+  EXPECT_TRUE(has(plain, {"--size", "12288", "--tmpfs", "/tmp/w", "--ro-bind", "/tmp/w/composition",
+                          "/tmp/w/composition", "--ro-bind", "/tmp/w/bin", "/tmp/w/bin", "--bind", "/tmp/w/output",
+                          "/tmp/w/output", "--bind", "/tmp/w/stub-calls.log", "/tmp/w/stub-calls.log"}));
+  EXPECT_TRUE(has(plain, {"--dir", "/tmp/w/home/.cache"}));
+  EXPECT_TRUE(has(plain, {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w", "--block-fd", "3", "--"}));
   const auto at = [&](std::string_view arg) { return std::find(plain.begin(), plain.end(), arg) - plain.begin(); };
-  EXPECT_LT(at("/tmp/w/tmp"), at("/opt/hf/bin"));
-  EXPECT_FALSE(has(plain, {"--tmpfs", "/tmp"}));
+  EXPECT_LT(at("/dev/shm"), at("/opt/hf/bin"));
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), "--tmpfs"), 4) << "the system's own /tmp gave way";
   EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local", "--remount-ro", "/usr/local"}));
   EXPECT_EQ(plain.back(), "--");
   EXPECT_FALSE(has(plain, {"--ro-bind", "/usr/bin", "/usr/bin"})) << "/usr is bound whole";
+  EXPECT_EQ(limited_command({"node", "a b"}),
+            (std::vector<std::string>{"/bin/sh", "-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", "node", "a b"}));
 
   // A program under /usr/local keeps it in sight; folders inside one already bound are not bound again.
   const std::vector<std::string> local =
-      sandbox_arguments("/w", {"/usr/local/bin/node", "/a/b/hf.mjs", "/a/b/chrome/shell", "/a/b/other/x"});
+      sandbox_arguments("/w", scratch, {"/usr/local/bin/node", "/a/b/hf.mjs", "/a/b/chrome/shell", "/a/b/other/x"});
   EXPECT_FALSE(has(local, {"--tmpfs", "/usr/local"}));
   EXPECT_TRUE(has(local, {"--ro-bind", "/a/b", "/a/b"}));
   EXPECT_EQ(std::count(local.begin(), local.end(), "/a/b/chrome"), 0);
-  EXPECT_FALSE(has(sandbox_arguments("/w", {"/usr/localish/node"}), {"--tmpfs", "/usr/localish"}));
-  EXPECT_TRUE(has(sandbox_arguments("/w", {"/usr/localish/node"}), {"--tmpfs", "/usr/local"}));
+  EXPECT_FALSE(has(sandbox_arguments("/w", scratch, {"/usr/localish/node"}), {"--tmpfs", "/usr/localish"}));
+  EXPECT_TRUE(has(sandbox_arguments("/w", scratch, {"/usr/localish/node"}), {"--tmpfs", "/usr/local"}));
 
   // The renderer's script sees its whole package tree: the code beside bin/ and the packages it loads.
   const fs::path script = "/s/Renderer/hyperframes/node_modules/hyperframes/bin/hyperframes.mjs";
   EXPECT_EQ(package_tree(script), fs::path("/s/Renderer/hyperframes/node_modules"));
   EXPECT_EQ(package_tree("/opt/hf/bin/hyperframes.mjs"), fs::path("/opt/hf"));
-  const std::vector<std::string> tree = sandbox_arguments("/w", {"/s/Renderer/node/bin/node", script},
+  const std::vector<std::string> tree = sandbox_arguments("/w", scratch, {"/s/Renderer/node/bin/node", script},
                                                           {package_tree(script)});
   EXPECT_TRUE(has(tree, {"--ro-bind", "/s/Renderer/hyperframes/node_modules", "/s/Renderer/hyperframes/node_modules"}));
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "/s/Renderer/hyperframes/node_modules/hyperframes/bin"), 0);
@@ -147,7 +154,7 @@ TEST(HyperFramesRenderParts, AFontConfigurationOfTheEnvironmentIsBoundWithWhatIt
             std::vector<fs::path>{folder.path() / "missing.conf"});
 
   // What lies in sight already, or inside another, is bound once; the rest only where it exists.
-  const std::vector<std::string> a = sandbox_arguments("/w", {"/usr/bin/node"}, {"/home/me"}, named);
+  const std::vector<std::string> a = sandbox_arguments("/w", {4096, 4096, 4096}, {"/usr/bin/node"}, {"/home/me"}, named);
   const auto count = [&](std::string_view path) { return std::count(a.begin(), a.end(), path); };
   EXPECT_EQ(count("/home/me/decoy"), 0);
   EXPECT_EQ(count("/usr/share/fonts/truetype/dejavu"), 0);

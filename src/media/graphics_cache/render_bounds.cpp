@@ -5,9 +5,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <system_error>
 
 #include "core/files/disk.h"
+#include "core/files/read_whole_file.h"
 #include "core/numeric/saturating.h"
 #include "core/text/size_words.h"
 
@@ -28,6 +31,12 @@ constexpr std::int64_t kMemoryAllowance = 1536 * kMiB;
 // The browser's layers and tiles at the capture size, the screenshot in the browser and in Node (as text and
 // as bytes) and the frames the renderer keeps in flight.
 constexpr std::int64_t kFramesInMemory = 32;
+// The renderer refuses to begin with less than a gibibyte free in its temporary folder.
+constexpr std::int64_t kRendererRoom = 1024 * kMiB + 64 * kMiB;
+// The most an in-memory folder holds, whatever the disk bound; and how far past the bound one holds below that,
+// so that a folder the kernel filled has passed the bound.
+constexpr std::int64_t kScratchMost = 1024 * kMiB;
+constexpr std::uint64_t kPastTheBound = 64 * 1024;
 
 // Byte counts here stay within the signed range, where the shared saturating arithmetic works.
 std::uint64_t bytes(std::int64_t count) { return static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)); }
@@ -37,6 +46,24 @@ std::int64_t frame_bytes(const RenderAsk& ask) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> kilobytes_line(std::string_view text, std::string_view name) {
+  for (std::size_t at = 0; (at = text.find(name, at)) != std::string_view::npos; at += name.size()) {
+    if (at != 0 && text[at - 1] != '\n') continue;
+    std::string_view rest = text.substr(at + name.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    std::uint64_t kilobytes = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
+    if (error != std::errc() || kilobytes > std::numeric_limits<std::uint64_t>::max() / 1024) return std::nullopt;
+    return kilobytes * 1024;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> meminfo_bytes(std::string_view name) {
+  const auto text = read_file_up_to("/proc/meminfo", 64 * 1024);
+  return text ? kilobytes_line(*text, name) : std::nullopt;
+}
 
 MachineRoom machine_room(const fs::path& work) {
   MachineRoom room;
@@ -48,6 +75,7 @@ MachineRoom machine_room(const fs::path& work) {
   std::error_code error;
   while (!at.empty() && !fs::exists(at, error) && at.has_parent_path() && at.parent_path() != at) at = at.parent_path();
   room.free_disk_bytes = disk::available_bytes(at);
+  room.available_memory_bytes = meminfo_bytes("MemAvailable:").value_or(0);
   return room;
 }
 
@@ -58,7 +86,15 @@ RenderBounds render_bounds(const RenderAsk& ask, const MachineRoom& room) {
   if (room.free_disk_bytes) bounds.disk_bytes = std::min(bounds.disk_bytes, *room.free_disk_bytes / 2);
   bounds.memory_bytes = bytes(saturating_add(kMemoryAllowance, saturating_mul(kFramesInMemory, frame_bytes(ask))));
   if (room.memory_bytes > 0) bounds.memory_bytes = std::min(bounds.memory_bytes, room.memory_bytes / 2);
+  bounds.memory_floor = std::min(room.memory_bytes / 16, room.available_memory_bytes / 2);
   return bounds;
+}
+
+ScratchSizes scratch_sizes(const RenderBounds& bounds) {
+  const auto page = static_cast<std::uint64_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L));
+  const auto pages = [&](std::uint64_t room) { return (room + page - 1) / page * page; };
+  const std::uint64_t past = pages(std::min(bounds.disk_bytes, bytes(kScratchMost)) + kPastTheBound);
+  return ScratchSizes{past, std::max(past, pages(bytes(kRendererRoom))), past};
 }
 
 RenderBounds standard_bounds(const RenderAsk& ask, const fs::path& work) { return render_bounds(ask, machine_room(work)); }

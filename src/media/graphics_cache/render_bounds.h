@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvelin::graphics_cache::hyperframes_graphic {
 
@@ -19,21 +20,35 @@ struct RenderAsk {
   std::uint32_t height = 0;
 };
 
-// The most a render may hold: bytes under its work folder (its home with the browser's storage, its temporary
-// and shared-memory folders, and the frames) and bytes of memory its processes hold resident.
+// The most a render may hold: bytes it writes (its work folder on disk with the frames, its home with the
+// browser's storage, its temporary and shared-memory folders in memory), and bytes of memory it holds in any
+// form its processes show (resident, in memory files, queued on sockets).
 struct RenderBounds {
   std::uint64_t disk_bytes = 0;
   std::uint64_t memory_bytes = 0;
+  // The machine's available memory below which a running render is stopped, whatever it is seen to hold. With
+  // it the machine's shared memory is watched too: what that grows by while the render runs, beyond the render's
+  // own folders, counts as the render's (IPC segments and memory files no process of it shows any more). None
+  // where only the render's own processes and folders are measured: tests whose bounds are smaller than the
+  // swings of a machine running other things.
+  std::optional<std::uint64_t> memory_floor;
 
   friend bool operator==(const RenderBounds&, const RenderBounds&) = default;
 };
 
-// The machine's room for a render: its physical memory, and the space free on the volume of the work folder
-// when that can be asked.
+// The machine's room for a render: its physical memory, the memory available now, and the space free on the
+// volume of the work folder when that can be asked.
 struct MachineRoom {
   std::uint64_t memory_bytes = 0;
   std::optional<std::uint64_t> free_disk_bytes;
+  std::uint64_t available_memory_bytes = 0;
 };
+
+// A "Name:   123 kB" line of a /proc file (meminfo, a process's status) in bytes, the name given with its colon;
+// none when the text has no such line.
+std::optional<std::uint64_t> kilobytes_line(std::string_view text, std::string_view name);
+// A line of /proc/meminfo ("MemAvailable:", "Shmem:") in bytes; none when it can't be read.
+std::optional<std::uint64_t> meminfo_bytes(std::string_view name);
 
 // This machine's room for a render in the folder (or in its nearest existing parent).
 MachineRoom machine_room(const std::filesystem::path& work);
@@ -42,7 +57,19 @@ MachineRoom machine_room(const std::filesystem::path& work);
 // profile and caches (a fixed allowance) and every frame at its uncompressed size, which no PNG of it exceeds
 // by more than its headers; never more than half the free space. Memory holds an empty page's browser and Node
 // (a fixed allowance) and the captures in flight at the frames' size; never more than half the machine's memory.
+// The machine keeps a sixteenth of its memory available, or half of what is available now when that is less.
 RenderBounds render_bounds(const RenderAsk& ask, const MachineRoom& room);
+
+// The sizes of the sandbox's in-memory folders, in whole pages: what the kernel lets each hold at most, while the
+// disk bound holds them all together. Each holds just past the disk bound, so that one the kernel filled has
+// passed it, and a gibibyte at most; /tmp a gibibyte and some at least, the free space the renderer asks of it
+// before it begins.
+struct ScratchSizes {
+  std::uint64_t work = 0;
+  std::uint64_t tmp = 0;
+  std::uint64_t shm = 0;
+};
+ScratchSizes scratch_sizes(const RenderBounds& bounds);
 
 // Sizes a render's bounds from what it is asked for and its work folder. The standard rule asks this machine;
 // tests hand in small bounds.

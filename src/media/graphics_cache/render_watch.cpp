@@ -2,16 +2,29 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "core/files/folder_size.h"
+#include "core/files/read_whole_file.h"
 
 namespace corvelin::graphics_cache::hyperframes_graphic {
 
@@ -19,9 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// bubblewrap makes its folders in some milliseconds; one that hasn't in this long never will.
+constexpr auto kSetUpPatience = std::chrono::seconds(10);
+constexpr long kTmpfsMagic = 0x01021994;
+
 // A small /proc file read whole; empty when it can't be (the process ended).
-std::string proc_text(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+std::string proc_text(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text;
   char buffer[4096];
@@ -30,28 +47,25 @@ std::string proc_text(const char* path) {
   return text;
 }
 
-// The parent in "/proc/<pid>/stat": the fourth field, after the name in parentheses (which may hold any).
-std::optional<pid_t> parent_of(std::string_view stat) {
+std::string proc_path(pid_t pid, std::string_view rest) { return fmt::format("/proc/{}/{}", pid, rest); }
+
+// The state and parent in "/proc/<pid>/stat": the third and fourth fields, after the name in parentheses (which
+// may hold any).
+std::optional<std::pair<char, pid_t>> state_and_parent(std::string_view stat) {
   const std::size_t name_end = stat.rfind(')');
   if (name_end == std::string_view::npos || name_end + 4 >= stat.size()) return std::nullopt;
+  const char state = stat[name_end + 2];
   std::string_view rest = stat.substr(name_end + 4);  // past ") S "
   pid_t parent = 0;
   const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
   if (error != std::errc()) return std::nullopt;
-  return parent;
+  return std::pair(state, parent);
 }
 
-// A "Name:   123 kB" line of "/proc/<pid>/status" in bytes; 0 when absent.
-std::uint64_t status_kilobytes(std::string_view status, std::string_view name) {
-  for (std::size_t at = 0; (at = status.find(name, at)) != std::string_view::npos; at += name.size()) {
-    if (at != 0 && status[at - 1] != '\n') continue;
-    std::string_view rest = status.substr(at + name.size());
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    std::uint64_t kilobytes = 0;
-    std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
-    return kilobytes * 1024;
-  }
-  return 0;
+// A process that has ended: gone, or a zombie not yet reaped.
+bool process_ended(pid_t pid) {
+  const auto facts = state_and_parent(proc_text(proc_path(pid, "stat")));
+  return !facts || facts->first == 'Z';
 }
 
 // Every process now running, with its parent.
@@ -64,37 +78,187 @@ std::unordered_map<pid_t, std::vector<pid_t>> children_by_parent() {
     const char* name = entry->d_name;
     const auto [end, error] = std::from_chars(name, name + std::strlen(name), pid);
     if (error != std::errc() || *end != '\0') continue;
-    const std::string path = "/proc/" + std::string(name) + "/stat";
-    if (const auto parent = parent_of(proc_text(path.c_str()))) children[*parent].push_back(pid);
+    if (const auto facts = state_and_parent(proc_text(proc_path(pid, "stat")))) children[facts->second].push_back(pid);
   }
   ::closedir(listing);
   return children;
 }
 
-}  // namespace
-
-std::uint64_t tree_resident_bytes(pid_t root) {
-  if (root <= 0) return 0;
+// The process and every one below it.
+std::vector<pid_t> tree_of(pid_t root) {
   const auto children = children_by_parent();
-  std::uint64_t total = 0;
-  std::vector<pid_t> pending{root};
-  while (!pending.empty()) {
-    const pid_t pid = pending.back();
-    pending.pop_back();
-    const std::string status = proc_text(("/proc/" + std::to_string(pid) + "/status").c_str());
-    total += status_kilobytes(status, "RssAnon:") + status_kilobytes(status, "RssShmem:");
-    if (const auto found = children.find(pid); found != children.end())
-      pending.insert(pending.end(), found->second.begin(), found->second.end());
-  }
-  return total;
+  std::vector<pid_t> tree{root};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    if (const auto found = children.find(tree[i]); found != children.end())
+      tree.insert(tree.end(), found->second.begin(), found->second.end());
+  return tree;
 }
 
-RenderWatch::RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, fs::path work)
-    : name_(std::move(name)), ask_(ask), bounds_(bounds), work_(std::move(work)) {}
+std::uint64_t bytes_beyond(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
-std::optional<std::string> RenderWatch::passed(pid_t sandbox) const {
-  if (folder_size(work_).value_or(0) > bounds_.disk_bytes) return past_disk(name_, bounds_.disk_bytes, ask_);
-  if (sandbox > 0 && tree_resident_bytes(sandbox) > bounds_.memory_bytes)
+// What a render's processes hold: resident memory of their own (anonymous, and the shared memory they have
+// mapped), files they deleted and keep open (on the work folder's disk, or in memory: memory files), and the
+// bytes queued on their sockets, each counted once however many of them hold it.
+struct Holdings {
+  std::uint64_t anonymous = 0;
+  std::uint64_t mapped_shared = 0;
+  std::uint64_t deleted_on_disk = 0;
+  std::uint64_t memory_files = 0;
+  std::uint64_t queued = 0;
+};
+
+// The bytes waiting on a socket of another process, reached through a copy of its descriptor held for a
+// moment (its owner keeps it open): what it sent that is not yet read (in the kernel's own accounting), and what
+// waits on it to be read. Both are 0 where the copy is refused.
+std::pair<std::uint64_t, std::uint64_t> queued_on(int process, int fd) {
+#if defined(SYS_pidfd_getfd)
+  const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, process, fd, 0));
+  if (copy < 0) return {0, 0};
+  int sent = 0, waiting = 0;
+  if (::ioctl(copy, SIOCOUTQ, &sent) != 0) sent = 0;
+  if (::ioctl(copy, SIOCINQ, &waiting) != 0) waiting = 0;
+  ::close(copy);
+  return {static_cast<std::uint64_t>(std::max(sent, 0)), static_cast<std::uint64_t>(std::max(waiting, 0))};
+#else
+  (void)process;
+  (void)fd;
+  return {0, 0};
+#endif
+}
+
+Holdings held_by(const std::vector<pid_t>& tree, dev_t disk, const std::vector<dev_t>& folders) {
+  Holdings held;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  // A stream's bytes show on both ends while both are open, and on the reader's alone once the writer closed:
+  // the larger of the two sums counts each byte once.
+  std::uint64_t sent = 0, waiting = 0;
+  for (const pid_t pid : tree) {
+    const std::string status = proc_text(proc_path(pid, "status"));
+    held.anonymous += kilobytes_line(status, "RssAnon:").value_or(0);
+    held.mapped_shared += kilobytes_line(status, "RssShmem:").value_or(0);
+    const int listing_fd = ::open(proc_path(pid, "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) continue;
+    DIR* listing = ::fdopendir(listing_fd);
+    if (listing == nullptr) {
+      ::close(listing_fd);
+      continue;
+    }
+    int process = -1;
+    while (const dirent* entry = ::readdir(listing)) {
+      int fd = 0;
+      const char* name = entry->d_name;
+      const auto [end, error] = std::from_chars(name, name + std::strlen(name), fd);
+      if (error != std::errc() || *end != '\0') continue;
+      // The file the descriptor stands for, followed through its link even when deleted.
+      struct stat facts {};
+      if (::fstatat(listing_fd, name, &facts, 0) != 0 || !seen.insert({facts.st_dev, facts.st_ino}).second) continue;
+      if (S_ISREG(facts.st_mode) && facts.st_nlink == 0) {
+        const std::uint64_t bytes = static_cast<std::uint64_t>(facts.st_blocks) * 512;
+        // In the in-memory folders, the folders' own measure has it.
+        if (facts.st_dev == disk) held.deleted_on_disk += bytes;
+        else if (std::find(folders.begin(), folders.end(), facts.st_dev) == folders.end()) held.memory_files += bytes;
+      } else if (S_ISSOCK(facts.st_mode)) {
+#if defined(SYS_pidfd_open)
+        if (process < 0) process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+        if (process < 0) continue;
+        const auto [out, in] = queued_on(process, fd);
+        sent += out;
+        waiting += in;
+      }
+    }
+    if (process >= 0) ::close(process);
+    ::closedir(listing);
+  }
+  held.queued = std::max(sent, waiting);
+  return held;
+}
+
+}  // namespace
+
+RenderWatch::RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, fs::path work,
+                         FileDescriptor go)
+    : name_(std::move(name)),
+      ask_(ask),
+      bounds_(bounds),
+      scratch_(scratch),
+      work_(std::move(work)),
+      go_(std::move(go)) {}
+
+std::optional<std::string> RenderWatch::begin(pid_t sandbox) {
+  begun_ = true;
+  struct stat facts {};
+  if (::stat(work_.c_str(), &facts) == 0) disk_ = facts.st_dev;
+  const std::array<std::pair<std::string, std::uint64_t>, 3> wanted{
+      {{"/tmp", scratch_.tmp}, {"/dev/shm", scratch_.shm}, {work_.string(), scratch_.work}}};
+  const auto deadline = std::chrono::steady_clock::now() + kSetUpPatience;
+  while (true) {
+    // bubblewrap's process inside the namespaces, waiting on `go_` with its folders made.
+    const auto children = children_by_parent();
+    const auto inside = children.find(sandbox);
+    for (const pid_t inner : inside != children.end() ? inside->second : std::vector<pid_t>{}) {
+      std::vector<FileDescriptor> held;
+      for (const auto& [path, size] : wanted) {
+        FileDescriptor folder(::open(proc_path(inner, "root" + path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct statfs volume {};
+        if (folder.get() < 0 || ::fstatfs(folder.get(), &volume) != 0 || volume.f_type != kTmpfsMagic ||
+            static_cast<std::uint64_t>(volume.f_blocks) * static_cast<std::uint64_t>(volume.f_bsize) != size)
+          break;
+        held.push_back(std::move(folder));
+      }
+      if (held.size() != wanted.size()) continue;
+      folders_ = std::move(held);
+      for (const FileDescriptor& folder : folders_)
+        if (::fstat(folder.get(), &facts) == 0) devices_.push_back(facts.st_dev);
+      shared_at_start_ = meminfo_bytes("Shmem:");
+      blocks_at_start_ = scratch_use().blocks;
+      if (!write_all(go_.get(), "g")) return fmt::format("{} couldn't be watched: it can't be told to begin", name_);
+      go_.close();
+      return std::nullopt;
+    }
+    // A sandbox that couldn't be made has ended with bubblewrap's own words, which say why.
+    if (process_ended(sandbox)) return std::nullopt;
+    if (std::chrono::steady_clock::now() > deadline)
+      return fmt::format("{} couldn't be watched: its in-memory folders can't be seen", name_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+RenderWatch::ScratchUse RenderWatch::scratch_use() const {
+  ScratchUse use;
+  for (const FileDescriptor& folder : folders_) {
+    struct statvfs volume {};
+    if (::fstatvfs(folder.get(), &volume) != 0) continue;
+    use.blocks += static_cast<std::uint64_t>(volume.f_blocks - volume.f_bfree) * volume.f_frsize;
+    use.entries += static_cast<std::uint64_t>(volume.f_files - volume.f_ffree) * volume.f_bsize;
+  }
+  return use;
+}
+
+std::optional<std::string> RenderWatch::passed(pid_t sandbox) {
+  if (sandbox > 0 && !begun_)
+    if (auto failed = begin(sandbox)) return failed;
+  const Holdings held = sandbox > 0 ? held_by(tree_of(sandbox), disk_, devices_) : Holdings{};
+
+  // Every entry in an in-memory folder takes the kernel's memory whatever its length: a block, as on disk.
+  const ScratchUse scratch = scratch_use();
+  std::uint64_t written = held.deleted_on_disk + scratch.blocks + scratch.entries;
+  if (written <= bounds_.disk_bytes) written += disk_use(work_, bounds_.disk_bytes - written).value_or(0);
+  if (written > bounds_.disk_bytes) return past_disk(name_, bounds_.disk_bytes, ask_);
+  if (sandbox <= 0) return std::nullopt;
+
+  std::uint64_t shared = std::max(held.mapped_shared, held.memory_files);
+  std::optional<std::uint64_t> available;
+  if (bounds_.memory_floor) {
+    const auto meminfo = read_file_up_to("/proc/meminfo", 64 * 1024);
+    const std::string_view text = meminfo ? std::string_view(*meminfo) : std::string_view();
+    if (const auto now = kilobytes_line(text, "Shmem:"); now && shared_at_start_)
+      shared = std::max(shared, bytes_beyond(bytes_beyond(*now, *shared_at_start_),
+                                             bytes_beyond(scratch.blocks, blocks_at_start_)));
+    available = kilobytes_line(text, "MemAvailable:");
+  }
+  if (held.anonymous + shared + held.queued > bounds_.memory_bytes ||
+      (available && bounds_.memory_floor && *available < *bounds_.memory_floor))
     return past_memory(name_, bounds_.memory_bytes, ask_);
   return std::nullopt;
 }

@@ -1,9 +1,16 @@
 #pragma once
-// Watching a confined render against its bounds while it runs, ten times a second: the bytes under its work
-// folder, where the sandbox leaves it its only writable places, and the memory its processes hold resident. A
-// memory cgroup would stop it harder, but only where the desktop's user manager delegates one, which not every
-// machine does; the watch holds everywhere, a render passing a bound by at most what it writes or allocates
-// between two looks.
+// Watching a confined render against its bounds while it runs, ten times a second.
+//
+// Disk: what the work folder holds allocated on disk (the frames, with every folder and empty file at a block
+// at least), what the sandbox's in-memory folders hold (each a tmpfs the kernel keeps to its size, read in
+// blocks and entries), and the files its processes hold open after deleting them from the disk.
+//
+// Memory: what its processes hold resident of their own, the memory files they hold open, and the bytes queued
+// on their sockets; where the machine is watched too, what the machine's shared memory grew by beyond the
+// render's own folders (IPC segments, memory files only mapped or in flight), and the machine's available
+// memory against a floor. A memory cgroup would hold harder, but only where the desktop's user manager
+// delegates one, which not every machine does; the watch holds everywhere, a render passing a bound by at most
+// what it writes or allocates between two looks.
 
 #include <sys/types.h>
 
@@ -11,29 +18,53 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/files/file_descriptor.h"
 #include "media/graphics_cache/render_bounds.h"
 
 namespace corvelin::graphics_cache::hyperframes_graphic {
 
-// The bytes the process and everything below it hold resident of their own: anonymous memory and shared
-// memory (what a page's heap, canvases and buffers grow), not the program files the kernel can drop and reload.
-// A process that ended while it was read adds nothing; 0 when the process is gone.
-std::uint64_t tree_resident_bytes(pid_t root);
-
 class RenderWatch {
  public:
-  RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, std::filesystem::path work);
+  // `go` is the write end of the pipe the sandbox waits on (bubblewrap's --block-fd) once it has made its
+  // in-memory folders of `scratch`'s sizes: the first look holds those folders open, so that what is left in them
+  // is seen even after the sandbox ended, takes the machine's shared memory as it was, and then lets the render
+  // begin.
+  RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, std::filesystem::path work,
+              FileDescriptor go);
+  RenderWatch(const RenderWatch&) = delete;
+  RenderWatch& operator=(const RenderWatch&) = delete;
 
-  // The sentence of the bound the render has passed, or none: its work folder is measured, and the processes
-  // below `sandbox` (the started bubblewrap; 0 once it has ended, when only the folder is left to measure).
-  std::optional<std::string> passed(pid_t sandbox) const;
+  // The sentence of the bound the render has passed, or none: its folders are measured, and the processes below
+  // `sandbox` (the started bubblewrap; 0 once it has ended, when only its folders are left to measure). A render
+  // whose in-memory folders can't be found and held is stopped too: "{name} couldn't be watched: {why}".
+  std::optional<std::string> passed(pid_t sandbox);
 
  private:
+  // What the in-memory folders hold: their blocks, and a block for each of their entries.
+  struct ScratchUse {
+    std::uint64_t blocks = 0;
+    std::uint64_t entries = 0;
+  };
+
+  std::optional<std::string> begin(pid_t sandbox);
+  ScratchUse scratch_use() const;
+
   std::string name_;
   RenderAsk ask_;
   RenderBounds bounds_;
+  ScratchSizes scratch_;
   std::filesystem::path work_;
+  FileDescriptor go_;
+  bool begun_ = false;
+  dev_t disk_ = 0;
+  // The in-memory folders, held open, with their devices.
+  std::vector<FileDescriptor> folders_;
+  std::vector<dev_t> devices_;
+  // The machine's shared memory and the folders' blocks as the render began.
+  std::optional<std::uint64_t> shared_at_start_;
+  std::uint64_t blocks_at_start_ = 0;
 };
 
 }  // namespace corvelin::graphics_cache::hyperframes_graphic

@@ -10,12 +10,15 @@
 //   <!-- fake-probe: PORT --> tries 127.0.0.1:PORT and fails when it gets through
 //   <!-- fake-fill: FOLDER --> writes fake-megabytes into a file in the folder (absolute, else in $HOME)
 //   <!-- fake-hold -->        holds fake-megabytes of memory until it ends
-//   <!-- fake-megabytes: N --> how much the two above take (8 without it)
+//   <!-- fake-megabytes: N --> how much the two above and an attack take (8 without it)
+//   <!-- fake-attack: NAME -->  runs attack.py NAME (hostile page code, beside this script) with fake-megabytes and
+//                               fake-where (a folder: "work", "output" for the one above the frames, else absolute)
 // A <video> in the composition makes it ask the substitute ffmpeg to decode, and fail as the real one would.
 import { execFileSync } from "node:child_process";
 import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { connect } from "node:net";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { deflateSync } from "node:zlib";
 
 const args = process.argv.slice(2);
@@ -74,6 +77,18 @@ if (fill) {
   const file = openSync(join(folder, "fill"), "w");
   for (let i = 0; i < megabytes; i++) writeSync(file, block);
   closeSync(file);
+}
+const attack = asked("fake-attack");
+if (attack) {
+  const where = asked("fake-where") ?? "work";
+  const folder = where === "work" ? process.cwd() : where === "output" ? dirname(option("--output")) : where;
+  mkdirSync(folder, { recursive: true });
+  try {
+    execFileSync("/usr/bin/python3", [join(dirname(fileURLToPath(import.meta.url)), "attack.py"), attack,
+      String(megabytes), folder], { stdio: ["ignore", "inherit", "inherit"] });
+  } catch (failed) {
+    process.exit(failed.status ?? 1);
+  }
 }
 const held = [];
 if (asked("fake-hold")) for (let i = 0; i < megabytes; i++) held.push(Buffer.alloc(1 << 20, i + 1));
