@@ -7,9 +7,9 @@
 
 #include "core/clip_settings/clip_parameters.h"
 #include "core/editing/audio_levels.h"
+#include "core/model/take_holding.h"
 #include "core/params/effect_registry.h"
 #include "core/params/voice_chain.h"
-#include "core/production/take_holding.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 #include "media/composition/composition_assembler.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/model/project.h"
-#include "core/production/take_holding.h"
+#include "core/model/take_holding.h"
 
 namespace corvelin::app::inspector::colour {
 namespace {

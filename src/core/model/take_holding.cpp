@@ -1,4 +1,4 @@
-#include "core/production/take_holding.h"
+#include "core/model/take_holding.h"
 
 #include <algorithm>
 
