@@ -1,6 +1,6 @@
 #pragma once
 // How a styled element paints: its box (ui/paint/box_decorations.h) beneath its content, and its opacity
-// and overflow clip around what it holds.
+// and overflow clip (rounded as its corners are) around what it holds.
 
 #include <utility>
 
@@ -23,7 +23,7 @@ void paint_styled(PaintContext& cx, NodeId node, const Style& style, F&& content
   painter.push_opacity(style.opacity);
   paint_box(painter, style, bounds, above);
   const bool clips = style.overflow_x != Overflow::visible || style.overflow_y != Overflow::visible;
-  if (clips) painter.push_clip(overflow_clip(style, bounds));
+  if (clips) painter.push_clip(overflow_clip(style, bounds), overflow_clip_radii(style));
   std::forward<F>(content)(bounds);
   if (clips) painter.pop_clip();
   painter.pop_opacity();

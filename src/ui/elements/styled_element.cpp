@@ -61,7 +61,9 @@ OpaqueCover Div::children_cover(const LayoutTree& tree) const {
     if (const OpaqueCover* child = element.opaque_cover()) cover.add(*child);
   }
   const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
-  if (clips && !cover.empty()) cover.clip(CoverRect::of(overflow_clip(style_, tree.bounds(node_))));
+  if (clips && !cover.empty()) {
+    cover.clip(CoverRect::of(overflow_clip(style_, tree.bounds(node_))), overflow_clip_radii(style_));
+  }
   return cover;
 }
 

@@ -148,7 +148,7 @@ class Div final : public StyledElement<Div> {
  private:
   static constexpr std::size_t kFewChildren = 4;
 
-  // What the children cover, within its overflow clip where it has one.
+  // What the children cover, within its overflow clip (clear of its rounded corners) where it has one.
   OpaqueCover children_cover(const LayoutTree& tree) const;
   // What the child covers when it is placed absolutely, over the children before it; else none.
   const OpaqueCover* laid_over(const LayoutTree& tree, std::size_t child) const;

@@ -128,6 +128,27 @@ TEST(DivCover, TreesPaintAsWithEveryFillInFull) {
                                    .child(w(opaque_panel(0x336699).size_full()))
                                    .child(w(opaque_panel(0x00AA55).absolute().left(30).top(10).w(20).h(20))))));
        }},
+      {"a rounded card clipping the panels that fill it, laid over a list",
+       [](const CoverWrap& w) {
+         Div list = div().size_full().flex().flex_col();
+         for (std::uint32_t i = 0; i < 6; ++i) list.child(w(opaque_panel(0x203040 + 0x080808 * i).h(7).w_full()));
+         return w(opaque_panel(0x0A0A0A).size_full().relative()
+                      .child(w(std::move(list)))
+                      .child(w(opaque_panel(0x111111).absolute().left(5.5f).top(4.2f).w(44.6f).h(30.3f).rounded(7)
+                                   .overflow_hidden().border(1).border_colour(rgb(0x262626)).flex().flex_col()
+                                   .child(w(opaque_panel(0x0F0F0F).h(8).w_full()))
+                                   .child(w(opaque_panel(0x334455).flex_1().w_full()))
+                                   .child(w(opaque_panel(0x0F0F0F).h(6).w_full())))));
+       }},
+      {"the same card on a dimmed backdrop",
+       [](const CoverWrap& w) {
+         return w(opaque_panel(0x556677).size_full().relative()
+                      .child(w(div().absolute().inset(0).flex().items_center().justify_center().bg(rgba(0x000000B8))
+                                   .child(w(opaque_panel(0x111111).w(44.6f).h(30.3f).rounded(9).overflow_hidden()
+                                                .border(1).border_colour(rgb(0x262626)).flex().flex_row()
+                                                .child(w(opaque_panel(0x0D0D0D).w(12).h_full()))
+                                                .child(w(opaque_panel(0x334455).flex_1().h_full())))))));
+       }},
       {"a pill and a circle over a border",
        [](const CoverWrap& w) {
          return w(div().size_full().relative().border(3).border_colour(rgba(0xFF8800C0))
@@ -142,6 +163,87 @@ TEST(DivCover, TreesPaintAsWithEveryFillInFull) {
         const Bitmap full = draw_tree(c.tree, veiled_box, scale, background);
         const Bitmap left_out = draw_tree(c.tree, plain_box, scale, background);
         EXPECT_TRUE(full == left_out) << c.name << " at scale " << scale << (background ? ", cleared" : "");
+      }
+    }
+  }
+}
+
+// A rounded box that hides its overflow clips what it holds to the inner edge of its border: beyond that
+// edge it comes out as when empty (the very corner is the backdrop's, the border's arcs are whole), within
+// it as its content paints, and along it the two mix by how much of each pixel the edge covers.
+TEST(DivClip, ARoundedBoxClipsWhatItHoldsToItsCorners) {
+  struct CornerCase {
+    std::string name;
+    std::function<Div()> card;  // placed at (5, 4), 40 x 30
+    Bounds inner;               // its padding box
+    Corners<float> inner_radii;
+  };
+  const std::vector<CornerCase> cases = {
+      {"a bordered card", [] { return div().rounded(8).border(1).border_colour(rgb(0x8899AA)).bg(rgb(0x111111)); },
+       {{6, 5}, {38, 28}}, {7, 7, 7, 7}},
+      {"rounded at the top only, without a border", [] { return div().rounded_top(6).bg(rgb(0x111111)); },
+       {{5, 4}, {40, 30}}, {6, 6, 0, 0}},
+      {"a thick border and a corner of its own",
+       [] { return div().rounded(10).rounded_bottom_left(4).border(3).border_colour(rgb(0x8899AA)); },
+       {{8, 7}, {34, 24}}, {7, 7, 7, 1}},
+  };
+  constexpr std::uint32_t kBackdrop = 0xFF0A0A0Au;
+  for (const CornerCase& c : cases) {
+    for (const float scale : {1.0f, 2.0f}) {
+      const auto draw = [&](bool held) {
+        Div card = c.card().absolute().left(5).top(4).w(40).h(30).overflow_hidden();
+        if (held) card.child(opaque_panel(0xE34611).absolute().left(-10).top(-10).w(100).h(100));
+        Bitmap image(Bitmap::side_for(kCoverSize.width, scale), Bitmap::side_for(kCoverSize.height, scale),
+                     kStalePixel);
+        Painter painter(image.target(), scale);
+        AnyElement root(opaque_panel(0x0A0A0A).size_full().relative().child(std::move(card)));
+        Frame frame;
+        frame.draw(root, kCoverSize, painter, nullptr);
+        return image;
+      };
+      const Bitmap held = draw(true);
+      const Bitmap empty = draw(false);
+      // How much of each pixel the inner edge covers: a quad of that shape, drawn opaque on nothing.
+      Bitmap edge(held.width, held.height);
+      {
+        Painter painter(edge.target(), scale);
+        Quad quad;
+        quad.bounds = c.inner;
+        quad.background = solid(rgb(0xFFFFFF));
+        quad.corner_radii = c.inner_radii;
+        painter.paint_quad(quad);
+      }
+      const std::string where = c.name + " at scale " + std::to_string(scale);
+      const int right = static_cast<int>(45 * scale) - 1;
+      const int bottom = static_cast<int>(34 * scale) - 1;
+      const int left = static_cast<int>(5 * scale);
+      const int top = static_cast<int>(4 * scale);
+      EXPECT_EQ(held.at(left, top), kBackdrop) << where;
+      EXPECT_EQ(held.at(right, top), kBackdrop) << where;
+      if (c.inner_radii.bottom_left > 0) {
+        EXPECT_EQ(held.at(left, bottom), kBackdrop) << where;
+      }
+      if (c.inner_radii.bottom_right > 0) {
+        EXPECT_EQ(held.at(right, bottom), kBackdrop) << where;
+      }
+      for (int y = 0; y < held.height; ++y) {
+        for (int x = 0; x < held.width; ++x) {
+          const std::uint32_t covered = edge.at(x, y) >> 24;
+          const std::uint32_t pixel = held.at(x, y);
+          if (covered == 0) {
+            ASSERT_EQ(pixel, empty.at(x, y)) << where << " at " << x << ", " << y;
+          } else if (covered == 255) {
+            ASSERT_EQ(pixel, 0xFFE34611u) << where << " at " << x << ", " << y;
+          } else {
+            for (const int shift : {0, 8, 16}) {
+              const int a = static_cast<int>((empty.at(x, y) >> shift) & 0xFF);
+              const int b = static_cast<int>((0xFFE34611u >> shift) & 0xFF);
+              const int v = static_cast<int>((pixel >> shift) & 0xFF);
+              ASSERT_GE(v, std::min(a, b) - 1) << where << " at " << x << ", " << y;
+              ASSERT_LE(v, std::max(a, b) + 1) << where << " at " << x << ", " << y;
+            }
+          }
+        }
       }
     }
   }

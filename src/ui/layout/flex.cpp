@@ -64,6 +64,17 @@ AvailableSpace less(AvailableSpace room, float by) {
 
 Maybe less(Maybe size, float by) { return size ? Maybe(std::max(*size - by, 0.0f)) : std::nullopt; }
 
+// The room across for the content of a box whose width is still to be found, given its content box's
+// limits: the box ends up within them, so its content is laid out there, at the width it is drawn at (a
+// text's lines are counted at the width its box keeps, never at the wider room around it). A box that
+// could be as wide as its content likes is at most its maximum. Heights follow from widths, so only the
+// width is held to its limits.
+AvailableSpace within_limits(AvailableSpace room, Maybe low, Maybe high) {
+  if (room.is_definite()) return AvailableSpace::definite(clamp_between(room.value, low, high));
+  if (room.kind == Kind::max_content && high) return AvailableSpace::definite(*high);
+  return room;
+}
+
 bool same_room(AvailableSpace a, AvailableSpace b) {
   return a.kind == b.kind && (a.kind != Kind::definite || std::fabs(a.value - b.value) < kSlack);
 }
@@ -487,9 +498,10 @@ Size<float> FlexLayout::leaf(NodeId id, Node& node, const Request& r) {
   if (!size.width || !size.height) {
     Size<float> content;
     if (node.measure != nullptr) {
-      const Size<float> m =
-          node.measure->measure({less(size.width, insets.width), less(size.height, insets.height)},
-                                {less(r.available.width, insets.width), less(r.available.height, insets.height)});
+      const AvailableSpace across = within_limits(less(r.available.width, insets.width),
+                                                  less(box.min.width, insets.width), less(box.max.width, insets.width));
+      const Size<float> m = node.measure->measure({less(size.width, insets.width), less(size.height, insets.height)},
+                                                  {across, less(r.available.height, insets.height)});
       content = {non_negative(m.width), non_negative(m.height)};
     }
     if (!size.width) size.width = clamp_between(content.width + insets.width, box.min.width, box.max.width);
@@ -523,7 +535,10 @@ Size<float> FlexLayout::container(NodeId id, Node& node, const Request& r) {
   run.base = {run.box.size.width || r.definite.width ? run.inner.width : std::nullopt,
               run.box.size.height || r.definite.height ? run.inner.height : std::nullopt};
   run.available = {
-      run.inner.width ? AvailableSpace::definite(*run.inner.width) : less(r.available.width, run.inset_size.width),
+      run.inner.width
+          ? AvailableSpace::definite(*run.inner.width)
+          : within_limits(less(r.available.width, run.inset_size.width), less(run.box.min.width, run.inset_size.width),
+                          less(run.box.max.width, run.inset_size.width)),
       run.inner.height ? AvailableSpace::definite(*run.inner.height) : less(r.available.height, run.inset_size.height)};
   const Axes ax = run.axes;
   if (run.block) {

@@ -379,6 +379,30 @@ TEST(FlexLayout, BoxModel) {
   });
 }
 
+// A box whose width is left to its content keeps within its limits, and its text is measured at the width
+// the box keeps: its height holds every line drawn there, however much wider the room around it.
+TEST(FlexLayout, TextIsMeasuredAtTheWidthItsBoxKeeps) {
+  check({
+      {"a column's item held to a maximum, not stretched across",
+       [] { return div().size_full().flex_col().items_end().child(div().max_w(50).child(words(12))); },
+       {at(150, 0, 50, 30), at(150, 0, 50, 30)}},
+      {"beside a wider sibling",
+       [] {
+         return div().size_full().flex_col().items_end().gap(2).child(sized(180, 10)).child(
+             div().max_w(50).padding_x(5).child(words(12)));
+       },
+       {at(20, 0, 180, 10), at(150, 12, 50, 30), at(155, 12, 40, 30)}},
+      {"a text held to a maximum itself",
+       [] { return div().size_full().flex_col().items_start().child(words(12).max_w(50)); }, {at(0, 0, 50, 30)}},
+      {"an absolutely placed box",
+       [] { return div().size_full().relative().child(div().absolute().left(10).top(5).max_w(50).child(words(12))); },
+       {at(10, 5, 50, 30), at(10, 5, 50, 30)}},
+      {"a minimum wider than the room",
+       [] { return div().size_full().flex_col().items_start().child(div().min_w(250).child(words(22))); },
+       {at(0, 0, 250, 10), at(0, 0, 250, 10)}},
+  });
+}
+
 TEST(FlexLayout, Percentages) {
   check({
       {"of the parent's content box",

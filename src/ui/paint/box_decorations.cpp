@@ -10,6 +10,9 @@ namespace {
 // Far enough that no window reaches it, near enough that scaled coordinates stay exact.
 constexpr float kUnbounded = 1'000'000;
 
+// A border's width, a negative or NaN one counting as none.
+float border_width_or_none(float width) { return width > 0 ? width : 0.0f; }
+
 // The quad where `above` does not reach, piece by piece under a clip of each: every pixel comes out as
 // the whole quad would paint it.
 void paint_quad_uncovered(Painter& painter, const Quad& quad, const OpaqueCover& above) {
@@ -55,7 +58,7 @@ void paint_box(Painter& painter, const Style& style, const Bounds& bounds, const
 
 Bounds overflow_clip(const Style& style, const Bounds& bounds) {
   const Edges<float>& border = style.border_widths;
-  const auto inset = [](float width) { return width > 0 ? width : 0.0f; };
+  const auto inset = [](float width) { return border_width_or_none(width); };
   Bounds clip{{-kUnbounded, -kUnbounded}, {2 * kUnbounded, 2 * kUnbounded}};
   if (style.overflow_x != Overflow::visible) {
     clip.origin.x = bounds.origin.x + inset(border.left);
@@ -66,6 +69,17 @@ Bounds overflow_clip(const Style& style, const Bounds& bounds) {
     clip.size.height = std::max(0.0f, bounds.size.height - inset(border.top) - inset(border.bottom));
   }
   return clip;
+}
+
+Corners<float> overflow_clip_radii(const Style& style) {
+  if (style.overflow_x == Overflow::visible || style.overflow_y == Overflow::visible) return {};
+  const Edges<float>& border = style.border_widths;
+  const auto inner = [](float radius, float a, float b) {
+    return radius > 0 ? std::max(radius - std::max(border_width_or_none(a), border_width_or_none(b)), 0.0f) : 0.0f;
+  };
+  const Corners<float>& r = style.corner_radii;
+  return {inner(r.top_left, border.top, border.left), inner(r.top_right, border.top, border.right),
+          inner(r.bottom_right, border.bottom, border.right), inner(r.bottom_left, border.bottom, border.left)};
 }
 
 }  // namespace corvelin::ui

@@ -16,5 +16,9 @@ void paint_box(Painter& painter, const Style& style, const Bounds& bounds, const
 // Where a box that hides or scrolls its overflow clips what it holds: to its padding box along those
 // axes, nowhere along the others.
 Bounds overflow_clip(const Style& style, const Bounds& bounds);
+// The corners of that clip: a box that clips along both axes clips to its padding box's rounded corners,
+// the inner edge of its border (each radius less the wider border beside it); one that clips along one
+// axis only, or has square corners, to square ones.
+Corners<float> overflow_clip_radii(const Style& style);
 
 }  // namespace corvelin::ui

@@ -22,6 +22,31 @@ bool joinable(const CoverRect& a, const CoverRect& b) {
 
 double area(const CoverRect& r) { return (static_cast<double>(r.x1) - r.x0) * (static_cast<double>(r.y1) - r.y0); }
 
+// What a rounded box's fill is sure to cover: a column clear of its corners' squares and a row clear of
+// them, each corner's square widened by a margin the arc's anti-aliased edge cannot reach past once
+// snapped to device pixels (at scales from one half up). Not rounded: the box itself.
+struct RoundedCross {
+  bool rounded = false;
+  CoverRect tall;
+  CoverRect wide;
+};
+
+RoundedCross rounded_cross(const CoverRect& box, const Corners<float>& radii) {
+  // A radius is drawn at most half the shorter side (a pill's ends), and after snapping its arc can end
+  // up to a device pixel further in than the unsnapped box says.
+  constexpr float kArcMargin = 2;
+  const float half = std::min(box.x1 - box.x0, box.y1 - box.y0) / 2;
+  const auto clear = [half](float r) { return r > 0 ? std::min(r, half) + kArcMargin : 0.0f; };  // NaN: square
+  const float top_left = clear(radii.top_left);
+  const float top_right = clear(radii.top_right);
+  const float bottom_right = clear(radii.bottom_right);
+  const float bottom_left = clear(radii.bottom_left);
+  if (top_left == 0 && top_right == 0 && bottom_right == 0 && bottom_left == 0) return {false, box, box};
+  return {true,
+          {box.x0 + std::max(top_left, bottom_left), box.y0, box.x1 - std::max(top_right, bottom_right), box.y1},
+          {box.x0, box.y0 + std::max(top_left, top_right), box.x1, box.y1 - std::max(bottom_left, bottom_right)}};
+}
+
 }  // namespace
 
 bool CoverRect::empty() const {
@@ -67,18 +92,10 @@ void OpaqueCover::add(CoverRect rect) {
 
 void OpaqueCover::add_box(CoverRect box, const Corners<float>& radii) {
   if (box.empty()) return;
-  // A radius is drawn at most half the shorter side (a pill's ends), and after snapping its arc can end
-  // up to a device pixel further in than the unsnapped box says.
-  constexpr float kArcMargin = 2;
-  const float half = std::min(box.x1 - box.x0, box.y1 - box.y0) / 2;
-  const auto clear = [half](float r) { return r > 0 ? std::min(r, half) + kArcMargin : 0.0f; };  // NaN: square
-  const float top_left = clear(radii.top_left);
-  const float top_right = clear(radii.top_right);
-  const float bottom_right = clear(radii.bottom_right);
-  const float bottom_left = clear(radii.bottom_left);
-  if (top_left == 0 && top_right == 0 && bottom_right == 0 && bottom_left == 0) return add(box);
-  add({box.x0 + std::max(top_left, bottom_left), box.y0, box.x1 - std::max(top_right, bottom_right), box.y1});
-  add({box.x0, box.y0 + std::max(top_left, top_right), box.x1, box.y1 - std::max(bottom_left, bottom_right)});
+  const RoundedCross cross = rounded_cross(box, radii);
+  if (!cross.rounded) return add(box);
+  add(cross.tall);
+  add(cross.wide);
 }
 
 void OpaqueCover::add(const OpaqueCover& other) {
@@ -93,6 +110,15 @@ void OpaqueCover::clip(const CoverRect& to) {
     if (!cut.empty()) rects_[kept++] = cut;
   }
   count_ = static_cast<std::uint8_t>(kept);
+}
+
+void OpaqueCover::clip(const CoverRect& box, const Corners<float>& radii) {
+  const RoundedCross cross = rounded_cross(box, radii);
+  if (!cross.rounded) return clip(box);
+  OpaqueCover across = *this;
+  clip(cross.tall);
+  across.clip(cross.wide);
+  add(across);
 }
 
 Uncovered uncovered(const PixelRect& area, const OpaqueCover& cover, float scale) {

@@ -47,6 +47,8 @@ class OpaqueCover {
   void add(const OpaqueCover& other);
   // Keeps only what lies within `rect`.
   void clip(const CoverRect& rect);
+  // Keeps only what lies within a box clear of its rounded corners: the cross `add_box` would join.
+  void clip(const CoverRect& box, const Corners<float>& radii);
   void clear() { count_ = 0; }
 
  private:

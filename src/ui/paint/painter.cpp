@@ -489,11 +489,87 @@ void Painter::push_clip(const Bounds& bounds) {
   clips_.push_back(placed ? snap_to_pixels(bounds, scale_).intersect(clip_pixels()) : PixelRect{});
 }
 
+void Painter::push_clip(const Bounds& bounds, const Corners<float>& radii) {
+  push_clip(bounds);
+  const auto rounds = [](float r) { return r > 0; };  // NaN: square
+  if (!rounds(radii.top_left) && !rounds(radii.top_right) && !rounds(radii.bottom_right) &&
+      !rounds(radii.bottom_left)) {
+    return;
+  }
+  const PixelRect& area = clip_pixels();
+  const auto shape = QuadShape::snap(bounds, radii, {}, scale_);
+  if (area.empty() || !shape || !shape->rounded()) return;
+  const RoundedClip clip{clips_.size(), corner_spans_.size(), corner_pixels_.size()};
+  const OutlineCoverage outline(*shape);
+  // The pixels a corner's arc can leave out lie within its radius and a pixel of both edges meeting there:
+  // only those rows' ends are looked at, and of them only the pixels the shape does not cover wholly kept.
+  const auto reach = [](float r) { return r > 0 ? static_cast<int>(std::ceil(r)) + 1 : 0; };
+  const Corners<float>& r = shape->radii;
+  const PixelRect box = shape->pixels();
+  const auto keep = [&](int y, int x0, int x1) {
+    x0 = std::max(x0, area.x0);
+    x1 = std::min(x1, area.x1);
+    if (x0 >= x1) return;
+    coverage_.resize(static_cast<std::size_t>(x1 - x0));
+    outline.row(y, x0, x1, coverage_.data());
+    const std::uint32_t* pixels = target_.row(y);
+    for (int x = x0; x < x1;) {
+      if (coverage_[x - x0] == 255) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < x1 && coverage_[x - x0] != 255) {
+        corner_pixels_.push_back(pixels[x]);
+        corner_coverage_.push_back(coverage_[x - x0]);
+        ++x;
+      }
+      corner_spans_.push_back({y, from, x});
+    }
+  };
+  const auto row = [&](int y) {
+    const bool top = y < box.y0 + std::max(reach(r.top_left), reach(r.top_right));
+    const bool bottom = y >= box.y1 - std::max(reach(r.bottom_left), reach(r.bottom_right));
+    const int left = std::max(top ? reach(r.top_left) : 0, bottom ? reach(r.bottom_left) : 0);
+    const int right = std::max(top ? reach(r.top_right) : 0, bottom ? reach(r.bottom_right) : 0);
+    if (box.x0 + left >= box.x1 - right) return keep(y, box.x0, box.x1);
+    keep(y, box.x0, box.x0 + left);
+    keep(y, box.x1 - right, box.x1);
+  };
+  const int top_end = std::min(box.y0 + std::max(reach(r.top_left), reach(r.top_right)), box.y1);
+  const int bottom_begin = std::max(box.y1 - std::max(reach(r.bottom_left), reach(r.bottom_right)), top_end);
+  for (int y = std::max(area.y0, box.y0); y < std::min(area.y1, top_end); ++y) row(y);
+  for (int y = std::max(area.y0, bottom_begin); y < std::min(area.y1, box.y1); ++y) row(y);
+  if (corner_spans_.size() > clip.spans) rounded_.push_back(clip);
+}
+
 void Painter::push_clip(const PixelRect& pixels) { clips_.push_back(pixels.intersect(clip_pixels())); }
 
 void Painter::pop_clip() {
   assert(clips_.size() > 1 && "a clip popped that was never pushed");
-  if (clips_.size() > 1) clips_.pop_back();
+  if (clips_.size() <= 1) return;
+  if (!rounded_.empty() && rounded_.back().depth == clips_.size()) put_back_corners();
+  clips_.pop_back();
+}
+
+// What was drawn under the innermost rounded clip's corners is masked by the shape's coverage: the
+// kept pixels where it leaves them out, the two mixed where it covers them in part, as a layer masked
+// by the shape and laid over them would come out.
+void Painter::put_back_corners() {
+  const RoundedClip clip = rounded_.back();
+  rounded_.pop_back();
+  const std::uint32_t* kept = corner_pixels_.data() + clip.pixels;
+  const std::uint8_t* covered = corner_coverage_.data() + clip.pixels;
+  for (std::size_t i = clip.spans; i < corner_spans_.size(); ++i) {
+    const CornerSpan& span = corner_spans_[i];
+    std::uint32_t* row = target_.row(span.y);
+    for (int x = span.x0; x < span.x1; ++x, ++kept, ++covered) {
+      row[x] = *covered == 0 ? *kept : blend::interpolate(*kept, row[x], *covered);
+    }
+  }
+  corner_spans_.resize(clip.spans);
+  corner_pixels_.resize(clip.pixels);
+  corner_coverage_.resize(clip.pixels);
 }
 
 void Painter::push_opacity(float value) {

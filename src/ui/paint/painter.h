@@ -1,7 +1,8 @@
 #pragma once
 // The painter elements draw with: quads, box shadows, underlines and paths, given in logical pixels and
-// drawn onto device pixels `scale` times finer. A stack of clip rectangles limits what is drawn and a
-// stack of opacities multiplies into every alpha drawn, so an element's opacity reaches all it contains.
+// drawn onto device pixels `scale` times finer. A stack of clip rectangles (some with rounded corners)
+// limits what is drawn and a stack of opacities multiplies into every alpha drawn, so an element's opacity
+// reaches all it contains.
 //
 // Bad input never stops a frame: a primitive with a coordinate that is not finite is skipped, empty or
 // negative sizes draw nothing, blurs are capped at the target's diagonal, a path through fewer than two
@@ -64,6 +65,12 @@ class Painter {
 
   // Drawing stays within the bounds (and within the clips pushed before) until the matching pop.
   void push_clip(const Bounds& bounds);
+  // The same with rounded corners: what is drawn within the clip comes out as if masked by the rounded
+  // shape, its edge anti-aliased as a quad's. The pixels the corners reach into are kept at the push, and
+  // at the matching pop put back where the shape leaves them out (blended where it covers them in part),
+  // so everything drawn in between is clipped alike: quads, paths, text, pictures. Square corners cost
+  // nothing more than a plain clip.
+  void push_clip(const Bounds& bounds, const Corners<float>& radii);
   // The same in device pixels.
   void push_clip(const PixelRect& pixels);
   void pop_clip();
@@ -91,11 +98,30 @@ class Painter {
 
   void paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba& colour, const QuadShape* above);
   void paint_inset_shadow(const QuadShape& element, const QuadShape* shadow, float sigma, const Rgba& colour);
+  void put_back_corners();
+
+  // A rounded clip in force: the pushes of it and of the clips within it, and where its rows' pieces
+  // and their kept pixels begin.
+  struct RoundedClip {
+    std::size_t depth = 0;  // `clips_.size()` with it pushed
+    std::size_t spans = 0;
+    std::size_t pixels = 0;
+  };
+  // Pixels x0 up to x1 of row y that a rounded clip covers only in part.
+  struct CornerSpan {
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+  };
 
   PixelTarget target_;
   float scale_;
   ShadowMaskCache* masks_;
   std::vector<PixelRect> clips_;
+  std::vector<RoundedClip> rounded_;
+  std::vector<CornerSpan> corner_spans_;
+  std::vector<std::uint32_t> corner_pixels_;   // what lay there at the push
+  std::vector<std::uint8_t> corner_coverage_;  // how much of each the shape covers
   std::vector<float> opacities_;
   std::vector<PixelRect> hidden_;             // in device pixels, every pushed cover's
   std::vector<std::size_t> hidden_marks_;     // where each push began in `hidden_`

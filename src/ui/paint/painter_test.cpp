@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +262,70 @@ TEST(Painter, ClipsNestAndPop) {
   EXPECT_EQ(s.at(11, 11), 0xFFFF0000u);
   EXPECT_EQ(s.at(12, 11), 0u);
   EXPECT_EQ(s.at(11, 12), 0u);
+}
+
+// Whatever is drawn under a rounded clip comes out as a quad of the clip's own shape would: beyond the
+// arcs the pixels beneath stay as they were, along them the two mix by the shape's coverage, and the rest
+// is drawn as under a plain clip. Alike for quads and for what Qt draws, within clips pushed before.
+TEST(Painter, RoundedClipsMaskWhatIsDrawnToTheirShape) {
+  struct ClipCase {
+    std::string name;
+    float scale = 1;
+    Bounds bounds;
+    Corners<float> radii;
+    std::optional<Bounds> outer;  // a plain clip pushed first
+  };
+  const std::vector<ClipCase> cases = {
+      {"one radius", 1, {{3, 2}, {30, 20}}, {6, 6, 6, 6}, std::nullopt},
+      {"a radius a corner, at fractions of a pixel",
+       1.5f,
+       {{3.3f, 2.6f}, {30.2f, 20.7f}},
+       {0, 4, 9, 2.5f},
+       std::nullopt},
+      {"a pill", 2, {{4, 8}, {31, 11}}, {9999, 9999, 9999, 9999}, std::nullopt},
+      {"within a clip through a corner", 1.25f, {{3, 2}, {30, 20}}, {8, 8, 8, 8}, Bounds{{0, 0}, {20, 14}}},
+  };
+  const Hsla colour = rgba(0x3366CCB0);
+  for (const ClipCase& c : cases) {
+    for (const bool by_qt : {false, true}) {
+      Surface clipped(40, 30, c.scale);
+      Surface shaped(40, 30, c.scale);
+      for (Surface* s : {&clipped, &shaped}) {
+        for (int y = 0; y < s->bitmap.height; ++y) {
+          for (int x = 0; x < s->bitmap.width; ++x) {
+            s->bitmap.pixels[static_cast<std::size_t>(y * s->bitmap.width + x)] =
+                0xFF000000u | (static_cast<std::uint32_t>(x * 37) & 0xFF) << 16 |
+                (static_cast<std::uint32_t>(y * 53) & 0xFF) << 8 | (static_cast<std::uint32_t>(x * y) & 0xFF);
+          }
+        }
+        if (c.outer) s->painter.push_clip(*c.outer);
+      }
+      clipped.painter.push_clip(c.bounds, c.radii);
+      if (by_qt) {
+        qt_painter(clipped.painter)
+            .fillRect(0, 0, clipped.bitmap.width, clipped.bitmap.height, QColor(0x33, 0x66, 0xCC, 0xB0));
+      } else {
+        clipped.painter.paint_quad(box({{0, 0}, {40, 30}}, colour));
+      }
+      clipped.painter.pop_clip();
+      Quad shape = box(c.bounds, colour);
+      shape.corner_radii = c.radii;
+      shaped.painter.paint_quad(shape);
+      const int tolerance = by_qt ? 2 : 1;
+      for (int y = 0; y < clipped.bitmap.height; ++y) {
+        for (int x = 0; x < clipped.bitmap.width; ++x) {
+          const std::uint32_t a = clipped.at(x, y);
+          const std::uint32_t b = shaped.at(x, y);
+          for (const int shift : {0, 8, 16, 24}) {
+            const int da = static_cast<int>((a >> shift) & 0xFF);
+            const int db = static_cast<int>((b >> shift) & 0xFF);
+            ASSERT_LE(std::abs(da - db), tolerance) << c.name << (by_qt ? ", drawn by Qt" : "") << " at " << x << ", "
+                                                    << y << ": " << std::hex << a << " instead of " << b;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Painter, OpacityMultipliesIntoEverythingDrawn) {

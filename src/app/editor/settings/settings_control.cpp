@@ -272,7 +272,7 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
     for (const std::string& notice : graphics_renderer::licence_notices(renderer.store->manifest))
       f.child(note(notice, kControlGrey, 10.5f));
   }
-  return f;
+  return std::move(f).child(controls::named_mark("set-renderer", e.marks));
 }
 
 }  // namespace
