@@ -175,7 +175,9 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   if (for_record.get() < 0) return;
 
   ws::Conn conn(std::move(stream));
-  auto request = ws::server_handshake(conn, std::chrono::steady_clock::now() + kHandshakeDeadline);
+  // A local handshake whose head is arriving is kept over those that have sent nothing (connection_caps.h).
+  auto request = ws::server_handshake(conn, std::chrono::steady_clock::now() + kHandshakeDeadline,
+                                      [&slot] { slot.heard(); });
   if (!request) {
     if (const auto* forbidden = std::get_if<ws::HandshakeError::Forbidden>(&request.error().value)) {
       shared->event({ServerEvent::Note{fmt::format("A web page ({}) was refused.", forbidden->origin)}});

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <utility>
@@ -55,6 +56,10 @@ void ConnectionSlot::release() {
   caps_.reset();
 }
 
+void ConnectionSlot::heard() {
+  if (caps_ && pool_ == Pool::local) caps_->heard(*this);
+}
+
 bool ConnectionSlot::admitted() {
   if (!caps_ || pool_ == Pool::admitted) return true;
   switch (caps_->admit(*this)) {
@@ -78,12 +83,12 @@ std::optional<ConnectionSlot> ConnectionCaps::enter(const SocketAddress& peer, b
     if (cut.get() < 0) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (handshaking_.size() >= kMostLocalHandshakes) {
-      const auto oldest = handshaking_.begin();
-      ::shutdown(oldest->second.get(), SHUT_RDWR);
-      handshaking_.erase(oldest);
+      const auto cut_one = quietest();
+      ::shutdown(cut_one->second.socket.get(), SHUT_RDWR);
+      handshaking_.erase(cut_one);
     }
     const std::uint64_t arrival = ++arrivals_;
-    handshaking_.emplace(arrival, std::move(cut));
+    handshaking_.emplace(arrival, Handshake{std::move(cut), 0});
     return ConnectionSlot(shared_from_this(), ConnectionSlot::Pool::local, {}, arrival);
   }
   std::string address = host_of(peer);
@@ -117,6 +122,27 @@ ConnectionCaps::Admission ConnectionCaps::admit(const ConnectionSlot& slot) {
   if (!leave_pool(slot)) return Admission::cut;
   ++admitted_;
   return Admission::admitted;
+}
+
+ConnectionCaps::Handshakes::iterator ConnectionCaps::quietest() {
+  auto stalest = handshaking_.end();
+  for (auto each = handshaking_.begin(); each != handshaking_.end(); ++each) {
+    Handshake& handshake = each->second;
+    if (handshake.heard == 0) {
+      // Bytes already waiting count as heard: its reader may not have run since they came.
+      int waiting = 0;
+      if (::ioctl(handshake.socket.get(), FIONREAD, &waiting) != 0 || waiting <= 0) return each;
+      handshake.heard = ++heard_;
+    }
+    if (stalest == handshaking_.end() || handshake.heard < stalest->second.heard) stalest = each;
+  }
+  return stalest;
+}
+
+void ConnectionCaps::heard(const ConnectionSlot& slot) {
+  std::lock_guard lock(mutex_);
+  const auto found = handshaking_.find(slot.arrival_);
+  if (found != handshaking_.end()) found->second.heard = ++heard_;
 }
 
 void ConnectionCaps::leave(const ConnectionSlot& slot) {

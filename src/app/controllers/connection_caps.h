@@ -5,10 +5,13 @@
 // Only admitted connections take one of the 32 admitted places. A connection still proving itself holds a place
 // in a pool of its own until it is admitted: one from the network (in its handshake or waiting for its auth) in a
 // pool of 16, at most 4 from one network address, refused at accept when there is no room; one from this computer
-// (in its handshake) in a pool of 64 whose oldest member is cut to make room for a newcomer. No address tells a
+// (in its handshake) in a pool of 64 where a newcomer makes room by cutting another member. No address tells a
 // local controller from any other local process, so refusing newcomers would let a process that keeps enough
-// handshakes open keep every controller out; cutting the oldest lets in any controller that finishes its handshake
-// before the pool has turned over, while each unfinished handshake is still cut at its own deadline.
+// handshakes open keep every controller out. The member cut is the oldest of those that have sent nothing yet;
+// only when every member has sent bytes of its head, the one heard from least recently. So a process opening
+// connections as fast as it can and sending nothing turns over only its own, and a controller whose head is
+// arriving, however slowly, is let in; one that trickles its head still gets in while the pool turns over slower
+// than it sends, and each unfinished handshake is still cut at its own deadline.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +52,9 @@ class ConnectionSlot {
   // The connection is being admitted: it moves from its pool to a place among the admitted. False, and nothing
   // moves, when every place among the admitted is taken or the connection was cut to make room for a newer one.
   bool admitted();
+  // Bytes of the connection's head arrived: a local handshake that has sent some is cut for a newcomer only
+  // after every one that has sent none.
+  void heard();
 
  private:
   friend class ConnectionCaps;
@@ -80,16 +86,28 @@ class ConnectionCaps : public std::enable_shared_from_this<ConnectionCaps> {
   enum class Admission : std::uint8_t { admitted, full, cut };
   Admission admit(const ConnectionSlot& slot);
   void leave(const ConnectionSlot& slot);
+  void heard(const ConnectionSlot& slot);
   // With the lock held: the slot's place in its pool given back; false when it no longer had one.
   bool leave_pool(const ConnectionSlot& slot);
+
+  // A local connection in its handshake: a duplicate of its socket to cut it with, and when bytes of its head
+  // last came (a number from `heard_`, 0 while it has sent none).
+  struct Handshake {
+    FileDescriptor socket;
+    std::uint64_t heard = 0;
+  };
+  using Handshakes = std::map<std::uint64_t, Handshake>;
+  // With the lock held: the handshake a newcomer cuts, the pool being full.
+  Handshakes::iterator quietest();
 
   mutable std::mutex mutex_;
   std::size_t admitted_ = 0;
   std::size_t proving_ = 0;
   std::map<std::string, std::size_t> waiting_;
-  // Local connections in their handshake by arrival, each with a duplicate of its socket to cut it with.
-  std::map<std::uint64_t, FileDescriptor> handshaking_;
+  // Local connections in their handshake, by arrival.
+  Handshakes handshaking_;
   std::uint64_t arrivals_ = 0;
+  std::uint64_t heard_ = 0;
 };
 
 // The peer's host address as text, an IPv4-mapped IPv6 address as its IPv4 form; the port is left out.

@@ -7,12 +7,16 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/testing/loopback_dial.h"
 #include "api/testing/trickling_heads.h"
 #include "app/controllers/controller_server.h"
 #include "app/controllers/testing/raw_peer.h"
@@ -156,6 +160,48 @@ TEST(ControllerConnection, ConnectionsNotYetAdmittedHavePoolsOfTheirOwn) {
   proving.clear();
   local.clear();
   EXPECT_EQ(caps->connections(), 0u);
+}
+
+// A newcomer to a full pool of local handshakes cuts the oldest that has sent nothing (bytes waiting unread count
+// as sent); only when every one has sent some, the one heard from least recently.
+TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
+  const auto caps = std::make_shared<ConnectionCaps>();
+  struct Local {
+    FileDescriptor server{-1};
+    FileDescriptor peer{-1};
+    ConnectionSlot slot;
+    bool cut() const {
+      char byte = 0;
+      return ::recv(peer.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+    }
+  };
+  std::vector<Local> pool(kMostLocalHandshakes + 3);
+  const auto enter = [&](Local& local) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    local.server = FileDescriptor(ends[0]);
+    local.peer = FileDescriptor(ends[1]);
+    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true, local.server.get());
+    ASSERT_TRUE(slot);
+    local.slot = std::move(*slot);
+  };
+  for (std::size_t i = 0; i < kMostLocalHandshakes; ++i) enter(pool[i]);
+  pool[0].slot.heard();                                         // read by its reader
+  ASSERT_EQ(::send(pool[1].peer.get(), "G", 1, MSG_NOSIGNAL), 1);  // come, not read yet
+  enter(pool[kMostLocalHandshakes]);
+  EXPECT_FALSE(pool[0].cut());
+  EXPECT_FALSE(pool[1].cut());
+  EXPECT_TRUE(pool[2].cut()) << "the oldest that sent nothing";
+
+  for (std::size_t i = 3; i <= kMostLocalHandshakes; ++i) pool[i].slot.heard();
+  pool[0].slot.heard();  // heard again: now the least recent is the one whose byte was waiting
+  enter(pool[kMostLocalHandshakes + 1]);
+  EXPECT_TRUE(pool[1].cut());
+  EXPECT_FALSE(pool[0].cut());
+  pool[kMostLocalHandshakes + 1].slot.heard();
+  enter(pool[kMostLocalHandshakes + 2]);
+  EXPECT_TRUE(pool[3].cut()) << "every one heard: the least recently";
+  EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
 }
 
 TEST(ControllerConnection, ALocalPeerIsAdmittedAtOnceToldTheStateAndNeverTimedOut) {
@@ -394,6 +440,53 @@ TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
   EXPECT_GE(heads.renewed(), kHeld) << "the handshakes were cut at their deadline and begun again";
   EXPECT_EQ(let_in, tries);
   EXPECT_EQ(running.server->stats().admitted, tries);
+}
+
+// A local process opening connections at a steady rate and sending nothing on them, each kept open until a few
+// pools' worth of newer ones have been made (the server has cut it by then), on a thread of its own until dropped.
+class SilentOpeners {
+ public:
+  SilentOpeners(std::uint16_t port, int per_second)
+      : thread_([this, port, per_second] { run(port, std::chrono::nanoseconds(1'000'000'000 / per_second)); }) {}
+  SilentOpeners(const SilentOpeners&) = delete;
+  SilentOpeners& operator=(const SilentOpeners&) = delete;
+  ~SilentOpeners() {
+    stopping_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run(std::uint16_t port, std::chrono::nanoseconds every) {
+    std::deque<FileDescriptor> open;
+    auto next = std::chrono::steady_clock::now();
+    while (!stopping_.load()) {
+      open.emplace_back(testing_support::dial_loopback(port));
+      if (open.size() > 4 * kMostLocalHandshakes) open.pop_front();
+      next += every;
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// Beside a local process that opens hundreds of connections a second and sends nothing, a controller whose
+// opening request takes longer to arrive than the flood takes to turn the local handshakes' pool over is let in
+// every time: the silent connections are cut to make room, never one whose head is arriving.
+TEST(ControllerConnection, ASilentFloodNeverCutsAControllerWhoseHeadIsArriving) {
+  Running running;
+  for (const int per_second : {300, 3000}) {
+    SCOPED_TRACE(per_second);
+    const SilentOpeners flood(running.port, per_second);
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->handshaking() == kMostLocalHandshakes; }));
+    for (int i = 0; i < 3; ++i) {
+      RawPeer controller(running.port);
+      // Seven lines 70 ms apart: 420 ms, where 300 silent openers a second make 64 newer connections in 213 ms.
+      EXPECT_TRUE(contains(controller.slow_handshake(70ms), "HTTP/1.1 101 ")) << i;
+      EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << i;
+    }
+  }
 }
 
 }  // namespace connection_test

@@ -45,7 +45,7 @@ Result<std::size_t, std::error_code> Conn::read_some() {
   }
 }
 
-Result<std::string, HandshakeError> Conn::read_head(Deadline deadline) {
+Result<std::string, HandshakeError> Conn::read_head(Deadline deadline, const std::function<void()>& heard) {
   std::size_t searched = 0;  // the terminator cannot start before this
   while (true) {
     // The terminator is looked for first: a head whose end came in the same read is taken whatever its size.
@@ -67,6 +67,7 @@ Result<std::string, HandshakeError> Conn::read_head(Deadline deadline) {
     const auto got = read_some();
     if (!got) return unexpected(handshake_error(got.error()));
     if (*got == 0) return unexpected(HandshakeError{HandshakeError::Io{"closed"}});
+    if (heard) heard();
   }
 }
 
@@ -85,8 +86,8 @@ Result<Frame, WsError> Conn::read_frame(bool masked, std::uint64_t largest_paylo
   }
 }
 
-Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline) {
-  auto head = conn.read_head(deadline);
+Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline, const std::function<void()>& heard) {
+  auto head = conn.read_head(deadline, heard);
   if (!head) return unexpected(std::move(head.error()));
   auto request = parse_request(*head);
   if (!request) {

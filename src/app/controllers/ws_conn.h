@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,9 @@ class Conn {
   std::string_view buffered() const { return buffer_; }
 
   // The request head up to and including its empty line. Fails with BadRequest ("not text", "the request is too
-  // long"), TimedOut once the deadline has passed, or Io ("closed" when the peer ended the stream).
-  Result<std::string, HandshakeError> read_head(Deadline deadline);
+  // long"), TimedOut once the deadline has passed, or Io ("closed" when the peer ended the stream). `heard`, when
+  // given, is called after each read that brought bytes.
+  Result<std::string, HandshakeError> read_head(Deadline deadline, const std::function<void()>& heard = {});
 
   // The next frame, reading from the socket (within its read time-out) while the buffer holds none.
   Result<Frame, WsError> read_frame(bool masked, std::uint64_t largest_payload);
@@ -42,7 +44,9 @@ class Conn {
 
 // Reads, checks and answers the opening request: 101 with the accept key, or 400, 403 (a foreign Origin) or 426
 // with "Connection: close" before the error is returned. A request that never completes gets no answer. Only a
-// failed write of the 101 answer is reported; the refusals are written as well as the peer lets them be.
-Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline);
+// failed write of the 101 answer is reported; the refusals are written as well as the peer lets them be. `heard`
+// is called as bytes of the head arrive.
+Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline,
+                                                 const std::function<void()>& heard = {});
 
 }  // namespace corvelin::app::controllers::ws

@@ -231,12 +231,12 @@ std::string top_bar_area(const Editor& e) {
   const auto save = save_indicator::phase(since_commit, motion::reduce_motion());
   return fmt::format(
       "title \"{}\" bar {} mode {} items {} review {} activity {} agent {} library {} folded {} width {:.0f} "
-      "autofold {} fits {} overflow {} {} save {}",
+      "autofold {} fits {} overflow {} {} save {} menu-button {}",
       title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items,
       bar.review ? bar.review->count : 0, open_or_closed(e.activity_open), open_or_closed(e.agent.open),
       library_tabs::tab_key(e.library.group), flag(e.library.folded), library_view::library_width(e.library.width),
       flag(e.library.folded_by_check), flag(e.library.fits), number(std::max(overflow, 0.0f)), room,
-      save_indicator::word(save.phase));
+      save_indicator::word(save.phase), e.menu_button_word());
 }
 
 // 7. First run.

@@ -90,7 +90,7 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || agent-access port - grants 0",
                       " || account signed-out checked - offline - notice -",
                       " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,Export review 0",
-                      " save idle",
+                      " save idle menu-button -",
                       " || first-run ",
                       " || route-note -",
                       " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note - new-project closed made -",

@@ -255,6 +255,11 @@ class Editor {
   // the start view, and the two rooms. Each is built afresh every frame from the editor's state.
   top_bar::Bar bar() const;
   ui::AnyElement top_bar(ui::Window& window, ui::Context<Editor>& cx);
+  // The top bar's menu button with its menu under it while open (main_view/menu_button.cpp): none where the
+  // desktop shows the window's menu bar itself. Its state for the dump: "-" without the button, else
+  // "closed", "open" (the list of the menus) or "open {title}" (the entries of that menu).
+  std::optional<ui::AnyElement> menu_button(ui::Window& window, ui::Context<Editor>& cx);
+  std::string menu_button_word() const;
   ui::AnyElement start_view(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement editing_room(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement recording_room(ui::Window& window, ui::Context<Editor>& cx);
@@ -965,6 +970,10 @@ class Editor {
   bool driving = false;         // the scripted driver runs; never cleared
   bool activity_open = false;   // the activity feed under the top bar's activity button
   bool background_open = false; // the background-work list under its chip
+  // The top bar's menu button, where the desktop shows no menu bar: whether its menu is open, and the
+  // menu it shows (none: the list of the menus).
+  bool menus_open = false;
+  std::optional<std::size_t> menus_shown;
   ui::ScrollHandle activity_scroll;  // the activity feed's list keeps its place across frames
   ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
   bool next_take_new_project = false;  // the next take goes into a new project

@@ -11,7 +11,7 @@ struct Icon {
 };
 
 // The icons in table order. Each is drawn on the 24-unit grid inside a 2-unit margin.
-constexpr std::array<Icon, 81> kIcons{{
+constexpr std::array<Icon, 82> kIcons{{
     {"icons/home.svg", R"(<path d="M4 11 12 4l8 7"/><path d="M6 9.5V20h12V9.5"/><path d="M10 20v-5h4v5"/>)"},
     {"icons/take-panel.svg", R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M3 9h18"/><circle cx="12" cy="14" r="2.5"/>)"},
     {"icons/import.svg", R"(<path d="M12 3v12"/><path d="m7 10 5 5 5-5"/><path d="M4 15v4a1 1 0 0 0 1 1h14a1 1 0 0 0 1-1v-4"/>)"},
@@ -91,6 +91,7 @@ constexpr std::array<Icon, 81> kIcons{{
     {"icons/check.svg", R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)"},
     {"icons/dock-left.svg", R"(<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M9 4v16"/>)"},
     {"icons/dock-right.svg", R"(<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M15 4v16"/>)"},
+    {"icons/menu.svg", R"(<path d="M4 7h16M4 12h16M4 17h16"/>)"},
     {"icons/close.svg", R"(<path d="M6 6l12 12M18 6 6 18"/>)"},
     {"icons/export.svg", R"(<path d="M12 15V3"/><path d="m7 8 5-5 5 5"/><path d="M4 15v4a1 1 0 0 0 1 1h14a1 1 0 0 0 1-1v-4"/>)"},
 }};

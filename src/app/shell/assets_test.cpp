@@ -20,7 +20,7 @@ TEST(Assets, ListsThePathsThatBeginWithThePrefixInTableOrder) {
                                       "icons/tab-project.svg", "icons/tab-info.svg", "icons/tab-caption.svg",
                                       "icons/tab-style.svg", "icons/tab-common.svg", "icons/tab-takes.svg"}));
   const std::vector<std::string> all = assets.list("");
-  ASSERT_EQ(all.size(), 81u);
+  ASSERT_EQ(all.size(), 82u);
   EXPECT_EQ(all.front(), "icons/home.svg");
   EXPECT_EQ(all.back(), "icons/export.svg");
   EXPECT_EQ(assets.list("icons/"), all);

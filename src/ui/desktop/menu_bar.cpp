@@ -58,11 +58,19 @@ QString key_label(const Keystroke& keystroke) {
   return label + qt_text(keystroke.key).toUpper();
 }
 
-QString key_for(const Keymap& keymap, const Action& action) {
+std::string key_for(const Keymap& keymap, const Action& action) {
   for (const KeyBinding& binding : keymap.bindings()) {
-    if (binding.action && binding.action->equals(action)) return key_label(binding.keystroke);
+    if (binding.action && binding.action->equals(action)) return from_qt(key_label(binding.keystroke));
   }
   return {};
+}
+
+// An entry as it is offered, in the desktop's menu bar or the window's own menu button alike.
+MenuBarRow offered_row(const Keymap& keys, const MenuItem& item) {
+  const auto* entry = std::get_if<MenuAction>(&item);
+  if (entry == nullptr) return {"", "", true, true};
+  return {entry->title, entry->action ? key_for(keys, *entry->action) : std::string(),
+          !entry->disabled && entry->action != nullptr, false};
 }
 
 QMenuBar* bar_of(const QWidget& host) {
@@ -72,18 +80,17 @@ QMenuBar* bar_of(const QWidget& host) {
 void add_items(QMenu& shown, const std::vector<MenuItem>& items, Window& window, QMenuBar& bar) {
   const Keymap& keys = keymap(window.app());
   for (const MenuItem& item : items) {
-    const auto* entry = std::get_if<MenuAction>(&item);
-    if (entry == nullptr) {
+    const MenuBarRow row = offered_row(keys, item);
+    if (row.separator) {
       shown.addSeparator();
       continue;
     }
-    QString text = qt_menu_text(entry->title);
-    if (entry->action) {
-      if (const QString key = key_for(keys, *entry->action); !key.isEmpty()) text += u'\t' + key;
-    }
+    QString text = qt_menu_text(row.text);
+    if (!row.key.empty()) text += u'\t' + qt_text(row.key);
     QAction* added = shown.addAction(text);
     added->setMenuRole(QAction::NoRole);  // never moved to a menu of the desktop's own by its title
-    added->setEnabled(!entry->disabled && entry->action != nullptr);
+    added->setEnabled(row.enabled);
+    const auto* entry = std::get_if<MenuAction>(&item);
     if (entry->action) {
       QObject::connect(added, &QAction::triggered, &bar,
                        [&window, action = entry->action] { (void)window.dispatch_action(*action); });
@@ -120,6 +127,21 @@ void set_menus(App& app, std::vector<Menu> menus) {
 }
 
 const std::vector<Menu>& menus(App& app) { return app.global<MenuModel>().menus; }
+
+std::vector<MenuBarMenu> offered_menus(App& app) {
+  const Keymap& keys = keymap(app);
+  std::vector<MenuBarMenu> offered;
+  for (const Menu& menu : menus(app)) {
+    MenuBarMenu& shown = offered.emplace_back(MenuBarMenu{menu.title, {}});
+    for (const MenuItem& item : menu.items) shown.rows.push_back(offered_row(keys, item));
+  }
+  return offered;
+}
+
+bool menu_bar_hidden(const Window& window) {
+  const QMenuBar* bar = bar_of(qt_host(window));
+  return bar != nullptr && !bar->isNativeMenuBar();
+}
 
 std::vector<MenuBarMenu> read_menu_bar(const Window& window) {
   std::vector<MenuBarMenu> read;

@@ -6,7 +6,9 @@
 //
 // The menu bar asks to be the desktop's own (a global menu). Where the desktop has none (many X11
 // desktops, headless runs) it is kept but not shown: a strip inside the window would move every
-// coordinate the views lay out by. What it holds stays readable either way (`read_menu_bar`).
+// coordinate the views lay out by. The window then offers the same menus from its own chrome
+// (`menu_bar_hidden`, `offered_menus`), and an entry chosen there goes through the bar's own entry
+// (`choose_menu_entry`). What the bar holds stays readable either way (`read_menu_bar`).
 //
 // Beside each entry stands the keystroke of the first key binding of its action, written into the
 // entry's label; it is never a shortcut of the menu's own, so keys keep going through the keymap.
@@ -44,7 +46,7 @@ const std::vector<Menu>& menus(App& app);
 
 // What a window's menu bar holds, as the desktop is given it.
 struct MenuBarRow {
-  std::string text;  // "&" written twice, as Qt takes it
+  std::string text;  // from `read_menu_bar` with "&" written twice, as Qt takes it; as written otherwise
   std::string key;   // the keystroke beside it, "" for none
   bool enabled = true;
   bool separator = false;
@@ -61,6 +63,13 @@ struct MenuBarMenu {
 
 // Empty for a window without a menu bar.
 std::vector<MenuBarMenu> read_menu_bar(const Window& window);
+
+// The window has a menu bar and the desktop does not show it: no global menu.
+bool menu_bar_hidden(const Window& window);
+
+// The menus as every window's bar is built from them, titles as written: the same entries, keys and
+// greyed states, for a window that offers them itself.
+std::vector<MenuBarMenu> offered_menus(App& app);
 
 // Chooses the entry at that place, as the user would. False when there is none there, or it is a
 // separator or disabled.

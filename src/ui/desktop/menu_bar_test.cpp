@@ -56,6 +56,7 @@ void bind_edit_keys(App& app) {
 TEST(MenuBar, TheModelBecomesRowsWithTheirKeys) {
   TestWindow window([](Window&) { return AnyElement(div()); });
   bind_edit_keys(window.app());
+  EXPECT_FALSE(menu_bar_hidden(*window)) << "no menus, no bar to hide";
   set_menus(window.app(), edit_menus());
   const std::vector<MenuBarMenu> expected = {
       {"Edit",
@@ -68,6 +69,10 @@ TEST(MenuBar, TheModelBecomesRowsWithTheirKeys) {
       {"File && Kits", {{"Import && Export Kit…", "", true, false}, {"Import", "", true, false}}},
   };
   EXPECT_EQ(read_menu_bar(*window), expected);
+  // Offered by the window itself, the same rows with their titles as written.
+  std::vector<MenuBarMenu> offered = expected;
+  offered[1] = {"File & Kits", {{"Import & Export Kit…", "", true, false}, {std::string("Im\0port", 7), "", true, false}}};
+  EXPECT_EQ(offered_menus(window.app()), offered);
 
   // A new model replaces the whole bar, in every window, and windows opened later get it too.
   set_menus(window.app(), {{"View", {entry<Split>("Split")}}});
@@ -81,6 +86,7 @@ TEST(MenuBar, TheModelBecomesRowsWithTheirKeys) {
   auto panel = open_window(window.app(), {.title = "panel", .kind = WindowKind::popup, .show = false},
                            window.app().new_entity<TestWindow::View>([&](auto&) { return view; }));
   EXPECT_TRUE(read_menu_bar(*panel->get()).empty());
+  EXPECT_FALSE(menu_bar_hidden(*panel->get()));
 }
 
 TEST(MenuBar, AChosenEntryDispatchesItsActionAlongTheFocusPath) {
@@ -125,6 +131,7 @@ TEST(MenuBar, WithoutAGlobalMenuTheBarIsNotShownAndTakesNoKeys) {
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->isNativeMenuBar());
   EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(menu_bar_hidden(*window));
   window.draw();
 
   // Alt alone is what opens a menu bar from the keyboard; the keys after it still reach the window.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,19 @@ class RawPeer {
   // Sends the upgrade request and reads the answer's head; the head, or what came before the server hung up.
   std::string handshake(std::string_view extra_headers = "") {
     send(upgrade_request(extra_headers));
-    while (true) {
-      const std::size_t end = buffer_.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        std::string head = buffer_.substr(0, end + 4);
-        buffer_.erase(0, end + 4);
-        return head;
-      }
-      if (!read_more()) return std::exchange(buffer_, {});
+    return read_head();
+  }
+
+  // The same with the request sent a line at a time, `between` apart, as a peer on a slow link sends it.
+  std::string slow_handshake(std::chrono::milliseconds between) {
+    const std::string request = upgrade_request();
+    for (std::size_t start = 0; start < request.size();) {
+      const std::size_t end = request.find("\r\n", start) + 2;
+      if (start > 0) std::this_thread::sleep_for(between);
+      if (!send(std::string_view(request).substr(start, end - start))) break;
+      start = end;
     }
+    return read_head();
   }
 
   // The next frame from the server; none when the server ended the stream or nothing came within 5 s.
@@ -111,6 +116,18 @@ class RawPeer {
   }
 
  private:
+  std::string read_head() {
+    while (true) {
+      const std::size_t end = buffer_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::string head = buffer_.substr(0, end + 4);
+        buffer_.erase(0, end + 4);
+        return head;
+      }
+      if (!read_more()) return std::exchange(buffer_, {});
+    }
+  }
+
   bool read_more() {
     char chunk[65'536];
     const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, 0);

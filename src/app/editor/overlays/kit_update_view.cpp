@@ -13,6 +13,7 @@
 #include "app/controls/face.h"
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/placement.h"
 #include "app/editor/overlays/press_guard.h"

@@ -21,25 +21,6 @@
 namespace corvelin::app::editor::rec_room_view {
 namespace {
 
-ui::Div row_frame(std::string id, bool enabled) {
-  ui::Div row = ui::div()
-                    .id(std::move(id))
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .gap(10)
-                    .w_full()
-                    .padding_y(7)
-                    .padding_x(10)
-                    .rounded(9)
-                    .text_size(12.5f)
-                    .text_colour(ui::rgb(enabled ? 0xD4D4D4 : 0x8A8A8A));
-  if (enabled) {
-    row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x262626)));
-  }
-  return row;
-}
-
 ui::Div label_of(std::string_view label) {
   return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(ui::text(std::string(label)).no_wrap().truncate());
 }
@@ -101,6 +82,25 @@ ui::Div room_chip(std::string id) {
       .border_colour(ui::rgba(0x00000000));
 }
 
+ui::Div menu_row_frame(std::string id, bool enabled) {
+  ui::Div row = ui::div()
+                    .id(std::move(id))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(10)
+                    .w_full()
+                    .padding_y(7)
+                    .padding_x(10)
+                    .rounded(9)
+                    .text_size(12.5f)
+                    .text_colour(ui::rgb(enabled ? 0xD4D4D4 : 0x8A8A8A));
+  if (enabled) {
+    row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x262626)));
+  }
+  return row;
+}
+
 ui::Div menu_title(std::string_view title) {
   return ui::div()
       .font_family(std::string(fonts::kMonospaceFamily))
@@ -116,13 +116,13 @@ ui::Div menu_title(std::string_view title) {
 ui::Div menu_line() { return ui::div().h(1).margin_y(4).margin_x(6).bg(ui::rgb(0x222222)); }
 
 ui::Div menu_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled) {
-  ui::Div row = row_frame(fmt::format("menu-{}", id), enabled).child(ring(14, 6, ticked)).child(label_of(label));
+  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(ring(14, 6, ticked)).child(label_of(label));
   if (!detail.empty()) row.child(detail_of(detail).max_w(130));
   return row;
 }
 
 ui::Div menu_switch(std::string_view id, std::string_view label, std::string_view detail, bool on, bool enabled) {
-  ui::Div row = row_frame(fmt::format("menu-{}", id), enabled).child(label_of(label));
+  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(label_of(label));
   if (!detail.empty()) row.child(detail_of(detail));
   ui::Div track = ui::div().w(28).h(16).rounded(8).flex_none().flex().flex_row().items_center().padding_x(2);
   if (on) track.justify_end();
@@ -156,7 +156,7 @@ float popover_offset(bool below, float p, bool reduced) {
   return reduced ? settled : settled - 6 * (1 - p);
 }
 
-ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width) {
+ui::Div popover_box(std::string_view id, bool align_right, ui::AnyElement content, float width) {
   ui::Div box = ui::div()
                     .id(std::string(id))
                     .absolute()
@@ -172,7 +172,11 @@ ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::An
   } else {
     box.left(0);
   }
-  box = controls::popover_surface(std::move(box));
+  return controls::popover_surface(std::move(box));
+}
+
+ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width) {
+  ui::Div box = popover_box(id, align_right, std::move(content), width);
   const bool reduced = motion::reduce_motion();
   ui::Animation rise(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) rise = std::move(rise).with_easing(motion::ease_out_quad);

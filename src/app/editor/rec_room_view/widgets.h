@@ -16,6 +16,9 @@ namespace corvelin::app::editor::rec_room_view {
 // clear border, for the chip to fill and face.
 ui::Div room_chip(std::string id);
 
+// A dropdown row's frame with the element id: full width, rounded, 12.5 px text, grey when not enabled,
+// lighter under the pointer when it is; the caller fills it.
+ui::Div menu_row_frame(std::string id, bool enabled);
 ui::Div menu_title(std::string_view title);
 ui::Div menu_line();
 // Element id "menu-{id}": a tick ring, the label and, when not empty, the detail.
@@ -28,7 +31,10 @@ ui::Div panel_row(std::string_view id, std::string_view label, std::string_view 
 // The popover's vertical offset at eased progress `p`: it slides 6 px into place (top 38 below its
 // anchor, or bottom 66 above it); under reduced motion it stays put and only fades in.
 float popover_offset(bool below, float p, bool reduced);
-// The dropdown surface holding `content`, rising in each time `id` is first drawn; presses stop in it.
+// The dropdown surface holding `content`, `width` wide, at its anchor's right or left edge, scrolling past
+// 420 high; presses stop in it. Its vertical place is the caller's.
+ui::Div popover_box(std::string_view id, bool align_right, ui::AnyElement content, float width);
+// The same, rising in each time `id` is first drawn.
 ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width);
 
 // A section box with a header row (the title, and `trailing` at its right); the caller appends the body.

@@ -17,6 +17,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/editor/window/install.h"
 #include "core/testing/checkout.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -73,6 +74,22 @@ TEST_F(RoomsGolden, TheRecordingRoomAtEssentials) {
   OpenedEditor opened;
   opened.h().with([](Editor& e) { e.room = Room::recording; });
   expect_goldens(opened.h(), "recording_room");
+}
+
+// The top bar's menu button open at the Edit menu, with the program's keys beside its entries: Undo and Redo
+// greyed with no step to take.
+TEST_F(RoomsGolden, TheMenuButtonAtTheEditMenu) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  ASSERT_TRUE(install(*h.test_app().app));
+  h.with([](Editor& e) {
+    e.show_first_run = false;
+    e.menus_open = true;
+    e.menus_shown = 2;
+  });
+  ui::Window window = testing::golden_window(h);
+  testing::settle(h, window);
+  testing::expect_mark_goldens(h, window, "app-menu-list", rooms_goldens_folder(), "menu_button_edit");
 }
 
 }  // namespace

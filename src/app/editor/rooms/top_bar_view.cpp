@@ -332,7 +332,7 @@ top_bar::Bar Editor::bar() const {
   return model;
 }
 
-ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
+ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
   const top_bar::Bar model = bar();
   const auto has = [&](top_bar::Item item) {
     return std::find(model.items.begin(), model.items.end(), item) != model.items.end();
@@ -369,6 +369,8 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
     right.child(room_kit_chip(cx));
     right.child(rec_destination(cx));
   }
+  // The bar's end: the application's menus, where the desktop shows no menu bar of its own.
+  if (std::optional<ui::AnyElement> menus = menu_button(window, cx)) right.child(std::move(*menus));
 
   ui::Div strip = ui::div()
                       .id("top-bar")

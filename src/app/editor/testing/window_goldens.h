@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/lane_media_ready.h"
+#include "ui/desktop/menu_bar.h"
 #include "ui/image/image_cache.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -93,12 +95,15 @@ inline void expect_pictures(ui::Window& window, const std::string& folder, const
   }
 }
 
-// A main window of the golden size on the editor.
+// A main window of the golden size on the editor, with the menus the program installs at its start: the
+// desktop here shows no menu bar, so the top bar offers them.
 inline ui::Window golden_window(HeadlessEditor& h) {
+  ui::App& app = *h.test_app().app;
+  if (ui::menus(app).empty()) set_menus(std::nullopt, std::nullopt, app);
   ui::WindowOptions options;
   options.title = "main";
   options.size = kGoldenWindow;
-  return ui::Window(*h.test_app().app, options, *h.weak().upgrade());
+  return ui::Window(app, options, *h.weak().upgrade());
 }
 
 inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, const std::string& name,

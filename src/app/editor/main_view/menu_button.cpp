@@ -1,0 +1,154 @@
+// Where the desktop shows no menu bar (no global menu, as on most X11 desktops), the top bar ends in a menu
+// button that offers the application's menus instead, as such desktops' own programs do: the list of the
+// menus, then the entries of the one picked, with the keys and greyed states the menu bar shows. An entry
+// chosen goes through the menu bar's own entry, so its action is dispatched in the window as the bar would.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/overlays/placement.h"
+#include "app/editor/rec_room_view/widgets.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/shell/fonts.h"
+#include "ui/desktop/menu_bar.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+#include "ui/widgets/deferred.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using Weak = ui::WeakEntity<Editor>;
+
+constexpr const char* kMenuButtonId = "app-menu";
+constexpr float kMenuListWidth = 260;
+// Under the button, level with the chip popovers of the bar (the button stands 9 below the bar's top).
+constexpr float kMenuListTop = placement::kChipPopoverTop - 9;
+
+void close_offered_menus(Editor& e) {
+  e.menus_open = false;
+  e.menus_shown.reset();
+}
+
+ui::Div offered_label(const std::string& text) {
+  return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(ui::text(text).no_wrap().truncate());
+}
+
+// The list of the menus: each row shows that menu's entries.
+void add_menu_titles(ui::Div& content, Editor& e, const std::vector<ui::MenuBarMenu>& menus, const Weak& weak) {
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    const std::string id = fmt::format("{}-{}", kMenuButtonId, m);
+    ui::Div row = rec_room_view::menu_row_frame(id, true)
+                      .relative()
+                      .child(offered_label(menus[m].title))
+                      .child(controls::icon("icons/chevron-right.svg", ui::rgb(0x8A8A8A)).size(14));
+    row.on_click(on_editor<ui::ClickEvent>(weak, [m](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+      ed.menus_shown = m;
+      cx.notify();
+    }));
+    content.child(marked(std::move(row), id, e));
+  }
+}
+
+// One menu's entries under a row that leads back to the list. A greyed entry takes no clicks.
+void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, std::size_t m, const Weak& weak) {
+  const std::string back_id = fmt::format("{}-back", kMenuButtonId);
+  ui::Div back = rec_room_view::menu_row_frame(back_id, true)
+                     .relative()
+                     .child(controls::icon("icons/chevron-left.svg", ui::rgb(0x8A8A8A)).size(14))
+                     .child(offered_label(menu.title).font_weight(600));
+  back.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    ed.menus_shown.reset();
+    cx.notify();
+  }));
+  content.child(marked(std::move(back), back_id, e)).child(rec_room_view::menu_line());
+  for (std::size_t i = 0; i < menu.rows.size(); ++i) {
+    const ui::MenuBarRow& entry = menu.rows[i];
+    if (entry.separator) {
+      content.child(rec_room_view::menu_line());
+      continue;
+    }
+    const std::string id = fmt::format("{}-{}-{}", kMenuButtonId, m, i);
+    ui::Div row = rec_room_view::menu_row_frame(id, entry.enabled).relative().child(offered_label(entry.text));
+    if (!entry.key.empty()) {
+      row.child(ui::div()
+                    .flex_none()
+                    .font_family(std::string(fonts::kMonospaceFamily))
+                    .text_size(10.5f)
+                    .text_colour(ui::rgb(0x8A8A8A))
+                    .child(ui::text(entry.key).no_wrap()));
+    }
+    if (entry.enabled) {
+      row.on_click([weak, m, i](const ui::ClickEvent&, ui::Window& window) {
+        (void)weak.update([](Editor& ed, ui::Context<Editor>& cx) {
+          close_offered_menus(ed);
+          cx.notify();
+        });
+        // The bar's own entry: its action goes along the focus path once this click has gone through.
+        (void)ui::choose_menu_entry(window, m, i);
+      });
+    }
+    content.child(marked(std::move(row), id, e));
+  }
+}
+
+ui::AnyElement offered_menu_list(Editor& e, ui::Window& window, const Weak& weak) {
+  const std::vector<ui::MenuBarMenu> menus = ui::offered_menus(window.app());
+  ui::Div content = ui::div().flex().flex_col();
+  if (e.menus_shown && *e.menus_shown < menus.size()) {
+    add_menu_entries(content, e, menus[*e.menus_shown], *e.menus_shown, weak);
+  } else {
+    add_menu_titles(content, e, menus, weak);
+  }
+  const std::string id = fmt::format("{}-list", kMenuButtonId);
+  ui::Div list =
+      rec_room_view::popover_box(id, true, ui::AnyElement(std::move(content)), kMenuListWidth).top(kMenuListTop);
+  // A press anywhere else puts the menu away; one on the button is left to the button's own toggle.
+  list.on_mouse_down_outside([weak](const ui::MouseDownEvent& event, ui::Window&) {
+    (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
+      if (placement::inside(*ed.marks, kMenuButtonId, event.position)) return;
+      close_offered_menus(ed);
+      cx.notify();
+    });
+  });
+  return ui::AnyElement(ui::deferred(ui::AnyElement(marked(std::move(list), id, e))).with_priority(1));
+}
+
+}  // namespace
+
+std::optional<ui::AnyElement> Editor::menu_button(ui::Window& window, ui::Context<Editor>& cx) {
+  if (!ui::menu_bar_hidden(window)) return std::nullopt;
+  Editor& e = *this;
+  const Weak weak = cx.weak_entity();
+  ui::Div button = controls::icon_square(kMenuButtonId, "icons/menu.svg",
+                                         e.menus_open ? controls::ControlKind::selected : controls::ControlKind::ghost,
+                                         std::nullopt);
+  button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+    const bool open = !ed.menus_open;
+    close_offered_menus(ed);
+    ed.menus_open = open;
+    c.notify();
+  }));
+  ui::Div wrapper =
+      ui::div().relative().flex_none().child(controls::tip(marked(std::move(button), kMenuButtonId, e), "Menu"));
+  if (e.menus_open) wrapper.child(offered_menu_list(e, window, weak));
+  return ui::AnyElement(std::move(wrapper));
+}
+
+std::string Editor::menu_button_word() const {
+  const ui::Window* shown_in = window.get();
+  if (shown_in == nullptr || !ui::menu_bar_hidden(*shown_in)) return "-";
+  if (!menus_open) return "closed";
+  const std::vector<ui::Menu>& menus = ui::menus(shown_in->app());
+  if (menus_shown && *menus_shown < menus.size()) return fmt::format("open {}", menus[*menus_shown].title);
+  return "open";
+}
+
+}  // namespace corvelin::app::editor
