@@ -36,6 +36,8 @@
 //   # e2e: lut <name>            a 2-point LUT that swaps red and blue, "<name>.cube": with open in the
 //                                package's "lut" folder, else in the Looks folder of the person's shared
 //                                library (the run's "shared-library" folder), where any project finds it
+//   # e2e: sticker <name>        a 48×48 orange PNG, "<name>.png", in the Stickers folder of the person's
+//                                shared library (the run's "shared-library" folder), put there before the start
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: kit-logo              (with kits) Acme's version 2 holds a PNG logo, "mark.png", its main one: an
@@ -1514,6 +1516,7 @@ struct Asked {
   std::vector<std::string> transcript;
   std::vector<GoldenAsked> goldens;
   std::vector<std::string> luts;
+  std::vector<std::string> stickers;
   bool fresh_settings = false;
   std::string settings;  // JSON members added to the settings file
   std::vector<std::string> stored;  // texts the settings file holds after the run
@@ -1570,6 +1573,7 @@ Asked asked_by(const std::string& script) {
       }
     }
     if (line.starts_with("lut ")) asked.luts.emplace_back(line.substr(4));
+    if (line.starts_with("sticker ")) asked.stickers.emplace_back(line.substr(8));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line.starts_with("settings ")) asked.settings = std::string(line.substr(9));
     if (line.starts_with("stored ")) asked.stored.emplace_back(line.substr(7));
@@ -1874,7 +1878,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     played = folder.root() / script.filename();
   }
   const fs::path shared_library = folder.root() / "shared-library";
-  if (!asked.luts.empty() && !asked.open) variables["SV_ENGINE_LIBRARY"] = shared_library.string();
+  if ((!asked.luts.empty() && !asked.open) || !asked.stickers.empty())
+    variables["SV_ENGINE_LIBRARY"] = shared_library.string();
   folder.set_variables(variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits(asked.kit_logo));
@@ -1909,6 +1914,13 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     fs::create_directories(luts);
     std::ofstream(luts / (name + ".cube"))
         << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+  }
+  const fs::path stickers = SharedLibrary(shared_library).url(SharedLibraryFolder{SharedLibraryFolder::stickers});
+  for (const std::string& name : asked.stickers) {
+    fs::create_directories(stickers);
+    const std::optional<std::string> bytes = ui::png_bytes(ui::Bitmap(48, 48, 0xFFF0562A));
+    ASSERT_TRUE(bytes);
+    std::ofstream(stickers / (name + ".png"), std::ios::binary) << *bytes;
   }
   if (played != script) std::ofstream(played) << steps;
   // The run's own sound server, playing its tone from before the start to the end.

@@ -531,6 +531,11 @@ class Editor {
   void agent_access_install(bool replace, ui::Context<Editor>& cx);
   void agent_access_remove(ui::Context<Editor>& cx);
   void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
+  // Scans the shared library folder into the opened library in the background, then asks the shown tab's
+  // catalogue search again; and the same after the person chose another folder, which the library serves
+  // from then on (online_jobs.cpp).
+  void online_shared_scan(ui::Context<Editor>& cx);
+  void shared_library_moved(ui::Context<Editor>& cx);
   // Starts the thumbnail fetches of the tiles painted in view since the last drawing (online_jobs.cpp).
   void online_thumbnails(ui::Context<Editor>& cx);
   // Sends the online search's requests that are due (online_jobs.cpp).

@@ -1,6 +1,7 @@
 #pragma once
 // Where the editor keeps the shared asset library of the online tabs and key panels: opened once in the
-// background on first need; a failure to open is kept and never retried.
+// background on first need; a failure to open is kept and never retried. Once open, its shared library
+// folder is scanned in the background, one scan at a time.
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ struct OnlineLibrarySlot {
   std::shared_ptr<AssetLibrary> library;
   bool opening = false;
   std::optional<std::string> failure;
+  bool scanning = false;    // a scan of the shared library folder is under way
+  bool scan_again = false;  // and another was asked for meanwhile: it follows
   // How the library is opened; the standard library when none is set (tests set their own).
   AssetLibraryOpening open;
 };

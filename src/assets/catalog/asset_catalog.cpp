@@ -43,8 +43,44 @@ SQLValue remote_value(const std::map<std::string, std::string>& remote) {
   return SQLValue::text(to_compact(to_json(remote)));
 }
 
-template <WordEnum E>
-E word_or(const SQLRow& row, std::string_view column, E fallback) {
+// The columns an asset is read from: the 33 written ones in table order, then the two the asset select works
+// out. The merge's own select lists them in this order, so that its rows are read by place.
+// clang-format off
+enum class Col : int {
+  id, provider, provider_id, kind, name, tags, summary, duration, bpm, musical_key, has_alpha, width, height, size,
+  sha256, state, licence_class, credit_line, preview_url, thumbnail_url, page_url, remote, folder, original_file,
+  normalised_file, thumbnail_file, peaks_file, loudness_lufs, true_peak, loudness_range, popularity, added_at,
+  updated_at, is_favourite, last_used
+};
+// clang-format on
+static_assert(static_cast<std::size_t>(Col::updated_at) + 1 == kColumns.size());
+
+std::string_view column_name(Col column) {
+  const auto place = static_cast<std::size_t>(column);
+  if (place < kColumns.size()) return kColumns[place];
+  return column == Col::is_favourite ? "is_favourite" : "last_used";
+}
+
+// A row of the asset select, its columns found by name.
+struct ByName {
+  const SQLRow& row;
+  std::optional<std::string> string(Col c) const { return row.string(column_name(c)); }
+  std::optional<std::int64_t> int64(Col c) const { return row.int64(column_name(c)); }
+  std::optional<double> double_(Col c) const { return row.double_(column_name(c)); }
+  std::optional<Date> date(Col c) const { return row.date(column_name(c)); }
+};
+
+// A row of the merge's select, its columns found by place.
+struct ByPlace {
+  const SQLColumns& row;
+  std::optional<std::string> string(Col c) const { return row.string(static_cast<int>(c)); }
+  std::optional<std::int64_t> int64(Col c) const { return row.int64(static_cast<int>(c)); }
+  std::optional<double> double_(Col c) const { return row.double_(static_cast<int>(c)); }
+  std::optional<Date> date(Col c) const { return row.date(static_cast<int>(c)); }
+};
+
+template <WordEnum E, class Row>
+E word_or(const Row& row, Col column, E fallback) {
   const std::optional<std::string> word = row.string(column);
   if (!word) return fallback;
   return from_word<E>(*word).value_or(fallback);
@@ -63,20 +99,66 @@ std::vector<std::string> tags_of(const std::optional<std::string>& line) {
   return tags;
 }
 
-std::optional<std::string> url_of(const SQLRow& row, std::string_view column) {
+template <class Row>
+std::optional<std::string> url_of(const Row& row, Col column) {
   const std::optional<std::string> text = row.string(column);
   if (!text) return std::nullopt;
   return net::url_from_string(*text);
 }
 
-std::map<std::string, std::string> remote_of(const SQLRow& row) {
-  const std::optional<std::string> text = row.string("remote");
+template <class Row>
+std::map<std::string, std::string> remote_of(const Row& row) {
+  const std::optional<std::string> text = row.string(Col::remote);
   if (!text) return {};
   auto json = parse(*text);
   if (!json) return {};
   auto map = from_json<std::map<std::string, std::string>>(*json);
   if (!map) return {};
   return std::move(map).value();
+}
+
+template <class Row>
+Asset asset_of_row(const Row& row, Date now) {
+  Asset a;
+  a.provider = row.string(Col::provider).value_or("");
+  a.provider_id = row.string(Col::provider_id).value_or("");
+  if (std::optional<std::string> id = row.string(Col::id))
+    a.id = std::move(*id);
+  else
+    a.id = Asset::make_id(a.provider, a.provider_id);
+  a.kind = word_or(row, Col::kind, AssetKind::image);
+  a.name = row.string(Col::name).value_or("");
+  a.tags = tags_of(row.string(Col::tags));
+  a.summary = row.string(Col::summary);
+  a.duration = row.double_(Col::duration);
+  a.bpm = row.double_(Col::bpm);
+  a.musical_key = row.string(Col::musical_key);
+  a.has_alpha = row.int64(Col::has_alpha).value_or(0) != 0;
+  a.width = row.int64(Col::width);
+  a.height = row.int64(Col::height);
+  a.size = row.int64(Col::size);
+  a.sha256 = row.string(Col::sha256);
+  a.state = word_or(row, Col::state, AssetState::remote);
+  a.licence_class = word_or(row, Col::licence_class, LicenceClass::unknown);
+  a.credit_line = row.string(Col::credit_line);
+  a.preview_url = url_of(row, Col::preview_url);
+  a.thumbnail_url = url_of(row, Col::thumbnail_url);
+  a.page_url = url_of(row, Col::page_url);
+  a.remote = remote_of(row);
+  a.files.folder = row.string(Col::folder);
+  a.files.original = row.string(Col::original_file);
+  a.files.normalised = row.string(Col::normalised_file);
+  a.files.thumbnail = row.string(Col::thumbnail_file);
+  a.files.peaks = row.string(Col::peaks_file);
+  if (const std::optional<double> integrated = row.double_(Col::loudness_lufs))
+    a.loudness =
+        Loudness{*integrated, row.double_(Col::true_peak).value_or(0), row.double_(Col::loudness_range).value_or(0)};
+  a.popularity = row.double_(Col::popularity);
+  a.added_at = row.date(Col::added_at).value_or(now);
+  a.updated_at = row.date(Col::updated_at).value_or(now);
+  a.is_favourite = row.int64(Col::is_favourite).value_or(0) != 0;
+  a.last_used = row.date(Col::last_used);
+  return a;
 }
 
 // The written columns, their placeholders, and the upsert's assignments of every column but the id.
@@ -108,36 +190,44 @@ std::string build_upsert_sql() {
 // Ids looked up by one run of the asset select.
 constexpr std::size_t kReadAtOnce = 64;
 
-// The asset select for the ids of up to kReadAtOnce parameters (those left unbound find nothing), each row
-// with "wanted_place", the place of its id among the parameters from 0.
+// The asset select for the ids of up to kReadAtOnce parameters (those left unbound find nothing), its columns
+// in Col's order, then "wanted_place", the place of the row's id among the parameters from 0.
 const std::string& read_many_sql() {
   static const std::string sql = [] {
     std::string places;
     for (std::size_t i = 0; i < kReadAtOnce; ++i) places += fmt::format("{}({}, ?)", i == 0 ? "" : ", ", i);
+    std::string columns;
+    for (const std::string_view column : kColumns) columns += fmt::format("a.{}, ", column);
     return fmt::format(
-        "WITH wanted (place, id) AS (VALUES {})\n{},\n    wanted.place AS wanted_place\n"
+        "WITH wanted (place, id) AS (VALUES {})\n"
+        "SELECT {}\n"
+        "    EXISTS (SELECT 1 FROM favourites f WHERE f.asset_id = a.id) AS is_favourite,\n"
+        "    (SELECT MAX(u.used_at) FROM usage u WHERE u.asset_id = a.id) AS last_used,\n"
+        "    wanted.place AS wanted_place\n"
         "FROM wanted CROSS JOIN assets a ON a.id = wanted.id",
-        places, kSelectList);
+        places, columns);
   }();
   return sql;
 }
 
-// The stored rows of the assets' ids, in their order; none where no row has the id. The ids are distinct.
-Result<std::vector<std::optional<SQLRow>>, AssetError> stored_rows(SQLiteConnection& connection,
-                                                                   std::span<const Asset> assets) {
-  std::vector<std::optional<SQLRow>> stored(assets.size());
+// The stored records of the assets' ids, in their order; none where no row has the id. The ids are distinct.
+// The rows are read where they lie, column by column, straight into the records.
+Result<std::vector<std::optional<Asset>>, AssetError> stored_assets(SQLiteConnection& connection,
+                                                                    std::span<const Asset> assets, Date now) {
+  constexpr int kPlace = static_cast<int>(Col::last_used) + 1;
+  std::vector<std::optional<Asset>> stored(assets.size());
   std::vector<SQLValue> ids;
   for (std::size_t first = 0; first < assets.size(); first += kReadAtOnce) {
     const std::size_t count = std::min(kReadAtOnce, assets.size() - first);
     ids.clear();
     for (std::size_t i = 0; i < count; ++i) ids.push_back(SQLValue::text(assets[first + i].id));
-    std::vector<SQLRow> rows = TRY(connection.query_kept(read_many_sql(), ids));
-    for (SQLRow& row : rows) {
-      const std::optional<std::int64_t> place = row.int64("wanted_place");
+    TRY(connection.each_kept_row(read_many_sql(), ids, [&](const SQLColumns& row) -> Result<void, AssetError> {
+      const std::optional<std::int64_t> place = row.int64(kPlace);
       if (!place || *place < 0 || static_cast<std::size_t>(*place) >= count)
         return unexpected(AssetError::catalog("an asset read came back out of place"));
-      stored[first + static_cast<std::size_t>(*place)] = std::move(row);
-    }
+      stored[first + static_cast<std::size_t>(*place)] = asset_of_row(ByPlace{row}, now);
+      return {};
+    }));
   }
   return stored;
 }
@@ -263,8 +353,8 @@ class MergeWrites {
   bool waiting_ = false;
 };
 
-// The stored record refreshed from what a provider says of it now.
-Asset merged(Asset stored, const Asset& incoming, Date now) {
+// Refreshes the stored record from what a provider says of it now.
+void merge_into(Asset& stored, const Asset& incoming, Date now) {
   stored.name = incoming.name;
   const auto has_starter = [](const std::vector<std::string>& tags) {
     return std::find(tags.begin(), tags.end(), "starter") != tags.end();
@@ -296,7 +386,6 @@ Asset merged(Asset stored, const Asset& incoming, Date now) {
     stored.credit_line = incoming.credit_line;
   }
   stored.updated_at = now;
-  return stored;
 }
 
 }  // namespace
@@ -349,47 +438,7 @@ std::vector<SQLValue> bindings_for(const Asset& a) {
   return values;
 }
 
-Asset asset_from(const SQLRow& row, Date now) {
-  Asset a;
-  a.provider = row.string("provider").value_or("");
-  a.provider_id = row.string("provider_id").value_or("");
-  if (std::optional<std::string> id = row.string("id"))
-    a.id = std::move(*id);
-  else
-    a.id = Asset::make_id(a.provider, a.provider_id);
-  a.kind = word_or(row, "kind", AssetKind::image);
-  a.name = row.string("name").value_or("");
-  a.tags = tags_of(row.string("tags"));
-  a.summary = row.string("summary");
-  a.duration = row.double_("duration");
-  a.bpm = row.double_("bpm");
-  a.musical_key = row.string("musical_key");
-  a.has_alpha = row.int64("has_alpha").value_or(0) != 0;
-  a.width = row.int64("width");
-  a.height = row.int64("height");
-  a.size = row.int64("size");
-  a.sha256 = row.string("sha256");
-  a.state = word_or(row, "state", AssetState::remote);
-  a.licence_class = word_or(row, "licence_class", LicenceClass::unknown);
-  a.credit_line = row.string("credit_line");
-  a.preview_url = url_of(row, "preview_url");
-  a.thumbnail_url = url_of(row, "thumbnail_url");
-  a.page_url = url_of(row, "page_url");
-  a.remote = remote_of(row);
-  a.files.folder = row.string("folder");
-  a.files.original = row.string("original_file");
-  a.files.normalised = row.string("normalised_file");
-  a.files.thumbnail = row.string("thumbnail_file");
-  a.files.peaks = row.string("peaks_file");
-  if (const std::optional<double> integrated = row.double_("loudness_lufs"))
-    a.loudness = Loudness{*integrated, row.double_("true_peak").value_or(0), row.double_("loudness_range").value_or(0)};
-  a.popularity = row.double_("popularity");
-  a.added_at = row.date("added_at").value_or(now);
-  a.updated_at = row.date("updated_at").value_or(now);
-  a.is_favourite = row.int64("is_favourite").value_or(0) != 0;
-  a.last_used = row.date("last_used");
-  return a;
-}
+Asset asset_from(const SQLRow& row, Date now) { return asset_of_row(ByName{row}, now); }
 
 Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id, Date now) {
   static const std::string sql = fmt::format("{}\nFROM assets a WHERE a.id = ?", kSelectList);
@@ -469,24 +518,33 @@ Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::strin
 }
 
 Result<std::vector<Asset>, AssetError> AssetCatalog::merge_remote(const std::vector<Asset>& incoming) {
+  // A run of ids met once each is read before any of it is written; an id met again starts the next run,
+  // which reads it as written, as merging the records one at a time would. The runs are found before the lock.
+  std::vector<std::size_t> run_ends;
+  {
+    std::unordered_set<std::string> run_ids;
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      if (run_ids.insert(c_string(incoming[i].id)).second) continue;
+      run_ends.push_back(i);
+      run_ids = {c_string(incoming[i].id)};
+    }
+    run_ends.push_back(incoming.size());
+  }
+  std::vector<Asset> stored_now;
+  stored_now.reserve(incoming.size());
   const std::lock_guard lock(mutex_);
   return connection_.transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
     MergeWrites writes = TRY(MergeWrites::begin(c));
-    std::vector<Asset> stored_now;
-    stored_now.reserve(incoming.size());
-    std::unordered_set<std::string> run_ids;
-    for (std::size_t first = 0; first < incoming.size();) {
-      // A run of ids met once each is read before any of it is written; an id met again starts the next run,
-      // which reads it as written, as merging the records one at a time would.
-      run_ids.clear();
-      std::size_t end = first;
-      while (end < incoming.size() && run_ids.insert(c_string(incoming[end].id)).second) ++end;
-      const std::span<const Asset> run(incoming.data() + first, end - first);
-      std::vector<std::optional<SQLRow>> rows = TRY(stored_rows(c, run));
+    stored_now.clear();
+    for (std::size_t first = 0, r = 0; first < incoming.size(); first = run_ends[r++]) {
+      const std::span<const Asset> run(incoming.data() + first, run_ends[r] - first);
+      // One moment for the run: the dates its records take, and those its rows cannot give.
+      const Date now = clock_();
+      std::vector<std::optional<Asset>> stored = TRY(stored_assets(c, run, now));
       for (std::size_t i = 0; i < run.size(); ++i) {
-        const Date now = clock_();
-        if (rows[i]) {
-          Asset record = merged(asset_from(*rows[i], now), run[i], now);
+        if (stored[i]) {
+          Asset& record = *stored[i];
+          merge_into(record, run[i], now);
           TRY(writes.refresh(record));
           stored_now.push_back(std::move(record));
         } else {
@@ -495,9 +553,8 @@ Result<std::vector<Asset>, AssetError> AssetCatalog::merge_remote(const std::vec
         }
       }
       TRY(writes.write());
-      first = end;
     }
-    return stored_now;
+    return std::move(stored_now);
   });
 }
 

@@ -87,7 +87,7 @@ TEST(AssetCatalogSchema, ANewFileGetsTheWholeSchemaOnce) {
   CatalogFile file("catalog-new");
   ASSERT_TRUE(file.open());
   ASSERT_TRUE(fs::exists(file.path()));
-  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 2);
+  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 3);
   EXPECT_EQ(file.rows("PRAGMA journal_mode").front().string("journal_mode"), "wal");
   const auto names = [&](std::string_view type) {
     std::vector<std::string> found;
@@ -123,10 +123,10 @@ TEST(AssetCatalogSchema, AFileAtAnotherVersionIsTakenAsItIs) {
   EXPECT_EQ(file.number("SELECT x AS n FROM other"), 42);
 }
 
-// A catalogue of the first version re-indexed every updated row. Opening one replaces that trigger and keeps
-// its rows and index, which then stays in step; a first-version file without the trigger is not the
-// catalogue's to change.
-TEST(AssetCatalogSchema, AFirstVersionFileIsUpgradedInPlace) {
+// A catalogue of the first version re-indexed every updated row, one of the second ran its update trigger for
+// every update. Opening one replaces that trigger and keeps its rows and index, which then stays in step; a
+// file of an earlier version without the trigger is not the catalogue's to change.
+TEST(AssetCatalogSchema, AnEarlierVersionFileIsUpgradedInPlace) {
   constexpr std::string_view kFirstUpdateTrigger =
       "CREATE TRIGGER assets_fts_update AFTER UPDATE ON assets BEGIN\n"
       "    INSERT INTO assets_fts (assets_fts, rowid, name, tags, summary, provider, provider_id, kind)\n"
@@ -134,35 +134,55 @@ TEST(AssetCatalogSchema, AFirstVersionFileIsUpgradedInPlace) {
       "    INSERT INTO assets_fts (rowid, name, tags, summary, provider, provider_id, kind)\n"
       "    VALUES (new.key, new.name, new.tags, new.summary, new.provider, new.provider_id, new.kind);\n"
       "END";
-  CatalogFile file("catalog-first-version");
-  {
-    auto made = file.open();
-    ASSERT_TRUE(made);
-    ASSERT_TRUE(made->upsert_many({tune("1", "Harbour bells"), tune("2", "Night rain")}));
+  constexpr std::string_view kSecondUpdateTrigger =
+      "CREATE TRIGGER assets_fts_update AFTER UPDATE ON assets\n"
+      "WHEN old.key IS NOT new.key OR old.name IS NOT new.name OR old.tags IS NOT new.tags\n"
+      "    OR old.summary IS NOT new.summary OR old.provider IS NOT new.provider\n"
+      "    OR old.provider_id IS NOT new.provider_id OR old.kind IS NOT new.kind\n"
+      "BEGIN\n"
+      "    INSERT INTO assets_fts (assets_fts, rowid, name, tags, summary, provider, provider_id, kind)\n"
+      "    VALUES ('delete', old.key, old.name, old.tags, old.summary, old.provider, old.provider_id, old.kind);\n"
+      "    INSERT INTO assets_fts (rowid, name, tags, summary, provider, provider_id, kind)\n"
+      "    VALUES (new.key, new.name, new.tags, new.summary, new.provider, new.provider_id, new.kind);\n"
+      "END";
+  const std::pair<int, std::string_view> earlier[] = {{1, kFirstUpdateTrigger}, {2, kSecondUpdateTrigger}};
+  for (const auto& [version, trigger] : earlier) {
+    CatalogFile file("catalog-earlier-version");
+    {
+      auto made = file.open();
+      ASSERT_TRUE(made);
+      ASSERT_TRUE(made->upsert_many({tune("1", "Harbour bells"), tune("2", "Night rain")}));
+    }
+    file.execute(fmt::format("DROP TRIGGER assets_fts_update; {}; PRAGMA user_version = {}", trigger, version));
+
+    auto catalog = file.open();
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 3) << version;
+    const std::string replaced =
+        file.rows("SELECT sql FROM sqlite_schema WHERE name = 'assets_fts_update'").front().string("sql").value_or("");
+    EXPECT_NE(replaced.find("AFTER UPDATE OF key, name, tags, summary, provider, provider_id, kind ON assets"),
+              std::string::npos)
+        << replaced;
+    EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>{"sounds:1"}) << version;
+    const std::string blocks = index_blocks(file);
+    Asset refreshed = tune("2", "Night rain");
+    refreshed.popularity = 0.5;
+    ASSERT_TRUE(catalog->upsert(refreshed));
+    ASSERT_TRUE(catalog->merge_remote({refreshed}));
+    EXPECT_EQ(index_blocks(file), blocks) << "the same words are not indexed again, version " << version;
+    ASSERT_TRUE(catalog->upsert(tune("1", "Harbour horns")));
+    EXPECT_EQ(found_ids(*catalog, "horns"), std::vector<std::string>{"sounds:1"}) << version;
+    EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>()) << version;
+    EXPECT_TRUE(file.intact()) << version;
+    catalog.reset();
+
+    CatalogFile other("catalog-earlier-version-other");
+    ASSERT_TRUE(other.open());
+    other.execute(fmt::format("DROP TRIGGER assets_fts_update; PRAGMA user_version = {}", version));
+    ASSERT_TRUE(other.open());
+    EXPECT_EQ(other.number("SELECT user_version AS n FROM pragma_user_version"), version);
+    EXPECT_EQ(other.number("SELECT COUNT(*) AS n FROM sqlite_schema WHERE type = 'trigger'"), 2) << version;
   }
-  file.execute(fmt::format("DROP TRIGGER assets_fts_update; {}; PRAGMA user_version = 1", kFirstUpdateTrigger));
-
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  EXPECT_EQ(file.number("SELECT user_version AS n FROM pragma_user_version"), 2);
-  EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>{"sounds:1"});
-  const std::string blocks = index_blocks(file);
-  Asset refreshed = tune("2", "Night rain");
-  refreshed.popularity = 0.5;
-  ASSERT_TRUE(catalog->upsert(refreshed));
-  EXPECT_EQ(index_blocks(file), blocks) << "the same words are not indexed again";
-  ASSERT_TRUE(catalog->upsert(tune("1", "Harbour horns")));
-  EXPECT_EQ(found_ids(*catalog, "horns"), std::vector<std::string>{"sounds:1"});
-  EXPECT_EQ(found_ids(*catalog, "bells"), std::vector<std::string>());
-  EXPECT_TRUE(file.intact());
-  catalog.reset();
-
-  CatalogFile other("catalog-first-version-other");
-  ASSERT_TRUE(other.open());
-  other.execute("DROP TRIGGER assets_fts_update; PRAGMA user_version = 1");
-  ASSERT_TRUE(other.open());
-  EXPECT_EQ(other.number("SELECT user_version AS n FROM pragma_user_version"), 1);
-  EXPECT_EQ(other.number("SELECT COUNT(*) AS n FROM sqlite_schema WHERE type = 'trigger'"), 2);
 }
 
 // A file with some assets, checkpointed and closed: its bytes alone hold the whole catalogue.

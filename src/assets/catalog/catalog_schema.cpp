@@ -68,9 +68,11 @@ END;
 // An update re-indexes its row only when the row's key or one of the indexed columns changes: a refresh of
 // popularity, addresses or dates otherwise deletes and adds the same words, which costs most of the update.
 // The comparison is SQLite's own, byte for byte and type for type, so a value the tokenizer might read
-// otherwise always counts as changed.
+// otherwise always counts as changed. An update that sets none of those columns leaves the trigger out of
+// its program altogether, so a merge's refresh of a row in place costs no trigger run per row.
 constexpr std::string_view kUpdateTrigger = R"sql(
-CREATE TRIGGER IF NOT EXISTS assets_fts_update AFTER UPDATE ON assets
+CREATE TRIGGER IF NOT EXISTS assets_fts_update
+AFTER UPDATE OF key, name, tags, summary, provider, provider_id, kind ON assets
 WHEN old.key IS NOT new.key OR old.name IS NOT new.name OR old.tags IS NOT new.tags
     OR old.summary IS NOT new.summary OR old.provider IS NOT new.provider
     OR old.provider_id IS NOT new.provider_id OR old.kind IS NOT new.kind
@@ -130,9 +132,10 @@ std::string script() { return fmt::format("{}{}{}", kHead, kUpdateTrigger, kTail
 Result<void, AssetError> migrate(SQLiteConnection& connection) {
   const std::vector<SQLRow> rows = TRY(connection.query("PRAGMA user_version", {}));
   const std::optional<std::int64_t> version = rows.empty() ? std::nullopt : rows.front().int64("user_version");
-  if (version && *version > 1) return {};
-  if (version == 1) {
-    // The first version's update trigger re-indexed every updated row; its file is otherwise this one.
+  if (version && *version >= kVersion) return {};
+  if (version && *version > 0) {
+    // The first version's update trigger re-indexed every updated row, the second's ran for every update; a
+    // file of either is otherwise this one.
     return connection.transaction([](SQLiteConnection& c) -> Result<void, AssetError> {
       const std::vector<SQLRow> ours = TRY(
           c.query("SELECT 1 AS present FROM sqlite_schema WHERE type = 'trigger' AND name = 'assets_fts_update' AND "

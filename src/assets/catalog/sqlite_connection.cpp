@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -32,26 +35,100 @@ std::string decoded(const char* text) { return text ? utf8::lossy(text) : std::s
 
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// A text value as rows keep it, read as a C string: a text holding a NUL byte (written by another program)
+// ends there. None when SQLite has no text to give.
+std::optional<std::string> sql_text(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  if (!text) return std::nullopt;
+  return utf8::lossy(reinterpret_cast<const char*>(text));
+}
+
+std::string_view sql_bytes(sqlite3_value* value) {
+  const void* bytes = sqlite3_value_blob(value);
+  const int size = sqlite3_value_bytes(value);
+  if (!bytes || size <= 0) return {};
+  return std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
 SQLValue column_value(sqlite3_stmt* statement, int i) {
-  // One locked call a column: the value's own readers take no lock, which is safe because one thread uses the
-  // connection at a time.
   sqlite3_value* value = sqlite3_column_value(statement, i);
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: return SQLValue::integer(sqlite3_value_int64(value));
     case SQLITE_FLOAT: return SQLValue::real(sqlite3_value_double(value));
     case SQLITE_TEXT: {
-      // Read as a C string: a text holding a NUL byte (written by another program) ends there.
-      const unsigned char* text = sqlite3_value_text(value);
-      if (!text) return SQLValue::null();
-      return SQLValue::text(utf8::lossy(reinterpret_cast<const char*>(text)));
+      std::optional<std::string> text = sql_text(value);
+      return text ? SQLValue::text(std::move(*text)) : SQLValue::null();
     }
-    case SQLITE_BLOB: {
-      const void* bytes = sqlite3_value_blob(value);
-      const int size = sqlite3_value_bytes(value);
-      if (!bytes || size <= 0) return SQLValue::blob({});
-      return SQLValue::blob(std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
-    }
+    case SQLITE_BLOB: return SQLValue::blob(std::string(sql_bytes(value)));
     default: return SQLValue::null();
+  }
+}
+
+// A value as the typed readers see it, its text or bytes borrowed: from a row's SQLValue or from SQLite.
+struct Borrowed {
+  struct Bytes {
+    std::string_view bytes;
+  };
+  std::variant<SQLValue::Null, std::int64_t, double, std::string_view, Bytes> value;
+};
+
+Borrowed borrowed(const SQLValue& value) {
+  return std::visit(Overloaded{
+                        [](const SQLValue::Null&) { return Borrowed{SQLValue::Null{}}; },
+                        [](std::int64_t n) { return Borrowed{n}; },
+                        [](double x) { return Borrowed{x}; },
+                        [](const std::string& t) { return Borrowed{std::string_view(t)}; },
+                        [](const SQLValue::Blob& b) { return Borrowed{Borrowed::Bytes{b.bytes}}; },
+                    },
+                    value.value);
+}
+
+std::optional<std::string> string_of(const Borrowed& value) {
+  return std::visit(Overloaded{
+                        [](const SQLValue::Null&) -> std::optional<std::string> { return std::nullopt; },
+                        [](std::int64_t n) -> std::optional<std::string> { return std::to_string(n); },
+                        [](double x) -> std::optional<std::string> { return shortest_double_text(x); },
+                        [](std::string_view t) -> std::optional<std::string> { return std::string(t); },
+                        [](const Borrowed::Bytes& b) -> std::optional<std::string> {
+                          if (!utf8::is_valid(b.bytes)) return std::nullopt;
+                          return std::string(b.bytes);
+                        },
+                    },
+                    value.value);
+}
+
+std::optional<std::int64_t> int64_of(const Borrowed& value) {
+  if (const auto* n = std::get_if<std::int64_t>(&value.value)) return *n;
+  if (const auto* x = std::get_if<double>(&value.value)) return saturating_cast<std::int64_t>(*x);
+  if (const auto* t = std::get_if<std::string_view>(&value.value)) return parse_decimal_i64(*t, true);
+  return std::nullopt;
+}
+
+std::optional<double> double_of(const Borrowed& value) {
+  if (const auto* x = std::get_if<double>(&value.value)) return *x;
+  if (const auto* n = std::get_if<std::int64_t>(&value.value)) return static_cast<double>(*n);
+  if (const auto* t = std::get_if<std::string_view>(&value.value)) return typed_decimal_to_double(*t);
+  return std::nullopt;
+}
+
+std::optional<Date> date_of(std::optional<double> seconds) {
+  if (!seconds) return std::nullopt;
+  return Date{*seconds - Date::unix_offset};
+}
+
+// Reads a value of SQLite's as a row's value would read: `read` gets it borrowed, its text (when it is text)
+// already as a row keeps it.
+template <class Read>
+auto read_value(sqlite3_value* value, Read read) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return read(Borrowed{sqlite3_value_int64(value)});
+    case SQLITE_FLOAT: return read(Borrowed{sqlite3_value_double(value)});
+    case SQLITE_TEXT: {
+      const std::optional<std::string> text = sql_text(value);
+      return read(text ? Borrowed{std::string_view(*text)} : Borrowed{SQLValue::Null{}});
+    }
+    case SQLITE_BLOB: return read(Borrowed{Borrowed::Bytes{sql_bytes(value)}});
+    default: return read(Borrowed{SQLValue::Null{}});
   }
 }
 
@@ -86,48 +163,46 @@ const SQLValue* SQLRow::find(std::string_view column) const {
 std::optional<std::string> SQLRow::string(std::string_view column) const {
   const SQLValue* value = find(column);
   if (!value) return std::nullopt;
-  return std::visit(Overloaded{
-                        [](const SQLValue::Null&) -> std::optional<std::string> { return std::nullopt; },
-                        [](std::int64_t n) -> std::optional<std::string> { return std::to_string(n); },
-                        [](double x) -> std::optional<std::string> { return shortest_double_text(x); },
-                        [](const std::string& t) -> std::optional<std::string> { return t; },
-                        [](const SQLValue::Blob& b) -> std::optional<std::string> {
-                          if (!utf8::is_valid(b.bytes)) return std::nullopt;
-                          return b.bytes;
-                        },
-                    },
-                    value->value);
+  return string_of(borrowed(*value));
 }
 
 std::optional<std::int64_t> SQLRow::int64(std::string_view column) const {
   const SQLValue* value = find(column);
   if (!value) return std::nullopt;
-  if (const auto* n = std::get_if<std::int64_t>(&value->value)) return *n;
-  if (const auto* x = std::get_if<double>(&value->value)) return saturating_cast<std::int64_t>(*x);
-  if (const auto* t = std::get_if<std::string>(&value->value)) return parse_decimal_i64(*t, true);
-  return std::nullopt;
+  return int64_of(borrowed(*value));
 }
 
 std::optional<double> SQLRow::double_(std::string_view column) const {
   const SQLValue* value = find(column);
   if (!value) return std::nullopt;
-  if (const auto* x = std::get_if<double>(&value->value)) return *x;
-  if (const auto* n = std::get_if<std::int64_t>(&value->value)) return static_cast<double>(*n);
-  if (const auto* t = std::get_if<std::string>(&value->value)) return typed_decimal_to_double(*t);
-  return std::nullopt;
+  return double_of(borrowed(*value));
 }
 
-std::optional<Date> SQLRow::date(std::string_view column) const {
-  const std::optional<double> seconds = double_(column);
-  if (!seconds) return std::nullopt;
-  return Date{*seconds - Date::unix_offset};
+std::optional<Date> SQLRow::date(std::string_view column) const { return date_of(double_(column)); }
+
+std::optional<std::string> SQLColumns::string(int column) const {
+  sqlite3_value* value = sqlite3_column_value(statement_, column);
+  // Text, by far the most read, is made once.
+  if (sqlite3_value_type(value) == SQLITE_TEXT) return sql_text(value);
+  return read_value(value, string_of);
 }
+
+std::optional<std::int64_t> SQLColumns::int64(int column) const {
+  return read_value(sqlite3_column_value(statement_, column), int64_of);
+}
+
+std::optional<double> SQLColumns::double_(int column) const {
+  return read_value(sqlite3_column_value(statement_, column), double_of);
+}
+
+std::optional<Date> SQLColumns::date(int column) const { return date_of(double_(column)); }
 
 std::string c_string(std::string_view text) { return std::string(up_to_nul(text)); }
 
 Result<SQLiteConnection, AssetError> SQLiteConnection::create(const std::string& path) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  // No mutex of SQLite's on every call: the catalogue's own lock keeps the connection to one thread at a time.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(c_string(path).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string reason = db ? decoded(sqlite3_errmsg(db)) : fmt::format("code {}", rc);
@@ -189,6 +264,11 @@ Result<sqlite3_stmt*, AssetError> SQLiteConnection::prepare(std::string_view sql
 
 Result<void, AssetError> SQLiteConnection::bind(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
                                                 std::string_view sql) {
+  return bind_values(statement, values, sql, SQLITE_TRANSIENT);
+}
+
+Result<void, AssetError> SQLiteConnection::bind_values(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
+                                                       std::string_view sql, void (*lifetime)(void*)) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int index = static_cast<int>(std::min<std::size_t>(i + 1, INT32_MAX));
     const int rc = std::visit(
@@ -198,10 +278,10 @@ Result<void, AssetError> SQLiteConnection::bind(sqlite3_stmt* statement, const s
             [&](double x) { return sqlite3_bind_double(statement, index, x); },
             [&](const std::string& t) {
               const std::string_view bytes = up_to_nul(t);
-              return sqlite3_bind_text64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+              return sqlite3_bind_text64(statement, index, bytes.data(), bytes.size(), lifetime, SQLITE_UTF8);
             },
             [&](const SQLValue::Blob& b) {
-              return sqlite3_bind_blob64(statement, index, b.bytes.data(), b.bytes.size(), SQLITE_TRANSIENT);
+              return sqlite3_bind_blob64(statement, index, b.bytes.data(), b.bytes.size(), lifetime);
             },
         },
         values[i].value);
@@ -258,7 +338,9 @@ Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::
 Result<std::vector<SQLRow>, AssetError> SQLiteConnection::rows_of(sqlite3_stmt* statement,
                                                                   const std::vector<SQLValue>& values,
                                                                   std::string_view sql, Layout& layout) {
-  TRY(bind(statement, values, sql));
+  // The statement is finalised, or reset with its values cleared, before the caller's values go: SQLite
+  // reads their text where it lies.
+  TRY(bind_values(statement, values, sql, SQLITE_STATIC));
   std::vector<SQLRow> rows;
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -329,6 +411,26 @@ Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query_kept(std::string
   sqlite3_reset(entry->statement);
   sqlite3_clear_bindings(entry->statement);
   return rows;
+}
+
+Result<void, AssetError> SQLiteConnection::each_kept_row(
+    std::string_view sql, const std::vector<SQLValue>& values,
+    const std::function<Result<void, AssetError>(const SQLColumns&)>& each) {
+  Kept* entry = TRY(kept_entry(sql));
+  if (!entry->statement) return {};
+  sqlite3_stmt* statement = entry->statement;
+  const auto read = [&]() -> Result<void, AssetError> {
+    TRY(bind_values(statement, values, sql, SQLITE_STATIC));
+    const SQLColumns row(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) TRY(each(row));
+    if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+    return {};
+  };
+  Result<void, AssetError> answer = read();
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return answer;
 }
 
 Result<void, AssetError> SQLiteConnection::run_kept(std::string_view sql, const std::vector<SQLValue>& values) {

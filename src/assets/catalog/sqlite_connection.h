@@ -1,10 +1,11 @@
 #pragma once
 // The thin layer over SQLite's C interface that the asset catalogue stands on: one open database file,
-// statements with positional parameters, rows as maps from column name to value, immediate transactions, and
-// every failure turned into the catalogue's error with SQLite's message and the statement that failed.
-// Nothing here knows the catalogue's tables.
+// statements with positional parameters, rows as maps from column name to value (or read by column where
+// they lie, for hot reads), immediate transactions, and every failure turned into the catalogue's error with
+// SQLite's message and the statement that failed. Nothing here knows the catalogue's tables.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,22 @@ class SQLRow {
   std::vector<std::pair<std::string, SQLValue>> columns_;
 };
 
+// The current row of a statement its owner steps, read by result column (from 0) where SQLite holds it: for
+// reads too hot to copy each row into an SQLRow first. The typed readers convert as SQLRow's do, and text
+// reads as an SQLRow's would (up to a NUL byte, invalid UTF-8 replaced).
+class SQLColumns {
+ public:
+  explicit SQLColumns(sqlite3_stmt* statement) : statement_(statement) {}
+
+  std::optional<std::string> string(int column) const;
+  std::optional<std::int64_t> int64(int column) const;
+  std::optional<double> double_(int column) const;
+  std::optional<Date> date(int column) const;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
 // The text's bytes up to its first NUL byte (all of them when it has none): what SQLite sees of any SQL
 // text, path or bound text, so nothing after an embedded NUL can reach it.
 std::string c_string(std::string_view text);
@@ -113,9 +130,9 @@ class PreparedStatement {
 // catalogue keeps it behind its mutex.
 class SQLiteConnection {
  public:
-  // Opens the file read-write, creating it when missing, in serialized mode, with a busy timeout of
-  // 5000 ms and SQLite's defensive mode on (schema writes cannot damage a file further). Fails with
-  // "can't open {path}: {reason}".
+  // Opens the file read-write, creating it when missing, with a busy timeout of 5000 ms and SQLite's
+  // defensive mode on (schema writes cannot damage a file further). The connection takes no lock of its own
+  // on each call: its one user at a time holds it. Fails with "can't open {path}: {reason}".
   static Result<SQLiteConnection, AssetError> create(const std::string& path);
 
   SQLiteConnection(SQLiteConnection&& other) noexcept;
@@ -139,6 +156,10 @@ class SQLiteConnection {
   Result<std::vector<SQLRow>, AssetError> query_kept(std::string_view sql, const std::vector<SQLValue>& values);
   // As run, with the statement kept as query_kept keeps it: for a write of fixed text run row after row.
   Result<void, AssetError> run_kept(std::string_view sql, const std::vector<SQLValue>& values);
+  // As query_kept, handing each row to `each` where it lies instead of keeping the rows; the first error of
+  // `each` ends the read and is the answer.
+  Result<void, AssetError> each_kept_row(std::string_view sql, const std::vector<SQLValue>& values,
+                                         const std::function<Result<void, AssetError>(const SQLColumns&)>& each);
   // The statement of the text, prepared on first use and kept, reset and with no values bound; it stays the
   // connection's. The caller resets it once it has read what it needs. None when the text holds no statement.
   Result<sqlite3_stmt*, AssetError> kept(std::string_view sql);
@@ -211,6 +232,9 @@ class SQLiteConnection {
 
   // Prepares the first statement of the text; "{message} in: {sql}".
   Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
+  // As bind, with SQLite's word for how long the text and bytes it is handed stay where they are.
+  Result<void, AssetError> bind_values(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
+                                       std::string_view sql, void (*lifetime)(void*));
   AssetError statement_error(std::string_view sql) const;
   // The kept entry of the text, reset and with no values bound.
   Result<Kept*, AssetError> kept_entry(std::string_view sql);

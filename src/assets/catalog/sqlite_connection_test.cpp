@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,23 @@ class SQLiteConnectionTest : public ::testing::Test {
     EXPECT_TRUE(rows) << rows.error().to_string();
     if (!rows || rows->size() != 1) return SQLRow();
     return rows->front();
+  }
+
+  // What the typed readers make of each row's first column read where it lies.
+  struct Read {
+    std::optional<std::string> string;
+    std::optional<std::int64_t> int64;
+    std::optional<double> real;
+    std::optional<Date> date;
+  };
+  std::vector<Read> read_in_place(const std::string& sql, const std::vector<SQLValue>& values) {
+    std::vector<Read> read;
+    auto done = db_->each_kept_row(sql, values, [&](const SQLColumns& row) -> Result<void, AssetError> {
+      read.push_back({row.string(0), row.int64(0), row.double_(0), row.date(0)});
+      return {};
+    });
+    EXPECT_TRUE(done) << done.error().to_string();
+    return read;
   }
 
   std::string error_of(const Result<void, AssetError>& result) {
@@ -80,6 +98,13 @@ TEST_F(SQLiteConnectionTest, TypedReadersConvertWhatSQLiteReturns) {
     EXPECT_EQ(row.date("v").has_value(), c.real.has_value()) << c.label;
     EXPECT_EQ(row.string("missing"), std::nullopt) << c.label;
     EXPECT_EQ(row.int64("missing"), std::nullopt) << c.label;
+    // Read where it lies, the column reads the same.
+    const std::vector<Read> in_place = read_in_place("SELECT ? AS v", {c.stored});
+    ASSERT_EQ(in_place.size(), 1u) << c.label;
+    EXPECT_EQ(in_place[0].string, c.string) << c.label;
+    EXPECT_EQ(in_place[0].int64, c.int64) << c.label;
+    EXPECT_EQ(in_place[0].real, c.real) << c.label;
+    EXPECT_EQ(in_place[0].date, row.date("v")) << c.label;
   }
   // SQLite stores a NaN as NULL; a NaN text reads as a NaN.
   EXPECT_EQ(row_of(SQLValue::real(nan)).find("v")->value.index(), 0u);
@@ -108,6 +133,10 @@ TEST_F(SQLiteConnectionTest, TextsEndAtTheirFirstNul) {
   EXPECT_EQ((*rows)[0].int64("bytes"), 2);  // nothing after the NUL was stored
   EXPECT_EQ((*rows)[1].string("x"), "ef");
   EXPECT_EQ((*rows)[1].int64("bytes"), 5);
+  const std::vector<Read> in_place = read_in_place("SELECT x FROM t", {});
+  ASSERT_EQ(in_place.size(), 2u);
+  EXPECT_EQ(in_place[0].string, "ab");
+  EXPECT_EQ(in_place[1].string, "ef");
   EXPECT_EQ(c_string(std::string("a\0b", 3)), "a");
   EXPECT_EQ(c_string("plain"), "plain");
 }
@@ -123,6 +152,11 @@ TEST_F(SQLiteConnectionTest, InvalidUtf8IsReplacedInTextsAndNames) {
             "a\xEF\xBF\xBD"
             "b");
   EXPECT_EQ(*rows->front().find("b"), SQLValue::blob("\xFF"));
+  const std::vector<Read> in_place = read_in_place("SELECT CAST(x'61FF62' AS TEXT)", {});
+  ASSERT_EQ(in_place.size(), 1u);
+  EXPECT_EQ(in_place[0].string,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(SQLiteConnectionTest, RowsKeepTheLaterOfTwoColumnsOfOneName) {
@@ -194,6 +228,29 @@ TEST_F(SQLiteConnectionTest, AKeptQueryReadsAsAFreshOne) {
   auto dropped = db_->query_kept(select, {SQLValue::integer(1)});
   ASSERT_FALSE(dropped);
   EXPECT_EQ(dropped.error().to_string(), "Asset catalogue error: no such table: t in: " + select);
+}
+
+// A read in place that its reader ends is the reader's error, and leaves the statement reset: the same text
+// reads from the first row again, and nothing holds the table.
+TEST_F(SQLiteConnectionTest, AReadInPlaceEndedByItsReaderLeavesNothingOpen) {
+  ASSERT_TRUE(db_->execute("CREATE TABLE t (k); INSERT INTO t VALUES (1), (2), (3)"));
+  const std::string select = "SELECT k FROM t ORDER BY k";
+  int seen = 0;
+  const auto end_at_first = [&] {
+    return db_->each_kept_row(select, {}, [&](const SQLColumns&) -> Result<void, AssetError> {
+      ++seen;
+      return unexpected(AssetError::catalog("enough"));
+    });
+  };
+  const Result<void, AssetError> ended = end_at_first();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error(), AssetError::catalog("enough"));
+  EXPECT_EQ(seen, 1);
+  std::vector<std::int64_t> keys;
+  for (const Read& row : read_in_place(select, {})) keys.push_back(row.int64.value_or(-1));
+  EXPECT_EQ(keys, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_FALSE(end_at_first());
+  EXPECT_TRUE(db_->execute("DROP TABLE t"));
 }
 
 TEST_F(SQLiteConnectionTest, FailuresNameTheMessageAndTheStatement) {

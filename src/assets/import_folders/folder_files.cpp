@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -48,21 +50,44 @@ std::string lower_ascii(std::string_view text) {
 
 }  // namespace
 
-void ImportFolderProvider::enumerate(const fs::path& root, const fs::path& folder, std::vector<fs::path>& files,
-                                     std::vector<std::string>& problems) const {
+// One listing's shared state: the folders entered (by device and inode) and the entries it may still read.
+struct ImportFolderProvider::Listing {
+  const fs::path& root;
+  std::vector<fs::path>& files;
+  std::vector<std::string>& problems;
   std::vector<std::pair<std::uintmax_t, std::uintmax_t>> entered;
-  enumerate_below(root, folder, 0, entered, files, problems);
+  std::int64_t most_entries;
+  std::int64_t entries_left;
+
+  // Counts one entry read; false once the listing has read all it may (said once, naming the root).
+  bool take_entry() {
+    if (entries_left > 0) {
+      --entries_left;
+      return true;
+    }
+    if (entries_left == 0) {
+      problems.push_back(fmt::format("{}: more than {} entries; the rest are not listed",
+                                     project_folder::path_string(root), most_entries));
+      entries_left = -1;
+    }
+    return false;
+  }
+};
+
+void ImportFolderProvider::enumerate(const fs::path& root, const fs::path& folder, std::vector<fs::path>& files,
+                                     std::vector<std::string>& problems, std::int64_t most_entries) const {
+  Listing listing{root, files, problems, {}, most_entries, std::max<std::int64_t>(most_entries, 0)};
+  enumerate_below(folder, 0, listing);
 }
 
-void ImportFolderProvider::enumerate_below(const fs::path& root, const fs::path& folder, int depth,
-                                           std::vector<std::pair<std::uintmax_t, std::uintmax_t>>& entered,
-                                           std::vector<fs::path>& files, std::vector<std::string>& problems) const {
+void ImportFolderProvider::enumerate_below(const fs::path& folder, int depth, Listing& listing) const {
+  std::vector<std::string>& problems = listing.problems;
   // Bind mounts can make a folder its own descendant without any symbolic link.
   struct stat own {};
   if (::lstat(folder.c_str(), &own) == 0) {
     const std::pair<std::uintmax_t, std::uintmax_t> key{own.st_dev, own.st_ino};
-    if (std::find(entered.begin(), entered.end(), key) != entered.end()) return;
-    entered.push_back(key);
+    if (std::find(listing.entered.begin(), listing.entered.end(), key) != listing.entered.end()) return;
+    listing.entered.push_back(key);
   }
   std::error_code error;
   fs::directory_iterator it(folder, fs::directory_options::none, error);
@@ -72,6 +97,7 @@ void ImportFolderProvider::enumerate_below(const fs::path& root, const fs::path&
   }
   std::vector<fs::path> paths;
   for (const fs::directory_iterator end; it != end;) {
+    if (!listing.take_entry()) break;
     paths.push_back(it->path());
     it.increment(error);
     if (error) {
@@ -91,9 +117,10 @@ void ImportFolderProvider::enumerate_below(const fs::path& root, const fs::path&
       continue;
     }
     if (S_ISREG(info.st_mode)) {
-      files.push_back(path);
+      listing.files.push_back(path);
     } else if (S_ISDIR(info.st_mode)) {
-      if (auto relative = Paths::relative(root, path); relative && folder_rules_->skips(*relative, true)) continue;
+      if (auto relative = Paths::relative(listing.root, path); relative && folder_rules_->skips(*relative, true))
+        continue;
       if (names_a_package(name)) continue;
       if (depth + 1 > kMaxDepth) {
         if (!too_deep_reported)
@@ -102,7 +129,7 @@ void ImportFolderProvider::enumerate_below(const fs::path& root, const fs::path&
         too_deep_reported = true;
         continue;
       }
-      enumerate_below(root, path, depth + 1, entered, files, problems);
+      enumerate_below(path, depth + 1, listing);
     }
     // Symbolic links, devices, FIFOs and sockets are passed over without being opened.
   }

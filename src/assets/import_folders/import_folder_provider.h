@@ -3,6 +3,7 @@
 // "import") and, through its own rules, the shared library folder. Nothing is downloaded; the catalogue
 // learns about the files by scanning a folder, and each folder's licence file says what they may be used for.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,6 +64,10 @@ class ImportFolderProvider : public AssetProvider {
   static constexpr std::string_view kId = "import";
   // Folders deeper than this below the root are not listed (one problem text says so).
   static constexpr int kMaxDepth = 32;
+  // Entries one listing reads before it stops, so a folder holding a huge tree (a whole home folder chosen
+  // as the shared library) keeps a scan bounded; one problem text says so, and a scan with problems removes
+  // nothing.
+  static constexpr std::int64_t kMostEntries = 500000;
 
   static std::shared_ptr<ImportFolderProvider> create(std::shared_ptr<AssetCatalog> catalog);
 
@@ -98,9 +103,11 @@ class ImportFolderProvider : public AssetProvider {
   Result<ImportScanReport, AssetError> scan(const AssetCatalogImportFolderRecord& record) const;
 
   // Appends the regular files below `folder` (depth first, each folder's entries in path order) and the
-  // problems met. Hidden entries, packages, symbolic links, devices, FIFOs and sockets are passed over.
+  // problems met, reading at most `most_entries` entries. Hidden entries, packages, symbolic links, devices,
+  // FIFOs and sockets are passed over.
   void enumerate(const std::filesystem::path& root, const std::filesystem::path& folder,
-                 std::vector<std::filesystem::path>& files, std::vector<std::string>& problems) const;
+                 std::vector<std::filesystem::path>& files, std::vector<std::string>& problems,
+                 std::int64_t most_entries = kMostEntries) const;
   // One file as an asset; never fails, facts that can't be read are left out.
   Asset describe(const std::filesystem::path& file, std::string_view relative_path, AssetFormat format,
                  std::string_view folder_id, const std::optional<FolderLicence>& licence) const;
@@ -109,9 +116,8 @@ class ImportFolderProvider : public AssetProvider {
 
  private:
   Result<ImportScanReport, AssetError> scan_now(const AssetCatalogImportFolderRecord& given) const;
-  void enumerate_below(const std::filesystem::path& root, const std::filesystem::path& folder, int depth,
-                       std::vector<std::pair<std::uintmax_t, std::uintmax_t>>& entered,
-                       std::vector<std::filesystem::path>& files, std::vector<std::string>& problems) const;
+  struct Listing;
+  void enumerate_below(const std::filesystem::path& folder, int depth, Listing& listing) const;
 
   ProviderRules rules_;
   std::string id_;

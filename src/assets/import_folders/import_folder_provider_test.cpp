@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "assets/import_folders/testing/import_folder_test_support.h"
 #include "assets/normalise/testing/animation_fixture_test_support.h"
 #include "assets/provider/provider_files.h"
@@ -209,6 +211,28 @@ TEST(ImportFolderListing, ReportsUnreadableAndTooDeepFolders) {
   provider.enumerate(fx.folder(), fx.folder(), files, problems);
   EXPECT_EQ(relative_all(fx.folder(), files), (std::vector<std::string>{"d/shallow.wav"}));
   EXPECT_EQ(problems.size(), 1u);
+}
+
+// A listing reads at most so many entries (folders count as entries, hidden ones too); one entry fewer than
+// the tree holds stops it with one problem naming the root.
+TEST(ImportFolderListing, ReadsAtMostItsEntries) {
+  FolderFixture fx("import-listing-budget");
+  for (const char* file : {"a.wav", "b.wav", "Sub/c.wav", ".hidden"}) fx.write(file, "x");
+  ImportFolderProvider provider(fx.catalog());
+  for (const std::int64_t most : {5, 4, 0}) {
+    std::vector<fs::path> files;
+    std::vector<std::string> problems;
+    provider.enumerate(fx.folder(), fx.folder(), files, problems, most);
+    if (most == 5) {
+      EXPECT_EQ(relative_all(fx.folder(), files), (std::vector<std::string>{"Sub/c.wav", "a.wav", "b.wav"}));
+      EXPECT_TRUE(problems.empty());
+      continue;
+    }
+    EXPECT_LT(files.size(), 3u) << most;
+    EXPECT_EQ(problems, std::vector<std::string>{fmt::format("{}: more than {} entries; the rest are not listed",
+                                                             fx.folder().string(), most)})
+        << most;
+  }
 }
 
 TEST(ImportFolderDescribe, NameTagsStateAndRemote) {

@@ -24,6 +24,11 @@ struct SharedLibraryHandle {
     std::lock_guard lock(mutex);
     return library.root();
   }
+  void move_to(const std::filesystem::path& root) {
+    SharedLibrary moved(root);
+    std::lock_guard lock(mutex);
+    library = std::move(moved);
+  }
 };
 
 class SharedFolderRules final : public FolderRules {
@@ -64,6 +69,8 @@ class SharedLibraryProvider final : public ImportFolderProvider {
   SharedLibraryProvider(std::shared_ptr<AssetCatalog> catalog, std::shared_ptr<SharedLibraryHandle> library);
 
   std::filesystem::path library() const { return library_->root(); }
+  // Serves another folder from now on (the person chose one); a scan under way keeps the folder it began with.
+  void move_to(const std::filesystem::path& root) const { library_->move_to(root); }
   // Fails with NotFound "the shared library at {root}" while the folder doesn't exist.
   Result<ImportScanReport, AssetError> scan_library() const;
   const SharedLibraryProvider* as_shared_library() const override { return this; }

@@ -171,6 +171,15 @@ fs::path AssetLibrary::shared_library() const {
   return state_.shared_library;
 }
 
+void AssetLibrary::move_shared_library(const fs::path& root) {
+  const fs::path moved = standardized(root);
+  if (auto shared = provider(SharedLibraryProvider::kId)) {
+    if (const SharedLibraryProvider* library = shared->as_shared_library()) library->move_to(moved);
+  }
+  std::lock_guard lock(state_mutex_);
+  state_.shared_library = moved;
+}
+
 Result<std::vector<Asset>, AssetError> AssetLibrary::search(const AssetQuery& query) const {
   return catalog_->search(query);
 }

@@ -110,6 +110,9 @@ class AssetLibrary {
   AssetSettings settings() const;
   // The library folder of the registered shared-library provider, else the root fixed at opening.
   std::filesystem::path shared_library() const;
+  // The person chose another shared library folder: the shared-library provider serves it from now on, and
+  // so does shared_library(). The catalogue learns its files at the next rescan.
+  void move_shared_library(const std::filesystem::path& root);
 
   // The catalogue's own answers.
   Result<std::vector<Asset>, AssetError> search(const AssetQuery& query) const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/catalog/asset_catalog.h"
+#include "assets/catalog/catalog_search.h"
 #include "assets/catalog/sqlite_connection.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/fetch_queue.h"
@@ -335,6 +336,38 @@ TEST(LibraryRescan, WithoutASharedFolderNothingHappens) {
   none = library->rescan_shared_library();
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
+}
+
+// The person chose another shared library folder: the library serves it, and the next rescan catalogues its
+// files and lets the old folder's go.
+TEST(LibraryRescan, AMovedSharedLibraryIsTheOneScanned) {
+  LibraryRoot scratch("rescan-moved");
+  auto library = scratch.open({});
+  ASSERT_TRUE(library);
+  const fs::path first = scratch.folder() / "First", second = scratch.folder() / "Second";
+  for (const fs::path& file : {first / "Stickers" / "otter.png", second / "Stickers" / "heron.png"}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "not really a picture";
+  }
+  library->register_provider(SharedLibraryProvider::create(library->catalog(), first));
+  const auto shared_ids = [&] {
+    AssetQuery query;
+    query.providers = {"shared"};
+    query.limit = 10;
+    std::vector<std::string> ids;
+    if (auto found = library->search(query))
+      for (const Asset& asset : *found) ids.push_back(asset.id);
+    return ids;
+  };
+  ASSERT_TRUE(library->rescan_shared_library());
+  EXPECT_EQ(shared_ids(), std::vector<std::string>{"shared:Stickers/otter.png"});
+
+  library->move_shared_library(second / "");
+  EXPECT_EQ(library->shared_library(), second);
+  auto moved = library->rescan_shared_library();
+  ASSERT_TRUE(moved && *moved);
+  EXPECT_EQ((*moved)->removed_ids, std::vector<std::string>{"shared:Stickers/otter.png"});
+  EXPECT_EQ(shared_ids(), std::vector<std::string>{"shared:Stickers/heron.png"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 #include <fmt/format.h>
@@ -25,12 +26,16 @@ std::vector<Asset> merged(AssetCatalog& catalog, std::vector<Asset> found) {
 }
 
 void merge_all(AssetCatalog& catalog, std::vector<ProviderResults>& results) {
+  // The answers are lent to the merge and taken back, the merged records when it succeeded, else their own.
   std::vector<Asset> all;
-  for (const ProviderResults& entry : results) all.insert(all.end(), entry.assets.begin(), entry.assets.end());
-  if (all.empty()) return;
+  std::size_t count = 0;
+  for (const ProviderResults& entry : results) count += entry.assets.size();
+  if (count == 0) return;
+  all.reserve(count);
+  for (ProviderResults& entry : results) std::move(entry.assets.begin(), entry.assets.end(), std::back_inserter(all));
   auto stored = catalog.merge_remote(all);
-  if (!stored || stored->size() != all.size()) return;
-  auto next = stored->begin();
+  std::vector<Asset>& taken = stored && stored->size() == all.size() ? *stored : all;
+  auto next = taken.begin();
   for (ProviderResults& entry : results) {
     for (Asset& asset : entry.assets) asset = std::move(*next++);
   }

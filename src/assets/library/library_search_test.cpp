@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/catalog/asset_catalog.h"
+#include "assets/catalog/sqlite_connection.h"
 #include "assets/library/testing/library_test_support.h"
 
 namespace corvelin {
@@ -99,6 +100,26 @@ TEST(LibrarySearch, OneProviderFailingLeavesTheOthersAndMergesIntoTheCatalogue) 
   ASSERT_TRUE(stored && *stored);
   EXPECT_EQ((*stored)->name, "good one");
   EXPECT_FALSE(*library->asset("no-colon"));
+}
+
+// The answers are lent to the merge: when it fails (another program's trigger refuses the rows), each
+// provider still has its own answer, whole and in order.
+TEST(LibrarySearch, AFailedMergeLeavesEachProviderItsOwnAnswer) {
+  LibraryRoot scratch("search-merge-refused");
+  auto first = fake("first", {AssetKind::sfx});
+  auto second = fake("second", {AssetKind::sfx});
+  second->results.push_back(remote_asset("second", "2", AssetKind::sfx, "second two"));
+  auto library = scratch.open({first, second});
+  ASSERT_TRUE(library);
+  auto other = SQLiteConnection::create((scratch.root() / "catalog.sqlite").string());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->execute("CREATE TRIGGER refuse BEFORE INSERT ON assets BEGIN SELECT RAISE(ABORT, 'no'); END"));
+
+  const auto results = library->search_providers(ProviderQuery::create(""));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], (ProviderResults{"first", first->results, std::nullopt}));
+  EXPECT_EQ(results[1], (ProviderResults{"second", second->results, std::nullopt}));
+  EXPECT_FALSE(*library->asset("second:2"));
 }
 
 TEST(LibrarySearch, OneProviderByIdReportsItsErrors) {

@@ -147,11 +147,17 @@ ui::Div shared_library(Editor& e, const Weak& weak) {
   const bool chosen = AssetSettings::load(root).shared_library.has_value();
   ui::Div f = frame().child(path_text(folder)).child(reveal(e, "set-reveal-shared", folder));
   if (overridden) return f.child(env_chip("SV_ENGINE_LIBRARY"));
-  f.child(change_button(e, "set-shared-change", "Use This Folder",
-                        [root](Editor&, const fs::path& picked, Cx&) { apply_shared_library(root, picked); }, weak));
+  f.child(change_button(
+      e, "set-shared-change", "Use This Folder",
+      [root](Editor& ed, const fs::path& picked, Cx& cx) {
+        apply_shared_library(root, picked);
+        ed.shared_library_moved(cx);
+      },
+      weak));
   if (chosen) {
-    f.child(action(e, "set-shared-default", "Default", weak, [root](Editor&, ui::Window&, Cx&) {
+    f.child(action(e, "set-shared-default", "Default", weak, [root](Editor& ed, ui::Window&, Cx& cx) {
       (void)settings_dialog::set_shared_library_at(root, std::nullopt);
+      ed.shared_library_moved(cx);
     }));
   }
   return f;

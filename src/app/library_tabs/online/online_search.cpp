@@ -158,6 +158,11 @@ void OnlineSearch::again(Instant now) {
   }
 }
 
+std::optional<CatalogueRequest> OnlineSearch::catalogue_again() const {
+  if (!spec) return std::nullopt;
+  return CatalogueRequest{query, *spec, generation};
+}
+
 std::vector<ProviderRequest> OnlineSearch::due_requests(Instant now) {
   if (!due || now < *due) return {};
   due.reset();

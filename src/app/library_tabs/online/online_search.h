@@ -188,6 +188,9 @@ struct OnlineSearch {
   std::optional<CatalogueRequest> show(std::optional<OnlineSpec> spec, std::string_view query, Instant now);
   // The providers searched again from `now` (after the person saved or removed a key); the catalogue stays.
   void again(Instant now);
+  // The catalogue search of what is shown, asked again in the same generation (the catalogue learnt of more
+  // assets); none while no online tab is shown.
+  std::optional<CatalogueRequest> catalogue_again() const;
   // The requests to send once `due` has come; each entry then reads as searching.
   std::vector<ProviderRequest> due_requests(Instant now);
   // Stores one provider's answer; false when it is stale or its provider isn't listed.

@@ -1,7 +1,8 @@
 // The Online tab's background jobs: the shared asset library (opened once per editor, a failure kept and
-// never retried), the catalogue search (parked until the library opens), the provider searches sent a
-// little after the last change, the thumbnails of the tiles painted in view, and the credits copy. Every
-// answer is tagged with what it was asked for, so one that comes back late changes nothing.
+// never retried), the scan of its shared library folder (when it opens and when the person moves the
+// folder), the catalogue search (parked until the library opens), the provider searches sent a little after
+// the last change, the thumbnails of the tiles painted in view, and the credits copy. Every answer is
+// tagged with what it was asked for, so one that comes back late changes nothing.
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "api/ops/assets/asset_service.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
+#include "assets/shared_library.h"
 #include "core/files/project_folder.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
@@ -64,6 +66,7 @@ ui::Task<void> open_library(ui::WeakEntity<Editor> weak, ui::App& app, library_v
       if (std::optional<online::CatalogueRequest> parked = std::exchange(e.online->pending_catalogue, std::nullopt))
         e.run_catalogue(*parked, cx);
       e.online_poll(cx);
+      e.online_shared_scan(cx);
     }
     cx.notify();
   });
@@ -105,6 +108,42 @@ void Editor::run_catalogue(const online::CatalogueRequest& request, Cx& cx) {
       [generation = request.generation](Editor& e, Result<std::vector<online::Tile>, std::string> answer, Cx& c) {
         if (e.online->search.finish_catalogue(generation, std::move(answer))) c.notify();
       });
+}
+
+void Editor::online_shared_scan(Cx& cx) {
+  library_view::OnlineLibrarySlot& slot = online_library_slot;
+  if (!slot.library) return;  // the library scans once it has opened
+  if (slot.scanning) {
+    slot.scan_again = true;
+    return;
+  }
+  slot.scanning = true;
+  library_online_view::run_step(
+      cx, [library = slot.library] { return library->rescan_shared_library(); },
+      [folder = slot.library->shared_library()](Editor& e, Result<std::optional<ImportScanReport>, AssetError> scanned,
+                                                Cx& c) {
+        library_view::OnlineLibrarySlot& done = e.online_library_slot;
+        done.scanning = false;
+        const std::string where = project_folder::path_string(folder);
+        if (!scanned) {
+          std::fprintf(stderr, "corvelin-app: online: the shared library at %s couldn't be scanned: %s\n",
+                       where.c_str(), scanned.error().to_string().c_str());
+        } else if (const std::optional<ImportScanReport>& report = *scanned) {
+          std::fprintf(stderr, "corvelin-app: online: the shared library at %s: %lld new, %lld changed, %lld gone\n",
+                       where.c_str(), static_cast<long long>(report->added), static_cast<long long>(report->updated),
+                       static_cast<long long>(report->removed));
+        }
+        if (std::exchange(done.scan_again, false)) e.online_shared_scan(c);
+        if (std::optional<online::CatalogueRequest> shown = e.online->search.catalogue_again())
+          e.run_catalogue(*shown, c);
+      });
+}
+
+void Editor::shared_library_moved(Cx& cx) {
+  // A library not open yet finds the folder the settings now name when it opens.
+  if (!online_library_slot.library) return;
+  online_library_slot.library->move_shared_library(SharedLibrary::locate_here().root());
+  online_shared_scan(cx);
 }
 
 void Editor::online_sync(Cx& cx) {

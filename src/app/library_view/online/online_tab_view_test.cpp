@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_ui.h"
 #include "app/library_view/online/online_view.h"
+#include "assets/import_folders/shared_library_provider.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/provider_addresses.h"
@@ -28,6 +31,8 @@
 #include "assets/providers/svgl_provider.h"
 #include "assets/providers/testing/loopback_service.h"
 #include "core/testing/checkout.h"
+#include "record/session/testing/scoped_env.h"
+#include "ui/image/png_bytes.h"
 #include "ui/text_input/clipboard.h"
 #include "ui/widgets/tooltip.h"
 #include "ui/window/window.h"
@@ -72,6 +77,8 @@ class OnlineTab : public ::testing::Test {
         options.transport = environment.transport;
         auto made = AssetLibrary::create(root / "library", std::move(options));
         if (!made) return unexpected(made.error().to_string());
+        if (shared_folder_)
+          (*made)->register_provider(SharedLibraryProvider::create((*made)->catalog(), *shared_folder_));
         return std::move(made).value();
       };
       e.show_first_run = false;
@@ -148,7 +155,18 @@ class OnlineTab : public ::testing::Test {
   std::shared_ptr<ui::MemoryClipboard> clipboard_ = std::make_shared<ui::MemoryClipboard>();
   std::unique_ptr<ui::Window> window_;
   int opened_ = 0;
+  // The shared library folder of the library the tab opens; none: it has no shared-library provider.
+  std::optional<std::filesystem::path> shared_folder_;
 };
+
+// A 4×4 PNG sticker of that name in the Stickers folder of a shared library.
+void put_sticker(const std::filesystem::path& library, const std::string& name) {
+  const std::filesystem::path folder = SharedLibrary(library).url(SharedLibraryFolder{SharedLibraryFolder::stickers});
+  std::filesystem::create_directories(folder);
+  const std::optional<std::string> bytes = ui::png_bytes(ui::Bitmap(4, 4, 0xFFF0562A));
+  ASSERT_TRUE(bytes);
+  std::ofstream(folder / (name + ".png"), std::ios::binary) << *bytes;
+}
 
 TEST_F(OnlineTab, ProvidersAreAskedOnceAfterThePauseForTheLastQuery) {
   start();
@@ -419,6 +437,36 @@ TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
   click("asset-page");
   draw();
   EXPECT_EQ(opened, std::vector<std::string>{"https://fonts.example/inter"});
+}
+
+// Files put in the shared library before the start are in their tab once the library has opened, found by
+// their names; after the person chooses another folder the tab shows that folder's files and not the old
+// one's.
+TEST_F(OnlineTab, TheSharedLibraryIsScannedWhenTheLibraryOpensAndWhenItsFolderMoves) {
+  const std::filesystem::path first = bench_.folder / "Shared", second = bench_.folder / "Chosen";
+  put_sticker(first, "otter");
+  put_sticker(second, "heron");
+  shared_folder_ = first;
+  start();
+  h().with([](Editor& e) { e.library.sub_tabs[Tab::Graphics] = "Stickers"; });
+  const auto shown = [&](const std::string& query) {
+    type(query);
+    draw();
+    return online([](auto& o) {
+      std::vector<std::string> ids;
+      for (const library_tabs::online::Tile& tile : o.search.catalogue) ids.push_back(tile.asset.id);
+      return ids;
+    });
+  };
+  EXPECT_EQ(shown("otter"), std::vector<std::string>{"shared:Stickers/otter.png"});
+
+  const ::corvelin::record::session::ScopedEnv chosen("SV_ENGINE_LIBRARY", second.c_str());
+  h().act([](Editor& e, ui::Context<Editor>& cx) { e.shared_library_moved(cx); });
+  draw();
+  EXPECT_EQ(h().with([](Editor& e) { return e.online_library_slot.library->shared_library(); }), second);
+  EXPECT_EQ(shown("otter"), std::vector<std::string>{});
+  EXPECT_EQ(shown("heron"), std::vector<std::string>{"shared:Stickers/heron.png"});
+  EXPECT_EQ(opened_, 1);
 }
 
 // The tab with its pictures in, one tile downloading and one whose download failed; then the card of a
