@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -27,10 +29,11 @@ struct FolderIdentityHash {
   }
 };
 
-// The sizes of the folder's entries; its subfolders go on the stack. A folder that cannot be opened adds
-// nothing; O_NOFOLLOW keeps a folder swapped for a link since it was listed from being followed.
+// The sizes of the folder's entries (in whole blocks when `block` is not 0, a subfolder then one block); its
+// subfolders go on the stack. A folder that cannot be opened adds nothing; O_NOFOLLOW keeps a folder swapped
+// for a link since it was listed from being followed.
 std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stack,
-                       std::unordered_set<FolderIdentity, FolderIdentityHash>& walked) {
+                       std::unordered_set<FolderIdentity, FolderIdentityHash>& walked, std::uint64_t block) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   DIR* listing = ::fdopendir(fd);
@@ -46,33 +49,51 @@ std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stac
     if (::fstatat(fd, name, &facts, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(facts.st_mode)) {
       if (!walked.insert({facts.st_dev, facts.st_ino}).second) continue;
+      if (block != 0) total += block;
       std::string below;
       below.reserve(folder.size() + 1 + std::strlen(name));
       below.append(folder).append(1, '/').append(name);
       stack.push_back(std::move(below));
-    } else if (facts.st_size > 0) {
-      total += static_cast<std::uint64_t>(facts.st_size);
+    } else {
+      const std::uint64_t length = facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+      total += block != 0 ? in_blocks(length, block) : length;
     }
   }
   ::closedir(listing);
   return total;
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> folder_size(const std::filesystem::path& path) {
+std::optional<std::uint64_t> tree_size(const std::filesystem::path& path, std::uint64_t block) {
   struct stat facts {};
   if (::lstat(path.c_str(), &facts) != 0) return std::nullopt;
-  if (!S_ISDIR(facts.st_mode)) return static_cast<std::uint64_t>(facts.st_size > 0 ? facts.st_size : 0);
+  if (!S_ISDIR(facts.st_mode)) {
+    const std::uint64_t length = facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+    return block != 0 ? in_blocks(length, block) : length;
+  }
   std::unordered_set<FolderIdentity, FolderIdentityHash> walked{{facts.st_dev, facts.st_ino}};
   std::vector<std::string> stack{path.native()};
   std::uint64_t total = 0;
   while (!stack.empty()) {
     const std::string folder = std::move(stack.back());
     stack.pop_back();
-    total += walk_one(folder, stack, walked);
+    total += walk_one(folder, stack, walked, block);
   }
   return total;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> folder_size(const std::filesystem::path& path) { return tree_size(path, 0); }
+
+std::uint64_t in_blocks(std::uint64_t length, std::uint64_t block) {
+  if (block == 0) block = 1;
+  const std::uint64_t blocks = length / block + (length % block != 0 ? 1 : 0);
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / block;
+  return std::max<std::uint64_t>(std::min(blocks, most), 1) * block;
+}
+
+std::optional<std::uint64_t> folder_blocks(const std::filesystem::path& path, std::uint64_t block) {
+  return tree_size(path, std::max<std::uint64_t>(block, 1));
 }
 
 }  // namespace corvelin

@@ -27,9 +27,11 @@ namespace corvelin::graphics_cache::addon {
 std::uint64_t most_unpacked(const Manifest& manifest);
 
 // Unpacks one verified part into the staging folder by its kind: Node's kept files into "node", the Chrome
-// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. The files
-// written are taken from `allowance`; a part whose files (or, for a ZIP, whose listing) would take more than is
-// left fails with "{label} unpacks to more than an add-on part should, so nothing was installed".
+// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. What each
+// entry written takes of the disk is taken from `allowance` as folder_bytes counts it (a file its length in
+// whole blocks, a folder, one made on an entry's way included, a block); a part whose entries (or, for a ZIP,
+// whose listing) would take more than is left fails with "{label} unpacks to more than an add-on part should,
+// so nothing was installed".
 Result<void, std::string> unpack_part(const Part& part, const std::filesystem::path& archive,
                                       const std::filesystem::path& staging, std::string_view label,
                                       std::uint64_t& allowance);
