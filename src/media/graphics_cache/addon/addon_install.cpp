@@ -453,7 +453,7 @@ Result<void, std::string> unpack_part(const Part& part, const fs::path& archive,
   return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label, allowance);
 }
 
-std::string download_failure(std::string_view text, const Part& part) {
+std::string download_failure(std::string_view text, const Part& part, std::string_view address) {
   if (text == kCancelled) return std::string(text);
   if (text == net::kTooLarge)
     return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so nothing "
@@ -474,7 +474,7 @@ std::string download_failure(std::string_view text, const Part& part) {
               "a server with the specified hostname"}))
     return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and try "
                        "again; nothing was installed.",
-                       host_of(part.url), without_full_stops(text));
+                       host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
   return fmt::format("The graphics renderer didn't download: {} ({}). Nothing was installed.", part.file_name(),
                      without_full_stops(text));
 }
@@ -537,7 +537,7 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
     // more) is stopped there rather than filling the temporary folder.
     auto fetched = (*fetch)(part.url, part.size, *download);
     watch.clear_download();
-    if (!fetched) return install_error(download_failure(fetched.error().text(), part));
+    if (!fetched) return install_error(download_failure(fetched.error().text(), part, download->address()));
     TRY(keep_download(*fetched, target, name));
     TRY(verify_part(part, target, name));
     watch.add_done(part.size);

@@ -37,8 +37,9 @@ Result<void, std::string> unpack_part(const Part& part, const std::filesystem::p
                                       std::uint64_t& allowance);
 
 // The network download of an agreed install: loopback only in a check run, and only while the "renderer"
-// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The transfer stops as soon as the
-// body (or the length the answer announces) passes `most_bytes`, leaving no file. The file is the caller's.
+// privacy switch is on; an answer other than 200 fails with "HTTP {status}", whatever its body. The transfer
+// stops as soon as a successful answer's body (or the length it announces) passes `most_bytes`, leaving no file.
+// The file is the caller's; the watch names the address the download was at.
 Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes,
                                                       net::DownloadWatch& watch);
 
@@ -50,7 +51,8 @@ struct Digests {
 Result<Digests, std::error_code> digests(const std::filesystem::path& file);
 
 // The sentence a failed part download becomes, by what went wrong: cancelled, larger than its pinned size, cut
-// short, unreachable, or other.
-std::string download_failure(std::string_view text, const Part& part);
+// short, unreachable, or other. `address` is where the download was when it failed (a redirect's target, say),
+// the host an unreachable download names; the part's own address when none is given.
+std::string download_failure(std::string_view text, const Part& part, std::string_view address = {});
 
 }  // namespace corvelin::graphics_cache::addon

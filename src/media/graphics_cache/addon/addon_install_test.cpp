@@ -427,6 +427,19 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
       {"a ZIP whose data outgrows its listing", "", {},
        [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
        "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
+      {"a 404 with a page longer than the part", "helper-1.0.0.tgz",
+       [helper](auto& c) { c.reply(404, std::string(helper.size() + 4096, 'n')); }, {},
+       "The graphics renderer didn't download: helper-1.0.0.tgz (HTTP 404). Nothing was installed."},
+      // What comes where the next answer on the kept-alive connection should start is no answer: bytes the
+      // server sent past the end it announced for the last one.
+      {"more than the last answer announced on a kept-alive connection", "dep-2.0.0.tgz",
+       [](auto& c) { c.send(std::string(300'000, 'e')); }, {},
+       "The graphics renderer didn't download: dep-2.0.0.tgz (The server sent more than it announced). Nothing was "
+       "installed."},
+      {"a redirect to an unreachable server", "helper-1.0.0.tgz",
+       [nobody](auto& c) { c.reply(302, "", fmt::format("Location: http://127.0.0.1:{}/helper.tgz\r\n", nobody)); },
+       {}, fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
+       "). Check the connection and try again; nothing was installed."},
       {"unreachable server", "", {},
        [&](Object& r) { in(r, "chrome_archive").set("url", Json(fmt::format("http://127.0.0.1:{}/c.zip", nobody))); },
        fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),

@@ -64,7 +64,8 @@ inline constexpr std::string_view kOutgoingPrefix = ".Renderer-outgoing-";
 
 struct AddonStore {
   // Takes an address, the most bytes the file may hold (its pinned size) and the part's watch; gives a
-  // downloaded temporary file, which the caller moves away. A longer answer fails with net::kTooLarge.
+  // downloaded temporary file, which the caller moves away. A successful answer that is longer fails with
+  // net::kTooLarge.
   using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& url, std::uint64_t most_bytes,
                                                                         net::DownloadWatch& watch)>;
 
