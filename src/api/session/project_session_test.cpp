@@ -1,12 +1,17 @@
 #include "api/session/project_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -24,6 +29,8 @@
 #include "api/seams/stand_ins.h"
 #include "api/testing/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/file_descriptor.h"
+#include "core/files/held_temporary.h"
 #include "core/files/testing/folder_snapshot.h"
 #include "core/history/history_log.h"
 #include "core/history/history_recorder.h"
@@ -502,23 +509,48 @@ TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
   EXPECT_TRUE(after.has_value());
 }
 
-// An export in a process of its own, stopped while it writes its movie: the helper says "writing" once its hidden
-// files are open. None when it did not get that far within a minute.
-std::optional<av::ChildProcess> exporting_in_a_child(const fs::path& movie) {
-  auto child = av::ChildProcess::spawn(checkout::build() / "export_kill_helper", {movie.string()},
-                                       av::ChildStreams{.input = false, .error = false});
-  if (!child) return std::nullopt;
+// Waits for the export helper's "writing": it says so once its hidden files are open. False when it did not
+// get that far within a minute.
+bool began_writing(av::ChildProcess& child) {
   std::string said;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (said.find("writing\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
-    pollfd ready{child->output().get(), POLLIN, 0};
+    pollfd ready{child.output().get(), POLLIN, 0};
     if (::poll(&ready, 1, 100) <= 0) continue;
     char buffer[64];
-    const ssize_t got = ::read(child->output().get(), buffer, sizeof buffer);
-    if (got <= 0) return std::nullopt;
+    const ssize_t got = ::read(child.output().get(), buffer, sizeof buffer);
+    if (got <= 0) return false;
     said.append(buffer, static_cast<std::size_t>(got));
   }
-  if (said.find("writing\n") == std::string::npos) return std::nullopt;
+  return said.find("writing\n") != std::string::npos;
+}
+
+// An export in a process of its own, stopped while it writes its movie. None when it did not begin writing.
+std::optional<av::ChildProcess> exporting_in_a_child(const fs::path& movie) {
+  auto child = av::ChildProcess::spawn(checkout::build() / "export_kill_helper", {movie.string()},
+                                       av::ChildStreams{.input = false, .error = false});
+  if (!child || !began_writing(*child)) return std::nullopt;
+  return std::move(*child);
+}
+
+// The same export as a sandboxed or containerised copy of the program runs it: in a process-id namespace of its
+// own, under a process id there that names no process here (the namespace's first ids are spent until it is
+// reached). Where no namespace can be made, outside CI, a plain child. The namespace ends with the child.
+std::optional<av::ChildProcess> exporting_in_another_namespace(const fs::path& movie) {
+  const bool can = std::system("unshare --pid --fork --map-root-user true >/dev/null 2>&1") == 0;
+  if (!can) {
+    EXPECT_EQ(std::getenv("CI"), nullptr) << "no process-id namespace can be made here (unshare)";
+    return exporting_in_a_child(movie);
+  }
+  pid_t unused = 3;
+  while (::kill(unused, 0) == 0 || errno != ESRCH) ++unused;
+  auto child = av::ChildProcess::spawn(
+      "/usr/bin/unshare",
+      {"--pid", "--fork", "--kill-child", "--map-root-user", "/bin/sh", "-c",
+       "n=$3; while [ \"$n\" -gt 0 ]; do /bin/true; n=$((n - 1)); done; \"$1\" \"$2\" & wait", "sh",
+       (checkout::build() / "export_kill_helper").string(), movie.string(), std::to_string(unused - 2)},
+      av::ChildStreams{.input = false, .error = false});
+  if (!child || !began_writing(*child)) return std::nullopt;
   return std::move(*child);
 }
 
@@ -528,32 +560,44 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// The names of the folder that hold the text.
+std::set<std::string> names_with(const fs::path& folder, std::string_view text) {
+  std::set<std::string> names;
+  for (const std::string& name : names_in(folder))
+    if (name.find(text) != std::string::npos) names.insert(name);
+  return names;
+}
+
 // An export killed as it writes leaves its hidden files beside the movie it would have replaced; the next open of
 // the project removes them, and nothing else: the previous movie, what an export still running in another process
-// writes, and files of other names, the killed process's id in them or not.
+// writes (in a process-id namespace of its own, its process id there naming no process here), and files of other
+// names, a person's named as the hidden files of exports once were included.
 TEST_F(ProjectSessionTest, OpeningRemovesWhatAKilledExportLeftInTheExportsFolderAndNothingElse) {
   const fs::path exports = project_folder::ProjectFolder::from_project_file(file_).exports_folder();
   fs::create_directories(exports);
   std::ofstream(exports / "talk.mp4") << "the previous movie";
   std::optional<av::ChildProcess> killed = exporting_in_a_child(exports / "talk.mp4");
   ASSERT_TRUE(killed) << "the export never began writing";
-  std::optional<av::ChildProcess> running = exporting_in_a_child(exports / "other.mp4");
+  std::optional<av::ChildProcess> running = exporting_in_another_namespace(exports / "other.mp4");
   ASSERT_TRUE(running) << "the export never began writing";
   const std::string dead = std::to_string(killed->pid());
-  const std::string live = std::to_string(running->pid());
   killed->kill();
   ASSERT_TRUE(killed->wait());  // reaped, so its id names a process that no longer runs
 
-  const std::string scratch = "..talk.tmp-" + dead + ".mp4.tmp-" + dead + ".mdat";
-  const std::string running_scratch = "..other.tmp-" + live + ".mp4.tmp-" + live + ".mdat";
-  ASSERT_EQ(names_in(exports), (std::set<std::string>{"talk.mp4", scratch, running_scratch}));
-  EXPECT_GT(fs::file_size(exports / scratch), 0u);
+  const std::set<std::string> killed_files = names_with(exports, ".talk.");
+  const std::set<std::string> running_files = names_with(exports, ".other.");
+  for (const std::set<std::string>* files : {&killed_files, &running_files}) {
+    ASSERT_TRUE(std::any_of(files->begin(), files->end(), [&](const std::string& name) {
+      return name.ends_with(".mdat") && fs::file_size(exports / name) > 0;
+    })) << "a streamed movie's data is gathered first";
+  }
   const std::set<std::string> others = {
-      ".notes.tmp-" + dead,                                       // a document's temporary
-      ".talk.tmp-" + dead + ".txt",                               // not a movie's
-      "talk.tmp-" + dead + ".mp4",                                // not hidden: a person's file
-      "..talk.tmp-" + dead + ".mp4.tmp-" + live + ".mdat",        // not one writer's pair
-      ".talk.tmp-" + dead + ".mdat",                              // gathering for no movie
+      ".notes.tmp-" + dead,                                   // a document's temporary
+      ".talk.tmp-" + dead + ".mp4",                           // named as an export's once were
+      "..talk.tmp-" + dead + ".mp4.tmp-" + dead + ".mdat",    // and its gathering file
+      ".talk.tmp-" + dead + ".txt",
+      "talk.corvelin-0123456789abcdef.mp4",                   // not hidden: a person's file
+      ".talk.corvelin-0123456789abcdef.txt",                  // marked, but no export writes it
       "talk.mp4.mdat",
   };
   for (const std::string& name : others) std::ofstream(exports / name) << "kept";
@@ -561,11 +605,29 @@ TEST_F(ProjectSessionTest, OpeningRemovesWhatAKilledExportLeftInTheExportsFolder
   auto session = open();
   ASSERT_TRUE(session);
   std::set<std::string> kept = others;
-  kept.insert({"talk.mp4", running_scratch});
+  kept.insert("talk.mp4");
+  kept.insert(running_files.begin(), running_files.end());
   EXPECT_EQ(names_in(exports), kept);
   std::ifstream previous(exports / "talk.mp4");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(previous), {}), "the previous movie");
   EXPECT_TRUE(session->close().has_value());
+
+  // Once nobody holds them, the running export's files go with the next open too: its namespace ends with the
+  // child, a moment after it.
+  running.reset();
+  for (const std::string& name : running_files) {
+    if (!marked_temporary_parts(name) || !marked_temporary_parts(name)->lock) continue;
+    for (int i = 0; i < 500; ++i) {
+      const FileDescriptor lock(::open((exports / name).c_str(), O_RDONLY | O_CLOEXEC));
+      if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  auto again = open();
+  ASSERT_TRUE(again);
+  for (const std::string& name : running_files) kept.erase(name);
+  EXPECT_EQ(names_in(exports), kept);
+  EXPECT_TRUE(again->close().has_value());
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   options.wait_seconds = kWaitSeconds;
   options.port = 0;
   options.settings_folder = support;
+  if (settings.exportFolder) options.export_folders.push_back(*settings.exportFolder);
   options.screen_capture = window_screenshots(cx.app(), window);
   std::optional<Landing> landing = landing_for(*this, package);
   cx.spawn([package, options = std::move(options), landing = std::move(landing)](ui::WeakEntity<Editor> weak,

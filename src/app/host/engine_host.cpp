@@ -24,6 +24,7 @@
 #include "format/package/package_layout.h"
 #include "format/sv/sv_twin.h"
 #include "media/analysis/media_analysis.h"
+#include "media/export/export_leftovers.h"
 
 namespace corvelin::app {
 
@@ -79,6 +80,9 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   auto opened = ProjectSession::open_waiting_up_to(project_file, SessionOwner::app, options.wait_seconds);
   if (!opened) return failed_open(project_file, opened.error().message);
   std::shared_ptr<ProjectSession> session = std::move(*opened);
+  // The session swept the package's exports folder; an export into a folder of the person's choosing leaves
+  // its hidden files there.
+  for (const fs::path& folder : options.export_folders) render::remove_stale_export_files(folder);
 
   // Recordings made since come in before the API host starts its media watch, so the folder scan that watch
   // begins finds them in the project instead of racing their intake.

@@ -66,6 +66,9 @@ struct HostOptions {
   // The engine's screenshots: the application's window as PNG bytes (the service's ScreenCapturer); none
   // leaves the operation refusing.
   std::function<Result<std::string, ServiceError>()> screen_capture;
+  // Folders the person chose for recent exports: what exports killed there left is swept as the project opens,
+  // as it is from the package's own exports folder.
+  std::vector<std::filesystem::path> export_folders;
 };
 
 // One change landed on the project, as `take_changes` reports it.

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,29 @@ TEST(EngineHost, OpensHostsOnLoopbackAndClosesTwiceHarmlessly) {
   auto again = ProjectSession::open_with(package.twin(), SessionOwner::cli, seams::media_jobs());
   ASSERT_TRUE(again.has_value()) << again.error().message;
   EXPECT_TRUE((*again)->close().has_value());
+}
+
+// What an export killed in a folder of the person's choosing left there goes as a project opens, as it does from
+// the package's exports folder; the folder's other files stay, a person's named as export temporaries once were
+// included.
+TEST(EngineHost, OpeningSweepsTheFoldersChosenForRecentExports) {
+  HostPackage package;
+  package.record({1, 2});
+  const fs::path chosen = package.folder() / "Chosen";
+  fs::create_directories(chosen);
+  const std::string token = "0123456789abcdef";
+  const std::string left = "..talk.corvelin-" + token + ".mp4.corvelin-fedcba9876543210.mdat";
+  const std::set<std::string> kept = {"talk.mp4", ".talk.tmp-999999.mp4", ".notes.corvelin-" + token + ".txt"};
+  for (const std::string& name : kept) std::ofstream(chosen / name) << "kept";
+  std::ofstream(chosen / left) << "what a killed export gathered";
+  HostOptions options = HostPackage::options();
+  options.export_folders = {chosen};
+  auto host = opened_host(EngineHost::open(package.path(), options));
+  ASSERT_TRUE(host);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(chosen)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, kept);
+  host->close();
 }
 
 TEST(EngineHost, AnotherApplicationHoldingTheProjectEndsTheOpenBeforeAnyTakeover) {

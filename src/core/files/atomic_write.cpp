@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/held_temporary.h"
 #include "core/files/package_modes.h"
 #include "core/files/path_lock.h"
 #include "core/files/set_aside.h"
@@ -83,12 +84,6 @@ bool written_by_a_gone_process(std::string_view digits) {
   return ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
 }
 
-bool is_extension_word(std::string_view extension) {
-  return !extension.empty() && std::all_of(extension.begin(), extension.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  });
-}
-
 // The process id in a temporary's name.
 std::optional<std::string_view> temporary_pid_text(std::string_view name) {
   const std::optional<TemporaryName> parts = temporary_name_parts(name);
@@ -115,7 +110,9 @@ void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_tex
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0) continue;
     if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
-      ::unlink(it->path().c_str());
+      // A writer whose process id means nothing here (one in a process-id namespace of its own) still holds
+      // its file's lock.
+      remove_unless_held(it->path());
     } else if (S_ISDIR(info.st_mode) && leftovers == Leftovers::files_and_folders) {
       std::error_code ignored;
       std::filesystem::remove_all(it->path(), ignored);
@@ -146,6 +143,7 @@ void remove_stale_temporaries(const std::filesystem::path& temporary) {
 
 void remove_stale_temporaries_in(const std::filesystem::path& folder) {
   remove_gone_temporaries(folder, temporary_pid_text);
+  remove_unheld_temporaries_in(folder);
 }
 
 std::optional<TemporaryName> temporary_name_parts(std::string_view file_name) {
@@ -155,58 +153,36 @@ std::optional<TemporaryName> temporary_name_parts(std::string_view file_name) {
   TemporaryName parts{file_name.substr(1, mark - 1), file_name.substr(mark + kTemporaryMark.size()), {}};
   if (const std::size_t dot = parts.pid.find('.'); dot != std::string_view::npos) {
     parts.extension = parts.pid.substr(dot + 1);
-    if (!is_extension_word(parts.extension)) return std::nullopt;
+    if (!is_kept_extension(parts.extension)) return std::nullopt;
     parts.pid = parts.pid.substr(0, dot);
   }
   return parts;
 }
 
-void remove_stale_temporaries_in(const std::filesystem::path& folder,
-                                 const std::function<bool(const TemporaryName&)>& ours) {
-  remove_gone_temporaries(folder, [&](std::string_view entry) -> std::optional<std::string_view> {
-    const std::optional<TemporaryName> parts = temporary_name_parts(entry);
-    if (!parts || !ours(*parts)) return std::nullopt;
-    return parts->pid;
-  });
-}
-
-std::filesystem::path streamed_temporary_path(const std::filesystem::path& target) {
-  const std::filesystem::path folder = parent_or_dot(target);
-  const std::optional<std::filesystem::path> name = file_name_of(target);
-  const std::optional<std::filesystem::path> extension = extension_of(target);
-  // Only an extension of letters and digits follows the process id: the name must stay one the sweep knows.
-  const bool kept = extension && is_extension_word(extension->native());
-  const std::optional<std::filesystem::path> stem = kept ? stem_of(target) : name;
-  const std::string stem_text = stem ? utf8::lossy(stem->native()) : std::string("file");
-  const std::string extension_text = kept ? "." + extension->native() : std::string();
-  return folder / fmt::format(".{}{}{}{}", stem_text, kTemporaryMark, ::getpid(), extension_text);
-}
-
 StreamedWrite::StreamedWrite(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(streamed_temporary_path(target_)), turn_(temporary_) {
-  remove_stale_temporaries_in(temporary_.parent_path());
-  // Ours alone while the turn lasts: whatever an earlier write of this process left there goes.
-  if (!has_nul_byte(temporary_)) ::unlink(temporary_.c_str());
+    : target_(std::move(target)), turn_(target_), temporary_(target_) {
+  remove_unheld_temporaries_in(parent_or_dot(target_));
 }
 
 StreamedWrite::~StreamedWrite() {
-  if (!committed_ && !has_nul_byte(temporary_)) ::unlink(temporary_.c_str());
+  if (!committed_ && !has_nul_byte(temporary())) ::unlink(temporary().c_str());
 }
 
 Result<void, std::error_code> StreamedWrite::commit() {
-  if (has_nul_byte(target_) || has_nul_byte(temporary_))
+  const std::filesystem::path& temporary = this->temporary();
+  if (has_nul_byte(target_) || has_nul_byte(temporary))
     return unexpected(std::make_error_code(std::errc::invalid_argument));
   {
     // Bytes written through another descriptor reach the disk with this one's flush.
-    FileDescriptor fd(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    FileDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (fd.get() < 0) return unexpected(last_os_error());
     while (::fsync(fd.get()) != 0)
       if (errno != EINTR) return unexpected(last_os_error());
   }
-  restrict_to_package(temporary_);  // the producer chose its bits
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return unexpected(last_os_error());
+  restrict_to_package(temporary);  // the producer chose its bits
+  if (::rename(temporary.c_str(), target_.c_str()) != 0) return unexpected(last_os_error());
   committed_ = true;
-  sync_to_disk(temporary_.parent_path());  // so the rename itself survives a crash
+  sync_to_disk(temporary.parent_path());  // so the rename itself survives a crash
   return {};
 }
 
@@ -314,10 +290,20 @@ Result<void, std::error_code> write_through(std::string_view bytes, const std::f
   PathLock lock(temporary);  // one writer at a time per temporary file
   // A stale temporary file is removed and made afresh rather than truncated in place: a link left at
   // that name (symbolic or hard) must not carry the bytes elsewhere, and a secret must not inherit the
-  // old file's wider mode. The name holds our process id and the lock above, so nobody else uses it.
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return unexpected(last_os_error());
+  // old file's wider mode. The name holds our process id and the lock above, so nobody in this process-id
+  // namespace uses it; one held by a writer of another namespace stays, and its name is then refused.
+  // The new file is locked (flock) until it has its name, so no sweep of another process takes it meanwhile.
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    remove_unless_held(temporary);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return unexpected(last_os_error());
+    if (!hold_new_file(fd, temporary)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
   auto fail = [&](std::error_code error) -> Result<void, std::error_code> {
     ::unlink(temporary.c_str());
     return unexpected(error);
@@ -329,8 +315,10 @@ Result<void, std::error_code> write_through(std::string_view bytes, const std::f
   if (exact_mode && ::fchmod(fd, mode) != 0) return fail_open(last_os_error());
   if (auto written = write_all(fd, bytes); !written) return fail_open(written.error());
   if (::fsync(fd) != 0) return fail_open(last_os_error());
-  if (::close(fd) != 0) return fail(last_os_error());
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error());
+  // Renamed while still open and locked; the bytes are on the disk since the flush, so closing after can't
+  // lose them.
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail_open(last_os_error());
+  ::close(fd);
   sync_to_disk(temporary.parent_path());  // so the rename itself survives a crash
   return {};
 }

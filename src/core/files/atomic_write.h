@@ -13,13 +13,13 @@
 // caller or the producer asked for.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include <sys/types.h>
 
+#include "core/files/held_temporary.h"
 #include "core/files/path_lock.h"
 #include "core/result.h"
 
@@ -89,19 +89,16 @@ Result<void, std::error_code> publish_without_replacing(const std::filesystem::p
 bool already_exists(const std::error_code& error);
 
 // Removes the temporary files named like `temporary` (".{name}.tmp-{pid}") that processes no longer
-// running left behind in its folder, when a kill came between their creation and their rename.
+// running left behind in its folder, when a kill came between their creation and their rename; a file whose
+// writer still holds its lock (one in a process-id namespace of its own, whose id means nothing here) stays.
 // Failures are ignored.
 void remove_stale_temporaries(const std::filesystem::path& temporary);
 
-// The temporary file of a streamed write of `target` by this process: ".{stem}.tmp-{pid}{extension}" in its
-// folder, so that a producer which picks its file format by the name's extension (a sound writer, ffmpeg)
-// writes the target's format. The stem and extension are read as UTF-8 with U+FFFD for bad bytes; a target
-// without a last name uses "file".
-std::filesystem::path streamed_temporary_path(const std::filesystem::path& target);
-
-// Removes every file (or link) in `folder` named as the temporaries above are (".{name}.tmp-{pid}", with or
-// without an extension after the process id) whose process no longer runs, whatever its name: what killed
-// writes of any target left there. Failures are ignored.
+// For the program's own folders (a package, the application-support folder): removes every file (or link) in
+// `folder` named as the temporaries above are (".{name}.tmp-{pid}", with or without an extension after the
+// process id) whose process no longer runs and whose lock nobody holds, whatever its name, and the marked
+// temporaries that nobody holds (held_temporary.h): what killed writes of any target left there. Failures are
+// ignored.
 void remove_stale_temporaries_in(const std::filesystem::path& folder);
 
 // The pieces of a name given as the temporaries above are: ".{name}.tmp-{pid}", optionally followed by
@@ -113,18 +110,15 @@ struct TemporaryName {
 };
 std::optional<TemporaryName> temporary_name_parts(std::string_view file_name);
 
-// The same sweep of `folder`, for a writer that tells its own temporaries from others' by their pieces: only those
-// that `ours` accepts are removed, and only when their process no longer runs.
-void remove_stale_temporaries_in(const std::filesystem::path& folder,
-                                 const std::function<bool(const TemporaryName&)>& ours);
-
 // Replacing a large file that a producer writes through a path of its own (an encoder, a renderer, a
 // download), the variant of write_atomically for bytes that are never held whole. The producer fills
-// `temporary()` (streamed_temporary_path of the target); `commit` flushes it to disk, renames it onto the
-// target in one step and flushes the folder. A write dropped without a commit removes the temporary, and a
-// kill leaves one that the next streamed write into the folder removes: each first sweeps its folder with
-// remove_stale_temporaries_in. Streamed writes of one target in one process take turns for the whole of their
-// life. The caller makes sure the folder exists.
+// `temporary()`, a marked temporary beside the target held for the write's whole life (held_temporary.h:
+// ".{stem}.corvelin-{token}{extension}", so a producer that picks its file format by the name's extension, a
+// sound writer or ffmpeg, writes the target's format); `commit` flushes it to disk, renames it onto the target
+// in one step and flushes the folder. A write dropped without a commit removes the temporary, and a kill leaves
+// one that the next streamed write into the folder removes: each first sweeps its folder of the marked
+// temporaries nobody holds, and of nothing else, the folder being perhaps a person's. Streamed writes of one
+// target in one process take turns for the whole of their life. The caller makes sure the folder exists.
 class StreamedWrite {
  public:
   explicit StreamedWrite(std::filesystem::path target);
@@ -133,15 +127,15 @@ class StreamedWrite {
   ~StreamedWrite();
 
   const std::filesystem::path& target() const { return target_; }
-  const std::filesystem::path& temporary() const { return temporary_; }
+  const std::filesystem::path& temporary() const { return temporary_.path(); }
 
   // Fails with the error of the flush or the rename, the temporary removed and the target as it was.
   Result<void, std::error_code> commit();
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
   PathLock turn_;
+  HeldTemporary temporary_;
   bool committed_ = false;
 };
 

@@ -1,11 +1,15 @@
 #include "core/files/atomic_write.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,16 +112,22 @@ pid_t ended_process() {
 }
 
 TEST_F(AtomicWrite, StreamedWritesKeepTheExtensionAndPublishOnlyWhenCommitted) {
-  const std::string pid = std::to_string(::getpid());
   struct Case {
-    std::string target, temporary;
+    std::string target, name, extension;
   } cases[] = {
-      {"out/cut.mp4", "out/.cut.tmp-" + pid + ".mp4"},           // an encoder that picks the format by name still can
-      {"out/archive.tar-gz", "out/.archive.tar-gz.tmp-" + pid},  // an extension the sweep would not know stays inside
-      {"out/notes", "out/.notes.tmp-" + pid},
-      {"out/", ".out.tmp-" + pid},
+      {"cut.mp4", "cut", "mp4"},                   // an encoder that picks the format by name still can
+      {"archive.tar-gz", "archive.tar-gz", ""},  // an extension the sweep would not know stays inside
+      {"notes", "notes", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(streamed_temporary_path(c.target).native(), c.temporary) << c.target;
+  for (const Case& c : cases) {
+    const StreamedWrite write(dir_ / c.target);
+    EXPECT_EQ(write.temporary().parent_path(), dir_) << c.target;
+    const std::string name = write.temporary().filename().native();
+    const std::optional<MarkedTemporary> parts = marked_temporary_parts(name);
+    ASSERT_TRUE(parts) << write.temporary();
+    EXPECT_EQ(parts->name, c.name) << c.target;
+    EXPECT_EQ(parts->extension, c.extension) << c.target;
+  }
 
   const fs::path target = dir_ / "movie.mov";
   std::ofstream(target) << "the previous movie";
@@ -132,24 +142,49 @@ TEST_F(AtomicWrite, StreamedWritesKeepTheExtensionAndPublishOnlyWhenCommitted) {
     ASSERT_TRUE(out.commit());
   }
   EXPECT_EQ(read(target), "the new movie");
-  StreamedWrite empty(dir_ / "never.mov");
-  EXPECT_EQ(empty.commit().error(), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  {
+    StreamedWrite empty(dir_ / "never.mov");
+    EXPECT_EQ(empty.commit().error(), std::errc::no_such_file_or_directory);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary, no lock";
 }
 
 // What writes killed in ended processes left is swept whatever its name; what running processes are writing,
-// what is not named as a temporary and what is no file stay.
+// a writer's locked file whose process id names no process here (one of another process-id namespace), what is
+// not named as a temporary and what is no file stay.
 TEST_F(AtomicWrite, TheSweepRemovesOnlyTemporariesOfEndedProcesses) {
   const std::string ended = std::to_string(ended_process());
   const std::string running = std::to_string(::getpid());
   const std::vector<std::string> gone = {".settings.json.tmp-" + ended, ".cut.tmp-" + ended + ".mp4",
                                          "..cut.tmp-" + ended + ".mp4.tmp-" + ended + ".mdat"};
-  const std::vector<std::string> kept = {".cut.tmp-" + running + ".mp4", "cut.tmp-" + ended, ".cut.tmp-x" + ended,
-                                         ".cut.tmp-" + ended + ".tar-gz", "movie.mp4"};
+  std::vector<std::string> kept = {".cut.tmp-" + running + ".mp4", "cut.tmp-" + ended, ".cut.tmp-x" + ended,
+                                   ".cut.tmp-" + ended + ".tar-gz", "movie.mp4"};
   for (const std::string& name : gone) std::ofstream(dir_ / name) << "x";
   for (const std::string& name : kept) std::ofstream(dir_ / name) << "x";
   fs::create_directory(dir_ / (".folder.tmp-" + ended));
+  // Written by a process that holds its file's lock, under an id that is no process here.
+  const std::string held = ".project.json.tmp-" + ended;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open((dir_ / held).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || !hold_new_file(fd, dir_ / held) || ::write(ready[1], "w", 1) != 1) std::_Exit(1);
+    for (;;) ::pause();
+  }
+  const auto stop = [writer] {
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+  };
+  ::close(ready[1]);
+  char said = 0;
+  const bool holding = ::read(ready[0], &said, 1) == 1;
+  ::close(ready[0]);
+  if (!holding) stop();
+  ASSERT_TRUE(holding);
+  kept.push_back(held);
   remove_stale_temporaries_in(dir_);
+  stop();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename());
   std::vector<std::string> expected = kept;

@@ -30,7 +30,8 @@ struct FolderIdentityHash {
   }
 };
 
-// What one entry adds: its length for `folder_size`, its allocation for `disk_use`.
+// What one entry adds: its length for `folder_size`, its allocation for `disk_use`, its length in whole blocks
+// (a folder one block) for `folder_blocks`.
 using Measure = std::uint64_t (*)(const struct stat& facts, std::uint64_t block);
 
 std::uint64_t length_of(const struct stat& facts, std::uint64_t) {
@@ -39,6 +40,10 @@ std::uint64_t length_of(const struct stat& facts, std::uint64_t) {
 
 std::uint64_t allocation_of(const struct stat& facts, std::uint64_t block) {
   return std::max(static_cast<std::uint64_t>(facts.st_blocks) * 512, block);
+}
+
+std::uint64_t blocks_of(const struct stat& facts, std::uint64_t block) {
+  return S_ISDIR(facts.st_mode) ? block : in_blocks(length_of(facts, block), block);
 }
 
 // The measures of the folder's entries, up to the first past `room`; its subfolders go on the stack. A folder
@@ -73,20 +78,24 @@ std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stac
   return total;
 }
 
-std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure measure, std::uint64_t enough) {
+// `block` is the volume's fragment (the least an entry takes of it) unless given. The path itself counts unless it
+// is a folder and `root_folder_counts` is false.
+std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure measure, std::optional<std::uint64_t> block,
+                                  std::uint64_t enough, bool root_folder_counts) {
   struct stat facts {};
   if (::lstat(path.c_str(), &facts) != 0) return std::nullopt;
-  // The volume's fragment, the least an entry takes of it.
-  struct statvfs volume {};
-  const std::uint64_t block = ::statvfs(path.c_str(), &volume) == 0 ? volume.f_frsize : 4096;
-  std::uint64_t total = measure(facts, block);
-  if (!S_ISDIR(facts.st_mode)) return total;
+  if (!block) {
+    struct statvfs volume {};
+    block = ::statvfs(path.c_str(), &volume) == 0 && volume.f_frsize > 0 ? volume.f_frsize : 4096;
+  }
+  if (!S_ISDIR(facts.st_mode)) return measure(facts, *block);
+  std::uint64_t total = root_folder_counts ? measure(facts, *block) : 0;
   std::unordered_set<FolderIdentity, FolderIdentityHash> walked{{facts.st_dev, facts.st_ino}};
   std::vector<std::string> stack{path.native()};
   while (!stack.empty() && total <= enough) {
     const std::string folder = std::move(stack.back());
     stack.pop_back();
-    total += walk_one(folder, stack, walked, measure, block, enough - total);
+    total += walk_one(folder, stack, walked, measure, *block, enough - total);
   }
   return total;
 }
@@ -94,11 +103,22 @@ std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure mea
 }  // namespace
 
 std::optional<std::uint64_t> folder_size(const std::filesystem::path& path) {
-  return walk(path, length_of, std::numeric_limits<std::uint64_t>::max());
+  return walk(path, length_of, std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max(), true);
 }
 
 std::optional<std::uint64_t> disk_use(const std::filesystem::path& path, std::uint64_t enough) {
-  return walk(path, allocation_of, enough);
+  return walk(path, allocation_of, std::nullopt, enough, true);
+}
+
+std::uint64_t in_blocks(std::uint64_t length, std::uint64_t block) {
+  if (block == 0) block = 1;
+  const std::uint64_t blocks = length / block + (length % block != 0 ? 1 : 0);
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / block;
+  return std::max<std::uint64_t>(std::min(blocks, most), 1) * block;
+}
+
+std::optional<std::uint64_t> folder_blocks(const std::filesystem::path& path, std::uint64_t block) {
+  return walk(path, blocks_of, std::max<std::uint64_t>(block, 1), std::numeric_limits<std::uint64_t>::max(), false);
 }
 
 }  // namespace corvelin

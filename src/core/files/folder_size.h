@@ -23,4 +23,13 @@ std::optional<std::uint64_t> folder_size(const std::filesystem::path& path);
 std::optional<std::uint64_t> disk_use(const std::filesystem::path& path,
                                       std::uint64_t enough = std::numeric_limits<std::uint64_t>::max());
 
+// The length as a file system hands out space for it: rounded up to whole blocks, and at least one block even
+// when it is 0 (an empty file or a folder still takes a block of its own). `block` is at least 1.
+std::uint64_t in_blocks(std::uint64_t length, std::uint64_t block);
+
+// What the path takes when every entry is counted in whole blocks: a file or link its length in_blocks, each
+// folder below the path one block (the path itself, when a folder, not counted), so a tree of empty folders
+// or files is not nothing. Absent, and walked, as folder_size is.
+std::optional<std::uint64_t> folder_blocks(const std::filesystem::path& path, std::uint64_t block);
+
 }  // namespace corvelin

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "core/files/testing/scratch_home.h"
@@ -45,6 +46,24 @@ TEST_F(FolderSize, FilesFoldersAndWhatCannotBeRead) {
   EXPECT_EQ(folder_size(at("tree")), 7u) << "folders themselves are not counted";
   EXPECT_EQ(folder_size(at("dangling")), link_size("nowhere")) << "a link is its own size, followed or not";
   EXPECT_EQ(folder_size(at("tree") / "missing" / ".."), std::nullopt);
+}
+
+TEST_F(FolderSize, InBlocksEmptyFoldersAndFilesTakeABlockEach) {
+  fs::create_directories(at("tree/empty/deeper"));
+  write_bytes(at("tree/zero.bin"), 0);
+  write_bytes(at("tree/one.bin"), 1);
+  write_bytes(at("tree/full.bin"), 4096);
+  write_bytes(at("tree/over.bin"), 4097);
+  EXPECT_EQ(folder_size(at("tree")), 8194u);
+  // Two folders below the root, and files of one, one, one and two blocks.
+  EXPECT_EQ(folder_blocks(at("tree"), 4096), 7u * 4096);
+  EXPECT_EQ(folder_blocks(at("tree/zero.bin"), 4096), 4096u);
+  EXPECT_EQ(folder_blocks(at("missing"), 4096), std::nullopt);
+
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  for (auto [length, blocks] : {std::pair<std::uint64_t, std::uint64_t>{0, 4096}, {1, 4096}, {4096, 4096},
+                                {4097, 8192}, {most, most / 4096 * 4096}})
+    EXPECT_EQ(in_blocks(length, 4096), blocks) << length;
 }
 
 TEST_F(FolderSize, LinksAreNeverFollowedSoALoopEnds) {

@@ -663,7 +663,7 @@ TEST(ExportRun, AKilledExportLeavesNothingAfterTheNextStart) {
   wrap_writers<KilledWriter>(*killed);
   EXPECT_EXIT((void)killed->run(), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(contents(out), "the previous export");
-  ASSERT_EQ(std::distance(fs::directory_iterator(out.parent_path()), {}), 2) << "the killed export's file";
+  ASSERT_EQ(std::distance(fs::directory_iterator(out.parent_path()), {}), 3) << "the killed export's file and its lock";
 
   ASSERT_TRUE(
       pipeline_for(context, scratch.dir / "exports" / "again.wav", ExportPreset::delivery(), nullptr, false)->run());

@@ -144,7 +144,8 @@ TEST_F(ModelStoreTest, AKilledInstallLeavesNothingAfterTheNextStart) {
         std::_Exit(0);
       },
       ::testing::KilledBySignal(SIGXFSZ), "");
-  ASSERT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "the killed copy's temporary";
+  ASSERT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 2)
+      << "the killed copy's temporary and its lock";
   ASSERT_TRUE(
       install_checked(write(root_ / "other", kModel), root_ / "models" / "other.onnx", sha256_hex(kModel), "m"));
   std::vector<std::string> left;

@@ -111,7 +111,7 @@ class HostPackage {
 
   // The editor's options with no waiting and a clock standing still at `now`.
   static HostOptions options(Date now = kFixedNow, double wait_seconds = 0) {
-    return HostOptions{"0.1.0 (nimbrello)", wait_seconds, 0, [now] { return now; }, {}, {}, {}};
+    return HostOptions{"0.1.0 (nimbrello)", wait_seconds, 0, [now] { return now; }, {}, {}, {}, {}};
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -19,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/folder_size.h"
 #include "core/files/write_whole_file.h"
 #include "core/hash/sha256.h"
 #include "core/hash/sha512.h"
@@ -226,14 +228,50 @@ std::string unpacks_too_much(std::string_view label) {
   return fmt::format("{} unpacks to more than an add-on part should, so nothing was installed", label);
 }
 
-// The filter, with every file it has written taken from what is left of the add-on's allowance: a file that
-// would take more is refused before a byte of it is written, so a small archive of zeros can't fill the disk.
-EntryFilter counted(EntryFilter filter, std::uint64_t& allowance, std::string_view label) {
-  return [filter = std::move(filter), &allowance, label](const TarEntry& entry) -> EntryAction {
+// What unpacking takes from the add-on's allowance, counted as folder_bytes measures the install: a file its
+// length in whole blocks, at least one, and a folder one block, the folders an entry's path makes on its way
+// included. So neither an archive of empty folders or files nor one path of many folders gets past the allowance
+// while its lengths add up to almost nothing.
+class DiskCharge {
+ public:
+  DiskCharge(fs::path into, std::uint64_t& allowance) : into_(std::move(into)), allowance_(allowance) {}
+
+  // Takes the share of the entry at `rel` (below the folder unpacked into) and of the folders on its way that
+  // don't exist yet; false, taking nothing, when what is left of the allowance doesn't hold it.
+  bool take(std::string_view rel, bool is_folder, std::uint64_t length) {
+    std::uint64_t cost = is_folder ? 0 : in_blocks(length, kDiskBlock);
+    const fs::path target = into_ / std::string(rel);
+    // A path longer than the system takes makes no folder: its entry fails as it is written.
+    if (target.native().size() < PATH_MAX) {
+      for (fs::path folder = is_folder ? target : target.parent_path(); folder != into_ && folder.has_relative_path();
+           folder = folder.parent_path()) {
+        struct stat facts {};
+        if (::lstat(folder.c_str(), &facts) == 0) break;
+        cost += kDiskBlock;
+        if (cost > allowance_) return false;
+      }
+    }
+    if (cost > allowance_) return false;
+    allowance_ -= cost;
+    return true;
+  }
+
+ private:
+  fs::path into_;
+  std::uint64_t& allowance_;
+};
+
+// The filter, with every entry it writes taken from what is left of the add-on's allowance: one that would
+// take more is refused before a byte of it is written, so a small archive can't fill the disk.
+EntryFilter counted(EntryFilter filter, const fs::path& into, std::uint64_t& allowance, std::string_view label) {
+  auto charge = std::make_shared<DiskCharge>(into, allowance);
+  return [filter = std::move(filter), charge, label](const TarEntry& entry) -> EntryAction {
     EntryAction action = filter(entry);
-    if (entry.kind != EntryKind::file || !std::holds_alternative<EntryAction::Write>(action.value)) return action;
-    if (entry.size > allowance) return {EntryAction::Refuse{unpacks_too_much(label)}};
-    allowance -= entry.size;
+    const auto* write = std::get_if<EntryAction::Write>(&action.value);
+    if (write == nullptr || entry.kind == EntryKind::other) return action;
+    const bool is_folder = entry.kind == EntryKind::directory;
+    if (!charge->take(write->path, is_folder, is_folder ? 0 : entry.size))
+      return {EntryAction::Refuse{unpacks_too_much(label)}};
     return action;
   };
 }
@@ -255,7 +293,7 @@ Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& arch
     found.insert(rest);
     return {EntryAction::Write{std::move(rest)}};
   };
-  TRY(unpack_gzip_tar(archive, into, label, counted(filter, allowance, label)));
+  TRY(unpack_gzip_tar(archive, into, label, counted(filter, into, allowance, label)));
   for (const std::string& name : node.keep)
     if (!found.contains(name)) return install_error(fmt::format("{} has no {}, so nothing was installed", label, name));
   return {};
@@ -271,7 +309,7 @@ Result<void, std::string> unpack_package(const PackageKind& package, const fs::p
     if (parts.size() < 2) return {EntryAction::Skip{}};
     return {EntryAction::Write{joined_path(std::span(parts).subspan(1))}};
   };
-  return unpack_gzip_tar(archive, into, label, counted(filter, allowance, label));
+  return unpack_gzip_tar(archive, into, label, counted(filter, into, allowance, label));
 }
 
 // The environment without what would change how unzip reads its command line.
@@ -305,12 +343,12 @@ std::string unzip_pattern(std::string_view name) {
   return pattern;
 }
 
-// One listed file written from unzip's decompression of it, never more bytes than it declares nor than are
-// left of the add-on's allowance: a ZIP whose data outgrows its listing is stopped, not unpacked.
+// One listed file written from unzip's decompression of it, never more bytes than it declares (its share of
+// the add-on's allowance was taken for that length): a ZIP whose data outgrows its listing is stopped, not
+// unpacked.
 Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& entry, const fs::path& target,
-                                      std::string_view label, std::uint64_t& allowance) {
+                                      std::string_view label) {
   const std::string too_much = unpacks_too_much(label);
-  if (entry.size > allowance) return install_error(too_much);
   TRY(make_folders(target.parent_path()));
   FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.get() < 0) {
@@ -354,7 +392,6 @@ Result<void, std::string> unzip_entry(const fs::path& archive, const ZipEntry& e
   // As for tar entries, only the execute bits come from the archive.
   if (::fchmod(out.get(), 0644 | (entry.mode & 0111)) != 0 || out.close() != 0)
     return install_error(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
-  allowance -= written;
   return {};
 }
 
@@ -368,19 +405,25 @@ Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path
   TRY(make_folders(into));
 
   // Entry by entry, so that no entry's data can outgrow what the listing declares or what is left of the
-  // add-on's allowance: a listing that declares too much stops the unpacking before anything is written.
+  // add-on's allowance: a listing that declares too much (its entries counted in blocks, as they take the
+  // disk) stops the unpacking before anything is written.
   std::uint64_t declared = 0;
-  for (const ZipEntry& entry : listing)
-    declared = entry.size > std::numeric_limits<std::uint64_t>::max() - declared ? std::numeric_limits<std::uint64_t>::max()
-                                                                                : declared + entry.size;
-  if (declared > allowance) return install_error(unpacks_too_much(label));
   for (const ZipEntry& entry : listing) {
-    const fs::path path = into / safe_relative(entry.name).value_or("");
+    const std::uint64_t share = in_blocks(entry.is_dir ? 0 : entry.size, kDiskBlock);
+    declared = share > std::numeric_limits<std::uint64_t>::max() - declared ? std::numeric_limits<std::uint64_t>::max()
+                                                                            : declared + share;
+  }
+  if (declared > allowance) return install_error(unpacks_too_much(label));
+  DiskCharge charge(into, allowance);
+  for (const ZipEntry& entry : listing) {
+    const std::string rel = safe_relative(entry.name).value_or("");
+    if (!charge.take(rel, entry.is_dir, entry.size)) return install_error(unpacks_too_much(label));
+    const fs::path path = into / rel;
     if (entry.is_dir) {
       TRY(make_folders(path));
       continue;
     }
-    TRY(unzip_entry(archive, entry, path, label, allowance));
+    TRY(unzip_entry(archive, entry, path, label));
   }
 
   for (const ZipEntry& entry : listing) {
@@ -410,7 +453,7 @@ Result<void, std::string> unpack_part(const Part& part, const fs::path& archive,
   return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label, allowance);
 }
 
-std::string download_failure(std::string_view text, const Part& part) {
+std::string download_failure(std::string_view text, const Part& part, std::string_view address) {
   if (text == kCancelled) return std::string(text);
   if (text == net::kTooLarge)
     return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so nothing "
@@ -431,7 +474,7 @@ std::string download_failure(std::string_view text, const Part& part) {
               "a server with the specified hostname"}))
     return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and try "
                        "again; nothing was installed.",
-                       host_of(part.url), without_full_stops(text));
+                       host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
   return fmt::format("The graphics renderer didn't download: {} ({}). Nothing was installed.", part.file_name(),
                      without_full_stops(text));
 }
@@ -494,7 +537,7 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
     // more) is stopped there rather than filling the temporary folder.
     auto fetched = (*fetch)(part.url, part.size, *download);
     watch.clear_download();
-    if (!fetched) return install_error(download_failure(fetched.error().text(), part));
+    if (!fetched) return install_error(download_failure(fetched.error().text(), part, download->address()));
     TRY(keep_download(*fetched, target, name));
     TRY(verify_part(part, target, name));
     watch.add_done(part.size);

@@ -27,16 +27,19 @@ namespace corvelin::graphics_cache::addon {
 std::uint64_t most_unpacked(const Manifest& manifest);
 
 // Unpacks one verified part into the staging folder by its kind: Node's kept files into "node", the Chrome
-// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. The files
-// written are taken from `allowance`; a part whose files (or, for a ZIP, whose listing) would take more than is
-// left fails with "{label} unpacks to more than an add-on part should, so nothing was installed".
+// shell into "chrome", a package at its path below "hyperframes". `label` is the part's file name. What each
+// entry written takes of the disk is taken from `allowance` as folder_bytes counts it (a file its length in
+// whole blocks, a folder, one made on an entry's way included, a block); a part whose entries (or, for a ZIP,
+// whose listing) would take more than is left fails with "{label} unpacks to more than an add-on part should,
+// so nothing was installed".
 Result<void, std::string> unpack_part(const Part& part, const std::filesystem::path& archive,
                                       const std::filesystem::path& staging, std::string_view label,
                                       std::uint64_t& allowance);
 
 // The network download of an agreed install: loopback only in a check run, and only while the "renderer"
-// privacy switch is on; an answer other than 200 fails with "HTTP {status}". The transfer stops as soon as the
-// body (or the length the answer announces) passes `most_bytes`, leaving no file. The file is the caller's.
+// privacy switch is on; an answer other than 200 fails with "HTTP {status}", whatever its body. The transfer
+// stops as soon as a successful answer's body (or the length it announces) passes `most_bytes`, leaving no file.
+// The file is the caller's; the watch names the address the download was at.
 Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, std::uint64_t most_bytes,
                                                       net::DownloadWatch& watch);
 
@@ -48,7 +51,8 @@ struct Digests {
 Result<Digests, std::error_code> digests(const std::filesystem::path& file);
 
 // The sentence a failed part download becomes, by what went wrong: cancelled, larger than its pinned size, cut
-// short, unreachable, or other.
-std::string download_failure(std::string_view text, const Part& part);
+// short, unreachable, or other. `address` is where the download was when it failed (a redirect's target, say),
+// the host an unreachable download names; the part's own address when none is given.
+std::string download_failure(std::string_view text, const Part& part, std::string_view address = {});
 
 }  // namespace corvelin::graphics_cache::addon

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/folder_size.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/online/privacy_switches.h"
@@ -216,7 +217,8 @@ TEST_F(AddOnInstall, ACompleteInstallReplacesTheOldAddOn) {
   EXPECT_EQ(installed->path, folder());
   EXPECT_EQ(installed->download_bytes, pinned.download_bytes());
   EXPECT_EQ(installed->quarantined, 0u);
-  EXPECT_EQ(installed->disk_bytes, folder_bytes(folder()) - fs::file_size(folder() / "installed.json"));
+  EXPECT_EQ(installed->disk_bytes,
+            folder_bytes(folder()) - in_blocks(fs::file_size(folder() / "installed.json"), kDiskBlock));
   EXPECT_EQ(watch.step(), InstallStep::finishing);
   EXPECT_DOUBLE_EQ(watch.fraction(), 1.0);
   EXPECT_EQ(server_.requests().size(), 5u);
@@ -295,6 +297,28 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
     return testing::read_file(root_ / name);
   };
   const std::string zeros_3mb = zeros("zeros.tgz", 3'000'000);
+  // Entries whose lengths add up to nothing, each taking a block of the disk: 300 empty folders, 300 empty
+  // files, one file 300 folders deep (a GNU long name), and a ZIP of 300 empty folders.
+  const auto packed = [&](const std::string& name, const TarWriter& tar) {
+    testing::write_gzip(root_ / name, tar.bytes());
+    return testing::read_file(root_ / name);
+  };
+  TarWriter folders_tar, files_tar, deep_tar;
+  std::string deep = "package";
+  for (int i = 0; i < 300; ++i) {
+    folders_tar.folder(fmt::format("package/d{}/", i));
+    files_tar.file(fmt::format("package/f{}", i), "");
+    deep += "/a";
+    fs::create_directories(root_ / fmt::format("hollow/chrome-headless-shell-linux64/d{}", i));
+  }
+  deep += "/f";
+  deep_tar.extended('L', deep).file("package/long", "x");
+  const std::string empty_folders = packed("folders.tgz", folders_tar.end());
+  const std::string empty_files = packed("files.tgz", files_tar.end());
+  const std::string deep_path = packed("deep.tgz", deep_tar.end());
+  write_file(root_ / "hollow/chrome-headless-shell-linux64/chrome-headless-shell", "");
+  ASSERT_TRUE(testing::run_in(root_ / "hollow", "zip -qr ../hollow.zip chrome-headless-shell-linux64"));
+  const std::string hollow = testing::read_file(root_ / "hollow.zip");
   const std::string zeros_a = zeros("zeros-a.tgz", 600'000);
   const std::string zeros_b = zeros("zeros-b.tgz", 600'000);
 
@@ -328,6 +352,13 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
     std::string ending = {};  // when given, `message` is how the sentence starts and this how it ends
   };
   auto in = [](Object& root, std::string_view key) -> Object& { return *root.find(key)->as_object(); };
+  // The last package served as the file, in an add-on whose whole disk use is a megabyte.
+  auto last_package_in_a_megabyte = [&](std::string name, const std::string& bytes) {
+    return [&, name](Object& r) {
+      point_at(*(*r.find("packages")->as_array())[2].as_object(), name, bytes);
+      r.set("disk_bytes", Json(1'000'000));
+    };
+  };
   const std::vector<Case> cases = {
       {"404", "helper-1.0.0.tgz", [](auto& c) { c.reply(404, "gone"); }, {},
        "The graphics renderer didn't download: helper-1.0.0.tgz (HTTP 404). Nothing was installed."},
@@ -378,9 +409,37 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
          r.set("disk_bytes", Json(1'000'000));
        },
        "zeros-b.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"a package of empty folders past the whole add-on's disk use", "", {},
+       last_package_in_a_megabyte("folders.tgz", empty_folders),
+       "folders.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"a package of empty files past the whole add-on's disk use", "", {},
+       last_package_in_a_megabyte("files.tgz", empty_files),
+       "files.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"a package whose one path makes folders past the whole add-on's disk use", "", {},
+       last_package_in_a_megabyte("deep.tgz", deep_path),
+       "deep.tgz unpacks to more than an add-on part should, so nothing was installed"},
+      {"a ZIP of empty folders past the whole add-on's disk use", "", {},
+       [&](Object& r) {
+         point_at(in(r, "chrome_archive"), "hollow.zip", hollow);
+         r.set("disk_bytes", Json(1'000'000));
+       },
+       "hollow.zip unpacks to more than an add-on part should, so nothing was installed"},
       {"a ZIP whose data outgrows its listing", "", {},
        [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
        "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
+      {"a 404 with a page longer than the part", "helper-1.0.0.tgz",
+       [helper](auto& c) { c.reply(404, std::string(helper.size() + 4096, 'n')); }, {},
+       "The graphics renderer didn't download: helper-1.0.0.tgz (HTTP 404). Nothing was installed."},
+      // What comes where the next answer on the kept-alive connection should start is no answer: bytes the
+      // server sent past the end it announced for the last one.
+      {"more than the last answer announced on a kept-alive connection", "dep-2.0.0.tgz",
+       [](auto& c) { c.send(std::string(300'000, 'e')); }, {},
+       "The graphics renderer didn't download: dep-2.0.0.tgz (The server sent more than it announced). Nothing was "
+       "installed."},
+      {"a redirect to an unreachable server", "helper-1.0.0.tgz",
+       [nobody](auto& c) { c.reply(302, "", fmt::format("Location: http://127.0.0.1:{}/helper.tgz\r\n", nobody)); },
+       {}, fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
+       "). Check the connection and try again; nothing was installed."},
       {"unreachable server", "", {},
        [&](Object& r) { in(r, "chrome_archive").set("url", Json(fmt::format("http://127.0.0.1:{}/c.zip", nobody))); },
        fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),

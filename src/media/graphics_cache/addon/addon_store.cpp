@@ -133,6 +133,6 @@ bool needed_for(const GraphicContent& visual) {
   return !hyperframes_graphic::cli().found();
 }
 
-std::uint64_t folder_bytes(const fs::path& folder) { return folder_size(folder).value_or(0); }
+std::uint64_t folder_bytes(const fs::path& folder) { return folder_blocks(folder, kDiskBlock).value_or(0); }
 
 }  // namespace corvelin::graphics_cache::addon

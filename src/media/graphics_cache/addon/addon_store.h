@@ -64,7 +64,8 @@ inline constexpr std::string_view kOutgoingPrefix = ".Renderer-outgoing-";
 
 struct AddonStore {
   // Takes an address, the most bytes the file may hold (its pinned size) and the part's watch; gives a
-  // downloaded temporary file, which the caller moves away. A longer answer fails with net::kTooLarge.
+  // downloaded temporary file, which the caller moves away. A successful answer that is longer fails with
+  // net::kTooLarge.
   using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& url, std::uint64_t most_bytes,
                                                                         net::DownloadWatch& watch)>;
 
@@ -93,7 +94,12 @@ struct AddonStore {
 
 // Whether the visual can only be drawn by the outside renderer and that renderer can't be found.
 bool needed_for(const GraphicContent& visual);
-// Disk use of the folder's files and links (links not followed); what can't be read counts 0.
+// The block an add-on's entries are counted in, that of the file systems it lands on (ext4, btrfs and xfs by
+// default): an empty file or folder takes one, so the count is what unpacking really costs the disk.
+inline constexpr std::uint64_t kDiskBlock = 4096;
+// Disk use of the folder's entries in whole blocks of kDiskBlock (folder_blocks: files and links by their
+// lengths rounded up, at least one block each, every folder below one block; links not followed); what can't
+// be read counts 0. A manifest's disk_bytes is measured this way.
 std::uint64_t folder_bytes(const std::filesystem::path& folder);
 
 }  // namespace corvelin::graphics_cache::addon

@@ -70,7 +70,7 @@ struct Manifest {
   std::vector<Dropped> dropped;
   std::vector<std::string> left_out;      // packages the add-on does without and never downloads
   std::string left_out_why;
-  std::uint64_t disk_bytes = 0;           // measured disk use of an install; 0 when not known
+  std::uint64_t disk_bytes = 0;           // an install's measured disk use, as folder_bytes counts it; 0: unknown
   // False while the sizes and digests of a manifest are not yet pinned for this platform: such a manifest
   // reads without them, and nothing is ever downloaded for it.
   bool offered = true;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/held_temporary.h"
 #include "core/hash/sha256.h"
 #include "core/text/ascii_text.h"
 #include "core/text/path_parts.h"
@@ -136,10 +137,11 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
   }
 
   // The result is written beside the destination and renamed onto it when complete, so a failed transcode keeps
-  // an earlier file; the intermediate is hidden beside it under a name the stale-file sweep knows, so that one a
-  // kill left behind goes with the next streamed write into the folder.
+  // an earlier file; the intermediate is a marked temporary beside it, held while it is used, so that one a kill
+  // left behind goes with the next streamed write into the folder.
   StreamedWrite result(destination);
-  const RemovedAtEnd intermediate{streamed_temporary_path(parent_or_dot(destination) / intermediate_name())};
+  const HeldTemporary intermediate_hold(parent_or_dot(destination) / intermediate_name());
+  const RemovedAtEnd intermediate{intermediate_hold.path()};
   std::vector<std::string> arguments = {"-y", "-v", "error"};
   if (vpx) arguments.insert(arguments.end(), {"-c:v", codec == "vp9" ? "libvpx-vp9" : "libvpx"});
   arguments.insert(arguments.end(), {"-i", source.string(), "-map", "0:v:0"});

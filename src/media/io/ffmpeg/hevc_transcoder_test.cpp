@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/files/held_temporary.h"
 #include "core/files/testing/scratch_home.h"
 #include "core/json/parse.h"
 
@@ -165,12 +167,13 @@ TEST(HevcTranscoder, ArgumentsFollowTheSource) {
     const Strings& first = runs[0];
     const std::string intermediate = first.back();
     EXPECT_EQ(fs::path(intermediate).parent_path(), tools.scratch.root());
-    // Hidden, and named as the stale-file sweep knows temporaries.
-    const std::string tail = ".tmp-" + std::to_string(::getpid()) + ".mov";
-    EXPECT_TRUE(fs::path(intermediate).filename().string().starts_with(".intermediate-")) << intermediate;
-    EXPECT_TRUE(intermediate.ends_with(tail)) << intermediate;
-    EXPECT_EQ(fs::path(intermediate).filename().string().size(),
-              std::string(".intermediate-").size() + 36 + tail.size());
+    // Hidden, and a marked temporary, as the stale-file sweep knows them.
+    const std::string name = fs::path(intermediate).filename().string();
+    const std::optional<MarkedTemporary> parts = marked_temporary_parts(name);
+    ASSERT_TRUE(parts) << intermediate;
+    EXPECT_TRUE(parts->name.starts_with("intermediate-")) << intermediate;
+    EXPECT_EQ(parts->name.size(), std::string("intermediate-").size() + 36) << intermediate;
+    EXPECT_EQ(parts->extension, "mov") << intermediate;
     Strings expected = {"-y", "-v", "error"};
     expected.insert(expected.end(), c.decoder.begin(), c.decoder.end());
     expected.insert(expected.end(), {"-i", source.string(), "-map", "0:v:0"});
@@ -230,7 +233,8 @@ TEST(HevcTranscoder, AKilledTranscodeLeavesNothingAfterTheNextStart) {
   write_script(killing.path, "for a in \"$@\"; do last=\"$a\"; done\necho half > \"$last\"\nkill -9 $PPID");
   EXPECT_EXIT((void)transcode(tools.scratch.root() / "a.webm", destination, killing, false, true),
               ::testing::KilledBySignal(SIGKILL), "");
-  ASSERT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), {}), 2) << "the killed intermediate";
+  ASSERT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), {}), 4)
+      << "the killed intermediate and the locks of it and of the result";
 
   ASSERT_TRUE(
       transcode(tools.scratch.root() / "b.webm", destination.parent_path() / "other.mov", tools.ffmpeg, false, false));

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/held_temporary.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/package_modes.h"
 #include "core/text/path_parts.h"
@@ -109,11 +110,12 @@ void full_file_sync(int fd) {
 }
 
 struct Output {
-  explicit Output(BufferedFile opened, std::optional<std::filesystem::path> scratch = std::nullopt)
-      : file(std::move(opened)), scratch_path(std::move(scratch)) {}
+  explicit Output(BufferedFile opened, std::optional<HeldTemporary> gathering = std::nullopt)
+      : file(std::move(opened)), scratch(std::move(gathering)) {}
 
   BufferedFile file;
-  std::optional<std::filesystem::path> scratch_path;
+  // The file a fast-start movie's data is gathered in, held against other processes' sweeps while it is.
+  std::optional<HeldTemporary> scratch;
   std::uint64_t mdat_at = 0;
   std::uint64_t data_start = 0;
   std::uint64_t position = 0;
@@ -403,9 +405,9 @@ struct PortableWriter::State {
   void drop_output() {
     stop_sync();
     if (output) {
-      if (output->scratch_path) {
+      if (output->scratch) {
         std::error_code ignored;
-        std::filesystem::remove(*output->scratch_path, ignored);
+        std::filesystem::remove(output->scratch->path(), ignored);
       }
       output.reset();
     }
@@ -546,12 +548,12 @@ bool PortableWriter::start_writing() {
     if (auto written = s.output->file.append(wav_header(channels, 0)); !written) return failed(written.error());
   } else if (file_type_ != MovieFileType::quick_time_movie && s.optimize_for_network_use) {
     const std::string name = path_.filename().string();
-    // Named as the stale-file sweep knows temporaries, so a killed export leaves nothing that stays.
-    const std::filesystem::path scratch =
-        streamed_temporary_path(folder / ((name.empty() ? std::string("movie") : name) + ".mdat"));
-    auto fd = create_file(scratch);
+    // A marked temporary, held while it is written, so a killed export leaves nothing that the sweep of the
+    // folder doesn't take and a running one loses nothing to another process's sweep.
+    HeldTemporary scratch(folder / ((name.empty() ? std::string("movie") : name) + ".mdat"));
+    auto fd = create_file(scratch.path());
     if (!fd) return failed(fd.error());
-    s.output.emplace(BufferedFile(std::move(*fd)), scratch);
+    s.output.emplace(BufferedFile(std::move(*fd)), std::move(scratch));
   } else {
     auto fd = create_file(path_);
     if (!fd) return failed(fd.error());
@@ -749,7 +751,7 @@ void PortableWriter::finish_writing() {
       Output& out = *s.output;
       TRY(out.file.flush());
       const MovieIndexContext context = index_context(std::nullopt);
-      if (!out.scratch_path) {
+      if (!out.scratch) {
         const Bytes index = TRY(build(context, out.data_start));
         if (!s.fits(out.position + 8) && file_type_ != MovieFileType::quick_time_movie)
           return unexpected(std::string("the movie's data is over 4 GB"));
@@ -777,7 +779,7 @@ void PortableWriter::finish_writing() {
       TRY(movie.append(head));
       TRY(movie.append(index));
       TRY(movie.append(large ? large_mdat_header(out.position + 16) : *mdat_header(out.position, false)));
-      const int scratch = ::open(out.scratch_path->c_str(), O_RDONLY | O_CLOEXEC);
+      const int scratch = ::open(out.scratch->path().c_str(), O_RDONLY | O_CLOEXEC);
       if (scratch < 0) return unexpected(system_text(last_os_error()));
       const FileDescriptor scratch_fd(scratch);
       Bytes block(kCopyBlock);
@@ -790,8 +792,8 @@ void PortableWriter::finish_writing() {
       }
       TRY(movie.close());
       std::error_code ignored;
-      std::filesystem::remove(*out.scratch_path, ignored);
-      out.scratch_path.reset();
+      std::filesystem::remove(out.scratch->path(), ignored);
+      out.scratch.reset();
       return {};
     }
 

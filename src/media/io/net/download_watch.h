@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "media/io/facts/media_error.h"
@@ -25,6 +27,17 @@ class DownloadWatch {
     return {received_.load(std::memory_order_relaxed), total == 0 ? std::nullopt : std::optional(total)};
   }
 
+  // The address the transfer is at: the request's, then each redirect's as it is followed, so after a failure it
+  // names the place that failed. Empty until the transfer starts.
+  void report_address(std::string address) {
+    const std::lock_guard lock(address_mutex_);
+    address_ = std::move(address);
+  }
+  std::string address() const {
+    const std::lock_guard lock(address_mutex_);
+    return address_;
+  }
+
   // Asks the transfer to stop; never undone.
   void cancel() { cancelled_.store(true, std::memory_order_release); }
   bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
@@ -35,6 +48,8 @@ class DownloadWatch {
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> total_{0};
   std::atomic<bool> cancelled_{false};
+  mutable std::mutex address_mutex_;
+  std::string address_;
 };
 
 }  // namespace corvelin::net

@@ -111,6 +111,52 @@ struct URLSession::State {
 
 namespace {
 
+// A transfer's byte limit, held to a successful answer only. Curl's own maximum file size can't serve: it refuses
+// any answer whose Content-Length passes it before the status is looked at, so a 404 with a page longer than a
+// small limit would read as a download too large. Here a 2xx answer that announces a longer body is refused as
+// soon as its head is in, and one that sends more stops there; another answer keeps as much of its body as the
+// limit holds and the rest is left unread, its status coming back as it is.
+struct BodyBound {
+  std::optional<std::uint64_t> limit;
+  long status = -1;         // the answer the body so far belongs to
+  std::uint64_t taken = 0;  // bytes of its body kept
+  bool too_large = false;
+  bool cut = false;  // a body other than a success's ended at the limit
+
+  static bool success(long status) { return status >= 200 && status < 300; }
+
+  // At the end of an answer's head: false when it is a success that announces more than the limit.
+  bool head_fits(CURL* easy) {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (limit && success(code) && announced > 0 && static_cast<std::uint64_t>(announced) > *limit) too_large = true;
+    return !too_large;
+  }
+
+  // How many of `length` more body bytes to keep; fewer than all when the limit is reached.
+  std::size_t admit(CURL* easy, std::size_t length) {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code != status) {
+      status = code;
+      taken = 0;
+    }
+    std::size_t kept = length;
+    if (limit && length > *limit - taken) {
+      if (success(code)) {
+        too_large = true;
+        return 0;
+      }
+      cut = true;
+      kept = static_cast<std::size_t>(*limit - taken);
+    }
+    taken += kept;
+    return kept;
+  }
+};
+
 // One request's curl handles and the head it receives.
 class Transfer {
  public:
@@ -157,7 +203,7 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_NOPROXY, no_proxy_list().c_str());
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &head_);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
 
     long request_ms = milliseconds(request.timeout_interval.value_or(session.request_timeout), 60);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, request_ms);
@@ -210,9 +256,24 @@ class Transfer {
     }
   }
 
-  CURLcode result() const { return result_; }
-  // Libcurl's own sentence for the failure.
-  std::string failure_text() const { return error_[0] ? std::string(error_) : curl_easy_strerror(result_); }
+  // The byte limit the sinks hold the body to (BodyBound).
+  BodyBound& bound() { return bound_; }
+
+  // The transfer's result; a body other than a success's that was cut at the limit is no failure.
+  CURLcode result() const { return bound_.cut && result_ == CURLE_WRITE_ERROR ? CURLE_OK : result_; }
+  // Libcurl's own sentence for the failure, except where a reused connection brought bytes that are no answer:
+  // on a kept-alive connection those can only be what the server sent past an earlier answer's announced end
+  // (curl would call them an answer of HTTP/0.9, a head too large to hold or a strange reply).
+  std::string failure_text() const {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    long made = 1;
+    curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &made);
+    const bool no_answer = result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_WEIRD_SERVER_REPLY ||
+                           result_ == CURLE_OUT_OF_MEMORY;
+    if (status == 0 && made == 0 && no_answer) return std::string(kMoreThanAnnounced);
+    return error_[0] ? std::string(error_) : curl_easy_strerror(result_);
+  }
 
   // The final answer's head, or the failure when no HTTP answer came.
   Result<HTTPURLResponse, MediaError> response(const URLRequest& request) const {
@@ -229,12 +290,22 @@ class Transfer {
   }
 
  private:
-  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* head) {
-    static_cast<HeadReader*>(head)->feed(std::string_view(data, size * count));
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::string_view line(data, size * count);
+    transfer.head_.feed(line);
+    // The blank line that ends a head: a success that announces more than the limit goes no further.
+    if ((line == "\r\n" || line == "\n") && !transfer.bound_.head_fits(transfer.easy_)) return 0;
     return size * count;
   }
 
-  void report(DownloadWatch& watch, bool counting_sent) const {
+  void report(DownloadWatch& watch, bool counting_sent) {
+    char* at = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &at);
+    if (at && reported_address_ != at) {
+      reported_address_ = at;
+      watch.report_address(reported_address_);
+    }
     curl_off_t done = 0, expected = -1;
     curl_easy_getinfo(easy_, counting_sent ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &done);
     curl_easy_getinfo(easy_, counting_sent ? CURLINFO_CONTENT_LENGTH_UPLOAD_T : CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
@@ -250,6 +321,8 @@ class Transfer {
   CURLcode result_ = CURLE_OK;
   char error_[CURL_ERROR_SIZE];
   HeadReader head_;
+  BodyBound bound_;
+  std::string reported_address_;
 };
 
 void set_method(CURL* easy, const std::string& method, bool has_body) {
@@ -260,52 +333,45 @@ void set_method(CURL* easy, const std::string& method, bool has_body) {
   }
 }
 
-// Gathers the body in memory, up to an optional limit on its decoded length.
+// Gathers the body in memory, held to the transfer's byte limit (BodyBound).
 struct MemorySink {
   std::string body;
-  std::optional<std::uint64_t> limit;
-  bool too_large = false;
+  CURL* easy = nullptr;
+  BodyBound* bound = nullptr;
 
   static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
     auto& sink = *static_cast<MemorySink*>(self);
-    std::size_t length = size * count;
-    if (sink.limit && length > *sink.limit - sink.body.size()) {
-      sink.too_large = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
-    sink.body.append(data, length);
-    return length;
+    const std::size_t length = size * count;
+    const std::size_t kept = sink.bound->admit(sink.easy, length);
+    sink.body.append(data, kept);
+    return kept == length ? length : CURL_WRITEFUNC_ERROR;
   }
 
-  void attach(CURL* easy) {
+  void attach(Transfer& transfer, std::optional<std::uint64_t> limit) {
+    easy = transfer.easy();
+    bound = &transfer.bound();
+    bound->limit = limit;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &MemorySink::write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    if (limit) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*limit));
   }
-  bool exceeded(CURLcode result) const { return too_large || result == CURLE_FILESIZE_EXCEEDED; }
 };
 
-// Writes the body straight into the download's file.
+// Writes the body straight into the download's file, held to the transfer's byte limit (BodyBound).
 struct FileSink {
   int fd = -1;
-  std::uint64_t written = 0;
-  std::optional<std::uint64_t> limit;
-  bool too_large = false;
+  CURL* easy = nullptr;
+  BodyBound* bound = nullptr;
   int error = 0;
 
   static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
     auto& sink = *static_cast<FileSink*>(self);
-    std::size_t length = size * count;
-    if (sink.limit && length > *sink.limit - sink.written) {
-      sink.too_large = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
-    if (auto written = write_all(sink.fd, std::string_view(data, length)); !written) {
+    const std::size_t length = size * count;
+    const std::size_t kept = sink.bound->admit(sink.easy, length);
+    if (auto written = write_all(sink.fd, std::string_view(data, kept)); !written) {
       sink.error = written.error().value();
       return CURL_WRITEFUNC_ERROR;
     }
-    sink.written += length;
-    return length;
+    return kept == length ? length : CURL_WRITEFUNC_ERROR;
   }
 };
 
@@ -387,10 +453,9 @@ Result<DataAnswer, MediaError> URLSession::data(const URLRequest& request, Downl
   }
   set_method(transfer.easy(), request.http_method, request.http_body.has_value());
   MemorySink sink;
-  sink.limit = byte_limit;
-  sink.attach(transfer.easy());
+  sink.attach(transfer, byte_limit);
   if (!transfer.run(watch, false)) return unexpected(DownloadWatch::cancelled_error());
-  if (sink.exceeded(transfer.result())) return unexpected(failed(std::string(kTooLarge)));
+  if (transfer.bound().too_large) return unexpected(failed(std::string(kTooLarge)));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
   return DataAnswer{std::move(sink.body), std::move(response)};
@@ -420,16 +485,15 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
 
   FileSink sink;
   sink.fd = fd.get();
-  sink.limit = byte_limit;
+  sink.easy = transfer.easy();
+  sink.bound = &transfer.bound();
+  sink.bound->limit = byte_limit;
   // Larger reads mean fewer writes and fewer turns of the progress loop on fast links.
   curl_easy_setopt(transfer.easy(), CURLOPT_BUFFERSIZE, kDownloadBuffer);
   curl_easy_setopt(transfer.easy(), CURLOPT_WRITEFUNCTION, &FileSink::write);
   curl_easy_setopt(transfer.easy(), CURLOPT_WRITEDATA, &sink);
-  if (byte_limit) curl_easy_setopt(transfer.easy(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*byte_limit));
   if (!transfer.run(watch, false)) return discard(DownloadWatch::cancelled_error());
-  if (sink.too_large || transfer.result() == CURLE_FILESIZE_EXCEEDED) {
-    return discard(failed(std::string(kTooLarge)));
-  }
+  if (transfer.bound().too_large) return discard(failed(std::string(kTooLarge)));
   if (sink.error) return discard(failed(fmt::format("{}: {}", file.string(), system_reason(sink.error))));
   if (transfer.result() != CURLE_OK) return discard(failed(transfer.failure_text()));
   auto response = transfer.response(request);
@@ -486,10 +550,9 @@ Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, con
   curl_easy_setopt(easy, CURLOPT_READDATA, &source);
   if (request.http_method != "PUT") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.http_method.c_str());
   MemorySink sink;
-  sink.limit = byte_limit;
-  sink.attach(easy);
+  sink.attach(transfer, byte_limit);
   if (!transfer.run(watch, true)) return unexpected(DownloadWatch::cancelled_error());
-  if (sink.exceeded(transfer.result())) return unexpected(failed(std::string(kTooLarge)));
+  if (transfer.bound().too_large) return unexpected(failed(std::string(kTooLarge)));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
   return DataAnswer{std::move(sink.body), std::move(response)};

@@ -19,8 +19,12 @@
 
 namespace corvelin::net {
 
-// Why a transfer with a byte limit failed when its body (or the length its answer announced) was longer.
+// Why a transfer with a byte limit failed when the body of its successful answer (or the length that answer
+// announced) was longer.
 inline constexpr std::string_view kTooLarge = "The download is larger than expected.";
+// Why a transfer failed when the kept-alive connection it reused brought bytes that are no answer: what the
+// server sent past the end an earlier answer on that connection announced.
+inline constexpr std::string_view kMoreThanAnnounced = "The server sent more than it announced.";
 
 struct URLSessionConfiguration {
   HeaderFields http_additional_headers;                  // added to every request; a later pair of the same name wins
@@ -89,19 +93,21 @@ class URLSession {
   // The process-wide session; in a check run one kept apart from everything else.
   static URLSession& shared();
 
-  // Sends the request; the answer's body and head. Progress counts bytes received. With a byte limit, a longer
-  // (decoded) body stops the transfer and fails.
+  // Sends the request; the answer's body and head. Progress counts bytes received, and the watch names the
+  // address the transfer is at. A byte limit holds a successful (2xx) answer: one that announces or sends a
+  // longer (decoded) body stops the transfer and fails with kTooLarge. Another answer comes back with its status
+  // and as much of its body as the limit holds, the rest left unread.
   Result<DataAnswer, MediaError> data(const URLRequest& request, DownloadWatch& watch,
                                       std::optional<std::uint64_t> byte_limit = std::nullopt) const;
   // Downloads the body into a new file ("sv-engine-rvm-{unique suffix}", mode 0600) in the temporary folder.
-  // With a byte limit, a longer body stops the transfer and fails; a failed download leaves no file.
+  // A byte limit holds the answer as for `data`; a failed download leaves no file.
   Result<DownloadAnswer, MediaError> download(const URLRequest& request, DownloadWatch& watch,
                                               std::optional<std::uint64_t> byte_limit = std::nullopt) const;
   // Sends the request with the range's bytes as its body, read from disk a chunk at a time (the request's own
   // body is ignored). Progress counts bytes sent.
   Result<DataAnswer, MediaError> upload(const URLRequest& request, const FileRange& range, DownloadWatch& watch) const;
-  // The same with a body of several pieces sent one after another; files are read a chunk at a time. With a
-  // byte limit, a longer answer body fails.
+  // The same with a body of several pieces sent one after another; files are read a chunk at a time. A byte
+  // limit holds the answer as for `data`.
   Result<DataAnswer, MediaError> upload(const URLRequest& request, const std::vector<BodyPiece>& pieces,
                                         DownloadWatch& watch,
                                         std::optional<std::uint64_t> byte_limit = std::nullopt) const;

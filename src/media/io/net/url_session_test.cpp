@@ -124,6 +124,27 @@ TEST_F(UrlSessionTest, FollowsRedirectsAndReportsWhereTheAnswerCameFrom) {
   EXPECT_NE(loop.error().text().find("16"), std::string::npos) << loop.error().text();
 }
 
+// The watch names where the transfer is, so a failure after a redirect can name the place that failed.
+TEST_F(UrlSessionTest, TheWatchNamesTheAddressARedirectLeadsTo) {
+  const std::string nowhere = "http://127.0.0.1:1/gone";
+  ScriptedHttpServer server([&](const auto& request, auto& connection) {
+    if (request.target == "/away") {
+      connection.reply(302, "", "Location: " + nowhere + "\r\n");
+    } else if (request.target == "/here") {
+      connection.reply(200, "here");
+    } else {
+      connection.reply(302, "", "Location: /here\r\n");
+    }
+  });
+  DownloadWatch moved;
+  auto answer = session_.data(URLRequest::make(server.url("/old")), moved);
+  ASSERT_TRUE(answer) << failure(answer);
+  EXPECT_EQ(moved.address(), server.url("/here"));
+  DownloadWatch unreachable;
+  ASSERT_FALSE(session_.download(URLRequest::make(server.url("/away")), unreachable));
+  EXPECT_EQ(unreachable.address(), nowhere);
+}
+
 TEST_F(UrlSessionTest, RefusesWhatIsNotAnHttpAddressBeforeReadingAnything) {
   struct Case {
     std::string url, text;
@@ -190,6 +211,66 @@ TEST_F(UrlSessionTest, FailedDownloadsLeaveNoFile) {
     EXPECT_FALSE(answer.error().text().empty());
     EXPECT_TRUE(leftovers().empty()) << c.target;
   }
+}
+
+// A byte limit holds a successful answer only: another answer comes back with its status and the part of its
+// body the limit holds, whatever length it announces, and a redirect's own body is never held to it.
+TEST_F(UrlSessionTest, ALimitHoldsOnlyASuccessfulAnswer) {
+  ScriptedHttpServer server([](const auto& request, auto& connection) {
+    if (request.target == "/missing") {
+      connection.reply(404, std::string(500, 'n'));
+    } else if (request.target == "/moved") {
+      connection.reply(301, std::string(500, 'm'), "Location: /small\r\n");
+    } else {
+      connection.reply(200, std::string(request.target == "/small" ? 50 : 100, 'z'));
+    }
+  });
+  struct Case {
+    std::string target;
+    std::optional<std::int64_t> status;  // absent: refused as too large
+    std::size_t body = 0;
+  } cases[] = {
+      {"/missing", 404, 99},
+      {"/moved", 200, 50},
+      {"/big", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto data = session_.data(URLRequest::make(server.url(c.target)), watch_, 99);
+    auto download = session_.download(URLRequest::make(server.url(c.target)), watch_, 99);
+    if (!c.status) {
+      EXPECT_EQ(failure(data), kTooLarge) << c.target;
+      EXPECT_EQ(failure(download), kTooLarge) << c.target;
+      continue;
+    }
+    ASSERT_TRUE(data) << c.target << ": " << failure(data);
+    EXPECT_EQ(data->response.status_code, *c.status) << c.target;
+    EXPECT_EQ(data->body.size(), c.body) << c.target;
+    ASSERT_TRUE(download) << c.target << ": " << failure(download);
+    EXPECT_EQ(download->response.status_code, *c.status) << c.target;
+    EXPECT_EQ(fs::file_size(download->file), c.body) << c.target;
+    fs::remove(download->file);
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// On a kept-alive connection what comes where the next answer should start, and is none, is what the server
+// sent past the end it announced for the last one; the same bytes on a new connection are only an answer that
+// isn't HTTP.
+TEST_F(UrlSessionTest, BytesPastTheLastAnswerOnAReusedConnectionAreSaidToBeMoreThanAnnounced) {
+  ScriptedHttpServer server([](const auto& request, auto& connection) {
+    if (request.target == "/first") {
+      connection.reply(200, "first");
+    } else {
+      connection.send(std::string(300'000, 'e'));
+    }
+  });
+  ASSERT_TRUE(session_.download(URLRequest::make(server.url("/first")), watch_, 99));
+  EXPECT_EQ(failure(session_.download(URLRequest::make(server.url("/next")), watch_, 99)), kMoreThanAnnounced);
+
+  ScriptedHttpServer fresh([](const auto&, auto& connection) { connection.send(std::string(300'000, 'e')); });
+  const std::string said = failure(session_.download(URLRequest::make(fresh.url("/next")), watch_, 99));
+  EXPECT_NE(said, kMoreThanAnnounced);
+  EXPECT_NE(said, "(success)");
 }
 
 TEST_F(UrlSessionTest, ACancelledWatchStopsTheTransferAndRemovesTheFile) {

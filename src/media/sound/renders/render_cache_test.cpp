@@ -35,7 +35,7 @@ TEST(RenderCache, RenamesOnlyACompleteRenderAndFindsItAgain) {
     ++bodies;
     EXPECT_EQ(temporary.parent_path(), folder);
     // While the body writes, nothing is under the final name.
-    EXPECT_EQ(entries(folder), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(file_for(folder, "key")));
     return write_text(temporary, "render");
   };
   auto made = find_or_write(folder, "key", body);
@@ -100,7 +100,7 @@ TEST(RenderCache, AKilledRenderLeavesNothingAfterTheNextStart) {
         });
       },
       ::testing::KilledBySignal(SIGKILL), "");
-  ASSERT_EQ(entries(scratch.path()).size(), 1u) << "the killed render's temporary";
+  ASSERT_EQ(entries(scratch.path()).size(), 2u) << "the killed render's temporary and its lock";
   auto made = find_or_write(scratch.path(), "other key",
                             [](const std::filesystem::path& temporary) { return write_text(temporary, "render"); });
   ASSERT_TRUE(made);
