@@ -131,10 +131,18 @@ HeldTemporary::HeldTemporary(const std::filesystem::path& target) {
     if (has_nul_byte(lock_path_)) return;
     // The lock file comes first and the temporary after it, so a temporary without a lock is one whose writer
     // is gone.
-    const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+      // The folder isn't there yet: its writer would make it on the way to the temporary (a download does, once
+      // the answer comes), and a temporary made there without its lock would be any sweep's to take.
+      std::error_code made;
+      std::filesystem::create_directories(folder, made);
+      if (!made) fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return;  // no folder or no room: the temporary can't be made either, and its writer fails on that
+      return;  // no room, or a folder that can't be made: the temporary can't be made either, and its writer
+               // fails on that
     }
     struct stat taken {};
     if (hold_new_file(fd, lock_path_) && ::lstat(path_.c_str(), &taken) != 0) {

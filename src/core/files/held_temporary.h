@@ -31,7 +31,7 @@ std::optional<MarkedTemporary> marked_temporary_parts(std::string_view file_name
 // A fresh marked temporary beside `target` and the lock that keeps sweeps away from it while this object lives.
 // The name keeps the target's extension when it is letters and digits (a producer that picks its file format by
 // the name still can) and the target's stem before the mark, else the target's whole name ("file" when it has
-// none; read as UTF-8 with U+FFFD for bad bytes). The folder must exist. The lock file goes with this object;
+// none; read as UTF-8 with U+FFFD for bad bytes). A missing folder is made. The lock file goes with this object;
 // the temporary does not: its writer publishes or removes it, and should remove it before letting go of the lock.
 class HeldTemporary {
  public:

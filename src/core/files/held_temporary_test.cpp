@@ -90,6 +90,14 @@ TEST(HeldTemporary, IsNamedBesideItsTargetAndHeldWhileItLives) {
   EXPECT_EQ(names_in(folder), (std::set<std::string>{movie, archive}));
   remove_unheld_temporaries_in(folder);
   EXPECT_TRUE(names_in(folder).empty());
+
+  // A temporary in a folder not made yet (a download's, whose folder comes with the answer) is held all the same:
+  // a sweep by a second download into that folder leaves it.
+  const fs::path later = scratch.root() / "fonts" / "inter";
+  const HeldTemporary download(later / "400.ttf");
+  std::ofstream(download.path()) << "being written";
+  remove_unheld_temporaries_in(later);
+  EXPECT_TRUE(fs::exists(download.path()));
 }
 
 // A writer in another process keeps its temporary for as long as it lives; what nobody holds goes, and nothing
