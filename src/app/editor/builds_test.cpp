@@ -185,11 +185,13 @@ TEST(EditorBuilds, TheFirstBuildMakesThePlayerLaterOnesRebuildItAndAFailureKeeps
   EXPECT_FALSE(open.build_error);
   const Time second{Time::per_second};
   open.player->transport().seek(second);
-  const playback::Transport* before = &open.player->transport();
+  // Held, so the rebuilt player's composition can't reuse its address: the transport's can (the old one goes
+  // before the new one is made).
+  const std::shared_ptr<const render::BuiltComposition> before = open.player->composition();
 
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.start_build(cx); });
   ASSERT_TRUE(open.player);
-  EXPECT_NE(&open.player->transport(), before);
+  EXPECT_NE(open.player->composition(), before);
   EXPECT_EQ(open.player->transport().position(), second);
   EXPECT_TRUE(open.refresh_picture);  // the viewer composes the new frame on its next build
 
