@@ -1,7 +1,5 @@
 #include "media/deep_filter/deep_filter_model.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -15,6 +13,7 @@
 #include "core/files/read_whole_file.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
+#include "core/usable_cores.h"
 #include "media/onnx/runtime.h"
 
 namespace corvelin::deep_filter {
@@ -167,14 +166,7 @@ std::vector<onnx::NamedTensor> pick(std::span<const onnx::NamedTensor> tensors, 
   return picked;
 }
 
-std::uint32_t model_threads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  if (count < 1) return 1;
-  return std::min(static_cast<std::uint32_t>(count), kMostThreads);
-}
+std::uint32_t model_threads() { return std::min(static_cast<std::uint32_t>(usable_cores()), kMostThreads); }
 
 Result<DeepFilterNet, MediaError> DeepFilterNet::bundled(std::size_t channels) {
   return bundled_with_threads(channels, model_threads());

@@ -21,12 +21,14 @@
 
 #include "core/geometry/rect.h"
 #include "core/thread_name.h"
+#include "core/usable_cores.h"
 #include "media/composition/built_composition.h"
 #include "media/composition/stream_sources.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/frame_lanes.h"
 #include "media/export/video_encoder.h"
 #include "media/image/context.h"
+#include "media/image/cpu/worker_pool.h"
 #include "media/image/overlaid_output.h"
 #include "media/image/overlaid_picture.h"
 #include "media/image/plain_picture.h"
@@ -181,6 +183,8 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel<Item>& c
 }
 
 }  // namespace
+
+unsigned drawing_lanes(unsigned cores) { return std::clamp(cores / 4, 2u, 3u); }
 
 std::size_t frames_in_flight(const char* value) {
   constexpr std::size_t fallback = 3;
@@ -374,69 +378,11 @@ frame_feed::Picture lent_to_the_encoder(image::Context& context, DecodedFrame fr
   return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
 }
 
-class ContextPending final : public frame_feed::PendingPicture {
- public:
-  ContextPending(image::Context& context, image::Pending420v pending)
-      : context_(context), pending_(std::move(pending)) {}
-  Result<frame_feed::Picture, std::string> finish() override {
-    auto picture = context_.finish_420v(std::move(pending_));
-    if (!picture) return unexpected(std::move(picture.error().text));
-    return lent_to_the_encoder(context_, std::move(*picture));
-  }
-
- private:
-  image::Context& context_;
-  image::Pending420v pending_;
-};
-
-// What a lane made for the pending picture waiting for it, or the failure's text when it made nothing.
-template <class T>
-Result<T, std::string> taken(std::future<T>& made, const char* failure) {
-  try {
-    return made.get();
-  } catch (const std::future_error&) {
-    return unexpected(std::string(failure));
-  }
+// A finished 4:2:0 frame lent to the encoder, or the engine's message.
+Result<frame_feed::Picture, std::string> lent(image::Context& context, Result<DecodedFrame, image::RenderError> made) {
+  if (!made) return unexpected(std::move(made.error().text));
+  return lent_to_the_encoder(context, std::move(*made));
 }
-
-// A frame drawn only where something lies over its plain picture, as submitted on the render loop or a lane: the
-// parts over the picture, or the whole frame where the picture couldn't be brought to the output's size; and
-// what it was drawn from, held until it is finished.
-struct SubmittedOver {
-  std::variant<image::PendingOverlaid, image::Pending420v> pending;
-  image::Image drawn;
-};
-
-class DrawnOver final : public frame_feed::PendingPicture {
- public:
-  DrawnOver(image::Context& context, SubmittedOver submitted) : context_(context), submitted_(std::move(submitted)) {}
-  DrawnOver(image::Context& context, std::future<SubmittedOver> submitting)
-      : context_(context), submitting_(std::move(submitting)) {}
-
-  bool drawn_in_part() const override { return true; }
-  Result<frame_feed::Picture, std::string> finish() override {
-    if (submitting_.valid()) {
-      auto made = taken(submitting_, "a frame's parts couldn't be drawn");
-      if (!made) return unexpected(std::move(made.error()));
-      submitted_ = std::move(*made);
-    }
-    auto* parts = std::get_if<image::PendingOverlaid>(&submitted_.pending);
-    auto picture = parts != nullptr ? image::finish_420v_over(context_, std::move(*parts))
-                                    : context_.finish_420v(std::move(std::get<image::Pending420v>(submitted_.pending)));
-    submitted_.drawn = image::Image();
-    if (!picture) return unexpected(std::move(picture.error().text));
-    return lent_to_the_encoder(context_, std::move(*picture));
-  }
-
- private:
-  image::Context& context_;
-  SubmittedOver submitted_;
-  std::future<SubmittedOver> submitting_;
-};
-
-// The threads that make frames ready beside the render loop and the read-back thread: scaling a 720p picture to
-// 1080p takes 4 ms on one, and the read-back thread did it for every frame of a full-frame clip of another size.
-unsigned frame_lanes() { return std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u); }
 
 // A plain picture in a pooled picture of the pool's size, through `scaler`.
 Result<frame_feed::Picture, std::string> scaled_picture(const image::PlainPicture& plain, encode::PixelPool* pool,
@@ -450,20 +396,13 @@ Result<frame_feed::Picture, std::string> scaled_picture(const image::PlainPictur
   return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain.frame->time));
 }
 
-// A plain picture on its way: its own planes when it has the output's size, else the picture being scaled on a
-// lane into a pooled one of that size.
+// A plain picture of the output's size, which goes on in its own planes.
 class HandedOn final : public frame_feed::PendingPicture {
  public:
   explicit HandedOn(image::PlainPicture plain) : plain_(std::move(plain)) {}
-  explicit HandedOn(std::future<Result<frame_feed::Picture, std::string>> scaling) : scaling_(std::move(scaling)) {}
 
   bool drawn() const override { return false; }
   Result<frame_feed::Picture, std::string> finish() override {
-    if (scaling_.valid()) {
-      auto scaled = taken(scaling_, "a decoded picture couldn't be scaled");
-      if (!scaled) return unexpected(std::move(scaled.error()));
-      return std::move(*scaled);
-    }
     std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
     if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
     return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
@@ -471,31 +410,72 @@ class HandedOn final : public frame_feed::PendingPicture {
 
  private:
   image::PlainPicture plain_;
-  std::future<Result<frame_feed::Picture, std::string>> scaling_;
 };
 
-// The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is.
+// A frame being made ready on a lane, drawn and read back there or scaled: its picture once the lane is done.
+class OnALane final : public frame_feed::PendingPicture {
+ public:
+  using Made = Result<frame_feed::Picture, std::string>;
+
+  OnALane(std::future<Made> made, bool drawn, bool drawn_in_part)
+      : made_(std::move(made)), drawn_(drawn), drawn_in_part_(drawn_in_part) {}
+
+  bool drawn() const override { return drawn_; }
+  bool drawn_in_part() const override { return drawn_in_part_; }
+  Result<frame_feed::Picture, std::string> finish() override {
+    try {
+      return made_.get();
+    } catch (const std::future_error&) {
+      return unexpected(std::string(drawn_ ? "a frame couldn't be drawn" : "a decoded picture couldn't be scaled"));
+    }
+  }
+
+ private:
+  std::future<Made> made_;
+  bool drawn_;
+  bool drawn_in_part_;
+};
+
+// The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is. Every
+// frame but a plain picture of the output's size is made ready on a lane, drawn and read back there or scaled, so
+// that the frames in flight are drawn side by side and the read-back thread only hands them to the encoder in
+// order: drawn on the render loop one after another, each frame waited for the one before, and the read-back
+// thread copied out every frame's planes (all 1080p of them for a frame drawn in parts) before encoding it. With
+// more than one lane, a frame drawn in parts (a bubble, its shadow, a caption: a few small jobs) takes the
+// engine's workers when they are free and is drawn on its lane's thread alone while another frame holds them, so
+// that no lane waits for another's frame; a frame drawn whole waits its turn on the workers, one at a time, so
+// that the lanes never hold several whole frames' intermediate pictures (33 MB each a float texture at 1080p).
 class ContextGpu final : public frame_feed::Gpu {
  public:
-  ContextGpu(image::Context& context, const Rect& extent)
+  ContextGpu(image::Context& context, const Rect& extent, unsigned lanes)
       : context_(context),
         extent_(extent),
         width_(static_cast<std::uint32_t>(extent.width)),
-        height_(static_cast<std::uint32_t>(extent.height)) {}
+        height_(static_cast<std::uint32_t>(extent.height)),
+        side_by_side_(lanes > 1),
+        lanes_(lanes) {}
 
   Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> submit(const image::Image& image,
                                                                           bool hand_on) override {
     if (hand_on) {
       if (std::optional<image::PlainPicture> plain = image::plain_picture(image, extent_)) {
-        return handed_on(std::move(*plain));
+        if (of_output_size(*plain->frame))
+          return std::unique_ptr<frame_feed::PendingPicture>(std::make_unique<HandedOn>(std::move(*plain)));
+        if (!pool_) pool_ = encode::make_pool(width_, height_, PixelLayout::video_range_420);
+        return on_a_lane(false, false, [plain = std::move(*plain), pool = pool_](av::libav::Scaler& scaler) {
+          return scaled_picture(plain, pool.get(), scaler);
+        });
       }
     }
     if (std::optional<image::OverlaidPicture> over = image::overlaid_picture(image, extent_);
         over && over->drawn_share() <= kMostDrawnInPart) {
-      return drawn_over(image, std::move(*over));
+      return on_a_lane(true, true, [this, image, over = std::move(*over)](av::libav::Scaler& scaler) {
+        std::optional<image::WorkerPool::NeverWait> never_waits;
+        if (side_by_side_) never_waits.emplace();
+        return drawn_over(image, over, scaler);
+      });
     }
-    return std::unique_ptr<frame_feed::PendingPicture>(
-        std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
+    return on_a_lane(true, false, [this, image](av::libav::Scaler&) { return drawn_whole(image); });
   }
   Result<DecodedFrame, std::string> redraw(const image::Image& image) override {
     auto picture = context_.try_render_420v(image, extent_);
@@ -511,58 +491,57 @@ class ContextGpu final : public frame_feed::Gpu {
 
   bool of_output_size(const DecodedFrame& frame) const { return frame.width == width_ && frame.height == height_; }
 
-  std::unique_ptr<frame_feed::PendingPicture> handed_on(image::PlainPicture plain) {
-    if (of_output_size(*plain.frame)) return std::make_unique<HandedOn>(std::move(plain));
-    if (!pool_) pool_ = encode::make_pool(width_, height_, PixelLayout::video_range_420);
-    auto made = std::make_shared<std::promise<Result<frame_feed::Picture, std::string>>>();
-    auto pending = std::make_unique<HandedOn>(made->get_future());
-    lanes_.post([plain = std::move(plain), pool = pool_, made](av::libav::Scaler& scaler) {
-      made->set_value(scaled_picture(plain, pool.get(), scaler));
-    });
-    return pending;
+  template <class Make>
+  Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> on_a_lane(bool drawn, bool drawn_in_part,
+                                                                             Make make) {
+    auto made = std::make_shared<std::promise<OnALane::Made>>();
+    auto pending = std::make_unique<OnALane>(made->get_future(), drawn, drawn_in_part);
+    lanes_.post([make = std::move(make), made](av::libav::Scaler& scaler) { made->set_value(make(scaler)); });
+    return std::unique_ptr<frame_feed::PendingPicture>(std::move(pending));
+  }
+
+  // Drawn whole on the engine's workers, then read back on the lane. Only one whole frame is drawn at a time:
+  // its intermediate pictures are held from its compiling to the end of its drawing.
+  OnALane::Made drawn_whole(const image::Image& image) {
+    image::Pending420v pending;
+    {
+      const std::lock_guard one_at_a_time(whole_mutex_);
+      pending = context_.submit_420v(image, extent_);
+    }
+    return lent(context_, context_.finish_420v(std::move(pending)));
   }
 
   // The frame drawn in the parts where something lies over its picture. A picture of another size is first
-  // scaled to the output's, on a lane, as a plain frame would be, and the parts are drawn there over the scaled
-  // one, so that where they meet the picture outside them it is the same picture; where it can't be scaled, the
-  // whole frame is drawn.
-  std::unique_ptr<frame_feed::PendingPicture> drawn_over(const image::Image& image, image::OverlaidPicture over) {
+  // scaled to the output's, as a plain frame would be, and the parts are drawn there over the scaled one, so
+  // that where they meet the picture outside them it is the same picture; where it can't be scaled, the whole
+  // frame is drawn.
+  OnALane::Made drawn_over(const image::Image& image, const image::OverlaidPicture& over, av::libav::Scaler& scaler) {
     if (of_output_size(*over.base.frame)) {
-      image::PendingOverlaid parts = image::submit_420v_over(context_, image, extent_, over, over.base);
-      return std::make_unique<DrawnOver>(context_, SubmittedOver{std::move(parts), image});
+      return lent(context_, image::finish_420v_over(
+                                context_, image::submit_420v_over(context_, image, extent_, over, over.base)));
     }
-    auto made = std::make_shared<std::promise<SubmittedOver>>();
-    auto pending = std::make_unique<DrawnOver>(context_, made->get_future());
-    lanes_.post([&context = context_, image, over = std::move(over), extent = extent_, width = width_, height = height_,
-                 made](av::libav::Scaler& scaler) {
-      made->set_value(drawn_over_scaled(context, image, over, extent, width, height, scaler));
-    });
-    return pending;
-  }
-
-  static SubmittedOver drawn_over_scaled(image::Context& context, const image::Image& image,
-                                         const image::OverlaidPicture& over, const Rect& extent, std::uint32_t width,
-                                         std::uint32_t height, av::libav::Scaler& scaler) {
-    std::optional<DecodedFrame> scaled = av::platform::scaled_frame(scaler, *over.base.frame, width, height);
-    if (!scaled) return SubmittedOver{context.submit_420v(image, extent), image};
+    std::optional<DecodedFrame> scaled = av::platform::scaled_frame(scaler, *over.base.frame, width_, height_);
+    if (!scaled) return drawn_whole(image);
     const image::Image source = image::Image::decoded(std::move(*scaled));
     const image::PlainPicture base{
         source.shared_node(),
         &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
     const image::Image placed =
-        extent.x == 0 && extent.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent.x, extent.y});
-    image::Image drawn = image::laid_over(over, placed);
-    image::PendingOverlaid parts = image::submit_420v_over(context, drawn, extent, over, base);
-    return SubmittedOver{std::move(parts), std::move(drawn)};
+        extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
+    const image::Image drawn = image::laid_over(over, placed);
+    return lent(context_,
+                image::finish_420v_over(context_, image::submit_420v_over(context_, drawn, extent_, over, base)));
   }
 
   image::Context& context_;
   Rect extent_;
   std::uint32_t width_;
   std::uint32_t height_;
+  bool side_by_side_;  // frames drawn in parts never wait for the engine's workers
+  std::mutex whole_mutex_;
   std::shared_ptr<encode::PixelPool> pool_;  // of the scaled plain pictures
   // Last, so that it ends first: its jobs may still be drawing in the context.
-  FrameLanes lanes_{frame_lanes()};
+  FrameLanes lanes_;
 };
 
 class EncoderPictures final : public frame_feed::Pictures {
@@ -594,16 +573,19 @@ Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& compositi
   StreamComposer composer(composition, read_from, start + duration, stream_wait);
   // The shared context also starts the idle trimmer.
   image::Context& context = idle_trim::shared_context();
-  ContextGpu gpu(context, Rect{0, 0, composition.size.first, composition.size.second});
+  const std::size_t in_flight = frame_feed::frames_in_flight(std::getenv("CORVELIN_EXPORT_IN_FLIGHT"));
+  // No more lanes than frames in flight: with one, every frame is drawn on the engine's workers.
+  const auto lanes = static_cast<unsigned>(std::min<std::size_t>(frame_feed::drawing_lanes(usable_cores()), in_flight));
+  ContextGpu gpu(context, Rect{0, 0, composition.size.first, composition.size.second}, lanes);
   EncoderPictures pictures(encoder);
-  const frame_feed::Plan plan{read_from,
-                              start,
-                              duration,
-                              hold,
-                              composition.scene ? composition.scene->frame_duration : Time{},
-                              frame_duration,
-                              frame_feed::frames_in_flight(std::getenv("CORVELIN_EXPORT_IN_FLIGHT")),
-                              trace};
+  const frame_feed::Plan plan{.read_from = read_from,
+                              .start = start,
+                              .duration = duration,
+                              .hold = hold,
+                              .step = composition.scene ? composition.scene->frame_duration : Time{},
+                              .frame_duration = frame_duration,
+                              .in_flight = in_flight,
+                              .trace = trace};
   const frame_feed::Seams seams{[&] { return stop.load() || is_cancelled(); },
                                 [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }};
   return frame_feed::run(plan, composer, gpu, pictures, seams);

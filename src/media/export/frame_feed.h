@@ -1,7 +1,9 @@
 #pragma once
 // The export's pictures: a render loop composes each frame of the range and submits it for 4:2:0 output without
-// waiting, while a read-back thread finishes earlier frames and hands them to the encoder. A bounded channel
-// between the two limits the frames in flight. The last picture before the hold time becomes the movie's first.
+// waiting, while a read-back thread finishes earlier frames and hands them to the encoder in order. A bounded
+// channel between the two limits the frames in flight; the engine's output (ContextGpu) draws and reads back the
+// frames in flight at once, each on a lane of its own. The last picture before the hold time becomes the movie's
+// first.
 // A frame that is nothing but one plain decoded picture over the whole output (image/plain_picture.h) may skip
 // the drawing: the picture itself goes on, scaled to the output's size where it differs. A frame that lays other
 // images over parts of such a picture (image/overlaid_picture.h) is drawn in those parts alone, over the picture.
@@ -21,6 +23,12 @@
 #include "media/plan/render_error.h"
 
 namespace corvelin::render::frame_feed {
+
+// The threads on which an export draws and reads back its frames in flight side by side, on a machine of `cores`:
+// two, and three from twelve cores on. More frames in flight than the three by default, each 12 to 18 MB at 1080p
+// (its sources, their halved levels and its 4:2:0 picture), took a picture-in-picture export's peak past 1 GB in a
+// batch of exports, while its encoder, not the drawing, held its speed.
+unsigned drawing_lanes(unsigned cores);
 
 // The frames in flight for a value of CORVELIN_EXPORT_IN_FLIGHT (null when unset): an optional '+' and decimal
 // digits that fit 64 bits, 0 counting as 1; anything else gives 3.
@@ -78,10 +86,10 @@ struct Plan {
   Time read_from;  // the first frame's time; may lie before `start` or off the grid
   Time start;      // the range
   Time duration;
-  Time hold;            // pictures before it are held; the last becomes the one at `hold`
-  Time step;            // the composition's frame duration: the grid of the frames after the first
-  Time frame_duration;  // of each encoded picture
-  std::size_t in_flight = 3;
+  Time hold;                  // pictures before it are held; the last becomes the one at `hold`
+  Time step;                  // the composition's frame duration: the grid of the frames after the first
+  Time frame_duration;        // of each encoded picture
+  std::size_t in_flight = 3;  // frames submitted and not yet handed to the encoder
   bool trace = false;
 };
 

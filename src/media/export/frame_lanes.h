@@ -1,6 +1,6 @@
 #pragma once
 // A few threads of the export's own on which the frames in flight are made ready side by side: a decoded picture
-// scaled to the output's size, or a frame whose parts are drawn over such a picture. Made ready one after another
+// scaled to the output's size, or a frame drawn and read back (frame_feed.cpp). Made ready one after another
 // on the thread that hands pictures to the encoder, a 720p camera brought to 1080p (4 ms a picture on one
 // thread, 2 ms on four) held a full-frame export below its encoder's speed; a picture a thread, the frames the
 // feed keeps in flight are scaled at once with no thread waiting on another inside one picture. Each thread has

@@ -1,7 +1,8 @@
 // Frames that are one plain decoded picture go to the encoder as that picture, undrawn; frames that lay something
-// over parts of one are drawn in those parts alone; every other frame is drawn whole. The sources are made by the
-// ffmpeg command; the encoder is a session that keeps a copy of each picture, and the export's trace line counts the
-// pictures that went on undrawn.
+// over parts of one are drawn in those parts alone; every other frame is drawn whole; and whichever way, the
+// pictures do not depend on how many frames are in flight. The sources are made by the ffmpeg command; the
+// encoder is a session that keeps a copy of each picture, and the export's trace line counts the pictures that
+// went on undrawn.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -162,7 +163,8 @@ class PlainFrames : public ::testing::Test {
     int drawn_in_part = -1;    // and those drawn only where something lies over their plain picture
   };
 
-  Exported exported(const Project& p) {
+  // With `in_flight`, CORVELIN_EXPORT_IN_FLIGHT says how many frames are in flight.
+  Exported exported(const Project& p, const char* in_flight = nullptr) {
     auto kept = std::make_shared<KeptFrames>();
     ExportPreset preset = ExportPreset::delivery();
     preset.frame_height = kHeight;
@@ -175,10 +177,12 @@ class PlainFrames : public ::testing::Test {
       });
     };
     ::setenv("CORVELIN_EXPORT_TRACE", "1", 1);
+    if (in_flight != nullptr) ::setenv("CORVELIN_EXPORT_IN_FLIGHT", in_flight, 1);
     ::testing::internal::CaptureStderr();
     const auto result = pipeline->run();
     const std::string said = ::testing::internal::GetCapturedStderr();
     ::unsetenv("CORVELIN_EXPORT_TRACE");
+    ::unsetenv("CORVELIN_EXPORT_IN_FLIGHT");
     EXPECT_TRUE(result) << result.error().text();
     Exported out{std::move(kept->frames), -1, -1};
     std::smatch count;
@@ -247,6 +251,37 @@ class PlainFrames : public ::testing::Test {
 
 Clip media(std::string id, std::string media_id) { return media_clip(std::move(id), 0, kSeconds, std::move(media_id)); }
 
+// A title over the whole of a clip of the media.
+std::vector<Track> title_over(std::string media_id) {
+  return {video("v1", "Camera", RippleMode::cut, {media("c", std::move(media_id))}),
+          video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})};
+}
+
+// The screen, with the camera above it: in the look's bubble where the project has the look.
+std::vector<Track> camera_over_screen() {
+  return {video("v1", "Screen", RippleMode::cut, {media("s", "screen")}),
+          video("v2", "Camera", RippleMode::cut, {media("c", "small")})};
+}
+
+// The look's bubble in its default corner, its corners rounded and with a drop shadow.
+ProjectLook bubble_look() {
+  ProjectLook look;
+  CanvasStyle canvas;
+  canvas.camera.cornerRadius = 0.2;
+  canvas.camera.shadow = 0.5;
+  look.canvas = canvas;
+  look.camera = LayoutBubble::defaults();
+  return look;
+}
+
+Effect brighter() {
+  Effect effect;
+  effect.id = "fx";
+  effect.type = "colorAdjust";
+  effect.params["exposure"] = ParamValue::number(0.5);
+  return effect;
+}
+
 // Each layout a plain picture makes: every frame goes on undrawn, and each is the full pipeline's drawing of it
 // within the export's golden tolerance.
 TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
@@ -276,12 +311,7 @@ TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
 // (scaled first to the canvas where its size differs), and each is the full pipeline's drawing of it within the
 // export's golden tolerance. A layer over most of the picture has the whole frame drawn.
 TEST_F(PlainFrames, FramesDrawnInPartAreTheDrawnFramesWithinTheGoldenTolerance) {
-  ProjectLook look;
-  CanvasStyle canvas;
-  canvas.camera.cornerRadius = 0.2;
-  canvas.camera.shadow = 0.5;
-  look.canvas = canvas;
-  look.camera = LayoutBubble::defaults();
+  const ProjectLook look = bubble_look();
   Clip inset = media("c", "small");
   VideoProperties smaller;
   smaller.transform.scale = 0.9;
@@ -292,21 +322,9 @@ TEST_F(PlainFrames, FramesDrawnInPartAreTheDrawnFramesWithinTheGoldenTolerance) 
     std::optional<ProjectLook> look;
     int drawn_in_part;
   } layouts[] = {
-      {"a title over a clip of the canvas's size",
-       {video("v1", "Camera", RippleMode::cut, {media("c", "same")}),
-        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
-       std::nullopt,
-       15},
-      {"a title over a smaller clip filling the canvas",
-       {video("v1", "Camera", RippleMode::cut, {media("c", "small")}),
-        video("v2", "Titles", RippleMode::cut, {text_clip("t", 0, kSeconds)})},
-       std::nullopt,
-       15},
-      {"the look's bubble over the screen",
-       {video("v1", "Screen", RippleMode::cut, {media("s", "screen")}),
-        video("v2", "Camera", RippleMode::cut, {media("c", "small")})},
-       look,
-       15},
+      {"a title over a clip of the canvas's size", title_over("same"), std::nullopt, 15},
+      {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 15},
+      {"the look's bubble over the screen", camera_over_screen(), look, 15},
       {"a clip over most of another",
        {video("v1", "Screen", RippleMode::cut, {media("s", "under")}), video("v2", "Camera", RippleMode::cut, {inset})},
        std::nullopt,
@@ -334,10 +352,6 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
     clip.video = video;
     return clip;
   };
-  Effect brighter;
-  brighter.id = "fx";
-  brighter.type = "colorAdjust";
-  brighter.params["exposure"] = ParamValue::number(0.5);
   ProjectLook look;
   look.canvas = CanvasStyle{};
   look.camera = LayoutBubble::defaults();
@@ -347,7 +361,7 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
     std::optional<ProjectLook> look;
   } cases[] = {
       {"an effect",
-       {video("v1", "Camera", RippleMode::cut, {with([&](Clip&, VideoProperties& v) { v.effects = {brighter}; })})},
+       {video("v1", "Camera", RippleMode::cut, {with([](Clip&, VideoProperties& v) { v.effects = {brighter()}; })})},
        std::nullopt},
       {"a look", {video("v1", "Camera", RippleMode::cut, {media("c", "same")})}, look},
       {"a crop",
@@ -376,6 +390,58 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
     EXPECT_EQ(out.frames.size(), 15u);
     EXPECT_EQ(out.handed_on, 0);
     EXPECT_EQ(out.drawn_in_part, 0);
+  }
+}
+
+// However many frames are in flight, drawn side by side or one at a time, the encoder is handed the same pictures,
+// bit for bit, at the same times and in the same order: frames drawn in parts over a picture of the canvas's size
+// (the look's bubble with its kept shadow) and over a scaled one (a title), scaled plain pictures, and frames drawn
+// whole.
+TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
+  Clip adjusted = media("c", "same");
+  VideoProperties with_effect;
+  with_effect.effects = {brighter()};
+  adjusted.video = with_effect;
+  const struct {
+    const char* name;
+    std::vector<Track> tracks;
+    std::optional<ProjectLook> look;
+    int handed_on;
+    int drawn_in_part;
+  } layouts[] = {
+      {"the look's bubble over the screen", camera_over_screen(), bubble_look(), 0, 15},
+      {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 0, 15},
+      {"a larger clip filling the canvas",
+       {video("v1", "Camera", RippleMode::cut, {media("c", "large")})},
+       std::nullopt,
+       15,
+       0},
+      {"an effect", {video("v1", "Camera", RippleMode::cut, {adjusted})}, std::nullopt, 0, 0},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Project p = project(layout.tracks);
+    if (layout.look) p.look = *layout.look;
+    const Exported one = exported(p, "1");
+    const Exported several = exported(p, "6");
+    ASSERT_EQ(one.frames.size(), 15u);
+    ASSERT_EQ(several.frames.size(), one.frames.size());
+    EXPECT_EQ(one.handed_on, layout.handed_on);
+    EXPECT_EQ(one.drawn_in_part, layout.drawn_in_part);
+    EXPECT_EQ(several.handed_on, layout.handed_on);
+    EXPECT_EQ(several.drawn_in_part, layout.drawn_in_part);
+    for (std::size_t i = 0; i < one.frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const DecodedFrame& a = one.frames[i].frame;
+      const DecodedFrame& b = several.frames[i].frame;
+      EXPECT_EQ(several.frames[i].time, one.frames[i].time);
+      ASSERT_EQ(b.width, a.width);
+      ASSERT_EQ(b.height, a.height);
+      ASSERT_GE(a.planes.size(), 2u);
+      ASSERT_GE(b.planes.size(), 2u);
+      EXPECT_EQ(difference(a.planes[0], b.planes[0], a.height, a.width).largest, 0);
+      EXPECT_EQ(difference(a.planes[1], b.planes[1], (a.height + 1) / 2, 2 * ((a.width + 1) / 2)).largest, 0);
+    }
   }
 }
 

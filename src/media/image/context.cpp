@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "core/usable_cores.h"
 #include "media/image/cpu/cpu_backend.h"
 #include "media/io/frames/decoded_frame.h"
 
@@ -59,7 +59,7 @@ Context::~Context() = default;
 Context& Context::shared() {
   // Made once and never destroyed: frames may still be drawn while the process exits.
   static const std::shared_ptr<Context>* const context = [] {
-    auto* made = new std::shared_ptr<Context>(create(std::max(std::thread::hardware_concurrency(), 1u)));
+    auto* made = new std::shared_ptr<Context>(create(usable_cores()));
     shared_context.store(made->get());
     return made;
   }();

@@ -54,9 +54,9 @@ class Context {
   // A context over the given backend; `clock` stands in for the steady clock.
   static std::shared_ptr<Context> create(std::unique_ptr<Backend> backend, Clock clock = {});
 
-  // The process-wide context, made on first use with one worker per hardware thread. Any thread may call it;
-  // only one creation ever runs. Renders reach it through idle_trim::shared_context(), which also keeps the
-  // idle trimmer running.
+  // The process-wide context, made on first use with one worker per processor the process may run on. Any
+  // thread may call it; only one creation ever runs. Renders reach it through idle_trim::shared_context(), which
+  // also keeps the idle trimmer running.
   static Context& shared();
   // The shared context when it has been made, else null; never makes it.
   static Context* shared_if_made();

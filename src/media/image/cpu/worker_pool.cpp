@@ -4,8 +4,20 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace corvelin::image {
+
+namespace {
+
+// Whether this thread runs the jobs it asks for alone while the pool is taken (WorkerPool::NeverWait).
+thread_local bool never_waits = false;
+
+}  // namespace
+
+WorkerPool::NeverWait::NeverWait() : before_(std::exchange(never_waits, true)) {}
+
+WorkerPool::NeverWait::~NeverWait() { never_waits = before_; }
 
 WorkerPool::WorkerPool(unsigned workers) : bells_(std::make_unique<Bell[]>(std::max(workers, 1u))) {
   for (unsigned i = 1; i < workers; ++i) {
@@ -29,7 +41,14 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::run(std::size_t count, const Task& task) {
   if (count == 0) return;
-  const std::lock_guard one_job(run_mutex_);
+  std::unique_lock one_job(run_mutex_, std::defer_lock);
+  if (!never_waits) {
+    one_job.lock();
+  } else if (!one_job.try_lock()) {
+    // Worker 0's tasks run on whichever thread asks, so a thread alone needs no scratch of the pool's.
+    for (std::size_t i = 0; i < count; ++i) task(i, 0);
+    return;
+  }
   if (threads_.empty() || count == 1) {
     for (std::size_t i = 0; i < count; ++i) task(i, 0);
     return;

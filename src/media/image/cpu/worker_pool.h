@@ -33,7 +33,24 @@ class WorkerPool {
   unsigned size() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
   // Runs task(i, worker) for every i below count and returns when all have finished. Tasks must not throw.
+  // On a thread that never waits (below), a job asked for while another thread's job holds the pool runs there
+  // alone, every task as worker 0.
   void run(std::size_t count, const Task& task);
+
+  // While one lives on a thread, a job that thread asks for of any pool takes the pool when it is free and
+  // otherwise runs on the thread alone, beside the job that holds it, instead of waiting for it: for threads that
+  // each draw frames of their own at once, so that one frame at a time is spread over the workers and the others
+  // go on meanwhile.
+  class NeverWait {
+   public:
+    NeverWait();
+    ~NeverWait();
+    NeverWait(const NeverWait&) = delete;
+    NeverWait& operator=(const NeverWait&) = delete;
+
+   private:
+    bool before_;
+  };
 
  private:
   // One worker's wake word, on a cache line of its own: raised and notified to wake it.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -67,6 +68,46 @@ TEST(WorkerPool, JobsAskedForAtOnceRunOneAfterTheOther) {
   other.join();
   EXPECT_FALSE(overlap);
   EXPECT_FALSE(lost);
+}
+
+// A thread that never waits runs its job's tasks itself while another thread's job holds the pool, and spreads
+// its job over the pool's workers when the pool is free.
+TEST(WorkerPool, AThreadThatNeverWaitsRunsItsJobAloneWhileThePoolIsTaken) {
+  WorkerPool pool(4);
+  const WorkerPool::NeverWait never_waits;
+  std::promise<void> holding;
+  std::promise<void> alone_done;
+  std::shared_future<void> done = alone_done.get_future().share();
+  std::atomic<bool> waited_out = false;
+  std::thread holder([&] {
+    std::atomic<bool> told = false;
+    pool.run(8, [&](std::size_t, unsigned) {
+      if (!told.exchange(true)) holding.set_value();
+      if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) waited_out = true;
+    });
+  });
+  holding.get_future().wait();
+  const std::thread::id here = std::this_thread::get_id();
+  std::vector<std::thread::id> ran_on(10);
+  std::vector<unsigned> workers(10, 99);
+  pool.run(10, [&](std::size_t task, unsigned worker) {
+    ran_on[task] = std::this_thread::get_id();
+    workers[task] = worker;
+  });
+  alone_done.set_value();
+  holder.join();
+  EXPECT_FALSE(waited_out);
+  EXPECT_EQ(ran_on, std::vector<std::thread::id>(10, here));
+  EXPECT_EQ(workers, std::vector<unsigned>(10, 0u));
+
+  std::atomic<bool> elsewhere = false;
+  for (int round = 0; round < 200 && !elsewhere; ++round) {
+    pool.run(64, [&](std::size_t, unsigned worker) {
+      if (worker != 0) elsewhere = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+  }
+  EXPECT_TRUE(elsewhere);
 }
 
 // A pool ended straight after it was made, before its threads may have started, or straight after a job: the
