@@ -20,6 +20,7 @@
 #include "record/package/segment_finishing.h"
 #include "record/package/side_logs.h"
 #include "record/take/cursor_lane.h"
+#include "record/take/disk_reserve.h"
 #include "record/take/movie_queue.h"
 #include "record/take/slot_stats.h"
 #include "record/take/sources.h"
@@ -106,7 +107,7 @@ class Engine {
     std::unique_ptr<CursorLane> pointer;
     std::vector<Movie> movies;
     std::vector<std::string> warnings;
-    std::optional<std::filesystem::path> reserve;
+    std::optional<DiskReserve> reserve;
     MovieWriterFactory writer_factory;
     std::shared_ptr<TakeClock> clock;
     CapacityProbe capacity;
@@ -190,7 +191,7 @@ class Engine {
   std::vector<std::string> warnings_;
   std::filesystem::path folder_;
   std::string recording_;
-  std::optional<std::filesystem::path> reserve_;
+  std::optional<DiskReserve> reserve_;
   MovieWriterFactory writer_factory_;
   std::shared_ptr<TakeClock> clock_;
   CapacityProbe capacity_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
+#include "core/files/atomic_write.h"
 #include "record/take/disk_full.h"
 #include "record/take/disk_reserve.h"
 #include "record/take/testing/manual_take_clock.h"
@@ -86,9 +89,9 @@ TEST(DiskReserve, HoldsItsBytesOnTheDiskAndIsRemovedWhenDropped) {
   fs::create_directories(folder);
   auto reserve = make_disk_reserve(folder, 32'000'000);
   ASSERT_TRUE(reserve);
-  EXPECT_EQ(reserve->filename(), ".disk-reserve.tmp-" + std::to_string(::getpid()));
+  EXPECT_EQ(reserve->path.filename(), ".disk-reserve.tmp-" + std::to_string(::getpid()));
   struct stat info {};
-  ASSERT_EQ(::stat(reserve->c_str(), &info), 0);
+  ASSERT_EQ(::stat(reserve->path.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 32'000'000);
   EXPECT_GE(static_cast<std::int64_t>(info.st_blocks) * 512, 32'000'000) << "the space is allocated, not sparse";
   drop_disk_reserve(reserve);
@@ -97,6 +100,37 @@ TEST(DiskReserve, HoldsItsBytesOnTheDiskAndIsRemovedWhenDropped) {
 
   EXPECT_FALSE(make_disk_reserve(folder, 0));
   EXPECT_FALSE(make_disk_reserve(folder / "missing", 1000)) << "no folder, no reserve";
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+}
+
+// Another copy of the program in a process-id namespace of its own names its reserve with an id that may mean
+// no process here: a sweep of the package leaves it while its take holds it, and takes it once nobody does.
+TEST(DiskReserve, ASweepLeavesAHeldReserveWhateverItsProcessIdAndTakesAKilledTakes) {
+  const fs::path folder = fs::temp_directory_path() / ("disk-reserve-sweep-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const fs::path elsewhere = folder / (".disk-reserve.tmp-" + std::to_string(child));
+
+  auto reserve = make_disk_reserve(folder, 1'000'000);
+  ASSERT_TRUE(reserve);
+  fs::rename(reserve->path, elsewhere);
+  remove_stale_temporaries_in(folder);
+  EXPECT_TRUE(fs::exists(elsewhere)) << "held by a live take";
+  reserve.reset();  // the take killed: its lock goes with the process
+  remove_stale_temporaries_in(folder);
+  EXPECT_FALSE(fs::exists(elsewhere));
+
+  // A killed take's reserve under this process's own name is taken over, not refused.
+  const fs::path own = folder / (".disk-reserve.tmp-" + std::to_string(::getpid()));
+  { std::ofstream(own) << "left"; }
+  reserve = make_disk_reserve(folder, 4096);
+  ASSERT_TRUE(reserve);
+  EXPECT_EQ(fs::file_size(own), 4096u);
+  drop_disk_reserve(reserve);
   EXPECT_TRUE(fs::is_empty(folder));
   fs::remove_all(folder);
 }
