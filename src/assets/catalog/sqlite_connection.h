@@ -157,7 +157,8 @@ class SQLiteConnection {
   // As run, with the statement kept as query_kept keeps it: for a write of fixed text run row after row.
   Result<void, AssetError> run_kept(std::string_view sql, const std::vector<SQLValue>& values);
   // As query_kept, handing each row to `each` where it lies instead of keeping the rows; the first error of
-  // `each` ends the read and is the answer.
+  // `each` ends the read and is the answer. `each` must not use the connection: a statement kept meanwhile could
+  // finalise the one being read.
   Result<void, AssetError> each_kept_row(std::string_view sql, const std::vector<SQLValue>& values,
                                          const std::function<Result<void, AssetError>(const SQLColumns&)>& each);
   // The statement of the text, prepared on first use and kept, reset and with no values bound; it stays the

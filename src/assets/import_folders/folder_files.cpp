@@ -33,9 +33,8 @@ bool names_a_package(std::string_view name) {
                                       std::string_view(".vantle")};
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view ext) {
-    return lower.size() > ext.size() && lower.ends_with(ext);
-  });
+  return std::any_of(kExtensions.begin(), kExtensions.end(),
+                     [&](std::string_view ext) { return lower.size() > ext.size() && lower.ends_with(ext); });
 }
 
 bool holds_any(const std::set<std::string>& tokens, std::initializer_list<std::string_view> words) {
@@ -55,7 +54,7 @@ struct ImportFolderProvider::Listing {
   const fs::path& root;
   std::vector<fs::path>& files;
   std::vector<std::string>& problems;
-  std::vector<std::pair<std::uintmax_t, std::uintmax_t>> entered;
+  std::set<std::pair<std::uintmax_t, std::uintmax_t>> entered;
   std::int64_t most_entries;
   std::int64_t entries_left;
 
@@ -82,13 +81,11 @@ void ImportFolderProvider::enumerate(const fs::path& root, const fs::path& folde
 
 void ImportFolderProvider::enumerate_below(const fs::path& folder, int depth, Listing& listing) const {
   std::vector<std::string>& problems = listing.problems;
+  // A listing that has read all it may opens no more folders.
+  if (listing.entries_left < 0) return;
   // Bind mounts can make a folder its own descendant without any symbolic link.
   struct stat own {};
-  if (::lstat(folder.c_str(), &own) == 0) {
-    const std::pair<std::uintmax_t, std::uintmax_t> key{own.st_dev, own.st_ino};
-    if (std::find(listing.entered.begin(), listing.entered.end(), key) != listing.entered.end()) return;
-    listing.entered.push_back(key);
-  }
+  if (::lstat(folder.c_str(), &own) == 0 && !listing.entered.emplace(own.st_dev, own.st_ino).second) return;
   std::error_code error;
   fs::directory_iterator it(folder, fs::directory_options::none, error);
   if (error) {
@@ -119,13 +116,14 @@ void ImportFolderProvider::enumerate_below(const fs::path& folder, int depth, Li
     if (S_ISREG(info.st_mode)) {
       listing.files.push_back(path);
     } else if (S_ISDIR(info.st_mode)) {
+      if (listing.entries_left < 0) continue;
       if (auto relative = Paths::relative(listing.root, path); relative && folder_rules_->skips(*relative, true))
         continue;
       if (names_a_package(name)) continue;
       if (depth + 1 > kMaxDepth) {
         if (!too_deep_reported)
-          problems.push_back(fmt::format("{}: folders nested more than {} deep are not listed", project_folder::path_string(folder),
-                                         kMaxDepth));
+          problems.push_back(fmt::format("{}: folders nested more than {} deep are not listed",
+                                         project_folder::path_string(folder), kMaxDepth));
         too_deep_reported = true;
         continue;
       }
@@ -179,7 +177,9 @@ Asset ImportFolderProvider::describe(const fs::path& file, std::string_view rela
   const std::string lower = lower_ascii(relative);
   const bool mentions_overlay = lower.find("overlay") != std::string::npos;
   const bool mentions_logo = lower.find("logo") != std::string::npos;
-  const auto moving_picture = [&] { return has_visual ? visual : mentions_overlay ? AssetKind::overlay : AssetKind::sticker; };
+  const auto moving_picture = [&] {
+    return has_visual ? visual : mentions_overlay ? AssetKind::overlay : AssetKind::sticker;
+  };
 
   switch (format) {
     case AssetFormat::wav:
@@ -202,9 +202,7 @@ Asset ImportFolderProvider::describe(const fs::path& file, std::string_view rela
         asset.height = facts->height;
         asset.has_alpha = facts->has_alpha;
       }
-      asset.kind = has_visual                                ? visual
-                   : asset.has_alpha || mentions_overlay ? AssetKind::overlay
-                                                         : AssetKind::video;
+      asset.kind = has_visual ? visual : asset.has_alpha || mentions_overlay ? AssetKind::overlay : AssetKind::video;
       break;
     }
     case AssetFormat::webm:
@@ -225,10 +223,10 @@ Asset ImportFolderProvider::describe(const fs::path& file, std::string_view rela
         asset.has_alpha = facts->has_alpha || format == AssetFormat::gif;
         animated = facts->frame_count > 1;
       }
-      asset.kind = animated                 ? moving_picture()
-                   : has_visual             ? visual
-                   : mentions_overlay       ? AssetKind::overlay
-                                            : AssetKind::image;
+      asset.kind = animated           ? moving_picture()
+                   : has_visual       ? visual
+                   : mentions_overlay ? AssetKind::overlay
+                                      : AssetKind::image;
       break;
     }
     case AssetFormat::svg:
@@ -239,15 +237,9 @@ Asset ImportFolderProvider::describe(const fs::path& file, std::string_view rela
     case AssetFormat::otf:
     case AssetFormat::ttc:
     case AssetFormat::woff:
-    case AssetFormat::woff2:
-      asset.kind = AssetKind::font;
-      break;
-    case AssetFormat::cube:
-      asset.kind = AssetKind::lut;
-      break;
-    case AssetFormat::unknown:
-      asset.kind = AssetKind::image;
-      break;
+    case AssetFormat::woff2: asset.kind = AssetKind::font; break;
+    case AssetFormat::cube: asset.kind = AssetKind::lut; break;
+    case AssetFormat::unknown: asset.kind = AssetKind::image; break;
   }
   return asset;
 }

@@ -145,10 +145,13 @@ HeldTemporary::HeldTemporary(const std::filesystem::path& target) {
                // fails on that
     }
     struct stat taken {};
-    if (hold_new_file(fd, lock_path_) && ::lstat(path_.c_str(), &taken) != 0) {
+    const bool held = hold_new_file(fd, lock_path_);
+    if (held && ::lstat(path_.c_str(), &taken) != 0) {
       lock_fd_ = fd;
       return;
     }
+    // The temporary's name is taken: this lock file is nobody's, so it goes before the next name is tried.
+    if (held) unlink_if_still(lock_path_, fd);
     ::close(fd);
   }
 }

@@ -37,17 +37,13 @@ void close_offered_menus(Editor& e) {
   e.menus_shown.reset();
 }
 
-ui::Div offered_label(const std::string& text) {
-  return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(ui::text(text).no_wrap().truncate());
-}
-
 // The list of the menus: each row shows that menu's entries.
 void add_menu_titles(ui::Div& content, Editor& e, const std::vector<ui::MenuBarMenu>& menus, const Weak& weak) {
   for (std::size_t m = 0; m < menus.size(); ++m) {
     const std::string id = fmt::format("{}-{}", kMenuButtonId, m);
     ui::Div row = rec_room_view::menu_row_frame(id, true)
                       .relative()
-                      .child(offered_label(menus[m].title))
+                      .child(rec_room_view::menu_label(menus[m].title))
                       .child(controls::icon("icons/chevron-right.svg", ui::rgb(0x8A8A8A)).size(14));
     row.on_click(on_editor<ui::ClickEvent>(weak, [m](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
       ed.menus_shown = m;
@@ -63,7 +59,7 @@ void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, 
   ui::Div back = rec_room_view::menu_row_frame(back_id, true)
                      .relative()
                      .child(controls::icon("icons/chevron-left.svg", ui::rgb(0x8A8A8A)).size(14))
-                     .child(offered_label(menu.title).font_weight(600));
+                     .child(rec_room_view::menu_label(menu.title).font_weight(600));
   back.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
     ed.menus_shown.reset();
     cx.notify();
@@ -76,7 +72,8 @@ void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, 
       continue;
     }
     const std::string id = fmt::format("{}-{}-{}", kMenuButtonId, m, i);
-    ui::Div row = rec_room_view::menu_row_frame(id, entry.enabled).relative().child(offered_label(entry.text));
+    ui::Div row =
+        rec_room_view::menu_row_frame(id, entry.enabled).relative().child(rec_room_view::menu_label(entry.text));
     if (!entry.key.empty()) {
       row.child(ui::div()
                     .flex_none()

@@ -21,13 +21,13 @@
 namespace corvelin::app::editor::rec_room_view {
 namespace {
 
-ui::Div label_of(std::string_view label) {
-  return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(ui::text(std::string(label)).no_wrap().truncate());
-}
-
 ui::Div detail_of(std::string_view detail) {
-  return ui::div().flex_none().min_w(0).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-      ui::text(std::string(detail)).no_wrap().truncate());
+  return ui::div()
+      .flex_none()
+      .min_w(0)
+      .text_size(10.5f)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(std::string(detail)).no_wrap().truncate());
 }
 
 ui::Div ring(float size, float dot, bool ticked) {
@@ -47,7 +47,8 @@ ui::Div ring(float size, float dot, bool ticked) {
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -64,6 +65,11 @@ ui::Div section_box() {
 }
 
 }  // namespace
+
+ui::Div menu_label(std::string_view label) {
+  return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
+      ui::text(std::string(label)).no_wrap().truncate());
+}
 
 ui::Div room_chip(std::string id) {
   return ui::div()
@@ -116,13 +122,13 @@ ui::Div menu_title(std::string_view title) {
 ui::Div menu_line() { return ui::div().h(1).margin_y(4).margin_x(6).bg(ui::rgb(0x222222)); }
 
 ui::Div menu_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled) {
-  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(ring(14, 6, ticked)).child(label_of(label));
+  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(ring(14, 6, ticked)).child(menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail).max_w(130));
   return row;
 }
 
 ui::Div menu_switch(std::string_view id, std::string_view label, std::string_view detail, bool on, bool enabled) {
-  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(label_of(label));
+  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail));
   ui::Div track = ui::div().w(28).h(16).rounded(8).flex_none().flex().flex_row().items_center().padding_x(2);
   if (on) track.justify_end();
@@ -146,7 +152,7 @@ ui::Div panel_row(std::string_view id, std::string_view label, std::string_view 
                     .text_colour(ui::rgb(text));
   if (ticked) row.bg(ui::rgb(0x1F1F1F));
   if (enabled) row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x171717)));
-  row.child(ring(12, 5, ticked)).child(label_of(label));
+  row.child(ring(12, 5, ticked)).child(menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail).max_w(110));
   return row;
 }

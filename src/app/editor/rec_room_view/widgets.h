@@ -19,6 +19,8 @@ ui::Div room_chip(std::string id);
 // A dropdown row's frame with the element id: full width, rounded, 12.5 px text, grey when not enabled,
 // lighter under the pointer when it is; the caller fills it.
 ui::Div menu_row_frame(std::string id, bool enabled);
+// A row's label: takes the room the row leaves and ends in an ellipsis when it doesn't fit.
+ui::Div menu_label(std::string_view label);
 ui::Div menu_title(std::string_view title);
 ui::Div menu_line();
 // Element id "menu-{id}": a tick ring, the label and, when not empty, the detail.

@@ -15,12 +15,12 @@
 #include <QGuiApplication>
 
 #include "api/media_jobs/auphonic_jobs.h"
+#include "api/ops/assets/asset_service.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_view/online/online_view.h"
-#include "api/ops/assets/asset_service.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
 #include "assets/shared_library.h"
@@ -84,7 +84,6 @@ std::shared_ptr<ui::Clipboard>& credits_clipboard_slot() {
 
 }  // namespace
 
-
 std::shared_ptr<AssetLibrary> Editor::online_library(Cx& cx) {
   library_view::OnlineLibrarySlot& slot = online_library_slot;
   if (slot.library) return slot.library;
@@ -125,15 +124,20 @@ void Editor::online_shared_scan(Cx& cx) {
         library_view::OnlineLibrarySlot& done = e.online_library_slot;
         done.scanning = false;
         const std::string where = project_folder::path_string(folder);
+        // A scan that changed nothing (every open of an unchanged folder) says nothing and leaves the tiles.
+        bool changed = false;
         if (!scanned) {
           std::fprintf(stderr, "corvelin-app: online: the shared library at %s couldn't be scanned: %s\n",
                        where.c_str(), scanned.error().to_string().c_str());
-        } else if (const std::optional<ImportScanReport>& report = *scanned) {
+        } else if (const std::optional<ImportScanReport>& report = *scanned;
+                   report && report->added + report->updated + report->removed > 0) {
+          changed = true;
           std::fprintf(stderr, "corvelin-app: online: the shared library at %s: %lld new, %lld changed, %lld gone\n",
                        where.c_str(), static_cast<long long>(report->added), static_cast<long long>(report->updated),
                        static_cast<long long>(report->removed));
         }
         if (std::exchange(done.scan_again, false)) e.online_shared_scan(c);
+        if (!changed) return;
         if (std::optional<online::CatalogueRequest> shown = e.online->search.catalogue_again())
           e.run_catalogue(*shown, c);
       });
@@ -160,9 +164,8 @@ void Editor::online_poll(Cx& cx) {
     library_online_view::run_step(
         cx, [library, request] { return online::run_provider(library, request); },
         [generation = request.generation, provider = request.provider](Editor& e, online::ProviderResult result,
-                                                                        Cx& c) {
-          if (e.online->search.finish_provider(generation, provider, std::move(result.name),
-                                               std::move(result.answer)))
+                                                                       Cx& c) {
+          if (e.online->search.finish_provider(generation, provider, std::move(result.name), std::move(result.answer)))
             c.notify();
         });
   }
@@ -221,7 +224,9 @@ void Editor::copy_credits(Cx& cx) {
 
 namespace corvelin::app::library_online_view {
 
-void set_credits_clipboard(std::shared_ptr<ui::Clipboard> clipboard) { editor::credits_clipboard_slot() = std::move(clipboard); }
+void set_credits_clipboard(std::shared_ptr<ui::Clipboard> clipboard) {
+  editor::credits_clipboard_slot() = std::move(clipboard);
+}
 
 ui::Clipboard* credits_clipboard() {
   std::shared_ptr<ui::Clipboard>& slot = editor::credits_clipboard_slot();

@@ -44,6 +44,8 @@ Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const Enco
 Result<std::unique_ptr<EncoderSession>, EncodeStatus> movie_encoder_session(const EncoderSettings& settings,
                                                                             OutputCallback output) {
   if (!portable_encoder_switch().load(std::memory_order_acquire)) {
+    // The machine's cores, not only those the process may use: x264's threads wait on each other's rows, so
+    // under taskset 8 two sessions of seven threads beat two of four (220 against 163 fps).
     if (const std::optional<SegmentPlan> plan = segment_plan(settings, std::thread::hardware_concurrency())) {
       auto session = SegmentedSession::create(settings, std::move(output), *plan);
       if (!session) return unexpected(session.error());
