@@ -163,7 +163,7 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
 
   OutputTail tail;
-  RenderWatch watch(std::string(kName), ask, bounds, scratch, work, std::move(go));
+  RenderWatch watch(std::string(kName), ask, bounds, scratch, work, std::move(go), cancelled);
   auto ended = run(*child, kName, kLimit, on_line, cancelled, tail, [&](pid_t sandbox) { return watch.passed(sandbox); });
   if (ended && !ended->success())
     ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));

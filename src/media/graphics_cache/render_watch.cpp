@@ -177,13 +177,14 @@ Holdings held_by(const std::vector<pid_t>& tree, dev_t disk, const std::vector<d
 }  // namespace
 
 RenderWatch::RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, fs::path work,
-                         FileDescriptor go)
+                         FileDescriptor go, std::function<bool()> cancelled)
     : name_(std::move(name)),
       ask_(ask),
       bounds_(bounds),
       scratch_(scratch),
       work_(std::move(work)),
-      go_(std::move(go)) {}
+      go_(std::move(go)),
+      cancelled_(std::move(cancelled)) {}
 
 std::optional<std::string> RenderWatch::begin(pid_t sandbox) {
   begun_ = true;
@@ -218,6 +219,8 @@ std::optional<std::string> RenderWatch::begin(pid_t sandbox) {
     }
     // A sandbox that couldn't be made has ended with bubblewrap's own words, which say why.
     if (process_ended(sandbox)) return std::nullopt;
+    // The sandbox never begins: it waits on `go_` until the caller, seeing the same cancel, stops it.
+    if (cancelled_ && cancelled_()) return std::nullopt;
     if (std::chrono::steady_clock::now() > deadline)
       return fmt::format("{} couldn't be watched: its in-memory folders can't be seen", name_);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ class RenderWatch {
   // `go` is the write end of the pipe the sandbox waits on (bubblewrap's --block-fd) once it has made its
   // in-memory folders of `scratch`'s sizes: the first look holds those folders open, so that what is left in them
   // is seen even after the sandbox ended, takes the machine's shared memory as it was, and then lets the render
-  // begin.
+  // begin. While it waits for those folders to show, a `cancelled` that turns true ends the wait, and the caller's
+  // own cancel stops the sandbox.
   RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, std::filesystem::path work,
-              FileDescriptor go);
+              FileDescriptor go, std::function<bool()> cancelled = nullptr);
   RenderWatch(const RenderWatch&) = delete;
   RenderWatch& operator=(const RenderWatch&) = delete;
 
@@ -57,6 +59,7 @@ class RenderWatch {
   ScratchSizes scratch_;
   std::filesystem::path work_;
   FileDescriptor go_;
+  std::function<bool()> cancelled_;
   bool begun_ = false;
   dev_t disk_ = 0;
   // The in-memory folders, held open, with their devices.
