@@ -24,7 +24,7 @@
 // The project's sound alone ("BM_SoundAlone": an .m4a export of the same mix through the same master chain and AAC
 // child) is what no export can beat; the raw encoder gives the ratio its speed would allow ("sound_alone_ratio").
 //
-// Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
+// Every run reports frames a second ("fps"); the exports, the raw encoder and melt also report the CPU time of a frame
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
 // ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
 // runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
@@ -369,6 +369,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
   av::platform::AvDecoder::shared().close_idle(std::chrono::steady_clock::duration::zero());
   double encoded = 0;
   const Time step{Time::per_second / 30};
+  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
   for (auto _ : state) {
@@ -389,6 +390,9 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
+  // The encoder's own CPU a frame, which the export's "cpu_ms_per_frame" holds with its decoding and drawing.
+  if (encoded > 0)
+    state.counters["cpu_ms_per_frame"] = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / encoded;
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
   RoundFigures& figure = figures()[{layout, round}];
   if (wall.count() > 0) (split ? figure.raw_split_fps : figure.raw_fps) = encoded / wall.count();
