@@ -63,8 +63,11 @@ ui::AnyElement Editor::eq_tiles_view(const inspector::Field& field, const inspec
                        .items_center()
                        .justify_center()
                        .child(curve_canvas(sound_view::eq_curve(choice.key), chosen))
+                       // Kept to the tile's width, which a centred child is not held to, so that a long label
+                       // is cut rather than drawn over its neighbours.
                        .child(ui::div()
                                   .min_w(0)
+                                  .max_w(ui::percent(100))
                                   .text_size(10.5f)
                                   .text_colour(ui::rgb(chosen ? 0xEDEDED : 0xA1A1A1))
                                   .child(ui::text(sound_view::eq_label(choice.key, choice.label)).truncate()));
