@@ -697,6 +697,7 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   std::string off;
   const auto say = [&](const std::string& what) { off += (off.empty() ? "" : "; ") + what; };
   std::optional<std::pair<double, double>> span;  // shortest and longest source
+  std::vector<std::string> each;                   // every source's length, for the message
   const auto expect = [&](bool wanted, const char* source, const std::string& folder, const std::string& kind) {
     if (!wanted) return;
     const auto found = lengths.find({folder, kind});
@@ -711,13 +712,14 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
     }
     span = span ? std::pair(std::min(span->first, seconds), std::max(span->second, seconds))
                 : std::pair(seconds, seconds);
+    each.push_back(fmt::format("the {}'s {} {:.2f} s", source, kind, seconds));
   };
   expect(asked.screen, "screen", "screen", "video");
   expect(asked.camera, "camera", "camera", "video");
   expect(asked.mic, "mic", "camera", "audio");
   if (span && span->second - span->first > kApart) {
-    say(fmt::format("the sources last from {:.2f} s to {:.2f} s, more than {} s apart", span->first, span->second,
-                    kApart));
+    say(fmt::format("the sources last from {:.2f} s to {:.2f} s, more than {} s apart ({})", span->first,
+                    span->second, kApart, fmt::join(each, ", ")));
   }
   return off;
 }
