@@ -659,8 +659,26 @@ std::optional<fs::path> newest_package(const fs::path& library) {
   return newest;
 }
 
+// How far a movie's first picture is stretched back before the next picture's interval: the new file of a roll
+// whose boundary fell before the leader's next key frame starts with that key frame's picture stretched back to
+// the boundary, while the pictures up to it went on in the closing file. 0 without two pictures.
+double first_picture_stretch(const fs::path& ffprobe, const fs::path& movie) {
+  const auto listed = av::ffmpeg::execute(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                     "packet=duration_time", "-of", "csv=p=0", "-read_intervals",
+                                                     "%+#2", movie.string()});
+  if (!listed) return 0;
+  std::vector<double> durations;
+  for (std::string_view line : lines_of(*listed)) {
+    const double seconds = std::strtod(std::string(line).c_str(), nullptr);
+    if (std::isfinite(seconds)) durations.push_back(seconds);
+  }
+  return durations.size() >= 2 ? std::max(durations[0] - durations[1], 0.0) : 0.0;
+}
+
 // Empty when the newest package of `library` holds the take as asked; otherwise how it does not. Each
-// source's length is the sum of its stream's durations over the recording's segment movies.
+// source's length is the sum of its stream's durations over the recording's segment movies, less the time a
+// roll's two files both show (the closing file's last pictures and the new file's first picture stretched
+// back over them), which the microphone's sound, cut at the boundary, tells.
 std::string check_recorded_take(const fs::path& library, const TakeAsked& asked) {
   const std::optional<fs::path> package = newest_package(library);
   if (!package) return fmt::format("no package in {}", library.string());
@@ -669,6 +687,7 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   // Seconds of each (folder, kind of stream) over the segments the recordings' manifests list: a segment that
   // was dropped leaves its files on the disk, unlisted, and is no part of the take.
   std::map<std::pair<std::string, std::string>, double> lengths;
+  const std::optional<fs::path> ffprobe = av::ffmpeg::ffprobe(*ffmpeg);
   std::error_code ignored;
   for (const auto& recording : fs::directory_iterator(*package / "recordings", ignored)) {
     const auto text = read_whole_file(recording.path() / "manifest.json");
@@ -676,7 +695,11 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
     auto manifest = format::RecordingManifestCodec::decode(*text);
     if (!manifest) return fmt::format("the manifest of {} doesn't read: {}", recording.path().string(),
                                       manifest.error().message);
+    // The segment before's pictures past the microphone's sound, by folder: what a stretched first picture of
+    // the next segment shows again.
+    std::map<std::string, double> past_sound;
     for (const format::RecordingSegment& segment : manifest->segments) {
+      std::map<std::pair<std::string, std::string>, double> here;
       for (const auto& [source, file] : segment.files) {
         const fs::path movie = recording.path() / file;
         const std::string folder = movie.parent_path().filename().string();
@@ -684,8 +707,18 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
         if (!streams) return fmt::format("ffprobe read nothing of {}: {}", movie.string(), streams.error().text());
         for (const Json& stream : *streams) {
           const double seconds = std::strtod(probe_text(stream, "duration").c_str(), nullptr);
-          lengths[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
+          here[{folder, probe_text(stream, "codec_type")}] += std::isfinite(seconds) ? seconds : 0;
         }
+        if (ffprobe && here.contains({folder, "video"}) && past_sound.contains(folder)) {
+          here[{folder, "video"}] -= std::min(first_picture_stretch(*ffprobe, movie), past_sound[folder]);
+        }
+      }
+      const auto sound = here.find({"camera", "audio"});
+      past_sound.clear();
+      for (const auto& [key, seconds] : here) {
+        lengths[key] += seconds;
+        if (key.second == "video" && sound != here.end())
+          past_sound[key.first] = std::max(seconds - sound->second, 0.0);
       }
     }
   }
