@@ -237,6 +237,8 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
        "<!-- fake-attack: fallocate --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->", disk},
       {"empty folders on disk", "<!-- fake-attack: folders --><!-- fake-where: output --><!-- fake-megabytes: 40 -->",
        disk},
+      {"a file on disk allocated, a page of it mapped, then deleted and closed",
+       "<!-- fake-attack: mapped-fallocate --><!-- fake-where: output --><!-- fake-megabytes: 40 -->", disk},
       {"empty folders in its work folder", "<!-- fake-attack: folders --><!-- fake-megabytes: 40 -->", disk},
       {"a memory file held", "<!-- fake-attack: memfd --><!-- fake-megabytes: 240 -->", memory},
       {"bytes queued on sockets", "<!-- fake-attack: sockets --><!-- fake-megabytes: 200 -->", memory},

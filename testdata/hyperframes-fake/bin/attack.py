@@ -51,6 +51,14 @@ elif name == "fallocate":  # blocks taken past the file's length (FALLOC_FL_KEEP
 elif name == "folders":  # empty folders, 256 to the megabyte: a 4 KiB block each
     for i in range(megabytes * 256):
         os.mkdir(os.path.join(folder, f"d{i}"))
+elif name == "mapped-fallocate":  # blocks taken, a page of them mapped, the file deleted and closed
+    path = os.path.join(folder, "mapped")
+    fd = os.open(path, os.O_CREAT | os.O_RDWR, 0o600)
+    libc.fallocate(fd, 0, ctypes.c_long(0), ctypes.c_long(megabytes * MB))
+    libc.mmap.restype = ctypes.c_void_p  # by hand: Python's own mapping keeps a copy of the descriptor
+    libc.mmap(None, ctypes.c_size_t(4096), 1, 1, fd, ctypes.c_long(0))  # PROT_READ, MAP_SHARED
+    os.unlink(path)
+    os.close(fd)
 elif name == "memfd":  # a memory file written and never mapped
     fd = os.memfd_create("held")
     fill(fd, megabytes)
