@@ -32,8 +32,11 @@ TEST(RemoveTree, FoldersTheirOwnerWasLockedOutOfGoWithTheRest) {
       std::ofstream(tree / name / "data") << std::string(4096, 'x');
     }
     fs::create_directory_symlink(outside, tree / "link");
-    for (const auto& [name, mode] : {std::pair{"write-search/inner", 0}, {"write-search", 0300}, {"read-write", 0600},
-                                     {"read-search", 0500}, {"none", 0}})
+    for (const auto& [name, mode] : {std::pair{"write-search/inner", 0},
+                                     {"write-search", 0300},
+                                     {"read-write", 0600},
+                                     {"read-search", 0500},
+                                     {"none", 0}})
       if (::chmod((tree / name).c_str(), static_cast<mode_t>(mode)) != 0) return std::string("chmod failed");
     std::error_code plain;
     fs::remove_all(tree, plain);

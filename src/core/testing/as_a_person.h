@@ -30,7 +30,8 @@ inline std::optional<std::string> as_a_person(const std::vector<std::filesystem:
     for (const std::filesystem::path& folder : folders) {
       std::error_code error;
       (void)::lchown(folder.c_str(), kNobody, kNobody);
-      for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+           it.increment(error))
         (void)::lchown(it->path().c_str(), kNobody, kNobody);
     }
   }
@@ -52,7 +53,8 @@ inline std::optional<std::string> as_a_person(const std::vector<std::filesystem:
   ::close(answer[1]);
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
   ::close(answer[0]);
   int status = 0;
   (void)::waitpid(child, &status, 0);

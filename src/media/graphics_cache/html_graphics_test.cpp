@@ -24,6 +24,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/remove_tree.h"
 #include "core/testing/as_a_person.h"
 #include "core/testing/checkout.h"
 #include "media/graphics_cache/composition_prep.h"
@@ -397,23 +398,40 @@ TEST_F(HyperFramesRender, AFrameLongerThanItsSizeAllowsIsRefusedUnread) {
   EXPECT_FALSE(fs::exists(movie.parent_path() / "work"));
 }
 
-TEST_F(HyperFramesRender, AFolderClosedToItsOwnerIsMeasuredAndRemovedWhenAPersonRendersIt) {
+TEST_F(HyperFramesRender, WhatAPersonsOwnRenderCouldHideIsMeasuredOrRefused) {
   REQUIRE_NODE_AND_BUBBLEWRAP();
-  // As root every folder opens whatever its mode; a person's own are closed to them by it. The renderer code
-  // makes a folder it may write and enter but not list, and 40 MB in it, under a 16 MB bound.
-  const graphics::GraphicJob made =
-      job(page("<!-- fake-attack: unreadable --><!-- fake-where: output --><!-- fake-megabytes: 40 -->"), 32, 18, 2);
-  fs::create_directories(movie.parent_path());
+  // As root every folder opens whatever its mode, and no user namespace below the sandbox's can be mapped; as a
+  // person, renderer code may close a folder to its owner, or mount a memory file system of its own. Each takes
+  // 40 MB under a 16 MB bound.
+  const struct {
+    const char* name;
+    std::string asks;
+    std::string expected;
+  } cases[] = {
+      {"a folder it may write and enter but not list",
+       "<!-- fake-attack: unreadable --><!-- fake-where: output --><!-- fake-megabytes: 40 -->",
+       "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped"},
+      {"a memory file system in a namespace of its own",
+       "<!-- fake-attack: nested-tmpfs --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->",
+       "HyperFrames failed (exit status: 1): no namespace of its own: No space left on device"},
+  };
   const fs::path work = movie.parent_path() / "work";
-  const std::optional<std::string> outcome = testing_support::as_a_person({project.path(), cache.path()}, [&] {
-    const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
-      return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, std::nullopt};
+  for (const auto& c : cases) {
+    const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
+    fs::create_directories(movie.parent_path());
+    const std::optional<std::string> outcome = testing_support::as_a_person({project.path(), cache.path()}, [&] {
+      const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
+        return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, std::nullopt};
+      });
+      const auto rendered = bounded.render_file(made, movie, {}, {});
+      return (rendered ? std::string("rendered") : rendered.error()) + (fs::exists(work) ? " (its files stayed)" : "");
     });
-    const auto rendered = bounded.render_file(made, movie, {}, {});
-    return (rendered ? std::string("rendered") : rendered.error()) + (fs::exists(work) ? " (its files stayed)" : "");
-  });
-  ASSERT_TRUE(outcome) << "the render couldn't be run as an ordinary user";
-  EXPECT_EQ(*outcome, "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped");
+    ASSERT_TRUE(outcome) << c.name << ": the render couldn't be run as an ordinary user";
+    EXPECT_EQ(*outcome, c.expected) << c.name;
+    std::error_code ignored;
+    fs::remove(movie, ignored);
+    remove_tree(work, ignored);
+  }
 }
 
 TEST_F(HyperFramesRender, AStillTheWebViewDrawsWrongComesFromTheOutsideRendererAtItsMoment) {

@@ -164,7 +164,10 @@ fs::path package_tree(const fs::path& script) {
 std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSizes& scratch,
                                            const std::vector<fs::path>& programs, const std::vector<fs::path>& trees,
                                            const std::vector<fs::path>& fonts) {
+  // No user namespace of its own below the sandbox's: in one, a process could mount a file system of memory the
+  // kernel holds to no size of ours, and fill it where no watch looks.
   std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"};
+  a.insert(a.end(), {"--unshare-user", "--disable-userns"});
   const std::vector<std::string> system = web::system_binds();
   // The system's in-memory /tmp gives way to one of the render's size.
   for (std::size_t i = 0; i < system.size(); ++i) {

@@ -45,9 +45,10 @@ constexpr int kFilterDescriptor = 4;
 constexpr unsigned kOpenFiles = 1024;
 
 // bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback, its
-// own IPC, so that shared memory segments go with it) and no capabilities in them, /usr and the font, TLS and
-// loader files read-only, the folders of the programs and the `trees` read-only, the `fonts` (files and folders)
-// read-only where they exist, /usr/local hidden unless one of the programs lies under it. The rest of the
+// own IPC, so that shared memory segments go with it) and no capabilities in them, no further user namespaces,
+// /usr and the font, TLS and loader files read-only, the folders of the programs and the `trees` read-only, the
+// `fonts` (files and folders) read-only where they exist, /usr/local hidden unless one of the programs lies under
+// it. The rest of the
 // sandbox's own file system is read-only. What the render may write is in memory, in tmpfs folders of the
 // `scratch` sizes the kernel holds each to (/tmp, /dev/shm, and the work folder itself, with the renderer's home),
 // but for two places on the disk below the work folder, where the watch measures what they take: its "output",

@@ -93,8 +93,9 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
   const auto has = [](const std::vector<std::string>& args, std::vector<std::string> run) {
     return std::search(args.begin(), args.end(), run.begin(), run.end()) != args.end();
   };
-  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 5),
-            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"}));
+  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 7),
+            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL",
+                                      "--unshare-user", "--disable-userns"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/usr", "/usr"}));
   EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/opt/hf/bin", "/opt/hf/bin"}));
@@ -105,8 +106,8 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
                           "/tmp/w/composition", "--ro-bind", "/tmp/w/bin", "/tmp/w/bin", "--bind", "/tmp/w/output",
                           "/tmp/w/output", "--bind", "/tmp/w/stub-calls.log", "/tmp/w/stub-calls.log"}));
   EXPECT_TRUE(has(plain, {"--dir", "/tmp/w/home/.cache"}));
-  EXPECT_TRUE(has(plain, {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w", "--block-fd", "3", "--seccomp", "4",
-                          "--"}));
+  EXPECT_TRUE(has(plain, {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w", "--block-fd", "3",
+                          "--seccomp", "4", "--"}));
   const auto at = [&](std::string_view arg) { return std::find(plain.begin(), plain.end(), arg) - plain.begin(); };
   EXPECT_LT(at("/dev/shm"), at("/opt/hf/bin"));
   EXPECT_EQ(std::count(plain.begin(), plain.end(), "--tmpfs"), 4) << "the system's own /tmp gave way";
@@ -223,8 +224,9 @@ TEST(HyperFramesRenderParts, FramesFromPngsArePremultipliedAndFitted) {
   fs::resize_file(work.path() / "holed.png", std::uint64_t{1} << 30);
   auto holed = frame_from_png(work.path() / "holed.png", 4, 4, cap);
   ASSERT_FALSE(holed);
-  EXPECT_EQ(holed.error(), "HyperFrames' frame " + (work.path() / "holed.png").string() + " can't be read (it is larger "
-                           "than the " + size_cap_text(cap) + " a frame of its size may take)");
+  EXPECT_EQ(holed.error(), fmt::format("HyperFrames' frame {} can't be read (it is larger than the {} a frame of its "
+                                       "size may take)",
+                                       (work.path() / "holed.png").string(), size_cap_text(cap)));
 }
 
 // Processes of the group that still run (zombies waiting for a reaper don't count).

@@ -48,10 +48,8 @@ Result<FileDescriptor, std::string> render_filter() {
                                       conditions.size() ? conditions.begin() : nullptr);
   };
   // Which argument holds the mode of each call that sets a folder's mode, or makes one.
-  const std::array<std::pair<int, unsigned>, 4> set_mode{{{SCMP_SYS(chmod), 1},
-                                                          {SCMP_SYS(fchmod), 1},
-                                                          {SCMP_SYS(fchmodat), 2},
-                                                          {call_number("fchmodat2", 452), 2}}};
+  const std::array<std::pair<int, unsigned>, 4> set_mode{
+      {{SCMP_SYS(chmod), 1}, {SCMP_SYS(fchmod), 1}, {SCMP_SYS(fchmodat), 2}, {call_number("fchmodat2", 452), 2}}};
   const std::array<std::pair<int, unsigned>, 2> make_folder{{{SCMP_SYS(mkdir), 1}, {SCMP_SYS(mkdirat), 2}}};
   for (const scmp_datum_t kept : {scmp_datum_t{0}, scmp_datum_t{0100}, scmp_datum_t{0400}}) {
     for (const auto& [call, at] : set_mode)
@@ -67,7 +65,8 @@ Result<FileDescriptor, std::string> render_filter() {
   // The type's low bits name it; the high ones are flags (SOCK_NONBLOCK, SOCK_CLOEXEC).
   for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)})
     rule(SCMP_ACT_ERRNO(EACCES), call,
-         {scmp_arg_cmp{0, SCMP_CMP_MASKED_EQ, 0xffffffff, AF_UNIX}, scmp_arg_cmp{1, SCMP_CMP_MASKED_EQ, 0xf, SOCK_DGRAM}});
+         {scmp_arg_cmp{0, SCMP_CMP_MASKED_EQ, 0xffffffff, AF_UNIX},
+          scmp_arg_cmp{1, SCMP_CMP_MASKED_EQ, 0xf, SOCK_DGRAM}});
   if (status != 0) return failed(std::strerror(-status));
 
   FileDescriptor program(::memfd_create("render-filter", MFD_CLOEXEC));

@@ -32,8 +32,8 @@ class RenderWatch {
  public:
   // `go` is the write end of the pipe the sandbox waits on (bubblewrap's --block-fd) once it has made its
   // in-memory folders of `scratch`'s sizes: the first look holds those folders open, so that what is left in them
-  // is seen even after the sandbox ended, and then lets the render begin. While it waits for those folders to show, a `cancelled` that turns true ends the wait, and the caller's
-  // own cancel stops the sandbox.
+  // is seen even after the sandbox ended, and then lets the render begin. While it waits for those folders to
+  // show, a `cancelled` that turns true ends the wait, and the caller's own cancel stops the sandbox.
   RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, std::filesystem::path work,
               FileDescriptor go, std::function<bool()> cancelled = nullptr);
   RenderWatch(const RenderWatch&) = delete;

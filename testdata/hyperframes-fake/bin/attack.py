@@ -59,6 +59,18 @@ elif name == "mapped-fallocate":  # blocks taken, a page of them mapped, the fil
     libc.mmap(None, ctypes.c_size_t(4096), 1, 1, fd, ctypes.c_long(0))  # PROT_READ, MAP_SHARED
     os.unlink(path)
     os.close(fd)
+elif name == "nested-tmpfs":  # a memory file system of its own, in a user and mount namespace below the sandbox's
+    uid, gid = os.getuid(), os.getgid()
+    if libc.unshare(0x10000000 | 0x00020000) != 0:  # CLONE_NEWUSER | CLONE_NEWNS
+        sys.exit(f"no namespace of its own: {os.strerror(ctypes.get_errno())}")
+    for name, text in (("setgroups", "deny"), ("uid_map", f"0 {uid} 1"), ("gid_map", f"0 {gid} 1")):
+        with open(f"/proc/self/{name}", "w") as map_file:
+            map_file.write(text)
+    if libc.mount(b"none", folder.encode(), b"tmpfs", 0, None) != 0:
+        sys.exit(f"no file system of its own: {os.strerror(ctypes.get_errno())}")
+    fd = os.open(os.path.join(folder, "nested"), os.O_CREAT | os.O_WRONLY, 0o600)
+    fill(fd, megabytes)
+    os.close(fd)
 elif name == "memfd":  # a memory file written and never mapped
     fd = os.memfd_create("held")
     fill(fd, megabytes)
