@@ -18,6 +18,7 @@
 #include "core/composition/composition_variables.h"
 #include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
+#include "core/files/remove_tree.h"
 #include "core/files/suite_names.h"
 #include "core/files/write_whole_file.h"
 #include "core/json/writer.h"
@@ -26,6 +27,7 @@
 #include "media/graphics_cache/graphic_movie.h"
 #include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/hyperframes_render.h"
+#include "media/graphics_cache/render_filter.h"
 #include "media/graphics_cache/render_watch.h"
 #include "media/io/ffmpeg/child_process.h"
 #include "media/render/graphics/file_hash.h"
@@ -52,8 +54,12 @@ std::optional<composition::VisualSource> visual_of(const Clip& clip) {
 
 std::string variables_of(const Clip& clip) { return to_compact(composition::variables_json(*clip.content.as_graphic())); }
 
-// What the sandbox sees of the work folder on disk; the rest of it is in memory, made by the sandbox.
+// What the sandbox sees of the work folder on disk; the rest of it is in memory, made by the sandbox. What a
+// render that was killed left there goes first: it counts against no render's bound.
 Result<void, std::string> make_folders(const fs::path& work) {
+  std::error_code cleared;
+  remove_tree(work / "output", cleared);
+  if (cleared) return unexpected(fmt::format("can't clear the render's folder: {}", cleared.message()));
   for (const fs::path& folder : {work / "bin", work / "output"}) {
     std::error_code error;
     make_package_folders(folder, error);
@@ -148,6 +154,8 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   const std::vector<std::string> limited = limited_command(command);
   arguments.insert(arguments.end(), limited.begin(), limited.end());
 
+  auto filter = render_filter();
+  if (!filter) return unexpected(fmt::format("{} didn't start: {}", kName, filter.error()));
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return unexpected(fmt::format("{} didn't start: {}", kName, std::strerror(errno)));
   FileDescriptor wait_end(ready[0]);
@@ -157,9 +165,10 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   streams.own_group = true;
   streams.environment = child_environment(renderer, work);
   streams.folder = work;
-  streams.inherited = {{wait_end.get(), kReadyDescriptor}};
+  streams.inherited = {{wait_end.get(), kReadyDescriptor}, {filter->get(), kFilterDescriptor}};
   auto child = av::ChildProcess::spawn(std::string(web::kBubblewrap), arguments, streams);
   wait_end.close();
+  filter->close();
   if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
 
   OutputTail tail;
@@ -251,9 +260,10 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
     if (!listed) return unexpected(listed.error());
     const std::vector<fs::path> pngs = std::move(*listed);
     const std::uint32_t width = job.graphic.width, height = job.graphic.height;
+    const std::uint64_t cap = frame_cap(ask);
     const FrameSource source = [&](std::int64_t i) -> graphics::DrawnFrame {
       const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)), pngs.size() - 1);
-      auto pixels = frame_from_png(pngs[at], width, height);
+      auto pixels = frame_from_png(pngs[at], width, height, cap);
       if (!pixels) return unexpected(pixels.error());
       return std::optional<text::Bitmap>(text::Bitmap{std::move(*pixels), width, height});
     };
@@ -266,7 +276,7 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
     return prepared->remote_urls;
   }();
   std::error_code ignored;
-  fs::remove_all(work, ignored);
+  remove_tree(work, ignored);
   remember(clip_id, rendered);
   if (!rendered) return unexpected(rendered.error());
   return {};
@@ -304,13 +314,13 @@ Result<StillPicture, std::string> outside_still(std::string_view composition, st
     const fs::path& png = (*pngs)[std::min(index, pngs->size() - 1)];
     const auto whole = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::round(v), 1.0, 65536.0)); };
     const std::uint32_t height = whole(static_cast<double>(width) * prepared->height / prepared->width);
-    auto pixels = frame_from_png(png, width, height);
+    auto pixels = frame_from_png(png, width, height, frame_cap(ask));
     if (!pixels) return unexpected(pixels.error());
     unpremultiply(*pixels);
     return StillPicture{std::move(*pixels), width, height};
   }();
   std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  remove_tree(scratch, ignored);
   return picture;
 }
 

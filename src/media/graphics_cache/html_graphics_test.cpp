@@ -23,6 +23,9 @@
 
 #include "core/files/file_descriptor.h"
 #include "core/files/project_folder.h"
+#include "core/files/read_whole_file.h"
+#include "core/files/remove_tree.h"
+#include "core/testing/as_a_person.h"
 #include "core/testing/checkout.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/hyperframes_cli.h"
@@ -235,9 +238,14 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
        "<!-- fake-attack: fallocate --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->", disk},
       {"empty folders on disk", "<!-- fake-attack: folders --><!-- fake-where: output --><!-- fake-megabytes: 40 -->",
        disk},
+      {"a file on disk allocated, a page of it mapped, then deleted and closed",
+       "<!-- fake-attack: mapped-fallocate --><!-- fake-where: output --><!-- fake-megabytes: 40 -->", disk},
       {"empty folders in its work folder", "<!-- fake-attack: folders --><!-- fake-megabytes: 40 -->", disk},
       {"a memory file held", "<!-- fake-attack: memfd --><!-- fake-megabytes: 240 -->", memory},
       {"bytes queued on sockets", "<!-- fake-attack: sockets --><!-- fake-megabytes: 200 -->", memory},
+      // Datagrams queued on receivers whose senders closed show on no socket: the sandbox makes none.
+      {"datagrams from senders that closed", "<!-- fake-attack: datagrams --><!-- fake-megabytes: 240 -->",
+       "HyperFrames failed (exit status: 1): no datagram sockets: Permission denied"},
   };
   for (const auto& c : cases) {
     const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
@@ -300,11 +308,16 @@ TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched
     const char* name;
     std::optional<std::uint64_t> floor;
     std::string asks;
+    std::string expected;  // the start of the sentence
   } cases[] = {
-      // Held by no process once detached, or mapped but never touched: only the machine's shared memory grows.
-      {"shared memory segments", 0, "<!-- fake-attack: segments --><!-- fake-megabytes: 240 -->"},
-      {"a memory file mapped and closed", 0, "<!-- fake-attack: mapped-memfd --><!-- fake-megabytes: 240 -->"},
-      {"a machine below its floor", std::numeric_limits<std::uint64_t>::max(), "<!-- fake-sleep: 20 -->"},
+      // Held by no process once detached: the sandbox makes none.
+      {"shared memory segments", 0, "<!-- fake-attack: segments --><!-- fake-megabytes: 240 -->",
+       "HyperFrames failed (exit status: 1): no segments: Function not implemented"},
+      // Mapped but never touched: the mapping's file shows what it holds.
+      {"a memory file mapped and closed", 0, "<!-- fake-attack: mapped-memfd --><!-- fake-megabytes: 240 -->", memory},
+      // A computer short of memory is told as that, with what the render held.
+      {"a machine below its floor", std::numeric_limits<std::uint64_t>::max(), "<!-- fake-sleep: 20 -->",
+       "HyperFrames was stopped because this computer ran low on memory: "},
   };
   for (const auto& c : cases) {
     const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
@@ -315,7 +328,7 @@ TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched
       fs::remove(movie);
       continue;
     }
-    EXPECT_EQ(rendered.error(), memory) << c.name;
+    EXPECT_TRUE(rendered.error().starts_with(c.expected)) << c.name << ": " << rendered.error();
     EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/(hyperframes[.]mjs|attack[.]py)' || true"), "") << c.name;
   }
   // The segments were the sandbox's own, and went with it.
@@ -331,6 +344,94 @@ TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched
       << refused.error();
   EXPECT_GT(pairs, 400);
   EXPECT_LT(pairs, 512);
+}
+
+TEST_F(HyperFramesRender, WhatOthersTakeOrAForkSharesIsNotChargedToTheRender) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  const auto bounded = [](std::optional<std::uint64_t> floor) {
+    return HyperFramesGraphic([floor](const hyperframes_graphic::RenderAsk&, const fs::path&) {
+      return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, floor};
+    });
+  };
+  // Another program fills the machine's own /dev/shm while the render waits, the machine watched.
+  const fs::path outside = fmt::format("/dev/shm/corvelin-outside-{}", ::getpid());
+  const auto fill_from_outside = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::ofstream(outside, std::ios::binary) << std::string(300u << 20, '\x07');
+  };
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> floor;
+    std::string asks;
+    bool fills_shared_memory;
+  } cases[] = {
+      {"the machine's shared memory filled from outside", 0, "<!-- fake-sleep: 4 -->", true},
+      // 40 MB written once and shared by twelve children: counted once, it is within the bound; each child's
+      // resident memory added up, it is not.
+      {"forked children sharing their parent's pages", std::nullopt,
+       "<!-- fake-attack: forked --><!-- fake-megabytes: 40 --><!-- fake-for: 4 -->", false},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::thread> filler;
+    if (c.fills_shared_memory) filler.emplace(fill_from_outside);
+    const auto rendered = bounded(c.floor).render_file(job(page(c.asks), 32, 18, 2), movie, {}, {});
+    if (filler) filler->join();
+    std::error_code ignored;
+    fs::remove(outside, ignored);
+    EXPECT_TRUE(rendered) << c.name << ": " << rendered.error();
+    fs::remove(movie, ignored);
+  }
+}
+
+TEST_F(HyperFramesRender, AFrameLongerThanItsSizeAllowsIsRefusedUnread) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  // A valid 1 x 1 picture followed by a hole to a gibibyte: it takes next to nothing of the disk, and would take
+  // the whole gibibyte of this program's memory were it read.
+  const graphics::GraphicJob made = job(page("<!-- fake-holed --><!-- fake-megabytes: 1024 -->"), 32, 18, 2);
+  const auto rendered = render(made);
+  ASSERT_FALSE(rendered) << "rendered";
+  EXPECT_TRUE(rendered.error().starts_with("HyperFrames' frame ")) << rendered.error();
+  EXPECT_TRUE(rendered.error().ends_with(
+      fmt::format("frame_00000.png can't be read (it is larger than the {} a frame of its size may take)",
+                  size_cap_text(hyperframes_graphic::frame_cap({2, 32, 18})))))
+      << rendered.error();
+  EXPECT_FALSE(fs::exists(movie.parent_path() / "work"));
+}
+
+TEST_F(HyperFramesRender, WhatAPersonsOwnRenderCouldHideIsMeasuredOrRefused) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  // As root every folder opens whatever its mode, and no user namespace below the sandbox's can be mapped; as a
+  // person, renderer code may close a folder to its owner, or mount a memory file system of its own. Each takes
+  // 40 MB under a 16 MB bound.
+  const struct {
+    const char* name;
+    std::string asks;
+    std::string expected;
+  } cases[] = {
+      {"a folder it may write and enter but not list",
+       "<!-- fake-attack: unreadable --><!-- fake-where: output --><!-- fake-megabytes: 40 -->",
+       "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped"},
+      {"a memory file system in a namespace of its own",
+       "<!-- fake-attack: nested-tmpfs --><!-- fake-where: /tmp --><!-- fake-megabytes: 40 -->",
+       "HyperFrames failed (exit status: 1): no namespace of its own: No space left on device"},
+  };
+  const fs::path work = movie.parent_path() / "work";
+  for (const auto& c : cases) {
+    const graphics::GraphicJob made = job(page(c.asks), 32, 18, 2);
+    fs::create_directories(movie.parent_path());
+    const std::optional<std::string> outcome = testing_support::as_a_person({project.path(), cache.path()}, [&] {
+      const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
+        return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, std::nullopt};
+      });
+      const auto rendered = bounded.render_file(made, movie, {}, {});
+      return (rendered ? std::string("rendered") : rendered.error()) + (fs::exists(work) ? " (its files stayed)" : "");
+    });
+    ASSERT_TRUE(outcome) << c.name << ": the render couldn't be run as an ordinary user";
+    EXPECT_EQ(*outcome, c.expected) << c.name;
+    std::error_code ignored;
+    fs::remove(movie, ignored);
+    remove_tree(work, ignored);
+  }
 }
 
 TEST_F(HyperFramesRender, AStillTheWebViewDrawsWrongComesFromTheOutsideRendererAtItsMoment) {

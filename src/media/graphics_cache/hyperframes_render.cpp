@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -60,13 +61,6 @@ constexpr std::array<Preset, 9> kPresets{{
     {"portrait-4k", 2160, 3840},
     {"square-4k", 2160, 2160},
 }};
-
-bool under(const fs::path& path, const fs::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
-    if (p == path.end() || *p != *f) return false;
-  return true;
-}
 
 bool blank(std::string_view line) { return trim_whitespace_and_newlines(line).empty(); }
 
@@ -138,6 +132,13 @@ void read_error(int fd, OutputTail& tail) {
 
 }  // namespace
 
+bool lies_under(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+    if (p == path.end() || *p != *f) return false;
+  return true;
+}
+
 Result<void, std::string> write_program(const fs::path& path) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return unexpected(fmt::format("can't write {}: {}", path.string(), std::strerror(errno)));
@@ -163,7 +164,10 @@ fs::path package_tree(const fs::path& script) {
 std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSizes& scratch,
                                            const std::vector<fs::path>& programs, const std::vector<fs::path>& trees,
                                            const std::vector<fs::path>& fonts) {
+  // No user namespace of its own below the sandbox's: in one, a process could mount a file system of memory the
+  // kernel holds to no size of ours, and fill it where no watch looks.
   std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"};
+  a.insert(a.end(), {"--unshare-user", "--disable-userns"});
   const std::vector<std::string> system = web::system_binds();
   // The system's in-memory /tmp gives way to one of the render's size.
   for (std::size_t i = 0; i < system.size(); ++i) {
@@ -176,20 +180,21 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSi
   a.insert(a.end(), {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates",
                      "/etc/ca-certificates"});
   // Programs installed by hand under /usr/local are the one reason to see it.
-  const bool local = std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return under(p, "/usr/local"); });
+  const bool local =
+      std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return lies_under(p, "/usr/local"); });
   if (!local) a.insert(a.end(), {"--tmpfs", "/usr/local", "--remount-ro", "/usr/local"});
   std::vector<fs::path> bound;
   std::vector<fs::path> folders = trees;
   for (const fs::path& program : programs) folders.push_back(program.parent_path());
   for (const fs::path& folder : folders) {
-    if (folder.empty() || under(folder, "/usr")) continue;
-    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return under(folder, b); })) continue;
+    if (folder.empty() || lies_under(folder, "/usr")) continue;
+    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return lies_under(folder, b); })) continue;
     bound.push_back(folder);
     a.insert(a.end(), {"--ro-bind", folder.string(), folder.string()});
   }
   for (const fs::path& font : fonts) {
-    if (!font.is_absolute() || under(font, "/usr") || under(font, "/etc/fonts")) continue;
-    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return under(font, b); })) continue;
+    if (!font.is_absolute() || lies_under(font, "/usr") || lies_under(font, "/etc/fonts")) continue;
+    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return lies_under(font, b); })) continue;
     bound.push_back(font);
     a.insert(a.end(), {"--ro-bind-try", font.string(), font.string()});
   }
@@ -201,7 +206,7 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSi
   for (const char* home : {"home/.cache", "home/AppData/Local", "home/AppData/Roaming"})
     a.insert(a.end(), {"--dir", (work / home).string()});
   a.insert(a.end(), {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", work.string(), "--block-fd",
-                     std::to_string(kReadyDescriptor), "--"});
+                     std::to_string(kReadyDescriptor), "--seccomp", std::to_string(kFilterDescriptor), "--"});
   return a;
 }
 
@@ -393,11 +398,14 @@ void stop(av::ChildProcess& child) {
 }
 
 Result<std::vector<std::uint8_t>, std::string> frame_from_png(const fs::path& png, std::uint32_t width,
-                                                              std::uint32_t height) {
+                                                              std::uint32_t height, std::uint64_t cap) {
   const auto failed = [&](std::string_view why) {
     return unexpected(fmt::format("HyperFrames' frame {} can't be read ({})", png.string(), why));
   };
-  auto bytes = read_whole_file(png);
+  // A frame is judged by its length before a byte is read: a hole after a small picture reads as zeros.
+  auto bytes = read_file_within(png, static_cast<std::size_t>(std::min<std::uint64_t>(cap, SIZE_MAX)));
+  if (!bytes && bytes.error() == std::errc::file_too_large)
+    return failed(fmt::format("it is larger than the {} a frame of its size may take", size_cap_text(cap)));
   if (!bytes) return failed(bytes.error().message());
   auto pixels = web::png_pixels(*bytes);
   if (!pixels) return failed(pixels.error().text);

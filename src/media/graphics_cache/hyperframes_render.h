@@ -38,19 +38,23 @@ Result<void, std::string> write_program(const std::filesystem::path& path);
 // The descriptor the sandbox waits on before it runs the renderer (bubblewrap's --block-fd): the render's watch
 // first holds the sandbox's in-memory folders.
 constexpr int kReadyDescriptor = 3;
+// The descriptor the sandbox reads the render's system call filter from (bubblewrap's --seccomp): render_filter.
+constexpr int kFilterDescriptor = 4;
 // The most files each process of the render may hold open (its RLIMIT_NOFILE, soft and hard): Node and the
 // browser need some hundreds; a page making sockets by the thousand, to hold memory in their buffers, is refused.
 constexpr unsigned kOpenFiles = 1024;
 
 // bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback, its
-// own IPC, so that shared memory segments go with it) and no capabilities in them, /usr and the font, TLS and
-// loader files read-only, the folders of the programs and the `trees` read-only, the `fonts` (files and folders)
-// read-only where they exist, /usr/local hidden unless one of the programs lies under it. The rest of the
+// own IPC, so that shared memory segments go with it) and no capabilities in them, no further user namespaces,
+// /usr and the font, TLS and loader files read-only, the folders of the programs and the `trees` read-only, the
+// `fonts` (files and folders) read-only where they exist, /usr/local hidden unless one of the programs lies under
+// it. The rest of the
 // sandbox's own file system is read-only. What the render may write is in memory, in tmpfs folders of the
 // `scratch` sizes the kernel holds each to (/tmp, /dev/shm, and the work folder itself, with the renderer's home),
 // but for two places on the disk below the work folder, where the watch measures what they take: its "output",
 // where the frames go, and the substitute programs' "stub-calls.log". Its "composition" and "bin" are seen
-// read-only. The sandbox waits on kReadyDescriptor before it runs the command.
+// read-only. The sandbox waits on kReadyDescriptor before it runs the command, under the filter it reads from
+// kFilterDescriptor.
 std::vector<std::string> sandbox_arguments(const std::filesystem::path& work, const ScratchSizes& scratch,
                                            const std::vector<std::filesystem::path>& programs,
                                            const std::vector<std::filesystem::path>& trees = {},
@@ -58,6 +62,9 @@ std::vector<std::string> sandbox_arguments(const std::filesystem::path& work, co
 
 // The command as the sandbox runs it: the system's shell, which sets the limit on open files and becomes it.
 std::vector<std::string> limited_command(const std::vector<std::string>& command);
+
+// Whether the path lies in the folder, by whole names ("/usr/localish" is not in "/usr/local").
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // What a font configuration of the environment needs in sight: the file FONTCONFIG_FILE names, the folders of
 // FONTCONFIG_PATH, and the absolute folders and files the file names as <dir> and <include>. Empty when neither
@@ -114,9 +121,10 @@ RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::millisec
 // SIGTERM to the child's process group, up to 3 s for it to end, then SIGKILL to the group and the child, reaped.
 void stop(av::ChildProcess& child);
 
-// One frame: the PNG decoded, premultiplied and fitted into the graphic's size.
+// One frame: the PNG decoded, premultiplied and fitted into the graphic's size; a file longer than `cap` (the
+// frame_cap of the frames asked for) is refused unread.
 Result<std::vector<std::uint8_t>, std::string> frame_from_png(const std::filesystem::path& png, std::uint32_t width,
-                                                              std::uint32_t height);
+                                                              std::uint32_t height, std::uint64_t cap);
 
 // The first call of a substitute program in the log beyond "-version", when there is one.
 std::optional<std::string> refused_call(const std::filesystem::path& log);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/read_whole_file.h"
 #include "media/io/ffmpeg/child_process.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
@@ -92,8 +93,9 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
   const auto has = [](const std::vector<std::string>& args, std::vector<std::string> run) {
     return std::search(args.begin(), args.end(), run.begin(), run.end()) != args.end();
   };
-  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 5),
-            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL"}));
+  EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 7),
+            (std::vector<std::string>{"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL",
+                                      "--unshare-user", "--disable-userns"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/usr", "/usr"}));
   EXPECT_TRUE(has(plain, {"--tmpfs", "/usr/local"}));
   EXPECT_TRUE(has(plain, {"--ro-bind", "/opt/hf/bin", "/opt/hf/bin"}));
@@ -104,7 +106,8 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
                           "/tmp/w/composition", "--ro-bind", "/tmp/w/bin", "/tmp/w/bin", "--bind", "/tmp/w/output",
                           "/tmp/w/output", "--bind", "/tmp/w/stub-calls.log", "/tmp/w/stub-calls.log"}));
   EXPECT_TRUE(has(plain, {"--dir", "/tmp/w/home/.cache"}));
-  EXPECT_TRUE(has(plain, {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w", "--block-fd", "3", "--"}));
+  EXPECT_TRUE(has(plain, {"--remount-ro", "/dev", "--remount-ro", "/", "--chdir", "/tmp/w", "--block-fd", "3",
+                          "--seccomp", "4", "--"}));
   const auto at = [&](std::string_view arg) { return std::find(plain.begin(), plain.end(), arg) - plain.begin(); };
   EXPECT_LT(at("/dev/shm"), at("/opt/hf/bin"));
   EXPECT_EQ(std::count(plain.begin(), plain.end(), "--tmpfs"), 4) << "the system's own /tmp gave way";
@@ -199,7 +202,8 @@ void write_png(const fs::path& path, std::uint32_t width, std::uint32_t height, 
 TEST(HyperFramesRenderParts, FramesFromPngsArePremultipliedAndFitted) {
   ScratchFolder work{"hf-png"};
   write_png(work.path() / "half.png", 4, 2, {200, 100, 50, 128});
-  auto frame = frame_from_png(work.path() / "half.png", 4, 4);
+  const std::uint64_t cap = frame_cap({1, 4, 2});
+  auto frame = frame_from_png(work.path() / "half.png", 4, 4, cap);
   ASSERT_TRUE(frame) << frame.error();
   ASSERT_EQ(frame->size(), 4u * 4 * 4);
   // Letterboxed: a clear band above, the picture (premultiplied) in the middle rows.
@@ -209,11 +213,20 @@ TEST(HyperFramesRenderParts, FramesFromPngsArePremultipliedAndFitted) {
             (std::vector<std::uint8_t>{100, 50, 25, 128}));
 
   std::ofstream(work.path() / "broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\nnot really";
-  auto broken = frame_from_png(work.path() / "broken.png", 4, 4);
+  auto broken = frame_from_png(work.path() / "broken.png", 4, 4, cap);
   ASSERT_FALSE(broken);
   EXPECT_TRUE(broken.error().starts_with("HyperFrames' frame " + (work.path() / "broken.png").string() + " can't be read ("))
       << broken.error();
-  EXPECT_FALSE(frame_from_png(work.path() / "missing.png", 4, 4));
+  EXPECT_FALSE(frame_from_png(work.path() / "missing.png", 4, 4, cap));
+
+  // A valid picture followed by a hole to a gibibyte is refused by its length, unread.
+  fs::copy_file(work.path() / "half.png", work.path() / "holed.png");
+  fs::resize_file(work.path() / "holed.png", std::uint64_t{1} << 30);
+  auto holed = frame_from_png(work.path() / "holed.png", 4, 4, cap);
+  ASSERT_FALSE(holed);
+  EXPECT_EQ(holed.error(), fmt::format("HyperFrames' frame {} can't be read (it is larger than the {} a frame of its "
+                                       "size may take)",
+                                       (work.path() / "holed.png").string(), size_cap_text(cap)));
 }
 
 // Processes of the group that still run (zombies waiting for a reaper don't count).

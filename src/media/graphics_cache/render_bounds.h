@@ -26,11 +26,11 @@ struct RenderAsk {
 struct RenderBounds {
   std::uint64_t disk_bytes = 0;
   std::uint64_t memory_bytes = 0;
-  // The machine's available memory below which a running render is stopped, whatever it is seen to hold. With
-  // it the machine's shared memory is watched too: what that grows by while the render runs, beyond the render's
-  // own folders, counts as the render's (IPC segments and memory files no process of it shows any more). None
-  // where only the render's own processes and folders are measured: tests whose bounds are smaller than the
-  // swings of a machine running other things.
+  // The machine's available memory below which a running render is stopped, whatever it is seen to hold, and
+  // told so: what the render holds itself counts against `memory_bytes` alone, but memory it takes where no
+  // process of it shows it, or that others take, leaves the computer short all the same. None where only the
+  // render's own processes and folders are measured: tests whose bounds are smaller than the swings of a
+  // machine running other things.
   std::optional<std::uint64_t> memory_floor;
 
   friend bool operator==(const RenderBounds&, const RenderBounds&) = default;
@@ -76,10 +76,17 @@ ScratchSizes scratch_sizes(const RenderBounds& bounds);
 using BoundsRule = std::function<RenderBounds(const RenderAsk& ask, const std::filesystem::path& work)>;
 RenderBounds standard_bounds(const RenderAsk& ask, const std::filesystem::path& work);
 
+// The most bytes one PNG frame of the render asked for may take: its pixels uncompressed, at up to 16 bits a
+// channel, and its headers, which no PNG of that size exceeds. A frame past it is refused unread.
+std::uint64_t frame_cap(const RenderAsk& ask);
+
 // The sentences of a render stopped past a bound: "{name} wrote more than {size} to disk, past the bound for
 // {frames} frames of {w} × {h}, and was stopped", "{name} held more than {size} of memory, past the bound for
-// frames of {w} × {h} on this computer, and was stopped".
+// frames of {w} × {h} on this computer, and was stopped"; and of one stopped because the computer ran short,
+// with what it held itself: "{name} was stopped because this computer ran low on memory: {size} available,
+// under the {size} it keeps free, while the render held {size}".
 std::string past_disk(std::string_view name, std::uint64_t bound, const RenderAsk& ask);
 std::string past_memory(std::string_view name, std::uint64_t bound, const RenderAsk& ask);
+std::string past_floor(std::string_view name, std::uint64_t available, std::uint64_t floor, std::uint64_t held);
 
 }  // namespace corvelin::graphics_cache::hyperframes_graphic

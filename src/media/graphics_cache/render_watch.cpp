@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -17,6 +20,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -24,7 +28,7 @@
 #include <utility>
 
 #include "core/files/folder_size.h"
-#include "core/files/read_whole_file.h"
+#include "media/graphics_cache/hyperframes_render.h"
 
 namespace corvelin::graphics_cache::hyperframes_graphic {
 
@@ -94,11 +98,10 @@ std::vector<pid_t> tree_of(pid_t root) {
   return tree;
 }
 
-std::uint64_t bytes_beyond(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
-// What a render's processes hold: resident memory of their own (anonymous, and the shared memory they have
-// mapped), files they deleted and keep open (on the work folder's disk, or in memory: memory files), and the
-// bytes queued on their sockets, each counted once however many of them hold it.
+// What a render's processes hold: their proportional share of resident memory (anonymous, and the shared memory
+// they have mapped), so that pages a fork shares with its parent count once; files they deleted and keep open
+// or mapped (on the work folder's disk, or in memory: memory files and shared mappings); and the bytes queued on
+// their sockets, each counted once however many of them hold it.
 struct Holdings {
   std::uint64_t anonymous = 0;
   std::uint64_t mapped_shared = 0;
@@ -117,8 +120,15 @@ std::pair<std::uint64_t, std::uint64_t> queued_on(int process, int fd) {
   int sent = 0, waiting = 0;
   if (::ioctl(copy, SIOCOUTQ, &sent) != 0) sent = 0;
   if (::ioctl(copy, SIOCINQ, &waiting) != 0) waiting = 0;
+  // A datagram socket's count is its next datagram alone; what its whole queue takes is charged to its
+  // receiving memory (but for local sockets, whose datagrams the sandbox may not make).
+  std::array<std::uint32_t, SK_MEMINFO_VARS> memory{};
+  socklen_t length = sizeof memory;
+  const std::uint64_t receiving =
+      ::getsockopt(copy, SOL_SOCKET, SO_MEMINFO, memory.data(), &length) == 0 ? memory[SK_MEMINFO_RMEM_ALLOC] : 0;
   ::close(copy);
-  return {static_cast<std::uint64_t>(std::max(sent, 0)), static_cast<std::uint64_t>(std::max(waiting, 0))};
+  return {static_cast<std::uint64_t>(std::max(sent, 0)),
+          std::max(static_cast<std::uint64_t>(std::max(waiting, 0)), receiving)};
 #else
   (void)process;
   (void)fd;
@@ -126,16 +136,96 @@ std::pair<std::uint64_t, std::uint64_t> queued_on(int process, int fd) {
 #endif
 }
 
-Holdings held_by(const std::vector<pid_t>& tree, dev_t disk, const std::vector<dev_t>& folders) {
+// A process's proportional share of its anonymous and shared resident memory; where its rollup can't be read,
+// its whole resident memory of each kind.
+std::pair<std::uint64_t, std::uint64_t> resident_share(pid_t pid) {
+  const std::string rollup = proc_text(proc_path(pid, "smaps_rollup"));
+  const auto anonymous = kilobytes_line(rollup, "Pss_Anon:");
+  const auto shared = kilobytes_line(rollup, "Pss_Shmem:");
+  if (anonymous && shared) return {*anonymous, *shared};
+  const std::string status = proc_text(proc_path(pid, "status"));
+  return {kilobytes_line(status, "RssAnon:").value_or(0), kilobytes_line(status, "RssShmem:").value_or(0)};
+}
+
+// One line of "/proc/<pid>/maps" that maps a deleted file: its range, as map_files names it, and the file's
+// device, inode and path; none for any other line.
+struct DeletedMapping {
+  std::string_view range;
+  std::uint64_t extent = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string_view path;
+};
+
+std::optional<DeletedMapping> deleted_mapping(std::string_view line) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (!line.ends_with(kDeleted)) return std::nullopt;
+  line.remove_suffix(kDeleted.size());
+  // "start-end perms offset major:minor inode path", the path after the spaces that pad it.
+  std::array<std::string_view, 5> fields;
+  for (std::string_view& field : fields) {
+    const std::size_t end = line.find(' ');
+    if (end == std::string_view::npos) return std::nullopt;
+    field = line.substr(0, end);
+    line.remove_prefix(end + 1);
+  }
+  while (line.starts_with(' ')) line.remove_prefix(1);
+  const auto hex = [](std::string_view text, auto& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
+  };
+  DeletedMapping mapping;
+  mapping.range = fields[0];
+  mapping.path = line;
+  const std::size_t dash = fields[0].find('-'), colon = fields[3].find(':');
+  std::uint64_t start = 0, end = 0;
+  unsigned major = 0, minor = 0;
+  std::uint64_t inode = 0;
+  if (dash == std::string_view::npos || colon == std::string_view::npos || !hex(fields[0].substr(0, dash), start) ||
+      !hex(fields[0].substr(dash + 1), end) || !hex(fields[3].substr(0, colon), major) ||
+      !hex(fields[3].substr(colon + 1), minor))
+    return std::nullopt;
+  const auto [inode_end, error] = std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), inode);
+  if (error != std::errc() || end < start) return std::nullopt;
+  mapping.extent = end - start;
+  mapping.device = makedev(major, minor);
+  mapping.inode = static_cast<ino_t>(inode);
+  return mapping;
+}
+
+Holdings held_by(const std::vector<pid_t>& tree, const fs::path& work, dev_t disk, const std::vector<dev_t>& folders) {
   Holdings held;
   std::set<std::pair<dev_t, ino_t>> seen;
+  // A deleted file only mapped: what it holds where its file can be looked at (as root), else the most of it
+  // one mapping reaches.
+  std::map<std::pair<dev_t, ino_t>, std::pair<bool, std::uint64_t>> mapped;
   // A stream's bytes show on both ends while both are open, and on the reader's alone once the writer closed:
   // the larger of the two sums counts each byte once.
   std::uint64_t sent = 0, waiting = 0;
   for (const pid_t pid : tree) {
-    const std::string status = proc_text(proc_path(pid, "status"));
-    held.anonymous += kilobytes_line(status, "RssAnon:").value_or(0);
-    held.mapped_shared += kilobytes_line(status, "RssShmem:").value_or(0);
+    const auto [anonymous, shared] = resident_share(pid);
+    held.anonymous += anonymous;
+    held.mapped_shared += shared;
+    const std::string maps = proc_text(proc_path(pid, "maps"));
+    for (std::size_t start = 0, end; start < maps.size(); start = end + 1) {
+      end = maps.find('\n', start);
+      if (end == std::string::npos) end = maps.size();
+      const auto mapping = deleted_mapping(std::string_view(maps).substr(start, end - start));
+      if (!mapping) continue;
+      // The in-memory folders' own measure has their files; on the disk only what the render could have written
+      // (a system library replaced meanwhile is no file of its).
+      if (std::find(folders.begin(), folders.end(), mapping->device) != folders.end()) continue;
+      if (mapping->device == disk && !lies_under(fs::path(mapping->path), work)) continue;
+      auto& [exact, bytes] = mapped[{mapping->device, mapping->inode}];
+      if (exact) continue;
+      struct stat facts {};
+      if (::stat(proc_path(pid, fmt::format("map_files/{}", mapping->range)).c_str(), &facts) == 0) {
+        exact = true;
+        bytes = static_cast<std::uint64_t>(facts.st_blocks) * 512;
+      } else {
+        bytes = std::max(bytes, mapping->extent);
+      }
+    }
     const int listing_fd = ::open(proc_path(pid, "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing_fd < 0) continue;
     DIR* listing = ::fdopendir(listing_fd);
@@ -169,6 +259,10 @@ Holdings held_by(const std::vector<pid_t>& tree, dev_t disk, const std::vector<d
     }
     if (process >= 0) ::close(process);
     ::closedir(listing);
+  }
+  for (const auto& [file, measure] : mapped) {
+    if (seen.contains(file)) continue;
+    (file.first == disk ? held.deleted_on_disk : held.memory_files) += measure.second;
   }
   held.queued = std::max(sent, waiting);
   return held;
@@ -211,8 +305,6 @@ std::optional<std::string> RenderWatch::begin(pid_t sandbox) {
       folders_ = std::move(held);
       for (const FileDescriptor& folder : folders_)
         if (::fstat(folder.get(), &facts) == 0) devices_.push_back(facts.st_dev);
-      shared_at_start_ = meminfo_bytes("Shmem:");
-      blocks_at_start_ = scratch_use().blocks;
       if (!write_all(go_.get(), "g")) return fmt::format("{} couldn't be watched: it can't be told to begin", name_);
       go_.close();
       return std::nullopt;
@@ -241,7 +333,7 @@ RenderWatch::ScratchUse RenderWatch::scratch_use() const {
 std::optional<std::string> RenderWatch::passed(pid_t sandbox) {
   if (sandbox > 0 && !begun_)
     if (auto failed = begin(sandbox)) return failed;
-  const Holdings held = sandbox > 0 ? held_by(tree_of(sandbox), disk_, devices_) : Holdings{};
+  const Holdings held = sandbox > 0 ? held_by(tree_of(sandbox), work_, disk_, devices_) : Holdings{};
 
   // Every entry in an in-memory folder takes the kernel's memory whatever its length: a block, as on disk.
   const ScratchUse scratch = scratch_use();
@@ -250,19 +342,12 @@ std::optional<std::string> RenderWatch::passed(pid_t sandbox) {
   if (written > bounds_.disk_bytes) return past_disk(name_, bounds_.disk_bytes, ask_);
   if (sandbox <= 0) return std::nullopt;
 
-  std::uint64_t shared = std::max(held.mapped_shared, held.memory_files);
-  std::optional<std::uint64_t> available;
-  if (bounds_.memory_floor) {
-    const auto meminfo = read_file_up_to("/proc/meminfo", 64 * 1024);
-    const std::string_view text = meminfo ? std::string_view(*meminfo) : std::string_view();
-    if (const auto now = kilobytes_line(text, "Shmem:"); now && shared_at_start_)
-      shared = std::max(shared, bytes_beyond(bytes_beyond(*now, *shared_at_start_),
-                                             bytes_beyond(scratch.blocks, blocks_at_start_)));
-    available = kilobytes_line(text, "MemAvailable:");
-  }
-  if (held.anonymous + shared + held.queued > bounds_.memory_bytes ||
-      (available && bounds_.memory_floor && *available < *bounds_.memory_floor))
-    return past_memory(name_, bounds_.memory_bytes, ask_);
+  // A memory file both held and mapped shows in both measures.
+  const std::uint64_t holds = held.anonymous + std::max(held.mapped_shared, held.memory_files) + held.queued;
+  if (holds > bounds_.memory_bytes) return past_memory(name_, bounds_.memory_bytes, ask_);
+  if (bounds_.memory_floor)
+    if (const auto available = meminfo_bytes("MemAvailable:"); available && *available < *bounds_.memory_floor)
+      return past_floor(name_, *available, *bounds_.memory_floor, holds);
   return std::nullopt;
 }
 

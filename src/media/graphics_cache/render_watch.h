@@ -3,14 +3,16 @@
 //
 // Disk: what the work folder holds allocated on disk (the frames, with every folder and empty file at a block
 // at least), what the sandbox's in-memory folders hold (each a tmpfs the kernel keeps to its size, read in
-// blocks and entries), and the files its processes hold open after deleting them from the disk.
+// blocks and entries), and the files its processes hold open or mapped after deleting them from the disk.
 //
-// Memory: what its processes hold resident of their own, the memory files they hold open, and the bytes queued
-// on their sockets; where the machine is watched too, what the machine's shared memory grew by beyond the
-// render's own folders (IPC segments, memory files only mapped or in flight), and the machine's available
-// memory against a floor. A memory cgroup would hold harder, but only where the desktop's user manager
-// delegates one, which not every machine does; the watch holds everywhere, a render passing a bound by at most
-// what it writes or allocates between two looks.
+// Memory: its processes' proportional share of resident memory (a fork's pages shared with its parent count
+// once), the memory files they hold open or only mapped, and the bytes queued on their sockets; where the
+// machine is watched too, the machine's available memory against a floor, which stops the render with a
+// sentence that says the computer ran low, not that the render held it. What the sandbox's filter
+// (render_filter.h) refuses needs no watch: IPC segments, local datagrams, folders closed to their owner. A
+// memory cgroup would hold harder, but only where the desktop's user manager delegates one, which not every
+// machine does; the watch holds everywhere, a render passing a bound by at most what it writes or allocates
+// between two looks.
 
 #include <sys/types.h>
 
@@ -30,9 +32,8 @@ class RenderWatch {
  public:
   // `go` is the write end of the pipe the sandbox waits on (bubblewrap's --block-fd) once it has made its
   // in-memory folders of `scratch`'s sizes: the first look holds those folders open, so that what is left in them
-  // is seen even after the sandbox ended, takes the machine's shared memory as it was, and then lets the render
-  // begin. While it waits for those folders to show, a `cancelled` that turns true ends the wait, and the caller's
-  // own cancel stops the sandbox.
+  // is seen even after the sandbox ended, and then lets the render begin. While it waits for those folders to
+  // show, a `cancelled` that turns true ends the wait, and the caller's own cancel stops the sandbox.
   RenderWatch(std::string name, RenderAsk ask, RenderBounds bounds, ScratchSizes scratch, std::filesystem::path work,
               FileDescriptor go, std::function<bool()> cancelled = nullptr);
   RenderWatch(const RenderWatch&) = delete;
@@ -65,9 +66,6 @@ class RenderWatch {
   // The in-memory folders, held open, with their devices.
   std::vector<FileDescriptor> folders_;
   std::vector<dev_t> devices_;
-  // The machine's shared memory and the folders' blocks as the render began.
-  std::optional<std::uint64_t> shared_at_start_;
-  std::uint64_t blocks_at_start_ = 0;
 };
 
 }  // namespace corvelin::graphics_cache::hyperframes_graphic

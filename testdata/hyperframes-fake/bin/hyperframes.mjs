@@ -12,10 +12,12 @@
 //   <!-- fake-hold -->        holds fake-megabytes of memory until it ends
 //   <!-- fake-megabytes: N --> how much the two above and an attack take (8 without it)
 //   <!-- fake-attack: NAME -->  runs attack.py NAME (hostile page code, beside this script) with fake-megabytes and
-//                               fake-where (a folder: "work", "output" for the one above the frames, else absolute)
+//                               fake-where (a folder: "work", "output" for the one above the frames, else absolute),
+//                               holding what it took for fake-for seconds (20 without it)
+//   <!-- fake-holed -->       writes its first frame as a 1 x 1 PNG followed by a hole to fake-megabytes
 // A <video> in the composition makes it ask the substitute ffmpeg to decode, and fail as the real one would.
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, truncateSync, writeFileSync, writeSync } from "node:fs";
 import { connect } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -85,7 +87,7 @@ if (attack) {
   mkdirSync(folder, { recursive: true });
   try {
     execFileSync("/usr/bin/python3", [join(dirname(fileURLToPath(import.meta.url)), "attack.py"), attack,
-      String(megabytes), folder], { stdio: ["ignore", "inherit", "inherit"] });
+      String(megabytes), folder, String(asked("fake-for") ?? 20)], { stdio: ["ignore", "inherit", "inherit"] });
   } catch (failed) {
     process.exit(failed.status ?? 1);
   }
@@ -105,7 +107,7 @@ const presets = { landscape: 1920, portrait: 1080, square: 1080, "landscape-1440
 const width0 = Number(page.match(/data-width="(\d+)"/)?.[1] ?? 1920);
 const height0 = Number(page.match(/data-height="(\d+)"/)?.[1] ?? 1080);
 const scale = option("--resolution") ? presets[option("--resolution")] / width0 : 1;
-const width = Math.round(width0 * scale), height = Math.round(height0 * scale);
+const size = { width: Math.round(width0 * scale), height: Math.round(height0 * scale) };
 
 const table = new Uint32Array(256).map((_, n) => {
   let c = n;
@@ -126,7 +128,7 @@ const chunk = (type, data) => {
   return out;
 };
 // Frame i is opaque, red i * 10, green 100, blue 200.
-const png = (i) => {
+const png = (i, width = size.width, height = size.height) => {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
@@ -143,7 +145,13 @@ const output = option("--output");
 mkdirSync(output, { recursive: true });
 console.log("[INFO] rendering at " + option("--fps") + " fps with " + option("--variables"));
 for (let i = 0; i < frames; i++) {
-  writeFileSync(join(output, `frame_${String(i).padStart(5, "0")}.png`), png(i));
+  const file = join(output, `frame_${String(i).padStart(5, "0")}.png`);
+  if (i === 0 && asked("fake-holed")) {
+    writeFileSync(file, png(i, 1, 1));
+    truncateSync(file, megabytes * (1 << 20));
+  } else {
+    writeFileSync(file, png(i));
+  }
   console.log(`@hf-progress ${JSON.stringify({ code: "capture", done: i + 1, total: frames })}`);
 }
 console.log("done");
