@@ -68,6 +68,14 @@ try {
   const wrong = await call('undo', { count: 'two' });
   expect(wrong.isError && text(wrong).includes('count'), `undo with a text count: ${text(wrong)}`);
 
+  if (panel) {
+    const input = { path: 'out.mov' };
+    const asked = await call('agent_prompt', { tool_name: 'mcp__nimbrello__export', input, tool_use_id: 'toolu_1' });
+    const answer = asked.isError ? {} : JSON.parse(text(asked));
+    expect(answer.behavior === 'allow' && JSON.stringify(answer.updatedInput) === JSON.stringify(input),
+      `agent_prompt: ${text(asked)}`);
+  }
+
   try {
     await call('no_such_tool', {});
     problems.push('an unknown tool was answered');

@@ -116,6 +116,17 @@ TEST_F(McpClientTest, CarriesCallsToTheApplicationThatHoldsTheProject) {
   session_ = *opened;
   auto host = EngineAPIHost::start(session_, 0);
   ASSERT_TRUE(host.has_value()) << host.error().message;
+  // The panel's desk, allowing every prompt with the input it was given.
+  std::vector<std::string> prompted;
+  (*host)->server().set_on_agent_prompt([&prompted](const JSONValue& request) {
+    const JSONObject* asked = request.as_object();
+    const JSONValue* tool = asked ? asked->find("tool_name") : nullptr;
+    prompted.push_back(tool && tool->is_string() ? *tool->as_string() : "");
+    JSONObject reply;
+    reply.set("behavior", "allow");
+    if (const JSONValue* input = asked ? asked->find("input") : nullptr) reply.set("updatedInput", *input);
+    return JSONValue(std::move(reply));
+  });
 
   std::string output;
   ASSERT_EQ(run_client({"--agent-panel"}, output), 0) << output;
@@ -124,6 +135,7 @@ TEST_F(McpClientTest, CarriesCallsToTheApplicationThatHoldsTheProject) {
   ASSERT_TRUE(steps.redo.has_value());
   EXPECT_EQ(steps.redo->label, "Add a track");
   EXPECT_EQ(session_->coordinator()->revision(), 3);
+  EXPECT_EQ(prompted, std::vector<std::string>{"mcp__nimbrello__export"});
   (*host)->stop(1);
   EXPECT_EQ(read_lock(file_)->owner, SessionOwner::app);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "api/host/project_client.h"
 #include "cli/mcp/tool_set.h"
