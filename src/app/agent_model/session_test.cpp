@@ -24,6 +24,7 @@
 #include "app/host/testing/opened_host.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
+#include "core/testing/checkout.h"
 
 namespace corvelin::app::agent::session_test {
 namespace {
@@ -456,9 +457,9 @@ class SessionWithHost : public Session {
     host_ = app::testing::opened_host(EngineHost::open(package_.path(), app::testing::HostPackage::options()));
     ASSERT_TRUE(host_);
   }
-  std::unique_ptr<AgentSession> open_on_host(std::shared_ptr<Driver> driver) {
-    return std::make_unique<AgentSession>(package_.path(), host_->state_folder(), std::move(driver),
-                                          std::string("/opt/nimbrello"), host_->activity(), SessionSurroundings{});
+  std::unique_ptr<AgentSession> open_on_host(std::shared_ptr<Driver> driver, std::string cli = "/opt/nimbrello") {
+    return std::make_unique<AgentSession>(package_.path(), host_->state_folder(), std::move(driver), std::move(cli),
+                                          host_->activity(), SessionSurroundings{});
   }
   void edit(const char* author, const std::string& label) {
     const http::EngineHTTPClient client = app::testing::agent_client(package_.twin(), author);
@@ -609,6 +610,81 @@ TEST_F(SessionWithHost, APermissionPromptGoesThroughTheDeskAndBack) {
   EXPECT_EQ(session->conversation().session, std::optional<std::string>("s2"));
   session->close();
   EXPECT_FALSE(session->running());
+}
+
+// The stand-in Claude Code starts the real command-line tool from the run's "mcp.json", as Claude Code does, edits
+// the project through it and asks through its prompt tool before an export: the edit lands in the host and is the
+// turn's checkpoint, the prompt becomes a card, and Allow is the tool's answer.
+TEST_F(SessionWithHost, TheAgentEditsThroughTheRealToolAndItsPromptReachesTheCard) {
+  const auto python = locate::find_program(locate::search_path(std::nullopt, environment_snapshot(), "/"), "python3");
+  if (!python) {
+    if (std::getenv("CI")) FAIL() << "python3 is needed to play the agent's side of the tool";
+    GTEST_SKIP() << "no python3 on this machine";
+  }
+  const std::string turn = std::string(R"(python3 - "$D" <<'AGENT_END'
+import json, subprocess, sys
+d = sys.argv[1]
+argv = open(d + '/argv').read().split('\n')
+server = json.load(open(argv[argv.index('--mcp-config') + 1]))['mcpServers']['nimbrello']
+tool = subprocess.Popen([server['command'], *server['args']], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+def send(message):
+    tool.stdin.write(json.dumps(message) + '\n')
+    tool.stdin.flush()
+def ask(n, method, params):
+    send({'jsonrpc': '2.0', 'id': n, 'method': method, 'params': params})
+    return json.loads(tool.stdout.readline())
+ask(0, 'initialize', {'protocolVersion': '2025-06-18', 'capabilities': {}, 'clientInfo': {'name': 'claude-code', 'version': '2'}})
+send({'jsonrpc': '2.0', 'method': 'notifications/initialized'})
+def call(n, name, arguments):
+    result = ask(n, 'tools/call', {'name': name, 'arguments': arguments})['result']
+    return ('error: ' if result['isError'] else '') + result['content'][0]['text']
+edit = call(1, 'apply', {'label': 'Agent track', 'commands': [{'addTrack': {'kind': 'audio'}}]})
+reply = call(2, 'agent_prompt', {'tool_name': 'mcp__nimbrello__export', 'input': {'path': 'out.mov'}, 'tool_use_id': 'toolu_1'})
+open(d + '/edit', 'w').write(edit)
+open(d + '/reply', 'w').write(reply)
+tool.stdin.close()
+tool.wait()
+AGENT_END
+)") + testing::lines({R"({"type":"result","session_id":"s3"})"});
+  testing::ClaudeStandIn stand_in;
+  stand_in.turns = {turn};
+  const fs::path program = stand_in.write(scratch_.path());
+  testing::write_script(scratch_ / "shell", "exec /bin/sh -c \"$2\"");
+  Environment environment{{"HOME", (scratch_ / "home").string()},
+                          {"SHELL", (scratch_ / "shell").string()},
+                          {"PATH", python->parent_path().string() + ":/usr/bin:/bin"},
+                          {"CORVELIN_CLAUDE", program.string()}};
+  auto driver = std::make_shared<claude::ClaudeDriver>((scratch_ / "home").string(), environment,
+                                                       claude::ClaudeDriver::Options{});
+  auto session = open_on_host(driver, (checkout::build() / "nimbrello").string());
+  host_->set_agent_prompts(PromptDesk::hook(session->prompts()));
+  checked(*session);
+  ASSERT_TRUE(std::holds_alternative<Readiness::SignedIn>(session->readiness().value));
+
+  const auto until = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      (void)session->poll();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(done());
+  };
+  session->send("Add a music track, then export");
+  until([&] { return session->conversation().waiting_card().has_value(); });
+  // The edit came first and is in the host already, made by the agent.
+  ASSERT_TRUE(host_->next_steps().undo.has_value());
+  EXPECT_EQ(host_->next_steps().undo->label, "Agent track");
+  EXPECT_EQ(host_->next_steps().undo->author, "agent:nimbrello");
+  session->choose(0);
+  until([&] { return session->conversation().phase == Phase::Idle; });
+  EXPECT_NE(read_text(scratch_ / "edit").find(R"("revision":)"), std::string::npos) << read_text(scratch_ / "edit");
+  EXPECT_EQ(read_text(scratch_ / "reply"), R"({"behavior":"allow","updatedInput":{"path":"out.mov"}})");
+  const auto& entries = session->conversation().entries;
+  ASSERT_FALSE(entries.empty());
+  const auto* checkpoint = std::get_if<Checkpoint>(&entries.back().value);
+  ASSERT_NE(checkpoint, nullptr);
+  EXPECT_EQ(Checkpoint::summary(*checkpoint), "Changed: Agent track");
+  session->close();
 }
 
 }  // namespace
