@@ -12,6 +12,8 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/host/project_client.h"
 #include "api/ops/status_media.h"
@@ -75,54 +78,83 @@ class Output {
   std::mutex mutex_;
 };
 
-// The calls under way, each on a thread of its own.
-class Running {
+// The threads that answer tool calls. A call waits for no other: when every thread is busy (an export, a
+// person's answer to a prompt) another is started; idle ones wait for the next call, as starting a thread costs
+// more than a quick call itself.
+class Calls {
  public:
-  void begin() {
+  ~Calls() { finish(); }
+
+  void run(std::function<void()> call) {
     std::lock_guard guard(mutex_);
-    ++count_;
+    queue_.push_back(std::move(call));
+    if (idle_ == 0) start_thread();
+    ready_.notify_one();
   }
-  void end() {
-    std::lock_guard guard(mutex_);
-    if (--count_ == 0) none_.notify_all();
-  }
-  void wait_for_none() {
-    std::unique_lock guard(mutex_);
-    none_.wait(guard, [this] { return count_ == 0; });
+
+  // Lets the calls under way and waiting answer, then ends the threads.
+  void finish() {
+    {
+      std::lock_guard guard(mutex_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
   }
 
  private:
+  void start_thread() {
+    // The stop signals stay with the reading thread: these threads, and every thread a call starts, block them.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    threads_.emplace_back([this] { work(); });
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  void work() {
+    std::unique_lock guard(mutex_);
+    while (true) {
+      ++idle_;
+      ready_.wait(guard, [this] { return closing_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;
+      std::function<void()> call = std::move(queue_.front());
+      queue_.pop_front();
+      guard.unlock();
+      call();
+      guard.lock();
+    }
+  }
+
   std::mutex mutex_;
-  std::condition_variable none_;
-  std::size_t count_ = 0;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;  // only the reading thread adds to it
+  std::size_t idle_ = 0;
+  bool closing_ = false;
 };
 
 int serve(mcp::ToolSet& tools, Output& output) {
   mcp::Server server(tools, std::string(status_media::kApiVersion));
-  Running running;
+  Calls calls;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     if (mcp::Server::is_tool_call(line)) {
       // A call may wait long (an export, the person's answer); pings and other calls go on meanwhile.
-      // The stop signals stay with the reading thread: the call's thread and every thread it starts block them.
-      sigset_t stops, before;
-      sigemptyset(&stops);
-      sigaddset(&stops, SIGTERM);
-      sigaddset(&stops, SIGINT);
-      ::pthread_sigmask(SIG_BLOCK, &stops, &before);
-      running.begin();
-      std::thread([&server, &output, &running, line] {
+      calls.run([&server, &output, line] {
         if (auto reply = server.handle(line)) output.line(*reply);
-        running.end();
-      }).detach();
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      });
     } else if (auto reply = server.handle(line)) {
       output.line(*reply);
     }
   }
-  running.wait_for_none();
+  calls.finish();
   return 0;
 }
 
