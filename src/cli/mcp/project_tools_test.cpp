@@ -66,6 +66,9 @@ TEST_F(ProjectToolsTest, ArgumentsOfTheWrongShapeAreNamedAndNothingIsSent) {
       {"status", R"({"verbose":true})", "verbose"},
       {"apply", R"({"commands":[{"addTrack":{"kind":7}}]})", "commands[0]"},
       {"apply", R"({"label":"x"})", "commands"},
+      {"search", R"({"limit":3})", "phrase"},
+      {"frame", R"({"time":true})", "time"},
+      {"tighten", R"({"protect":[1,{}]})", "protect[1]"},
   };
   ProjectTools tools(file_, false);
   for (const Row& row : table) {
@@ -77,6 +80,25 @@ TEST_F(ProjectToolsTest, ArgumentsOfTheWrongShapeAreNamedAndNothingIsSent) {
   // Nothing reached the engine: the project was never opened.
   EXPECT_FALSE(fs::exists(lock_url(file_)));
   EXPECT_FALSE(tools.call("no_such_tool", {}).has_value());
+}
+
+// What the schemas let through, the engine reads: times as seconds and as text, lists as arrays and as text.
+TEST_F(ProjectToolsTest, ArgumentsTheSchemasTakeAreOnesTheEngineReads) {
+  const std::vector<std::pair<std::string_view, std::string_view>> table = {
+      {"timeline", R"({"from":0,"to":"0:03.5","words":true})"},
+      {"pauses", R"({"min":0.3,"from":"1s"})"},
+      {"clips", R"({"track":"Screen","ids":true,"from":0})"},
+      {"history", R"({"limit":2})"},
+      {"keyframes", R"({"clipIDs":["a"]})"},
+      {"join", R"({"from":0,"to":6})"},
+  };
+  ProjectTools tools(file_, false);
+  for (const auto& [tool, arguments] : table) {
+    const std::optional<ToolReply> reply = tools.call(tool, object_of(arguments));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(reply->error) << tool << " " << arguments << ": " << reply->text;
+  }
+  tools.close();
 }
 
 TEST_F(ProjectToolsTest, HoldsAHeadlessSessionFromTheFirstCallUntilClosed) {

@@ -128,6 +128,38 @@ JSONValue closed(command_schema::Properties properties, std::vector<std::string>
   return S::object(std::move(properties), std::move(required), std::nullopt, Closed::yes);
 }
 
+// The keys the engine's reader takes, checked for their types; it passes over any other key, and so does this.
+JSONValue open(command_schema::Properties properties, std::vector<std::string> required = {}) {
+  return S::object(std::move(properties), std::move(required), std::nullopt, Closed::no);
+}
+
+// A time as agents write it: seconds, or a text such as "83.5", "83.5s", "1:23.5".
+JSONValue when(std::string description) {
+  return S::any_of({S::typed("number"), S::typed("string")}, std::move(description));
+}
+JSONValue text(std::string description) { return S::typed("string", std::move(description)); }
+JSONValue flag(std::string description) { return S::typed("boolean", std::move(description)); }
+// A list of names: an array of texts, or one text of names split at commas.
+JSONValue names(std::string description) {
+  return S::any_of({S::array(S::typed("string")), S::typed("string")}, std::move(description));
+}
+
+// What the edits that can be previewed share: "apply" makes the edit, and the step's label, author and the
+// revision it is meant for.
+command_schema::Properties with_edit(command_schema::Properties properties) {
+  properties.push_back({"apply", flag("Make the edit; without it the answer only shows what would change.")});
+  properties.push_back({"label", text("The edit step's label.")});
+  properties.push_back({"author", text("Who the step is credited to.")});
+  properties.push_back({"expectedRevision", whole("Refuse unless the project is at this revision.")});
+  return properties;
+}
+
+command_schema::Properties range(command_schema::Properties properties) {
+  properties.push_back({"from", when("Where on the timeline to start.")});
+  properties.push_back({"to", when("Where on the timeline to end.")});
+  return properties;
+}
+
 }  // namespace
 
 std::span<const ToolRow> tool_rows() { return kRows; }
@@ -160,6 +192,102 @@ JSONValue input_schema(MCPToolName tool) {
                     {"since"});
     case T::visuals: return closed({{"clip", S::typed("string", "Only this clip's visuals.")}});
     case T::graphics_list: return closed({{"template", S::typed("string", "Only graphics of this template.")}});
+    case T::timeline:
+      return open(range({{"format", text("How the timeline is written.")},
+                         {"words", flag("With the words spoken in each clip.")},
+                         {"summary", flag("Only a summary.")}}));
+    case T::transcript: return open(range({{"id", text("A media item's id; the timeline's transcript without it.")}}));
+    case T::search:
+      return open({{"phrase", text("The words to look for.")}, {"limit", whole("At most this many matches.")}},
+                  {"phrase"});
+    case T::pauses: return open(range({{"min", when("The shortest pause to list.")}}));
+    case T::tighten:
+      return open(with_edit(range({{"min", when("The shortest pause to shorten.")},
+                                   {"keep", when("How much of each pause to keep.")},
+                                   {"sentence", when("What to keep of a pause after a sentence.")},
+                                   {"comma", when("What to keep of a pause after a comma.")},
+                                   {"mid", when("What to keep of a pause inside a sentence.")},
+                                   {"midMin", when("The shortest pause inside a sentence to shorten.")},
+                                   {"house", flag("Keep the house's own pause lengths.")},
+                                   {"protect", S::array(when("A time"), "Times whose pauses stay as they are.")},
+                                   {"widen", flag("Also lengthen pauses that are too short.")}})));
+    case T::join:
+    case T::cut_off_script: return open(with_edit(range({})));
+    case T::captions:
+      return open(with_edit(range({{"words", whole("At most this many words a caption.")},
+                                   {"y", S::number("Where the captions sit, from the top.")},
+                                   {"track", S::track()},
+                                   {"preset", text("The caption style.")}})));
+    case T::frame:
+      return open({{"time", when("The timeline time to draw.")},
+                   {"maxWidth", whole("At most this wide, in pixels.")},
+                   {"maxHeight", whole("At most this high, in pixels.")},
+                   {"output", text("Where to write the picture.")},
+                   {"format", text("The picture's format.")}},
+                  {"time"});
+    case T::frames:
+      return open(range({{"times", S::array(when("A time"), "The times to draw.")},
+                         {"every", when("Draw one frame this often.")},
+                         {"width", whole("Each still's width on the sheet, in pixels.")},
+                         {"output", text("Where to write the sheet.")},
+                         {"format", text("The picture's format.")}}));
+    case T::clip:
+      return open({{"start", when("Where the piece starts.")},
+                   {"end", when("Where the piece ends.")},
+                   {"review", flag("Render it for review.")},
+                   {"preset", text("The export preset.")},
+                   {"tracks", names("Only these tracks.")},
+                   {"audioOnly", flag("Sound only.")},
+                   {"output", text("Where to write the movie.")}},
+                  {"start", "end"});
+    case T::export_:
+      return open(range({{"preset", text("The export preset.")},
+                         {"output", text("Where to write the movie.")},
+                         {"format", text("\"main\" or an output format's id.")},
+                         {"master", flag("Plan with the project's loudness even when it isn't levelled.")},
+                         {"captions", flag("False leaves the caption tracks out.")}}));
+    case T::check:
+      return open(range({{"changed", flag("Only what changed since the last check.")},
+                         {"quick", flag("A quicker, rougher check.")},
+                         {"cuts", flag("Only the cuts.")},
+                         {"width", whole("The width the frames are compared at, in pixels.")}}));
+    case T::loudness:
+      return open(range({{"mediaID", text("One media item instead of the mix.")},
+                         {"step", when("Measure once this often.")},
+                         {"tracks", names("Only these tracks.")},
+                         {"gains", flag("With the gains that would level it.")},
+                         {"over", S::number("List where the sound goes over this level, in dBFS.")}}));
+    case T::restore:
+      return open({{"from", text("The revision or reference to restore from.")},
+                   {"clips", names("Only these clips.")},
+                   {"fromTime", when("Only from this time.")},
+                   {"toTime", when("Only up to this time.")},
+                   {"track", S::track()},
+                   {"apply", flag("Make the edit; without it the answer only shows what would change.")},
+                   {"label", text("The edit step's label.")},
+                   {"author", text("Who the step is credited to.")},
+                   {"expectedRevision", whole("Refuse unless the project is at this revision.")}},
+                  {"from"});
+    case T::clips:
+      return open(range({{"track", S::track()},
+                         {"media", text("Only clips of this media: an id, a path or a file name.")},
+                         {"ids", flag("Only the clips' ids.")}}));
+    case T::keyframes:
+      return open({{"clipIDs", names("The clips.")},
+                   {"parameters", names("Only these parameters.")},
+                   {"summary", flag("Only a summary.")}},
+                  {"clipIDs"});
+    case T::wait:
+      return open({{"media", names("Media ids, clip ids or paths.")},
+                   {"what", text("What to wait for; the analysis jobs when left out.")},
+                   {"timeout", S::number("Seconds to wait at most; 600 when left out.", 0, 86400)}});
+    case T::transcribe:
+      return open({{"media", names("Media ids, clip ids or paths.")},
+                   {"wait", flag("Wait for the transcripts.")},
+                   {"timeout", S::number("Seconds to wait at most.")},
+                   {"label", text("The edit step's label.")}},
+                  {"media"});
+    case T::review: return open({{"clear", flag("Clear the review log.")}});
     default:
       return S::object({}, {}, "The engine reads the arguments and names any it can't use.", Closed::no);
   }
