@@ -15,7 +15,6 @@
 #include <deque>
 #include <functional>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,12 +25,16 @@
 #include "api/host/project_client.h"
 #include "api/ops/status_media.h"
 #include "cli/mcp/connection_tools.h"
+#include "cli/mcp/line_reader.h"
 #include "cli/mcp/mcp_server.h"
 #include "cli/mcp/project_tools.h"
 
 namespace {
 
 using namespace corvelin;
+
+// A message longer than this is refused unread: an edit batch is far smaller.
+constexpr std::size_t kLongestMessage = 64u << 20;
 
 constexpr std::string_view kUsage =
     "usage: nimbrello mcp --project <project> [--agent-panel]\n"
@@ -141,9 +144,13 @@ class Calls {
 int serve(mcp::ToolSet& tools, Output& output) {
   mcp::Server server(tools, std::string(status_media::kApiVersion));
   Calls calls;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  mcp::LineReader reader(STDIN_FILENO, kLongestMessage);
+  while (auto next = reader.next()) {
+    if (next->too_long) {
+      output.line(mcp::Server::too_long(kLongestMessage));
+      continue;
+    }
+    const std::string& line = next->text;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     if (mcp::Server::is_tool_call(line)) {
       // A call may wait long (an export, the person's answer); pings and other calls go on meanwhile.

@@ -43,6 +43,10 @@ Server::Server(ToolSet& tools, std::string version, std::optional<std::string> i
     : tools_(tools), version_(std::move(version)), instructions_(std::move(instructions)) {
 }
 
+std::string Server::too_long(std::size_t limit) {
+  return failure(nullptr, RpcError::parse, fmt::format("Parse error: a message is at most {} bytes long.", limit));
+}
+
 bool Server::is_tool_call(std::string_view line) {
   auto parsed = parse(line);
   if (!parsed || !parsed->is_object()) return false;

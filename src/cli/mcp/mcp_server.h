@@ -5,6 +5,7 @@
 // is a tools/call result.
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class Server {
   // The answer to one line, without its line break; none for a notification or a client's reply. Safe to
   // call from several threads at once.
   std::optional<std::string> handle(std::string_view line);
+
+  // The answer to a line longer than `limit` bytes, which was not read.
+  static std::string too_long(std::size_t limit);
 
   // Whether the line is a tools/call, which may take long and so is best answered off the reading thread.
   static bool is_tool_call(std::string_view line);
