@@ -125,7 +125,20 @@ std::optional<ToolReply> ProjectTools::call(std::string_view name, const Object&
 
   const ToolRow& row = tool_row(*tool);
   std::optional<ServiceOperation> operation = row.operation;
-  if (*tool == MCPToolName::open) operation = ServiceOperation::status;
+  if (*tool == MCPToolName::open) {
+    // The project is opened when the server starts; asked for another, it says so rather than answer for this one.
+    if (const Json* path = arguments.find("path")) {
+      const std::string_view asked = *path->as_string();
+      auto file = project_file_of(project_folder::path_of_text(asked));
+      std::error_code failed;
+      if (!file || !fs::equivalent(*file, client_.project_file(), failed)) {
+        return ToolReply{fmt::format("This server serves {}; {} needs a server started on it.",
+                                     project_folder::path_text(client_.project_file()), asked),
+                         true};
+      }
+    }
+    operation = ServiceOperation::status;
+  }
   if (!operation) {
     const auto first = static_cast<std::size_t>(MCPToolName::script_list);
     if (static_cast<std::size_t>(*tool) >= first) {
@@ -138,7 +151,9 @@ std::optional<ToolReply> ProjectTools::call(std::string_view name, const Object&
   }
 
   hold_if_free();
-  auto outcome = client_.run(*operation, to_compact(Json(arguments)), row.changes_project);
+  const Object none;
+  const Object& body = *tool == MCPToolName::open ? none : arguments;
+  auto outcome = client_.run(*operation, to_compact(Json(body)), row.changes_project);
   if (!outcome) return ToolReply{outcome.error().message, true};
   return ToolReply{std::move(*outcome), false};
 }

@@ -126,9 +126,14 @@ TEST_F(ProjectToolsTest, HoldsAHeadlessSessionFromTheFirstCallUntilClosed) {
 
 TEST_F(ProjectToolsTest, ToolsWithoutAnEngineOperationRefuseOrSayWhy) {
   ProjectTools tools(file_, false);
-  const std::optional<ToolReply> open = tools.call("open", {});
-  ASSERT_FALSE(open->error) << open->text;
-  EXPECT_NE(open->text.find(R"("revision":1)"), std::string::npos);
+  for (const std::string& arguments : {std::string("{}"), R"({"path":")" + file_.string() + R"("})"}) {
+    const std::optional<ToolReply> open = tools.call("open", object_of(arguments));
+    ASSERT_FALSE(open->error) << open->text;
+    EXPECT_NE(open->text.find(R"("revision":1)"), std::string::npos) << arguments;
+  }
+  const std::optional<ToolReply> other = tools.call("open", object_of(R"({"path":"/elsewhere/q.vantle"})"));
+  EXPECT_EQ(*other, (ToolReply{"This server serves " + file_.string() + "; /elsewhere/q.vantle needs a server "
+                               "started on it.", true}));
   for (std::string_view name : {"assets_search", "kit_list", "segments_insert"}) {
     const std::optional<ToolReply> reply = tools.call(name, {});
     EXPECT_TRUE(reply->error) << name;

@@ -173,6 +173,7 @@ JSONValue input_schema(MCPToolName tool) {
   };
   switch (tool) {
     case T::open:
+      return closed({{"path", text("The project to open: this server serves one project, the one it was started on.")}});
     case T::status:
     case T::validate:
     case T::comments: return closed({});
