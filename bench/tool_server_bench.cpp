@@ -6,10 +6,6 @@
 //   both and their ratio are reported as counters.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,12 +20,10 @@
 #include "api/session/project_session.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
+#include "cli/mcp/testing/tool_process.h"
 #include "core/project_store/project_file.h"
-#include "core/testing/checkout.h"
 #include "median.h"
 #include "project_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,77 +31,13 @@ using namespace corvelin;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The tool started on the project, its standard input and output as pipes; one request at a time.
-class Tool {
- public:
-  explicit Tool(const fs::path& project) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string program = (checkout::build() / "nimbrello").string();
-    std::vector<std::string> words = {program, "mcp", "--project", project.string()};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int started = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    if (started != 0) pid_ = -1;
-  }
-  ~Tool() {
-    if (input_ >= 0) ::close(input_);
-    if (output_ >= 0) ::close(output_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  bool running() const { return pid_ > 0; }
-
-  // The answer line to the request line.
-  std::optional<std::string> ask(std::string line) {
-    line += '\n';
-    for (std::size_t sent = 0; sent < line.size();) {
-      const ssize_t wrote = ::write(input_, line.data() + sent, line.size() - sent);
-      if (wrote <= 0) return std::nullopt;
-      sent += static_cast<std::size_t>(wrote);
-    }
-    while (true) {
-      if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string answer = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return answer;
-      }
-      char chunk[65536];
-      const ssize_t got = ::read(output_, chunk, sizeof chunk);
-      if (got <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-  void tell(std::string line) {
-    line += '\n';
-    (void)!::write(input_, line.data(), line.size());
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::string buffer_;
-};
-
 // The project, held as the application would hold it, and the tool started on it after the handshake.
 struct Setting {
   fs::path folder = fs::temp_directory_path() / ("corvelin-tool-server-bench-" + std::to_string(::getpid()));
   fs::path file = folder / "bench.vantle";
   std::shared_ptr<ProjectSession> session;
   std::unique_ptr<EngineAPIHost> host;
-  std::unique_ptr<Tool> tool;
+  std::unique_ptr<mcp::testing::ToolProcess> tool;
   std::optional<SessionLock> lock;
 
   Setting() {
@@ -120,14 +50,11 @@ struct Setting {
     if (!started) return;
     host = std::move(*started);
     lock = read_lock(file);
-    tool = std::make_unique<Tool>(file);
-    if (!tool->running() ||
-        !tool->ask(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-                   R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})")) {
+    tool = std::make_unique<mcp::testing::ToolProcess>(std::vector<std::string>{"mcp", "--project", file.string()});
+    if (!tool->running() || !tool->ask(std::string(mcp::testing::kInitialize)) ||
+        !tool->send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})")) {
       tool.reset();
-      return;
     }
-    tool->tell(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
   }
   ~Setting() {
     tool.reset();

@@ -91,7 +91,8 @@ class Calls {
   void run(std::function<void()> call) {
     std::lock_guard guard(mutex_);
     queue_.push_back(std::move(call));
-    if (idle_ == 0) start_thread();
+    // Every waiting call needs an idle thread of its own, or it would wait behind a long one.
+    if (idle_ < queue_.size()) start_thread();
     ready_.notify_one();
   }
 

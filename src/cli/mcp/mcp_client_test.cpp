@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "api/host/api_host.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
+#include "cli/mcp/testing/tool_process.h"
 #include "core/testing/checkout.h"
 
 extern char** environ;
@@ -138,6 +141,51 @@ TEST_F(McpClientTest, CarriesCallsToTheApplicationThatHoldsTheProject) {
   EXPECT_EQ(prompted, std::vector<std::string>{"mcp__nimbrello__export"});
   (*host)->stop(1);
   EXPECT_EQ(read_lock(file_)->owner, SessionOwner::app);
+}
+
+// A call that waits (here a prompt the person hasn't answered) holds up neither a ping nor another call; when
+// its answer comes it is answered under its own id. Closing the input then ends the tool.
+class ToolProcessTest : public EngineFixture {};
+
+TEST_F(ToolProcessTest, ACallThatWaitsHoldsUpNoOther) {
+  close();
+  auto opened = ProjectSession::open_with(file_, SessionOwner::app, seams::media_jobs());
+  ASSERT_TRUE(opened.has_value());
+  session_ = *opened;
+  auto host = EngineAPIHost::start(session_, 0);
+  ASSERT_TRUE(host.has_value());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answered = false;
+  (*host)->server().set_on_agent_prompt([&](const JSONValue&) {
+    std::unique_lock guard(mutex);
+    changed.wait(guard, [&] { return answered; });
+    JSONObject reply;
+    reply.set("behavior", "deny");
+    reply.set("message", "No.");
+    return JSONValue(std::move(reply));
+  });
+
+  mcp::testing::ToolProcess tool({"mcp", "--project", file_.string(), "--agent-panel"});
+  ASSERT_TRUE(tool.running());
+  ASSERT_TRUE(tool.ask(std::string(mcp::testing::kInitialize)).has_value());
+  ASSERT_TRUE(tool.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"agent_prompt",)"
+                        R"("arguments":{"tool_name":"mcp__nimbrello__export","input":{}}}})"));
+  EXPECT_EQ(tool.ask(R"({"jsonrpc":"2.0","id":2,"method":"ping"})"), R"({"id":2,"jsonrpc":"2.0","result":{}})");
+  const std::optional<std::string> status =
+      tool.ask(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"status","arguments":{}}})");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->starts_with(R"({"id":3,)")) << *status;
+  EXPECT_NE(status->find(R"("isError":false)"), std::string::npos) << *status;
+  {
+    std::lock_guard guard(mutex);
+    answered = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(tool.receive(), R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"{\"behavior\":\"deny\",)"
+                            R"(\"message\":\"No.\"}","type":"text"}],"isError":false}})");
+  EXPECT_EQ(tool.end(), 0);
+  (*host)->stop(1);
 }
 
 }  // namespace
