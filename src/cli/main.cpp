@@ -12,9 +12,9 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <functional>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -110,8 +110,7 @@ std::optional<ToolReply> ConnectionTools::call(std::string_view name, const Obje
                                  project_folder::path_text(connection_file_)),
                      true};
   }
-  const std::string body =
-      to_compact(Json::from(ObjOut().put_json("arguments", Json(arguments)).put("tool", name)));
+  const std::string body = to_compact(Json::from(ObjOut().put_json("arguments", Json(arguments)).put("tool", name)));
   auto reply = http::post_json(where->port, "/agent", where->token, body, kCallTimeoutSeconds);
   if (!reply) {
     return ToolReply{fmt::format("Couldn't reach Nimbrello's agent access ({}). Open Nimbrello and keep it open.",

@@ -24,7 +24,7 @@ class LineReader {
  private:
   int descriptor_;
   std::size_t limit_;
-  std::string buffer_;    // read and not yet handed out
+  std::string buffer_;     // read and not yet handed out
   bool skipping_ = false;  // inside a line already reported as too long
   bool ended_ = false;
 };

@@ -8,10 +8,10 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,9 +57,9 @@ class McpClientTest : public EngineFixture {
   // The client script's exit status; what it and the tool printed goes to `output`.
   int run_client(const std::vector<std::string>& extra, std::string& output) {
     const fs::path log = dir_ / "client.log";
-    std::vector<std::string> words = {node_->string(), (checkout::source() / "tools" / "mcp_client" / "check.mjs").string(),
-                                      checkout::mcp_client().string(), (checkout::build() / "nimbrello").string(),
-                                      file_.string()};
+    std::vector<std::string> words = {
+        node_->string(), (checkout::source() / "tools" / "mcp_client" / "check.mjs").string(),
+        checkout::mcp_client().string(), (checkout::build() / "nimbrello").string(), file_.string()};
     words.insert(words.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -90,10 +90,10 @@ class McpClientTest : public EngineFixture {
   std::optional<fs::path> node_;
 };
 
-#define REQUIRE_CLIENT()                               \
-  if (auto why = missing()) {                          \
-    if (std::getenv("CI")) FAIL() << *why;             \
-    GTEST_SKIP() << *why;                              \
+#define REQUIRE_CLIENT()                   \
+  if (auto why = missing()) {              \
+    if (std::getenv("CI")) FAIL() << *why; \
+    GTEST_SKIP() << *why;                  \
   }
 
 TEST_F(McpClientTest, ServesAProjectNobodyHoldsAndLetsItGoAtTheEnd) {

@@ -14,14 +14,15 @@ namespace {
 constexpr std::string_view kJsonRpc = "2.0";
 
 std::string answer(const Json& id, Json result) {
-  return to_compact(Json::from(ObjOut().put_json("id", id).put("jsonrpc", kJsonRpc).put_json("result", std::move(result))));
+  return to_compact(
+      Json::from(ObjOut().put_json("id", id).put("jsonrpc", kJsonRpc).put_json("result", std::move(result))));
 }
 
 std::string failure(const Json& id, RpcError code, std::string message) {
   Json error = Json::from(ObjOut().put("code", static_cast<std::int64_t>(code)).put("message", message));
-  return to_compact(Json::from(ObjOut().put_json("error", std::move(error)).put_json("id", id).put("jsonrpc", kJsonRpc)));
+  return to_compact(
+      Json::from(ObjOut().put_json("error", std::move(error)).put_json("id", id).put("jsonrpc", kJsonRpc)));
 }
-
 
 std::optional<std::string_view> text_member(const Object& object, std::string_view key) {
   const Json* value = object.find(key);
@@ -40,8 +41,7 @@ Json tool_result(const ToolReply& reply) {
 }  // namespace
 
 Server::Server(ToolSet& tools, std::string version, std::optional<std::string> instructions)
-    : tools_(tools), version_(std::move(version)), instructions_(std::move(instructions)) {
-}
+    : tools_(tools), version_(std::move(version)), instructions_(std::move(instructions)) {}
 
 std::string Server::too_long(std::size_t limit) {
   return failure(nullptr, RpcError::parse, fmt::format("Parse error: a message is at most {} bytes long.", limit));
@@ -104,14 +104,16 @@ std::optional<std::string> Server::handle(std::string_view line) {
   if (*method == "initialize") {
     const Json* asked = params.find("protocolVersion");
     if (!asked || !asked->is_string())
-      return failure(reply_id, RpcError::invalid_params, "Invalid params: initialize needs \"protocolVersion\", a string.");
+      return failure(reply_id, RpcError::invalid_params,
+                     "Invalid params: initialize needs \"protocolVersion\", a string.");
     return answer(reply_id, initialize(params));
   }
   if (*method == "ping") return answer(reply_id, Json(Object()));
   if (*method == "tools/list") return answer(reply_id, Json::from(ObjOut().put_json("tools", Json(tools_.list()))));
   if (*method == "tools/call") {
     const std::optional<std::string_view> name = text_member(params, "name");
-    if (!name) return failure(reply_id, RpcError::invalid_params, "Invalid params: tools/call needs \"name\", a string.");
+    if (!name)
+      return failure(reply_id, RpcError::invalid_params, "Invalid params: tools/call needs \"name\", a string.");
     const Json* arguments = params.find("arguments");
     if (arguments && !arguments->is_null() && !arguments->is_object())
       return failure(reply_id, RpcError::invalid_params,

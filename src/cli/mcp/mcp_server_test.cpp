@@ -34,7 +34,8 @@ struct Exchange {
 
 TEST(McpServerTest, AnswersEachLineAsTheProtocolAsks) {
   const std::vector<Exchange> table = {
-      {"not json", R"({"error":{"code":-32700,"message":"Parse error: unexpected word at byte 0"},"id":null,"jsonrpc":"2.0"})"},
+      {"not json",
+       R"({"error":{"code":-32700,"message":"Parse error: unexpected word at byte 0"},"id":null,"jsonrpc":"2.0"})"},
       {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
        R"({"error":{"code":-32600,"message":"Invalid request: send one message a line, not a batch."},"id":null,"jsonrpc":"2.0"})"},
       {R"({"id":1,"method":"ping"})",
@@ -79,9 +80,8 @@ TEST(McpServerTest, InitializeAgreesOnAVersionItSpeaks) {
   EchoTools tools;
   for (const auto& [asked, agreed] : table) {
     Server server(tools, "9.9", "Edit the open project.");
-    const auto reply = server.handle(
-        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":")" + asked +
-        R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})");
+    const auto reply = server.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":")" +
+                                     asked + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})");
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(*reply, R"({"id":0,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},)"
                       R"("instructions":"Edit the open project.","protocolVersion":")" +

@@ -75,8 +75,8 @@ ProjectTools::ProjectTools(const fs::path& place, bool agent_panel)
   for (const ToolRow& row : tool_rows())
     listed_.push_back(tool_entry(raw(row.tool), row.description, input_schema(row.tool)));
   if (agent_panel_) {
-    listed_.push_back(tool_entry(kPromptTool, "Asks the person in the app's agent panel whether a tool may run.",
-                                 prompt_schema()));
+    listed_.push_back(
+        tool_entry(kPromptTool, "Asks the person in the app's agent panel whether a tool may run.", prompt_schema()));
   }
 }
 
@@ -147,7 +147,8 @@ std::optional<ToolReply> ProjectTools::call(std::string_view name, const Object&
                                    name),
                        true};
     }
-    return ToolReply{fmt::format("{} isn't available from this build's command line, so nothing was done.", name), true};
+    return ToolReply{fmt::format("{} isn't available from this build's command line, so nothing was done.", name),
+                     true};
   }
 
   hold_if_free();

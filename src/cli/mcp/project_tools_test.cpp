@@ -132,8 +132,10 @@ TEST_F(ProjectToolsTest, ToolsWithoutAnEngineOperationRefuseOrSayWhy) {
     EXPECT_NE(open->text.find(R"("revision":1)"), std::string::npos) << arguments;
   }
   const std::optional<ToolReply> other = tools.call("open", object_of(R"({"path":"/elsewhere/q.vantle"})"));
-  EXPECT_EQ(*other, (ToolReply{"This server serves " + file_.string() + "; /elsewhere/q.vantle needs a server "
-                               "started on it.", true}));
+  EXPECT_EQ(*other, (ToolReply{"This server serves " + file_.string() +
+                                   "; /elsewhere/q.vantle needs a server "
+                                   "started on it.",
+                               true}));
   for (std::string_view name : {"assets_search", "kit_list", "segments_insert"}) {
     const std::optional<ToolReply> reply = tools.call(name, {});
     EXPECT_TRUE(reply->error) << name;
@@ -148,8 +150,8 @@ TEST_F(ProjectToolsTest, APlaceThatIsNoProjectIsSaidOnEveryCall) {
   for (const fs::path& place : {dir_ / "missing.vantle", dir_}) {
     ProjectTools tools(place, true);
     ASSERT_TRUE(tools.refusal().has_value());
-    EXPECT_EQ(*tools.refusal(), project_folder::path_text(place) +
-                                    " isn't a project: give the project's package or its project file.");
+    EXPECT_EQ(*tools.refusal(),
+              project_folder::path_text(place) + " isn't a project: give the project's package or its project file.");
     for (std::string_view name : {"status", "agent_prompt"}) {
       const std::optional<ToolReply> reply = tools.call(name, {});
       ASSERT_TRUE(reply.has_value());

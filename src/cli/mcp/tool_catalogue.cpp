@@ -120,9 +120,7 @@ static_assert(rows_in_order(), "one row per tool, in MCPToolName order");
 using command_schema::Closed;
 using command_schema::S;
 
-JSONValue whole(std::string description) {
-  return S::typed("integer", std::move(description));
-}
+JSONValue whole(std::string description) { return S::typed("integer", std::move(description)); }
 
 JSONValue closed(command_schema::Properties properties, std::vector<std::string> required = {}) {
   return S::object(std::move(properties), std::move(required), std::nullopt, Closed::yes);
@@ -173,7 +171,8 @@ JSONValue input_schema(MCPToolName tool) {
   };
   switch (tool) {
     case T::open:
-      return closed({{"path", text("The project to open: this server serves one project, the one it was started on.")}});
+      return closed(
+          {{"path", text("The project to open: this server serves one project, the one it was started on.")}});
     case T::status:
     case T::validate:
     case T::comments: return closed({});
@@ -289,8 +288,7 @@ JSONValue input_schema(MCPToolName tool) {
                    {"label", text("The edit step's label.")}},
                   {"media"});
     case T::review: return open({{"clear", flag("Clear the review log.")}});
-    default:
-      return S::object({}, {}, "The engine reads the arguments and names any it can't use.", Closed::no);
+    default: return S::object({}, {}, "The engine reads the arguments and names any it can't use.", Closed::no);
   }
 }
 
