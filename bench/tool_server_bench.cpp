@@ -3,7 +3,9 @@
 // - `tools/list` from the started server: under 50 ms;
 // - a tool call's overhead: `tools/call` of "status" through the tool against `POST /v1/status` straight to the
 //   engine's API, taken in turn in one loop so a loaded machine slows both alike: at most 1.2x. The medians of
-//   both and their ratio are reported as counters.
+//   both and their ratio are reported as counters;
+// - the same for an edit, a track added through `tools/call` of "apply" against `POST /v1/apply`, each undone
+//   (untimed, straight to the API) before the next, where the engine's own work outweighs the tool's hop.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -110,6 +112,35 @@ void BM_StatusThroughToolAgainstDirect(benchmark::State& state) {
   state.counters["ratio"] = direct_median > 0 ? tool_median / direct_median : 0;
 }
 BENCHMARK(BM_StatusThroughToolAgainstDirect)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ApplyThroughToolAgainstDirect(benchmark::State& state) {
+  Setting& s = setting();
+  if (!s.ready()) return state.SkipWithError("the project or the tool could not be started");
+  // The same author as the tool's calls, so the engine does the same work for both (an agent's edit is noted in
+  // the review log).
+  const http::EngineHTTPClient engine(static_cast<std::uint16_t>(*s.lock->port), *s.lock->token, "nimbrello");
+  const std::string batch = R"({"label":"Bench","commands":[{"addTrack":{"kind":"audio"}}]})";
+  std::vector<double> through, direct;
+  int id = 1;
+  for (auto _ : state) {
+    const Clock::time_point a = Clock::now();
+    auto answer = s.tool->ask(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
+                              R"(,"method":"tools/call","params":{"name":"apply","arguments":)" + batch + "}}");
+    through.push_back(seconds_since(a));
+    if (!answer || answer->find(R"("isError":false)") == std::string::npos)
+      return state.SkipWithError("the tool's apply failed");
+    if (!engine.post("undo", "{}", 10)) return state.SkipWithError("the undo failed");
+    const Clock::time_point b = Clock::now();
+    auto reply = engine.post("apply", batch, 10);
+    direct.push_back(seconds_since(b));
+    if (!reply || !engine.post("undo", "{}", 10)) return state.SkipWithError("the direct apply failed");
+  }
+  const double tool_median = bench::median(through), direct_median = bench::median(direct);
+  state.counters["tool_ms"] = tool_median * 1e3;
+  state.counters["direct_ms"] = direct_median * 1e3;
+  state.counters["ratio"] = direct_median > 0 ? tool_median / direct_median : 0;
+}
+BENCHMARK(BM_ApplyThroughToolAgainstDirect)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

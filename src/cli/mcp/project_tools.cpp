@@ -48,6 +48,16 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The edit batch's schema without its commands' own: the engine checks each command against the same schema
+// and names what is wrong in it, so checking them here too would only double the work of every edit.
+JSONValue batch_shape(JSONValue batch) {
+  JSONObject* object = batch.as_object();
+  JSONValue* properties = object ? object->find("properties") : nullptr;
+  JSONValue* commands = properties && properties->as_object() ? properties->as_object()->find("commands") : nullptr;
+  if (commands && commands->as_object()) commands->as_object()->erase("items");
+  return batch;
+}
+
 std::optional<std::string> refusal_of(const Result<fs::path, std::string>& file) {
   if (file) return std::nullopt;
   return file.error();
@@ -72,8 +82,11 @@ ProjectTools::ProjectTools(const fs::path& place, bool agent_panel)
     : refusal_(refusal_of(project_file_of(place))),
       client_(project_file_of(place).value_or(place), std::string(kAuthor)),
       agent_panel_(agent_panel) {
-  for (const ToolRow& row : tool_rows())
-    listed_.push_back(tool_entry(raw(row.tool), row.description, input_schema(row.tool)));
+  for (const ToolRow& row : tool_rows()) {
+    JSONValue schema = input_schema(row.tool);
+    listed_.push_back(tool_entry(raw(row.tool), row.description, schema));
+    checks_.push_back(row.tool == MCPToolName::apply ? batch_shape(std::move(schema)) : std::move(schema));
+  }
   if (agent_panel_) {
     listed_.push_back(
         tool_entry(kPromptTool, "Asks the person in the app's agent panel whether a tool may run.", prompt_schema()));
@@ -120,7 +133,7 @@ std::optional<ToolReply> ProjectTools::call(std::string_view name, const Object&
   const std::optional<MCPToolName> tool = mcp_tool_name_from_raw(name);
   if (!tool) return std::nullopt;
   if (refusal_) return ToolReply{*refusal_, true};
-  if (auto problems = argument_problems(arguments, input_schema(*tool)); !problems.empty())
+  if (auto problems = argument_problems(arguments, checks_[static_cast<std::size_t>(*tool)]); !problems.empty())
     return ToolReply{joined(problems), true};
 
   const ToolRow& row = tool_row(*tool);

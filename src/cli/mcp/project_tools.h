@@ -8,9 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/host/project_client.h"
 #include "cli/mcp/tool_set.h"
+#include "core/json/json_value.h"
 
 namespace corvelin::mcp {
 
@@ -38,6 +40,7 @@ class ProjectTools : public ToolSet {
   std::optional<std::string> refusal_;
   ProjectClient client_;
   bool agent_panel_;
+  std::vector<JSONValue> checks_;  // what each tool's arguments are checked against, built once
   Array listed_;
   std::mutex mutex_;
   bool held_ = false;

@@ -64,7 +64,7 @@ TEST_F(ProjectToolsTest, ArgumentsOfTheWrongShapeAreNamedAndNothingIsSent) {
       {"diff", "{}", "since"},
       {"media", R"({"refresh":"yes"})", "refresh"},
       {"status", R"({"verbose":true})", "verbose"},
-      {"apply", R"({"commands":[{"addTrack":{"kind":7}}]})", "commands[0]"},
+      {"apply", R"({"commands":{"addTrack":{"kind":"audio"}}})", "commands"},
       {"apply", R"({"label":"x"})", "commands"},
       {"search", R"({"limit":3})", "phrase"},
       {"frame", R"({"time":true})", "time"},
@@ -116,6 +116,10 @@ TEST_F(ProjectToolsTest, HoldsAHeadlessSessionFromTheFirstCallUntilClosed) {
       tools.call("apply", object_of(R"({"label":"Add","commands":[{"addTrack":{"kind":"audio"}}]})"));
   ASSERT_FALSE(edit->error) << edit->text;
   EXPECT_NE(edit->text.find(R"("revision":2)"), std::string::npos) << edit->text;
+  // A command of the wrong shape is the engine's to name.
+  const std::optional<ToolReply> wrong = tools.call("apply", object_of(R"({"commands":[{"addTrack":{"kind":7}}]})"));
+  EXPECT_TRUE(wrong->error);
+  EXPECT_NE(wrong->text.find("commands[0]"), std::string::npos) << wrong->text;
   tools.close();
   EXPECT_FALSE(fs::exists(lock_url(file_)));
   // The final save holds the edit.
