@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "api/host/api_host.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
+#include "cli/mcp/project_tools.h"
 #include "cli/mcp/testing/tool_process.h"
 #include "core/testing/checkout.h"
 
@@ -186,6 +188,32 @@ TEST_F(ToolProcessTest, ACallThatWaitsHoldsUpNoOther) {
                             R"(\"message\":\"No.\"}","type":"text"}],"isError":false}})");
   EXPECT_EQ(tool.end(), 0);
   (*host)->stop(1);
+}
+
+// A project another command holds is named with its holder once the wait for it is over, and nothing is held
+// here; the first holder's tool lets go when its input closes, and the project is free again.
+TEST_F(ToolProcessTest, AProjectAnotherCommandHoldsIsSaidSo) {
+  close();
+  mcp::testing::ToolProcess holder({"mcp", "--project", file_.string()});
+  ASSERT_TRUE(holder.ask(std::string(mcp::testing::kInitialize)).has_value());
+  const std::optional<std::string> held =
+      holder.ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"status","arguments":{}}})");
+  ASSERT_TRUE(held && held->find(R"("isError":false)") != std::string::npos) << held.value_or("no answer");
+  const std::optional<SessionLock> lock = read_lock(file_);
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_EQ(lock->owner, SessionOwner::cli);
+
+  mcp::ProjectTools tools(file_, false, ProjectClient::Periods{.busy_wait = 0.2, .app_wait = 0.2, .notice_delay = 0.1});
+  const std::optional<mcp::ToolReply> busy = tools.call("status", {});
+  EXPECT_EQ(*busy, (mcp::ToolReply{fmt::format("p.vantle is busy in another nimbrello command (pid {}). Try again "
+                                               "when it finishes.",
+                                               lock->pid),
+                                   true}));
+  EXPECT_EQ(read_lock(file_)->pid, lock->pid);
+
+  EXPECT_EQ(holder.end(), 0);
+  EXPECT_FALSE(live_lock(file_).has_value());
+  EXPECT_FALSE(tools.call("status", {})->error);
 }
 
 }  // namespace

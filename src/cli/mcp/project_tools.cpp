@@ -78,9 +78,9 @@ Result<fs::path, std::string> project_file_of(const fs::path& place) {
   return file;
 }
 
-ProjectTools::ProjectTools(const fs::path& place, bool agent_panel)
+ProjectTools::ProjectTools(const fs::path& place, bool agent_panel, ProjectClient::Periods periods)
     : refusal_(refusal_of(project_file_of(place))),
-      client_(project_file_of(place).value_or(place), std::string(kAuthor)),
+      client_(project_file_of(place).value_or(place), std::string(kAuthor), periods),
       agent_panel_(agent_panel) {
   for (const ToolRow& row : tool_rows()) {
     JSONValue schema = input_schema(row.tool);

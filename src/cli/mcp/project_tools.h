@@ -21,8 +21,8 @@ inline constexpr std::string_view kPromptTool = "agent_prompt";
 class ProjectTools : public ToolSet {
  public:
   // `place` is what `--project` names (see project_file_of); when it names no project, every call answers
-  // with the refusal.
-  ProjectTools(const std::filesystem::path& place, bool agent_panel);
+  // with the refusal. `periods` are how long a call waits for a project busy elsewhere.
+  ProjectTools(const std::filesystem::path& place, bool agent_panel, ProjectClient::Periods periods = {});
   ~ProjectTools() override;
 
   Array list() const override;
