@@ -1,10 +1,10 @@
 # What `cmake --install` puts under its prefix, laid out as the programs look for their parts from bin/: the
-# application in bin/, its two helpers in libexec/corvelin/ (found there first, else beside the application),
-# ONNX Runtime in lib/corvelin/ (opened at run time as "../lib/corvelin/libonnxruntime.so"), the texts, fonts and
-# sounds in share/corvelin/ (app_resources.cmake and built_in_fonts.cmake add theirs), and the desktop's entry
-# with the project package's type, the link scheme and the icon. The installed programs keep no path into the
-# build tree: every corvelin library is linked in statically and the runtime is found relative to bin/.
-install(TARGETS corvelin-app RUNTIME DESTINATION bin)
+# application and its command-line tool in bin/, its two helpers in libexec/corvelin/ (found there first, else
+# beside the application), ONNX Runtime in lib/corvelin/ (opened at run time as "../lib/corvelin/libonnxruntime.so"),
+# the texts, fonts and sounds in share/corvelin/ (app_resources.cmake and built_in_fonts.cmake add theirs), and the
+# desktop's entry with the project package's type, the link scheme and the icon. The installed programs keep no path
+# into the build tree: every corvelin library is linked in statically and the runtime is found relative to bin/.
+install(TARGETS corvelin-app nimbrello RUNTIME DESTINATION bin)
 install(TARGETS nimbrello-prompter corvelin-web-relay RUNTIME DESTINATION libexec/corvelin)
 install(FILES ${onnxruntime_library} DESTINATION lib/corvelin)
 list(TRANSFORM CORVELIN_BUILTIN_SOUNDS PREPEND ${PROJECT_SOURCE_DIR}/resources/sounds/ OUTPUT_VARIABLE builtin_sounds)

@@ -16,7 +16,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&
   exit 1
 fi
 
-for part in bin/corvelin-app libexec/corvelin/nimbrello-prompter libexec/corvelin/corvelin-web-relay \
+for part in bin/corvelin-app bin/nimbrello libexec/corvelin/nimbrello-prompter libexec/corvelin/corvelin-web-relay \
             lib/corvelin/libonnxruntime.so share/corvelin/WelcomeScript.md share/corvelin/Changelog.md \
             share/corvelin/Engine_EngineAssets.bundle/Sounds/swoosh.wav share/applications/corvelin-app.desktop \
             share/mime/packages/corvelin-app.xml share/icons/hicolor/scalable/apps/corvelin-app.svg; do
@@ -30,7 +30,7 @@ if ! ls "$prefix"/share/corvelin/Engine_ZevedoVurudi.bundle/Fonts/*.ttf > /dev/n
   exit 1
 fi
 
-for program in bin/corvelin-app libexec/corvelin/nimbrello-prompter libexec/corvelin/corvelin-web-relay; do
+for program in bin/corvelin-app bin/nimbrello libexec/corvelin/nimbrello-prompter libexec/corvelin/corvelin-web-relay; do
   if readelf -d "$prefix/$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
     echo "$program keeps a path into the build tree:"
     readelf -d "$prefix/$program" | grep -E 'R(UN)?PATH'
@@ -42,6 +42,14 @@ desktop=$prefix/share/applications/corvelin-app.desktop
 grep -q '^MimeType=.*application/x-scrivala-project;' "$desktop" || { echo "the desktop entry names no project type"; exit 1; }
 grep -q '^MimeType=.*x-scheme-handler/nimbrello;' "$desktop" || { echo "the desktop entry names no link scheme"; exit 1; }
 if command -v desktop-file-validate > /dev/null 2>&1; then desktop-file-validate "$desktop"; fi
+
+# The command-line tool answers as the agents' tool server from the prefix too.
+handshake='{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"check","version":"1"}}}'
+answer=$(printf '%s\n' "$handshake" | env -i HOME="$scratch" PATH=/usr/bin:/bin "$prefix/bin/nimbrello" mcp --project "$scratch/none" 2> "$scratch/tool.log") || true
+case $answer in
+  *'"serverInfo":{"name":"nimbrello"'*) ;;
+  *) cat "$scratch/tool.log"; echo "the installed command-line tool didn't answer: $answer"; exit 1 ;;
+esac
 
 mkdir -p "$scratch/home" "$scratch/run"
 chmod 700 "$scratch/run"

@@ -59,6 +59,11 @@ done < "$here/fontsource-packages.txt"
 command -v npm >/dev/null || install_packages npm
 "$here/../tools/fetch_renderer_addon.sh"
 
+# The MCP client that the command-line tool's tests drive it with, installed from its lockfile (every package
+# checked against its integrity) into a cache outside the checkout.
+command -v npm >/dev/null || install_packages npm
+"$here/../tools/fetch_mcp_client.sh"
+
 # ONNX Runtime has no Debian package: its library and headers come from a pinned npm package (checked against its
 # SHA-512) into third_party/onnxruntime, which the build compiles against and copies the library from.
 [ -f "$here/../third_party/onnxruntime/.package" ] || command -v npm >/dev/null || install_packages npm

@@ -245,13 +245,28 @@ ServiceError unreadable_reply(std::string_view operation, const DecodeError& err
       fmt::format("The server's reply to {} couldn't be read: {}", operation, error.to_string()));
 }
 
+namespace {
+
+std::string post_request(std::uint16_t port, std::string_view path, std::string_view token, std::string_view body,
+                         std::string_view extra_headers) {
+  std::string request = fmt::format(
+      "POST {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nContent-Type: application/json\r\nAuthorization: Bearer "
+      "{}\r\nContent-Length: {}\r\nConnection: close\r\n{}\r\n",
+      path, port, token, body.size(), extra_headers);
+  request += body;
+  return request;
+}
+
+}  // namespace
+
+Result<Reply, TransportFailure> post_json(std::uint16_t port, std::string_view path, std::string_view token,
+                                          std::string_view body, double timeout_seconds) {
+  return exchange(port, post_request(port, path, token, body, ""), timeout_seconds);
+}
+
 Result<std::string, ServiceError> EngineHTTPClient::post(std::string_view operation, std::string_view body,
                                                          double timeout_seconds) const {
-  std::string request = fmt::format(
-      "POST /v1/{} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nContent-Type: application/json\r\nAuthorization: Bearer "
-      "{}\r\nContent-Length: {}\r\nConnection: close\r\n{}\r\n",
-      operation, port_, token_, body.size(), author_line());
-  request += body;
+  const std::string request = post_request(port_, fmt::format("/v1/{}", operation), token_, body, author_line());
   auto reply = exchange(port_, request, timeout_seconds);
   if (!reply) return unexpected(wrap(reply.error()));
   if (reply->status == 200) return std::move(reply->body);

@@ -44,6 +44,11 @@ struct Reply {
 // A whole reply as read until the server closed: head, status and body cut to its Content-Length.
 Result<Reply, TransportFailure> parse_reply(std::string_view bytes);
 
+// POST of a JSON body to `path` (such as "/agent") on 127.0.0.1:`port` with a bearer token, on a connection
+// of its own that the request closes; the reply whatever its status.
+Result<Reply, TransportFailure> post_json(std::uint16_t port, std::string_view path, std::string_view token,
+                                          std::string_view body, double timeout_seconds);
+
 // Shuts a stream's socket down from another thread, which ends the stream for its reader.
 class StreamCloser {
  public:

@@ -9,12 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "api/session/session_lock.h"
 #include "app/agent_model/claude.h"
+#include "app/agent_model/codex.h"
 #include "app/agent_model/locate.h"
 #include "app/agent_model/testing/claude_stand_in.h"
+#include "app/agent_model/testing/codex_stand_in.h"
 #include "app/agent_model/testing/conversation_text.h"
 #include "app/agent_model/testing/json_text.h"
 #include "app/agent_model/testing/scratch.h"
@@ -24,6 +27,7 @@
 #include "app/host/testing/opened_host.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
+#include "core/testing/checkout.h"
 
 namespace corvelin::app::agent::session_test {
 namespace {
@@ -448,6 +452,44 @@ TEST_F(Session, AFoundSignInThatARunRefusedIsNoted) {
 }
 
 
+// Shell lines of a turn in which the stand-in agent plays its side of the product's MCP server: it starts the
+// command its configuration names (`find_server` sets `command` and `args` from the agent's files in "$D"), shakes
+// hands, calls the edit tool and, when asked, the prompt tool, and keeps both answers in "$D/edit" and "$D/reply".
+std::string agent_turn(std::string_view find_server, bool prompt) {
+  return fmt::format(R"(python3 - "$D" <<'AGENT_END'
+import json, subprocess, sys
+d = sys.argv[1]
+{}
+tool = subprocess.Popen([command, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+def send(message):
+    tool.stdin.write(json.dumps(message) + '\n')
+    tool.stdin.flush()
+def ask(n, method, params):
+    send({{'jsonrpc': '2.0', 'id': n, 'method': method, 'params': params}})
+    return json.loads(tool.stdout.readline())
+ask(0, 'initialize', {{'protocolVersion': '2025-06-18', 'capabilities': {{}}, 'clientInfo': {{'name': 'agent', 'version': '2'}}}})
+send({{'jsonrpc': '2.0', 'method': 'notifications/initialized'}})
+def call(n, name, arguments):
+    result = ask(n, 'tools/call', {{'name': name, 'arguments': arguments}})['result']
+    return ('error: ' if result['isError'] else '') + result['content'][0]['text']
+open(d + '/edit', 'w').write(call(1, 'apply', {{'label': 'Agent track', 'commands': [{{'addTrack': {{'kind': 'audio'}}}}]}}))
+if {}:
+    open(d + '/reply', 'w').write(call(2, 'agent_prompt', {{'tool_name': 'mcp__nimbrello__export', 'input': {{'path': 'out.mov'}}, 'tool_use_id': 'toolu_1'}}))
+tool.stdin.close()
+tool.wait()
+AGENT_END
+)",
+                     find_server, prompt ? "True" : "False");
+}
+
+// Claude Code's run names its "mcp.json" after "--mcp-config".
+constexpr std::string_view kFromMcpJson = R"(argv = open(d + '/argv').read().split('\n')
+server = json.load(open(argv[argv.index('--mcp-config') + 1]))['mcpServers']['nimbrello']
+command, args = server['command'], server['args'])";
+// Codex gets its servers in the thread's configuration, the stand-in's fourth input line.
+constexpr std::string_view kFromThreadConfig = R"(config = json.loads(open(d + '/input').read().split('\n')[3])['params']['config']
+command, args = config['mcp_servers.nimbrello.command'], config['mcp_servers.nimbrello.args'])";
+
 // With the project open in a real engine host, whose activity log the agents' edits land in.
 class SessionWithHost : public Session {
  protected:
@@ -456,9 +498,9 @@ class SessionWithHost : public Session {
     host_ = app::testing::opened_host(EngineHost::open(package_.path(), app::testing::HostPackage::options()));
     ASSERT_TRUE(host_);
   }
-  std::unique_ptr<AgentSession> open_on_host(std::shared_ptr<Driver> driver) {
-    return std::make_unique<AgentSession>(package_.path(), host_->state_folder(), std::move(driver),
-                                          std::string("/opt/nimbrello"), host_->activity(), SessionSurroundings{});
+  std::unique_ptr<AgentSession> open_on_host(std::shared_ptr<Driver> driver, std::string cli = "/opt/nimbrello") {
+    return std::make_unique<AgentSession>(package_.path(), host_->state_folder(), std::move(driver), std::move(cli),
+                                          host_->activity(), SessionSurroundings{});
   }
   void edit(const char* author, const std::string& label) {
     const http::EngineHTTPClient client = app::testing::agent_client(package_.twin(), author);
@@ -609,6 +651,96 @@ TEST_F(SessionWithHost, APermissionPromptGoesThroughTheDeskAndBack) {
   EXPECT_EQ(session->conversation().session, std::optional<std::string>("s2"));
   session->close();
   EXPECT_FALSE(session->running());
+}
+
+// The stand-in Claude Code starts the real command-line tool from the run's "mcp.json", as Claude Code does, edits
+// the project through it and asks through its prompt tool before an export: the edit lands in the host and is the
+// turn's checkpoint, the prompt becomes a card, and Allow is the tool's answer.
+TEST_F(SessionWithHost, TheAgentEditsThroughTheRealToolAndItsPromptReachesTheCard) {
+  const auto python = locate::find_program(locate::search_path(std::nullopt, environment_snapshot(), "/"), "python3");
+  if (!python) {
+    if (std::getenv("CI")) FAIL() << "python3 is needed to play the agent's side of the tool";
+    GTEST_SKIP() << "no python3 on this machine";
+  }
+  const std::string turn = agent_turn(kFromMcpJson, true) + testing::lines({R"({"type":"result","session_id":"s3"})"});
+  testing::ClaudeStandIn stand_in;
+  stand_in.turns = {turn};
+  const fs::path program = stand_in.write(scratch_.path());
+  testing::write_script(scratch_ / "shell", "exec /bin/sh -c \"$2\"");
+  Environment environment{{"HOME", (scratch_ / "home").string()},
+                          {"SHELL", (scratch_ / "shell").string()},
+                          {"PATH", python->parent_path().string() + ":/usr/bin:/bin"},
+                          {"CORVELIN_CLAUDE", program.string()}};
+  auto driver = std::make_shared<claude::ClaudeDriver>((scratch_ / "home").string(), environment,
+                                                       claude::ClaudeDriver::Options{});
+  auto session = open_on_host(driver, (checkout::build() / "nimbrello").string());
+  host_->set_agent_prompts(PromptDesk::hook(session->prompts()));
+  checked(*session);
+  ASSERT_TRUE(std::holds_alternative<Readiness::SignedIn>(session->readiness().value));
+
+  const auto until = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      (void)session->poll();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(done());
+  };
+  session->send("Add a music track, then export");
+  until([&] { return session->conversation().waiting_card().has_value(); });
+  // The edit came first and is in the host already, made by the agent.
+  ASSERT_TRUE(host_->next_steps().undo.has_value());
+  EXPECT_EQ(host_->next_steps().undo->label, "Agent track");
+  EXPECT_EQ(host_->next_steps().undo->author, "agent:nimbrello");
+  session->choose(0);
+  until([&] { return session->conversation().phase == Phase::Idle; });
+  EXPECT_NE(read_text(scratch_ / "edit").find(R"("revision":)"), std::string::npos) << read_text(scratch_ / "edit");
+  EXPECT_EQ(read_text(scratch_ / "reply"), R"({"behavior":"allow","updatedInput":{"path":"out.mov"}})");
+  const auto& entries = session->conversation().entries;
+  ASSERT_FALSE(entries.empty());
+  const auto* checkpoint = std::get_if<Checkpoint>(&entries.back().value);
+  ASSERT_NE(checkpoint, nullptr);
+  EXPECT_EQ(Checkpoint::summary(*checkpoint), "Changed: Agent track");
+  session->close();
+}
+
+// The stand-in Codex starts the real command-line tool from the thread configuration's "mcp_servers" entry and
+// edits the project through it; the edit is the turn's checkpoint.
+TEST_F(SessionWithHost, CodexEditsThroughTheRealToolFromItsThreadConfiguration) {
+  const auto python = locate::find_program(locate::search_path(std::nullopt, environment_snapshot(), "/"), "python3");
+  if (!python) {
+    if (std::getenv("CI")) FAIL() << "python3 is needed to play the agent's side of the tool";
+    GTEST_SKIP() << "no python3 on this machine";
+  }
+  testing::CodexStandIn stand_in;
+  stand_in.replies[5] = testing::lines({R"({"id":4,"result":{"turn":{"id":"t1"}}})"}) + agent_turn(kFromThreadConfig, false) +
+                        testing::lines({R"({"method":"turn/completed","params":{"threadId":"th1","turn":{"id":"t1","status":"completed"}}})"});
+  const fs::path program = stand_in.write(scratch_.path());
+  testing::write_script(scratch_ / "shell", "exec /bin/sh -c \"$2\"");
+  Environment environment{{"HOME", (scratch_ / "home").string()},
+                          {"SHELL", (scratch_ / "shell").string()},
+                          {"PATH", python->parent_path().string() + ":/usr/bin:/bin"},
+                          {"CORVELIN_CODEX", program.string()}};
+  auto driver = std::make_shared<codex::CodexDriver>((scratch_ / "home").string(), environment,
+                                                     codex::CodexDriver::Options{});
+  auto session = open_on_host(driver, (checkout::build() / "nimbrello").string());
+  checked(*session);
+  ASSERT_TRUE(std::holds_alternative<Readiness::SignedIn>(session->readiness().value));
+  session->send("Add a music track");
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  (void)session->poll();
+  while (session->conversation().phase != Phase::Idle && std::chrono::steady_clock::now() < deadline) {
+    (void)session->poll();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(session->conversation().phase, Phase::Idle);
+  EXPECT_NE(read_text(scratch_ / "edit").find(R"("revision":)"), std::string::npos) << read_text(scratch_ / "edit");
+  ASSERT_TRUE(host_->next_steps().undo.has_value());
+  EXPECT_EQ(host_->next_steps().undo->author, "agent:nimbrello");
+  const auto* checkpoint = std::get_if<Checkpoint>(&session->conversation().entries.back().value);
+  ASSERT_NE(checkpoint, nullptr);
+  EXPECT_EQ(Checkpoint::summary(*checkpoint), "Changed: Agent track");
+  session->close();
 }
 
 }  // namespace

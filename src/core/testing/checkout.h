@@ -15,5 +15,7 @@ std::filesystem::path testdata();
 std::filesystem::path build();
 // Where the set-up script keeps the graphics renderer add-on's pinned parts, named as `npm pack` names them.
 std::filesystem::path renderer_addon_parts();
+// Where the set-up script installs the pinned MCP client (its package.json and node_modules).
+std::filesystem::path mcp_client();
 
 }  // namespace corvelin::checkout
