@@ -25,6 +25,7 @@
 #include "media/graphics_cache/html_graphics.h"
 #include "media/graphics_cache/hyperframes_cli.h"
 #include "media/graphics_cache/hyperframes_render.h"
+#include "media/graphics_cache/render_bounds.h"
 
 #include "benchmark_main.h"
 
@@ -86,13 +87,14 @@ void BM_ReadBackIntoMovie(benchmark::State& state) {
   spec.frame_duration = 705'600'000 / 30;
   spec.frames = kFrames;
   spec.codec = av::VideoCodec::pro_res4444;
+  const auto cap = graphics_cache::hyperframes_graphic::frame_cap({kFrames, kWidth, kHeight});
   double written = 0;
   for (auto _ : state) {
     const auto made = graphics_cache::write_frame_movie(
         spec, graphics_cache::hyperframes_graphic::frame_threads(), nullptr, nullptr, folder() / "frames.mov",
         [&](std::int64_t i) -> graphics::DrawnFrame {
           auto pixels = graphics_cache::hyperframes_graphic::frame_from_png(all[static_cast<std::size_t>(i)], kWidth,
-                                                                           kHeight);
+                                                                           kHeight, cap);
           if (!pixels) return unexpected(pixels.error());
           return std::optional(text::Bitmap{std::move(*pixels), kWidth, kHeight});
         });
