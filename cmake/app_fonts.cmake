@@ -65,8 +65,10 @@ set(app_fonts_source ${CMAKE_CURRENT_BINARY_DIR}/generated/app_font_table.cpp)
 add_custom_command(OUTPUT ${app_fonts_source}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${app_fonts_dir}
   COMMAND ${CMAKE_COMMAND} -DINPUT_DIR=${app_fonts_dir} -DOUTPUT=${app_fonts_source}
-          -DHEADER=app/shell/app_font_table.h -DFUNCTION=app_font_table -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+          -DHEADER=ui/text/app_font_table.h -DFUNCTION=app_font_table -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   DEPENDS ${app_font_outputs} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   COMMENT "Embedding the application's fonts"
   VERBATIM)
 target_sources(corvelin_app PRIVATE ${app_fonts_source})
+# The teleprompter helper draws its count-down button in the application's face too.
+target_sources(corvelin_prompter PRIVATE ${app_fonts_source})

@@ -136,10 +136,17 @@ InstalledFonts::InstalledFonts(std::optional<fs::path> asset_root, std::optional
       render_(std::move(render)),
       built_in_folders_(std::move(built_in_folders)) {}
 
-std::shared_ptr<InstalledFonts> InstalledFonts::defaults() {
+std::shared_ptr<InstalledFonts> InstalledFonts::with_built_in(std::optional<fs::path> asset_root,
+                                                              std::optional<fs::path> shared_library,
+                                                              std::shared_ptr<seams::RenderBackend> render) {
   std::vector<fs::path> built_in;
   if (const std::optional<fs::path>& folder = text::card_fonts::folder()) built_in.push_back(*folder);
-  return std::make_shared<InstalledFonts>(std::nullopt, std::nullopt, seams::render_backend(), std::move(built_in));
+  return std::make_shared<InstalledFonts>(std::move(asset_root), std::move(shared_library), std::move(render),
+                                          std::move(built_in));
+}
+
+std::shared_ptr<InstalledFonts> InstalledFonts::defaults() {
+  return with_built_in(std::nullopt, std::nullopt, seams::render_backend());
 }
 
 FaceList InstalledFonts::faces(const fs::path& file) { return render_ ? render_->font_faces(file) : FaceList{}; }

@@ -79,6 +79,10 @@ class InstalledFonts final : public FontLocating {
   InstalledFonts(std::optional<std::filesystem::path> asset_root, std::optional<std::filesystem::path> shared_library,
                  std::shared_ptr<seams::RenderBackend> render,
                  std::vector<std::filesystem::path> built_in_folders = {});
+  // A run's locator, the program's built-in card-font folder counted as built in.
+  static std::shared_ptr<InstalledFonts> with_built_in(std::optional<std::filesystem::path> asset_root,
+                                                       std::optional<std::filesystem::path> shared_library,
+                                                       std::shared_ptr<seams::RenderBackend> render);
   // No asset root and no shared library until the engine locates them; the process's render backend.
   static std::shared_ptr<InstalledFonts> defaults();
 

@@ -30,10 +30,11 @@ Result<ArchiveResult, ServiceError> archive(EngineService& service, const Archiv
   options.dry_run = request.dryRun;
   options.label = request.label;
   options.author = request.author ? caller.author_field(*request.author) : caller.author;
-  // Fonts are looked up among the installed ones through the service's renderer, then in the shared library's
-  // fonts folder and the asset library.
+  // Fonts are looked up among the installed ones through the service's renderer (the program's own card fonts
+  // among them, which travel with the program and are never collected), then in the shared library's fonts
+  // folder and the asset library.
   if (service.render())
-    options.fonts = std::make_shared<InstalledFonts>(options.asset_root, options.shared_library, service.render());
+    options.fonts = InstalledFonts::with_built_in(options.asset_root, options.shared_library, service.render());
 
   ArchiveControl control;
   if (op.control) op.control(control);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/hash/sha256.h"
 #include "core/json/parse.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/text/card_fonts.h"
 #include "record/session/testing/scoped_env.h"
 
 namespace corvelin {
@@ -116,6 +118,34 @@ TEST_F(ArchiveOpsTest, FilesOfTheSharedLibraryKeepTheirPlaceInIt) {
   EXPECT_TRUE(answer.starts_with("{")) << answer;
   EXPECT_EQ(media_paths(), (std::vector<std::string>{"media/outside/Clips/intro.mov", "media/outside/Clips/outro.mov",
                                                      "media/own.mov"}));
+}
+
+// A card font the program ships with is on every machine that runs it: it is the system's, never collected,
+// while an installed font from elsewhere is.
+TEST_F(ArchiveOpsTest, TheProgramsOwnCardFontsAreBuiltIn) {
+  ASSERT_TRUE(text::card_fonts::folder().has_value());
+  ASSERT_FALSE(text::card_fonts::preset_fonts().empty());  // registers them with this process's fonts
+  close();
+  Project project = Project::create("Fonts");
+  std::vector<Clip> texts;
+  for (const std::string font : {"Tilt Warp", "DejaVu Sans"}) {
+    Clip clip = test_timeline::text_clip("txt_" + std::to_string(texts.size()), double(texts.size()), 1);
+    std::get<TextContent>(clip.content.value).style.font = font;
+    texts.push_back(std::move(clip));
+  }
+  project.videoTracks.push_back(test_timeline::video("trk_t", "Titles", RippleMode::cut, std::move(texts)));
+  ASSERT_TRUE(ProjectFile::save(project, 1, file_).has_value());
+  reopen();
+  fs::create_directories(dir_ / "dest");
+  const std::string answer = reply(ServiceOperation::archive, R"({"to":"~/dest","dryRun":true})");
+  const auto parsed = parse(answer);
+  ASSERT_TRUE(parsed.has_value()) << answer;
+  std::map<std::string, std::string> status;  // family -> status
+  for (const std::string at : {"fonts.0", "fonts.1"})
+    status[json_at(*parsed, at + ".family")] = json_at(*parsed, at + ".status");
+  EXPECT_EQ(status, (std::map<std::string, std::string>{{R"("DejaVu Sans")", R"("collected")"},
+                                                        {R"("Tilt Warp")", R"("system")"}}))
+      << answer;
 }
 
 TEST_F(ArchiveOpsTest, ATwinOfAPackageIsNotArchivedOnItsOwn) {

@@ -62,8 +62,9 @@ class UnavailableRenderBackend : public RenderBackend {
   std::vector<FontFace> font_faces(const std::filesystem::path& file) override;
 };
 
-// Jobs bound to no analysis: no jobs, observer id 0, requests ignored; files probe as they are; the scan
-// answers "notImplemented" until the media-jobs service lands.
+// Jobs bound to no analysis, for a process that installs no media-jobs maker (the engine's own
+// service installs one when it links): no jobs, observer id 0, requests ignored; files probe as they
+// are; the scan answers "notImplemented".
 class UnboundMediaJobs final : public MediaJobs {
  public:
   std::vector<JobStatus> jobs() override { return {}; }

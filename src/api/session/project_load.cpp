@@ -19,7 +19,9 @@ Result<std::pair<Project, std::int64_t>, ServiceError> load(const std::filesyste
     std::string message = name + " couldn't be read: " + detail + (detail.ends_with('.') ? "" : ".");
     const auto backups = ProjectFile::backups(file);
     if (!backups.empty()) {
-      message += " The previous saves are in .vantle/backups/ next to it; the newest is \"" +
+      // The backups folder is in the state folder beside the file: ".vantle", or ".state" inside a package.
+      const std::string folder = backups.back().parent_path().lexically_relative(file.parent_path()).string();
+      message += " The previous saves are in " + folder + "/ next to it; the newest is \"" +
                  backups.back().filename().string() + "\". Copy one over " + name + " to go back to it.";
     }
     return unexpected(ServiceError::create(ServiceErrorCode::invalid, std::move(message)));

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,17 +53,25 @@ TEST_F(ProjectLoad, LoadsAndNamesWhatWentWrong) {
   EXPECT_TRUE(failure().starts_with("internalError: ")) << failure();
 }
 
+// The sentence names the folder that really holds the backups: a project inside a package keeps them in its
+// ".state" folder.
 TEST_F(ProjectLoad, PointsAtTheNewestBackup) {
-  ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 1, file_, 10).has_value());
-  ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 2, file_, 10).has_value());
-  ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 3, file_, 10).has_value());
-  const auto backups = ProjectFile::backups(file_);
-  ASSERT_FALSE(backups.empty());
-  write("{not json");
-  EXPECT_EQ(failure(),
-            "invalid: p.vantle couldn't be read: The given data was not valid JSON. The previous saves are in "
-            ".vantle/backups/ next to it; the newest is \"" +
-                backups.back().filename().string() + "\". Copy one over p.vantle to go back to it.");
+  for (const auto& [file, folder] : std::vector<std::pair<fs::path, std::string>>{
+           {dir_ / "p.vantle", ".vantle/backups/"}, {dir_ / "Old.scrivala" / "Twin" / "p.vantle", ".state/backups/"}}) {
+    file_ = file;
+    fs::create_directories(file_.parent_path());
+    ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 1, file_, 10).has_value());
+    ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 2, file_, 10).has_value());
+    ASSERT_TRUE(ProjectFile::save_keeping(Project::create("P"), 3, file_, 10).has_value());
+    const auto backups = ProjectFile::backups(file_);
+    ASSERT_FALSE(backups.empty());
+    ASSERT_TRUE(fs::is_directory(file_.parent_path() / folder)) << folder;
+    write("{not json");
+    EXPECT_EQ(failure(),
+              "invalid: p.vantle couldn't be read: The given data was not valid JSON. The previous saves are in " +
+                  folder + " next to it; the newest is \"" + backups.back().filename().string() +
+                  "\". Copy one over p.vantle to go back to it.");
+  }
 }
 
 TEST_F(ProjectLoad, RefusesANewerSchema) {

@@ -182,7 +182,10 @@ bool AccountSession::refresh(bool force) {
     });
   } else {
     const double fetched = clock_();
-    write_cache(*token, *profile, fetched);
+    if (!write_cache_if_current(*token, *profile, fetched, ticket)) {
+      change([](Inner& in) { in.refreshing = false; });
+      return true;
+    }
     change([&](Inner& in) {
       in.refreshing = false;
       // A sign-in started while the check ran owns the phase now.
@@ -297,9 +300,9 @@ Poll AccountSession::finish(std::string_view connect_id) {
 
   SecretWriter* writer = store_ ? store_->as_writer() : nullptr;
   if (!writer) return end_with("Signed in, but the sign-in couldn't be kept: This run can't keep a sign-in.");
-  if (auto stored = writer->set_secret(kTokenItem, exchanged->token); !stored) {
-    return end_with(fmt::format("Signed in, but the sign-in couldn't be kept: {}", stored.error().message));
-  }
+  const Result<bool, std::string> stored = store_token_if_current(*writer, exchanged->token, ticket);
+  if (!stored) return end_with(fmt::format("Signed in, but the sign-in couldn't be kept: {}", stored.error()));
+  if (!*stored) return Poll::ended;  // a sign-out or cancel came first: nothing kept
 
   Profile profile = exchanged->profile;
   std::optional<std::string> offline;
@@ -315,8 +318,14 @@ Poll AccountSession::finish(std::string_view connect_id) {
   }
 
   const double now = clock_();
-  write_cache(exchanged->token, profile, now);
   bool signed_in = false;
+  if (!write_cache_if_current(exchanged->token, profile, now, ticket)) {
+    // A sign-out came first and removed everything; a cancel leaves the token this attempt stored.
+    std::lock_guard files(files_);
+    (void)remove_token();
+    clear_cache();
+    return Poll::ended;
+  }
   change([&](Inner& in) {
     // A cancel or sign-out while the profile was fetched wins.
     if (in.attempt != ticket || !connecting_with(in.phase, connect_id)) return;
@@ -384,13 +393,21 @@ Result<std::string, std::string> AccountSession::callback(std::optional<std::str
 }
 
 Result<void, std::string> AccountSession::sign_out() {
-  Result<void, std::string> removed = remove_token();
-  clear_cache();
-  change([&](Inner& in) {
+  // The ticket goes up before anything is removed: a profile check or sign-in in flight then writes nothing
+  // after the removal (see `files_`).
+  change([](Inner& in) {
     ++in.attempt;
     in.phase = {Phase::SignedOut{}};
     in.checked_at.reset();
     in.offline.reset();
+  });
+  Result<void, std::string> removed;
+  {
+    std::lock_guard files(files_);
+    removed = remove_token();
+    clear_cache();
+  }
+  change([&](Inner& in) {
     if (removed) {
       in.notice = fmt::format(
           "Signed out of {} on this computer. To end this computer's sign-in on the server too, revoke it under "
@@ -407,6 +424,27 @@ std::optional<std::string> AccountSession::cloud_link_token() const {
   const Snapshot now = snapshot();
   if (!now.phase.is<Phase::SignedIn>() && !now.phase.is<Phase::Unavailable>()) return std::nullopt;
   return stored_token();
+}
+
+bool AccountSession::current(std::uint64_t ticket) const {
+  std::lock_guard hold(mutex_);
+  return inner_.attempt == ticket;
+}
+
+bool AccountSession::write_cache_if_current(std::string_view token, const Profile& profile, double time,
+                                            std::uint64_t ticket) {
+  std::lock_guard files(files_);
+  if (!current(ticket)) return false;
+  write_cache(token, profile, time);
+  return true;
+}
+
+Result<bool, std::string> AccountSession::store_token_if_current(SecretWriter& writer, std::string_view token,
+                                                                 std::uint64_t ticket) {
+  std::lock_guard files(files_);
+  if (!current(ticket)) return false;
+  if (auto stored = writer.set_secret(kTokenItem, token); !stored) return unexpected(std::move(stored).error().message);
+  return true;
 }
 
 void AccountSession::write_cache(std::string_view token, const Profile& profile, double time) const {

@@ -20,6 +20,7 @@
 
 namespace corvelin {
 class SecretStore;
+class SecretWriter;
 }
 
 namespace corvelin::app::account {
@@ -87,6 +88,12 @@ class AccountSession {
  private:
   std::optional<std::string> stored_token() const;
   void publish() const;
+  // Whether the attempt the ticket was taken in is still the current one.
+  bool current(std::uint64_t ticket) const;
+  // The cache, and the token in the key store, written only while the ticket is current; false when a
+  // sign-out, cancel or newer attempt came first and nothing was written.
+  bool write_cache_if_current(std::string_view token, const Profile& profile, double time, std::uint64_t ticket);
+  Result<bool, std::string> store_token_if_current(SecretWriter& writer, std::string_view token, std::uint64_t ticket);
 
   Client client_;
   std::filesystem::path folder_;
@@ -96,6 +103,10 @@ class AccountSession {
   bool publish_;
   mutable std::mutex mutex_;
   Inner inner_;
+  // Held while account.json or the stored token is written or removed, around the ticket's check. A sign-out
+  // raises the ticket first and removes under it, so whatever is in flight either wrote before the removal or
+  // sees the raised ticket and writes nothing. Taken before `mutex_`, never while drawing.
+  std::mutex files_;
 };
 
 // The process-wide summary of the account that other parts read.

@@ -407,6 +407,41 @@ TEST_F(AccountSessionTest, SignOutForgetsEverythingAndSaysHowToRevoke) {
   EXPECT_EQ(make(std::make_shared<BrokenStore>(false))->sign_out().error(), "This run can't change what's stored.");
 }
 
+// Sign Out pressed while the profile is being fetched (here just as its answer has come back, when the clock
+// is read to stamp it) leaves neither the account file nor the token, whichever fetch was in flight.
+TEST_F(AccountSessionTest, SignOutWinsOverAProfileFetchInFlight) {
+  for (const bool at_start_up : {true, false}) {
+    SCOPED_TRACE(at_start_up ? "the start-up check" : "a sign-in's profile fetch");
+    FakeAccount service;
+    store = std::make_shared<corvelin::MemorySecretStore>();
+    std::filesystem::remove_all(cache().parent_path());
+    std::shared_ptr<AccountSession> session;
+    bool signed_out = false;
+    const auto clock = [&] {
+      if (session && !signed_out && service.count("/v1/me") == 1) {
+        signed_out = true;
+        EXPECT_TRUE(session->sign_out().has_value());
+      }
+      return kStart;
+    };
+    session = std::make_shared<AccountSession>(Client(service.base()), folder.path() / "support", store, clock, false);
+    service.approve("tok-1");
+    if (at_start_up) {
+      ASSERT_TRUE(store->set_secret(kTokenItem, "tok-1"));
+      session->restore();
+      EXPECT_TRUE(session->refresh(true));
+    } else {
+      ASSERT_TRUE(session->begin_connect("box", "0.1.0").has_value());
+      EXPECT_EQ(session->poll("c-1"), Poll::ended);
+    }
+    EXPECT_TRUE(signed_out);
+    EXPECT_FALSE(std::filesystem::exists(cache()));
+    EXPECT_EQ(store->secret(kTokenItem), std::nullopt);
+    EXPECT_TRUE(session->snapshot().phase.is<Phase::SignedOut>());
+    EXPECT_EQ(session->cloud_link_token(), std::nullopt);
+  }
+}
+
 TEST_F(AccountSessionTest, PublishesTheCurrentAccount) {
   auto session = std::make_shared<AccountSession>(Client(fake.base()), folder.path(), store,
                                                   [n = now] { return n->load(); }, true);

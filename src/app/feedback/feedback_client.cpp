@@ -13,6 +13,7 @@
 #include "core/json/writer.h"
 #include "core/online/privacy_switches.h"
 #include "core/text/unicode_text.h"
+#include "media/io/net/transfer_failure.h"
 
 namespace corvelin::app::feedback {
 
@@ -129,6 +130,23 @@ net::URLRequest request(std::string_view base, const Submission& submission) {
   return out;
 }
 
+std::string transfer_sentence(std::string_view library_text) {
+  switch (net::transfer_failure(library_text)) {
+    case net::TransferFailure::no_host:
+      return "The feedback server couldn't be found: this computer may not be connected to the internet.";
+    case net::TransferFailure::unreachable:
+      return "The feedback server couldn't be reached: check the internet connection.";
+    case net::TransferFailure::timed_out: return "The feedback server took too long to answer.";
+    case net::TransferFailure::cut_short: return "The connection was lost while sending.";
+    case net::TransferFailure::insecure: return "A secure connection to the feedback server couldn't be made.";
+    case net::TransferFailure::too_large: return std::string(kUnreadableAnswer);
+    case net::TransferFailure::other: break;
+  }
+  std::string_view detail = library_text;
+  while (detail.ends_with('.')) detail.remove_suffix(1);
+  return fmt::format("The message couldn't be sent ({}).", detail);
+}
+
 Result<Receipt, SendError> submit(std::string_view base, const Submission& submission) {
   if (auto allowed = online::check(online::Online::feedback); !allowed)
     return unexpected(SendError{std::string(allowed.error().message())});
@@ -137,7 +155,7 @@ Result<Receipt, SendError> submit(std::string_view base, const Submission& submi
   configuration.timeout_interval_for_resource = kResourceTimeout;
   net::DownloadWatch watch;
   auto answer = net::URLSession::make(configuration).data(request(base, submission), watch, kAnswerLimit);
-  if (!answer) return unexpected(SendError{fmt::format("Transfer(\"{}\")", answer.error().text())});
+  if (!answer) return unexpected(SendError{transfer_sentence(answer.error().text())});
   return read_answer(answer->response.status_code, answer->body, submission);
 }
 

@@ -49,6 +49,10 @@ struct SendError {
 
 inline constexpr std::string_view kUnreadableAnswer = "The server sent a response this version cannot read.";
 
+// The person's sentence for a send that got no answer, from the HTTP library's own text: no network, the
+// server not reached, the connection lost or not secure, too slow an answer.
+std::string transfer_sentence(std::string_view library_text);
+
 // The override (CORVELIN_FEEDBACK_URL) when it is an https address, or a loopback http one outside a
 // release build: the message carries the person's e-mail, which never crosses the network in the clear.
 // Otherwise the cloud service's production (release) or development address. Trailing "/" removed.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/account/base_url.h"
 #include "core/online/privacy_switches.h"
@@ -141,7 +143,30 @@ TEST(FeedbackSubmit, PostsTheSubmissionAndReadsTheReceipt) {
 
   const auto unreachable = submit("http://127.0.0.1:1", sample());
   ASSERT_FALSE(unreachable);
-  EXPECT_TRUE(unreachable.error().message.starts_with("Transfer(\"")) << unreachable.error().message;
+  EXPECT_EQ(unreachable.error().message, "The feedback server couldn't be reached: check the internet connection.");
+}
+
+// A send with no answer says what happened in the person's words, never in the HTTP library's.
+TEST(FeedbackSubmit, AFailedTransferIsAPlainSentence) {
+  struct Case {
+    std::string library;  // the HTTP library's sentence
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"Could not resolve host: api.cloud.invalid",
+       "The feedback server couldn't be found: this computer may not be connected to the internet."},
+      {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+       "The feedback server couldn't be reached: check the internet connection."},
+      {"Operation timed out after 30001 milliseconds with 0 bytes received",
+       "The feedback server took too long to answer."},
+      {"transfer closed with 120 bytes remaining to read", "The connection was lost while sending."},
+      {"Recv failure: Connection reset by peer", "The connection was lost while sending."},
+      {"SSL certificate problem: self-signed certificate",
+       "A secure connection to the feedback server couldn't be made."},
+      {std::string(net::kTooLarge), std::string(kUnreadableAnswer)},
+      {"Something else went wrong.", "The message couldn't be sent (Something else went wrong)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(transfer_sentence(c.library), c.shown) << c.library;
 }
 
 TEST(FeedbackSubmit, SendsNothingWhileTheSwitchIsOff) {

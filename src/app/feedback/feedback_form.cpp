@@ -24,6 +24,16 @@ constexpr mode_t kPendingMode = 0600;
 
 std::string trimmed(std::string_view text) { return std::string(trim_whitespace_and_newlines(text)); }
 
+// A failure's message as the first sentence of the status line: a server's own text or a file error's may
+// come without a full stop, and the line's next sentence must not run on from it.
+std::string as_sentence(std::string_view message) {
+  std::string text = trimmed(message);
+  if (!text.empty() && !text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?') &&
+      !text.ends_with("\u2026"))
+    text += '.';
+  return text;
+}
+
 std::optional<Submission> pending_in(const fs::path& path) {
   auto text = read_file_up_to(path, kPendingLimit + 1);
   if (!text || text->size() > kPendingLimit) return std::nullopt;
@@ -73,7 +83,8 @@ std::optional<std::string> Form::status_line() const {
       return "Not sent yet: it's kept here. Press Send to try again.";
     case Status::Kind::sending: return "Sending\u2026";
     case Status::Kind::sent: return "Thanks. It's in, and I read all of it.";
-    case Status::Kind::failed: return fmt::format("Not sent: {} It's kept here; press Send to try again.", status.message);
+    case Status::Kind::failed: return fmt::format("Not sent: {} It's kept here; press Send to try again.",
+                                                   as_sentence(status.message));
   }
   return std::nullopt;
 }

@@ -70,8 +70,15 @@ TEST(FeedbackForm, AResendAfterAFailureIsTheSameSubmission) {
   ASSERT_EQ(::stat(form.path.c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600u);
 
-  form.finish(*first, unexpected(SendError{"Transfer(\"no route\")"}));
-  EXPECT_EQ(form.status_line(), "Not sent: Transfer(\"no route\") It's kept here; press Send to try again.");
+  form.finish(*first, unexpected(SendError{"The feedback server took too long to answer."}));
+  EXPECT_EQ(form.status_line(),
+            "Not sent: The feedback server took too long to answer. It's kept here; press Send to try again.");
+  // A server's own refusal may come without a full stop: the line's next sentence never runs on from it.
+  for (const std::string refusal : {"Too many messages from you today", "Too many messages from you today.  "}) {
+    form.finish(*first, unexpected(SendError{refusal}));
+    EXPECT_EQ(form.status_line(),
+              "Not sent: Too many messages from you today. It's kept here; press Send to try again.");
+  }
   EXPECT_TRUE(fs::exists(form.path));
 
   // The letter case of the e-mail and white space at the end change nothing: the same id goes again.

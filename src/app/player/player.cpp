@@ -65,6 +65,14 @@ Time Player::heard_time(const playback::Transport& transport, Time duration, dou
   return std::clamp(flicks_of_samples(stamp->sample_at(now)), Time{}, std::max(duration, Time{}));
 }
 
+graphics_cache::GraphicRenderAhead::PrepareRange prepare_after_graphics(
+    std::weak_ptr<const render::BuiltComposition> composition, std::shared_ptr<av::Decoder> decoder) {
+  return [composition = std::move(composition), decoder = std::move(decoder)](Time start, Time duration) {
+    if (const std::shared_ptr<const render::BuiltComposition> built = composition.lock())
+      (void)playback::prepare_range(*built, start, duration, decoder.get());
+  };
+}
+
 Player Player::make(render::BuiltComposition composition, std::uint64_t revision,
                     std::unique_ptr<playback::ViewerAudio> audio, render::StreamSources::Seams seams) {
   Player player;
@@ -72,7 +80,8 @@ Player Player::make(render::BuiltComposition composition, std::uint64_t revision
   player.warmer_ = std::make_unique<playback::Warmer>(playback::Warmer::start(player.composition_, Time{}));
   player.playhead_ = std::make_shared<std::atomic<std::int64_t>>(0);
   if (player.composition_->scene)
-    player.render_ahead_ = graphics_cache::GraphicRenderAhead::start(*player.composition_->scene, player.playhead_);
+    player.render_ahead_ = graphics_cache::GraphicRenderAhead::start(
+        *player.composition_->scene, player.playhead_, prepare_after_graphics(player.composition_, seams.decoder));
   player.transport_ =
       std::make_unique<playback::Transport>(player.composition_, std::move(audio), std::move(seams));
   player.revision_ = revision;

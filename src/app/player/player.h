@@ -39,6 +39,12 @@ Result<render::BuiltComposition, std::string> build(Project project, project_fol
                                                     std::shared_ptr<LiveVideoOverrides> overrides,
                                                     BeforeSound before_sound = {});
 
+// What the viewer's render-ahead calls once a graphic's entry is made: the frames over the graphic's clip span
+// are prepared for drawing (the warm-up's `prepare_range`), on the render-ahead's thread, while the
+// composition is still alive. `decoder` null: the process-wide decoder.
+graphics_cache::GraphicRenderAhead::PrepareRange prepare_after_graphics(
+    std::weak_ptr<const render::BuiltComposition> composition, std::shared_ptr<av::Decoder> decoder = nullptr);
+
 class Player {
  public:
   // `seams` stand in for the process-wide decoder of the transport's picture.

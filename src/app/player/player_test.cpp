@@ -60,6 +60,19 @@ struct PlayerRig {
   Player player;
 };
 
+// A graphic made ahead has the frames over its clip span prepared, each one-frame segment looked at once;
+// once the composition is gone, a late call prepares nothing.
+TEST(PlayerRenderAhead, AMadeGraphicsSpanIsPreparedWhileTheCompositionLives) {
+  std::shared_ptr<const render::BuiltComposition> built = playback::testing_support::composition(10, 1, 1);
+  const auto decoder = std::make_shared<CountingDecoder>();
+  const auto prepare = prepare_after_graphics(built, decoder);
+  prepare(frames(3), frames(2));
+  EXPECT_EQ(decoder->asked(), (std::vector<Time>{frames(3), frames(4)}));
+  built.reset();
+  prepare(frames(6), frames(2));
+  EXPECT_EQ(decoder->asked().size(), 2u);
+}
+
 TEST(PlayerRebuilt, KeepsPositionRateStateAndViewAcrossTheNewComposition) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ struct SettingsUi {
   std::optional<feedback::Form> feedback;
   std::optional<AreaSlot> feedback_message;
   std::optional<FieldSlot> feedback_email;
+  // Why a row's last Reveal showed nothing, by the button's id.
+  std::shared_ptr<std::map<std::string, std::string>> reveal_failures =
+      std::make_shared<std::map<std::string, std::string>>();
 };
 
 }  // namespace corvelin::app::settings_view

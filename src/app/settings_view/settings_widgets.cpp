@@ -40,10 +40,36 @@ ui::Div switch_row(const std::string& id, bool on, const Marks& marks, bool enab
   return with_mark(controls::switch_(ui::ElementId(id), on, pinned), id, marks);
 }
 
-ui::Div reveal_button(const std::string& id, fs::path path, const Marks& marks) {
+Result<void, std::string> made_to_reveal(const fs::path& folder) {
+  std::error_code failed;
+  if (fs::exists(folder, failed)) return {};
+  fs::create_directories(folder, failed);
+  if (failed) {
+    return unexpected(fmt::format("There's no folder at {} yet, and it couldn't be made: {}.",
+                                  project_folder::path_string(folder), failed.message()));
+  }
+  return {};
+}
+
+ui::Div reveal_button(const std::string& id, fs::path path, const Marks& marks, RevealFailures failures) {
   ui::Div button = small_button(id, "Reveal");
-  button.on_click([path = std::move(path)](const ui::ClickEvent&, ui::Window& window) {
-    window.app().spawn([path](ui::App& app) { return ui::reveal(app, path); }).detach();
+  button.on_click([id, path = std::move(path), failures](const ui::ClickEvent&, ui::Window& window) {
+    const auto tell = [id, failures, refresh = window.refresher()](const Result<void, std::string>& shown) {
+      if (!failures) return;
+      if (shown) {
+        failures->erase(id);
+      } else {
+        (*failures)[id] = shown.error();
+      }
+      refresh();
+    };
+    if (auto made = made_to_reveal(path); !made) {
+      tell(made);
+      return;
+    }
+    window.app()
+        .spawn([path, tell](ui::App& app) -> ui::Task<void> { tell(co_await ui::reveal(app, path)); })
+        .detach();
   });
   return with_mark(std::move(button), id, marks);
 }

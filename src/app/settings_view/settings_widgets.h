@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/controls/named_mark.h"
 #include "app/settings_view/settings_pieces.h"
+#include "core/result.h"
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::ui {
@@ -30,8 +32,17 @@ using Marks = std::shared_ptr<controls::NamedMarks>;
 // A switch that can't be turned is pinned to the disabled look; its caller attaches no click.
 ui::Div switch_row(const std::string& id, bool on, const Marks& marks, bool enabled = true);
 
-// A small "Reveal" button whose click shows the path in the file manager.
-ui::Div reveal_button(const std::string& id, std::filesystem::path path, const Marks& marks);
+// Why the last Reveal of each row (by the button's id) showed nothing; a row's entry goes when its Reveal works.
+using RevealFailures = std::shared_ptr<std::map<std::string, std::string>>;
+
+// A small "Reveal" button whose click shows the path in the file manager. A folder the settings name that
+// doesn't exist yet is made first; when it can't be made, or nothing on this desktop shows files, the reason
+// goes into `failures` under the id and the window is drawn again.
+ui::Div reveal_button(const std::string& id, std::filesystem::path path, const Marks& marks,
+                      RevealFailures failures = nullptr);
+
+// The folder made when it isn't there yet; the sentence saying why not when it can't be.
+Result<void, std::string> made_to_reveal(const std::filesystem::path& folder);
 
 // The heading of a section or group: 12 px, semibold, 18 px above and 4 px below.
 ui::Div section_title(std::string text);

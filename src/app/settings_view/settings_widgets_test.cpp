@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <string>
@@ -90,6 +96,38 @@ TEST(SettingsWidgets, AStepperAtItsBoundIgnoresTheDisabledButton) {
   click("set-camera-delay-up");
   click("set-camera-delay-up");
   EXPECT_EQ(steps, (std::vector<int>{1, 1})) << "one step a press";
+}
+
+// Reveal on a folder the settings name but nobody has made yet makes it; where it can't be made, the press
+// says why under the row instead of doing nothing.
+TEST(SettingsWidgets, RevealMakesAMissingFolderOrSaysWhyNot) {
+  const fs::path scratch = fs::temp_directory_path() / ("corvelin-reveal-" + std::to_string(::getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  std::ofstream(scratch / "a file") << "x";
+  EXPECT_TRUE(made_to_reveal(scratch));
+  EXPECT_TRUE(made_to_reveal(scratch / "Shared" / "Stickers"));
+  EXPECT_TRUE(fs::is_directory(scratch / "Shared" / "Stickers"));
+  const auto refused = made_to_reveal(scratch / "a file" / "Shared");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("There's no folder at " + (scratch / "a file" / "Shared").string() +
+                                          " yet, and it couldn't be made: "))
+      << refused.error();
+
+  editor::testing::ensure_qt_application();
+  auto marks = std::make_shared<controls::NamedMarks>();
+  auto failures = std::make_shared<std::map<std::string, std::string>>();
+  controls::testing::ControlWindow window(
+      [&] { return ui::AnyElement(reveal_button("set-reveal-shared", scratch / "a file" / "Shared", marks, failures)); });
+  window.window.draw();
+  ASSERT_TRUE(marks->contains("set-reveal-shared"));
+  const ui::Bounds b = marks->at("set-reveal-shared");
+  const ui::Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+  window.press(centre);
+  window.release(centre);
+  EXPECT_EQ(failures->count("set-reveal-shared"), 1u);
+  EXPECT_EQ(failures->at("set-reveal-shared"), refused.error());
+  fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/app_font_table.h"
 #include "app/shell/model/log.h"
+#include "ui/text/app_font_table.h"
 #include "ui/text/text_system.h"
 
 namespace corvelin::app::fonts {

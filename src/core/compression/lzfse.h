@@ -1,9 +1,12 @@
 #pragma once
-// A minimal LZFSE stream codec for data only this program writes and reads back (the check cache). The writer
-// emits uncompressed blocks only, so the data is stored as it is inside the stream: "bvx-", the byte count as
-// unsigned 32-bit little-endian, the bytes (at most 1 MiB a block), and the end marker "bvx$". The reader takes a
-// run of such blocks up to the end marker; any other block kind, a short header, a count running past the end,
-// bytes after the end marker or a missing end marker decode to nothing.
+// An LZFSE stream codec for data this program writes and reads back (the check cache), in the stream format
+// any LZFSE decoder reads. The writer compresses each block (at most 1 MiB) as an LZVN block: "bvxn", the
+// block's byte count and its payload's, as unsigned 32-bit little-endian, then the LZVN opcodes ending in the
+// end-of-stream opcode; a block that would not shrink is stored as it is ("bvx-", the byte count, the bytes).
+// The end marker "bvx$" closes the stream. The reader takes a run of either block kind up to the end marker;
+// the FSE-coded block kinds, a short header, a count running past the end, an opcode the format leaves
+// undefined, a match reaching before the block's start, a block that decodes to another length than its
+// header says, bytes after the end marker or a missing end marker decode to nothing.
 
 #include <cstdint>
 #include <optional>

@@ -14,7 +14,9 @@ namespace corvelin {
 // (general category Cf: the zero-width space and joiners, the bidirectional marks, embeddings, overrides and
 // isolates, the soft hyphen, the byte-order mark) written as escapes, as debug texts write them: "\t", "\r",
 // "\n", "\0", else "\u{hex}" ("\u{1b}", "\u{200b}"); a backslash is written "\\", so that what is drawn reads
-// one way only. Ill-formed UTF-8 becomes U+FFFD; every other character, combining marks included, stays as it is.
+// one way only. A zero-width joiner or non-joiner between two visible characters (neither escaped nor white
+// space) stays, as an emoji sequence or a joined script needs it. Ill-formed UTF-8 becomes U+FFFD; every other
+// character, combining marks included, stays as it is.
 std::string controls_escaped(std::string_view name);
 
 // Appends the escape of one character as above: "\t", "\r", "\n", "\0" for those four, "\u{hex}" (lower-case

@@ -36,7 +36,6 @@ TEST(ControlsEscaped, WhatCouldBreakALineReorderItOrHideIsEscapedAndEverythingEl
       // Format characters draw as nothing: two names that would look alike, and the joiner too.
       {"Desk\u200bmic", "Desk\\u{200b}mic"},
       {"\ufeffcam\u00ad\u2060\u2064", "\\u{feff}cam\\u{ad}\\u{2060}\\u{2064}"},
-      {"\U0001F469\u200D\U0001F4BB\u00a0cam", "\U0001F469\\u{200d}\U0001F4BB\u00a0cam"},
       {"tag\U000E0041\U000E007F", "tag\\u{e0041}\\u{e007f}"},
       // A backslash is doubled: a name holding the text of an escape reads apart from the escape itself.
       {"C:\\mic \\u{1b}", "C:\\\\mic \\\\u{1b}"},
@@ -44,6 +43,30 @@ TEST(ControlsEscaped, WhatCouldBreakALineReorderItOrHideIsEscapedAndEverythingEl
       {"Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce", "Cafe\u0301 R\u00f8de \u9ea6\u514b\u98ce"},
       {"\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646", "\u0645\u064a\u0643\u0631\u0648\u0641\u0648\u0646"},
       {"\u00a0\u3000\u0300", "\u00a0\u3000\u0300"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(controls_escaped(c.name), c.shown) << c.shown;
+}
+
+// A joiner between two visible characters is how an emoji sequence or a joined script is written, and shows
+// nothing of its own; at an end, beside a space, beside another joiner or beside an escaped character it hides.
+TEST(ControlsEscaped, JoinersStayOnlyBetweenTwoVisibleCharacters) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"\U0001F469\u200D\U0001F4BB desk", "\U0001F469\u200D\U0001F4BB desk"},
+      // The heart's variation selector is a mark of the heart: visible too.
+      {"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468", "\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"},
+      {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0645", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0645"},
+      {"\u200Dcam\u200C", "\\u{200d}cam\\u{200c}"},
+      {"a\u200D b\u00a0\u200Cc", "a\\u{200d} b\u00a0\\u{200c}c"},
+      {"a\u200D\u200Db", "a\\u{200d}\\u{200d}b"},
+      {"a\u200D\u200Bb", "a\\u{200d}\\u{200b}b"},
+      {"a\u200D\nb", "a\\u{200d}\\nb"},
+      {"\\\u200D\\", "\\\\\u200D\\\\"},
+      // Other format characters between letters still hide.
+      {"Desk\u2060mic", "Desk\\u{2060}mic"},
   };
   for (const Case& c : cases) EXPECT_EQ(controls_escaped(c.name), c.shown) << c.shown;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,9 +13,12 @@
 #include "prompter/view/prompter_view.h"
 #include "prompter/window/placement_text.h"
 #include "ui/core/app.h"
+#include "ui/core/log.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/image/png_bytes.h"
 #include "ui/platform/displays.h"
+#include "ui/text/app_font_table.h"
+#include "ui/text/text_system.h"
 #include "ui/window/render_image.h"
 #include "ui/window/window_list.h"
 
@@ -60,6 +64,16 @@ void write_frame_png(const PrompterView& view) {
   }
 }
 
+// The application's own faces (Funnel Display, Sometype Mono), so the count-down button is drawn in its face
+// rather than a fallback.
+void register_app_fonts() {
+  std::vector<ui::FontFile> files;
+  for (const EmbeddedFile& file : app_font_table())
+    if (file.path.ends_with(".ttf")) files.push_back(ui::FontFile::built_in(file.bytes));
+  if (auto added = ui::TextSystem::shared().add_fonts(files); !added)
+    ui::log_line(ui::LogLevel::warn, fmt::format("the application's fonts weren't registered: {}", added.error()));
+}
+
 }  // namespace
 
 int run_window_mode(Options options, InboundReceiver inbound) {
@@ -71,8 +85,13 @@ int run_window_mode(Options options, InboundReceiver inbound) {
   ui::WindowHandle handle;
   std::optional<ui::Entity<PrompterView>> view;
   const int status = app->run([&](ui::App& a) {
+    register_app_fonts();
     ui::WindowOptions window_options;
-    window_options.title = "";
+    // Named for the person's window list; a helper's utility window of its own, off the taskbar, and on
+    // every virtual desktop so that switching desktops mid-take never leaves the script behind.
+    window_options.title = "Devovoru";
+    window_options.utility = true;
+    window_options.every_desktop = true;
     window_options.on_top = true;
     window_options.show = false;
     window_options.size = {720, 420};

@@ -120,7 +120,14 @@ struct X11OverlayPanel::State {
         0, XCB_WINDOW_CLASS_INPUT_OUTPUT, *visual,
         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
-    set_atom_property("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+    // Above the others and on every virtual desktop, so the marks go on being drawn when the person switches
+    // desktop mid-take.
+    const xcb_atom_t states[] = {x->atom("_NET_WM_STATE_ABOVE"), x->atom("_NET_WM_STATE_STICKY")};
+    if (const xcb_atom_t state = x->atom("_NET_WM_STATE"); state != 0)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 2, states);
+    constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
+    if (const xcb_atom_t desktop = x->atom("_NET_WM_DESKTOP"); desktop != 0)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
     set_atom_property("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION");
     // No input region at all: the pointer falls through to the windows beneath.
     const xcb_xfixes_region_t region = xcb_generate_id(c);

@@ -4,10 +4,13 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "record/feedback/annotation_preview.h"
 #include "record/screen/testing/capture_sink.h"
+#include "record/screen/testing/window_hints.h"
 #include "record/screen/testing/xvfb_fixture.h"
 #include "record/screen/x11_capture.h"
 #include "record/screen/x11_content.h"
@@ -157,6 +160,19 @@ TEST_F(X11Overlay, HideThenShowKeepsTheWindowAndAnUnknownDisplayFallsBack) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->window, first->window);
   EXPECT_EQ(again->screen, display_id) << "no such display: the first one, named";
+}
+
+// The marks stay with the person when they switch virtual desktop mid-take: the panel is above the others,
+// sticky and on every desktop.
+TEST_F(X11Overlay, ThePanelIsOnEveryDesktop) {
+  X11OverlayPanel panel(display());
+  const auto shown = panel.show(std::nullopt);
+  ASSERT_TRUE(shown);
+  auto x = screen::XConnection::open(display());
+  ASSERT_TRUE(x);
+  const screen::WindowHints hints = screen::window_hints(**x, shown->window);
+  EXPECT_EQ(hints.states, (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY"}));
+  EXPECT_EQ(hints.desktop, 0xFFFFFFFFu);
 }
 
 TEST_F(X11Overlay, TheFadeTimerRunsOnlyWhileAStrokeFades) {

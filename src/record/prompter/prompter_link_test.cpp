@@ -25,6 +25,8 @@ extern "C" {
 #include "core/testing/checkout.h"
 #include "media/io/ffmpeg/child_process.h"
 #include "record/prompter/video_sender.h"
+#include "record/screen/testing/window_hints.h"
+#include "record/screen/testing/xvfb_fixture.h"
 
 namespace corvelin::prompter {
 namespace {
@@ -686,6 +688,53 @@ TEST(PrompterWindowMode, ShowsTheScriptReportsAndEndsCleanly) {
   }
   EXPECT_GT(text_inside, 500);
   EXPECT_EQ(text_outside, 0);
+}
+
+// On X11 the helper's window is the reader's own: named, a utility window off the taskbar, and on every
+// virtual desktop, so switching desktops mid-take never leaves the script behind. Read back from the window's
+// properties on a private server.
+class PrompterOnX11 : public record::screen::XvfbTest {};
+
+TEST_F(PrompterOnX11, ItsWindowIsANamedUtilityWindowOnEveryDesktop) {
+  const auto kept = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> platform = kept("QT_QPA_PLATFORM"), own_display = kept("DISPLAY");
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("DISPLAY", display().c_str(), 1);
+  auto watched = started(helper_options({"--frame", "0,0,320,180"}, 1));
+  for (const auto& [name, value] : {std::pair{"QT_QPA_PLATFORM", platform}, std::pair{"DISPLAY", own_display}}) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ASSERT_TRUE(watched);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Up>(1));
+  const auto up = watched->all<LinkEvent::Up>().front();
+  ASSERT_TRUE(up.window.has_value());
+  auto x = record::screen::XConnection::open(display());
+  ASSERT_TRUE(x) << x.error();
+  record::screen::WindowHints hints;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    hints = record::screen::window_hints(**x, *up.window);
+    if (hints.has_state("_NET_WM_STATE_STICKY") && hints.has_state("_NET_WM_STATE_SKIP_TASKBAR")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(hints.title, "Devovoru");
+  EXPECT_EQ(hints.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"});
+  EXPECT_TRUE(hints.has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(hints.has_state("_NET_WM_STATE_STICKY"));
+  EXPECT_TRUE(hints.has_state("_NET_WM_STATE_ABOVE")) << "Qt's own state is kept";
+  EXPECT_EQ(hints.desktop, 0xFFFFFFFFu);
+
+  watched->link().send(kQuit);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Down>(1));
+  EXPECT_EQ(watched->all<LinkEvent::Down>().front().status, "exited with 0");
+  watched->link().stop();
 }
 
 // The application's video sender connected to the helper through the name in its hello: the picture shows

@@ -7,6 +7,7 @@
 #include "ui/platform/displays.h"
 #include "ui/platform/qt_text.h"
 #include "ui/platform/qt_window_options.h"
+#include "ui/platform/x11_desktop_hints.h"
 
 namespace corvelin::ui {
 namespace {
@@ -63,6 +64,7 @@ void apply_window_options(QWidget& host, const WindowOptions& options) {
   } else if (const auto origin = centred(size)) {
     host.move(*origin);
   }
+  keep_desktop_hints(host, DesktopHints{options.every_desktop, options.utility});
 }
 
 }  // namespace corvelin::ui

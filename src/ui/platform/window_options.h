@@ -31,6 +31,10 @@ struct WindowOptions {
   bool show = true;
   bool resizable = true;
   bool minimizable = true;
+  // Shown on every virtual desktop, so switching desktops never leaves it behind (X11: sticky).
+  bool every_desktop = false;
+  // A helper's window: the window manager's utility type, kept off the taskbar (X11).
+  bool utility = false;
   Delay min_frame_interval{};  // 0: as often as the display refreshes
 };
 

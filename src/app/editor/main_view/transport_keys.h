@@ -1,8 +1,9 @@
 #pragma once
-// What the Editing room's transport keys do to the open project's player: play and pause, shuttle
-// either way (the transport plays only at normal speed, so a second press keeps the speed), stop, step
-// one frame and jump to either end. Every step first stores the playhead in the render-ahead cell, from
-// which the graphics render-ahead thread learns where to render next.
+// What the Editing room's transport keys do to the open project's player: shuttle either way (the
+// transport plays only at normal speed, so a second press keeps the speed), stop, step one frame and
+// jump to either end; play and pause is the play button's own step (Editor::play_pause). Every step
+// first stores the playhead in the render-ahead cell, from which the graphics render-ahead thread
+// learns where to render next.
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,7 @@ class Transport;
 
 namespace corvelin::app::editor {
 
-enum class TransportKey { play_pause, shuttle_back, stop, shuttle_forward, frame_back, frame_forward, go_to_start, go_to_end };
+enum class TransportKey { shuttle_back, stop, shuttle_forward, frame_back, frame_forward, go_to_start, go_to_end };
 
 // The open project's player, as the keys see it.
 struct PlayerKeys {

@@ -53,9 +53,6 @@ TEST(TransportKeys, EachKeyFromWhereTheTransportStands) {
     std::int64_t position;     // frame
   };
   const std::vector<Case> cases = {
-      {"space plays forward", 5, {K::play_pause}, true, 1.0, 5},
-      {"space while playing backward pauses", 5, {K::shuttle_back, K::play_pause}, false, 0, 5},
-      {"space again plays forward at 1", 5, {K::shuttle_back, K::play_pause, K::play_pause}, true, 1.0, 5},
       {"l twice stays at 1", 5, {K::shuttle_forward, K::shuttle_forward}, true, 1.0, 5},
       {"j after l plays backward", 5, {K::shuttle_forward, K::shuttle_back}, true, -1.0, 5},
       {"j twice stays at -1", 5, {K::shuttle_back, K::shuttle_back}, true, -1.0, 5},

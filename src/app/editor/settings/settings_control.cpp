@@ -66,7 +66,13 @@ ui::Div action(Editor& e, const std::string& id, std::string label, const Weak& 
   return std::move(button).child(controls::named_mark(id, e.marks));
 }
 
-ui::Div reveal(Editor& e, const std::string& id, fs::path path) { return reveal_button(id, std::move(path), e.marks); }
+// The Reveal button, and under it why its last press showed nothing.
+ui::Div reveal(Editor& e, const std::string& id, fs::path path) {
+  ui::Div button = reveal_button(id, std::move(path), e.marks, e.settings_ui.reveal_failures);
+  const auto failure = e.settings_ui.reveal_failures->find(id);
+  if (failure == e.settings_ui.reveal_failures->end()) return button;
+  return column_frame(4).child(std::move(button)).child(note(failure->second, kControlRed, 11));
+}
 
 template <class F>
 ui::Div switch_control(Editor& e, const std::string& id, bool on, const Weak& weak, F f) {

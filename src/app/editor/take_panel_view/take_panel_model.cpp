@@ -52,6 +52,8 @@ void open_panel(Editor& e, ui::Context<Editor>& cx) {
   options.show = true;
   options.resizable = false;
   options.minimizable = false;
+  // It floats with the person across virtual desktops: a take goes on when they switch desktop mid-take.
+  options.every_desktop = true;
   options.min_frame_interval = ui::Delay::from_nanoseconds(33'333'000);
   ui::App& app = cx.app();
   ui::Entity<TakePanel> view = app.new_entity<TakePanel>([&](ui::Context<TakePanel>&) {

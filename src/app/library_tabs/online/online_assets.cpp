@@ -7,13 +7,18 @@
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/read/gather.h"
 #include "assets/files/platform/fonts.h"
+#include "assets/files/cube_lut.h"
+#include "assets/files/format_sniffer.h"
 #include "assets/files/platform/svg_rasteriser.h"
+#include "assets/files/platform/thumbnailer.h"
+#include "assets/files/thumbnailer.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
 #include "assets/library_folders/library_folders.h"
 #include "assets/preview_cache/preview_cache.h"
 #include "assets/providers/pixabay_provider.h"
 #include "core/editing/clip_lookup.h"
+#include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/online/privacy_switches.h"
 #include "core/section_card/section_card_props.h"
@@ -59,10 +64,56 @@ void Thumbnails::forget_failures() {
   std::erase_if(map, [](const auto& entry) { return std::holds_alternative<Thumbnail::Failed>(entry.second.value); });
 }
 
+Result<std::filesystem::path, std::string> local_thumbnail(const std::shared_ptr<AssetLibrary>& library,
+                                                           const Asset& asset) {
+  namespace fs = std::filesystem;
+  const std::string none = "It has no thumbnail.";
+  if (!asset.files.original) return unexpected(none);
+  const fs::path source(*asset.files.original);
+  std::error_code error;
+  const std::uintmax_t bytes = fs::file_size(source, error);
+  if (error) return unexpected(none);
+  const auto changed = fs::last_write_time(source, error);
+  if (error) return unexpected(none);
+  // One folder a version of the file: an edited file gets a new picture, never the old one.
+  const fs::path folder = library->previews()
+                              .file(fmt::format("file://{}#{}-{}", project_folder::path_string(source), bytes,
+                                                changed.time_since_epoch().count()))
+                              .replace_extension();
+  for (const char* name : {"thumbnail.png", "thumbnail.jpg"})
+    if (file_exists(folder / name)) return folder / name;
+  fs::create_directories(folder, error);
+  if (error) return unexpected(error.message());
+  const AssetFormat format = FormatSniffer::format_of(source);
+  Result<std::string, AssetError> made = unexpected(AssetError::normalise(none));
+  switch (format) {
+    case AssetFormat::svg:
+      if (auto drawn = SVGRasteriser::rasterise(source, folder / "thumbnail.png", kIconPictureSide); !drawn)
+        return unexpected(drawn.error().to_string());
+      return folder / "thumbnail.png";
+    case AssetFormat::mov:
+    case AssetFormat::mp4:
+    case AssetFormat::webm: made = thumbnailer::platform::video(source, folder, 0.4); break;
+    case AssetFormat::ttf:
+    case AssetFormat::otf:
+    case AssetFormat::ttc:
+    case AssetFormat::woff:
+    case AssetFormat::woff2: made = thumbnailer::platform::font(source, folder, 512, 256); break;
+    case AssetFormat::cube:
+      if (auto look = looks::CubeLUT::read(source)) made = Thumbnailer::lut(*look, folder);
+      break;
+    default:  // a still picture; a sound or an animation reads as none and draws no picture of its own
+      made = thumbnailer::platform::image(source, folder);
+      break;
+  }
+  if (!made) return unexpected(made.error().to_string());
+  return folder / *made;
+}
+
 Result<std::filesystem::path, std::string> run_thumbnail(const std::shared_ptr<AssetLibrary>& library,
                                                          const Asset& asset) {
   if (auto local = library->url(asset, AssetFileKind::thumbnail); local && file_exists(*local)) return *local;
-  if (!asset.thumbnail_url) return unexpected(std::string("It has no thumbnail."));
+  if (!asset.thumbnail_url) return local_thumbnail(library, asset);
   auto fetched = library->previews().fetch(*asset.thumbnail_url);
   if (!fetched) return unexpected(fetched.error().to_string());
   std::filesystem::path file = std::move(fetched).value();

@@ -77,8 +77,14 @@ struct Thumbnails {
 // The SVG's picture beside it is drawn this size.
 inline constexpr std::uint32_t kIconPictureSide = 160;
 
+// The picture of an asset whose file is already on this computer (a shared-library or import-folder file),
+// made from the file by the asset thumbnailer (at most 512 pixels a side; an SVG drawn once) into the preview
+// cache, once a version of the file; the file itself is only read.
+Result<std::filesystem::path, std::string> local_thumbnail(const std::shared_ptr<AssetLibrary>& library,
+                                                           const Asset& asset);
+
 // The tile's picture as a local file: the library's thumbnail when it is there, else the address fetched into
-// the preview cache (an SVG drawn once into a PNG beside it).
+// the preview cache (an SVG drawn once into a PNG beside it), else `local_thumbnail`.
 Result<std::filesystem::path, std::string> run_thumbnail(const std::shared_ptr<AssetLibrary>& library,
                                                          const Asset& asset);
 

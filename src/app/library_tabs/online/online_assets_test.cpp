@@ -9,6 +9,7 @@
 
 #include "app/library_tabs/online/testing/online_fixture.h"
 #include "assets/catalog/asset_catalog.h"
+#include "assets/files/raster_image.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
@@ -116,6 +117,53 @@ TEST(Thumbnails, PicturesComeFromTheLibraryTheCacheOrAnSvgDrawnOnce) {
   const auto not_web = run_thumbnail(bench.library, odd);
   ASSERT_FALSE(not_web);
   EXPECT_FALSE(std::filesystem::exists(bench.library->previews().file(*odd.thumbnail_url)));
+}
+
+// A file already on this computer (a sticker put in the shared folder) needs no fetch: its tile's picture is
+// made from the file, at most 512 pixels a side, once a version of the file.
+TEST(Thumbnails, AFileOnThisComputerIsPicturedFromItself) {
+  OnlineLibrary bench("online-local-pictures");
+  const std::filesystem::path shared = bench.folder / "Shared";
+  std::filesystem::create_directories(shared);
+  const auto asset_of = [&](const std::string& name, AssetKind kind) {
+    Asset asset = tile("shared:Stickers/" + name, kind).asset;
+    asset.files.original = (shared / name).string();
+    return asset;
+  };
+  std::ofstream(shared / "star.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">)"
+                                        R"(<circle cx="20" cy="20" r="18" fill="gold"/></svg>)";
+  RasterImage wide = RasterImage::filled(1024, 256, 0x3366CC);
+  ASSERT_TRUE(ImageFiles::write(wide, shared / "banner.png", false, 0.85));
+  std::ofstream(shared / "click.wav") << "RIFF";
+
+  const struct {
+    const char* name;
+    AssetKind kind;
+    std::uint32_t width;  // of the picture made; 0: none is made
+  } cases[] = {
+      {"star.svg", AssetKind::sticker, kIconPictureSide},
+      {"banner.png", AssetKind::image, 512},
+      {"click.wav", AssetKind::sfx, 0},
+      {"gone.png", AssetKind::sticker, 0},
+  };
+  for (const auto& c : cases) {
+    const auto picture = run_thumbnail(bench.library, asset_of(c.name, c.kind));
+    if (c.width == 0) {
+      EXPECT_FALSE(picture) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(picture) << c.name << ": " << picture.error();
+    EXPECT_EQ(png_width(*picture), c.width) << c.name;
+    EXPECT_FALSE(picture->string().starts_with(shared.string())) << "the shared folder is only read";
+    EXPECT_EQ(run_thumbnail(bench.library, asset_of(c.name, c.kind)).value(), *picture) << "made once";
+  }
+  // A changed file is pictured anew.
+  const auto before = run_thumbnail(bench.library, asset_of("banner.png", AssetKind::image)).value();
+  ASSERT_TRUE(ImageFiles::write(RasterImage::filled(300, 100, 0xFF0000), shared / "banner.png", false, 0.85));
+  const auto after = run_thumbnail(bench.library, asset_of("banner.png", AssetKind::image));
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_NE(*after, before);
+  EXPECT_EQ(png_width(*after), 300u);
 }
 
 TEST(Downloads, OnePerAssetTaggedWithItsSerialAndProject) {

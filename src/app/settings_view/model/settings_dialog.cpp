@@ -64,7 +64,8 @@ const std::array<Row, 95> ROWS = {{
 
     {"Folders", "library-folder", "Library folder", "Projects and new recordings.", P::library},
     {"Folders", "shared-library", "Shared asset library",
-     "Assets every project can use. A change takes effect the next time Nimbrello opens.", P::library},
+     "Assets every project can use. A change takes effect at once: the Library lists the new folder's assets.",
+     P::library},
     {"Folders", "script-vault", "Script vault", "Where scripts are kept. Shared with Scrivala.", P::library},
     {"Folders", "camera-hub", "Elgato Revazi Zav", "Its scripts, read only.", P::library},
     {"Watch folders", "watch-folders", "Watch folders", "Markdown dropped here becomes a script in the vault.",

@@ -38,6 +38,7 @@
 #include "media/io/ffmpeg/child_process.h"
 #include "media/io/net/check_run.h"
 #include "media/io/net/download_watch.h"
+#include "media/io/net/transfer_failure.h"
 #include "media/io/net/unique_suffix.h"
 #include "media/io/net/url_session.h"
 #include "media/jobs/model_store.h"
@@ -69,13 +70,6 @@ Result<void, std::string> make_folders(const fs::path& path) {
 Result<void, std::string> make_private_folder(const fs::path& path) {
   if (::mkdir(path.c_str(), 0700) != 0) return install_error(cant_make(path, std::error_code(errno, std::generic_category())));
   return {};
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return lower;
 }
 
 std::string_view without_full_stops(std::string_view text) {
@@ -455,26 +449,24 @@ Result<void, std::string> unpack_part(const Part& part, const fs::path& archive,
 
 std::string download_failure(std::string_view text, const Part& part, std::string_view address) {
   if (text == kCancelled) return std::string(text);
-  if (text == net::kTooLarge)
-    return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so nothing "
-                       "was installed.",
-                       part.file_name(), part.size);
-  const std::string lower = lower_ascii(text);
-  auto any_of = [&](std::initializer_list<std::string_view> phrases) {
-    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
-  };
-  // The phrases of this system's HTTP library ("transfer closed with", "couldn't connect", "could not resolve
-  // host") sit beside those of the platform the wording was first written for.
-  if (any_of({"network connection was lost", "connection reset", "transfer closed with"}))
-    return fmt::format("The graphics renderer's download of {} was cut short (the connection was lost), so nothing was "
-                       "installed. Try again.",
-                       part.file_name());
-  if (any_of({"could not connect", "couldn't connect", "connection refused", "offline", "not connected to the internet",
-              "timed out", "cannot find host", "could not resolve host", "hostname could not be found",
-              "a server with the specified hostname"}))
-    return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and try "
-                       "again; nothing was installed.",
-                       host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
+  switch (net::transfer_failure(text)) {
+    case net::TransferFailure::too_large:
+      return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so "
+                         "nothing was installed.",
+                         part.file_name(), part.size);
+    case net::TransferFailure::cut_short:
+      return fmt::format("The graphics renderer's download of {} was cut short (the connection was lost), so nothing "
+                         "was installed. Try again.",
+                         part.file_name());
+    case net::TransferFailure::timed_out:
+    case net::TransferFailure::no_host:
+    case net::TransferFailure::unreachable:
+      return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and "
+                         "try again; nothing was installed.",
+                         host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
+    case net::TransferFailure::insecure:
+    case net::TransferFailure::other: break;
+  }
   return fmt::format("The graphics renderer didn't download: {} ({}). Nothing was installed.", part.file_name(),
                      without_full_stops(text));
 }
