@@ -396,7 +396,7 @@ TEST(ControllerConnection, ConnectionsOverACapAreTurnedAwayAndLetInOnceAPlaceIsF
     EXPECT_TRUE(contains(next.handshake(), "101"));
   }
   {
-    SCOPED_TRACE("admitted: a local peer is cut once its handshake is done");
+    SCOPED_TRACE("admitted: a local peer is refused once its head is in");
     Running running;
     std::vector<std::unique_ptr<RawPeer>> held;
     for (std::size_t i = 0; i < kMostConnections; ++i) {
@@ -405,7 +405,7 @@ TEST(ControllerConnection, ConnectionsOverACapAreTurnedAwayAndLetInOnceAPlaceIsF
       ASSERT_TRUE(contains(held.back()->next_text(), R"("type":"state")")) << i;
     }
     RawPeer over(running.port);
-    EXPECT_TRUE(contains(over.handshake(), "101"));
+    EXPECT_TRUE(contains(over.handshake(), "HTTP/1.1 503 ")) << "refused as it is answered, never switched over";
     EXPECT_TRUE(over.hung_up(2));
     EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
     held.pop_back();
@@ -442,12 +442,18 @@ TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
   EXPECT_EQ(running.server->stats().admitted, tries);
 }
 
-// A local process opening connections at a steady rate and sending nothing on them, each kept open until a few
-// pools' worth of newer ones have been made (the server has cut it by then), on a thread of its own until dropped.
+// What a flooding connection sends after it opens.
+enum class Sends { nothing, one_byte, a_byte_a_second };
+
+// A local process opening connections at a steady rate and sending nothing on them (or one byte, or a byte a
+// second), each kept open until a few pools' worth of newer ones have been made (the server has cut it by then),
+// on a thread of its own until dropped.
 class SilentOpeners {
  public:
-  SilentOpeners(std::uint16_t port, int per_second)
-      : thread_([this, port, per_second] { run(port, std::chrono::nanoseconds(1'000'000'000 / per_second)); }) {}
+  SilentOpeners(std::uint16_t port, int per_second, Sends sends = Sends::nothing)
+      : thread_([this, port, per_second, sends] {
+          run(port, std::chrono::nanoseconds(1'000'000'000 / per_second), sends);
+        }) {}
   SilentOpeners(const SilentOpeners&) = delete;
   SilentOpeners& operator=(const SilentOpeners&) = delete;
   ~SilentOpeners() {
@@ -456,12 +462,18 @@ class SilentOpeners {
   }
 
  private:
-  void run(std::uint16_t port, std::chrono::nanoseconds every) {
+  void run(std::uint16_t port, std::chrono::nanoseconds every, Sends sends) {
     std::deque<FileDescriptor> open;
     auto next = std::chrono::steady_clock::now();
+    auto next_byte = next + std::chrono::seconds(1);
     while (!stopping_.load()) {
       open.emplace_back(testing_support::dial_loopback(port));
+      if (sends != Sends::nothing) (void)::send(open.back().get(), "G", 1, MSG_NOSIGNAL);
       if (open.size() > 4 * kMostLocalHandshakes) open.pop_front();
+      if (sends == Sends::a_byte_a_second && std::chrono::steady_clock::now() >= next_byte) {
+        for (const FileDescriptor& each : open) (void)::send(each.get(), "E", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        next_byte += std::chrono::seconds(1);
+      }
       next += every;
       std::this_thread::sleep_until(next);
     }
@@ -487,6 +499,94 @@ TEST(ControllerConnection, ASilentFloodNeverCutsAControllerWhoseHeadIsArriving) 
       EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << i;
     }
   }
+}
+
+// Beside a local process that opens connections at hundreds or thousands a second and sends one byte on each (or a
+// byte a second), a controller whose head arrives slowly, in lines over 250 ms or in four pieces 80 ms apart, is
+// let in every time: the flood's connections have sent less of a head than it has.
+TEST(ControllerConnection, AOneByteFloodNeverKeepsOutAControllerWhoseHeadIsArriving) {
+  Running running;
+  struct Flood {
+    int per_second;
+    Sends sends;
+  };
+  const Flood floods[] = {{300, Sends::one_byte},   {1000, Sends::one_byte},         {3000, Sends::one_byte},
+                          {1000, Sends::nothing},   {300, Sends::a_byte_a_second},   {3000, Sends::a_byte_a_second}};
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(fmt::format("{} a second, sending {}", flood.per_second, static_cast<int>(flood.sends)));
+    const SilentOpeners openers(running.port, flood.per_second, flood.sends);
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->handshaking() == kMostLocalHandshakes; }));
+    // Past the first second, so the flood that sends a byte a second has sent its second bytes.
+    if (flood.sends == Sends::a_byte_a_second) std::this_thread::sleep_for(1100ms);
+    for (int i = 0; i < 2; ++i) {
+      {
+        RawPeer controller(running.port);
+        // Seven lines 42 ms apart: 252 ms.
+        const std::string head = controller.slow_handshake(42ms);
+        EXPECT_TRUE(contains(head, "HTTP/1.1 101 ")) << "in lines, try " << i << ": " << head << controller.ended();
+        EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << "in lines, try " << i;
+      }
+      RawPeer controller(running.port);
+      const std::string head = controller.pieced_handshake(4, 80ms);
+      EXPECT_TRUE(contains(head, "HTTP/1.1 101 ")) << "in pieces, try " << i << ": " << head << controller.ended();
+      EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << "in pieces, try " << i;
+    }
+  }
+}
+
+// A thousand local connections opened at once, each sending its whole head: as many as there are places join and
+// hear the state, and every other one is refused or cut at once (503, or closed), never switched over and left
+// silent; with the places held a newcomer is refused at once too, and once they are free one gets in.
+TEST(ControllerConnection, ConnectionsThatFindNoPlaceAreRefusedAtOnceNeverLeftSilent) {
+  Running running;
+  constexpr std::size_t kAtOnce = 1000;
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (std::size_t i = 0; i < kAtOnce; ++i) peers.push_back(std::make_unique<RawPeer>(running.port));
+  for (const auto& peer : peers) peer->send(testing::upgrade_request());
+  ASSERT_TRUE(eventually([&] { return running.server->stats().accepted >= kAtOnce; }));
+  // Every connection not admitted has been let go.
+  ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() <= kMostConnections; }));
+
+  std::size_t joined = 0;
+  std::size_t refused = 0;
+  std::size_t silent = 0;
+  std::vector<std::unique_ptr<RawPeer>> held;
+  for (auto& peer : peers) {
+    timeval brief{0, 200'000};
+    ::setsockopt(peer->descriptor(), SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    const std::string head = peer->handshake_answer();
+    if (contains(head, "HTTP/1.1 101 ")) {
+      if (contains(peer->next_text(), R"("type":"state")")) {
+        ++joined;
+        held.push_back(std::move(peer));
+      } else {
+        ++silent;
+      }
+    } else if (contains(head, "HTTP/1.1 503 ") || peer->ended()) {
+      ++refused;
+    } else {
+      ++silent;
+    }
+  }
+  EXPECT_EQ(silent, 0u);
+  EXPECT_GE(joined, 1u);
+  EXPECT_LE(joined, kMostConnections);
+  EXPECT_EQ(joined + refused, kAtOnce);
+
+  while (held.size() < kMostConnections) {
+    held.push_back(std::make_unique<RawPeer>(running.port));
+    held.back()->handshake();
+    ASSERT_TRUE(contains(held.back()->next_text(), R"("type":"state")")) << held.size();
+  }
+  RawPeer over(running.port);
+  EXPECT_TRUE(contains(over.handshake(), "HTTP/1.1 503 "));
+  EXPECT_TRUE(over.hung_up(2));
+  EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
+  held.clear();
+  ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() == 0; }));
+  RawPeer next(running.port);
+  next.handshake();
+  EXPECT_TRUE(contains(next.next_text(), R"("type":"state")"));
 }
 
 }  // namespace connection_test
