@@ -163,7 +163,7 @@ TEST(ControllerConnection, ConnectionsNotYetAdmittedHavePoolsOfTheirOwn) {
 }
 
 // A newcomer to a full pool of local handshakes cuts the oldest that has sent nothing (bytes waiting unread count
-// as sent); only when every one has sent some, the one heard from least recently.
+// as sent); when every one has sent some, the oldest of those that have sent the fewest bytes.
 TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
   const auto caps = std::make_shared<ConnectionCaps>();
   struct Local {
@@ -194,13 +194,43 @@ TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
   EXPECT_TRUE(pool[2].cut()) << "the oldest that sent nothing";
 
   for (std::size_t i = 3; i <= kMostLocalHandshakes; ++i) pool[i].slot.heard();
-  pool[0].slot.heard();  // heard again: now the least recent is the one whose byte was waiting
+  pool[0].slot.heard();  // heard again: now the oldest of those with one byte is the one whose byte was waiting
   enter(pool[kMostLocalHandshakes + 1]);
   EXPECT_TRUE(pool[1].cut());
   EXPECT_FALSE(pool[0].cut());
   pool[kMostLocalHandshakes + 1].slot.heard();
   enter(pool[kMostLocalHandshakes + 2]);
-  EXPECT_TRUE(pool[3].cut()) << "every one heard: the least recently";
+  EXPECT_TRUE(pool[3].cut()) << "every one heard: the oldest of those that sent the fewest";
+  EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
+}
+
+// The newest handshakes have had no time to send: a newcomer cuts the oldest of those that sent the fewest bytes
+// among the others, even where the newest have sent nothing and every older one has sent a byte.
+TEST(ControllerConnection, ANewcomerNeverCutsTheNewestHandshakes) {
+  const auto caps = std::make_shared<ConnectionCaps>();
+  std::vector<std::pair<FileDescriptor, FileDescriptor>> ends;  // the server's end, the peer's
+  std::vector<ConnectionSlot> slots;
+  const auto enter = [&] {
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ends.emplace_back(FileDescriptor(pair[0]), FileDescriptor(pair[1]));
+    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true, pair[0]);
+    ASSERT_TRUE(slot);
+    slots.push_back(std::move(*slot));
+  };
+  const auto cut = [&](std::size_t i) {
+    char byte = 0;
+    return ::recv(ends[i].second.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  };
+  for (std::size_t i = 0; i < kMostLocalHandshakes; ++i) {
+    enter();
+    if (i < kMostLocalHandshakes - kNewestKept) slots[i].heard(i == 1 ? 1 : 2);
+  }
+  enter();
+  for (std::size_t i = kMostLocalHandshakes - kNewestKept; i < kMostLocalHandshakes; ++i)
+    EXPECT_FALSE(cut(i)) << i << " is among the newest";
+  EXPECT_TRUE(cut(1)) << "the one that sent the fewest bytes of the others";
+  EXPECT_FALSE(cut(0));
   EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
 }
 
