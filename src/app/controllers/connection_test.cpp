@@ -7,8 +7,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
-#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +14,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "api/testing/loopback_dial.h"
 #include "api/testing/trickling_heads.h"
 #include "app/controllers/controller_server.h"
+#include "app/controllers/testing/flood_openers.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/controllers/testing/remotes.h"
 
@@ -29,6 +27,8 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::HandClock;
 using testing::RawPeer;
+using testing::Sends;
+using testing::SilentOpeners;
 using testing::Remotes;
 using testing_support::TricklingHeads;
 
@@ -471,47 +471,6 @@ TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
   EXPECT_EQ(let_in, tries);
   EXPECT_EQ(running.server->stats().admitted, tries);
 }
-
-// What a flooding connection sends after it opens.
-enum class Sends { nothing, one_byte, a_byte_a_second };
-
-// A local process opening connections at a steady rate and sending nothing on them (or one byte, or a byte a
-// second), each kept open until a few pools' worth of newer ones have been made (the server has cut it by then),
-// on a thread of its own until dropped.
-class SilentOpeners {
- public:
-  SilentOpeners(std::uint16_t port, int per_second, Sends sends = Sends::nothing)
-      : thread_([this, port, per_second, sends] {
-          run(port, std::chrono::nanoseconds(1'000'000'000 / per_second), sends);
-        }) {}
-  SilentOpeners(const SilentOpeners&) = delete;
-  SilentOpeners& operator=(const SilentOpeners&) = delete;
-  ~SilentOpeners() {
-    stopping_ = true;
-    thread_.join();
-  }
-
- private:
-  void run(std::uint16_t port, std::chrono::nanoseconds every, Sends sends) {
-    std::deque<FileDescriptor> open;
-    auto next = std::chrono::steady_clock::now();
-    auto next_byte = next + std::chrono::seconds(1);
-    while (!stopping_.load()) {
-      open.emplace_back(testing_support::dial_loopback(port));
-      if (sends != Sends::nothing) (void)::send(open.back().get(), "G", 1, MSG_NOSIGNAL);
-      if (open.size() > 4 * kMostLocalHandshakes) open.pop_front();
-      if (sends == Sends::a_byte_a_second && std::chrono::steady_clock::now() >= next_byte) {
-        for (const FileDescriptor& each : open) (void)::send(each.get(), "E", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        next_byte += std::chrono::seconds(1);
-      }
-      next += every;
-      std::this_thread::sleep_until(next);
-    }
-  }
-
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
 
 // Beside a local process that opens hundreds of connections a second and sends nothing, a controller whose
 // opening request takes longer to arrive than the flood takes to turn the local handshakes' pool over is let in
