@@ -62,7 +62,8 @@ ServiceError wrap_export(const render::ExportError& error) {
       [](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, render::RenderError>) {
-          return wrap(value);
+          // A person reads this in the Export sheet: the error's own sentence, never a type and case number.
+          return ServiceError::create(ServiceErrorCode::internalError, value.text());
         } else if constexpr (std::is_same_v<T, render::ExportPlanError>) {
           return ServiceError::create(ServiceErrorCode::notFound, value.text());
         } else {

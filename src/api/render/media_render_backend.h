@@ -59,8 +59,9 @@ render::RenderContext media_context(const seams::RenderContext& context);
 // "internalError" with the platform's sentence naming the error's case (0 compositor, 1 bare message, 2 export
 // failure, 3 empty timeline, 4 cancelled); the error's own text is not used.
 ServiceError wrap(const render::RenderError& error);
-// A render error as `wrap`; an export-plan error as "notFound" with its sentence; a bare message as
-// "internalError" with the message.
+// A render error as "internalError" with the error's own sentence (a failed export is told to a person, so it
+// names what went wrong rather than a case number); an export-plan error as "notFound" with its sentence; a bare
+// message as "internalError" with the message.
 ServiceError wrap_export(const render::ExportError& error);
 
 }  // namespace render_backend

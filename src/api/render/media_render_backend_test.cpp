@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "api/seams/rendered_export.h"
 #include "core/model/testing/test_timeline.h"
@@ -35,7 +36,11 @@ TEST(RenderBackendErrors, WrapNamesOnlyTheCaseNumber) {
     const ServiceError wrapped_error = render_backend::wrap(error);
     EXPECT_EQ(wrapped_error.known_code(), ServiceErrorCode::internalError);
     EXPECT_EQ(wrapped_error.message, wrapped(number));
-    EXPECT_EQ(render_backend::wrap_export(render::ExportError::of(error)), wrapped_error);
+    // An export's failure is told as its sentence, never as the case's type and number.
+    const ServiceError exported = render_backend::wrap_export(render::ExportError::of(error));
+    EXPECT_EQ(exported.known_code(), ServiceErrorCode::internalError);
+    EXPECT_EQ(exported.message, error.text());
+    EXPECT_EQ(exported.message.find("error " + std::to_string(number)), std::string::npos) << exported.message;
   }
   const render::ExportPlanError plan{render::ExportPlanError::NoSuchFormat{"square", {"main", "portrait"}}};
   EXPECT_EQ(render_backend::wrap_export(render::ExportError{plan}),
@@ -119,9 +124,49 @@ TEST(MediaRenderBackend, AnExportCancelledBeforeItStartsWritesNothing) {
   const auto exported = backend.export_controlled(
       solid_context(1), render::ExportPreset::review(), output, true, [&](double) { ++reports; }, control);
   ASSERT_FALSE(exported.has_value());
-  EXPECT_EQ(exported.error().message, wrapped(4));
+  EXPECT_EQ(exported.error().message, "Export cancelled.");
   EXPECT_EQ(reports, 0);
   EXPECT_FALSE(fs::exists(output));
+}
+
+// Any name a person may give an export is one it can be written under: its temporaries' names are cut to fit the
+// file system's 255 bytes, whatever the movie's kind and however its name is spelt.
+TEST(MediaRenderBackend, ExportsUnderEveryNameUpToTheLongestAFileMayHave) {
+  MediaRenderBackend backend;
+  const fs::path folder = fs::temp_directory_path() / ("corvelin-long-names-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string e_acute = "\u00e9";  // two bytes: a cut never splits it
+  struct Case {
+    std::size_t bytes;
+    std::string extension;
+    std::string letter = "n";
+  } cases[] = {
+      {196, "mp4"}, {197, "mp4"}, {228, "mp4"}, {255, "mp4"}, {228, "mov"}, {229, "mov"},
+      {255, "mov"}, {255, "m4a"}, {254, "mp4", e_acute},
+  };
+  for (const Case& c : cases) {
+    std::string stem;
+    while (stem.size() + c.letter.size() + 1 + c.extension.size() <= c.bytes) stem += c.letter;
+    while (stem.size() + 1 + c.extension.size() < c.bytes) stem += "x";
+    const std::string name = stem + "." + c.extension;
+    ASSERT_EQ(name.size(), c.bytes);
+    const fs::path output = folder / name;
+    const auto exported =
+        backend.export_controlled(solid_context(0.2), render::ExportPreset::review(), output, true, {}, std::nullopt);
+    ASSERT_TRUE(exported.has_value()) << c.bytes << " ." << c.extension << ": " << exported.error().message;
+    EXPECT_TRUE(fs::is_regular_file(output)) << c.bytes << " ." << c.extension;
+    // Nothing but the movie and its project snapshot (where a name has room for the snapshot's) is left: the
+    // temporaries and their locks went.
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+    std::set<std::string> expected{name};
+    if (c.bytes <= 228) expected.insert(name + ".vantle");
+    if (left.size() == 2) expected.insert(name + ".vantle");
+    EXPECT_EQ(left, expected) << c.bytes << " ." << c.extension;
+    for (const std::string& each : left) fs::remove(folder / each);
+  }
+  fs::remove_all(folder);
 }
 
 TEST(MediaRenderBackend, FindsFontFilesByFamilyOrPostScriptNameAndFacesInAFile) {

@@ -175,10 +175,15 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   if (for_record.get() < 0) return;
 
   ws::Conn conn(std::move(stream));
-  // A local handshake whose head is arriving is kept over those that have sent nothing (connection_caps.h).
-  auto request = ws::server_handshake(conn, std::chrono::steady_clock::now() + kHandshakeDeadline,
-                                      [&slot] { slot.heard(); });
+  // A local handshake whose head is arriving is kept over those that have sent less (connection_caps.h). A local
+  // peer is admitted as it is answered, so one that finds every place taken is refused then, not answered and cut.
+  const bool local = is_local(peer, shared->loopback_needs_auth);
+  auto request = ws::server_handshake(
+      conn, std::chrono::steady_clock::now() + kHandshakeDeadline, [&slot](std::size_t bytes) { slot.heard(bytes); },
+      [&] { return !local || slot.admitted(); });
   if (!request) {
+    if (std::holds_alternative<ws::HandshakeError::Unavailable>(request.error().value))
+      count_refusal(*shared, std::string(kTooManyConnections));
     if (const auto* forbidden = std::get_if<ws::HandshakeError::Forbidden>(&request.error().value)) {
       shared->event({ServerEvent::Note{fmt::format("A web page ({}) was refused.", forbidden->origin)}});
       count_refusal(*shared, fmt::format("origin {}", forbidden->origin));
@@ -187,7 +192,6 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
     return;
   }
 
-  const bool local = is_local(peer, shared->loopback_needs_auth);
   if (!local && !shared->lan_allowed.load()) {
     count_refusal(*shared, "remotes_disabled (cut at accept)");
     hang_up(socket);

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <iterator>
 #include <utility>
 
 namespace corvelin::app::controllers::server {
@@ -56,8 +57,8 @@ void ConnectionSlot::release() {
   caps_.reset();
 }
 
-void ConnectionSlot::heard() {
-  if (caps_ && pool_ == Pool::local) caps_->heard(*this);
+void ConnectionSlot::heard(std::size_t bytes) {
+  if (caps_ && pool_ == Pool::local) caps_->heard(*this, bytes);
 }
 
 bool ConnectionSlot::admitted() {
@@ -83,7 +84,7 @@ std::optional<ConnectionSlot> ConnectionCaps::enter(const SocketAddress& peer, b
     if (cut.get() < 0) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (handshaking_.size() >= kMostLocalHandshakes) {
-      const auto cut_one = quietest();
+      const auto cut_one = least_sent();
       ::shutdown(cut_one->second.socket.get(), SHUT_RDWR);
       handshaking_.erase(cut_one);
     }
@@ -124,25 +125,31 @@ ConnectionCaps::Admission ConnectionCaps::admit(const ConnectionSlot& slot) {
   return Admission::admitted;
 }
 
-ConnectionCaps::Handshakes::iterator ConnectionCaps::quietest() {
-  auto stalest = handshaking_.end();
-  for (auto each = handshaking_.begin(); each != handshaking_.end(); ++each) {
-    Handshake& handshake = each->second;
-    if (handshake.heard == 0) {
-      // Bytes already waiting count as heard: its reader may not have run since they came.
-      int waiting = 0;
-      if (::ioctl(handshake.socket.get(), FIONREAD, &waiting) != 0 || waiting <= 0) return each;
-      handshake.heard = ++heard_;
+ConnectionCaps::Handshakes::iterator ConnectionCaps::least_sent() {
+  auto fewest = handshaking_.end();
+  std::uint64_t fewest_bytes = 0;
+  // The newest few are left out: a connection just made has had no time to send, and cutting it first would cut
+  // a controller between its connect and its first bytes while the flood's older connections have sent theirs.
+  const auto past_newest = std::prev(handshaking_.end(), static_cast<std::ptrdiff_t>(kNewestKept));
+  for (auto each = handshaking_.begin(); each != past_newest; ++each) {
+    // Bytes already waiting count as sent: its reader may not have run since they came.
+    int waiting = 0;
+    if (::ioctl(each->second.socket.get(), FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+    const std::uint64_t sent = each->second.bytes + static_cast<std::uint64_t>(waiting);
+    // In order of arrival: of those that sent as few, the oldest.
+    if (fewest == handshaking_.end() || sent < fewest_bytes) {
+      fewest = each;
+      fewest_bytes = sent;
+      if (sent == 0) break;
     }
-    if (stalest == handshaking_.end() || handshake.heard < stalest->second.heard) stalest = each;
   }
-  return stalest;
+  return fewest;
 }
 
-void ConnectionCaps::heard(const ConnectionSlot& slot) {
+void ConnectionCaps::heard(const ConnectionSlot& slot, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   const auto found = handshaking_.find(slot.arrival_);
-  if (found != handshaking_.end()) found->second.heard = ++heard_;
+  if (found != handshaking_.end()) found->second.bytes += bytes;
 }
 
 void ConnectionCaps::leave(const ConnectionSlot& slot) {

@@ -7,11 +7,14 @@
 // pool of 16, at most 4 from one network address, refused at accept when there is no room; one from this computer
 // (in its handshake) in a pool of 64 where a newcomer makes room by cutting another member. No address tells a
 // local controller from any other local process, so refusing newcomers would let a process that keeps enough
-// handshakes open keep every controller out. The member cut is the oldest of those that have sent nothing yet;
-// only when every member has sent bytes of its head, the one heard from least recently. So a process opening
-// connections as fast as it can and sending nothing turns over only its own, and a controller whose head is
-// arriving, however slowly, is let in; one that trickles its head still gets in while the pool turns over slower
-// than it sends, and each unfinished handshake is still cut at its own deadline.
+// handshakes open keep every controller out. The member cut is the one that has sent the fewest bytes of its head
+// (bytes waiting unread count), the oldest of those when several have sent as few, leaving out the 16 newest, which
+// have had no time to send yet. Neither when a member arrived
+// nor when it was last heard decides alone: a process opening connections as fast as it can makes every member
+// but the newest few old, and one that sends a byte on each makes every member recently heard. Sending bytes is
+// what a controller does and a cheap flood does not: one that sends nothing, one byte, or a byte a second turns
+// over only its own, and a controller whose head is arriving, in one piece or several, however far apart, is let
+// in; each unfinished handshake is still cut at its own deadline.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +35,10 @@ inline constexpr std::size_t kMostConnections = 32;
 // Connections from the network not yet admitted: in all, and from one address.
 inline constexpr std::size_t kMostProving = 16;
 inline constexpr std::size_t kMostWaitingPerAddress = 4;
-// Connections from this computer in their handshake.
+// Connections from this computer in their handshake, and how many of the newest of them a newcomer never cuts.
 inline constexpr std::size_t kMostLocalHandshakes = 64;
+inline constexpr std::size_t kNewestKept = 16;
+static_assert(kNewestKept < kMostLocalHandshakes);
 // The last refusal of a connection that found no place.
 inline constexpr std::string_view kTooManyConnections = "too many connections";
 
@@ -52,9 +57,9 @@ class ConnectionSlot {
   // The connection is being admitted: it moves from its pool to a place among the admitted. False, and nothing
   // moves, when every place among the admitted is taken or the connection was cut to make room for a newer one.
   bool admitted();
-  // Bytes of the connection's head arrived: a local handshake that has sent some is cut for a newcomer only
-  // after every one that has sent none.
-  void heard();
+  // `bytes` more of the connection's head arrived: a local handshake is cut for a newcomer only after those that
+  // have sent fewer.
+  void heard(std::size_t bytes = 1);
 
  private:
   friend class ConnectionCaps;
@@ -86,19 +91,19 @@ class ConnectionCaps : public std::enable_shared_from_this<ConnectionCaps> {
   enum class Admission : std::uint8_t { admitted, full, cut };
   Admission admit(const ConnectionSlot& slot);
   void leave(const ConnectionSlot& slot);
-  void heard(const ConnectionSlot& slot);
+  void heard(const ConnectionSlot& slot, std::size_t bytes);
   // With the lock held: the slot's place in its pool given back; false when it no longer had one.
   bool leave_pool(const ConnectionSlot& slot);
 
-  // A local connection in its handshake: a duplicate of its socket to cut it with, and when bytes of its head
-  // last came (a number from `heard_`, 0 while it has sent none).
+  // A local connection in its handshake: a duplicate of its socket to cut it with, and how many bytes of its head
+  // its reader has read.
   struct Handshake {
     FileDescriptor socket;
-    std::uint64_t heard = 0;
+    std::uint64_t bytes = 0;
   };
   using Handshakes = std::map<std::uint64_t, Handshake>;
   // With the lock held: the handshake a newcomer cuts, the pool being full.
-  Handshakes::iterator quietest();
+  Handshakes::iterator least_sent();
 
   mutable std::mutex mutex_;
   std::size_t admitted_ = 0;
@@ -107,7 +112,6 @@ class ConnectionCaps : public std::enable_shared_from_this<ConnectionCaps> {
   // Local connections in their handshake, by arrival.
   Handshakes handshaking_;
   std::uint64_t arrivals_ = 0;
-  std::uint64_t heard_ = 0;
 };
 
 // The peer's host address as text, an IPv4-mapped IPv6 address as its IPv4 form; the port is left out.

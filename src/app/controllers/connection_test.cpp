@@ -7,8 +7,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
-#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +14,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "api/testing/loopback_dial.h"
 #include "api/testing/trickling_heads.h"
 #include "app/controllers/controller_server.h"
+#include "app/controllers/testing/flood_openers.h"
 #include "app/controllers/testing/raw_peer.h"
 #include "app/controllers/testing/remotes.h"
 
@@ -29,6 +27,8 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::HandClock;
 using testing::RawPeer;
+using testing::Sends;
+using testing::SilentOpeners;
 using testing::Remotes;
 using testing_support::TricklingHeads;
 
@@ -163,7 +163,7 @@ TEST(ControllerConnection, ConnectionsNotYetAdmittedHavePoolsOfTheirOwn) {
 }
 
 // A newcomer to a full pool of local handshakes cuts the oldest that has sent nothing (bytes waiting unread count
-// as sent); only when every one has sent some, the one heard from least recently.
+// as sent); when every one has sent some, the oldest of those that have sent the fewest bytes.
 TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
   const auto caps = std::make_shared<ConnectionCaps>();
   struct Local {
@@ -194,13 +194,43 @@ TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
   EXPECT_TRUE(pool[2].cut()) << "the oldest that sent nothing";
 
   for (std::size_t i = 3; i <= kMostLocalHandshakes; ++i) pool[i].slot.heard();
-  pool[0].slot.heard();  // heard again: now the least recent is the one whose byte was waiting
+  pool[0].slot.heard();  // heard again: now the oldest of those with one byte is the one whose byte was waiting
   enter(pool[kMostLocalHandshakes + 1]);
   EXPECT_TRUE(pool[1].cut());
   EXPECT_FALSE(pool[0].cut());
   pool[kMostLocalHandshakes + 1].slot.heard();
   enter(pool[kMostLocalHandshakes + 2]);
-  EXPECT_TRUE(pool[3].cut()) << "every one heard: the least recently";
+  EXPECT_TRUE(pool[3].cut()) << "every one heard: the oldest of those that sent the fewest";
+  EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
+}
+
+// The newest handshakes have had no time to send: a newcomer cuts the oldest of those that sent the fewest bytes
+// among the others, even where the newest have sent nothing and every older one has sent a byte.
+TEST(ControllerConnection, ANewcomerNeverCutsTheNewestHandshakes) {
+  const auto caps = std::make_shared<ConnectionCaps>();
+  std::vector<std::pair<FileDescriptor, FileDescriptor>> ends;  // the server's end, the peer's
+  std::vector<ConnectionSlot> slots;
+  const auto enter = [&] {
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ends.emplace_back(FileDescriptor(pair[0]), FileDescriptor(pair[1]));
+    std::optional<ConnectionSlot> slot = caps->enter(address_of("127.0.0.1"), true, pair[0]);
+    ASSERT_TRUE(slot);
+    slots.push_back(std::move(*slot));
+  };
+  const auto cut = [&](std::size_t i) {
+    char byte = 0;
+    return ::recv(ends[i].second.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  };
+  for (std::size_t i = 0; i < kMostLocalHandshakes; ++i) {
+    enter();
+    if (i < kMostLocalHandshakes - kNewestKept) slots[i].heard(i == 1 ? 1 : 2);
+  }
+  enter();
+  for (std::size_t i = kMostLocalHandshakes - kNewestKept; i < kMostLocalHandshakes; ++i)
+    EXPECT_FALSE(cut(i)) << i << " is among the newest";
+  EXPECT_TRUE(cut(1)) << "the one that sent the fewest bytes of the others";
+  EXPECT_FALSE(cut(0));
   EXPECT_EQ(caps->handshaking(), kMostLocalHandshakes);
 }
 
@@ -396,7 +426,7 @@ TEST(ControllerConnection, ConnectionsOverACapAreTurnedAwayAndLetInOnceAPlaceIsF
     EXPECT_TRUE(contains(next.handshake(), "101"));
   }
   {
-    SCOPED_TRACE("admitted: a local peer is cut once its handshake is done");
+    SCOPED_TRACE("admitted: a local peer is refused once its head is in");
     Running running;
     std::vector<std::unique_ptr<RawPeer>> held;
     for (std::size_t i = 0; i < kMostConnections; ++i) {
@@ -405,7 +435,7 @@ TEST(ControllerConnection, ConnectionsOverACapAreTurnedAwayAndLetInOnceAPlaceIsF
       ASSERT_TRUE(contains(held.back()->next_text(), R"("type":"state")")) << i;
     }
     RawPeer over(running.port);
-    EXPECT_TRUE(contains(over.handshake(), "101"));
+    EXPECT_TRUE(contains(over.handshake(), "HTTP/1.1 503 ")) << "refused as it is answered, never switched over";
     EXPECT_TRUE(over.hung_up(2));
     EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
     held.pop_back();
@@ -442,35 +472,6 @@ TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
   EXPECT_EQ(running.server->stats().admitted, tries);
 }
 
-// A local process opening connections at a steady rate and sending nothing on them, each kept open until a few
-// pools' worth of newer ones have been made (the server has cut it by then), on a thread of its own until dropped.
-class SilentOpeners {
- public:
-  SilentOpeners(std::uint16_t port, int per_second)
-      : thread_([this, port, per_second] { run(port, std::chrono::nanoseconds(1'000'000'000 / per_second)); }) {}
-  SilentOpeners(const SilentOpeners&) = delete;
-  SilentOpeners& operator=(const SilentOpeners&) = delete;
-  ~SilentOpeners() {
-    stopping_ = true;
-    thread_.join();
-  }
-
- private:
-  void run(std::uint16_t port, std::chrono::nanoseconds every) {
-    std::deque<FileDescriptor> open;
-    auto next = std::chrono::steady_clock::now();
-    while (!stopping_.load()) {
-      open.emplace_back(testing_support::dial_loopback(port));
-      if (open.size() > 4 * kMostLocalHandshakes) open.pop_front();
-      next += every;
-      std::this_thread::sleep_until(next);
-    }
-  }
-
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
 // Beside a local process that opens hundreds of connections a second and sends nothing, a controller whose
 // opening request takes longer to arrive than the flood takes to turn the local handshakes' pool over is let in
 // every time: the silent connections are cut to make room, never one whose head is arriving.
@@ -487,6 +488,94 @@ TEST(ControllerConnection, ASilentFloodNeverCutsAControllerWhoseHeadIsArriving) 
       EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << i;
     }
   }
+}
+
+// Beside a local process that opens connections at hundreds or thousands a second and sends one byte on each (or a
+// byte a second), a controller whose head arrives slowly, in lines over 250 ms or in four pieces 80 ms apart, is
+// let in every time: the flood's connections have sent less of a head than it has.
+TEST(ControllerConnection, AOneByteFloodNeverKeepsOutAControllerWhoseHeadIsArriving) {
+  Running running;
+  struct Flood {
+    int per_second;
+    Sends sends;
+  };
+  const Flood floods[] = {{300, Sends::one_byte},   {1000, Sends::one_byte},         {3000, Sends::one_byte},
+                          {1000, Sends::nothing},   {300, Sends::a_byte_a_second},   {3000, Sends::a_byte_a_second}};
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(fmt::format("{} a second, sending {}", flood.per_second, static_cast<int>(flood.sends)));
+    const SilentOpeners openers(running.port, flood.per_second, flood.sends);
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->handshaking() == kMostLocalHandshakes; }));
+    // Past the first second, so the flood that sends a byte a second has sent its second bytes.
+    if (flood.sends == Sends::a_byte_a_second) std::this_thread::sleep_for(1100ms);
+    for (int i = 0; i < 2; ++i) {
+      {
+        RawPeer controller(running.port);
+        // Seven lines 42 ms apart: 252 ms.
+        const std::string head = controller.slow_handshake(42ms);
+        EXPECT_TRUE(contains(head, "HTTP/1.1 101 ")) << "in lines, try " << i << ": " << head << controller.ended();
+        EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << "in lines, try " << i;
+      }
+      RawPeer controller(running.port);
+      const std::string head = controller.pieced_handshake(4, 80ms);
+      EXPECT_TRUE(contains(head, "HTTP/1.1 101 ")) << "in pieces, try " << i << ": " << head << controller.ended();
+      EXPECT_TRUE(contains(controller.next_text(), R"("type":"state")")) << "in pieces, try " << i;
+    }
+  }
+}
+
+// A thousand local connections opened at once, each sending its whole head: as many as there are places join and
+// hear the state, and every other one is refused or cut at once (503, or closed), never switched over and left
+// silent; with the places held a newcomer is refused at once too, and once they are free one gets in.
+TEST(ControllerConnection, ConnectionsThatFindNoPlaceAreRefusedAtOnceNeverLeftSilent) {
+  Running running;
+  constexpr std::size_t kAtOnce = 1000;
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (std::size_t i = 0; i < kAtOnce; ++i) peers.push_back(std::make_unique<RawPeer>(running.port));
+  for (const auto& peer : peers) peer->send(testing::upgrade_request());
+  ASSERT_TRUE(eventually([&] { return running.server->stats().accepted >= kAtOnce; }));
+  // Every connection not admitted has been let go.
+  ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() <= kMostConnections; }));
+
+  std::size_t joined = 0;
+  std::size_t refused = 0;
+  std::size_t silent = 0;
+  std::vector<std::unique_ptr<RawPeer>> held;
+  for (auto& peer : peers) {
+    timeval brief{0, 200'000};
+    ::setsockopt(peer->descriptor(), SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    const std::string head = peer->handshake_answer();
+    if (contains(head, "HTTP/1.1 101 ")) {
+      if (contains(peer->next_text(), R"("type":"state")")) {
+        ++joined;
+        held.push_back(std::move(peer));
+      } else {
+        ++silent;
+      }
+    } else if (contains(head, "HTTP/1.1 503 ") || peer->ended()) {
+      ++refused;
+    } else {
+      ++silent;
+    }
+  }
+  EXPECT_EQ(silent, 0u);
+  EXPECT_GE(joined, 1u);
+  EXPECT_LE(joined, kMostConnections);
+  EXPECT_EQ(joined + refused, kAtOnce);
+
+  while (held.size() < kMostConnections) {
+    held.push_back(std::make_unique<RawPeer>(running.port));
+    held.back()->handshake();
+    ASSERT_TRUE(contains(held.back()->next_text(), R"("type":"state")")) << held.size();
+  }
+  RawPeer over(running.port);
+  EXPECT_TRUE(contains(over.handshake(), "HTTP/1.1 503 "));
+  EXPECT_TRUE(over.hung_up(2));
+  EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
+  held.clear();
+  ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() == 0; }));
+  RawPeer next(running.port);
+  next.handshake();
+  EXPECT_TRUE(contains(next.next_text(), R"("type":"state")"));
 }
 
 }  // namespace connection_test

@@ -52,7 +52,9 @@ constexpr auto kRetryAfterFailedAccept = std::chrono::milliseconds(50);
 constexpr int kAcceptPollMilliseconds = 250;
 constexpr int kAnswerCheckMilliseconds = 150;
 constexpr int kWakeUpMilliseconds = 300;
-constexpr int kBacklog = 64;
+// Room for a burst of connections to wait for the accept loop, which cuts or refuses at once those it can't
+// serve: past a full backlog the system drops a connection's packets and its peer waits in silence for retries.
+constexpr int kBacklog = 1024;
 
 std::string in_use(std::uint16_t port) {
   return fmt::format("Port {} is in use by another app (Scrivala?). Quit it, then try again.", port);

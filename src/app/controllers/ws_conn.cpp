@@ -19,6 +19,8 @@ constexpr std::string_view kUpgradeRequired =
     "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kUnavailable =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 HandshakeError handshake_error(std::error_code error) {
   if (error == std::errc::resource_unavailable_try_again || error == std::errc::operation_would_block ||
@@ -45,7 +47,7 @@ Result<std::size_t, std::error_code> Conn::read_some() {
   }
 }
 
-Result<std::string, HandshakeError> Conn::read_head(Deadline deadline, const std::function<void()>& heard) {
+Result<std::string, HandshakeError> Conn::read_head(Deadline deadline, const std::function<void(std::size_t)>& heard) {
   std::size_t searched = 0;  // the terminator cannot start before this
   while (true) {
     // The terminator is looked for first: a head whose end came in the same read is taken whatever its size.
@@ -67,7 +69,7 @@ Result<std::string, HandshakeError> Conn::read_head(Deadline deadline, const std
     const auto got = read_some();
     if (!got) return unexpected(handshake_error(got.error()));
     if (*got == 0) return unexpected(HandshakeError{HandshakeError::Io{"closed"}});
-    if (heard) heard();
+    if (heard) heard(*got);
   }
 }
 
@@ -86,7 +88,9 @@ Result<Frame, WsError> Conn::read_frame(bool masked, std::uint64_t largest_paylo
   }
 }
 
-Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline, const std::function<void()>& heard) {
+Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline,
+                                                 const std::function<void(std::size_t)>& heard,
+                                                 const std::function<bool()>& room) {
   auto head = conn.read_head(deadline, heard);
   if (!head) return unexpected(std::move(head.error()));
   auto request = parse_request(*head);
@@ -98,6 +102,10 @@ Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline, 
   if (request->origin && origin_is_foreign(*request->origin)) {
     (void)send_all(conn.descriptor(), kForbidden);
     return unexpected(HandshakeError{HandshakeError::Forbidden{*request->origin}});
+  }
+  if (room && !room()) {
+    (void)send_all(conn.descriptor(), kUnavailable);
+    return unexpected(HandshakeError{HandshakeError::Unavailable{}});
   }
   const std::string answer = fmt::format(
       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "

@@ -28,8 +28,9 @@ class Conn {
 
   // The request head up to and including its empty line. Fails with BadRequest ("not text", "the request is too
   // long"), TimedOut once the deadline has passed, or Io ("closed" when the peer ended the stream). `heard`, when
-  // given, is called after each read that brought bytes.
-  Result<std::string, HandshakeError> read_head(Deadline deadline, const std::function<void()>& heard = {});
+  // given, is called after each read that brought bytes, with their count.
+  Result<std::string, HandshakeError> read_head(Deadline deadline,
+                                                const std::function<void(std::size_t)>& heard = {});
 
   // The next frame, reading from the socket (within its read time-out) while the buffer holds none.
   Result<Frame, WsError> read_frame(bool masked, std::uint64_t largest_payload);
@@ -42,11 +43,14 @@ class Conn {
   std::string buffer_;
 };
 
-// Reads, checks and answers the opening request: 101 with the accept key, or 400, 403 (a foreign Origin) or 426
-// with "Connection: close" before the error is returned. A request that never completes gets no answer. Only a
-// failed write of the 101 answer is reported; the refusals are written as well as the peer lets them be. `heard`
-// is called as bytes of the head arrive.
+// Reads, checks and answers the opening request: 101 with the accept key, or 400, 403 (a foreign Origin), 426 or
+// 503 with "Connection: close" before the error is returned. A request that never completes gets no answer. Only
+// a failed write of the 101 answer is reported; the refusals are written as well as the peer lets them be. `heard`
+// is called as bytes of the head arrive. `room`, when given, is asked once a good request is in and before it is
+// answered: false refuses it with 503 and Unavailable, so a peer that can't be served is told so at once instead
+// of being switched to a connection that then says nothing.
 Result<Request, HandshakeError> server_handshake(Conn& conn, Deadline deadline,
-                                                 const std::function<void()>& heard = {});
+                                                 const std::function<void(std::size_t)>& heard = {},
+                                                 const std::function<bool()>& room = {});
 
 }  // namespace corvelin::app::controllers::ws

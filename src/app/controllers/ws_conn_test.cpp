@@ -58,13 +58,21 @@ TEST(WsHandshake, AnswersEachRequestWithItsExactText) {
       "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   const std::string kBad = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const std::string kUnavailable =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   struct Case {
     std::string request;
     std::string answer;
     std::optional<HandshakeError> error;
+    bool room = true;  // what the server says when a good request asks for a place
   };
   const Case cases[] = {
       {upgrade(), kSwitching, std::nullopt},
+      // No place for a good request: refused before it is switched over; a bad one keeps its own answer.
+      {upgrade(), kUnavailable, HandshakeError{HandshakeError::Unavailable{}}, false},
+      {"GET / HTTP/2.0\r\n\r\n", kBad, HandshakeError{HandshakeError::BadRequest{"not HTTP/1.1: GET / HTTP/2.0"}},
+       false},
+      {upgrade("Origin: null\r\n"), kForbidden, HandshakeError{HandshakeError::Forbidden{"null"}}, false},
       {upgrade("Origin: http://127.0.0.1:5173\r\n"), kSwitching, std::nullopt},
       {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 8\r\n"
        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
@@ -85,8 +93,13 @@ TEST(WsHandshake, AnswersEachRequestWithItsExactText) {
   for (const Case& c : cases) {
     auto [server, client] = socket_pair();
     send_bytes(client, c.request);
-    const auto request = server_handshake(server, soon());
+    int asked = 0;
+    const auto request = server_handshake(server, soon(), {}, [&] {
+      ++asked;
+      return c.room;
+    });
     EXPECT_EQ(written_to(client), c.answer) << c.request;
+    EXPECT_EQ(asked, c.answer == kSwitching || c.answer == kUnavailable ? 1 : 0) << c.request;
     if (c.error)
       EXPECT_EQ(request.error(), *c.error) << c.request;
     else

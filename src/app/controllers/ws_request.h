@@ -50,7 +50,12 @@ struct HandshakeError {
     friend bool operator==(const Forbidden&, const Forbidden&) = default;
   };
 
-  std::variant<BadRequest, WrongVersion, TimedOut, Io, Forbidden> value;
+  // Every place the peer could take is held: refused with 503.
+  struct Unavailable {
+    friend bool operator==(const Unavailable&, const Unavailable&) = default;
+  };
+
+  std::variant<BadRequest, WrongVersion, TimedOut, Io, Forbidden, Unavailable> value;
   friend bool operator==(const HandshakeError&, const HandshakeError&) = default;
 };
 

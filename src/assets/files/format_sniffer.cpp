@@ -152,6 +152,18 @@ AssetFormat FormatSniffer::format_shown_by_head(std::string_view head, std::stri
   return AssetFormat::unknown;
 }
 
+bool FormatSniffer::is_raster(AssetFormat format) {
+  switch (format) {
+    case AssetFormat::gif:
+    case AssetFormat::webp:
+    case AssetFormat::png:
+    case AssetFormat::jpeg:
+    case AssetFormat::heic:
+    case AssetFormat::tiff: return true;
+    default: return false;
+  }
+}
+
 AssetFormat FormatSniffer::from_extension(std::string_view extension) {
   static constexpr std::pair<std::string_view, AssetFormat> kTable[] = {
       {"wav", AssetFormat::wav},     {"wave", AssetFormat::wav},   {"aif", AssetFormat::aiff},

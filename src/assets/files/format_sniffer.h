@@ -77,6 +77,9 @@ struct FormatSniffer {
   static AssetFormat from_extension(std::string_view extension);
   // Whether the file is a JSON object with a "layers" array and the keys "fr" and "op".
   static bool is_lottie(const std::filesystem::path& path);
+  // Whether the format holds pixels (GIF, WebP, PNG, JPEG, HEIC, TIFF): a picture read by its size, not drawn
+  // from a description as SVG is.
+  static bool is_raster(AssetFormat format);
 
  private:
   static AssetFormat sniff(const std::filesystem::path& path, bool name_decides);

@@ -11,6 +11,7 @@
 
 #include "assets/catalog/asset_catalog.h"
 #include "assets/catalog/catalog_search.h"
+#include "assets/files/platform/media_probe.h"
 #include "assets/import_folders/folder_asset_facts.h"
 #include "assets/import_folders/import_folder_provider.h"
 #include "assets/provider/provider_files.h"
@@ -104,6 +105,12 @@ Result<ImportScanReport, AssetError> ImportFolderProvider::scan_now(const AssetC
     AssetFormat format = FormatSniffer::from_extension(ext);
     if (format == AssetFormat::unknown && ext != "json") {
       report.unsupported.push_back(*relative);
+      continue;
+    }
+    // A raster picture larger than any the library reads is left out: reading its pictures could cost its size.
+    if (FormatSniffer::is_raster(format) &&
+        static_cast<std::uint64_t>(info.st_size) > media_probe::platform::kLargestProbedPicture) {
+      report.too_large.push_back(*relative);
       continue;
     }
     const std::string provider_id = folder_rules_->provider_id(folder_id, *relative);

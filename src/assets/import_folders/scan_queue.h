@@ -22,6 +22,8 @@ namespace corvelin {
 struct ImportScanReport {
   std::string folder_id;
   std::vector<std::string> unsupported;  // relative paths of files the library doesn't take, in scan order
+  // Relative paths of pictures left out as larger than any the library reads (kLargestProbedPicture).
+  std::vector<std::string> too_large;
   std::vector<std::string> problems;     // "{path}: {system error}" for what couldn't be listed
   std::vector<std::string> removed_ids;  // assets deleted because their file is gone
   std::vector<std::string> updated_ids;  // assets described again because their file changed

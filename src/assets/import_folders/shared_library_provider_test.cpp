@@ -1,8 +1,11 @@
 #include "assets/import_folders/shared_library_provider.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "assets/catalog/catalog_search.h"
+#include "assets/files/platform/media_probe.h"
 #include "assets/import_folders/testing/import_folder_test_support.h"
 #include "assets/normalise/testing/animation_fixture_test_support.h"
 
@@ -11,6 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_assets::FolderFixture;
+
+testing_assets::CanvasFrame CanvasFrameOf(std::uint32_t rgba) {
+  return testing_assets::CanvasFrame{testing_assets::solid_rgba(2, 2, rgba)};
+}
 
 std::map<std::string, Asset> shared_assets(AssetCatalog& catalog) {
   AssetQuery query;
@@ -85,6 +92,42 @@ TEST(SharedLibraryProvider, SubfoldersHintKindsAndSegmentsAndReadmesAreLeftOut) 
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(assets.at("Music/Ambient/a.wav").id, "shared:Music/Ambient/a.wav");
   EXPECT_EQ(assets.at("Stickers/a.wav").remote.at("folder"), "library");
+}
+
+// A picture's header is all the scan reads of it: a file that opens as a PNG and runs on for gigabytes (sparse
+// here, so it costs no disk) is left out without being read, and animated pictures are still told apart.
+TEST(SharedLibraryProvider, AHugePictureIsLeftOutUnreadAndAnimationsAreCountedByTheirHeads) {
+  FolderFixture fx("shared-huge");
+  const std::string still = testing_assets::apng_bytes(2, 2, {CanvasFrameOf(0xffffffff)});
+  const std::string moving = testing_assets::apng_bytes(2, 2, {CanvasFrameOf(0xffffffff), CanvasFrameOf(0xff0000ff)});
+  testing_assets::GifFrame frame;
+  frame.width = 2;
+  frame.height = 2;
+  fx.write("Graphics/huge.png", still);
+  fx.write("Graphics/past-the-bound.gif", testing_assets::gif_bytes(2, 2, {frame, frame}));
+  fx.write("Graphics/within.png", still);
+  fx.write("spin.png", moving);
+  fx.write("spin.gif", testing_assets::gif_bytes(2, 2, {frame, frame}));
+  fs::resize_file(fx.folder() / "Graphics/huge.png", 2ull << 30);
+  fs::resize_file(fx.folder() / "Graphics/past-the-bound.gif", media_probe::platform::kLargestProbedPicture + 1);
+  // Right at the bound a PNG is still taken: its chunks are walked, never read.
+  fs::resize_file(fx.folder() / "Graphics/within.png", media_probe::platform::kLargestProbedPicture);
+
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  auto provider = SharedLibraryProvider::create(fx.catalog(), fx.folder());
+  const auto report = provider->scan_library();
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  ASSERT_TRUE(report) << report.error().to_string();
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes more at the peak";
+  EXPECT_EQ(report->too_large, (std::vector<std::string>{"Graphics/huge.png", "Graphics/past-the-bound.gif"}));
+  const std::map<std::string, Asset> assets = shared_assets(*fx.catalog());
+  std::map<std::string, AssetKind> kinds;
+  for (const auto& [path, asset] : assets) kinds[path] = asset.kind;
+  EXPECT_EQ(kinds, (std::map<std::string, AssetKind>{{"Graphics/within.png", AssetKind::overlay},
+                                                     {"spin.gif", AssetKind::sticker},
+                                                     {"spin.png", AssetKind::sticker}}));
 }
 
 TEST(SharedLibraryProvider, TheNearestLicenceFileApplies) {

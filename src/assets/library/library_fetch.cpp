@@ -49,20 +49,7 @@ std::vector<std::string> extra_files(const std::map<std::string, std::string>& r
 namespace library_fetch {
 namespace {
 
-bool picture_format(AssetFormat format) {
-  switch (format) {
-    case AssetFormat::gif:
-    case AssetFormat::webp:
-    case AssetFormat::png:
-    case AssetFormat::jpeg:
-    case AssetFormat::heic:
-    case AssetFormat::tiff:
-    case AssetFormat::svg:
-      return true;
-    default:
-      return false;
-  }
-}
+bool picture_format(AssetFormat format) { return FormatSniffer::is_raster(format) || format == AssetFormat::svg; }
 
 bool sound_format(AssetFormat format) {
   switch (format) {

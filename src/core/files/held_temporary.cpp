@@ -61,6 +61,30 @@ bool is_file_or_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &facts) == 0 && (S_ISREG(facts.st_mode) || S_ISLNK(facts.st_mode));
 }
 
+// At most `most` bytes of the UTF-8 text from its start, never ending inside a character; at least one byte, so a
+// marked name keeps a name before its mark.
+std::string leading_bytes(std::string_view text, std::size_t most) {
+  most = std::max<std::size_t>(most, 1);
+  if (text.size() <= most) return std::string(text);
+  std::size_t end = most;
+  while (end > 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
+// The name a temporary carries before its mark, cut to `room` bytes when longer. A name that is itself a marked
+// temporary's (the gathering file of a movie that is being written under a marked name) keeps its own marks and
+// gives up bytes of the name inside them, so a sweep still tells whose temporary it is.
+std::string fitted_name(const std::string& name, std::size_t room) {
+  if (name.size() <= room) return name;
+  if (const std::optional<MarkedTemporary> inner = marked_temporary_parts(name); inner && !inner->lock) {
+    const std::size_t marks = name.size() - inner->name.size();
+    const std::string extension = inner->extension.empty() ? std::string() : "." + std::string(inner->extension);
+    if (room > marks)
+      return fmt::format(".{}{}{}{}", leading_bytes(inner->name, room - marks), kMark, inner->token, extension);
+  }
+  return leading_bytes(name, room);
+}
+
 }  // namespace
 
 bool is_kept_extension(std::string_view extension) {
@@ -120,10 +144,16 @@ HeldTemporary::HeldTemporary(const std::filesystem::path& target) {
   const std::filesystem::path folder = parent_or_dot(target);
   const std::optional<std::filesystem::path> name = file_name_of(target);
   const std::optional<std::filesystem::path> extension = extension_of(target);
-  const bool kept = extension && is_kept_extension(extension->native());
+  // An extension that leaves no room for a name within a file name's length is not kept.
+  const std::size_t marks = 1 + kMark.size() + kTokenLength;
+  const bool kept = extension && is_kept_extension(extension->native()) &&
+                    marks + 1 + extension->native().size() + 1 <= kLongestFileName;
   const std::optional<std::filesystem::path> stem = kept ? stem_of(target) : name;
-  const std::string stem_text = stem ? utf8::lossy(stem->native()) : std::string("file");
   const std::string extension_text = kept ? "." + extension->native() : std::string();
+  // Whatever the target's name, the temporary's and its lock's names stay within a file name's length: the name
+  // before the mark gives up what they would pass it by.
+  const std::size_t room = kLongestFileName - marks - std::max(kLockWord.size(), extension_text.size());
+  const std::string stem_text = fitted_name(stem ? utf8::lossy(stem->native()) : std::string("file"), room);
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     const std::string token = fmt::format("{:016x}", random_u64());
     path_ = folder / fmt::format(".{}{}{}{}", stem_text, kMark, token, extension_text);

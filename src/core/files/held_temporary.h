@@ -8,12 +8,16 @@
 // a writer that is killed; so neither a process id nor a name alone ever condemns a file, and a file of another
 // name is never touched.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 namespace corvelin {
+
+// The longest file name, in bytes, that the file systems in use take.
+inline constexpr std::size_t kLongestFileName = 255;
 
 // Whether a temporary's name keeps the extension after the mark: one or more ASCII letters and digits, so the
 // name stays one a sweep reads back.
@@ -31,7 +35,8 @@ std::optional<MarkedTemporary> marked_temporary_parts(std::string_view file_name
 // A fresh marked temporary beside `target` and the lock that keeps sweeps away from it while this object lives.
 // The name keeps the target's extension when it is letters and digits (a producer that picks its file format by
 // the name still can) and the target's stem before the mark, else the target's whole name ("file" when it has
-// none; read as UTF-8 with U+FFFD for bad bytes). A missing folder is made. The lock file goes with this object;
+// none; read as UTF-8 with U+FFFD for bad bytes), that name cut short where the temporary's or its lock's name
+// would pass 255 bytes (a name that is a marked temporary's keeps its marks). A missing folder is made. The lock file goes with this object;
 // the temporary does not: its writer publishes or removes it, and should remove it before letting go of the lock.
 class HeldTemporary {
  public:

@@ -100,6 +100,68 @@ TEST(HeldTemporary, IsNamedBesideItsTargetAndHeldWhileItLives) {
   EXPECT_TRUE(fs::exists(download.path()));
 }
 
+// A target of any name a file may have gets a temporary and a lock whose names fit in a file name too, marked as
+// the sweeps read them; the name before the mark is cut at a whole character, and the gathering file of a movie
+// written under a marked name keeps the movie's marks.
+TEST(HeldTemporary, ATargetsLongNameIsCutSoItsTemporaryFitsAndStaysMarked) {
+  ScratchHome scratch{"held-temporary-long"};
+  const fs::path folder = scratch.root() / "out";
+  fs::create_directory(folder);
+  const std::string e_acute = "\u00e9";
+  struct Case {
+    std::string target;
+    std::string extension;
+    bool nested = false;  // the target is a movie's marked temporary with ".mdat" after it
+  };
+  const Case cases[] = {
+      {std::string(196, 'a') + ".mp4", "mp4"},
+      {std::string(229, 'a') + ".mov", "mov"},
+      {std::string(251, 'a') + ".mp4", "mp4"},
+      {std::string(255, 'a'), ""},
+      {std::string(253, 'a') + ".e", "e"},
+      // 250 bytes of two-byte characters: the cut falls inside one.
+      {[&] {
+         std::string many;
+         for (int i = 0; i < 125; ++i) many += e_acute;
+         return many;
+       }() + ".mp4",
+       "mp4"},
+      {std::string(200, 'a') + "." + std::string(240, 'b'), ""},  // no room for the extension: it is not kept
+      {"nested", "mdat", true},
+  };
+  for (const Case& c : cases) {
+    fs::path target = folder / c.target;
+    std::optional<HeldTemporary> movie;
+    if (c.nested) {
+      movie.emplace(folder / (std::string(240, 'm') + ".mp4"));
+      target = folder / (movie->path().filename().string() + ".mdat");
+      std::ofstream(movie->path()) << "being written";
+    }
+    const HeldTemporary held(target);
+    const std::string name = held.path().filename().string();
+    EXPECT_LE(name.size(), 255u) << c.target;
+    const std::optional<MarkedTemporary> parts = marked_temporary_parts(name);
+    ASSERT_TRUE(parts) << name;
+    EXPECT_EQ(parts->extension, c.extension) << c.target;
+    EXPECT_TRUE(target.filename().string().starts_with(parts->name) || c.nested) << name;
+    EXPECT_EQ(parts->name.find("\xC3", parts->name.size() - 1), std::string_view::npos) << "a character cut in two";
+    if (c.nested) {
+      const std::optional<MarkedTemporary> inner = marked_temporary_parts(parts->name);
+      ASSERT_TRUE(inner) << name;
+      EXPECT_EQ(inner->extension, "mp4");
+      EXPECT_EQ(inner->token, marked_temporary_parts(movie->path().filename().string())->token);
+    }
+    // Both names can be made: the lock is there, and the temporary can be written.
+    std::ofstream(held.path()) << "being written";
+    EXPECT_TRUE(fs::exists(held.path())) << name;
+    std::set<std::string> names = names_in(folder);
+    EXPECT_EQ(names.size(), movie ? 4u : 2u) << name;
+    for (const std::string& each : names) EXPECT_LE(each.size(), 255u) << each;
+    fs::remove(held.path());
+    if (movie) fs::remove(movie->path());
+  }
+}
+
 // A writer in another process keeps its temporary for as long as it lives; what nobody holds goes, and nothing
 // of another name is looked at.
 TEST(HeldTemporary, ASweepTakesWhatNoProcessHoldsAndNothingElse) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/files/atomic_write.h"
+#include "core/files/held_temporary.h"
 #include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
@@ -325,6 +326,9 @@ Result<void, ExportError> ExportPipeline::write_snapshot(const RenderContext& co
   const std::string text = ProjectFile::encode(project, 0);
 
   const std::filesystem::path twin = TwinLayout::snapshot_url(output(), folder.folder() / "project");
+  // The snapshot's name is the movie's with a suffix; a movie whose name leaves no room for it (or for the
+  // snapshot's temporary) within a file name's length is kept without one rather than failed at its end.
+  if (atomic_temporary_path(twin).filename().native().size() > kLongestFileName) return {};
   const mode_t mode = ProjectFile::sidecar_mode(context.project_file, kDefaultFileMode);
   if (auto written = write_atomically(text, twin, mode); !written) return unexpected(ExportError::io(written.error()));
   return {};

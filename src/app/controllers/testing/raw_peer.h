@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class RawPeer {
     return read_head();
   }
 
+  // The answer's head to a request already sent, or what came before the server hung up or went quiet.
+  std::string handshake_answer() { return read_head(); }
+
   // The same with the request sent a line at a time, `between` apart, as a peer on a slow link sends it.
   std::string slow_handshake(std::chrono::milliseconds between) {
     const std::string request = upgrade_request();
@@ -71,6 +75,17 @@ class RawPeer {
       if (start > 0) std::this_thread::sleep_for(between);
       if (!send(std::string_view(request).substr(start, end - start))) break;
       start = end;
+    }
+    return read_head();
+  }
+
+  // The same in `pieces` pieces of about equal size, `between` apart.
+  std::string pieced_handshake(std::size_t pieces, std::chrono::milliseconds between) {
+    const std::string request = upgrade_request();
+    const std::size_t size = (request.size() + pieces - 1) / pieces;
+    for (std::size_t start = 0; start < request.size(); start += size) {
+      if (start > 0) std::this_thread::sleep_for(between);
+      if (!send(std::string_view(request).substr(start, size))) break;
     }
     return read_head();
   }
@@ -107,6 +122,9 @@ class RawPeer {
     return 0;
   }
 
+  // Whether the server has ended the stream, as far as has been read.
+  bool ended() const { return ended_; }
+
   // Whether the server ends the stream within the time (after whatever frames it still sends).
   bool hung_up(int seconds = 5) {
     timeval limit{seconds, 0};
@@ -131,7 +149,8 @@ class RawPeer {
   bool read_more() {
     char chunk[65'536];
     const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, 0);
-    if (got == 0) ended_ = true;
+    // A server that closes with bytes of ours unread resets the stream: that ends it too.
+    if (got == 0 || (got < 0 && errno == ECONNRESET)) ended_ = true;
     if (got <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(got));
     return true;

@@ -21,10 +21,12 @@
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_view/online/online_view.h"
+#include "assets/files/platform/media_probe.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
 #include "assets/shared_library.h"
 #include "core/files/project_folder.h"
+#include "core/text/controls_escaped.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/text_input/clipboard.h"
@@ -135,6 +137,15 @@ void Editor::online_shared_scan(Cx& cx) {
           std::fprintf(stderr, "corvelin-app: online: the shared library at %s: %lld new, %lld changed, %lld gone\n",
                        where.c_str(), static_cast<long long>(report->added), static_cast<long long>(report->updated),
                        static_cast<long long>(report->removed));
+        }
+        if (scanned && *scanned && !(*scanned)->too_large.empty()) {
+          const ImportScanReport& report = **scanned;
+          std::fprintf(stderr,
+                       "corvelin-app: online: the shared library at %s: %zu picture(s) larger than %llu MB left out "
+                       "(first: %s)\n",
+                       where.c_str(), report.too_large.size(),
+                       static_cast<unsigned long long>(media_probe::platform::kLargestProbedPicture >> 20),
+                       controls_escaped(report.too_large.front()).c_str());
         }
         if (std::exchange(done.scan_again, false)) e.online_shared_scan(c);
         if (!changed) return;

@@ -1,8 +1,14 @@
 #include "assets/files/platform/media_probe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -11,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "core/files/file_descriptor.h"
 #include "core/files/project_folder.h"
 #include "core/text/path_parts.h"
 #include "media/io/facts/four_character_code.h"
@@ -41,13 +48,44 @@ std::int64_t rounded(double v) {
   return whole.value_or(0);
 }
 
-// The pictures in an animated GIF or PNG, counted by the demuxer's packets; other formats hold one.
-std::uint64_t picture_count(const std::filesystem::path& path) {
+std::uint32_t be32(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The bytes at `offset`, as many as the file holds up to the buffer's size.
+std::size_t read_at(int fd, unsigned char* into, std::size_t size, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// An animated PNG names its picture count in an acTL chunk before its first IDAT. The chunks are walked by their
+// heads alone, so a picture's size never decides what is read; a walk of too many chunks gives up at one picture.
+std::uint64_t png_picture_count(int fd) {
+  constexpr int kMostChunks = 4096;
+  std::uint64_t offset = 8;
+  for (int chunk = 0; chunk < kMostChunks; ++chunk) {
+    unsigned char head[12] = {};  // length, type and the first four bytes of the data
+    if (read_at(fd, head, sizeof head, offset) < 8) return 1;
+    const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
+    if (type == "acTL") return std::max<std::uint64_t>(be32(head + 8), 1);
+    if (type == "IDAT" || type == "IEND") return 1;
+    offset += 12 + std::uint64_t{be32(head)};
+  }
+  return 1;
+}
+
+// The pictures in a GIF, counted by the demuxer's packets, each read and let go in turn.
+std::uint64_t gif_picture_count(const std::filesystem::path& path) {
   const auto context = av::libav::open_input(path);
   if (!context) return 1;
   AVFormatContext* format = context->get();
-  const std::string_view name = format->iformat->name;
-  if (name != "gif" && name != "apng") return 1;
+  if (std::string_view(format->iformat->name) != "gif") return 1;
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr) return 1;
   std::uint64_t count = 0;
@@ -57,6 +95,22 @@ std::uint64_t picture_count(const std::filesystem::path& path) {
   }
   av_packet_free(&packet);
   return std::max<std::uint64_t>(count, 1);
+}
+
+// The pictures in an animated GIF or PNG; other formats hold one, and so does a file past the largest probed.
+std::uint64_t picture_count(const std::filesystem::path& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat facts {};
+  if (file.get() < 0 || ::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+      static_cast<std::uint64_t>(facts.st_size) > kLargestProbedPicture)
+    return 1;
+  unsigned char signature[8] = {};
+  const std::size_t got = read_at(file.get(), signature, sizeof signature, 0);
+  constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (got == sizeof signature && std::equal(signature, signature + 8, kPng)) return png_picture_count(file.get());
+  if (got >= 4 && std::string_view(reinterpret_cast<const char*>(signature), 4) == "GIF8")
+    return gif_picture_count(path);
+  return 1;
 }
 
 }  // namespace

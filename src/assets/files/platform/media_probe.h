@@ -36,7 +36,12 @@ struct VideoInfo {
   friend bool operator==(const VideoInfo&, const VideoInfo&) = default;
 };
 
-// None when no picture reader here knows the file or its size is missing or 0.
+// The largest picture file whose pictures are counted, and that a scan of a folder takes: a larger one would
+// cost its size in memory to read, and no picture a person uses comes near it.
+inline constexpr std::uint64_t kLargestProbedPicture = 256ull << 20;
+
+// None when no picture reader here knows the file or its size is missing or 0. Its header alone is read, and
+// only a GIF's pictures are read through to count them (at most kLargestProbedPicture bytes).
 std::optional<ImageInfo> image(const std::filesystem::path& path);
 // The movie's facts, or the reader's sentence when it doesn't open.
 Result<VideoInfo, AssetError> video(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,14 +117,25 @@ namespace {
 // small limit would read as a download too large. Here a 2xx answer that announces a longer body is refused as
 // soon as its head is in, and one that sends more stops there; another answer keeps as much of its body as the
 // limit holds and the rest is left unread, its status coming back as it is.
+//
+// The body of a failed answer (an error, or a redirect that is not followed) only explains the status, so it is
+// read briefly: what comes within a short while of its head and no more than a small part, so a server that
+// trickles an error page a byte at a time, or announces one and sends nothing, never holds the caller up.
 struct BodyBound {
+  static constexpr auto kFailedAnswerTime = std::chrono::seconds(2);
+  static constexpr std::uint64_t kFailedAnswerBytes = 64 * 1024;
+
   std::optional<std::uint64_t> limit;
+  bool following = true;    // redirects are followed, so a 3xx answer is not the last
   long status = -1;         // the answer the body so far belongs to
   std::uint64_t taken = 0;  // bytes of its body kept
   bool too_large = false;
-  bool cut = false;  // a body other than a success's ended at the limit
+  bool cut = false;  // a body other than a success's ended at its limit or its time
+  // While a failed answer's body is read: when reading it ends.
+  std::optional<std::chrono::steady_clock::time_point> failed_until;
 
   static bool success(long status) { return status >= 200 && status < 300; }
+  bool failed_answer(long code) const { return code >= 400 || (code >= 300 && !following); }
 
   // At the end of an answer's head: false when it is a success that announces more than the limit.
   bool head_fits(CURL* easy) {
@@ -132,7 +144,16 @@ struct BodyBound {
     curl_off_t announced = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (limit && success(code) && announced > 0 && static_cast<std::uint64_t>(announced) > *limit) too_large = true;
+    failed_until.reset();
+    if (failed_answer(code)) failed_until = std::chrono::steady_clock::now() + kFailedAnswerTime;
     return !too_large;
+  }
+
+  // True once a failed answer's body has been read as long as it may be: the transfer ends there.
+  bool failed_body_over() {
+    if (!failed_until || std::chrono::steady_clock::now() < *failed_until) return false;
+    cut = true;
+    return true;
   }
 
   // How many of `length` more body bytes to keep; fewer than all when the limit is reached.
@@ -143,14 +164,17 @@ struct BodyBound {
       status = code;
       taken = 0;
     }
+    if (failed_answer(code) && failed_body_over()) return 0;
+    std::optional<std::uint64_t> most = limit;
+    if (failed_answer(code)) most = std::min(most.value_or(kFailedAnswerBytes), kFailedAnswerBytes);
     std::size_t kept = length;
-    if (limit && length > *limit - taken) {
+    if (most && length > *most - taken) {
       if (success(code)) {
         too_large = true;
         return 0;
       }
       cut = true;
-      kept = static_cast<std::size_t>(*limit - taken);
+      kept = static_cast<std::size_t>(*most - taken);
     }
     taken += kept;
     return kept;
@@ -195,6 +219,7 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    bound_.following = request.follow_redirects;
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_SHARE, session.share->handle());
@@ -252,6 +277,10 @@ class Transfer {
       }
       report(watch, counting_sent);
       if (watch.is_cancelled()) return false;
+      if (bound_.failed_body_over()) {
+        result_ = CURLE_WRITE_ERROR;  // a cut body: the answer stands (result())
+        return true;
+      }
       curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
     }
   }

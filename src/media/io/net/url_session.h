@@ -96,7 +96,8 @@ class URLSession {
   // Sends the request; the answer's body and head. Progress counts bytes received, and the watch names the
   // address the transfer is at. A byte limit holds a successful (2xx) answer: one that announces or sends a
   // longer (decoded) body stops the transfer and fails with kTooLarge. Another answer comes back with its status
-  // and as much of its body as the limit holds, the rest left unread.
+  // and as much of its body as the limit holds, the rest left unread; a failed answer's (an error's, or a
+  // redirect's that is not followed) only what arrives within 2 s of its head, 64 KiB at most.
   Result<DataAnswer, MediaError> data(const URLRequest& request, DownloadWatch& watch,
                                       std::optional<std::uint64_t> byte_limit = std::nullopt) const;
   // Downloads the body into a new file ("sv-engine-rvm-{unique suffix}", mode 0600) in the temporary folder.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -250,6 +251,53 @@ TEST_F(UrlSessionTest, ALimitHoldsOnlyASuccessfulAnswer) {
     EXPECT_EQ(fs::file_size(download->file), c.body) << c.target;
     fs::remove(download->file);
   }
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// A failed answer's body is read for a short while only: a server that trickles an error page a byte a second,
+// or announces one and sends nothing, or sends a large one, gives back its status within seconds.
+TEST_F(UrlSessionTest, AFailedAnswerIsReadBrieflyWhateverItsBodyDoes) {
+  std::atomic<bool> done{false};
+  ScriptedHttpServer server([&done](const auto& request, auto& connection) {
+    if (request.target == "/large") {
+      connection.reply(500, std::string(1 << 20, 'l'));
+      return;
+    }
+    const bool redirect = request.target == "/unfollowed";
+    connection.send(redirect ? "HTTP/1.1 302 X\r\nLocation: /elsewhere\r\nContent-Length: 1000\r\n\r\n"
+                             : "HTTP/1.1 404 X\r\nContent-Length: 1000\r\n\r\n");
+    const bool silent = request.target == "/silent";
+    // One byte a second (or nothing), for up to half a minute or until the test is over.
+    for (int i = 0; i < 30 && !done && (silent || connection.send("t")); ++i) connection.pause(1s);
+    connection.close();
+  });
+  struct Case {
+    std::string target;
+    std::int64_t status;
+    bool follow = true;
+    std::size_t most_body = 3;
+  } cases[] = {
+      {"/trickle", 404},
+      {"/silent", 404, true, 0},
+      {"/unfollowed", 302, false},
+      {"/large", 500, true, 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    URLRequest request = URLRequest::make(server.url(c.target));
+    request.follow_redirects = c.follow;
+    const auto start = std::chrono::steady_clock::now();
+    auto data = session_.data(request, watch_);
+    auto download = session_.download(request, watch_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << c.target;
+    ASSERT_TRUE(data) << c.target << ": " << failure(data);
+    EXPECT_EQ(data->response.status_code, c.status) << c.target;
+    EXPECT_LE(data->body.size(), c.most_body) << c.target;
+    ASSERT_TRUE(download) << c.target << ": " << failure(download);
+    EXPECT_EQ(download->response.status_code, c.status) << c.target;
+    EXPECT_LE(fs::file_size(download->file), c.most_body) << c.target;
+    fs::remove(download->file);
+  }
+  done = true;
   EXPECT_TRUE(leftovers().empty());
 }
 
