@@ -198,6 +198,8 @@ void State::read_cursor(spa_buffer* buffer, double seconds) {
   cursor.hot_x = meta->hotspot.x;
   cursor.hot_y = meta->hotspot.y;
   cursor.seconds = seconds;
+  cursor.stream_width = width;
+  cursor.stream_height = height;
   if (meta->bitmap_offset >= sizeof(spa_meta_cursor)) {
     const auto* bitmap = SPA_PTROFF(meta, meta->bitmap_offset, const spa_meta_bitmap);
     const auto bitmap_layout = layout_of(bitmap->format);

@@ -42,6 +42,8 @@ struct StreamCursor {
   std::int32_t hot_y = 0;
   std::optional<StreamCursorBitmap> bitmap;
   double seconds = 0;
+  std::uint32_t stream_width = 0;  // the stream's picture size the position is in
+  std::uint32_t stream_height = 0;
 };
 
 struct StreamEvents {

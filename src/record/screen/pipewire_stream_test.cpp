@@ -10,11 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "record/pointer/stream_cursor.h"
 #include "record/screen/portal_feed.h"
 #include "record/screen/screen_source.h"
 #include "record/screen/stream_pixels.h"
 #include "record/screen/testing/private_pipewire.h"
 #include "record/screen/testing/stream_producer.h"
+#include "record/take/testing/manual_take_clock.h"
 
 namespace corvelin::record::screen {
 namespace {
@@ -261,6 +263,46 @@ TEST_F(PipeWireStreamTest, FeedKeepsTheTakesPaceOverAStillScreenAndEndsWithTheSt
   for (int i = 0; i < 100 && !shared->ended.load(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(shared->ended.load()) << "the stream went and the take wasn't told";
   feed->stop();
+}
+
+// The pointer the stream sends beside its pictures reaches the take's pointer lane as fractions of the picture.
+TEST_F(PipeWireStreamTest, FeedsThePointerIntoTheTakesLane) {
+  auto producer = produce(StreamPixels::bgrx, 64, 48);
+  ASSERT_TRUE(producer);
+  const auto node = producer->node();
+  ASSERT_TRUE(node);
+  auto feed = PortalScreenFeed::create(StreamSubject{{}, *node, 64, 48, nullptr}, ScreenSourceOptions{});
+  auto relay = std::make_shared<pointer::CursorRelay>();
+  feed->set_cursor_receiver([relay](const StreamCursor& cursor) { relay->tell(cursor); });
+  auto queue = std::make_shared<CursorQueue>();
+  pointer::StreamCursorSource lane(relay, std::make_shared<ManualTakeClock>());
+  ASSERT_TRUE(lane.start(queue));
+  auto shared = std::make_shared<ScreenSourceShared>(100);
+  ASSERT_TRUE(feed->start(ScreenDeliver::to_source(shared)));
+  ASSERT_TRUE(producer->streaming(10));
+  const std::pair<int, int> sent[] = {{16, 12}, {48, 36}, {63, 0}};
+  for (const auto& [x, y] : sent) {
+    for (int i = 0; i < 5; ++i) {
+      producer->send(0x101010, 0x101010, ProducedCursor{x, y, 0, 0, i == 0 ? 8u : 0u, 0xff00ff00});
+      std::this_thread::sleep_for(40ms);
+    }
+  }
+  lane.stop();
+  feed->stop();
+  std::vector<std::pair<double, double>> positions;
+  bool pictured = false;
+  for (const CursorItem& item : queue->close_and_take_all()) {
+    if (const auto* position = std::get_if<cursor_item::Position>(&item))
+      positions.emplace_back(position->x * 64, position->y * 48);
+    pictured = pictured || std::holds_alternative<cursor_item::Picture>(item);
+  }
+  EXPECT_TRUE(pictured) << "the pointer's picture never reached the lane";
+  for (const auto& [x, y] : sent) {
+    const bool found = std::any_of(positions.begin(), positions.end(), [&](const std::pair<double, double>& p) {
+      return std::abs(p.first - x) <= 2 && std::abs(p.second - y) <= 2;
+    });
+    EXPECT_TRUE(found) << "no position near " << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // capture keeps out. The live hub builds its shared feeds with the same steps.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,8 @@
 
 #include "core/result.h"
 #include "record/camera/camera_feed.h"
+#include "record/pointer/stream_cursor.h"
+#include "record/screen/screen_backend.h"
 #include "record/screen/screen_feed.h"
 #include "record/screen/screen_plan.h"
 #include "record/session/devices.h"
@@ -33,6 +36,19 @@ struct KeptOut {
   void replace(std::vector<std::uint32_t> ids);
 };
 
+// On Wayland, what the desktop portal let the person choose: its restore token, so later takes and the preview
+// don't ask again, and the pointer mode of the newest session. Every copy of an opener and the live hub share one.
+struct PortalMemory {
+  std::mutex mutex;
+  std::string restore_token;
+  std::uint32_t cursor_mode = 0;
+  std::function<void(const std::string&)> kept;  // told each new token, to keep it in the settings
+
+  std::string token();
+  void remember(const std::string& token, std::uint32_t mode);
+  std::uint32_t mode();
+};
+
 class PlatformOpener final : public Opener {
  public:
   DisplayNames display_names;
@@ -43,6 +59,11 @@ class PlatformOpener final : public Opener {
   // Processes whose every window a display capture keeps out as it shows (the application's own pop-ups).
   std::vector<std::int32_t> kept_out_processes;
   std::string x_display;  // the X display to record, "" for $DISPLAY
+  // How the screen is read: X11, or the desktop portal on a Wayland session.
+  screen::ScreenBackend screen_backend = screen::session_screen_backend();
+  std::shared_ptr<PortalMemory> portal = std::make_shared<PortalMemory>();
+  // The pointer a portal's stream sends, from the screen feed to the take's pointer source.
+  std::shared_ptr<pointer::CursorRelay> cursor_relay = std::make_shared<pointer::CursorRelay>();
 
   // All content, every process's sound but this one's.
   static PlatformOpener defaults();
@@ -68,7 +89,7 @@ struct CameraParts {
 };
 
 struct ScreenParts {
-  std::unique_ptr<screen::ScreenCaptureFeed> feed;  // not running, not shared yet
+  std::unique_ptr<screen::ScreenFeed> feed;  // not running, not shared yet
   screen::ScreenSourceOptions options;
   ScreenFacts facts;
 };
