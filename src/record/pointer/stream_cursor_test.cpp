@@ -32,12 +32,9 @@ TEST(StreamCursor, PositionsAreFractionsOfTheStreamFromItsTopLeft) {
   screen::StreamCursor hidden = at(10, 10);
   hidden.visible = false;
   const Case cases[] = {
-      {at(50, 25), {{0.25, 0.25}}, false},
-      {at(0, 0), {{0, 0}}, false},
-      {at(200, 100), {{1, 1}}, false},
-      {at(250, -10), {{1, 0}}, true},  // beyond the stream: clamped and marked
-      {hidden, std::nullopt, false},
-      {at(5, 5, 0, 0), std::nullopt, false},  // no picture size known yet
+      {at(50, 25), {{0.25, 0.25}}, false}, {at(0, 0), {{0, 0}}, false},
+      {at(200, 100), {{1, 1}}, false},     {at(250, -10), {{1, 0}}, true},  // beyond the stream: clamped and marked
+      {hidden, std::nullopt, false},       {at(5, 5, 0, 0), std::nullopt, false},  // no picture size known yet
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> last;

@@ -145,6 +145,8 @@ Devices devices(const Listing& listing) {
         found.displays.push_back(DisplayEntry{std::string(kPortalScreenName), 0, 0, 1, true});
       if ((offer->source_types & screen::portal_source::window) != 0 && !listing.own_windows)
         found.windows.push_back(WindowEntry{"", "", std::string(kPortalWindowName), 0, 0, 1, false});
+      found.portal = PortalSharing{(offer->source_types & screen::portal_source::window) != 0,
+                                   screen::chosen_cursor_mode(offer->cursor_modes) != screen::portal_cursor::metadata};
     }
   } else if (auto x = open_display(listing.x_display)) {
     found.displays = list_displays(*x, listing.display_names);

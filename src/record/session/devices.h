@@ -65,6 +65,14 @@ struct Listing {
   screen::ScreenBackend backend = screen::session_screen_backend();
 };
 
+// On Wayland, what recording through the desktop portal means for a take: its screen's stream can't leave this
+// program's windows out, and a portal that can't send the pointer beside the pictures draws it into them.
+struct PortalSharing {
+  bool windows = false;  // the portal offers single windows too
+  bool pointer_in_picture = false;
+  friend bool operator==(const PortalSharing&, const PortalSharing&) = default;
+};
+
 struct Devices {
   std::vector<DisplayEntry> displays;
   std::vector<WindowEntry> windows;
@@ -76,6 +84,7 @@ struct Devices {
   // The machine has no camera at all (no video node is a camera and none refused this user): the default camera
   // then stands for none, rather than for a camera that isn't there.
   bool no_camera = false;
+  std::optional<PortalSharing> portal;  // none off the portal
   friend bool operator==(const Devices&, const Devices&) = default;
 };
 
