@@ -84,7 +84,7 @@ struct Devices {
   // The machine has no camera at all (no video node is a camera and none refused this user): the default camera
   // then stands for none, rather than for a camera that isn't there.
   bool no_camera = false;
-  std::optional<PortalSharing> portal;  // none off the portal
+  std::optional<PortalSharing> portal = std::nullopt;  // none off the portal
   friend bool operator==(const Devices&, const Devices&) = default;
 };
 

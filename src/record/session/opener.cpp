@@ -123,22 +123,31 @@ std::string PortalMemory::token() {
   return restore_token;
 }
 
+void PortalMemory::seed(const std::string& token) {
+  const std::lock_guard lock(mutex);
+  if (restore_token.empty()) restore_token = token;
+}
+
 void PortalMemory::remember(const std::string& token, std::uint32_t mode) {
-  std::function<void(const std::string&)> tell;
-  {
-    const std::lock_guard lock(mutex);
-    cursor_mode = mode;
-    // A portal that keeps no choice answers without a token; the last one still stands then.
-    if (token.empty() || token == restore_token) return;
-    restore_token = token;
-    tell = kept;
-  }
-  if (tell) tell(token);
+  const std::lock_guard lock(mutex);
+  cursor_mode = mode;
+  // A portal that keeps no choice answers without a token; the last one still stands then.
+  if (!token.empty()) restore_token = token;
 }
 
 std::uint32_t PortalMemory::mode() {
   const std::lock_guard lock(mutex);
   return cursor_mode;
+}
+
+std::shared_ptr<PortalMemory> process_portal_memory() {
+  static const auto memory = std::make_shared<PortalMemory>();
+  return memory;
+}
+
+std::shared_ptr<pointer::CursorRelay> process_cursor_relay() {
+  static const auto relay = std::make_shared<pointer::CursorRelay>();
+  return relay;
 }
 
 namespace {
@@ -184,7 +193,7 @@ Result<ScreenParts, std::string> portal_screen_parts(const PlatformOpener& opene
 
 Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, const ScreenChoice& choice, double rate) {
   if (std::holds_alternative<screen_choice::None>(choice)) return unexpected(std::string("No screen was chosen."));
-  if (opener.screen_backend == screen::ScreenBackend::portal) return portal_screen_parts(opener, choice, rate);
+  if (opener.through_portal()) return portal_screen_parts(opener, choice, rate);
   auto x = screen::XConnection::open(opener.x_display);
   if (!x) return unexpected(std::move(x.error()));
 
@@ -291,7 +300,7 @@ Result<std::unique_ptr<SoundSource>, std::string> PlatformOpener::system_sound()
 }
 
 std::unique_ptr<CursorSource> PlatformOpener::cursor(std::uint32_t display_id, const std::shared_ptr<TakeClock>& clock) {
-  if (screen_backend == screen::ScreenBackend::portal) {
+  if (through_portal()) {
     // Without the portal's pointer beside the pictures there is nothing to read the pointer from.
     if (portal->mode() != screen::portal_cursor::metadata) return nullptr;
     return std::make_unique<pointer::StreamCursorSource>(cursor_relay, clock);

@@ -5,7 +5,6 @@
 // capture keeps out. The live hub builds its shared feeds with the same steps.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,17 +36,22 @@ struct KeptOut {
 };
 
 // On Wayland, what the desktop portal let the person choose: its restore token, so later takes and the preview
-// don't ask again, and the pointer mode of the newest session. Every copy of an opener and the live hub share one.
+// don't ask again (the application keeps it in its settings), and the pointer mode of the newest session.
 struct PortalMemory {
   std::mutex mutex;
   std::string restore_token;
   std::uint32_t cursor_mode = 0;
-  std::function<void(const std::string&)> kept;  // told each new token, to keep it in the settings
 
   std::string token();
+  // The token kept from an earlier run, unless this run has one already.
+  void seed(const std::string& token);
   void remember(const std::string& token, std::uint32_t mode);
   std::uint32_t mode();
 };
+
+// One of each for the whole process, so the room's preview, every take's opener and the settings meet in them.
+std::shared_ptr<PortalMemory> process_portal_memory();
+std::shared_ptr<pointer::CursorRelay> process_cursor_relay();
 
 class PlatformOpener final : public Opener {
  public:
@@ -61,9 +65,12 @@ class PlatformOpener final : public Opener {
   std::string x_display;  // the X display to record, "" for $DISPLAY
   // How the screen is read: X11, or the desktop portal on a Wayland session.
   screen::ScreenBackend screen_backend = screen::session_screen_backend();
-  std::shared_ptr<PortalMemory> portal = std::make_shared<PortalMemory>();
+  std::shared_ptr<PortalMemory> portal = process_portal_memory();
   // The pointer a portal's stream sends, from the screen feed to the take's pointer source.
-  std::shared_ptr<pointer::CursorRelay> cursor_relay = std::make_shared<pointer::CursorRelay>();
+  std::shared_ptr<pointer::CursorRelay> cursor_relay = process_cursor_relay();
+
+  // Whether the screen goes through the portal: on a Wayland session, unless an X display was named.
+  bool through_portal() const { return screen_backend == screen::ScreenBackend::portal && x_display.empty(); }
 
   // All content, every process's sound but this one's.
   static PlatformOpener defaults();
