@@ -1,5 +1,7 @@
 #include "record/screen/pipewire_stream.h"
 
+#include <linux/dma-buf.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +40,25 @@ std::optional<StreamPixels> layout_of(std::uint32_t format) {
     default: return std::nullopt;
   }
 }
+
+// A DMA-BUF the daemon mapped is read between a start and an end of CPU access, so what the GPU wrote is seen.
+class DmaBufRead {
+ public:
+  explicit DmaBufRead(const spa_data& data) : fd_(data.type == SPA_DATA_DmaBuf ? static_cast<int>(data.fd) : -1) {
+    sync(DMA_BUF_SYNC_START);
+  }
+  ~DmaBufRead() { sync(DMA_BUF_SYNC_END); }
+  DmaBufRead(const DmaBufRead&) = delete;
+  DmaBufRead& operator=(const DmaBufRead&) = delete;
+
+ private:
+  void sync(std::uint64_t when) const {
+    if (fd_ < 0) return;
+    dma_buf_sync sync{when | DMA_BUF_SYNC_READ};
+    (void)::ioctl(fd_, DMA_BUF_IOCTL_SYNC, &sync);
+  }
+  int fd_;
+};
 
 void init_pipewire() {
   static std::once_flag once;
@@ -170,7 +191,7 @@ void State::negotiated(const spa_pod* param) {
 
   std::uint8_t buffer[1024];
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-  const spa_pod* params[3];
+  const spa_pod* params[4];
   const int data_types = (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_DmaBuf);
   params[0] = static_cast<const spa_pod*>(
       spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
@@ -183,7 +204,11 @@ void State::negotiated(const spa_pod* param) {
   params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
       SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
-  pw_stream_update_params(stream, params, 3);
+  // A window's stream may send a bigger picture with the window's part of it marked.
+  params[3] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+  pw_stream_update_params(stream, params, 4);
 }
 
 void State::read_cursor(spa_buffer* buffer, double seconds) {
@@ -244,11 +269,27 @@ void State::process() {
       const std::size_t offset = chunk->offset % (data.maxsize > 0 ? data.maxsize : 1);
       // A buffer shorter than the negotiated picture (a size change on the way) is no picture.
       if (offset + stride * (height - 1) + std::size_t{width} * 4 <= data.maxsize) {
+        const DmaBufRead reading(data);
         const auto* rows = static_cast<const std::uint8_t*>(data.data) + offset;
-        StreamPicture picture{width, height, nullptr, std::size_t{width} * 4, seconds};
+        std::uint32_t w = width, h = height;
+        const auto* crop = static_cast<const spa_meta_region*>(
+            spa_buffer_find_meta_data(buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+        if (crop != nullptr && spa_meta_region_is_valid(crop) && crop->region.position.x >= 0 &&
+            crop->region.position.y >= 0) {
+          const auto x = static_cast<std::uint32_t>(crop->region.position.x);
+          const auto y = static_cast<std::uint32_t>(crop->region.position.y);
+          // Only a part that lies inside the picture counts.
+          if (std::uint64_t{x} + crop->region.size.width <= width &&
+              std::uint64_t{y} + crop->region.size.height <= height) {
+            rows += std::size_t{y} * stride + std::size_t{x} * 4;
+            w = crop->region.size.width;
+            h = crop->region.size.height;
+          }
+        }
+        StreamPicture picture{w, h, nullptr, std::size_t{w} * 4, seconds};
         if (bgra_already(*layout) && stride == picture.bytes_per_row) {
           picture.pixels = rows;
-        } else if (copy_as_bgra(*layout, rows, stride, width, height, converted)) {
+        } else if (copy_as_bgra(*layout, rows, stride, w, h, converted)) {
           picture.pixels = converted.data();
         }
         if (picture.pixels != nullptr && events.picture) events.picture(picture);

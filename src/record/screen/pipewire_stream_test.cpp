@@ -172,6 +172,20 @@ TEST_F(PipeWireStreamTest, FollowsTheStreamToANewSizeWithoutABrokenPicture) {
   }
 }
 
+TEST_F(PipeWireStreamTest, AWindowsPartOfABiggerPictureIsAllThatArrives) {
+  auto linked = link(StreamPixels::rgbx, 64, 48);
+  ASSERT_TRUE(linked);
+  Log& log = *linked->log;
+  // The right half: its first row has none of the mark the left half of the first row carries.
+  linked->producer->crop(32, 0, 32, 48);
+  ASSERT_TRUE(send_until(*linked->producer, log, 0x224466, 0xffffff, std::nullopt, 32u));
+  const std::lock_guard lock(log.mutex);
+  const Seen& seen = log.pictures.back();
+  EXPECT_EQ(seen.height, 48u);
+  EXPECT_EQ(seen.mark, 0x224466u) << "the part was read from the picture's left edge";
+  EXPECT_TRUE(seen.even);
+}
+
 TEST_F(PipeWireStreamTest, ReadsThePointerBesideThePictures) {
   auto linked = link(StreamPixels::bgrx, 64, 48);
   ASSERT_TRUE(linked);

@@ -55,6 +55,7 @@ struct StreamProducer::State {
   pw_stream* stream = nullptr;
   spa_hook listener{};
   pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
+  std::optional<spa_region> crop;
 
   const spa_pod* format(spa_pod_builder& builder) const {
     spa_rectangle size{offered_width, offered_height};
@@ -95,7 +96,7 @@ void on_param_changed(void* data, std::uint32_t id, const spa_pod* param) {
       static_cast<std::int32_t>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + kCursorRoom * kCursorRoom * 4);
   std::uint8_t buffer[1024];
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-  const spa_pod* params[3];
+  const spa_pod* params[4];
   params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
       SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
@@ -107,7 +108,10 @@ void on_param_changed(void* data, std::uint32_t id, const spa_pod* param) {
   params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
       SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
-  pw_stream_update_params(state->stream, params, 3);
+  params[3] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+  pw_stream_update_params(state->stream, params, 4);
 }
 
 const pw_stream_events kEvents = [] {
@@ -228,10 +232,19 @@ bool StreamProducer::send(std::uint32_t colour, std::uint32_t mark, std::optiona
       }
     }
   }
+  if (auto* region =
+          static_cast<spa_meta_region*>(spa_buffer_find_meta_data(spa, SPA_META_VideoCrop, sizeof(spa_meta_region))))
+    region->region = state_->crop.value_or(spa_region{{0, 0}, {0, 0}});
   pw_stream_queue_buffer(state_->stream, buffer);
   pw_stream_trigger_process(state_->stream);
   pw_thread_loop_unlock(state_->loop);
   return true;
+}
+
+void StreamProducer::crop(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
+  pw_thread_loop_lock(state_->loop);
+  state_->crop = spa_region{{x, y}, {width, height}};
+  pw_thread_loop_unlock(state_->loop);
 }
 
 void StreamProducer::resize(std::uint32_t width, std::uint32_t height) {

@@ -36,6 +36,8 @@ class StreamProducer {
   // Sends one picture of a single colour (0xRRGGBB, written in the stream's layout) with the left half of its first
   // row in `mark` (so a swapped or shifted layout shows), and the pointer when given. False when no buffer was free.
   bool send(std::uint32_t colour, std::uint32_t mark, std::optional<ProducedCursor> cursor = std::nullopt);
+  // Marks only this part of the following pictures as the stream's (as a window's stream does).
+  void crop(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
   // Offers another size; the consumer follows.
   void resize(std::uint32_t width, std::uint32_t height);
 
