@@ -59,5 +59,16 @@ TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestored
   EXPECT_EQ((*second)["size"], "1920x1080");
 }
 
+TEST_F(HeadlessDesktopTest, TheCompositorKilledMidTakeEndsItWithWhatCame) {
+  auto launched = desktop_->launch(helper(), {"3"});
+  ASSERT_TRUE(launched) << launched.error();
+  std::this_thread::sleep_for(1500ms);
+  desktop_->kill_compositor();
+  auto said = HeadlessDesktop::finish(*launched);
+  ASSERT_FALSE(said.contains("error")) << said["error"];
+  EXPECT_EQ(said["ended"], "1") << "the take wasn't told its screen went";
+  EXPECT_EQ(said["first"], "3366cc") << "what came before is kept";
+}
+
 }  // namespace
 }  // namespace corvelin::record::screen

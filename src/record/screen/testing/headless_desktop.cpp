@@ -179,6 +179,10 @@ Result<std::map<std::string, std::string>, std::string> HeadlessDesktop::run(
   return finish(*child);
 }
 
+void HeadlessDesktop::kill_compositor() {
+  if (children_.size() > 1) children_[1].kill();
+}
+
 void HeadlessDesktop::paint(const std::string& colour) {
   // The compositor's control socket, which its messages go to.
   std::string socket;

@@ -32,6 +32,8 @@ class HeadlessDesktop {
   static std::map<std::string, std::string> finish(av::ChildProcess& child);
   // Paints the output's background in a colour ("#rrggbb").
   void paint(const std::string& colour);
+  // Ends the compositor at once, as a crash would.
+  void kill_compositor();
 
  private:
   HeadlessDesktop() = default;
@@ -44,7 +46,7 @@ class HeadlessDesktop {
 
   std::filesystem::path root_;  // the runtime folder, the desktop user's home inside it
   std::map<std::string, std::string> environment_;
-  std::vector<av::ChildProcess> children_;  // ended last first
+  std::vector<av::ChildProcess> children_;  // ended last first: the bus, the compositor, then the rest
 };
 
 }  // namespace corvelin::record::screen
