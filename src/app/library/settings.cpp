@@ -173,6 +173,7 @@ Result<Settings, DecodeError> Settings::from_json(const Json& value) {
   }
   s.permissionsWalkShown = o.lenient<bool>("permissionsWalkShown");
   s.screenRecordingAsked = o.lenient<bool>("screenRecordingAsked");
+  s.screenShareToken = o.lenient<std::string>("screenShareToken");
   s.firstRunShown = o.lenient<bool>("firstRunShown");
   s.welcomeScriptSeeded = o.lenient<bool>("welcomeScriptSeeded");
   s.menuBarItem = o.lenient<bool>("menuBarItem");
@@ -235,6 +236,7 @@ Json Settings::to_json() const {
       .put_opt("agentPermissions", agentPermissions)
       .put_opt("permissionsWalkShown", permissionsWalkShown)
       .put_opt("screenRecordingAsked", screenRecordingAsked)
+      .put_opt("screenShareToken", screenShareToken)
       .put_opt("firstRunShown", firstRunShown)
       .put_opt("welcomeScriptSeeded", welcomeScriptSeeded)
       .put_opt("menuBarItem", menuBarItem)

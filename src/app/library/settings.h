@@ -98,6 +98,7 @@ struct Settings {
   std::vector<Path> watchFolders;                      // usable folders
   std::optional<bool> permissionsWalkShown;
   std::optional<bool> screenRecordingAsked;
+  std::optional<std::string> screenShareToken;  // the desktop portal's restore token for the chosen screen (Wayland)
   std::optional<bool> firstRunShown;
   std::optional<bool> welcomeScriptSeeded;
   std::optional<bool> menuBarItem;

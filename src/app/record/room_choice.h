@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "record/session/choice.h"
+#include "record/session/devices.h"
 #include "record/session/window_ref.h"
 
 namespace corvelin::app {
@@ -78,6 +79,8 @@ struct Lists {
   ScreenChoice main;                 // `None` when no display is listed
   bool sound_server = true;          // a sound server answers: the machine's sound and its sources can be recorded
   bool no_camera = false;            // the machine has no camera at all: the default camera is none
+  // On Wayland, what the desktop portal's sharing can't do for a take; none off the portal.
+  std::optional<::corvelin::record::session::PortalSharing> portal = std::nullopt;
 
   friend bool operator==(const Lists&, const Lists&) = default;
 };

@@ -113,6 +113,24 @@ Warnings Warnings::gather(const std::optional<session::Preflight>& preflight,
   return out;
 }
 
+std::vector<std::string> portal_warnings(const std::optional<session::PortalSharing>& portal,
+                                         const session::ScreenChoice& screen) {
+  std::vector<std::string> said;
+  if (!portal || std::holds_alternative<session::screen_choice::None>(screen)) return said;
+  if (std::holds_alternative<session::screen_choice::Display>(screen)) {
+    said.emplace_back(portal->windows
+                          ? "The system's screen sharing can't leave this program's windows out of a screen: they "
+                            "will be recorded too. Record a window instead to leave them out."
+                          : "The system's screen sharing can't leave this program's windows out of a screen: they "
+                            "will be recorded too.");
+  }
+  if (portal->pointer_in_picture) {
+    said.emplace_back("The system's screen sharing draws the pointer into the picture, so no pointer effects or "
+                      "zooms can be made from this take.");
+  }
+  return said;
+}
+
 std::optional<std::string> Warnings::first_error() const {
   const auto it = std::find_if(list.begin(), list.end(), [](const auto& w) { return w.first == Level::error; });
   if (it == list.end()) return std::nullopt;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "record/session/choice.h"
+#include "record/session/devices.h"
 #include "record/session/preflight.h"
 #include "record/sound/meter.h"
 #include "record/take/inputs.h"
@@ -49,6 +51,12 @@ struct Warnings {
 
   friend bool operator==(const Warnings&, const Warnings&) = default;
 };
+
+// What recording the chosen screen through the desktop portal can't do, said before the take: that the
+// program's own windows will be in a screen's picture, and that a pointer drawn into the picture gives no pointer
+// effects. Nothing off the portal or without a screen.
+std::vector<std::string> portal_warnings(const std::optional<::corvelin::record::session::PortalSharing>& portal,
+                                         const ::corvelin::record::session::ScreenChoice& screen);
 
 // The recording time `bytes` hold at the rate ("50 minutes", "1 hour", "2 hours 1 minute"); a rate of 0 or 1
 // counts as 1.

@@ -108,6 +108,32 @@ TEST(Warnings, GatheredInOrderWithTheirLevels) {
   EXPECT_EQ(Warnings::gather(std::nullopt, {}, {}, "note").first_error(), std::nullopt);
 }
 
+TEST(Warnings, WhatThePortalCantDoIsSaidForTheScreenChosen) {
+  const std::string windows_recorded =
+      "The system's screen sharing can't leave this program's windows out of a screen: they will be recorded too.";
+  const std::string record_a_window = windows_recorded + " Record a window instead to leave them out.";
+  const std::string no_pointer =
+      "The system's screen sharing draws the pointer into the picture, so no pointer effects or zooms can be made "
+      "from this take.";
+  const session::ScreenChoice display = session::screen_choice::Display{1};
+  const session::ScreenChoice window = session::screen_choice::Window{1};
+  const session::ScreenChoice none = session::screen_choice::None{};
+  struct Case {
+    std::optional<session::PortalSharing> portal;
+    session::ScreenChoice screen;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {std::nullopt, display, {}},  // X11 keeps the windows out and reads the pointer itself
+      {session::PortalSharing{false, true}, display, {windows_recorded, no_pointer}},
+      {session::PortalSharing{true, false}, display, {record_a_window}},
+      {session::PortalSharing{true, true}, window, {no_pointer}},  // a window is only itself
+      {session::PortalSharing{true, false}, window, {}},
+      {session::PortalSharing{false, true}, none, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(portal_warnings(c.portal, c.screen), c.said) << c.screen.index();
+}
+
 TEST(Warnings, MinutesTextOfWhatTheBytesHold) {
   const struct {
     std::uint64_t bytes;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "record/camera/camera_devices.h"
+#include "record/screen/screencast_portal.h"
 #include "record/screen/x11_connection.h"
 #include "record/screen/x11_content.h"
 #include "record/session/x11_outputs.h"
@@ -138,7 +139,16 @@ namespace platform {
 
 Devices devices(const Listing& listing) {
   Devices found;
-  if (auto x = open_display(listing.x_display)) {
+  if (listing.backend == screen::ScreenBackend::portal) {
+    if (const auto offer = screen::ScreencastSession::offer()) {
+      if ((offer->source_types & screen::portal_source::monitor) != 0)
+        found.displays.push_back(DisplayEntry{std::string(kPortalScreenName), 0, 0, 1, true});
+      if ((offer->source_types & screen::portal_source::window) != 0 && !listing.own_windows)
+        found.windows.push_back(WindowEntry{"", "", std::string(kPortalWindowName), 0, 0, 1, false});
+      found.portal = PortalSharing{(offer->source_types & screen::portal_source::window) != 0,
+                                   screen::chosen_cursor_mode(offer->cursor_modes) != screen::portal_cursor::metadata};
+    }
+  } else if (auto x = open_display(listing.x_display)) {
     found.displays = list_displays(*x, listing.display_names);
     found.windows = list_windows(*x, listing.own_windows);
   }
@@ -209,10 +219,11 @@ std::optional<std::string> display_uuid(std::uint32_t id, std::string_view x_dis
   return edid_uuid(*facts->edid);
 }
 
-Permissions permissions(bool asked_before, std::string_view x_display) {
+Permissions permissions(bool asked_before, std::string_view x_display, screen::ScreenBackend backend) {
   Permissions answer;
-  answer.screen = open_display(x_display) ? Permission::allowed
-                                          : (asked_before ? Permission::denied : Permission::notAsked);
+  const bool screen_reached = backend == screen::ScreenBackend::portal ? screen::ScreencastSession::offer().has_value()
+                                                                       : open_display(x_display) != nullptr;
+  answer.screen = screen_reached ? Permission::allowed : (asked_before ? Permission::denied : Permission::notAsked);
   answer.camera = camera_permission();
   // Nothing asks a person here whether a program may record: a sound server that answers records whatever it
   // has, and without one an input that ALSA alone opens can be recorded. With neither there is nothing to allow.

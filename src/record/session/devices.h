@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/geometry/rect.h"
+#include "record/screen/screen_backend.h"
 #include "record/session/permission.h"
 
 namespace corvelin::record::session {
@@ -60,6 +61,16 @@ struct Listing {
   bool own_windows = false;  // only this process's windows
   bool made_up = false;      // the made-up camera and microphones too
   std::string x_display;     // "" for $DISPLAY
+  // On the portal the system's dialog picks the screen or the window: one entry stands for each kind it offers.
+  screen::ScreenBackend backend = screen::session_screen_backend();
+};
+
+// On Wayland, what recording through the desktop portal means for a take: its screen's stream can't leave this
+// program's windows out, and a portal that can't send the pointer beside the pictures draws it into them.
+struct PortalSharing {
+  bool windows = false;  // the portal offers single windows too
+  bool pointer_in_picture = false;
+  friend bool operator==(const PortalSharing&, const PortalSharing&) = default;
 };
 
 struct Devices {
@@ -73,8 +84,13 @@ struct Devices {
   // The machine has no camera at all (no video node is a camera and none refused this user): the default camera
   // then stands for none, rather than for a camera that isn't there.
   bool no_camera = false;
+  std::optional<PortalSharing> portal = std::nullopt;  // none off the portal
   friend bool operator==(const Devices&, const Devices&) = default;
 };
+
+// The entries that stand for the portal's dialog on Wayland.
+inline constexpr std::string_view kPortalScreenName = "A screen, chosen in the system's dialog";
+inline constexpr std::string_view kPortalWindowName = "A window, chosen in the system's dialog";
 
 namespace platform {
 
@@ -86,8 +102,10 @@ DisplayNames display_names(std::string_view x_display = "");
 std::vector<ScreenEntry> screens(std::string_view x_display = "");
 // None without EDID.
 std::optional<std::string> display_uuid(std::uint32_t id, std::string_view x_display = "");
-// The screen is allowed whenever the X display opens; `asked_before` tells a denial from a first time.
-Permissions permissions(bool asked_before, std::string_view x_display = "");
+// The screen is allowed whenever the X display opens, or on the portal whenever it shares screens (its dialog is
+// the asking); `asked_before` tells a denial from a first time.
+Permissions permissions(bool asked_before, std::string_view x_display = "",
+                        screen::ScreenBackend backend = screen::session_screen_backend());
 // There is no one to ask on this system: the room reads `permissions` afterwards.
 std::vector<Device> ask(bool screen, bool camera, bool microphone);
 

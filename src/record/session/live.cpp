@@ -4,6 +4,7 @@
 
 #include "record/camera/camera_source.h"
 #include "record/capture/preview/preview_sink.h"
+#include "record/screen/screencast_portal.h"
 #include "record/session/plan.h"
 #include "record/sound/meter.h"
 #include "record/take/shared_sound.h"
@@ -172,8 +173,14 @@ void Live::update_screen(const Choice& choice, bool wanted) {
     }
   }
   if (!wanted || !chosen(choice.screen) || screen_) return;
+  if (refused_screen_ && refused_screen_->first == choice.screen) {
+    failures_.emplace_back(Device::screen, refused_screen_->second);
+    return;
+  }
+  refused_screen_.reset();
   auto parts = screen_parts(opener_, choice.screen, rate);
   if (!parts) {
+    if (parts.error() == screen::kScreenNotSharedSentence) refused_screen_ = {choice.screen, parts.error()};
     failures_.emplace_back(Device::screen, std::move(parts.error()));
     return;
   }

@@ -178,6 +178,9 @@ class Live {
   void close_mic();
 
   std::optional<LiveScreen> screen_;
+  // The screen pick whose portal dialog the person cancelled or refused: the preview doesn't ask again for it
+  // (a take does), and the sentence stays.
+  std::optional<std::pair<ScreenChoice, std::string>> refused_screen_;
   PlatformOpener opener_;
   std::vector<std::pair<Device, std::string>> failures_;
   std::vector<EncoderAnswer> encoders_;

@@ -12,7 +12,9 @@
 #include "record/camera/v4l2_camera_feed.h"
 #include "record/capture/guard/catching.h"
 #include "record/pointer/cursor_reader.h"
+#include "record/screen/portal_feed.h"
 #include "record/screen/screen_source.h"
+#include "record/screen/screencast_portal.h"
 #include "record/screen/x11_connection.h"
 #include "record/screen/x11_content.h"
 #include "record/session/x11_outputs.h"
@@ -116,8 +118,82 @@ Result<OpenedMic, std::string> mic_source(const DeviceChoice& choice) {
   return OpenedMic{input_name(*microphones, device->id), std::make_unique<sound::MicSource>(device->id, microphones)};
 }
 
+std::string PortalMemory::token() {
+  const std::lock_guard lock(mutex);
+  return restore_token;
+}
+
+void PortalMemory::seed(const std::string& token) {
+  const std::lock_guard lock(mutex);
+  if (restore_token.empty()) restore_token = token;
+}
+
+void PortalMemory::remember(const std::string& token, std::uint32_t mode) {
+  const std::lock_guard lock(mutex);
+  cursor_mode = mode;
+  // A portal that keeps no choice answers without a token; the last one still stands then.
+  if (!token.empty()) restore_token = token;
+}
+
+std::uint32_t PortalMemory::mode() {
+  const std::lock_guard lock(mutex);
+  return cursor_mode;
+}
+
+std::shared_ptr<PortalMemory> process_portal_memory() {
+  static const auto memory = std::make_shared<PortalMemory>();
+  return memory;
+}
+
+std::shared_ptr<pointer::CursorRelay> process_cursor_relay() {
+  static const auto relay = std::make_shared<pointer::CursorRelay>();
+  return relay;
+}
+
+namespace {
+
+// On Wayland the portal's dialog is where the person picks; the room's choice says only whether a screen or a
+// window.
+Result<ScreenParts, std::string> portal_screen_parts(const PlatformOpener& opener, const ScreenChoice& choice,
+                                                     double rate) {
+  const bool window = std::holds_alternative<screen_choice::Window>(choice);
+  screen::PortalRequest request;
+  request.source_types = window ? screen::portal_source::window : screen::portal_source::monitor;
+  request.restore_token = opener.portal->token();
+  auto session = screen::ScreencastSession::start(request);
+  if (!session) return unexpected(std::move(session.error()));
+  std::shared_ptr<screen::ScreencastSession> shared = std::move(*session);
+  opener.portal->remember(shared->restore_token(), shared->cursor_mode());
+  const screen::PortalStream stream = shared->streams().front();
+
+  screen::ScreenSourceOptions options;
+  options.rate = rate;
+  options.max_side = 3840;
+  options.shows_cursor = shared->cursor_mode() == screen::portal_cursor::embedded;
+  options.scope = opener.scope;
+  screen::StreamSubject subject{[shared] { return shared->open_remote(); }, stream.node, stream.width, stream.height,
+                                shared};
+  auto feed = screen::PortalScreenFeed::create(std::move(subject), options);
+  feed->set_cursor_receiver([relay = opener.cursor_relay](const screen::StreamCursor& cursor) { relay->tell(cursor); });
+
+  ScreenFacts facts;
+  const auto [width, height] = feed->size();
+  facts.size = Size{width, height};
+  facts.kind = stream.source_type == screen::portal_source::window ? CaptureKind::window : CaptureKind::display;
+  facts.identifier = fmt::format("portal-{}", stream.node);
+  facts.name = facts.kind == CaptureKind::window ? "The window chosen in the system's dialog"
+                                                 : "The screen chosen in the system's dialog";
+  facts.display_id = 0;
+  // An embedded pointer is drawn into the picture; one sent beside it goes into the pointer lane.
+  facts.captures_cursor = options.shows_cursor;
+  return ScreenParts{std::move(feed), std::move(options), std::move(facts)};
+}
+
+}  // namespace
+
 Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, const ScreenChoice& choice, double rate) {
   if (std::holds_alternative<screen_choice::None>(choice)) return unexpected(std::string("No screen was chosen."));
+  if (opener.through_portal()) return portal_screen_parts(opener, choice, rate);
   auto x = screen::XConnection::open(opener.x_display);
   if (!x) return unexpected(std::move(x.error()));
 
@@ -180,8 +256,9 @@ Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, cons
         fmt::format("The screen couldn't be opened: the system threw an exception ({}).", created.error()));
   }
   if (!*created) return unexpected(std::move(created->error()));
-  std::unique_ptr<screen::ScreenCaptureFeed> feed = std::move(**created);
-  const auto [width, height] = feed->size();
+  std::unique_ptr<screen::ScreenCaptureFeed> x11_feed = std::move(**created);
+  const auto [width, height] = x11_feed->size();
+  std::unique_ptr<screen::ScreenFeed> feed = std::move(x11_feed);
   facts.size = Size{width, height};
   return ScreenParts{std::move(feed), std::move(options), std::move(facts)};
 }
@@ -223,6 +300,11 @@ Result<std::unique_ptr<SoundSource>, std::string> PlatformOpener::system_sound()
 }
 
 std::unique_ptr<CursorSource> PlatformOpener::cursor(std::uint32_t display_id, const std::shared_ptr<TakeClock>& clock) {
+  if (through_portal()) {
+    // Without the portal's pointer beside the pictures there is nothing to read the pointer from.
+    if (portal->mode() != screen::portal_cursor::metadata) return nullptr;
+    return std::make_unique<pointer::StreamCursorSource>(cursor_relay, clock);
+  }
   pointer::CursorReaderOptions options;
   options.rate = 120.0;
   options.artwork_rate = 30.0;

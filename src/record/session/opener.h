@@ -13,6 +13,8 @@
 
 #include "core/result.h"
 #include "record/camera/camera_feed.h"
+#include "record/pointer/stream_cursor.h"
+#include "record/screen/screen_backend.h"
 #include "record/screen/screen_feed.h"
 #include "record/screen/screen_plan.h"
 #include "record/session/devices.h"
@@ -33,6 +35,24 @@ struct KeptOut {
   void replace(std::vector<std::uint32_t> ids);
 };
 
+// On Wayland, what the desktop portal let the person choose: its restore token, so later takes and the preview
+// don't ask again (the application keeps it in its settings), and the pointer mode of the newest session.
+struct PortalMemory {
+  std::mutex mutex;
+  std::string restore_token;
+  std::uint32_t cursor_mode = 0;
+
+  std::string token();
+  // The token kept from an earlier run, unless this run has one already.
+  void seed(const std::string& token);
+  void remember(const std::string& token, std::uint32_t mode);
+  std::uint32_t mode();
+};
+
+// One of each for the whole process, so the room's preview, every take's opener and the settings meet in them.
+std::shared_ptr<PortalMemory> process_portal_memory();
+std::shared_ptr<pointer::CursorRelay> process_cursor_relay();
+
 class PlatformOpener final : public Opener {
  public:
   DisplayNames display_names;
@@ -43,6 +63,14 @@ class PlatformOpener final : public Opener {
   // Processes whose every window a display capture keeps out as it shows (the application's own pop-ups).
   std::vector<std::int32_t> kept_out_processes;
   std::string x_display;  // the X display to record, "" for $DISPLAY
+  // How the screen is read: X11, or the desktop portal on a Wayland session.
+  screen::ScreenBackend screen_backend = screen::session_screen_backend();
+  std::shared_ptr<PortalMemory> portal = process_portal_memory();
+  // The pointer a portal's stream sends, from the screen feed to the take's pointer source.
+  std::shared_ptr<pointer::CursorRelay> cursor_relay = process_cursor_relay();
+
+  // Whether the screen goes through the portal: on a Wayland session, unless an X display was named.
+  bool through_portal() const { return screen_backend == screen::ScreenBackend::portal && x_display.empty(); }
 
   // All content, every process's sound but this one's.
   static PlatformOpener defaults();
@@ -68,7 +96,7 @@ struct CameraParts {
 };
 
 struct ScreenParts {
-  std::unique_ptr<screen::ScreenCaptureFeed> feed;  // not running, not shared yet
+  std::unique_ptr<screen::ScreenFeed> feed;  // not running, not shared yet
   screen::ScreenSourceOptions options;
   ScreenFacts facts;
 };

@@ -145,7 +145,7 @@ TEST_F(OpenerScreens, DisplaysAndWindowsWithTheirFacts) {
   EXPECT_EQ(shown->options.max_side, 3840u);
   EXPECT_FALSE(shown->options.shows_cursor);
   EXPECT_EQ(shown->options.display, display());
-  const screen::ScreenTarget kept = shown->feed->target();
+  const screen::ScreenTarget kept = dynamic_cast<screen::ScreenCaptureFeed&>(*shown->feed).target();
   ASSERT_TRUE(std::holds_alternative<screen::screen_target::Display>(kept));
   EXPECT_EQ(std::get<screen::screen_target::Display>(kept).keep_out, (std::vector<std::uint32_t>{41, 42}));
 

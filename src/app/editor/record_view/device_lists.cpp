@@ -190,6 +190,7 @@ Listed listed_of(const session::Devices& devices) {
   for (const session::DeviceEntry& mic : devices.mics) lists.mics.push_back(mic.id);
   lists.sound_server = !devices.no_sound_server;
   lists.no_camera = devices.no_camera;
+  lists.portal = devices.portal;
   listed.rows.screens = screen_rows(devices);
   listed.rows.cameras = list_devices(devices.cameras, "camera");
   listed.rows.mics = list_devices(devices.mics, "mic");

@@ -350,6 +350,8 @@ void Editor::record_live_sync(ui::Context<Editor>& cx) {
   }
   SyncAsk ask = what_opens(*this);
   if (!live) {
+    // On Wayland the portal restores the person's last choice from this token without asking again.
+    if (settings.screenShareToken) session::process_portal_memory()->seed(*settings.screenShareToken);
     live = live_state.make_live ? live_state.make_live(kept_out_processes(*this))
                                 : make_live_capture("", kept_out_processes(*this));
   }

@@ -194,6 +194,12 @@ void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
     e.settings.screenRecordingAsked = true;
     e.save_settings();
   }
+  // The portal's newest token, so the next run's preview and takes don't ask again.
+  if (const std::string token = session::process_portal_memory()->token();
+      !token.empty() && token != e.settings.screenShareToken) {
+    e.settings.screenShareToken = token;
+    e.save_settings();
+  }
   if (started.outcome) {
     log::diagnostic(fmt::format("the take started: {}", record::choice_text(e.record.choice.resolve_noting(
                                                                                       e.room_devices.lists).choice)));
@@ -305,6 +311,8 @@ std::vector<std::pair<record::Level, std::string>> Editor::record_warnings() con
       record::Warnings::gather(record.preflight, encoder, meter, keep_note ? resolved.note : std::nullopt).list;
   for (const auto& [device, problem] : shown.problems) rows.emplace_back(record::Level::warning, problem);
   if (resolved.sound_note) rows.emplace_back(record::Level::warning, *resolved.sound_note);
+  for (std::string& said : record::portal_warnings(room_devices.lists.portal, resolved.choice.screen))
+    rows.emplace_back(record::Level::warning, std::move(said));
   return rows;
 }
 

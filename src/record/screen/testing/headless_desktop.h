@@ -1,0 +1,52 @@
+#pragma once
+// For tests: a Wayland desktop of the test's own with the desktop portal's screen sharing, all of it run as the
+// unprivileged user "nobody" (the compositor refuses root, and the portal serves only its own user) in a runtime
+// folder handed over to it: a session bus that starts no services, a headless compositor with one 1920 x 1080
+// output drawn without a GPU, PipeWire with WirePlumber, and the portal with its wlroots back end, whose chooser
+// picks that output without asking. The back end alone gets the screen-copy preload it needs on such a machine.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "media/io/ffmpeg/child_process.h"
+
+namespace corvelin::record::screen {
+
+class HeadlessDesktop {
+ public:
+  // `preload` is the screen-copy shim. The failure names what is missing or didn't come up.
+  static Result<std::unique_ptr<HeadlessDesktop>, std::string> start(const std::filesystem::path& preload);
+  ~HeadlessDesktop();
+
+  // Runs a program as the desktop's user in its environment and gives its printed "key value" lines.
+  Result<std::map<std::string, std::string>, std::string> run(const std::filesystem::path& program,
+                                                              const std::vector<std::string>& arguments);
+  // Starts the same without waiting; its output is read with `finish`.
+  Result<av::ChildProcess, std::string> launch(const std::filesystem::path& program,
+                                               const std::vector<std::string>& arguments,
+                                               const std::map<std::string, std::string>& more = {});
+  static std::map<std::string, std::string> finish(av::ChildProcess& child);
+  // Paints the output's background in a colour ("#rrggbb").
+  void paint(const std::string& colour);
+  // Ends the compositor at once, as a crash would.
+  void kill_compositor();
+
+ private:
+  HeadlessDesktop() = default;
+  Result<av::ChildProcess, std::string> as_user(const std::filesystem::path& program,
+                                                const std::vector<std::string>& arguments,
+                                                const std::map<std::string, std::string>& more,
+                                                av::ChildStreams streams);
+  Result<void, std::string> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                  const std::map<std::string, std::string>& more = {});
+
+  std::filesystem::path root_;  // the runtime folder, the desktop user's home inside it
+  std::map<std::string, std::string> environment_;
+  std::vector<av::ChildProcess> children_;  // ended last first: the bus, the compositor, then the rest
+};
+
+}  // namespace corvelin::record::screen
