@@ -12,6 +12,7 @@
 #include "core/files/project_folder.h"
 #include "media/plan/render_assets.h"
 #include "media/plan/render_error.h"
+#include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
 #include "media/composition/render_context.h"
 #include "media/playback/viewer.h"
@@ -63,6 +64,11 @@ Time Player::heard_time(const playback::Transport& transport, Time duration, dou
   const std::optional<playback::Stamp> stamp = transport.playing() ? transport.audio().current_stamp() : std::nullopt;
   if (!stamp || !stamp->playing || !stamp->heard_by(now)) return current_time(transport);
   return std::clamp(flicks_of_samples(stamp->sample_at(now)), Time{}, std::max(duration, Time{}));
+}
+
+std::unique_ptr<playback::ViewerAudio> viewer_sound(bool through_device) {
+  if (through_device) return std::make_unique<playback::ViewerAudio>(false);
+  return std::make_unique<playback::ViewerAudio>(true, playback::null_device());
 }
 
 Player Player::make(render::BuiltComposition composition, std::uint64_t revision,
