@@ -153,6 +153,16 @@ void control(const Shared& shared) {
   // The device's callback thread last asked for real time, and until when a new one is looked for.
   std::optional<std::int64_t> raised;
   auto look_until = steady_clock::now();
+  const auto start_stream = [&] {
+    if (auto started = output->stream->start(); !started)
+      say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't start: {}", started.error()));
+    running = true;
+    raised.reset();  // a started stream may call back on a new thread
+    look_until = steady_clock::now() + kLookForCallbackFor;
+  };
+  // Started at once, playing silence: a sound server takes a while to settle a new stream in (over a second
+  // where another stream plays with a long buffer), which the first play would otherwise wait out.
+  if (output) start_stream();
   Message message;
   for (;;) {
     bool looking = false;
@@ -173,13 +183,7 @@ void control(const Shared& shared) {
       continue;
     }
     last_message = steady_clock::now();
-    if (output && !running) {
-      if (auto started = output->stream->start(); !started)
-        say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't start: {}", started.error()));
-      running = true;
-      raised.reset();  // a started stream calls back on a new thread
-      look_until = steady_clock::now() + kLookForCallbackFor;
-    }
+    if (output && !running) start_stream();
     if (auto* feed = std::get_if<FeedMessage>(&message)) {
       start_feed_thread(feed->feed, std::move(feed->mix), feed->start, feed->reverse);
       recent.push_back(feed->feed);

@@ -292,7 +292,7 @@ TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
                       ++callback_asks;
                     }});
   audio.load(silent_mix(480'000));
-  audio.queue_feed(Time{}, false);  // the first message starts the stream
+  audio.queue_feed(Time{}, false);
   std::vector<float> buffer(64);
   ASSERT_TRUE(eventually([&] {
     device->play(buffer, 1);
