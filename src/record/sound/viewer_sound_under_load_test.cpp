@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -180,6 +181,43 @@ TEST(ViewerSoundUnderLoad, PlaysUnbrokenAtRealSpeedBesideBusyLoops) {
   const Heard heard = measure(laid_out(collector.chunks()));
   EXPECT_LE(heard.longest_break, 0.020);
   EXPECT_NEAR(heard.seconds, kSeconds, kSeconds * 0.02);
+}
+
+// A sound server that stops (held by a debugger, or starved) leaves the clock where the sound handed over runs
+// out: the picture holds instead of running on without sound, and once the server goes on, so does the clock,
+// from where it held.
+TEST(ViewerSoundUnderLoad, AStoppedServerHoldsTheClockUntilItGoesOn) {
+  if (!PrivatePulse::program("pulseaudio") || !PrivatePulse::program("paplay")) {
+    if (std::getenv("CI")) FAIL() << "pulseaudio and paplay are missing (Debian's pulseaudio, pulseaudio-utils)";
+    GTEST_SKIP() << "pulseaudio is not installed: a stopped sound server is not tested";
+  }
+  ScratchHome home("viewer-stall");
+  auto server = PrivatePulse::start(home);
+  ASSERT_TRUE(server) << server.error();
+  ViewerAudio audio(false);
+  audio.load(tone_mix(static_cast<std::int64_t>(10 * kRate)));
+  audio.start(Time{}, 1.0);
+  const auto heard = [&] {
+    const std::optional<playback::Stamp> stamp = audio.current_stamp();
+    return stamp && stamp->playing ? stamp->sample_at(playback::host_now()) / kRate : 0.0;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (heard() < 1.0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(heard(), 1.0) << "the sound never played";
+
+  ASSERT_EQ(::kill((*server)->pid(), SIGSTOP), 0);
+  const double stopped_at = heard();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1'500));
+  const double held_at = heard();
+  ASSERT_EQ(::kill((*server)->pid(), SIGCONT), 0);
+  // No further than the buffer the server had been given.
+  EXPECT_LT(held_at - stopped_at, 0.15);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1'000));
+  const double went_on = heard();
+  EXPECT_GT(went_on - held_at, 0.7);
+  EXPECT_LT(went_on - held_at, 1.2);
+  EXPECT_FALSE(audio.failed());
 }
 
 }  // namespace
