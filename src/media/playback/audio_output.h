@@ -28,9 +28,9 @@ struct OutputFormat {
 // What a user of the output asks of it. Never more than two channels: the sound is stereo at most, and more
 // channels would only carry zeros.
 struct OutputRequest {
-  std::string name = "Corvelin";                // how the sound server lists the stream
-  std::optional<std::size_t> buffer_frames;     // a small fixed buffer, where the device allows it
-  double buffer_seconds = 0.08;                 // otherwise the buffer asked of a sound server
+  std::string name = "Playback";             // how a sound server lists the stream
+  std::optional<std::size_t> buffer_frames;  // a small fixed buffer, where the device allows it
+  double buffer_seconds = 0.08;              // otherwise the buffer asked of a sound server
 };
 
 class OutputStream {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
@@ -19,6 +20,8 @@
 namespace corvelin::playback {
 namespace {
 
+// How the server lists the program, as the microphones and the system sound name it.
+constexpr std::string_view kClientName = "Nimbrello";
 constexpr double kRate = 48'000;
 constexpr std::size_t kChannels = 2;
 constexpr std::size_t kFrameBytes = kChannels * sizeof(float);
@@ -175,7 +178,7 @@ class SoundServerDevice final : public AudioDevice {
                                            const std::function<RenderBuffer(const OutputFormat&)>& render,
                                            DeviceFailure failure) override {
     // No server answering is no output here: the caller tries the next way out.
-    auto connection = PulseConnection::open(request.name);
+    auto connection = PulseConnection::open(kClientName);
     if (!connection) return unexpected(OutputFailure{});
     PulseConnection& server = **connection;
     const OutputFormat format{kRate, kChannels};
@@ -197,7 +200,7 @@ class SoundServerDevice final : public AudioDevice {
       const PulseConnection::Locked lock(server);
       if (auto connected = stream->connect(request, buffer, each); !connected) return unexpected(connected.error());
     }
-    if (const std::optional<std::int64_t> thread = stream->render_thread()) ask_realtime_for(*thread, request.name);
+    if (const std::optional<std::int64_t> thread = stream->render_thread()) ask_realtime_for(*thread, "sound server output");
     return OpenedOutput{std::move(stream), format, device_text(sink, format)};
   }
 };

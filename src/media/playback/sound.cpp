@@ -113,7 +113,7 @@ void control(const Shared& shared) {
   std::optional<OpenedOutput> output;
   if (!environment_has("CORVELIN_VIEWER_NO_OUTPUT")) {
     OutputRequest request;
-    request.name = "Corvelin viewer";
+    request.name = "Viewer";
     request.buffer_seconds = kOutputBuffer;
     auto opened = shared.device->open(
         request,

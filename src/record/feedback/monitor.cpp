@@ -159,7 +159,7 @@ Result<Monitor, std::string> Monitor::start(MonitorOutput output, MonitorPlan pl
     device_opens().fetch_add(1);
     // The voice is heard as it is spoken only with a small buffer: 64 frames, where the device allows it.
     playback::OutputRequest request;
-    request.name = "Corvelin hear yourself";
+    request.name = "Hear yourself";
     request.buffer_frames = kMonitorBufferFrames;
     auto opened = device->open(
         request,
