@@ -24,7 +24,6 @@
 #include "app/player/player.h"
 #include "app/player/screen.h"
 #include "core/files/project_folder.h"
-#include "media/playback/audio_output.h"
 #include "media/playback/sound.h"
 #include "media/render/scene/live_overrides.h"
 #include "app/editor/editor.h"
@@ -75,8 +74,9 @@ void take_composition(Editor& editor, OpenProject& open, render::BuiltCompositio
   if (open.player) {
     open.player = player::Player::rebuilt(std::move(*open.player), std::move(composition), number);
   } else {
-    auto audio = editor.surroundings.viewer_sound ? std::make_unique<playback::ViewerAudio>(false)
-                                                  : std::make_unique<playback::ViewerAudio>(true, playback::null_device());
+    // The sound output opened with the project, so its device is ready by now.
+    std::unique_ptr<playback::ViewerAudio> audio =
+        open.sound ? std::move(open.sound) : player::viewer_sound(editor.surroundings.viewer_sound);
     open.player = player::Player::make(std::move(composition), number, std::move(audio));
   }
   if (editor.player_screen) editor.player_screen->start_over();

@@ -585,7 +585,19 @@ std::string inspector_and_canvas(const Editor& e) {
                      e.canvas.describe(), fmt::join(e.canvas_describe(), " "), e.graphics_dump());
 }
 
-// 27. The picture the viewer built and what the Colour mode shows of it.
+// How promptly the latest play was heard: "prompt" within a quarter of a second of the press, else "late" and
+// the wait; "waiting" until its sound begins, "-" before any play.
+std::string play_start(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  if (!open || !open->player) return "play-start -";
+  const playback::Transport& transport = open->player->transport();
+  const std::optional<double> wait = transport.play_start_wait();
+  if (!wait) return transport.playing() ? "play-start waiting" : "play-start -";
+  if (*wait <= 0.25) return "play-start prompt";
+  return fmt::format("play-start late ({:.0f} ms)", *wait * 1000);
+}
+
+// 27. The picture the viewer built and what the Colour mode shows of it, and how promptly the latest play was heard.
 std::string colour(const Editor& e) {
   const Rect& picture = e.viewer.colour_picture;
   std::string frame;
@@ -615,10 +627,11 @@ std::string colour(const Editor& e) {
     scopes = fmt::format("drawn {} luma {:.4f} rgb {:.4f} {:.4f} {:.4f} print {:016x}", e.viewer.scopes.computed,
                          images->luma, images->red, images->green, images->blue, images->fingerprint);
   }
-  return fmt::format("colour view {} line {:.3f}{} at {:.1f} picture {:.1f},{:.1f} {:.1f}×{:.1f} frame {} scopes {} {}{}",
-                     e.colour_program ? "program" : "source", e.viewer.split, e.viewer.split_dragging ? " dragged" : "",
-                     picture.x + e.viewer.split * picture.width, picture.x, picture.y, picture.width, picture.height,
-                     frame, scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes, tiles);
+  return fmt::format(
+      "colour view {} line {:.3f}{} at {:.1f} picture {:.1f},{:.1f} {:.1f}×{:.1f} frame {} scopes {} {}{} {}",
+      e.colour_program ? "program" : "source", e.viewer.split, e.viewer.split_dragging ? " dragged" : "",
+      picture.x + e.viewer.split * picture.width, picture.x, picture.y, picture.width, picture.height, frame,
+      scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes, tiles, play_start(e));
 }
 
 // The export half of area 28: the sheet, its run, the reads and the queue.

@@ -4,6 +4,7 @@
 // editor, an agent or the command-line tool through the engine API). A refusal changes nothing and says
 // why on the timeline for 5 seconds.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
+#include "app/player/player.h"
 #include "app/timeline/timeline.h"
 #include "app/transcript/captions.h"
 #include "app/transcript/pane.h"
@@ -110,9 +112,15 @@ void Editor::perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx) {
   } else if (auto* create = std::get_if<timeline::msg::Create>(&msg)) {
     apply_creating(std::move(create->batch), cx);
   }
-  // Scrubbing moves the player's playhead; None changes nothing here.
+  // A drag on the ruler pauses and moves the playhead silently; the next refresh shows its target, so a burst of
+  // pointer moves draws one frame. None changes nothing here.
+  OpenProject* open = state.open_project();
+  if (!open || !open->player) return;
+  playback::Transport& transport = open->player->transport();
   if (const auto* scrub = std::get_if<timeline::msg::Scrub>(&msg)) {
-    if (OpenProject* open = state.open_project(); open && open->player) open->player->transport().seek(scrub->at);
+    transport.scrub(std::min(scrub->at, transport.duration()));
+  } else if (std::holds_alternative<timeline::msg::EndScrub>(msg)) {
+    transport.end_scrub();
   }
 }
 

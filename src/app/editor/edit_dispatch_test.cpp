@@ -13,6 +13,7 @@
 #include "app/editor/poll.h"
 #include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
+#include "app/player/player.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/timeline/edits.h"
 #include "app/timeline/timeline_msg.h"
@@ -99,6 +100,41 @@ TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
     EXPECT_FALSE(e.follow_twin(cx));
   });
   EXPECT_TRUE(start.with([](Editor& e) { return std::holds_alternative<State::Start>(e.state.value); }));
+}
+
+TEST(EditDispatch, ADragOnTheRulerPausesAndMovesThePlayheadSilently) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  ASSERT_TRUE(open.player) << open.build_error.value_or("");
+  playback::Transport& transport = open.player->transport();
+  const Time duration = transport.duration();
+  ASSERT_GT(duration, Time::from_seconds(1));
+  const auto frame_at = [&](Time t) { return transport.picture().frame_time(t); };
+
+  h.act([&](Editor&, ui::Context<Editor>&) { transport.play(); });
+  ASSERT_TRUE(transport.playing());
+  // Each drag step lands where it points (past the end on the last frame), with playing stopped and the
+  // sound silent; the position moves only when the drag ends.
+  const struct {
+    Time at;
+    Time target;
+  } steps[] = {{Time::from_seconds(1), frame_at(Time::from_seconds(1))},
+               {duration + Time::from_seconds(5), frame_at(duration)},
+               {Time::from_seconds(-2), Time{}},
+               {Time::from_seconds(0.5), frame_at(Time::from_seconds(0.5))}};
+  for (const auto& step : steps) {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.perform(timeline::msg::Scrub{step.at}, cx); });
+    EXPECT_FALSE(transport.playing()) << step.at.flicks;
+    EXPECT_FALSE(transport.audio().playing()) << step.at.flicks;
+    EXPECT_EQ(transport.pending_scrub(), std::optional<Time>(step.target)) << step.at.flicks;
+  }
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.perform(timeline::msg::EndScrub{}, cx); });
+  EXPECT_EQ(transport.pending_scrub(), std::nullopt);
+  EXPECT_EQ(transport.position(), frame_at(Time::from_seconds(0.5)));
+  EXPECT_FALSE(transport.playing());
+  // Ended, the sound waits primed at the new playhead for the next play.
+  EXPECT_EQ(transport.audio().fed_position(), transport.position());
 }
 
 TEST(EditDispatch, ApplyingACreationSelectsOnlyClips) {

@@ -25,6 +25,7 @@
 #include "app/editor/widgets/widgets.h"
 #include "app/editor/window_screenshot.h"
 #include "app/library/package_name.h"
+#include "app/player/player.h"
 #include "app/player/screen.h"
 #include "app/record/kit.h"
 #include "app/transcript/captions.h"
@@ -251,6 +252,7 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
         project->caption_count = transcript::caption_clips(snapshot.project->videoTracks).size();
       }
       project->host = std::move(host);
+      project->sound = player::viewer_sound(surroundings.viewer_sound);
       // The agents' generation proposals reach the Create panel's inbox from the engine's threads.
       if (const std::shared_ptr<EngineService> service = project->host->service())
         service->set_on_proposal(create_ui.hook());
@@ -288,7 +290,9 @@ bool Editor::close_project() {
       // How the pictures kept up with the sound while it was open, and how evenly they came.
       const FrameRate rate = project.snapshot ? project.snapshot->settings.frameRate : FrameRate{};
       const double frame_seconds = rate.positive() ? rate.frame_duration().seconds() : 1.0 / 30;
-      if (auto summary = player_screen->av_summary(frame_seconds)) log::diagnostic(*summary);
+      // The picture is compared with the sound handed over; the server's count tells whether that sound broke.
+      const std::uint64_t underruns = project.player->transport().audio().underruns();
+      if (auto summary = player_screen->av_summary(frame_seconds, underruns)) log::diagnostic(*summary);
       if (auto summary = player_screen->frame_summary(frame_seconds)) log::diagnostic(*summary);
     }
     for (auto& [name, times] : {std::pair{"timeline frames painted", timeline_panel_state.paint_times},

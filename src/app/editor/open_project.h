@@ -65,6 +65,9 @@ struct OpenProject {
   // The viewer's playable form of the project, none until the first build came back; the live preview
   // store its compositions read; and what the viewer carries out on its next frame.
   std::optional<player::Player> player;
+  // The sound output, made as the project opens so that its device is open by the first play; the first
+  // player takes it over.
+  std::unique_ptr<playback::ViewerAudio> sound;
   std::shared_ptr<LiveVideoOverrides> live;
   bool refresh_picture = false;  // compose the shown frame again (a new build)
   bool redraw_picture = false;   // draw the shown frame again from its pictures (a live preview moved)

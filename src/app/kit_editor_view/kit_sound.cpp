@@ -20,8 +20,6 @@
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/player/player.h"
 #include "core/kit/kit.h"
-#include "media/playback/audio_output.h"
-#include "media/playback/sound.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
@@ -112,9 +110,8 @@ ui::Task<void> sound_task(Weak weak, ui::App& app, fs::path path, std::string ke
       return;
     }
     seconds = made->duration.seconds();
-    auto audio = e.surroundings.viewer_sound ? std::make_unique<playback::ViewerAudio>(false)
-                                             : std::make_unique<playback::ViewerAudio>(true, playback::null_device());
-    auto player = std::make_shared<player::Player>(player::Player::make(std::move(*made), 0, std::move(audio)));
+    auto player = std::make_shared<player::Player>(
+        player::Player::make(std::move(*made), 0, player::viewer_sound(e.surroundings.viewer_sound)));
     player->transport().play();
     std::fputs(fmt::format("corvelin-app: kit sound: playing {} ({:.2f} s)\n", key, seconds).c_str(), stderr);
     e.brands.sound->player = std::move(player);

@@ -12,6 +12,7 @@
 #include "core/files/project_folder.h"
 #include "media/plan/render_assets.h"
 #include "media/plan/render_error.h"
+#include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
 #include "media/composition/render_context.h"
 #include "media/playback/viewer.h"
@@ -71,6 +72,11 @@ graphics_cache::GraphicRenderAhead::PrepareRange prepare_after_graphics(
     if (const std::shared_ptr<const render::BuiltComposition> built = composition.lock())
       (void)playback::prepare_range(*built, start, duration, decoder.get());
   };
+}
+
+std::unique_ptr<playback::ViewerAudio> viewer_sound(bool through_device) {
+  if (through_device) return std::make_unique<playback::ViewerAudio>(false);
+  return std::make_unique<playback::ViewerAudio>(true, playback::null_device());
 }
 
 Player Player::make(render::BuiltComposition composition, std::uint64_t revision,

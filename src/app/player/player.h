@@ -45,6 +45,11 @@ Result<render::BuiltComposition, std::string> build(Project project, project_fol
 graphics_cache::GraphicRenderAhead::PrepareRange prepare_after_graphics(
     std::weak_ptr<const render::BuiltComposition> composition, std::shared_ptr<av::Decoder> decoder = nullptr);
 
+// The viewer's sound output: through the machine's output, or muted on a device that never opens (its clock
+// still runs). Its device opens on a thread of its own from the start, so whoever makes it early (a project as
+// it opens) has the device ready by the first play.
+std::unique_ptr<playback::ViewerAudio> viewer_sound(bool through_device);
+
 class Player {
  public:
   // `seams` stand in for the process-wide decoder of the transport's picture.

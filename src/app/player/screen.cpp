@@ -273,7 +273,7 @@ std::optional<Screen::Picture> Screen::read_picture() const {
   return Picture{last_drawn_->width(), last_drawn_->height(), std::move(*bytes)};
 }
 
-std::optional<std::string> Screen::av_summary(double frame_seconds) const {
+std::optional<std::string> Screen::av_summary(double frame_seconds, std::uint64_t sound_underruns) const {
   if (av_offsets_.empty()) return std::nullopt;
   std::vector<double> offsets;
   std::vector<double> firsts;
@@ -292,9 +292,10 @@ std::optional<std::string> Screen::av_summary(double frame_seconds) const {
   const double share = 100.0 * static_cast<double>(within) / static_cast<double>(offsets.size());
   return fmt::format(
       "{} frames measured, picture behind sound p50 {:.1f} / p95 {:.1f} ms, {:.2f} % within one frame; a new frame "
-      "first shows p05 {:.1f} / p50 {:.1f} / p95 {:.1f} ms behind its sound",
+      "first shows p05 {:.1f} / p50 {:.1f} / p95 {:.1f} ms behind its sound; the sound server ran out of sound {} "
+      "times",
       offsets.size(), quantile(offsets, 0.5), quantile(offsets, 0.95), share, quantile(firsts, 0.05),
-      quantile(firsts, 0.5), quantile(firsts, 0.95));
+      quantile(firsts, 0.5), quantile(firsts, 0.95), sound_underruns);
 }
 
 std::optional<std::string> Screen::frame_summary(double frame_seconds) {

@@ -149,8 +149,8 @@ class Screen {
 
   // The picture last drawn, red first; none before anything was drawn or when it can't be read back.
   std::optional<Picture> read_picture() const;
-  // Picture-to-sound offsets; changes nothing.
-  std::optional<std::string> av_summary(double frame_seconds) const;
+  // Picture-to-sound offsets, with how often the sound server ran out of the sound; changes nothing.
+  std::optional<std::string> av_summary(double frame_seconds, std::uint64_t sound_underruns = 0) const;
   // Pacing; empties the three timing lists.
   std::optional<std::string> frame_summary(double frame_seconds);
 

@@ -244,9 +244,10 @@ TEST(Screen, SummariesGiveTheirExactLines) {
     ++n;
   }
   rig.present(n);
-  EXPECT_EQ(rig.screen.av_summary(kFrame30),
+  EXPECT_EQ(rig.screen.av_summary(kFrame30, 3),
             "4 frames measured, picture behind sound p50 20.0 / p95 70.0 ms, 50.00 % within one frame; a new frame "
-            "first shows p05 -40.0 / p50 10.0 / p95 70.0 ms behind its sound");
+            "first shows p05 -40.0 / p50 10.0 / p95 70.0 ms behind its sound; the sound server ran out of sound 3 "
+            "times");
   EXPECT_EQ(rig.screen.frame_summary(kFrame30),
             "3 new frames while playing, one every p50 99.0 / p95 99.0 / p99 99.0 ms, 1 over 50 ms; drawing one took "
             "p50 2.0 / p95 4.0 ms; a render every p50 43.0 / p95 58.0 ms");

@@ -16,8 +16,6 @@
 namespace corvelin::playback {
 namespace {
 
-void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
 std::string pa_text(PaError error) { return Pa_GetErrorText(error); }
 
 class PortAudioStream final : public OutputStream {
@@ -32,9 +30,9 @@ class PortAudioStream final : public OutputStream {
     }
   }
 
-  PaError open(const PaStreamParameters& parameters, double rate) {
+  PaError open(const PaStreamParameters& parameters, double rate, unsigned long frames_per_buffer) {
     const PaError opened =
-        Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+        Pa_OpenStream(&stream_, nullptr, &parameters, rate, frames_per_buffer, paNoFlag, &callback, this);
     if (opened != paNoError) {
       stream_ = nullptr;
       return opened;
@@ -104,24 +102,18 @@ class PortAudioStream final : public OutputStream {
 
 class PortAudioDevice final : public AudioDevice {
  public:
-  std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>& render,
-                                   DeviceFailure failure) override {
-    if (auto ready = portaudio_ready(); !ready) {
-      say(fmt::format("ZevedoVurudi: the viewer has no audio output config ({}); its clock runs on the host clock",
-                      ready.error()));
-      return std::nullopt;
-    }
+  Result<OpenedOutput, OutputFailure> open(const OutputRequest& request,
+                                           const std::function<RenderBuffer(const OutputFormat&)>& render,
+                                           DeviceFailure failure) override {
+    if (auto ready = portaudio_ready(); !ready)
+      return unexpected(OutputFailure{OutputFailure::Kind::no_format, ready.error()});
     const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
-    if (index == paNoDevice) return std::nullopt;
+    if (index == paNoDevice) return unexpected(OutputFailure{});
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-    if (!info || info->maxOutputChannels < 1) {
-      say("ZevedoVurudi: the viewer has no audio output config (no output channels); its clock runs on the host "
-          "clock");
-      return std::nullopt;
-    }
+    if (!info || info->maxOutputChannels < 1)
+      return unexpected(OutputFailure{OutputFailure::Kind::no_format, "no output channels"});
 
-    // 48 kHz float when the device takes it; otherwise the device's own rate. Stereo where the device has
-    // two channels or more: the sound is stereo and the other channels would only carry zeros.
+    // 48 kHz float when the device takes it; otherwise the device's own rate.
     PaStreamParameters parameters{};
     parameters.device = index;
     parameters.channelCount = std::min(info->maxOutputChannels, 2);
@@ -130,28 +122,40 @@ class PortAudioDevice final : public AudioDevice {
     OutputFormat format{48'000, static_cast<std::size_t>(parameters.channelCount)};
     if (Pa_IsFormatSupported(nullptr, &parameters, format.rate) != paFormatIsSupported) {
       format.rate = info->defaultSampleRate;
-      if (!(format.rate > 0)) {
-        say("ZevedoVurudi: the viewer has no audio output config (the device has no sample rate); its clock runs "
-            "on the host clock");
-        return std::nullopt;
-      }
+      if (!(format.rate > 0))
+        return unexpected(OutputFailure{OutputFailure::Kind::no_format, "the device has no sample rate"});
     }
 
     auto stream = std::make_unique<PortAudioStream>(render(format), std::move(failure));
-    if (const PaError opened = stream->open(parameters, format.rate); opened != paNoError) {
-      say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't open ({}); its clock runs on the host clock",
-                      pa_text(opened)));
-      return std::nullopt;
-    }
+    const unsigned long frames_per_buffer = request.buffer_frames ? *request.buffer_frames : paFramesPerBufferUnspecified;
+    if (const PaError opened = stream->open(parameters, format.rate, frames_per_buffer); opened != paNoError)
+      return unexpected(OutputFailure{OutputFailure::Kind::refused, pa_text(opened)});
     const std::string name = info->name ? info->name : "?";
     return OpenedOutput{std::move(stream), format, device_text(name, format)};
   }
 };
 
+// The sound server first; PortAudio only where no server answers.
+class SystemDevice final : public AudioDevice {
+ public:
+  Result<OpenedOutput, OutputFailure> open(const OutputRequest& request,
+                                           const std::function<RenderBuffer(const OutputFormat&)>& render,
+                                           DeviceFailure failure) override {
+    auto opened = server_->open(request, render, failure);
+    if (opened || opened.error().kind != OutputFailure::Kind::none) return opened;
+    return portaudio_->open(request, render, std::move(failure));
+  }
+
+ private:
+  std::shared_ptr<AudioDevice> server_ = sound_server_device();
+  std::shared_ptr<AudioDevice> portaudio_ = portaudio_device();
+};
+
 class NullDevice final : public AudioDevice {
  public:
-  std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>&, DeviceFailure) override {
-    return std::nullopt;
+  Result<OpenedOutput, OutputFailure> open(const OutputRequest&, const std::function<RenderBuffer(const OutputFormat&)>&,
+                                           DeviceFailure) override {
+    return unexpected(OutputFailure{});
   }
 };
 
@@ -170,6 +174,8 @@ Result<void, std::string> portaudio_ready() {
 }
 
 std::shared_ptr<AudioDevice> portaudio_device() { return std::make_shared<PortAudioDevice>(); }
+
+std::shared_ptr<AudioDevice> system_output_device() { return std::make_shared<SystemDevice>(); }
 
 std::shared_ptr<AudioDevice> null_device() { return std::make_shared<NullDevice>(); }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The viewer's sound device: the default output, played as 32-bit float at a chosen rate and channel count.
-// Two devices: PortAudio's default output (over ALSA, PulseAudio or PipeWire) and a null device that never
-// opens, so the viewer's clock runs on the host clock.
+// The sound devices of the viewer and the hear-yourself monitor: the default output, played as 32-bit float at a
+// chosen rate and channel count. A sound server's stream through libpulse, PortAudio's default output over ALSA
+// for machines without a server, and a null device that never opens, so the viewer's clock runs on the host clock.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,14 @@ struct OutputFormat {
   std::size_t channels = 2;
 };
 
+// What a user of the output asks of it. Never more than two channels: the sound is stereo at most, and more
+// channels would only carry zeros.
+struct OutputRequest {
+  std::string name = "Playback";             // how a sound server lists the stream
+  std::optional<std::size_t> buffer_frames;  // a small fixed buffer, where the device allows it
+  double buffer_seconds = 0.08;              // otherwise the buffer asked of a sound server
+};
+
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
@@ -32,6 +40,8 @@ class OutputStream {
   virtual Result<void, std::string> pause() = 0;
   // The kernel's id of the thread the device calls back on, once it has called since it was started.
   virtual std::optional<std::int64_t> render_thread() const { return std::nullopt; }
+  // How often the sound server ran out of sound to play since the stream was opened (0 where it can't tell).
+  virtual std::uint64_t underruns() const { return 0; }
 };
 
 struct OpenedOutput {
@@ -40,17 +50,29 @@ struct OpenedOutput {
   std::string device;  // "{name}, {rate} Hz x {channels}"
 };
 
+// Why no output opened: there is none (nothing to say), no format it plays in, or it refused to open.
+struct OutputFailure {
+  enum class Kind { none, no_format, refused };
+  Kind kind = Kind::none;
+  std::string text;  // the sound layer's message
+  friend bool operator==(const OutputFailure&, const OutputFailure&) = default;
+};
+
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  // The default output opened paused, or none (after one line on standard error when a device was there but
-  // couldn't be used).
-  // `render` is asked for the buffer filler once the format is chosen.
-  virtual std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>& render,
-                                           DeviceFailure failure) = 0;
+  // The default output opened paused. `render` is asked for the buffer filler once the format is chosen.
+  virtual Result<OpenedOutput, OutputFailure> open(const OutputRequest& request,
+                                                   const std::function<RenderBuffer(const OutputFormat&)>& render,
+                                                   DeviceFailure failure) = 0;
 };
 
+// The machine's output: its PulseAudio-compatible sound server (PulseAudio or PipeWire's) through libpulse
+// where one answers, else PortAudio's default output over ALSA.
+std::shared_ptr<AudioDevice> system_output_device();
 std::shared_ptr<AudioDevice> portaudio_device();
+// A PulseAudio-compatible server's default output; `none` when no server answers.
+std::shared_ptr<AudioDevice> sound_server_device();
 // PortAudio set up once for the process and left up (devices come and go with their users); the failure is
 // PortAudio's text. Every PortAudio user calls it first.
 Result<void, std::string> portaudio_ready();

@@ -80,6 +80,7 @@ class Channel {
 struct DeviceText {
   std::mutex mutex;
   std::optional<std::string> text;
+  const OutputStream* stream = nullptr;  // for its underrun count; cleared before the stream goes
 };
 
 struct Shared {
@@ -93,6 +94,10 @@ struct Shared {
   bool muted = false;
 };
 
+// The sound asked to be buffered ahead of the device: enough for a loaded machine's scheduling to leave the
+// writer late now and then without the sound breaking; the clock takes it into account, so the picture keeps
+// in step whatever it is.
+constexpr double kOutputBuffer = 0.08;
 // The stream is paused after this long without messages while nothing plays.
 constexpr auto kIdle = std::chrono::seconds(30);
 // How many feeds the control thread keeps alive after the owner let go of them.
@@ -107,7 +112,11 @@ void control(const Shared& shared) {
   auto commands = std::make_shared<Commands>();
   std::optional<OpenedOutput> output;
   if (!environment_has("CORVELIN_VIEWER_NO_OUTPUT")) {
-    output = shared.device->open(
+    OutputRequest request;
+    request.name = "Viewer";
+    request.buffer_seconds = kOutputBuffer;
+    auto opened = shared.device->open(
+        request,
         [&](const OutputFormat& format) -> RenderBuffer {
           auto callback = std::make_shared<Callback>(format.channels, format.rate, shared.clock, commands,
                                                      shared.before, shared.muted);
@@ -117,11 +126,21 @@ void control(const Shared& shared) {
           say(fmt::format("ZevedoVurudi: the viewer's audio output: {}", message));
           failed->store(true);
         });
+    if (opened) {
+      output = std::move(*opened);
+    } else if (opened.error().kind == OutputFailure::Kind::no_format) {
+      say(fmt::format("ZevedoVurudi: the viewer has no audio output config ({}); its clock runs on the host clock",
+                      opened.error().text));
+    } else if (opened.error().kind == OutputFailure::Kind::refused) {
+      say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't open ({}); its clock runs on the host clock",
+                      opened.error().text));
+    }
   }
   if (output) {
     {
       std::lock_guard lock(shared.device_text->mutex);
       shared.device_text->text = output->device;
+      shared.device_text->stream = output->stream.get();
     }
     // The feed threads are started here, so they take this thread's level.
     if (shared.priorities.control) shared.priorities.control();
@@ -134,6 +153,16 @@ void control(const Shared& shared) {
   // The device's callback thread last asked for real time, and until when a new one is looked for.
   std::optional<std::int64_t> raised;
   auto look_until = steady_clock::now();
+  const auto start_stream = [&] {
+    if (auto started = output->stream->start(); !started)
+      say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't start: {}", started.error()));
+    running = true;
+    raised.reset();  // a started stream may call back on a new thread
+    look_until = steady_clock::now() + kLookForCallbackFor;
+  };
+  // Started at once, playing silence: a sound server takes a while to settle a new stream in (over a second
+  // where another stream plays with a long buffer), which the first play would otherwise wait out.
+  if (output) start_stream();
   Message message;
   for (;;) {
     bool looking = false;
@@ -154,13 +183,7 @@ void control(const Shared& shared) {
       continue;
     }
     last_message = steady_clock::now();
-    if (output && !running) {
-      if (auto started = output->stream->start(); !started)
-        say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't start: {}", started.error()));
-      running = true;
-      raised.reset();  // a started stream calls back on a new thread
-      look_until = steady_clock::now() + kLookForCallbackFor;
-    }
+    if (output && !running) start_stream();
     if (auto* feed = std::get_if<FeedMessage>(&message)) {
       start_feed_thread(feed->feed, std::move(feed->mix), feed->start, feed->reverse);
       recent.push_back(feed->feed);
@@ -203,6 +226,10 @@ void control(const Shared& shared) {
         held.reset();
       }
     }
+  }
+  {
+    std::lock_guard lock(shared.device_text->mutex);
+    shared.device_text->stream = nullptr;
   }
   output.reset();
 }
@@ -336,6 +363,10 @@ class ViewerAudio::Output {
     std::lock_guard lock(device_text_->mutex);
     return device_text_->text;
   }
+  std::uint64_t underruns() const {
+    std::lock_guard lock(device_text_->mutex);
+    return device_text_->stream ? device_text_->stream->underruns() : 0;
+  }
 
  private:
   std::shared_ptr<Channel> channel_;
@@ -417,5 +448,7 @@ std::optional<Stamp> ViewerAudio::current_stamp() const {
 }
 
 std::optional<std::string> ViewerAudio::device() const { return output_->device(); }
+
+std::uint64_t ViewerAudio::underruns() const { return output_->underruns(); }
 
 }  // namespace corvelin::playback

@@ -87,7 +87,7 @@ SoundPriorities host_sound_priorities();
 class ViewerAudio {
  public:
   // Muted when asked or when CORVELIN_VIEWER_MUTED is set; a muted output still runs the device and the clock.
-  explicit ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device = portaudio_device(),
+  explicit ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device = system_output_device(),
                        SoundPriorities priorities = host_sound_priorities());
   ~ViewerAudio();
   ViewerAudio(const ViewerAudio&) = delete;
@@ -109,6 +109,8 @@ class ViewerAudio {
   std::optional<Stamp> current_stamp() const;
   // "{name}, {rate} Hz x {channels}" once the output is open.
   std::optional<std::string> device() const;
+  // How often the sound server ran out of the viewer's sound since the output opened.
+  std::uint64_t underruns() const;
   // Raised when the device failed while running.
   bool failed() const { return failed_->load(std::memory_order_relaxed); }
 

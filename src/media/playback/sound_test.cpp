@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "media/playback/realtime_thread.h"
+#include "media/playback/testing/ramp_mix.h"
 #include "media/playback/testing/sound_test_support.h"
 
 namespace corvelin::playback {
 namespace {
 
 using testing_support::FakeDevice;
+using testing_support::StandInServer;
 
 using std::chrono::milliseconds;
 
@@ -287,7 +292,7 @@ TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
                       ++callback_asks;
                     }});
   audio.load(silent_mix(480'000));
-  audio.queue_feed(Time{}, false);  // the first message starts the stream
+  audio.queue_feed(Time{}, false);
   std::vector<float> buffer(64);
   ASSERT_TRUE(eventually([&] {
     device->play(buffer, 1);
@@ -301,6 +306,78 @@ TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
     std::this_thread::sleep_for(milliseconds(2));
   }
   EXPECT_EQ(callback_asks, 1);
+}
+
+// The index of the first heard value that doesn't follow the one before by exactly 1, from the first value 1
+// on (the ramp's second sample) to `last`; none when the ramp is heard whole and unbroken.
+std::optional<std::size_t> first_break(const std::vector<float>& left, float last) {
+  const auto begin = std::find(left.begin(), left.end(), 1.0f);
+  if (begin == left.end()) return 0;
+  for (auto at = begin + 1; at != left.end() && *(at - 1) != last; ++at)
+    if (*at != *(at - 1) + 1) return static_cast<std::size_t>(at - left.begin());
+  if (std::find(begin, left.end(), last) == left.end()) return left.size();
+  return std::nullopt;
+}
+
+// A loaded machine holds the program's threads back now and then; the sound server plays on from what it was
+// given. The buffer the viewer asks for must outlast such a hold, so that the sound comes out whole, at its
+// own pace, whatever the picture does meanwhile.
+TEST(ViewerAudio, TheSoundPlaysOnUnbrokenWhileTheWriterIsHeldBack) {
+  const struct {
+    const char* name;
+    double every;  // seconds between holds
+    double hold;   // seconds each hold lasts
+  } loads[] = {{"no hold", 1e9, 0}, {"40 ms every quarter second", 0.25, 0.04}, {"a 50 ms hold at once", 10, 0.05}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.name);
+    auto server = std::make_shared<StandInServer>(
+        [&](double t) { return std::fmod(t + load.every - 0.06, load.every) < load.hold; });
+    testing_support::FakeMixing fake;
+    constexpr std::int64_t kLength = 48'000;
+    {
+      ViewerAudio audio(false, server);
+      audio.load(testing_support::fake_mix(fake, kLength));
+      audio.start(Time{}, 1.0);
+      ASSERT_TRUE(eventually([&] {
+        const std::optional<Stamp> stamp = audio.current_stamp();
+        return stamp && stamp->playing;
+      }));
+      std::this_thread::sleep_for(milliseconds(1'300));
+    }
+    const StandInServer::Heard heard = server->heard();
+    const std::optional<std::size_t> broken = first_break(heard.left, static_cast<float>(kLength - 1));
+    EXPECT_EQ(broken, std::nullopt) << "at " << broken.value_or(0) << " of " << heard.left.size();
+  }
+}
+
+// The clock says a sample is heard no sooner than the server plays it, so a play that stops at the end of the
+// sound stops after its last sample was heard, and that last sample reaches the device.
+TEST(ViewerAudio, TheLastSampleIsHeardBeforeTheClockPassesTheEnd) {
+  auto server = std::make_shared<StandInServer>([](double) { return false; });
+  testing_support::FakeMixing fake;
+  constexpr std::int64_t kLength = 12'000;  // a quarter of a second
+  double clock_end = 0;
+  {
+    ViewerAudio audio(false, server);
+    audio.load(testing_support::fake_mix(fake, kLength));
+    audio.start(Time{}, 1.0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (clock_end == 0 && std::chrono::steady_clock::now() < give_up) {
+      const double now = host_now();
+      const std::optional<Stamp> stamp = audio.current_stamp();
+      if (stamp && stamp->playing && stamp->sample_at(now) >= static_cast<double>(kLength)) clock_end = now;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  ASSERT_GT(clock_end, 0) << "the clock never reached the end";
+  const StandInServer::Heard heard = server->heard();
+  EXPECT_EQ(first_break(heard.left, static_cast<float>(kLength - 1)), std::nullopt);
+  const auto last = std::find(heard.left.begin(), heard.left.end(), static_cast<float>(kLength - 1));
+  ASSERT_NE(last, heard.left.end());
+  const double last_heard = heard.from + static_cast<double>(last - heard.left.begin() + 1) / 48'000;
+  EXPECT_GE(clock_end, last_heard - 0.001);
+  EXPECT_LT(clock_end, last_heard + 0.05);
 }
 
 }  // namespace

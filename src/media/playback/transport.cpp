@@ -1,10 +1,12 @@
 #include "media/playback/transport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "core/numeric/saturating.h"
 #include "media/composition/built_composition.h"
+#include "media/playback/clock.h"
 
 namespace corvelin::playback {
 
@@ -51,6 +53,8 @@ void Transport::play_at(double rate) {
     playing_ = true;
     rate_ = r;
     audio_->start(position_, r);
+    play_asked_ = host_now();
+    play_start_wait_.reset();
   }
 }
 
@@ -106,6 +110,11 @@ Transport::Frame Transport::frame_for(double display_time) {
     // Only a stamp of the latest feed counts: one written just before a seek must not move the picture.
     const Stamp stamp = audio_->clock().stamp();
     if (stamp.playing && stamp.generation == generation && stamp.heard_by(display_time)) {
+      // The run's first sample was heard `played` samples before the stamp's time.
+      if (play_asked_) {
+        const double first_heard = stamp.host_time - stamp.played / static_cast<double>(kSamplesPerSecond);
+        play_start_wait_ = std::max(first_heard - *std::exchange(play_asked_, std::nullopt), 0.0);
+      }
       Time t{round_half_away<std::int64_t>(stamp.sample_at(display_time) * Time::per_sample_48k)};
       // Each stamp counts from the moment its own buffer is heard, so the first one after the device stalled
       // lies ahead of a display time just before it: the picture holds where the sound held instead of

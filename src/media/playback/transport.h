@@ -47,7 +47,10 @@ class Transport {
   // Stops the sound and hands the sound output back, for the next transport.
   static std::unique_ptr<ViewerAudio> into_audio(Transport transport);
 
+  // Seconds from the latest play to the moment its sound began to be heard; none until then.
+  std::optional<double> play_start_wait() const { return play_start_wait_; }
   Time position() const { return position_; }
+  Time duration() const { return duration_; }
   double rate() const { return rate_; }
   bool playing() const { return playing_; }
   const std::optional<Time>& pending_scrub() const { return pending_scrub_; }
@@ -78,6 +81,8 @@ class Transport {
   std::optional<Reached> reached_;
   std::unique_ptr<ViewerAudio> audio_;
   Time duration_;
+  std::optional<double> play_asked_;  // host time of the latest play, until its sound is heard
+  std::optional<double> play_start_wait_;
   Time position_;
   double rate_ = 1.0;
   bool playing_ = false;

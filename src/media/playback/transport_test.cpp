@@ -236,6 +236,23 @@ TEST(Transport, ScrubsSilentlyAndShowsTheTargetOnTheNextFrame) {
   EXPECT_EQ(rig.transport.audio().fed_position(), frames(3));
 }
 
+// The wait from a play to its first sound heard: none before any play, and none again until a new play's sound
+// begins. The device here hears its first playing buffer 0.4 s after the press.
+TEST(Transport, TellsHowLongAPlayTookToBeHeard) {
+  Rig rig;
+  EXPECT_EQ(rig.transport.play_start_wait(), std::nullopt);
+  for (int play = 0; play < 2; ++play) {
+    const double pressed = host_now();
+    rig.transport.play();
+    EXPECT_EQ(rig.transport.play_start_wait(), std::nullopt);
+    const Stamp stamp = rig.heard(pressed + 0.4);
+    rig.transport.frame_for(stamp.host_time);
+    ASSERT_TRUE(rig.transport.play_start_wait()) << play;
+    EXPECT_NEAR(*rig.transport.play_start_wait(), 0.4, 0.05) << play;
+    rig.transport.pause();
+  }
+}
+
 TEST(Transport, HandsTheSoundOutputOn) {
   Rig rig;
   rig.transport.play();

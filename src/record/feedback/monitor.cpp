@@ -19,6 +19,18 @@ namespace corvelin::record::feedback {
 namespace {
 
 constexpr std::size_t kChunkQueue = 32;
+constexpr std::size_t kMonitorBufferFrames = 64;
+
+std::string open_failure_text(const playback::OutputFailure& failure) {
+  switch (failure.kind) {
+    case playback::OutputFailure::Kind::no_format:
+      return fmt::format("The sound output has no format to play in ({}).", failure.text);
+    case playback::OutputFailure::Kind::refused:
+      return fmt::format("The sound output wouldn't open ({}).", failure.text);
+    case playback::OutputFailure::Kind::none: break;
+  }
+  return "There's no sound output to hear yourself on.";
+}
 
 std::optional<std::string> monitor_env_text(const char* name) {
   const char* value = std::getenv(name);
@@ -142,15 +154,21 @@ Result<Monitor, std::string> Monitor::start(MonitorOutput output, MonitorPlan pl
   if (std::holds_alternative<monitor_output::Device>(output.kind)) {
     if (env_present("CORVELIN_VIEWER_NO_OUTPUT"))
       return unexpected(std::string("CORVELIN_VIEWER_NO_OUTPUT is set: no output is opened"));
-    std::shared_ptr<playback::AudioDevice> device = devices.device ? devices.device : playback::portaudio_device();
+    std::shared_ptr<playback::AudioDevice> device =
+        devices.device ? devices.device : playback::system_output_device();
     device_opens().fetch_add(1);
+    // The voice is heard as it is spoken only with a small buffer: 64 frames, where the device allows it.
+    playback::OutputRequest request;
+    request.name = "Hear yourself";
+    request.buffer_frames = kMonitorBufferFrames;
     auto opened = device->open(
+        request,
         [&shared](const playback::OutputFormat& format) -> playback::RenderBuffer {
           auto render = std::make_shared<DeviceRender>(shared, format.rate, format.channels);
           return [render](float* buffer, std::size_t frames, double time) { render->render(buffer, frames, time); };
         },
         [](const std::string& message) { monitor_line(fmt::format("the monitor's output: {}", message)); });
-    if (!opened) return unexpected(std::string("There's no sound output to hear yourself on."));
+    if (!opened) return unexpected(open_failure_text(opened.error()));
     if (auto started = opened->stream->start(); !started)
       return unexpected(fmt::format("The sound output wouldn't play ({}).", started.error()));
     monitor_line(fmt::format("the monitor plays to {}", opened->device));

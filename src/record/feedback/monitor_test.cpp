@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <string_view>
 #include <thread>
 
+#include "core/host_clock.h"
 #include "media/playback/audio_output.h"
 #include "record/session/testing/scoped_env.h"
+#include "record/sound/system_sound.h"
+#include "record/sound/testing/private_pulse.h"
+#include "record/sound/testing/sound_collector.h"
 #include "record/sound/wav.h"
 
 namespace corvelin::record::feedback {
@@ -263,13 +271,16 @@ class FakeStream final : public playback::OutputStream {
 
 class FakeDevice final : public playback::AudioDevice {
  public:
-  bool present = true;
+  std::optional<playback::OutputFailure> refuse_open;
   std::optional<std::string> refuse_start;
   playback::RenderBuffer render;
-  std::optional<playback::OpenedOutput> open(
+  std::optional<playback::OutputRequest> asked;
+  Result<playback::OpenedOutput, playback::OutputFailure> open(
+      const playback::OutputRequest& request,
       const std::function<playback::RenderBuffer(const playback::OutputFormat&)>& make,
       playback::DeviceFailure) override {
-    if (!present) return std::nullopt;
+    asked = request;
+    if (refuse_open) return unexpected(*refuse_open);
     const playback::OutputFormat format{44'100, 2};
     render = make(format);
     return playback::OpenedOutput{std::make_unique<FakeStream>(refuse_start), format, "Desk, 44100 Hz x 2"};
@@ -283,6 +294,9 @@ TEST(Monitor, DeviceOutputsAndTheirFailures) {
   auto monitor = Monitor::start(MonitorOutput{monitor_output::Device{}}, {}, {}, MonitorDevices{device, {}});
   ASSERT_TRUE(monitor) << monitor.error();
   EXPECT_EQ(device_opens().load(), opens + 1);
+  // The voice comes back through a small fixed buffer.
+  ASSERT_TRUE(device->asked);
+  EXPECT_EQ(device->asked->buffer_frames, std::optional<std::size_t>(64));
   EXPECT_EQ(monitor->report().output, "device Desk, 44100 Hz x 2");
   std::vector<float> buffer(512 * 2, 1.0f);
   device->render(buffer.data(), 512, 0);
@@ -294,10 +308,76 @@ TEST(Monitor, DeviceOutputsAndTheirFailures) {
   auto refused = Monitor::start(MonitorOutput{monitor_output::Device{}}, {}, {}, MonitorDevices{device, {}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The sound output wouldn't play (busy).");
-  device->present = false;
-  refused = Monitor::start(MonitorOutput{monitor_output::Device{}}, {}, {}, MonitorDevices{device, {}});
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "There's no sound output to hear yourself on.");
+  // Each way of not opening keeps its own sentence.
+  using Kind = playback::OutputFailure::Kind;
+  const struct {
+    playback::OutputFailure failure;
+    std::string_view said;
+  } failures[] = {
+      {{Kind::none, ""}, "There's no sound output to hear yourself on."},
+      {{Kind::no_format, "no output channels"}, "The sound output has no format to play in (no output channels)."},
+      {{Kind::refused, "Device unavailable"}, "The sound output wouldn't open (Device unavailable)."},
+  };
+  for (const auto& [failure, said] : failures) {
+    device->refuse_open = failure;
+    refused = Monitor::start(MonitorOutput{monitor_output::Device{}}, {}, {}, MonitorDevices{device, {}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), said);
+  }
+}
+
+// Through a private sound server, the voice comes back about as soon as it is spoken. A mic's chunks of 10 ms
+// arrive in real time, one of them loud; the server's output is recorded as a listener hears it (a recording
+// also keeps the server's null output playing in real time, as a device would), and the loud chunk's first
+// sample is looked for there: from its capture time to the time it was played is the round trip.
+TEST(Monitor, TheVoiceComesBackQuicklyThroughASoundServer) {
+  Environment clean;
+  if (!sound::PrivatePulse::program("pulseaudio")) {
+    if (std::getenv("CI")) FAIL() << "pulseaudio is missing (Debian's pulseaudio)";
+    GTEST_SKIP() << "pulseaudio is not installed: hearing yourself through a sound server is not tested";
+  }
+  ScratchHome home("monitor-server");
+  auto server = sound::PrivatePulse::start(home);
+  ASSERT_TRUE(server) << server.error();
+  sound::SoundCollector heard;
+  sound::SystemSoundSource listener(std::nullopt, false);
+  ASSERT_TRUE(listener.start(heard.sink()));
+
+  auto monitor = Monitor::start(MonitorOutput{monitor_output::Device{}}, {}, {});
+  ASSERT_TRUE(monitor) << monitor.error();
+  EXPECT_EQ(monitor->report().output.rfind("device corvelin_test, ", 0), 0u) << monitor->report().output;
+  const Monitor::Tap tap = monitor->tap();
+  const std::vector<float> quiet(480 * 2, 0.0f);
+  const std::vector<float> loud(480 * 2, 0.5f);
+  // A fresh server takes a while to start playing a new stream: the loud chunk comes half a second after the
+  // output has played its first tenth of a second.
+  std::optional<int> loud_at;
+  double spoken = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1'000 && !(loud_at && i > *loud_at + 30); ++i) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * i));
+    if (!loud_at && monitor->report().frames >= 4'800) loud_at = i + 50;
+    const double now = host_seconds();
+    if (loud_at == i) spoken = now;
+    tap(loud_at == i ? loud : quiet, Time::from_seconds(now));
+  }
+  ASSERT_TRUE(loud_at) << "the output never played";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  listener.stop();
+  const MonitorReport report = monitor->report();
+
+  std::optional<double> played;
+  for (const sound::CollectedChunk& chunk : heard.chunks()) {
+    for (std::size_t i = 0; i < chunk.frames() && !played; ++i)
+      if (chunk.samples[2 * i] > 0.25f) played = chunk.source_time.seconds() + static_cast<double>(i) / 48'000;
+    if (played) break;
+  }
+  ASSERT_TRUE(played) << "the loud chunk never came back; " << report.describe();
+  const double round_trip_ms = (*played - spoken) * 1000;
+  std::printf("hear yourself through a private sound server: round trip %.1f ms; %s\n", round_trip_ms,
+              report.describe().c_str());
+  EXPECT_GT(round_trip_ms, 0);
+  EXPECT_LT(round_trip_ms, 60) << report.describe();
 }
 
 }  // namespace

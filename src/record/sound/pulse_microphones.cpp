@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/host_clock.h"
-#include "record/sound/pulse_connection.h"
+#include "media/playback/pulse_connection.h"
 #include "record/sound/steady_stamps.h"
 
 namespace corvelin::record::sound {
+
+using playback::PulseConnection;
 namespace {
 
 constexpr std::string_view kMicClientName = "Nimbrello";
@@ -59,7 +61,7 @@ struct ServerReading {
 
 Result<ServerReading, ServerFailure> read_sources() {
   auto connection = PulseConnection::open(kMicClientName);
-  if (!connection) return unexpected(connection.error());
+  if (!connection) return unexpected(ServerFailure{true, std::move(connection.error())});
   PulseConnection& server = **connection;
   struct Query {
     PulseConnection* connection = nullptr;
@@ -299,7 +301,7 @@ Result<std::unique_ptr<InputStream>, std::string> PulseMicrophones::open(const s
   if (config.format != SampleFormat::f32 || !(config.rate >= 1) || config.rate > PA_RATE_MAX)
     return unexpected(std::string("the sound server records 32-bit float at a rate it takes"));
   auto connection = PulseConnection::open(kMicClientName);
-  if (!connection) return unexpected(std::move(connection.error().text));
+  if (!connection) return unexpected(std::move(connection.error()));
   return std::unique_ptr<InputStream>(
       std::make_unique<PulseInput>(std::move(*connection), std::move(*source), config, std::move(callbacks)));
 }

@@ -16,9 +16,11 @@
 #include "core/text/ascii_text.h"
 #include "record/sound/audio_input.h"
 #include "record/sound/grid_mix.h"
-#include "record/sound/pulse_connection.h"
+#include "media/playback/pulse_connection.h"
 
 namespace corvelin::record::sound {
+
+using playback::PulseConnection;
 namespace {
 
 constexpr std::string_view kClientName = "Nimbrello";
@@ -413,7 +415,7 @@ class PulseSoundServer final : public SoundServer {
   Result<std::unique_ptr<SystemCapture>, ServerFailure> capture(const SoundChoice& choice,
                                                                 SystemSoundHandler handler) override {
     auto connection = PulseConnection::open(kClientName);
-    if (!connection) return unexpected(connection.error());
+    if (!connection) return unexpected(ServerFailure{true, std::move(connection.error())});
     auto capture = std::make_unique<PulseCapture>(std::move(*connection), choice, std::move(handler));
     if (auto begun = capture->begin(); !begun) return unexpected(begun.error());
     return std::unique_ptr<SystemCapture>(std::move(capture));

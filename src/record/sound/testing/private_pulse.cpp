@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "media/io/ffmpeg/locate.h"
-#include "record/sound/pulse_connection.h"
+#include "media/playback/pulse_connection.h"
 #include "record/sound/wav.h"
 
 namespace corvelin::record::sound {
+
+using playback::PulseConnection;
 
 std::optional<std::filesystem::path> PrivatePulse::program(const std::string& name) {
   return av::ffmpeg::find_program(name);

@@ -24,6 +24,8 @@ class PrivatePulse {
   static Result<std::unique_ptr<PrivatePulse>, std::string> start(ScratchHome& home);
   ~PrivatePulse();
 
+  // The server's process id, for a test that stops and continues it.
+  pid_t pid() const { return server_.pid(); }
   // Plays a file into the null output with paplay; the player's process id is its sound's.
   Result<av::ChildProcess, std::string> play(const std::filesystem::path& file) const;
   // Adds another null output under the name (letters, digits and "_"), which the server describes as given (any

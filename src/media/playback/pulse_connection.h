@@ -13,14 +13,13 @@
 #include <pulse/pulseaudio.h>
 
 #include "core/result.h"
-#include "record/sound/audio_input.h"
 
-namespace corvelin::record::sound {
+namespace corvelin::playback {
 
 class PulseConnection {
  public:
-  // Connected and ready; the failure names no_server.
-  static Result<std::unique_ptr<PulseConnection>, ServerFailure> open(std::string_view client_name);
+  // Connected and ready; the failure is the server's text (no server, or one that didn't answer).
+  static Result<std::unique_ptr<PulseConnection>, std::string> open(std::string_view client_name);
   // Disconnects and stops the loop's thread; no callback runs afterwards.
   ~PulseConnection();
   PulseConnection(const PulseConnection&) = delete;
@@ -61,6 +60,8 @@ class PulseConnection {
   // Under the lock: the defaults as the server gives them now; none when it didn't answer within 10 s.
   std::optional<Defaults> defaults();
   void wake() { pa_threaded_mainloop_signal(loop_, 0); }
+  // Under the lock: lets go of a timer made on the context.
+  void free_time(pa_time_event* event) { pa_threaded_mainloop_get_api(loop_)->time_free(event); }
 
   // Ends the loop's thread early (after the caller disconnected what it made), so that no callback of ours runs
   // once this returns; not under the lock.
@@ -79,4 +80,4 @@ class PulseConnection {
   bool loop_running_ = false;
 };
 
-}  // namespace corvelin::record::sound
+}  // namespace corvelin::playback

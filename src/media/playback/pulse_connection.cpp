@@ -1,30 +1,30 @@
-#include "record/sound/pulse_connection.h"
+#include "media/playback/pulse_connection.h"
 
 #include <pulse/rtclock.h>
 
 #include <string>
 
-namespace corvelin::record::sound {
+namespace corvelin::playback {
 namespace {
 
 constexpr pa_usec_t kLongestWait = 10 * PA_USEC_PER_SEC;
 
 }  // namespace
 
-Result<std::unique_ptr<PulseConnection>, ServerFailure> PulseConnection::open(std::string_view client_name) {
+Result<std::unique_ptr<PulseConnection>, std::string> PulseConnection::open(std::string_view client_name) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection());
   connection->loop_ = pa_threaded_mainloop_new();
-  if (!connection->loop_) return unexpected(ServerFailure{true, "the sound server's main loop can't be made"});
+  if (!connection->loop_) return unexpected(std::string("the sound server's main loop can't be made"));
   const std::string name(client_name);
   connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->loop_), name.c_str());
-  if (!connection->context_) return unexpected(ServerFailure{true, "the sound server's context can't be made"});
+  if (!connection->context_) return unexpected(std::string("the sound server's context can't be made"));
   pa_context_set_state_callback(
       connection->context_, [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->wake(); },
       connection.get());
   if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    return unexpected(ServerFailure{true, connection->error_text()});
+    return unexpected(connection->error_text());
   if (pa_threaded_mainloop_start(connection->loop_) < 0)
-    return unexpected(ServerFailure{true, "the sound server's main loop can't be started"});
+    return unexpected(std::string("the sound server's main loop can't be started"));
   connection->loop_running_ = true;
 
   const Locked lock(*connection);
@@ -33,7 +33,7 @@ Result<std::unique_ptr<PulseConnection>, ServerFailure> PulseConnection::open(st
     const pa_context_state_t state = pa_context_get_state(connection->context_);
     std::string text =
         PA_CONTEXT_IS_GOOD(state) ? "the sound server didn't answer within 10 s" : connection->error_text();
-    return unexpected(ServerFailure{true, std::move(text)});
+    return unexpected(std::move(text));
   }
   return connection;
 }
@@ -108,4 +108,4 @@ std::optional<PulseConnection::Defaults> PulseConnection::defaults() {
   return std::move(query.defaults);
 }
 
-}  // namespace corvelin::record::sound
+}  // namespace corvelin::playback
