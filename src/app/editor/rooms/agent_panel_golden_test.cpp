@@ -16,12 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "app/agent_model/choice.h"
 #include "app/agent_model/session.h"
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/host/engine_host.h"
 #include "core/testing/checkout.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
@@ -116,6 +118,18 @@ TEST_F(AgentPanelGolden, NotSignedIn) {
 
 TEST_F(AgentPanelGolden, SignedInWithoutTheCommandLineTool) {
   agent(R"({"loggedIn":true,"authMethod":"claude.ai"})", false);
+  open_panel("Claude signed-in");
+  // The test programs are built beside the real tool, so the panel found it: its session is made again as a
+  // build without the tool would make it.
+  opened_.h().with([](Editor& e) {
+    OpenProject* open = e.state.open_project();
+    ASSERT_TRUE(open && open->agent && open->host);
+    const agent::AgentChoice choice =
+        agent::AgentChoice::for_project(open->host->state_folder(), e.settings.agentDriver);
+    open->agent = std::make_unique<agent::AgentSession>(open->host->package(), open->host->state_folder(),
+                                                        choice.driver(), std::nullopt, open->host->activity());
+    open->agent->check();
+  });
   open_panel("Claude signed-in");
   expect_goldens("agent_panel_no_command_line");
 }
