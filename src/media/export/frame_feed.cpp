@@ -196,9 +196,13 @@ class HandOff {
   }
 
   // Stops every thread at once with a failure, unless it was stopped already; frames still queued are dropped.
-  void fail(RenderError failure) { end([&] { failure_ = std::move(failure); }); }
+  void fail(RenderError failure) {
+    end([&] { failure_ = std::move(failure); });
+  }
   // The same for a thread that died: the export fails as its read back would have.
-  void died() { end([&] { died_ = true; }); }
+  void died() {
+    end([&] { died_ = true; });
+  }
   // The same without a failure of its own: the render loop's, if any, is the export's.
   void stop() {
     end([] {});
@@ -268,8 +272,7 @@ class HeldFrame {
 
 // One hand-off thread: waits for each frame it takes, drawing it again if the engine failed it, and hands it on
 // in its turn. A cancel drops the frames not yet handed on.
-void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, HeldFrame& held,
-              const Seams& seams) {
+void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, HeldFrame& held, const Seams& seams) {
   HandOffTotals totals;
   const auto stopped = [&] { return seams.stopped && seams.stopped(); };
   while (std::optional<Item> item = turns.take()) {

@@ -250,9 +250,8 @@ TEST(FrameFeed, FramesReadyOutOfOrderGoToTheEncoderInOrder) {
         Shared& s = gpu.shared;
         std::unique_lock lock(s.mutex);
         if (index == 0) {
-          s.zero_waited_beside_the_others = s.changed.wait_for(lock, std::chrono::seconds(20), [&] {
-            return s.ready.size() >= gpu.others;
-          });
+          s.zero_waited_beside_the_others =
+              s.changed.wait_for(lock, std::chrono::seconds(20), [&] { return s.ready.size() >= gpu.others; });
         }
         s.ready.insert(index);
         s.changed.notify_all();
