@@ -25,7 +25,9 @@
 // child) is what no export can beat; the raw encoder gives the ratio its speed would allow ("sound_alone_ratio").
 //
 // Every run reports frames a second ("fps"); the exports, the raw encoder and melt also report the CPU time of a frame
-// ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
+// ("cpu_ms_per_frame"; for the exports and the raw encoder alike the process's and its child processes', so that
+// the export's AAC encoders and sound decoder count, with the process's own as "in_process_cpu_ms_per_frame"),
+// the exports and the raw encoder the process's peak resident memory during the run
 // ("peak_mb": counted from what the process held as the run began, once the allocator handed back what earlier
 // runs freed; the raw encoder's includes its frames in memory), the raw encoder how fast the export of the same
 // project was beside it ("export_ratio"), the exports what the process held as they began ("resident_before_mb",
@@ -40,7 +42,9 @@
 // The runs above go round CORVELIN_EXPORT_BENCH_ROUNDS times (5 unless set), each round the export, its sound, the
 // raw encoder and melt in turn, so that the machine's drifting load weighs on all of them alike; a round's ratios
 // compare that round's runs, and "BM_Medians/<layout>" reports the medians over the rounds ("export_ratio",
-// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves). Goals: the export at 1.1x
+// "melt_ratio": the export's frame rate over melt's, and the frame rates themselves, each side's median CPU a
+// frame, and the largest peak of every export of the layout, "peaks_under_1gb" 1 only when each of them stayed
+// under 1000 MB, with a line on standard error for each that did not). Goals: the export at 1.1x
 // the raw encoder's frame rate or better on the camera full frame and 0.95x on picture in picture, twice melt's
 // on both, and every export's peak under 1 GB, the later rounds' too. (The camera full frame's camera hides the
 // screen: after the title its frames are the camera's own pictures, scaled to the canvas, and go to the encoder
@@ -267,8 +271,25 @@ void fresh_peak() {
 // What one export did, for the runs after it in its round to compare against.
 struct Measured {
   double fps = 0;
-  double cpu_ms_per_frame = 0;
+  double cpu_ms_per_frame = 0;  // children included
+  double in_process_cpu_ms_per_frame = 0;
+  double peak_mb = 0;
 };
+
+// The most an export's peak may reach: under 1 GB.
+constexpr double kMostPeakMb = 1000;
+
+// CPU seconds so far, the process's own and with its waited-for children's.
+struct CpuSoFar {
+  double own = ::bench::cpu_seconds(RUSAGE_SELF);
+  double with_children = ::bench::cpu_seconds_with_children();
+};
+
+// Milliseconds a frame since `before`, over `frames`: children included, and the process's own.
+std::pair<double, double> cpu_ms_per_frame(const CpuSoFar& before, double frames) {
+  const CpuSoFar now;
+  return {1000 * (now.with_children - before.with_children) / frames, 1000 * (now.own - before.own) / frames};
+}
 std::map<Run, Measured>& exports() {
   static std::map<Run, Measured> measured;
   return measured;
@@ -282,6 +303,7 @@ struct RoundFigures {
   std::optional<double> raw_fps;
   std::optional<double> raw_split_fps;
   std::optional<double> melt_fps;
+  std::optional<double> raw_cpu_ms_per_frame;  // children included, as the export's
 };
 std::map<Run, RoundFigures>& figures() {
   static std::map<Run, RoundFigures> measured;
@@ -307,7 +329,7 @@ std::optional<double> export_each_iteration(benchmark::State& state, Layout layo
 
 void BM_Export(benchmark::State& state, Layout layout, int round) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
-  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
+  const CpuSoFar cpu_before;
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
   const double resident_before = ::bench::rss_mb();
@@ -315,12 +337,14 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   if (!exported) return;
   const double frames = *exported;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  // The whole process's CPU (every thread: decoders, composer, encoder) a frame, which a shared machine
-  // disturbs less than the frame rate.
-  const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / frames;
+  // The whole process's CPU (every thread: decoders, composer, encoder) and its sound's child processes' a frame,
+  // which a shared machine disturbs less than the frame rate.
+  const auto [cpu, in_process] = cpu_ms_per_frame(cpu_before, frames);
+  const double peak = ::bench::peak_rss_mb();
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
-  state.counters["peak_mb"] = ::bench::peak_rss_mb();
+  state.counters["in_process_cpu_ms_per_frame"] = in_process;
+  state.counters["peak_mb"] = peak;
   state.counters["resident_before_mb"] = resident_before;
   // What the export left behind once the allocator handed back its free pages: memory still resident, and how
   // much of it the program's own allocations still hold (the rest is the libraries' mappings and code).
@@ -328,7 +352,7 @@ void BM_Export(benchmark::State& state, Layout layout, int round) {
   state.counters["resident_after_mb"] = ::bench::rss_mb();
   const struct mallinfo2 heap = mallinfo2();
   state.counters["heap_in_use_after_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
-  exports()[{layout, round}] = Measured{frames / wall.count(), cpu};
+  exports()[{layout, round}] = Measured{frames / wall.count(), cpu, in_process, peak};
 }
 
 // The project's sound alone, exported to an .m4a: the same master chain and the same AAC child as the movie's sound
@@ -369,7 +393,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
   av::platform::AvDecoder::shared().close_idle(std::chrono::steady_clock::duration::zero());
   double encoded = 0;
   const Time step{Time::per_second / 30};
-  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
+  const CpuSoFar cpu_before;
   const auto started = std::chrono::steady_clock::now();
   fresh_peak();
   for (auto _ : state) {
@@ -390,11 +414,16 @@ void BM_RawEncoder(benchmark::State& state, Layout layout, int round, bool split
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
-  // The encoder's own CPU a frame, which the export's "cpu_ms_per_frame" holds with its decoding and drawing.
-  if (encoded > 0)
-    state.counters["cpu_ms_per_frame"] = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / encoded;
-  state.counters["peak_mb"] = ::bench::peak_rss_mb();
   RoundFigures& figure = figures()[{layout, round}];
+  // The encoder's own CPU a frame, which the export's "cpu_ms_per_frame" holds with its decoding and drawing,
+  // counted as the export's is.
+  if (encoded > 0) {
+    const auto [cpu, in_process] = cpu_ms_per_frame(cpu_before, encoded);
+    state.counters["cpu_ms_per_frame"] = cpu;
+    state.counters["in_process_cpu_ms_per_frame"] = in_process;
+    if (!split) figure.raw_cpu_ms_per_frame = cpu;
+  }
+  state.counters["peak_mb"] = ::bench::peak_rss_mb();
   if (wall.count() > 0) (split ? figure.raw_split_fps : figure.raw_fps) = encoded / wall.count();
   if (const auto found = exports().find({layout, round}); found != exports().end() && wall.count() > 0) {
     state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
@@ -654,6 +683,9 @@ void BM_Melt(benchmark::State& state, Layout layout, int round) {
 // The medians over the rounds of one layout's ratios and frame rates.
 void BM_Medians(benchmark::State& state, Layout layout) {
   std::vector<double> export_ratio, export_ratio_split, melt_ratio, export_fps, raw_fps, raw_split_fps, melt_fps;
+  std::vector<double> export_cpu, export_in_process_cpu, raw_cpu;
+  double largest_peak = 0;
+  bool peaks_under = true;
   for (auto _ : state) {
     for (const auto& [run, figure] : figures()) {
       if (run.first != layout) continue;
@@ -663,14 +695,29 @@ void BM_Medians(benchmark::State& state, Layout layout) {
       if (figure.melt_ratio) melt_ratio.push_back(*figure.melt_ratio);
       if (figure.raw_fps) raw_fps.push_back(*figure.raw_fps);
       if (figure.melt_fps) melt_fps.push_back(*figure.melt_fps);
+      if (figure.raw_cpu_ms_per_frame) raw_cpu.push_back(*figure.raw_cpu_ms_per_frame);
     }
     for (const auto& [run, measured] : exports()) {
-      if (run.first == layout) export_fps.push_back(measured.fps);
+      if (run.first != layout) continue;
+      export_fps.push_back(measured.fps);
+      export_cpu.push_back(measured.cpu_ms_per_frame);
+      export_in_process_cpu.push_back(measured.in_process_cpu_ms_per_frame);
+      largest_peak = std::max(largest_peak, measured.peak_mb);
+      if (measured.peak_mb >= kMostPeakMb) {
+        peaks_under = false;
+        std::fprintf(stderr, "export_bench: the export in round %d reached a peak of %.0f MB, not under 1 GB\n",
+                     run.second, measured.peak_mb);
+      }
     }
   }
   if (export_fps.empty()) return state.SkipWithError("no export ran");
   state.counters["rounds"] = static_cast<double>(export_fps.size());
   state.counters["export_fps"] = corvelin::bench::median(export_fps);
+  state.counters["export_cpu_ms_per_frame"] = corvelin::bench::median(export_cpu);
+  state.counters["export_in_process_cpu_ms_per_frame"] = corvelin::bench::median(export_in_process_cpu);
+  state.counters["largest_peak_mb"] = largest_peak;
+  state.counters["peaks_under_1gb"] = peaks_under ? 1 : 0;
+  if (!raw_cpu.empty()) state.counters["raw_cpu_ms_per_frame"] = corvelin::bench::median(raw_cpu);
   if (!raw_fps.empty()) state.counters["raw_fps"] = corvelin::bench::median(raw_fps);
   if (!melt_fps.empty()) state.counters["melt_fps"] = corvelin::bench::median(melt_fps);
   if (!export_ratio.empty()) state.counters["export_ratio"] = corvelin::bench::median(export_ratio);

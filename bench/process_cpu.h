@@ -15,4 +15,8 @@ inline double cpu_seconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The process's CPU time and its waited-for children's together: what a run costs the machine when part of its
+// work (an export's sound encoders) runs in child processes.
+inline double cpu_seconds_with_children() { return cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN); }
+
 }  // namespace bench

@@ -55,8 +55,9 @@ struct Composed {
   bool hand_on = false;
 };
 
-// A frame submitted and waiting for its picture.
+// A frame submitted and waiting for its picture; `turn` is its place in the movie's order.
 struct Item {
+  std::uint64_t turn = 0;
   Time time;
   image::Image image;
   std::unique_ptr<PendingPicture> pending;
@@ -118,15 +119,136 @@ class Channel {
   bool gone_ = false;
 };
 
-struct ReadBackTotals {
-  double gpu = 0;  // GPU wait and 4:2:0
+struct HandOffTotals {
+  double gpu = 0;  // waiting for pictures, summed over the hand-off threads
   double encode = 0;
   std::uint64_t handed_on = 0;      // plain pictures that went on undrawn
   std::uint64_t drawn_in_part = 0;  // pictures drawn only where something lies over them
+
+  void add(const HandOffTotals& other) {
+    gpu += other.gpu;
+    encode += other.encode;
+    handed_on += other.handed_on;
+    drawn_in_part += other.drawn_in_part;
+  }
 };
 
-struct ReadBack {
-  std::optional<Result<ReadBackTotals, RenderError>> outcome;  // none: the thread died
+// The frames between submitting and the encoder. Each frame is waited for on a thread of its own, side by side
+// with the others, and handed to the encoder when its turn comes, so that the one step done in order is the
+// encoder's taking the picture: a single read-back thread waited for each frame and then handed it on, one after
+// the other, and while the encoder held it back the frames behind it waited to be waited for. Frames are
+// submitted only while fewer than `in_flight` besides the one being handed on wait for their turn.
+class HandOff {
+ public:
+  explicit HandOff(std::size_t in_flight) : in_flight_(std::max<std::size_t>(in_flight, 1)) {}
+
+  // Waits for room for another frame; its turn, or none once the hand-off has ended.
+  std::optional<std::uint64_t> next_turn() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_ || given_ - next_ <= in_flight_; });
+    if (ended_) return std::nullopt;
+    return given_++;
+  }
+
+  // Queues a submitted frame for the hand-off threads.
+  void put(Item item) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (ended_) return;
+      waiting_.push_back(std::move(item));
+    }
+    changed_.notify_all();
+  }
+
+  // The next frame to wait for; none once closed with nothing queued, or ended.
+  std::optional<Item> take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_ || closed_ || !waiting_.empty(); });
+    if (ended_ || waiting_.empty()) return std::nullopt;
+    Item item = std::move(waiting_.front());
+    waiting_.pop_front();
+    return item;
+  }
+
+  // Waits until every frame before `turn` has been handed on; false once the hand-off has ended.
+  bool wait_for(std::uint64_t turn) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_ || next_ == turn; });
+    return !ended_;
+  }
+
+  // The frame of `turn` is handed on (or dropped): the next one's turn.
+  void pass(std::uint64_t turn) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (next_ == turn) ++next_;
+    }
+    changed_.notify_all();
+  }
+
+  // No frame comes any more.
+  void close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Stops every thread at once with a failure, unless it was stopped already; frames still queued are dropped.
+  void fail(RenderError failure) {
+    end([&] { failure_ = std::move(failure); });
+  }
+  // The same for a thread that died: the export fails as its read back would have.
+  void died() {
+    end([&] { died_ = true; });
+  }
+  // The same without a failure of its own: the render loop's, if any, is the export's.
+  void stop() {
+    end([] {});
+  }
+
+  // The first failure, or the thread that died.
+  std::optional<Result<void, RenderError>> outcome() {
+    const std::lock_guard lock(mutex_);
+    if (died_) return std::nullopt;
+    if (failure_) return unexpected(*failure_);
+    return Result<void, RenderError>{};
+  }
+
+  void add(const HandOffTotals& totals) {
+    const std::lock_guard lock(mutex_);
+    totals_.add(totals);
+  }
+  HandOffTotals totals() {
+    const std::lock_guard lock(mutex_);
+    return totals_;
+  }
+
+ private:
+  std::size_t in_flight_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> waiting_;
+  std::uint64_t given_ = 0;  // turns given to submitted frames
+  std::uint64_t next_ = 0;   // the turn of the next frame to hand on
+  bool closed_ = false;
+  bool ended_ = false;
+  bool died_ = false;
+  std::optional<RenderError> failure_;
+  HandOffTotals totals_;
+
+  template <class Why>
+  void end(Why why) {
+    std::deque<Item> dropped;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!ended_) why();
+      ended_ = true;
+      dropped.swap(waiting_);
+    }
+    changed_.notify_all();
+  }
 };
 
 // The latest picture read back before the hold time.
@@ -148,39 +270,55 @@ class HeldFrame {
   std::optional<Picture> picture_;
 };
 
-Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel<Item>& channel, Gpu& gpu, Pictures& pictures,
-                                              HeldFrame& held, const Seams& seams) {
-  ReadBackTotals totals;
-  while (std::optional<Item> item = channel.receive()) {
-    if (seams.stopped && seams.stopped()) continue;
-    const Clock::time_point waited = Clock::now();
-    if (!item->pending->drawn()) ++totals.handed_on;
-    if (item->pending->drawn_in_part()) ++totals.drawn_in_part;
-    Result<Picture, std::string> picture = item->pending->finish();
+// One hand-off thread: waits for each frame it takes, drawing it again if the engine failed it, and hands it on
+// in its turn. A cancel drops the frames not yet handed on.
+void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, HeldFrame& held, const Seams& seams) {
+  HandOffTotals totals;
+  const auto stopped = [&] { return seams.stopped && seams.stopped(); };
+  while (std::optional<Item> item = turns.take()) {
+    std::optional<Picture> picture;
+    if (!stopped()) {
+      const Clock::time_point waited = Clock::now();
+      if (!item->pending->drawn()) ++totals.handed_on;
+      if (item->pending->drawn_in_part()) ++totals.drawn_in_part;
+      Result<Picture, std::string> finished = item->pending->finish();
+      item->pending.reset();
+      if (!finished) {
+        if (seams.say)
+          seams.say(fmt::format("ci: a frame failed on the GPU ({}); drawing it again\n", finished.error()));
+        Result<DecodedFrame, std::string> redrawn = gpu.redraw(item->image);
+        if (!redrawn) {
+          turns.fail(compositor(std::move(redrawn.error())));
+          break;
+        }
+        finished = Picture(std::move(*redrawn));
+      }
+      picture = std::move(*finished);
+      totals.gpu += seconds_since(waited);
+    }
     item->pending.reset();
-    if (!picture) {
-      if (seams.say) seams.say(fmt::format("ci: a frame failed on the GPU ({}); drawing it again\n", picture.error()));
-      Result<DecodedFrame, std::string> redrawn = gpu.redraw(item->image);
-      if (!redrawn) return unexpected(compositor(std::move(redrawn.error())));
-      picture = Picture(std::move(*redrawn));
+    if (!turns.wait_for(item->turn)) break;
+    if (picture && !stopped()) {
+      pictures.note_progress();
+      const Time m = item->time;
+      const Time h = plan.hold;
+      if (m < h) {
+        held.put(std::move(*picture));
+      } else {
+        const Clock::time_point encoding = Clock::now();
+        if (std::optional<Picture> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
+        pictures.encode(*picture, m, plan.frame_duration);
+        totals.encode += seconds_since(encoding);
+        if (auto* drawn = std::get_if<DecodedFrame>(&*picture)) gpu.reuse(std::move(*drawn));
+      }
     }
-    pictures.note_progress();
-    totals.gpu += seconds_since(waited);
-
-    const Time m = item->time;
-    const Time h = plan.hold;
-    if (m < h) {
-      held.put(std::move(*picture));
-      continue;
-    }
-    const Clock::time_point encoding = Clock::now();
-    if (std::optional<Picture> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
-    pictures.encode(*picture, m, plan.frame_duration);
-    totals.encode += seconds_since(encoding);
-    if (auto* drawn = std::get_if<DecodedFrame>(&*picture)) gpu.reuse(std::move(*drawn));
+    turns.pass(item->turn);
   }
-  return totals;
+  turns.add(totals);
 }
+
+// Threads enough to wait for every frame in flight at once, within reason for a count from the environment.
+constexpr std::size_t kMostHandOffThreads = 8;
 
 }  // namespace
 
@@ -216,20 +354,27 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   const auto stopped = [&] { return seams.stopped && seams.stopped(); };
 
   HeldFrame held;
-  Channel<Item> channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
-  ReadBack reading;
-  std::optional<std::thread> thread;
+  HandOff turns(plan.in_flight);
+  // One thread a frame that may wait for its turn, and one for the frame being handed on.
+  const std::size_t threads = std::min(std::max<std::size_t>(plan.in_flight, 1) + 1, kMostHandOffThreads);
+  std::vector<std::thread> handing;
+  const auto join_handing = [&] {
+    for (std::thread& thread : handing) thread.join();
+  };
   try {
-    thread.emplace([&] {
-      name_this_thread("ZevedoVurudi export read back");
-      try {
-        reading.outcome = read_back(plan, channel, gpu, pictures, held, seams);
-      } catch (...) {
-        reading.outcome.reset();
-      }
-      channel.leave();
-    });
+    for (std::size_t i = 0; i < threads; ++i) {
+      handing.emplace_back([&] {
+        name_this_thread("ZevedoVurudi export hand off");
+        try {
+          hand_off(plan, turns, gpu, pictures, held, seams);
+        } catch (...) {
+          turns.died();
+        }
+      });
+    }
   } catch (const std::system_error&) {
+    turns.stop();
+    join_handing();
     return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
   }
 
@@ -266,8 +411,8 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
       composed.close();
     });
   } catch (const std::system_error&) {
-    channel.close();
-    thread->join();
+    turns.stop();
+    join_handing();
     return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
   }
 
@@ -280,36 +425,42 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
     if (!frame || stopped()) break;
     const Clock::time_point given = Clock::now();
     starved += std::chrono::duration<double>(given - asked).count();
+    const std::optional<std::uint64_t> turn = turns.next_turn();
+    const Clock::time_point roomed = Clock::now();
+    waiting += std::chrono::duration<double>(roomed - given).count();
+    if (!turn) break;
     auto pending = gpu.submit(frame->image, frame->hand_on);
     if (!pending) {
       outcome = unexpected(compositor(std::move(pending.error())));
       break;
     }
-    const Clock::time_point submitted = Clock::now();
-    submitting += std::chrono::duration<double>(submitted - given).count();
-    const bool sent = channel.send(Item{frame->time, std::move(frame->image), std::move(*pending)});
-    waiting += seconds_since(submitted);
-    if (!sent) break;
+    submitting += seconds_since(roomed);
+    turns.put(Item{*turn, frame->time, std::move(frame->image), std::move(*pending)});
   }
   // However the loop ended, the composer stops at its next frame.
   composed.leave();
   composing_thread->join();
-  channel.close();
-  thread->join();
+  if (outcome) {
+    turns.close();
+  } else {
+    turns.stop();
+  }
+  join_handing();
 
-  if (!reading.outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
-  if (!*reading.outcome) return unexpected(std::move(reading.outcome->error()));
+  const std::optional<Result<void, RenderError>> handed = turns.outcome();
+  if (!handed) return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
+  if (!*handed) return std::move(*handed);
   if (!composer_outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's composer failed"}});
   if (!*composer_outcome) return std::move(*composer_outcome);
   if (!outcome) return outcome;
 
-  const ReadBackTotals& totals = **reading.outcome;
+  const HandOffTotals totals = turns.totals();
   if (plan.trace && seams.say) {
     seams.say(fmt::format(
         "export feed: {} frames in {:.2f} s: compose {:.2f} s, waiting for the composer {:.2f} s, record and submit "
-        "{:.2f} s, waiting for the read back {:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode "
+        "{:.2f} s, waiting for room {:.2f} s; {} hand-off threads: waiting for pictures {:.2f} s, encode "
         "{:.2f} s ({} in flight, {} handed on, {} drawn in part)\n",
-        frames, seconds_since(began), composing, starved, submitting, waiting, totals.gpu, totals.encode,
+        frames, seconds_since(began), composing, starved, submitting, waiting, threads, totals.gpu, totals.encode,
         plan.in_flight, totals.handed_on, totals.drawn_in_part));
   }
   if (std::optional<Picture> last = held.take(); last && !stopped()) {
@@ -438,7 +589,7 @@ class OnALane final : public frame_feed::PendingPicture {
 
 // The shared context's 4:2:0 output of each frame, or the frame's plain picture when it may go on as it is. Every
 // frame but a plain picture of the output's size is made ready on a lane, drawn and read back there or scaled, so
-// that the frames in flight are drawn side by side and the read-back thread only hands them to the encoder in
+// that the frames in flight are drawn side by side and the hand-off threads only hand them to the encoder in
 // order: drawn on the render loop one after another, each frame waited for the one before, and the read-back
 // thread copied out every frame's planes (all 1080p of them for a frame drawn in parts) before encoding it. With
 // more than one lane, a frame drawn in parts (a bubble, its shadow, a caption: a few small jobs) takes the

@@ -1,7 +1,7 @@
 #pragma once
 // The export's pictures: a render loop composes each frame of the range and submits it for 4:2:0 output without
-// waiting, while a read-back thread finishes earlier frames and hands them to the encoder in order. A bounded
-// channel between the two limits the frames in flight; the engine's output (ContextGpu) draws and reads back the
+// waiting, while hand-off threads wait for earlier frames side by side and hand them to the encoder in order, each
+// frame in its turn. The frames in flight are bounded; the engine's output (ContextGpu) draws and reads back the
 // frames in flight at once, each on a lane of its own. The last picture before the hold time becomes the movie's
 // first.
 // A frame that is nothing but one plain decoded picture over the whole output (image/plain_picture.h) may skip
@@ -89,7 +89,7 @@ struct Plan {
   Time hold;                  // pictures before it are held; the last becomes the one at `hold`
   Time step;                  // the composition's frame duration: the grid of the frames after the first
   Time frame_duration;        // of each encoded picture
-  std::size_t in_flight = 3;  // frames submitted and not yet handed to the encoder
+  std::size_t in_flight = 3;  // frames submitted and waiting for their turn, besides the one being handed on
   bool trace = false;
 };
 
@@ -98,7 +98,7 @@ struct Seams {
   std::function<void(std::string_view)> say;  // a line for standard error
 };
 
-// Runs the render loop on the calling thread with the read-back thread beside it.
+// Runs the render loop on the calling thread with the composing and hand-off threads beside it.
 Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pictures& pictures, const Seams& seams);
 
 }  // namespace corvelin::render::frame_feed

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -62,7 +64,7 @@ struct FakeGpu final : Gpu {
         gpu.gate->wait();
       }
       ++gpu.finished;
-      gpu.last_failed = index;
+      last_failed = index;
       if (gpu.fails.contains(index)) return unexpected(std::string("device lost"));
       DecodedFrame frame;
       frame.time = static_cast<double>(index);
@@ -76,7 +78,8 @@ struct FakeGpu final : Gpu {
   std::promise<void> finishing;                  // frame 0 is being finished
   std::atomic<int> finished{0};
   std::size_t submitted = 0;
-  std::size_t last_failed = 0;
+  // Frames are waited for on several threads at once, and a failed one is drawn again on the thread that waited.
+  static thread_local std::size_t last_failed;
 
   Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image&, bool) override {
     return std::unique_ptr<PendingPicture>(std::make_unique<Pending>(*this, submitted++));
@@ -88,6 +91,8 @@ struct FakeGpu final : Gpu {
     return frame;
   }
 };
+
+thread_local std::size_t FakeGpu::last_failed = 0;
 
 struct FakePictures final : Pictures {
   std::mutex mutex;
@@ -198,7 +203,7 @@ TEST(FrameFeed, TraceLineOnSuccessOnly) {
   }
 }
 
-TEST(FrameFeed, CancelWhileTheChannelIsFullDropsWhatIsQueued) {
+TEST(FrameFeed, ACancelDropsTheFramesNotYetHandedOn) {
   std::promise<void> open;
   FakeGpu gpu;
   gpu.gate = open.get_future().share();
@@ -206,7 +211,7 @@ TEST(FrameFeed, CancelWhileTheChannelIsFullDropsWhatIsQueued) {
   std::future<void> finishing = gpu.finishing.get_future();
   FakeComposer composer;
   composer.on_compose = [&](std::size_t n) {
-    // Frame 0 is being read back, frames 1 and 2 fill the channel: stop, then let the read back go on.
+    // Frame 0 is being waited for and the frames after it are in flight: stop, then let frame 0 finish.
     if (n == 3) {
       finishing.wait();
       stop = true;
@@ -216,8 +221,79 @@ TEST(FrameFeed, CancelWhileTheChannelIsFullDropsWhatIsQueued) {
   FakePictures pictures;
   ASSERT_TRUE(run(plan_of(Time{}, Time{}, frames(100)), composer, gpu, pictures, {[&] { return stop.load(); }, {}}));
   EXPECT_EQ(composer.times.size(), 4u);
-  EXPECT_EQ(gpu.finished, 1);
-  EXPECT_EQ(pictures.encoded.size(), 1u);
+  EXPECT_LE(gpu.finished, 3);
+  EXPECT_TRUE(pictures.encoded.empty());
+}
+
+// Pictures that are ready out of order: frame 0's only once every other frame in flight has been waited for,
+// which a hand-off that waits for one frame at a time never reaches. The encoder still gets them in order, and no
+// more frames are submitted than the frames in flight and the one being handed on.
+TEST(FrameFeed, FramesReadyOutOfOrderGoToTheEncoderInOrder) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::size_t> ready;
+    std::size_t submitted = 0;
+    std::size_t handed = 0;
+    std::size_t most_in_flight = 0;
+    bool zero_waited_beside_the_others = false;
+  };
+  struct Gpu final : frame_feed::Gpu {
+    Shared& shared;
+    std::size_t others;  // the frames ready before frame 0
+    Gpu(Shared& s, std::size_t o) : shared(s), others(o) {}
+    struct Pending final : PendingPicture {
+      Gpu& gpu;
+      std::size_t index;
+      Pending(Gpu& g, std::size_t i) : gpu(g), index(i) {}
+      Result<Picture, std::string> finish() override {
+        Shared& s = gpu.shared;
+        std::unique_lock lock(s.mutex);
+        if (index == 0) {
+          s.zero_waited_beside_the_others =
+              s.changed.wait_for(lock, std::chrono::seconds(20), [&] { return s.ready.size() >= gpu.others; });
+        }
+        s.ready.insert(index);
+        s.changed.notify_all();
+        DecodedFrame frame;
+        frame.time = static_cast<double>(index);
+        return Picture(std::move(frame));
+      }
+    };
+    Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image&, bool) override {
+      const std::lock_guard lock(shared.mutex);
+      const std::size_t index = shared.submitted++;
+      shared.most_in_flight = std::max(shared.most_in_flight, shared.submitted - shared.handed);
+      return std::unique_ptr<PendingPicture>(std::make_unique<Pending>(*this, index));
+    }
+    Result<DecodedFrame, std::string> redraw(const image::Image&) override {
+      return unexpected(std::string("not asked"));
+    }
+  };
+  struct Counted final : Pictures {
+    Shared& shared;
+    std::vector<double> order;
+    explicit Counted(Shared& s) : shared(s) {}
+    void encode(const Picture& picture, Time, Time) override {
+      const std::lock_guard lock(shared.mutex);
+      order.push_back(std::get<DecodedFrame>(picture).time);
+      ++shared.handed;
+    }
+    void note_progress() override {}
+  };
+  for (const std::size_t in_flight : {1, 2, 3, 6}) {
+    SCOPED_TRACE(in_flight);
+    Shared shared;
+    Gpu gpu(shared, in_flight);
+    Counted pictures(shared);
+    FakeComposer composer;
+    ASSERT_TRUE(run(plan_of(Time{}, Time{}, frames(24), in_flight), composer, gpu, pictures, {}));
+    EXPECT_TRUE(shared.zero_waited_beside_the_others);
+    std::vector<double> expected(24);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<double>(i);
+    EXPECT_EQ(pictures.order, expected);
+    EXPECT_EQ(shared.most_in_flight, in_flight + 1);
+  }
 }
 
 TEST(FrameFeed, AGridOfNothingIsRefused) {

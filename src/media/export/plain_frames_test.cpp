@@ -423,24 +423,29 @@ TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
     Project p = project(layout.tracks);
     if (layout.look) p.look = *layout.look;
     const Exported one = exported(p, "1");
-    const Exported several = exported(p, "6");
     ASSERT_EQ(one.frames.size(), 15u);
-    ASSERT_EQ(several.frames.size(), one.frames.size());
     EXPECT_EQ(one.handed_on, layout.handed_on);
     EXPECT_EQ(one.drawn_in_part, layout.drawn_in_part);
-    EXPECT_EQ(several.handed_on, layout.handed_on);
-    EXPECT_EQ(several.drawn_in_part, layout.drawn_in_part);
-    for (std::size_t i = 0; i < one.frames.size(); ++i) {
-      SCOPED_TRACE(i);
-      const DecodedFrame& a = one.frames[i].frame;
-      const DecodedFrame& b = several.frames[i].frame;
-      EXPECT_EQ(several.frames[i].time, one.frames[i].time);
-      ASSERT_EQ(b.width, a.width);
-      ASSERT_EQ(b.height, a.height);
-      ASSERT_GE(a.planes.size(), 2u);
-      ASSERT_GE(b.planes.size(), 2u);
-      EXPECT_EQ(difference(a.planes[0], b.planes[0], a.height, a.width).largest, 0);
-      EXPECT_EQ(difference(a.planes[1], b.planes[1], (a.height + 1) / 2, 2 * ((a.width + 1) / 2)).largest, 0);
+    // One frame in flight draws on the engine's workers alone; two, three (the default) and six draw on lanes
+    // and are waited for side by side before each goes to the encoder in its turn.
+    for (const char* in_flight : {"2", "3", "6"}) {
+      SCOPED_TRACE(in_flight);
+      const Exported several = exported(p, in_flight);
+      ASSERT_EQ(several.frames.size(), one.frames.size());
+      EXPECT_EQ(several.handed_on, layout.handed_on);
+      EXPECT_EQ(several.drawn_in_part, layout.drawn_in_part);
+      for (std::size_t i = 0; i < one.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const DecodedFrame& a = one.frames[i].frame;
+        const DecodedFrame& b = several.frames[i].frame;
+        EXPECT_EQ(several.frames[i].time, one.frames[i].time);
+        ASSERT_EQ(b.width, a.width);
+        ASSERT_EQ(b.height, a.height);
+        ASSERT_GE(a.planes.size(), 2u);
+        ASSERT_GE(b.planes.size(), 2u);
+        EXPECT_EQ(difference(a.planes[0], b.planes[0], a.height, a.width).largest, 0);
+        EXPECT_EQ(difference(a.planes[1], b.planes[1], (a.height + 1) / 2, 2 * ((a.width + 1) / 2)).largest, 0);
+      }
     }
   }
 }

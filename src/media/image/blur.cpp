@@ -91,13 +91,21 @@ Tex Frame::blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std
 Tex Frame::render_blur(const Node::Blur& blur, const Rect& d) {
   // A dry run learns every pass a frame may need, so it never takes a kept texture.
   if (blur.kept == nullptr || dry_run_) return blur_passes(blur, d);
-  for (const auto& [cell, made] : kept_blurs_) {
-    if (cell == blur.kept && made.area == d) return made.texture;
-  }
-  if (std::optional<Tex> held = kept_texture(*blur.kept, context_.number(), context_.generation(), d)) return *held;
-  Tex made = blur_passes(blur, d);
-  kept_blurs_.emplace_back(blur.kept, KeptBlur{context_.number(), context_.generation(), d, made});
+  if (std::optional<Tex> held = kept_for(blur.kept, d)) return *held;
+  const Tex made = blur_passes(blur, d);
+  keep(blur.kept, d, made);
   return made;
+}
+
+std::optional<Tex> Frame::kept_for(const std::shared_ptr<BlurCell>& cell, const Rect& d) {
+  for (const auto& [drawn_cell, made] : kept_blurs_) {
+    if (drawn_cell == cell && made.area == d) return made.texture;
+  }
+  return kept_texture(*cell, context_.number(), context_.generation(), d);
+}
+
+void Frame::keep(const std::shared_ptr<BlurCell>& cell, const Rect& d, const Tex& made) {
+  kept_blurs_.emplace_back(cell, KeptBlur{context_.number(), context_.generation(), d, made});
 }
 
 Tex Frame::blur_passes(const Node::Blur& blur, const Rect& d) {

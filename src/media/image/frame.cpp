@@ -223,8 +223,8 @@ Tex Frame::pixel(const Node::Kernel& kernel, const Rect& d) {
   return pass(d, op_number(kernel.op), views, kernel.params, std::move(aux0));
 }
 
-Tex Frame::texture_over(const Rect& r) {
-  return texture(texture_side(r.width), texture_side(r.height), r.x, r.y, 1, 1);
+Tex Frame::texture_over(const Rect& r, TextureFormat format) {
+  return texture(texture_side(r.width), texture_side(r.height), r.x, r.y, 1, 1, format);
 }
 
 Tex Frame::pass(const Rect& r, std::uint32_t op, const std::vector<View>& views, std::span<const Vec4> params,

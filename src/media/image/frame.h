@@ -89,11 +89,12 @@ class Frame {
   // blur_params (blur.h): a tiled pass when it can, else a plain op 14 or 15 pass.
   Tex blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std::vector<Vec4>& params);
 
-  // An intermediate half-float RGBA texture from the pool, placed at the origin with the units per texel.
+  // An intermediate RGBA texture from the pool, half-float unless asked otherwise, placed at the origin with
+  // the units per texel.
   Tex texture(std::uint32_t width, std::uint32_t height, double origin_x, double origin_y, double units_x,
-              double units_y);
+              double units_y, TextureFormat format = TextureFormat::rgba16f);
   // texture() over r at one unit per texel, each side at least one texel.
-  Tex texture_over(const Rect& r);
+  Tex texture_over(const Rect& r, TextureFormat format = TextureFormat::rgba16f);
   // An upload texture holding `data` (rows of width texels every bytes_per_row bytes, which the data must
   // hold), placed at (0, 0) with one unit per texel. A dry run takes the texture and writes nothing.
   Tex upload(std::uint32_t width, std::uint32_t height, TextureFormat format, std::span<const std::uint8_t> data,
@@ -125,6 +126,11 @@ class Frame {
   View with_step(View v, const Rect& asked, const Step& step);
   // A kept blur's texture from an earlier frame when its cell holds one for d, else blur_passes.
   Tex render_blur(const Node::Blur& blur, const Rect& d);
+  Tex render_kept(const Node::Intermediate& intermediate, const Rect& d);
+  // The texture a kept node's cell offers over d (drawn earlier in this frame or published by an earlier
+  // one), if any; and a texture just drawn for it, to publish once the frame has run.
+  std::optional<Tex> kept_for(const std::shared_ptr<BlurCell>& cell, const Rect& d);
+  void keep(const std::shared_ptr<BlurCell>& cell, const Rect& d, const Tex& made);
   Tex blur_passes(const Node::Blur& blur, const Rect& d);
   Pass& append(PassProgram program, const Tex& target, TextureFormat format);
 

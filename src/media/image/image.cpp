@@ -151,7 +151,12 @@ Image Image::clamped_to_extent() const {
 
 Image Image::inserting_intermediate() const {
   if (!is_finite(extent_) || extent_.width == 0 || extent_.height == 0) return *this;
-  return make(Node::Intermediate{*this}, extent_);
+  return make(Node::Intermediate{*this, nullptr}, extent_);
+}
+
+Image Image::inserting_kept_intermediate() const {
+  if (!is_finite(extent_) || extent_.width == 0 || extent_.height == 0) return *this;
+  return make(Node::Intermediate{*this, std::make_shared<BlurCell>()}, extent_);
 }
 
 Image Image::composited_over(const Image& under) const {

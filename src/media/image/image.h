@@ -125,6 +125,10 @@ class Image {
   Image transform(const Affine& t, std::optional<bool> halving = std::nullopt) const;
   Image clamped_to_extent() const;
   Image inserting_intermediate() const;
+  // The same intermediate, drawn once at full float precision and then read back by later frames that draw
+  // this very image over the same area (kept_blur.h): for a still shape, such as a pane's rounded mask, that an
+  // image built once stands for in frame after frame.
+  Image inserting_kept_intermediate() const;
   Image composited_over(const Image& under) const;
   Image blended_over(const Image& under, BlendMode mode) const;
   Image applying_gaussian_blur(double radius) const;
@@ -206,6 +210,7 @@ struct Node {
   };
   struct Intermediate {  // the child drawn into a texture of its own before anything reads it
     Image child;
+    std::shared_ptr<BlurCell> kept;  // set when later frames may reuse the drawn texture
   };
 
   using Kind = std::variant<Empty, Color, Source, Crop, Clip, Transform, Clamp, Over, Blur, Kernel, Intermediate>;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/image/filter.h"
 #include "media/image/frame_finish.h"
 #include "media/image/testing/frame_test_support.h"
 
@@ -14,6 +15,7 @@ namespace {
 struct Drawn {
   std::vector<Vec4> texels;
   std::size_t blur_passes = 0;
+  std::size_t passes = 0;
 };
 
 // One frame of image over r, run and published as a submitted frame is.
@@ -24,6 +26,7 @@ Drawn draw_frame(const std::shared_ptr<Context>& context, const Image& image, co
     Compiling c(context, dry_run);
     c.frame.fused_into(out, TextureFormat::rgba32f, c.frame.fuse(image, r));
     drawn.blur_passes = c.passes(PassProgram::blur).size();
+    drawn.passes = c.frame.passes().size();
     for (const Pass& p : c.frame.passes()) {
       if (p.program == PassProgram::op && (p.op == op_number(Op::gaussian_x) || p.op == op_number(Op::gaussian_y)))
         ++drawn.blur_passes;
@@ -96,6 +99,42 @@ TEST(KeptBlur, BlursAgainWhereTheKeptOneCannotStand) {
   const Image plain = shadow(kShape.applying_gaussian_blur(6));
   draw_frame(context, plain, r);
   EXPECT_GT(draw_frame(context, plain, r).blur_passes, 0u);
+}
+
+// A pane's rounded mask laid over a picture: kept, it is drawn by the first frame alone, and every frame gives
+// the pixels the mask computed in place gives; a dry run and another context draw their own.
+TEST(KeptIntermediate, LaterFramesReadTheFirstOnesDrawingWithTheSamePixels) {
+  const Image picture = Image::color(RGBA{0.2, 0.5, 0.8, 1}).cropped({0, 0, 96, 80});
+  const Rect box{30.25, 20.5, 40.5, 30};
+  const Image mask = Image::generate(Filter{Filter::RoundedRectangle{9.5, box, RGBA{1, 1, 1, 1}}}).cropped(box);
+  const auto masked = [&](const Image& m) { return picture.filter(Filter{Filter::BlendWithAlphaMask{Image{}, m}}); };
+  for (const bool fuse : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "fuse " << fuse);
+    for (const Rect& r : {Rect{0, 0, 96, 80}, Rect{20, 10, 48, 40}}) {
+      SCOPED_TRACE(testing::Message() << "area " << r.x << "," << r.y << " " << r.width << "x" << r.height);
+      const Drawn fresh = draw_frame(test_context(fuse), masked(mask), r);
+      const auto context = test_context(fuse);
+      const Image kept = masked(mask.inserting_kept_intermediate());
+      const Drawn first = draw_frame(context, kept, r);
+      if (fuse) {
+        EXPECT_EQ(first.texels, fresh.texels);
+      } else {
+        // Unfused, the mask reaches the kept texture through a half-float pass, as every unfused input does.
+        ASSERT_EQ(first.texels.size(), fresh.texels.size());
+        for (std::size_t i = 0; i < fresh.texels.size(); ++i) {
+          for (std::size_t k = 0; k < 4; ++k) ASSERT_NEAR(first.texels[i][k], fresh.texels[i][k], 1.0 / 1024);
+        }
+      }
+      for (int frame = 0; frame < 2; ++frame) {
+        const Drawn later = draw_frame(context, kept, r);
+        EXPECT_LT(later.passes, first.passes);
+        EXPECT_EQ(later.texels, first.texels);
+      }
+      // A dry run never takes the kept drawing; another context draws its own.
+      EXPECT_EQ(draw_frame(context, kept, r, true).passes, first.passes);
+      EXPECT_EQ(draw_frame(test_context(fuse), kept, r).passes, first.passes);
+    }
+  }
 }
 
 TEST(KeptBlur, AnOlderFrameNeverReplacesANewerOne) {

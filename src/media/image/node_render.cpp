@@ -19,6 +19,7 @@ Tex Frame::render_node(const Image& image, const Rect& d) {
     return pass(d, op_number(Op::source_over), {view(over->top, d), view(over->bottom, d)});
   }
   if (const auto* intermediate = image.as<Node::Intermediate>()) {
+    if (intermediate->kept != nullptr) return render_kept(*intermediate, d);
     if (context_.fuse()) return fused(fuse(intermediate->child, d));
     return pass(d, op_number(Op::read), {view(intermediate->child, d)});
   }
@@ -26,6 +27,25 @@ Tex Frame::render_node(const Image& image, const Rect& d) {
   const Tex t = texture_over(d);
   pass_into(t, TextureFormat::rgba16f, op_number(Op::read), {view(image, d)});
   return t;
+}
+
+Tex Frame::render_kept(const Node::Intermediate& intermediate, const Rect& d) {
+  // Float texels, so that reading the kept drawing gives the very values the child computed in place gives.
+  // A dry run learns every pass a frame may need, so it never takes a kept texture.
+  const auto drawn = [&] {
+    const Tex t = texture_over(d, TextureFormat::rgba32f);
+    if (context_.fuse()) {
+      fused_into(t, TextureFormat::rgba32f, fuse(intermediate.child, d));
+    } else {
+      pass_into(t, TextureFormat::rgba32f, op_number(Op::read), {view(intermediate.child, d)});
+    }
+    return t;
+  };
+  if (dry_run_) return drawn();
+  if (std::optional<Tex> held = kept_for(intermediate.kept, d)) return *held;
+  const Tex made = drawn();
+  keep(intermediate.kept, d, made);
+  return made;
 }
 
 }  // namespace corvelin::image

@@ -5,9 +5,8 @@
 namespace corvelin::image {
 
 Tex Frame::texture(std::uint32_t width, std::uint32_t height, double origin_x, double origin_y, double units_x,
-                   double units_y) {
-  return context_.pooled_texture(pool_, {width, height, TextureFormat::rgba16f, 0})
-      .placed(origin_x, origin_y, units_x, units_y);
+                   double units_y, TextureFormat format) {
+  return context_.pooled_texture(pool_, {width, height, format, 0}).placed(origin_x, origin_y, units_x, units_y);
 }
 
 Tex Frame::upload(std::uint32_t width, std::uint32_t height, TextureFormat format, std::span<const std::uint8_t> data,

@@ -34,35 +34,47 @@ struct ShadowKey {
   friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
 };
 
-// The shadows drawn lately, the newest first. A pane that stays put casts the same shadow frame after frame:
-// handing back the image made for it the first time lets the engine reuse its blur (a kept blur), the
-// costliest pass of such a frame. Four cover every shadowed pane a look shows at once, in the viewer and an
-// export together.
-class RecentShadows {
+struct MaskKey {
+  Rect box;
+  double radius = 0;
+  friend bool operator==(const MaskKey&, const MaskKey&) = default;
+};
+
+// The shapes drawn lately, the newest first. A pane that stays put casts the same shadow and has the same
+// rounded mask frame after frame: handing back the image made for it the first time lets the engine reuse
+// what it drew (a kept blur, a kept intermediate) instead of drawing it again. Four cover every pane a look
+// shows at once, in the viewer and an export together; a pane that moves or resizes asks with another key.
+template <class Key>
+class RecentShapes {
  public:
   // The image kept for `key`, else make()'s, kept from then on.
   template <class Make>
-  Image get(const ShadowKey& key, const Make& make) {
+  Image get(const Key& key, const Make& make) {
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(shadows_.begin(), shadows_.end(), [&](const auto& s) { return s.first == key; });
-    if (found != shadows_.end()) {
-      std::rotate(shadows_.begin(), found, found + 1);
-      return shadows_.front().second;
+    const auto found = std::find_if(shapes_.begin(), shapes_.end(), [&](const auto& s) { return s.first == key; });
+    if (found != shapes_.end()) {
+      std::rotate(shapes_.begin(), found, found + 1);
+      return shapes_.front().second;
     }
-    if (shadows_.size() == kMost) shadows_.pop_back();
-    shadows_.insert(shadows_.begin(), {key, make()});
-    return shadows_.front().second;
+    if (shapes_.size() == kMost) shapes_.pop_back();
+    shapes_.insert(shapes_.begin(), {key, make()});
+    return shapes_.front().second;
   }
 
  private:
   static constexpr std::size_t kMost = 4;
   std::mutex mutex_;
-  std::vector<std::pair<ShadowKey, Image>> shadows_;
+  std::vector<std::pair<Key, Image>> shapes_;
 };
 
-RecentShadows& recent_shadows() {
-  static RecentShadows shadows;
+RecentShapes<ShadowKey>& recent_shadows() {
+  static RecentShapes<ShadowKey> shadows;
   return shadows;
+}
+
+RecentShapes<MaskKey>& recent_masks() {
+  static RecentShapes<MaskKey> masks;
+  return masks;
 }
 
 const ItemFraming& framing_of(const PanePlacement& placement, const CanvasStyle& canvas) {
@@ -154,7 +166,9 @@ Image rounded_rect(const Rect& box, const RGBA& colour, double radius) {
 
 Image round(const Image& image, const Rect& box, double radius) {
   if (!(radius > 0)) return image.cropped(box);
-  const Image mask = rounded_rect(box, RGBA{1, 1, 1, 1}, radius);
+  const Image mask = recent_masks().get(MaskKey{box, radius}, [&] {
+    return rounded_rect(box, RGBA{1, 1, 1, 1}, radius).inserting_kept_intermediate();
+  });
   return image.filter(Filter{Filter::BlendWithAlphaMask{Image{}, mask}}).cropped(box);
 }
 

@@ -192,6 +192,41 @@ TEST(LookRenderer, PanesAreFittedRoundedMirroredAndFaded) {
   EXPECT_EQ(drawn(look_renderer::draw(pane, left_red, black, geometry, 0)), drawn(black));
 }
 
+// A pane's rounded mask is kept while the pane holds still; one context drawing frame after frame shows the
+// mask of the pane's current box and radius, as a context that never kept one draws it, whether the pane
+// stays, moves, resizes, changes its corners or comes back.
+TEST(LookRenderer, AKeptMaskIsRedrawnWhenThePaneMovesOrResizes) {
+  constexpr double w = 64, h = 48;
+  const Image picture = composer_test::picture(
+      8, 6, [](std::uint32_t x, std::uint32_t y) { return (x + y) % 2 ? composer_test::kRed : composer_test::kBlue; });
+  const Image content = look_renderer::scale(picture, Rect{0, 0, w, h});
+  struct Step {
+    Rect box;
+    double radius;
+  };
+  const Step steps[] = {
+      {{10.5, 8, 30, 24}, 6},    {{10.5, 8, 30, 24}, 6}, {{10.5, 8, 30, 24}, 6},  // holds still
+      {{22.25, 14, 30, 24}, 6},                                                   // moves
+      {{22.25, 14, 36, 30}, 6},                                                   // resizes
+      {{22.25, 14, 36, 30}, 15},                                                  // rounder corners
+      {{10.5, 8, 30, 24}, 6},                                                     // back where it began
+  };
+  const Reader frames;
+  image::Bitmap previous;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    const Step& step = steps[i];
+    const image::Bitmap shown = frames.read(look_renderer::round(content, step.box, step.radius), w, h);
+    const image::Bitmap fresh = Reader().read(look_renderer::round(content, step.box, step.radius), w, h);
+    ASSERT_FALSE(fresh.bytes.empty());
+    EXPECT_EQ(shown, fresh);
+    if (i > 0 && !(step.box == steps[i - 1].box && step.radius == steps[i - 1].radius)) {
+      EXPECT_NE(shown, previous);
+    }
+    previous = shown;
+  }
+}
+
 TEST(LookRenderer, CropsAndFits) {
   const Image picture = composer_test::plain(1920, 1080, composer_test::kRed);
   EXPECT_EQ(look_renderer::center_crop(picture, 1).extent(), (Rect{420, 0, 1080, 1080}));
