@@ -394,6 +394,7 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
 
   ui::Div strip = ui::div()
                       .id("top-bar")
+                      .relative()
                       .flex()
                       .flex_row()
                       .flex_none()
@@ -413,7 +414,7 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
     strip.child(rec_levels(cx));
   }
   strip.child(std::move(right));
-  return ui::AnyElement(std::move(strip));
+  return ui::AnyElement(marked(std::move(strip), "top-bar", *this));
 }
 
 }  // namespace corvelin::app::editor
