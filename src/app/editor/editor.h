@@ -260,6 +260,9 @@ class Editor {
   // "closed", "open" (the list of the menus) or "open {title}" (the entries of that menu).
   std::optional<ui::AnyElement> menu_button(ui::Window& window, ui::Context<Editor>& cx);
   std::string menu_button_word() const;
+  // A bare Escape while the menu is open closes its open level (a menu's entries go back to the list, the
+  // list puts the menu away) and is taken; false when the key is not the menu's.
+  bool menu_button_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement start_view(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement editing_room(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement recording_room(ui::Window& window, ui::Context<Editor>& cx);
@@ -837,7 +840,8 @@ class Editor {
   ui::AnyElement rec_meter_line(std::string fallback, ui::Context<Editor>& cx);
   // The top bar's level switch and destination chip while the room shows (rec_room_view/levels.cpp).
   ui::AnyElement rec_levels(ui::Context<Editor>& cx);
-  ui::AnyElement rec_destination(ui::Context<Editor>& cx);
+  // `words`: the chip names where the next take goes (else, in a narrow window, its icons only).
+  ui::AnyElement rec_destination(bool words, ui::Context<Editor>& cx);
   // A side panel around its content, nothing while slid shut, and the script rack's content
   // (rec_room_view/rack.cpp).
   std::optional<ui::AnyElement> rec_rack(std::string id, bool left, std::vector<ui::AnyElement> content, float width,
@@ -853,7 +857,8 @@ class Editor {
   // Plain), refused while a take is not idle; the step of every poll that keeps the room on the shown kit's
   // fonts and colours; and the stage's framing of the kit for an arrangement (0 screen, 1 screen and camera,
   // 2 camera, 4 neither), none when no kit is shown or there is nothing to frame (room_kit_view/).
-  ui::AnyElement room_kit_chip(ui::Context<Editor>& cx);
+  // `words`: the chip names the kit (else, in a narrow window, its swatches or icon only).
+  ui::AnyElement room_kit_chip(bool words, ui::Context<Editor>& cx);
   ui::AnyElement room_kit_menu(ui::Context<Editor>& cx);
   void room_kit_pick(std::optional<std::string> pick, ui::Context<Editor>& cx);
   void room_kit_follow(ui::Context<Editor>& cx);

@@ -22,6 +22,8 @@ Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surround
   ui::WindowOptions options;
   options.title = std::string(kProductName);
   options.size = {1340, 860};
+  // The narrowest the top bar holds every control without one over another (app/shell/model/top_bar_fit.h).
+  options.min_size = ui::Size<float>{720, 0};
   // Stays above other applications' windows when asked to.
   options.on_top = launch.on_top;
   options.show = false;

@@ -11,7 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
@@ -19,6 +22,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "app/library_tabs/items.h"
 #include "app/library_view/items.h"
 #include "core/json/parse.h"
 #include "core/model/project.h"
@@ -283,6 +287,26 @@ TEST_F(LibraryPanelView, TheSubStripChoosesResetsTheListAndScrollsAWheel) {
   const ui::Bounds box = *mark("sub-strip");
   EXPECT_LE(icons.right(), box.right() + 0.5f);
   EXPECT_LT(ui().strip_scroll.offset().x, 0);
+}
+
+// An overflowing strip shows its scroll thumb under the buttons, never across their labels.
+TEST_F(LibraryPanelView, TheSubStripsScrollThumbRunsUnderItsButtons) {
+  for (const Tab tab : {Tab::Media, Tab::Graphics}) {
+    h().act([tab](Editor& e, ui::Context<Editor>& cx) {
+      e.library.width = 180;
+      e.rail_click(tab, cx);
+    });
+    redraw_fresh();
+    ASSERT_GT(ui().strip_scroll.max_offset().width, 0) << library_tabs::tab_label(tab);
+    const ui::Bounds view = ui().strip_scroll.bounds();
+    // The toolkit's thumb: 4 high, 2 above the view's bottom edge.
+    const float thumb_top = view.bottom() - 6;
+    for (const std::string_view label : library_tabs::sub_tabs(tab)) {
+      const std::optional<ui::Bounds> button = mark(fmt::format("lib-sub-{}", label));
+      ASSERT_TRUE(button) << label;
+      EXPECT_LE(button->bottom(), thumb_top) << label;
+    }
+  }
 }
 
 TEST_F(LibraryPanelView, ItemsPickOnAClickAndAQueryNarrowsThem) {

@@ -167,7 +167,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();
   header.child(title_row(*this, group, cx));
   if (library_view::shows_search_row(group, sub)) header.child(search_row(*this, group, window, cx));
-  if (library_view::shows_sub_strip(group)) header.child(ui::div().padding_left(14).padding_right(14).padding_bottom(8).child(sub_strip(cx)));
+  if (library_view::shows_sub_strip(group)) header.child(ui::div().padding_left(14).padding_right(14).child(sub_strip(cx)));
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
     switch (library_view::body_for(group, sub)) {

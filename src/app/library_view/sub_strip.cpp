@@ -64,8 +64,11 @@ namespace {
 
 using library_tabs::Tab;
 
+constexpr float kThumbRoom = 8;
+
+// Level with the buttons, above the thumb's room.
 ui::Div edge_fade(bool left) {
-  ui::Div fade = ui::div().absolute().top(0).bottom(0).w(36).flex().items_center();
+  ui::Div fade = ui::div().absolute().top(0).bottom(kThumbRoom).w(36).flex().items_center();
   const ui::Hsla panel = ui::rgb(0x111111);
   ui::Hsla clear = panel;
   clear.a = 0;
@@ -100,6 +103,8 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
                       .flex_row()
                       .flex_nowrap()
                       .gap(4)
+                      // The strip's scroll thumb runs in this room under the buttons, clear of their labels.
+                      .padding_bottom(kThumbRoom)
                       .overflow_x_scroll()
                       .track_scroll(ui.strip_scroll);
   strip.on_scroll_wheel([weak, scroll = ui.strip_scroll](const ui::ScrollWheelEvent& event, ui::Window& window) {

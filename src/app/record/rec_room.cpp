@@ -64,6 +64,13 @@ std::string device_value(const DeviceChoice& pick, const std::vector<std::pair<D
   return "Looking…";
 }
 
+// Whether the listing found a device of its own beyond the two fixed rows (none and the default): with none,
+// the default stands for no device at all, and the knob says so as the list does.
+bool lists_a_device(const std::vector<std::pair<DeviceChoice, Row>>& rows) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [](const auto& row) { return std::holds_alternative<device_choice::Device>(row.first); });
+}
+
 std::string screen_value(const ScreenSetting& pick, const std::vector<std::pair<ScreenSetting, Row>>& rows) {
   if (std::holds_alternative<screen_setting::None>(pick.value)) return "No screen";
   for (const auto& [setting, row] : rows) {
@@ -139,7 +146,12 @@ std::string mark(Knob knob) {
 std::string knob_value(Knob knob, const RoomChoice& choice, const MenuRows& rows) {
   switch (knob) {
     case Knob::screen: return screen_value(choice.screen, rows.screens);
-    case Knob::camera: return device_value(choice.camera, rows.cameras, "No camera");
+    case Knob::camera: {
+      // A listed machine without a camera: its default is no camera, so the knob says what the list says.
+      const bool none_there = std::holds_alternative<device_choice::Default>(choice.camera) &&
+                              !rows.cameras.empty() && !lists_a_device(rows.cameras);
+      return device_value(none_there ? DeviceChoice{device_choice::None{}} : choice.camera, rows.cameras, "No camera");
+    }
     case Knob::mic: return device_value(choice.mic, rows.mics, "No mic");
     case Knob::script:
     case Knob::prompter: break;

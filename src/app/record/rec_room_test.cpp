@@ -155,6 +155,15 @@ TEST(Knobs, TheValueIsThePickedRowOrWhatStandsForIt) {
       {Knob::prompter, choice({screen_setting::Main{}}, none, none), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(knob_value(c.knob, c.choice, rows()), c.value) << mark(c.knob);
+
+  // A machine without a camera lists only the two fixed rows: its default is no camera. Before any
+  // listing there are no rows, and the knob still waits for them.
+  MenuRows bare = rows();
+  bare.cameras.resize(2);
+  bare.cameras[1].second.detail.clear();
+  EXPECT_EQ(knob_value(Knob::camera, choice({screen_setting::Main{}}, standard, none), bare), "No camera");
+  bare.cameras.clear();
+  EXPECT_EQ(knob_value(Knob::camera, choice({screen_setting::Main{}}, standard, none), bare), "Looking…");
   EXPECT_EQ(mark(Knob::screen), "knob-screen");
   EXPECT_EQ(mark(Knob::prompter), "knob-prompter");
 }

@@ -127,7 +127,7 @@ std::uint32_t blend_pixel(OverlayBlendMode mode, std::uint32_t backdrop, std::ui
 
 ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::SharedPixelBuffer picture,
                              double opacity, std::uint32_t background, OverlayBlendMode blend,
-                             WheelListener on_wheel) {
+                             WheelListener on_wheel, const std::function<ui::AnyElement()>& input) {
   ui::Div root = ui::div().size_full().relative().child(backdrop_layer(std::move(picture), opacity, background));
   if (blend == OverlayBlendMode::normal) return ui::AnyElement(std::move(root).child(stage()));
   if (on_wheel) root.on_scroll_wheel(std::move(on_wheel));
@@ -149,6 +149,8 @@ ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::S
                  }
                }
              }).absolute().inset(0));
+  // The picture takes no press: what of the stage does lies over it, drawing nothing.
+  if (input) root.child(ui::div().absolute().inset(0).child(input()));
   return ui::AnyElement(std::move(root));
 }
 

@@ -35,11 +35,12 @@ double blend_channel(OverlayBlendMode mode, double backdrop, double source);
 std::uint32_t blend_pixel(OverlayBlendMode mode, std::uint32_t backdrop, std::uint32_t source);
 
 // The stage over the backdrop: the window's tree in the "Capture" mode. With a blend mode other than normal
-// the stage is drawn on its own at the painter's scale and composited onto the backdrop pixel by pixel; the
-// wheel listener then sits on the whole tree, as the stage drawn so takes no input.
+// the stage is drawn on its own at the painter's scale and composited onto the backdrop pixel by pixel; as
+// the stage drawn so takes no input, the wheel listener then sits on the whole tree and `input` (what of
+// the stage takes presses, drawing nothing) is laid over the picture.
 using WheelListener = std::function<void(const ui::ScrollWheelEvent&, ui::Window&)>;
 ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::SharedPixelBuffer picture,
                              double opacity, std::uint32_t background, OverlayBlendMode blend,
-                             WheelListener on_wheel = {});
+                             WheelListener on_wheel = {}, const std::function<ui::AnyElement()>& input = {});
 
 }  // namespace corvelin::prompter

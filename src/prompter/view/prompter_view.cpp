@@ -187,7 +187,7 @@ ui::AnyElement PrompterView::staged(const StageInput& in) const {
   if (model.overlay.mode != OverlayMode::capture) return build_stage(in);
   const OverlayBlendMode blend = model.overlay.composited_blend();
   return over_backdrop([in] { return build_stage(in); }, video_picture, model.overlay.videoOpacity, background,
-                       blend, in.on_wheel);
+                       blend, in.on_wheel, [in] { return stage_input(in); });
 }
 
 void PrompterView::wheel(const ui::ScrollWheelEvent& event) {

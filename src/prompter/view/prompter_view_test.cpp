@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "core/unbounded_channel.h"
@@ -208,6 +209,42 @@ TEST_F(ViewTest, CancellingTheCountdownStopsPlay) {
   });
   EXPECT_FALSE(with([](PrompterView& v) { return v.model.countdown.has_value() || v.model.playing; }));
   EXPECT_EQ(with([](PrompterView& v) { return v.model.elapsed; }), 0) << "a count-down's time is no play";
+}
+
+// Over video in the "Capture" mode the stage may be composited as a picture; its count-down's button still
+// takes the press, at the same place, in every blend mode.
+TEST_F(ViewTest, TheCountdownCancelsByItsButtonInEveryBlendMode) {
+  make();
+  ui::TestWindow window(
+      [&](ui::Window& w) {
+        return *view_->update([&](PrompterView& v, ui::Context<PrompterView>& cx) { return v.render(w, cx); });
+      },
+      {400, 360});
+  send(ToPrompter{ToPrompter::Show{}});
+  tick();
+  // The first point down the window's middle where a press cancels the count, if any.
+  const auto cancelling_at = [&](const char* blend) -> std::optional<float> {
+    for (float y = 0; y < 360; y += 2) {
+      with([&](PrompterView& v) {
+        v.model.overlay.mode = OverlayMode::capture;
+        v.model.overlay.blendModeRaw = blend;
+        v.model.countdown = Countdown{3, 100};
+        return 0;
+      });
+      window.draw();
+      window.move({200, y});
+      window.press({200, y});
+      window.release({200, y});
+      if (!with([](PrompterView& v) { return v.model.countdown.has_value(); })) return y;
+    }
+    return std::nullopt;
+  };
+  const std::optional<float> normal = cancelling_at("normal");
+  ASSERT_TRUE(normal) << "the button takes the press over plain video";
+  EXPECT_GT(*normal, 180) << "under the number";
+  for (const char* blend : {"multiply", "screen", "overlay", "softLight"}) {
+    EXPECT_EQ(cancelling_at(blend), normal) << blend;
+  }
 }
 
 TEST(StallPeriod, ReadsOnlyAWholeNumber) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,40 @@ void flip_pixels(const ui::Bounds& bounds, ui::PaintContext& cx) {
     std::uint32_t* row = painter.target().row(y);
     std::reverse(row + area.x0, row + area.x1);
   }
+}
+
+// The count-down over the stage: its number and the button that cancels it. Not `drawn`, it is laid out
+// the same but paints nothing, so a stage composited as a picture can still take the button's press.
+ui::AnyElement countdown_layer(const Countdown& countdown, const std::function<void(ui::Window&)>& on_cancel,
+                               bool drawn) {
+  const auto shown = [drawn](ui::Hsla c) { return drawn ? c : at_alpha(c, 0); };
+  ui::Div button = ui::div()
+                       .id("cancel-countdown")
+                       .h(44)
+                       .padding_x(16)
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .rounded(22)
+                       .text_size(15)
+                       .font_family("Funnel Display")
+                       .border(1)
+                       .border_colour(shown(ui::hsla(0, 0, 1, 0.2f)))
+                       .text_colour(shown(ui::hsla(0, 0, 1, 0.92f)))
+                       .child(ui::text("\u00D7  Cancel countdown"));
+  if (drawn) button.bg(ui::hsla(0, 0, 1, 0.12f));
+  if (on_cancel) {
+    button.on_mouse_down(ui::MouseButton::left,
+                         [cancel = on_cancel](const ui::MouseDownEvent&, ui::Window& w) { cancel(w); });
+  }
+  ui::Div layer = ui::div().flex().flex_col().items_center().justify_center().gap(24);
+  if (drawn) layer.bg(ui::hsla(0, 0, 0, 0.7f));
+  layer.child(ui::text(fmt::format("{}", countdown.left))
+                  .text_size(120)
+                  .font_weight(700)
+                  .text_colour(shown(ui::hsla(0, 0, 1, 1))))
+      .child(std::move(button));
+  return covering(std::move(layer));
 }
 
 }  // namespace
@@ -296,41 +331,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   }
 
   // 8. The count-down.
-  if (m.countdown) {
-    ui::Div button = ui::div()
-                         .id("cancel-countdown")
-                         .h(44)
-                         .padding_x(16)
-                         .flex()
-                         .flex_row()
-                         .items_center()
-                         .rounded(22)
-                         .text_size(15)
-                         .font_family("Funnel Display")
-                         .bg(ui::hsla(0, 0, 1, 0.12f))
-                         .border(1)
-                         .border_colour(ui::hsla(0, 0, 1, 0.2f))
-                         .text_colour(ui::hsla(0, 0, 1, 0.92f))
-                         .child(ui::text("\u00D7  Cancel countdown"));
-    if (in.on_cancel) {
-      button.on_mouse_down(ui::MouseButton::left,
-                                               [cancel = in.on_cancel](const ui::MouseDownEvent&, ui::Window& w) {
-                                                 cancel(w);
-                                               });
-    }
-    root.child(covering(ui::div()
-                                              .flex()
-                                              .flex_col()
-                                              .items_center()
-                                              .justify_center()
-                                              .gap(24)
-                                              .bg(ui::hsla(0, 0, 0, 0.7f))
-                                              .child(ui::text(fmt::format("{}", m.countdown->left))
-                                                         .text_size(120)
-                                                         .font_weight(700)
-                                                         .text_colour(ui::hsla(0, 0, 1, 1)))
-                                              .child(std::move(button))));
-  }
+  if (m.countdown) root.child(countdown_layer(*m.countdown, in.on_cancel, true));
 
   // 9. The closed label.
   if (in.app_gone) {
@@ -344,6 +345,12 @@ ui::AnyElement build_stage(const StageInput& in) {
 
   // The mirror for a beam-splitter flips the whole stage as drawn.
   if (look.mirror) root.child(ui::canvas(flip_pixels).absolute().inset(0));
+  return ui::AnyElement(std::move(root));
+}
+
+ui::AnyElement stage_input(const StageInput& in) {
+  ui::Div root = ui::div().size_full().relative();
+  if (in.model && in.model->countdown) root.child(countdown_layer(*in.model->countdown, in.on_cancel, false));
   return ui::AnyElement(std::move(root));
 }
 

@@ -53,6 +53,10 @@ struct StageInput {
 // The window's element tree.
 ui::AnyElement build_stage(const StageInput& input);
 
+// What of the stage takes the pointer, laid out as `build_stage` lays it out and drawing nothing: the tree
+// over a stage that is composited as a picture, which takes no input itself.
+ui::AnyElement stage_input(const StageInput& input);
+
 // One element covering the window in a flat colour: before "show", and with --fill.
 ui::AnyElement flat_stage(ui::Hsla colour);
 

@@ -40,6 +40,15 @@ float remainder_of(float a, float p, double inverse, float exact_below) {
 
 }  // namespace
 
+float gradient_dither(float x, float y) {
+  const auto fract = [](double v) { return v - std::floor(v); };
+  const double sx = static_cast<double>(x) * 0.6180339887;
+  const double sy = static_cast<double>(y) * 0.6180339887;
+  const double r1 = fract(std::sin(sx * 12.9898 + sy * 78.233) * 43758.5453);
+  const double r2 = fract(std::sin(sx * 39.3460 + sy * 11.135) * 24634.6345);
+  return static_cast<float>(r1 + r2 - 1);
+}
+
 FillShader::FillShader(const Background& fill, const Bounds& box, float scale) {
   switch (fill.kind) {
     case Background::Kind::solid:
@@ -56,6 +65,7 @@ FillShader::FillShader(const Background& fill, const Bounds& box, float scale) {
         return;
       }
       invisible_ = from_.a <= 0 && to_.a <= 0;
+      opaque_stops_ = opaque(fill);
       kind_ = Kind::gradient;
       const float w = box.size.width;
       const float h = box.size.height;
@@ -139,7 +149,15 @@ Rgba FillShader::at(float x, float y) const {
     case Kind::gradient: {
       const float position = base_ + dx_ * x + dy_ * y;
       const float t = step_ ? (position < 0 ? 0.0f : 1.0f) : blend::saturate(position);
-      return mix(from_, to_, t);
+      Rgba out = mix(from_, to_, t);
+      // Up to two levels each way on the colour and three on the alpha, so that a wide gradient between near
+      // colours shows no bands. Opaque stops stay opaque: what covers stays covering.
+      const float n = gradient_dither(x, y);
+      out.r = blend::saturate(out.r + n * (2.0f / 255));
+      out.g = blend::saturate(out.g + n * (2.0f / 255));
+      out.b = blend::saturate(out.b + n * (2.0f / 255));
+      if (!opaque_stops_) out.a = blend::saturate(out.a + n * (3.0f / 255));
+      return out;
     }
     case Kind::stripes: {
       Rgba out = colour_;

@@ -1,6 +1,6 @@
 #pragma once
-// What a fill gives at each pixel: one colour, a two-stop linear gradient at an angle, or diagonal
-// stripes. Gradients point as in CSS (0° up, 90° right) and are stretched to the box: the direction's
+// What a fill gives at each pixel: one colour, a two-stop linear gradient at an angle (dithered, so it
+// does not band), or diagonal stripes. Gradients point as in CSS (0° up, 90° right) and are stretched to the box: the direction's
 // component along the shorter side is scaled by short ÷ long side, and the stops' percentages are of
 // the side the direction mostly runs along. Stripes run at 45° and are anchored at the box's origin,
 // so moving the box moves them.
@@ -15,6 +15,10 @@
 
 namespace corvelin::ui {
 
+// A gradient's dither at the device pixel centred at (x, y): triangular noise in -1..1 from two hashes of
+// the pixel's place, the same on every run, so pictures of a gradient can be compared.
+float gradient_dither(float x, float y);
+
 class FillShader {
  public:
   // `box` is the filled box in device pixels, before snapping; `scale` is device pixels per logical
@@ -26,8 +30,9 @@ class FillShader {
   const Rgba& colour() const { return colour_; }
   // Nothing would show anywhere.
   bool invisible() const { return invisible_; }
-  // The colour changes only from row to row (uniform, or a vertical gradient): `at(0, y)` serves a row.
-  bool flat_across() const { return kind_ == Kind::uniform || (kind_ == Kind::gradient && dx_ == 0); }
+  // The colour is the same along a row: `at(0, y)` serves it. Only a uniform fill: a gradient is dithered at
+  // every pixel.
+  bool flat_across() const { return kind_ == Kind::uniform; }
 
   // Every pixel of the fill is fully opaque.
   static bool opaque(const Background& fill);
@@ -54,6 +59,7 @@ class FillShader {
   float dx_ = 0;
   float dy_ = 0;
   bool step_ = false;  // both stops at one place: a hard edge where the unclamped position crosses it
+  bool opaque_stops_ = false;
   // Stripes: how far across them the pixel centred at (x, y) lies, folded into [0, period], and how much
   // of a pixel that far across a stripe covers.
   static constexpr float kAcross = std::numbers::sqrt2_v<float> / 2;  // across the stripes for a pixel along a row

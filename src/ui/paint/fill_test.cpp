@@ -230,3 +230,65 @@ TEST(FillShader, StripedQuadsBlendEveryPixelAsThePlainWorkingDoes) {
 
 }  // namespace
 }  // namespace corvelin::ui
+
+namespace corvelin::ui {
+namespace {
+
+// A wide, dark gradient between near colours: dithered, a row of a vertical gradient is no longer one flat
+// colour and a horizontal one no longer falls into flat bands a few levels apart, yet every pixel stays within
+// two levels of the plain mix, the mix is kept on average, opaque stops stay opaque, and the same pixel comes
+// out the same every time.
+TEST(FillShader, GradientsAreDitheredWithoutDriftingFromTheirMix) {
+  const Background across = linear_gradient(90, {rgb(0x101010), 0}, {rgb(0x181818), 1});
+  const Background down = linear_gradient(180, {rgb(0x101010), 0}, {rgb(0x181818), 1});
+  const Bounds box{{0, 0}, {1200, 200}};
+  const FillShader wide(across, box, 1);
+  const FillShader tall(down, box, 1);
+  EXPECT_FALSE(tall.flat_across()) << "each pixel of a row has its own dither";
+
+  // The longest run of one level along the middle row: without the dither it is a band 1200 / 8 wide.
+  int longest = 0;
+  int run = 0;
+  int last = -1;
+  double drift = 0;
+  for (int x = 0; x < 1200; ++x) {
+    const Rgba c = wide.at(x + 0.5f, 100.5f);
+    const int level = blend::to_byte(c.r);
+    run = level == last ? run + 1 : 1;
+    last = level;
+    longest = std::max(longest, run);
+    const double plain = (0x10 + 8.0 * (x + 0.5) / 1200) / 255.0;
+    EXPECT_LE(std::fabs(c.r - plain), 2.0 / 255 + 1e-6) << x;
+    EXPECT_EQ(c.a, 1.0f) << x;
+    drift += c.r - plain;
+  }
+  EXPECT_LT(longest, 40);
+  EXPECT_LT(std::fabs(drift / 1200), 0.25 / 255) << "the dither keeps the mix on average";
+
+  int differing = 0;
+  for (int x = 1; x < 200; ++x) differing += tall.at(x + 0.5f, 50.5f).r != tall.at(x - 0.5f, 50.5f).r;
+  EXPECT_GT(differing, 100);
+
+  // Deterministic: another shader of the same fill gives the same pixels.
+  const FillShader again(across, box, 1);
+  for (const float x : {0.5f, 17.5f, 611.5f, 1199.5f}) EXPECT_EQ(again.at(x, 3.5f), wide.at(x, 3.5f)) << x;
+  EXPECT_EQ(gradient_dither(10.5f, 20.5f), gradient_dither(10.5f, 20.5f));
+  for (const float y : {0.5f, 99.5f, 4000.5f}) {
+    for (const float x : {0.5f, 1.5f, 8191.5f}) {
+      const float n = gradient_dither(x, y);
+      EXPECT_GE(n, -1.0f);
+      EXPECT_LE(n, 1.0f);
+    }
+  }
+
+  // A see-through gradient's alpha is dithered too, and stays between 0 and 1.
+  const FillShader fade(linear_gradient(90, {rgba(0x10101000), 0}, {rgba(0x101010FF), 1}), box, 1);
+  for (const float x : {0.5f, 600.5f, 1199.5f}) {
+    const float a = fade.at(x, 7.5f).a;
+    EXPECT_GE(a, 0.0f);
+    EXPECT_LE(a, 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::ui

@@ -546,8 +546,9 @@ TEST(Painter, GradientsPointAsInCss) {
     quad.background = linear_gradient(c.angle, {rgb(0xFF0000), 0}, {rgb(0x0000FF), 1});
     s.painter.paint_quad(quad);
     const auto red = [&](Point p) { return (s.at(static_cast<int>(p.x), static_cast<int>(p.y)) >> 16) & 0xFF; };
-    EXPECT_EQ(red(c.from_end), 242u) << c.angle;  // 95 % of the way from blue
-    EXPECT_EQ(red(c.to_end), 13u) << c.angle;
+    // 95 % of the way from blue, within the gradient's dither of two levels.
+    EXPECT_NEAR(static_cast<int>(red(c.from_end)), 242, 2) << c.angle;
+    EXPECT_NEAR(static_cast<int>(red(c.to_end)), 13, 2) << c.angle;
   }
 }
 

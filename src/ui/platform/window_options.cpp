@@ -57,6 +57,7 @@ void apply_window_options(QWidget& host, const WindowOptions& options) {
   if (!popup && !options.resizable) {
     host.setFixedSize(size);
   } else {
+    if (options.min_size) host.setMinimumSize(window_size(*options.min_size));
     host.resize(size);
   }
   if (options.origin) {

@@ -20,6 +20,8 @@ enum class WindowKind { normal, popup };
 struct WindowOptions {
   std::string title{};
   Size<float> size{1280, 800};  // logical pixels, without the window manager's frame
+  // The least size a resizable window may be given; a side of 0 leaves that side free.
+  std::optional<Size<float>> min_size{};
   // The frame's top-left corner; none: centred on the main display.
   std::optional<Point> origin{};
   WindowKind kind = WindowKind::normal;

@@ -358,6 +358,8 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 
 // Escape closes the sheet on top that answers it, and goes no further.
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
+  // The menu button's menu lies over everything while it is open.
+  if (e.menu_button_key(event, window, cx)) return;
   if (first_run_key(e, event, window, cx)) return;
   if (e.settings_key(event, window, cx)) return;
   if (e.agent_key(event, window, cx)) return;

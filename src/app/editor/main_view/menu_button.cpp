@@ -3,7 +3,13 @@
 // menus, then the entries of the one picked, with the keys and greyed states the menu bar shows. An entry
 // chosen goes through the menu bar's own entry, so its action is dispatched in the window as the bar would.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +24,9 @@
 #include "app/shell/fonts.h"
 #include "ui/desktop/menu_bar.h"
 #include "ui/elements/text_element.h"
+#include "ui/input/platform_input.h"
+#include "ui/text/font.h"
+#include "ui/text/text_system.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/deferred.h"
 #include "ui/window/window.h"
@@ -28,9 +37,54 @@ namespace {
 using Weak = ui::WeakEntity<Editor>;
 
 constexpr const char* kMenuButtonId = "app-menu";
-constexpr float kMenuListWidth = 260;
+constexpr float kMenuListWidth = 260;  // at its narrowest
 // Under the button, level with the chip popovers of the bar (the button stands 9 below the bar's top).
 constexpr float kMenuListTop = placement::kChipPopoverTop - 9;
+
+// A row's label keeps its whole text and pushes the key to the row's end; the list is made as wide as its
+// widest row (`list_width`), so no entry is cut.
+ui::Div entry_label(std::string_view text) {
+  return ui::div().flex_grow().flex_shrink(0).child(ui::text(std::string(text)).no_wrap());
+}
+
+// The width of a line of text as the rows set it.
+float line_width(std::string_view text, float size, std::string_view family, float weight) {
+  if (text.empty()) return 0;
+  ui::FontRequest request;
+  request.family = std::string(family);
+  request.weight = weight;
+  const auto font = ui::TextSystem::shared().font_id(request);
+  if (!font) return 0;
+  const ui::FontRun run{text.size(), *font};
+  return ui::TextSystem::shared().layout_line(text, size, std::span(&run, 1)).width();
+}
+
+// The list's padding and border, a row's padding, and the gap between a row's parts.
+constexpr float kListInsets = 2 * (6 + 1);
+constexpr float kRowInsets = 2 * 10;
+constexpr float kRowGap = 10;
+constexpr float kChevron = 14;
+
+float list_width(const std::vector<ui::MenuBarMenu>& menus, std::optional<std::size_t> shown) {
+  const auto label = [](std::string_view text, float weight) {
+    return line_width(text, 12.5f, fonts::kInterfaceFamily, weight);
+  };
+  float widest = 0;
+  if (shown && *shown < menus.size()) {
+    const ui::MenuBarMenu& menu = menus[*shown];
+    widest = kChevron + kRowGap + label(menu.title, 600);
+    for (const ui::MenuBarRow& row : menu.rows) {
+      if (row.separator) continue;
+      float width = label(row.text, 400);
+      if (!row.key.empty()) width += kRowGap + line_width(row.key, 10.5f, fonts::kMonospaceFamily, 400);
+      widest = std::max(widest, width);
+    }
+  } else {
+    for (const ui::MenuBarMenu& menu : menus) widest = std::max(widest, label(menu.title, 400) + kRowGap + kChevron);
+  }
+  // A pixel to spare, so rounding never cuts the last letter.
+  return std::max(kMenuListWidth, std::ceil(widest + kRowInsets + kListInsets + 1));
+}
 
 void close_offered_menus(Editor& e) {
   e.menus_open = false;
@@ -43,7 +97,7 @@ void add_menu_titles(ui::Div& content, Editor& e, const std::vector<ui::MenuBarM
     const std::string id = fmt::format("{}-{}", kMenuButtonId, m);
     ui::Div row = rec_room_view::menu_row_frame(id, true)
                       .relative()
-                      .child(rec_room_view::menu_label(menus[m].title))
+                      .child(entry_label(menus[m].title))
                       .child(controls::icon("icons/chevron-right.svg", ui::rgb(0x8A8A8A)).size(14));
     row.on_click(on_editor<ui::ClickEvent>(weak, [m](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
       ed.menus_shown = m;
@@ -59,7 +113,7 @@ void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, 
   ui::Div back = rec_room_view::menu_row_frame(back_id, true)
                      .relative()
                      .child(controls::icon("icons/chevron-left.svg", ui::rgb(0x8A8A8A)).size(14))
-                     .child(rec_room_view::menu_label(menu.title).font_weight(600));
+                     .child(entry_label(menu.title).font_weight(600));
   back.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
     ed.menus_shown.reset();
     cx.notify();
@@ -73,7 +127,7 @@ void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, 
     }
     const std::string id = fmt::format("{}-{}-{}", kMenuButtonId, m, i);
     ui::Div row =
-        rec_room_view::menu_row_frame(id, entry.enabled).relative().child(rec_room_view::menu_label(entry.text));
+        rec_room_view::menu_row_frame(id, entry.enabled).relative().child(entry_label(entry.text));
     if (!entry.key.empty()) {
       row.child(ui::div()
                     .flex_none()
@@ -106,7 +160,8 @@ ui::AnyElement offered_menu_list(Editor& e, ui::Window& window, const Weak& weak
   }
   const std::string id = fmt::format("{}-list", kMenuButtonId);
   ui::Div list =
-      rec_room_view::popover_box(id, true, ui::AnyElement(std::move(content)), kMenuListWidth).top(kMenuListTop);
+      rec_room_view::popover_box(id, true, ui::AnyElement(std::move(content)), list_width(menus, e.menus_shown))
+          .top(kMenuListTop);
   // A press anywhere else puts the menu away; one on the button is left to the button's own toggle.
   list.on_mouse_down_outside([weak](const ui::MouseDownEvent& event, ui::Window&) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
@@ -137,6 +192,18 @@ std::optional<ui::AnyElement> Editor::menu_button(ui::Window& window, ui::Contex
       ui::div().relative().flex_none().child(controls::tip(marked(std::move(button), kMenuButtonId, e), "Menu"));
   if (e.menus_open) wrapper.child(offered_menu_list(e, window, weak));
   return ui::AnyElement(std::move(wrapper));
+}
+
+bool Editor::menu_button_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx) {
+  if (!menus_open || event.keystroke.key != "escape" || !event.keystroke.modifiers.none()) return false;
+  window.stop_propagation();
+  if (menus_shown) {
+    menus_shown.reset();
+  } else {
+    close_offered_menus(*this);
+  }
+  cx.notify();
+  return true;
 }
 
 std::string Editor::menu_button_word() const {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,7 +16,11 @@
 #include "app/editor/testing/clicked_window.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/window/install.h"
+#include "app/shell/fonts.h"
 #include "ui/desktop/menu_bar.h"
+#include "ui/input/platform_input.h"
+#include "ui/text/font.h"
+#include "ui/text/text_system.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -23,6 +30,17 @@ using testing::HeadlessEditor;
 using testing::OpenedEditor;
 
 std::string entry_id(std::size_t menu, std::size_t item) { return fmt::format("app-menu-{}-{}", menu, item); }
+
+// A line's width as the text system lays it out in `family`.
+float label_width(const std::string& text, float size, std::string_view family) {
+  if (text.empty()) return 0;
+  ui::FontRequest request;
+  request.family = std::string(family);
+  const auto font = ui::TextSystem::shared().font_id(request);
+  if (!font) return 0;
+  const ui::FontRun run{text.size(), *font};
+  return ui::TextSystem::shared().layout_line(text, size, std::span(&run, 1)).width();
+}
 
 TEST(MenuButton, OffersTheMenuBarsEntriesAndChoosesThemAsTheBarWould) {
   OpenedEditor opened;
@@ -66,6 +84,65 @@ TEST(MenuButton, OffersTheMenuBarsEntriesAndChoosesThemAsTheBarWould) {
   w.click("app-menu");
   w.click("app-menu");
   EXPECT_FALSE(w.shows("app-menu-list"));
+}
+
+// Escape closes the open level only: a menu's entries go back to the list, the list puts the menu away,
+// and a key the menu does not want is left alone.
+TEST(MenuButton, EscapeClosesTheOpenLevel) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
+  ASSERT_TRUE(install(*h.test_app().app));
+  ClickedWindow w(h);
+  const auto key = [&](std::string name, ui::Modifiers modifiers = {}) {
+    (void)w.window->dispatch(ui::KeyDownEvent{ui::Keystroke{modifiers, std::move(name), {}}, false});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    w.redraw();
+  };
+  w.click("app-menu");
+  w.click("app-menu-4");
+  ui::Modifiers shift;
+  shift.shift = true;
+  key("escape", shift);
+  key("a");
+  EXPECT_TRUE(w.shows(entry_id(4, 0))) << "only a bare Escape is the menu's";
+  key("escape");
+  EXPECT_FALSE(w.shows(entry_id(4, 0)));
+  EXPECT_TRUE(w.shows("app-menu-0")) << "back at the list of the menus";
+  key("escape");
+  EXPECT_FALSE(w.shows("app-menu-list"));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.menus_open; }));
+}
+
+// Every menu is as wide as its widest entry with its key: no label is cut, and the key stays inside.
+TEST(MenuButton, EachMenuFitsItsLongestEntryAndKey) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
+  ASSERT_TRUE(install(*h.test_app().app));
+  ClickedWindow w(h);
+  const std::vector<ui::MenuBarMenu> menus = ui::offered_menus(*h.test_app().app);
+  w.click("app-menu");
+  const std::optional<ui::Bounds> titles = w.mark("app-menu-list");
+  ASSERT_TRUE(titles);
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    w.click(fmt::format("app-menu-{}", m));
+    const std::optional<ui::Bounds> list = w.mark("app-menu-list");
+    ASSERT_TRUE(list) << m;
+    // The list keeps its right edge under the button however wide it grows.
+    EXPECT_FLOAT_EQ(list->origin.x + list->size.width, titles->origin.x + titles->size.width) << m;
+    for (std::size_t i = 0; i < menus[m].rows.size(); ++i) {
+      if (menus[m].rows[i].separator) continue;
+      const std::optional<ui::Bounds> row = w.mark(entry_id(m, i));
+      ASSERT_TRUE(row) << m << " " << i;
+      const float needed = label_width(menus[m].rows[i].text, 12.5f, fonts::kInterfaceFamily) +
+                           label_width(menus[m].rows[i].key, 10.5f, fonts::kMonospaceFamily);
+      // 10 of padding each side and 10 between the label and its key.
+      EXPECT_GE(row->size.width, needed + 30 - 0.5f) << menus[m].rows[i].text;
+      EXPECT_LE(row->origin.x + row->size.width, list->origin.x + list->size.width) << menus[m].rows[i].text;
+    }
+    w.click("app-menu-back");
+  }
 }
 
 }  // namespace

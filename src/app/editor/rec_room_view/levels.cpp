@@ -99,7 +99,7 @@ ui::AnyElement Editor::rec_levels(ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(row));
 }
 
-ui::AnyElement Editor::rec_destination(ui::Context<Editor>& cx) {
+ui::AnyElement Editor::rec_destination(bool words, ui::Context<Editor>& cx) {
   const bool busy = record.busy();
   const bool open = rec_room.menu == record::RecMenu::destination;
   const Weak weak = cx.weak_entity();
@@ -108,9 +108,10 @@ ui::AnyElement Editor::rec_destination(ui::Context<Editor>& cx) {
       record::destination_choice(open_project_name(*this), next_take_new_project, project_folder::path_string(folder));
 
   ui::Div chip = rec_room_view::room_chip("rec-dest")
-                     .child(controls::face_icon("icons/folder.svg", kChip, std::nullopt).size(14))
-                     .child(ui::text(shown.chip).no_wrap())
-                     .child(controls::face_icon("icons/chevron-down.svg", kChip, std::nullopt).size(14));
+                     .child(controls::face_icon("icons/folder.svg", kChip, std::nullopt).size(14));
+  // A long project name is cut, so the bar keeps its other controls in view.
+  if (words) chip.child(ui::div().min_w(0).max_w(180).child(ui::text(shown.chip).truncate()));
+  chip.child(controls::face_icon("icons/chevron-down.svg", kChip, std::nullopt).size(14));
   chip = controls::face(std::move(chip), open ? kChipOpen : kChip);
   // A press on the chip never reaches the bar behind it, which would start moving the window.
   chip.on_mouse_down(ui::MouseButton::left,

@@ -79,7 +79,7 @@ ui::AnyElement Editor::room_kit_menu(ui::Context<Editor>& cx) {
                                 ui::AnyElement(std::move(column)), 340);
 }
 
-ui::AnyElement Editor::room_kit_chip(ui::Context<Editor>& cx) {
+ui::AnyElement Editor::room_kit_chip(bool words, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   const record::KitChipFace face = record::kit_chip_face(room_kit);
   const bool open = rec_room.menu == record::RecMenu::kit;
@@ -89,8 +89,10 @@ ui::AnyElement Editor::room_kit_chip(ui::Context<Editor>& cx) {
   } else {
     chip.child(controls::face_icon("icons/brands.svg", kRestChip, std::nullopt).size(14));
   }
-  chip.child(ui::text(face.label).no_wrap());
-  if (face.newer) chip.child(ui::text("\u00B7 newer in library").text_colour(ui::rgb(0xE34611)).no_wrap());
+  if (words) {
+    chip.child(ui::div().min_w(0).max_w(140).child(ui::text(face.label).truncate()));
+    if (face.newer) chip.child(ui::text("\u00B7 newer in library").text_colour(ui::rgb(0xE34611)).no_wrap());
+  }
   chip.child(controls::face_icon("icons/chevron-down.svg", kRestChip, std::nullopt).size(14));
   chip = controls::face(std::move(chip), open ? kOpenChip : kRestChip);
   chip.on_mouse_down(ui::MouseButton::left,

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
@@ -15,6 +18,8 @@
 #include "app/editor/rooms/project_menu.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "core/model/project.h"
+#include "ui/widgets/tooltip.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -188,6 +193,92 @@ TEST_F(RoomsView, TheBarsItemsAndHomeByEditorState) {
     click(*window, h, "home", ui::MouseButton::left);
     EXPECT_EQ(where() != before, c.home_leaves) << c.name;
     if (c.opening) h.with([](Editor& e) { e.state.value = State::Start{}; });
+  }
+}
+
+// With no project the Export button takes no click and, resting under the pointer, says why; with a
+// project open it opens the Export sheet and needs no word.
+TEST_F(RoomsView, TheExportButtonWithoutAProjectSaysWhyItTakesNoClick) {
+  const auto rest_on_export = [](ui::Window& window, HeadlessEditor& h) {
+    const std::optional<ui::Bounds> at = mark(h, "export-open");
+    EXPECT_TRUE(at);
+    if (!at) return false;
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    (void)window.dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    h.advance(std::chrono::milliseconds(600));
+    (void)window.draw_now();
+    return ui::tooltip_overlay(window).has_value();
+  };
+  HeadlessEditor bare;
+  bare.start();
+  bare.with([](Editor& e) { e.show_first_run = false; });
+  auto start = window_on(bare);
+  EXPECT_TRUE(rest_on_export(*start, bare));
+  click(*start, bare, "export-open", ui::MouseButton::left);
+  EXPECT_FALSE(bare.with([](Editor& e) { return e.export_.sheet.open; }));
+  start.reset();
+
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
+  auto room = window_on(h);
+  EXPECT_FALSE(rest_on_export(*room, h));
+  click(*room, h, "export-open", ui::MouseButton::left);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.export_.sheet.open; }));
+}
+
+// From the default width down to the narrowest the window allows, in both rooms and on the start view, no
+// control of the top bar lies over or against another or past the window's edge, and the project chip
+// keeps its chevron clear of its title, however long the name.
+TEST_F(RoomsView, TheTopBarsControlsNeverMeetAtAnyWidth) {
+  const char* const controls[] = {"home",          "project-chip",    "room-record",  "room-edit",     "mode-Edit",
+                                  "mode-Colour",   "mode-Sound",      "mode-Graphics", "level-essentials",
+                                  "level-console", "level-full",      "tl-undo",      "tl-redo",       "activity-chip",
+                                  "agent-chip",    "export-open",     "rec-take-panel", "rec-kit",     "rec-dest",
+                                  "app-menu"};
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
+  opened.open().snapshot = std::make_shared<Project>([&] {
+    Project named = *opened.open().snapshot;
+    named.name = "A project with a rather long name that goes on and on";
+    return named;
+  }());
+  HeadlessEditor bare;
+  bare.start();
+  bare.with([](Editor& e) { e.show_first_run = false; });
+  const struct {
+    const char* name;
+    HeadlessEditor* editor;
+    Room room;
+  } faces[] = {{"editing", &h, Room::editing}, {"recording", &h, Room::recording}, {"start", &bare, Room::editing}};
+  for (const auto& face : faces) {
+    face.editor->with([&](Editor& e) { e.room = face.room; });
+    for (const float width : {1340.0f, 1100.0f, 1000.0f, 960.0f, 920.0f, 880.0f, 860.0f, 820.0f, 800.0f, 760.0f,
+                              720.0f}) {
+      auto window = window_on(*face.editor, width);
+      const std::string where = fmt::format("{} at {}", face.name, width);
+      std::vector<std::pair<std::string, ui::Bounds>> shown;
+      for (const char* id : controls) {
+        if (const std::optional<ui::Bounds> at = mark(*face.editor, id)) shown.emplace_back(id, *at);
+      }
+      ASSERT_GE(shown.size(), 4u) << where;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ui::Bounds& a = shown[i].second;
+        EXPECT_GE(a.origin.x, 0) << shown[i].first << " " << where;
+        EXPECT_LE(a.right(), width) << shown[i].first << " " << where;
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          const ui::Bounds& b = shown[j].second;
+          const bool apart = a.right() + 1 < b.origin.x || b.right() + 1 < a.origin.x;
+          EXPECT_TRUE(apart) << shown[i].first << " and " << shown[j].first << " meet " << where;
+        }
+      }
+      const std::optional<ui::Bounds> chip = mark(*face.editor, "project-chip");
+      const std::optional<ui::Bounds> chevron = mark(*face.editor, "project-chip-chevron");
+      ASSERT_TRUE(chip && chevron) << where;
+      EXPECT_LE(chevron->right(), chip->right()) << where;
+      EXPECT_GE(chevron->origin.x, chip->origin.x + 20) << "room for the title's ellipsis " << where;
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
 #include "app/shell/model/save_indicator.h"
+#include "app/shell/model/top_bar_fit.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "ui/core/host_clock.h"
@@ -107,8 +108,12 @@ ChipText chip_text(const Editor& e) {
   return text;
 }
 
-ui::Div project_chip(const Editor& e, const Weak& weak) {
+// The chip at its narrowest keeps an ellipsis of its title and its chevron, with its padding and gaps.
+constexpr float kChipLeast = 8 + 14 + 7 + 11 + 8;
+
+ui::Div project_chip(const Editor& e, const Weak& weak, bool kit_line_fits) {
   ChipText text = chip_text(e);
+  if (!kit_line_fits) text.kit_line.clear();
   // The chip takes clicks only to offer a kit update; its kit line is grey otherwise.
   ui::Div chip = ui::div()
                      .id("project-chip")
@@ -120,7 +125,7 @@ ui::Div project_chip(const Editor& e, const Weak& weak) {
                      .padding_x(8)
                      .h(30)
                      .max_w(360)
-                     .min_w(0)
+                     .min_w(kChipLeast)
                      .rounded(8)
                      .text_size(12.5f)
                      .child(ui::div().min_w(0).flex_shrink().child(
@@ -129,7 +134,9 @@ ui::Div project_chip(const Editor& e, const Weak& weak) {
     chip.child(ui::div().flex_none().child(
         ui::text(text.kit_line).text_colour(ui::rgb(text.offers_update ? 0xE34611 : 0xA1A1A1)).no_wrap()));
   }
-  chip.child(controls::icon("icons/chevron-down.svg", ui::rgb(0x4D4D4D)).size(11));
+  chip.child(marked(ui::div().relative().flex_none().size(11).child(
+                        controls::icon("icons/chevron-down.svg", ui::rgb(0x4D4D4D)).size(11)),
+                    "project-chip-chevron", e));
   if (text.offers_update) {
     chip.hover_style(ui::StyleRefinement().bg(ui::rgb(0x161616)))
         .cursor(ui::CursorStyle::pointing_hand)
@@ -149,7 +156,8 @@ std::optional<ui::Div> save_indicator_view(const Editor& e) {
   return controls::tip(marked(std::move(box), "save-indicator", e), "Saved");
 }
 
-ui::Div room_segment(Editor& e, Room room) {
+// Without its word (a narrow window) the segment says it as its tooltip.
+ui::Div room_segment(Editor& e, Room room, bool word) {
   const bool current = e.room == room;
   const std::string id = room == Room::recording ? "room-record" : "room-edit";
   ui::Div segment = ui::div()
@@ -170,7 +178,8 @@ ui::Div room_segment(Editor& e, Room room) {
     segment.child(controls::face_icon("icons/scissors.svg", current ? kSelectedSegment : kQuietChip, std::nullopt)
                       .size(14));
   }
-  segment.child(ui::text(room == Room::recording ? "Record" : "Edit"));
+  const char* name = room == Room::recording ? "Record" : "Edit";
+  if (word) segment.child(ui::text(name));
   segment = controls::face(std::move(segment), current ? kSelectedSegment : kQuietChip);
   segment.on_click([room](const ui::ClickEvent&, ui::Window& window) {
     // The room's own handlers refuse Edit while a take runs and do nothing for the room already shown.
@@ -180,10 +189,11 @@ ui::Div room_segment(Editor& e, Room room) {
       (void)window.dispatch_action(actions::ShowEditRoom{});
     }
   });
-  return marked(std::move(segment), id, e);
+  segment = marked(std::move(segment), id, e);
+  return word ? std::move(segment) : controls::tip(std::move(segment), name);
 }
 
-ui::Div mode_segment(Editor& e, Mode mode, int position, const Weak& weak) {
+ui::Div mode_segment(Editor& e, Mode mode, int position, const top_bar::Fit& fit, const Weak& weak) {
   const bool current = e.mode == mode;
   const std::string name(mode_name(mode));
   const std::string id = fmt::format("mode-{}", name);
@@ -205,8 +215,8 @@ ui::Div mode_segment(Editor& e, Mode mode, int position, const Weak& weak) {
                         .child(controls::face_icon(fmt::format("icons/mode-{}.svg", lower),
                                                    current ? kSelectedChip : kQuietChip, std::nullopt)
                                    .size(14));
-  if (current) {
-    segment.child(ui::text(name));
+  if (current && fit.mode_name) segment.child(ui::text(name));
+  if (current && fit.mode_key) {
     segment.child(ui::text(keys).font_family("Sometype Mono").text_size(9.5f).text_colour(ui::rgb(0xA1A1A1)));
   }
   segment = controls::face(std::move(segment), current ? kSelectedChip : kQuietChip);
@@ -215,10 +225,10 @@ ui::Div mode_segment(Editor& e, Mode mode, int position, const Weak& weak) {
   return controls::tip(marked(std::move(segment), id, e), fmt::format("{} ({})", name, keys));
 }
 
-ui::Div mode_switcher(Editor& e, const Weak& weak) {
+ui::Div mode_switcher(Editor& e, const top_bar::Fit& fit, const Weak& weak) {
   ui::Div row = ui::div().flex().flex_row().flex_none().items_center().gap(2);
   const Mode modes[] = {Mode::edit, Mode::colour, Mode::sound, Mode::graphics};
-  for (int n = 0; n < 4; ++n) row.child(mode_segment(e, modes[n], n + 1, weak));
+  for (int n = 0; n < 4; ++n) row.child(mode_segment(e, modes[n], n + 1, fit, weak));
   return row;
 }
 
@@ -276,28 +286,35 @@ ui::Div agent_chip(Editor& e) {
   return controls::tip(std::move(chip), top_bar::agent_tip(word, false));
 }
 
-ui::Div export_button(Editor& e, bool edit_open) {
-  ui::Div button = controls::face(ui::div()
-                                      .id("export-open")
-                                      .relative()
-                                      .flex()
-                                      .flex_row()
-                                      .flex_none()
-                                      .items_center()
-                                      .gap(7)
-                                      .h(30)
-                                      .padding_x(13)
-                                      .rounded(9)
-                                      .font_weight(600)
-                                      .text_size(12.5f)
-                                      .child(controls::icon("icons/export.svg", ui::rgb(0xFFFFFF)).size(14))
-                                      .child(ui::text("Export")),
-                                  ControlKind::primary);
-  if (edit_open) {
-    button.on_click(
-        [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleExport{}); });
+// With no project to export the button is drawn in its disabled look and says why it takes no click.
+ui::Div export_button(Editor& e, bool edit_open, bool word) {
+  ui::Div button = ui::div()
+                       .id("export-open")
+                       .relative()
+                       .flex()
+                       .flex_row()
+                       .flex_none()
+                       .items_center()
+                       .gap(7)
+                       .h(30)
+                       .padding_x(13)
+                       .rounded(9)
+                       .font_weight(600)
+                       .text_size(12.5f)
+                       .child(edit_open ? controls::icon("icons/export.svg", ui::rgb(0xFFFFFF)).size(14)
+                                        : controls::face_icon("icons/export.svg", ControlKind::primary,
+                                                              ControlState::disabled)
+                                              .size(14));
+  if (word) button.child(ui::text("Export"));
+  if (!edit_open) {
+    button = controls::forced(std::move(button), ControlKind::primary, ControlState::disabled);
+    return controls::tip(marked(std::move(button), "export-open", e), "Open a project first to export it");
   }
-  return marked(std::move(button), "export-open", e);
+  button = controls::face(std::move(button), ControlKind::primary);
+  button.on_click(
+      [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleExport{}); });
+  button = marked(std::move(button), "export-open", e);
+  return word ? std::move(button) : controls::tip(std::move(button), "Export");
 }
 
 ui::Div take_panel_button(Editor& e, const Weak& weak) {
@@ -338,10 +355,13 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
     return std::find(model.items.begin(), model.items.end(), item) != model.items.end();
   };
   const Weak weak = cx.weak_entity();
+  const top_bar::Fit fit = top_bar::fit(window.size().width);
 
+  // The left zone may shrink to nothing (its project chip's title gives way first); the right one keeps
+  // its controls' width, so the middle is centred while it can be and is never drawn over.
   ui::Div left = ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().gap(12);
   left.child(home_button(*this, weak));
-  left.child(project_chip(*this, weak));
+  left.child(project_chip(*this, weak, fit.kit_line));
   if (auto glyph = save_indicator_view(*this)) left.child(std::move(*glyph));
   left.child(ui::div()
                  .flex()
@@ -349,12 +369,12 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
                  .flex_none()
                  .items_center()
                  .gap(2)
-                 .child(room_segment(*this, Room::recording))
-                 .child(room_segment(*this, Room::editing)));
+                 .child(room_segment(*this, Room::recording, fit.room_words))
+                 .child(room_segment(*this, Room::editing, fit.room_words)));
   left.child(spacer());
 
   ui::Div right =
-      ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().justify_end().gap(8);
+      ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).h_full().items_center().justify_end().gap(8);
   right.child(spacer());
   if (has(top_bar::Item::review) && model.review) right.child(review_chip(*model.review, cx));
   if (has(top_bar::Item::history)) right.child(history_group(*this, model, weak));
@@ -362,18 +382,19 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
   if (has(top_bar::Item::export_)) {
     if (std::optional<ui::AnyElement> chip = background_chip(*this, cx)) right.child(std::move(*chip));
     if (std::optional<ui::AnyElement> chip = export_chip(*this, cx)) right.child(std::move(*chip));
-    right.child(export_button(*this, model.modes_enabled));
+    right.child(export_button(*this, model.modes_enabled, fit.export_word));
   }
   if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));
   if (has(top_bar::Item::destination)) {
-    right.child(room_kit_chip(cx));
-    right.child(rec_destination(cx));
+    right.child(room_kit_chip(fit.chip_words, cx));
+    right.child(rec_destination(fit.chip_words, cx));
   }
   // The bar's end: the application's menus, where the desktop shows no menu bar of its own.
   if (std::optional<ui::AnyElement> menus = menu_button(window, cx)) right.child(std::move(*menus));
 
   ui::Div strip = ui::div()
                       .id("top-bar")
+                      .relative()
                       .flex()
                       .flex_row()
                       .flex_none()
@@ -388,12 +409,12 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
                       .border_colour(ui::rgb(0x181818));
   strip.child(std::move(left));
   if (has(top_bar::Item::modes)) {
-    strip.child(mode_switcher(*this, weak));
+    strip.child(mode_switcher(*this, fit, weak));
   } else if (has(top_bar::Item::levels)) {
     strip.child(rec_levels(cx));
   }
   strip.child(std::move(right));
-  return ui::AnyElement(std::move(strip));
+  return ui::AnyElement(marked(std::move(strip), "top-bar", *this));
 }
 
 }  // namespace corvelin::app::editor

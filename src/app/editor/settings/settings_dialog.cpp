@@ -76,9 +76,11 @@ std::string search_key_words() {
   return shortcuts::readable("ctrl-f", false);
 }
 
-ui::AnyElement field_element(settings_view::FieldSlot& slot, ui::Window& window) {
+// `right_room`: the room the text leaves at the field's right end.
+ui::AnyElement field_element(settings_view::FieldSlot& slot, ui::Window& window, float right_room) {
   return *slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-    return ui::AnyElement(controls::sunken(view.render(window, ic).border(1).padding_x(8).h(28).text_size(12)));
+    return ui::AnyElement(controls::sunken(
+        view.render(window, ic).border(1).padding_left(8).padding_right(right_room).h(28).text_size(12)));
   });
 }
 
@@ -120,10 +122,26 @@ ui::Div brand_card() {
       .child(std::move(words));
 }
 
+// The search field with its key at the right end inside it: the text stops short of the key.
 ui::Div search_box(Editor& e, ui::Window& window) {
-  ui::Div box = ui::div().relative().flex().flex_row().items_center().margin_top(2).margin_x(10).margin_bottom(4).gap(6);
-  if (e.settings_ui.search_field) box.child(ui::div().flex_1().min_w(0).child(field_element(*e.settings_ui.search_field, window)));
-  box.child(ui::text(search_key_words()).font_family(std::string(kDialogMono)).text_size(10.5f).text_colour(ui::rgb(0x4D4D4D)).no_wrap());
+  constexpr float kKeyRoom = 48;
+  ui::Div box = ui::div().relative().flex().flex_row().items_center().margin_top(2).margin_x(10).margin_bottom(4);
+  if (e.settings_ui.search_field) {
+    ui::AnyElement field = field_element(*e.settings_ui.search_field, window, kKeyRoom);
+    box.child(ui::div().flex_1().min_w(0).child(marked(ui::div().w_full().child(std::move(field)), "set-search-field", e)));
+  }
+  ui::Div key = ui::div()
+                    .absolute()
+                    .right(9)
+                    .top(0)
+                    .bottom(0)
+                    .flex()
+                    .items_center()
+                    .font_family(std::string(kDialogMono))
+                    .text_size(10.5f)
+                    .text_colour(ui::rgb(0x4D4D4D))
+                    .child(ui::text(search_key_words()).no_wrap());
+  box.child(marked(std::move(key), "set-search-key", e));
   // A press in the box stays here, so the sheet behind doesn't take the keyboard from the field.
   box.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
   return marked(std::move(box), "set-search", e);

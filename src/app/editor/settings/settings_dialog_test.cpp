@@ -218,6 +218,32 @@ TEST_F(SettingsDialogTest, SearchFocusIsAskedOnceAndTakenByTheNextDrawing) {
   }));
 }
 
+// The search key's hint sits inside the field at its right end, and stays there with a long query.
+TEST_F(SettingsDialogTest, TheSearchKeySitsInsideItsField) {
+  (void)act(toggle);
+  draw();
+  const auto bounds = [&](const std::string& id) {
+    return h_.with([&](Editor& e) {
+      const auto found = e.marks->find(id);
+      return found == e.marks->end() ? std::optional<ui::Bounds>() : std::optional<ui::Bounds>(found->second);
+    });
+  };
+  for (const std::string& query : {std::string(), std::string(80, 'w')}) {
+    type(query);
+    draw();
+    const std::optional<ui::Bounds> box = bounds("set-search");
+    const std::optional<ui::Bounds> field = bounds("set-search-field");
+    const std::optional<ui::Bounds> key = bounds("set-search-key");
+    ASSERT_TRUE(box && field && key) << query.size();
+    EXPECT_GE(key->origin.x, field->origin.x) << query.size();
+    EXPECT_LE(key->origin.x + key->size.width, field->origin.x + field->size.width - 4) << query.size();
+    EXPECT_GE(key->origin.y, field->origin.y) << query.size();
+    EXPECT_LE(key->origin.y + key->size.height, field->origin.y + field->size.height) << query.size();
+    EXPECT_LE(field->origin.x + field->size.width, box->origin.x + box->size.width + 0.5f) << query.size();
+    EXPECT_LE(box->size.width, 236 - 20 + 0.5f) << "the sidebar's width less its margins";
+  }
+}
+
 TEST_F(SettingsDialogTest, CopyingRemembersTheText) {
   auto clipboard = std::make_shared<ui::MemoryClipboard>();
   set_settings_clipboard(clipboard);

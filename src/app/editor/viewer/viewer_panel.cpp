@@ -76,6 +76,22 @@ ui::Div stage_line(std::string text) {
   return ui::div().text_size(12).text_colour(ui::rgb(0x8A8A8A)).min_w(0).child(ui::text(std::move(text)).truncate());
 }
 
+// A project with nothing on its timeline yet: what to do first, in place of a picture.
+ui::Div empty_stage(Editor& e) {
+  ui::Div box = ui::div()
+                    .id("viewer-empty")
+                    .relative()
+                    .flex()
+                    .flex_col()
+                    .items_center()
+                    .gap(6)
+                    .min_w(0)
+                    .child(ui::div().text_size(13).font_weight(500).text_colour(ui::rgb(0xA1A1A1)).child(
+                        ui::text("Nothing on the timeline yet").truncate()))
+                    .child(stage_line("Record a take, or drag media from the library onto the timeline."));
+  return marked(std::move(box), "viewer-empty", e);
+}
+
 // A live preview's redraw started in the background when one is wanted and none is out; when it is back the
 // screen shows it and the window draws again.
 void start_preview(player::Screen& screen, player::Player& player, ui::Context<Editor>& cx) {
@@ -181,7 +197,9 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (colour) stage.child(stage_mark("colour-stage", marks));
   if (canvas_mode && open->player) stage.child(stage_mark("canvas-stage", marks));
 
-  if (!open->player) {
+  if (!open->player && empty_timeline(open->build_error)) {
+    stage.child(empty_stage(*this));
+  } else if (!open->player) {
     stage.child(stage_line(stage_message(open->build_error)));
   } else if (std::optional<ui::AnyElement> picture =
                  present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"), source, cx)) {

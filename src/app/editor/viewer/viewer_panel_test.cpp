@@ -93,6 +93,20 @@ TEST_F(ViewerPanel, ThePictureIsLetterboxedInsideTheStagesMargin) {
   EXPECT_FALSE(mark("canvas-guides"));  // the Graphics mode's only
 }
 
+// A timeline with nothing on it has no picture to build: the stage greets it with its empty state, and
+// keeps the failure's sentence for a build that did fail.
+TEST_F(ViewerPanel, AnEmptyTimelineShowsTheEmptyStateNotAFailure) {
+  open().player.reset();
+  open().build_error = "The timeline is empty.";
+  draw();
+  EXPECT_TRUE(mark("viewer-empty"));
+  open().build_error = "Compositor: no frame";
+  h().with([](Editor& e) { e.marks->clear(); });
+  draw();
+  EXPECT_FALSE(mark("viewer-empty"));
+  EXPECT_TRUE(mark("viewer-stage"));
+}
+
 TEST_F(ViewerPanel, TheTransportRowSkipsWithinTheProjectAndPlays) {
   ASSERT_TRUE(open().player);
   playback::Transport& transport = open().player->transport();

@@ -5,12 +5,17 @@
 #include <fmt/format.h>
 
 #include "core/json/number_text.h"
+#include "media/plan/render_error.h"
 
 namespace corvelin::app::editor {
 
 std::string stage_message(const std::optional<std::string>& build_error) {
   if (!build_error) return "Building the picture…";
   return fmt::format("The picture didn't build: {}", *build_error);
+}
+
+bool empty_timeline(const std::optional<std::string>& build_error) {
+  return build_error && *build_error == render::RenderError{render::RenderError::EmptyTimeline{}}.text();
 }
 
 std::string rate_text(FrameRate rate) {

@@ -16,6 +16,10 @@ namespace corvelin::app::editor {
 // characters is shown as it is: the stage's one line cuts it with an ellipsis.
 std::string stage_message(const std::optional<std::string>& build_error);
 
+// Whether the build found nothing to show because the timeline is empty: a project not begun yet, which the
+// stage greets with its empty state rather than as a failure.
+bool empty_timeline(const std::optional<std::string>& build_error);
+
 // "30 fps", "29.97 fps": no decimals within 0.005 of a whole number, else two. A rate with a denominator of
 // 0 counts as 0.
 std::string rate_text(FrameRate rate);

@@ -16,6 +16,20 @@ TEST(StageMessage, BuildingOrTheErrorUntouched) {
   EXPECT_EQ(stage_message(long_error).size(), std::string("The picture didn't build: ").size() + 10'000);
 }
 
+TEST(StageMessage, OnlyTheEmptyTimelineIsTheEmptyState) {
+  const struct {
+    std::optional<std::string> error;
+    bool empty;
+  } cases[] = {
+      {std::nullopt, false},
+      {std::string("The timeline is empty."), true},
+      {std::string("Compositor: The timeline is empty."), false},
+      {std::string("The timeline is empty"), false},
+      {std::string(""), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(empty_timeline(c.error), c.empty) << c.error.value_or("(none)");
+}
+
 TEST(RateText, WholeWithinHalfAHundredthElseTwoDecimals) {
   struct Case {
     FrameRate rate;
