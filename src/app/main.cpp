@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +21,11 @@
 #include "app/shell/engine_key_source.h"
 #include "app/shell/key_store_secrets.h"
 #include "app/shell/model/command_line.h"
-#include "app/shell/model/log.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/open_route.h"
 #include "app/shell/theme.h"
 #include "core/files/app_support.h"
+#include "core/log/log.h"
 #include "core/online/privacy_switches.h"
 #include "core/process_memory.h"
 #include "media/graphics_cache/graphic_store.h"
@@ -47,17 +46,6 @@ namespace {
 // The id the application is reached by on the session bus.
 constexpr std::string_view kApplicationId = "org.corvelin.Nimbrello";
 constexpr std::string_view kTarget = "corvelin_app::main";
-
-log::Level level_of(ui::LogLevel level) {
-  switch (level) {
-    case ui::LogLevel::error: return log::Level::error;
-    case ui::LogLevel::warn: return log::Level::warn;
-    case ui::LogLevel::info: return log::Level::info;
-    case ui::LogLevel::debug: return log::Level::debug;
-    case ui::LogLevel::trace: return log::Level::trace;
-  }
-  return log::Level::error;
-}
 
 // A scripted or timed run (--drive, --quit-after) is a check of its own: it neither hands itself to a
 // running application nor takes the application's name on the session bus.
@@ -90,9 +78,7 @@ int run(int argc, char** argv) {
   // Before any thread starts: the sound libraries read their settings from the environment.
   playback::quiet_sound_libraries();
   log::set_up_from_environment();
-  ui::set_log_sink([](ui::LogLevel level, std::string_view message, const std::source_location&) {
-    log::write(level_of(level), "corvelin_ui", message);
-  });
+  ui::send_to_program_log();
 
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto read = command_line::parse(arguments);

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "prompter/run/app_io.h"
 #include "prompter/run/command_line.h"
 #include "prompter/run/headless.h"
 #include "prompter/video/video.h"
 #include "prompter/view/window_mode.h"
+#include "ui/core/log.h"
 
 int main(int argc, char** argv) {
   // A report written after the application has gone fails with EPIPE instead of ending the helper mid-line.
@@ -27,6 +29,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The window's diagnostics go through the program's leveled log, set up before the input reader's thread
+  // starts; a headless run writes none.
+  if (!line->headless) {
+    corvelin::log::set_up_from_environment();
+    corvelin::ui::send_to_program_log();
+  }
   InboundReceiver inbound = read_from_app(STDIN_FILENO);
   if (!line->headless) return run_window_mode(std::move(line->options), std::move(inbound));
 

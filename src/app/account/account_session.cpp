@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/account/base_url.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "assets/keys/secret_store.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"

@@ -15,7 +15,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"

@@ -8,7 +8,7 @@
 #include "app/agent_model/claude_stream.h"
 #include "app/agent_model/codex_thread.h"
 #include "app/agent_model/tool_server.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"

@@ -7,7 +7,7 @@
 #include "api/mcp_tool_name.h"
 #include "app/agent_model/tool_server.h"
 #include "app/agent_model/tools.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::agent::codex_stream {
 

@@ -9,7 +9,7 @@
 
 #include "app/host/engine_host.h"
 #include "app/library/settings.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"

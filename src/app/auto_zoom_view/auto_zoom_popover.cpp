@@ -22,7 +22,7 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/host/engine_host.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/commands/edit_batch.h"
 #include "core/files/project_folder.h"

@@ -15,7 +15,7 @@
 
 #include "app/drive/guards.h"
 #include "app/drive/script.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/open_route.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/atomic_write.h"

@@ -12,7 +12,7 @@
 #include "app/editor/editor.h"
 #include "app/library/package_name.h"
 #include "app/shell/menu_bar/status_item.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/open_route.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"

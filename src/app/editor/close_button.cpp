@@ -1,7 +1,7 @@
 #include "app/editor/close_button.h"
 
 #include "app/editor/editor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/window/window.h"
 

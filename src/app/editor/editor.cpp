@@ -13,7 +13,7 @@
 #include "app/player/screen.h"
 #include "app/library/configured.h"
 #include "app/library_tabs/online/online_assets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/app_support.h"
 #include "ui/core/app.h"

@@ -31,7 +31,7 @@
 #include "app/transcript/captions.h"
 #include "app/transcript/status.h"
 #include "core/model/project.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/inspector/colour/view_rules.h"
 #include "app/shell/model/product_name.h"
 #include "core/coordinator/project_coordinator.h"

@@ -19,7 +19,7 @@
 #include "app/agent_model/session.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/timeline/review_steps.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"

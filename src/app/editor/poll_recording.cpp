@@ -9,7 +9,7 @@
 
 #include "app/editor/editor.h"
 #include "app/prompter/video_behind.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/suite_names.h"
 #include "core/numeric/saturating.h"
 #include "record/prompter/link_event_text.h"

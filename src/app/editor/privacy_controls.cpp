@@ -12,7 +12,7 @@
 #include "app/editor/open_project.h"
 #include "app/privacy/privacy_words.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/json/number_text.h"
 #include "ui/core/app.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/editor/editor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/widgets/drag_drop.h"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/context.h"
 
 namespace corvelin::app::editor {

@@ -19,7 +19,7 @@
 #include "app/kit_editor/kit_library.h"
 #include "app/library/configured.h"
 #include "app/scripts/vault_folder.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"

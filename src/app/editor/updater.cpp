@@ -11,7 +11,7 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/updates_control.h"
 #include "app/settings_view/settings_pieces.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/online/privacy_switches.h"
 #include "ui/desktop/app_events.h"
 #include "ui/window/window.h"

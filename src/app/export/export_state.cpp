@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/timing_summary.h"
 #include "core/files/project_folder.h"
 #include "core/json/number_text.h"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/library/settings.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "media/io/encode/choosers.h"
 
 namespace corvelin::app::exporting {

@@ -10,7 +10,7 @@
 
 #include "api/kits/kits.h"
 #include "app/export_model/file_names.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"

@@ -21,7 +21,7 @@
 #include "app/export_model/number_texts.h"
 #include "app/export_view/export_indicators.h"
 #include "app/export_view/export_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"

@@ -16,7 +16,7 @@
 #include "app/export_view/export_rows.h"
 #include "app/export_view/export_widgets.h"
 #include "app/shell/fonts.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"

@@ -14,7 +14,7 @@
 #include "app/export_view/export_rows.h"
 #include "app/export_model/number_texts.h"
 #include "app/export_model/presets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/json/number_text.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"

@@ -25,7 +25,7 @@
 #include "app/inspector/sound/sound_state.h"
 #include "app/export_view/export_description.h"
 #include "app/library_tabs/place.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"

@@ -21,7 +21,7 @@
 #include "app/graphics_mode/field_text.h"
 #include "app/graphics_mode/measure_key.h"
 #include "app/graphics_mode/text_step.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/commands/edit_batch.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"

@@ -21,7 +21,7 @@
 #include "app/graphics_mode/template_boxes.h"
 #include "app/graphics_mode_view/field_measurer.h"
 #include "app/host/engine_host.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/composition/composition_variables.h"
 #include "core/files/project_folder.h"
 #include "core/json/writer.h"

@@ -16,7 +16,7 @@
 #include "app/host/migration.h"
 #include "app/host/package_probe.h"
 #include "app/page_capture/page_capture.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"

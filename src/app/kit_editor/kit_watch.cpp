@@ -10,7 +10,7 @@
 
 #include "api/kits/kit_status.h"
 #include "app/kit_editor/kit_readouts.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/timeline/quoted.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"

@@ -22,7 +22,7 @@
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/library_view/items.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/xdg_videos_folder.h"
 #include "core/params/debug_text.h"
 #include "core/model/project.h"

@@ -21,7 +21,7 @@
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"

@@ -10,7 +10,7 @@
 #include "api/kits/kit_library.h"
 #include "api/kits/kit_pin.h"
 #include "api/kits/kit_status.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/kit/kit_tokens.h"

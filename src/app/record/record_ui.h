@@ -19,7 +19,7 @@
 #include "app/record/recovery_offer.h"
 #include "app/record/room_choice.h"
 #include "app/record/warnings.h"
-#include "app/shell/model/repeated_lines.h"
+#include "core/log/repeated_lines.h"
 #include "core/result.h"
 #include "format/script/script.h"
 #include "record/running/recorder.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/scripts/script_library.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"

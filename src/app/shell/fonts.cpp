@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/text/app_font_table.h"
 #include "ui/text/text_system.h"
 

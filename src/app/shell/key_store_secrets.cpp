@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/secrets/secret_service.h"
 
 namespace corvelin::app {

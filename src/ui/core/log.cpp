@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/log/log.h"
+
 namespace corvelin::ui {
 namespace {
 
@@ -24,6 +26,17 @@ LogSink& current_sink() {
   return sink;
 }
 
+log::Level program_level(LogLevel level) {
+  switch (level) {
+    case LogLevel::error: return log::Level::error;
+    case LogLevel::warn: return log::Level::warn;
+    case LogLevel::info: return log::Level::info;
+    case LogLevel::debug: return log::Level::debug;
+    case LogLevel::trace: return log::Level::trace;
+  }
+  return log::Level::error;
+}
+
 }  // namespace
 
 std::string_view level_word(LogLevel level) {
@@ -40,6 +53,12 @@ std::string_view level_word(LogLevel level) {
 LogSink set_log_sink(LogSink sink) {
   std::lock_guard hold(sink_lock());
   return std::exchange(current_sink(), sink ? std::move(sink) : LogSink(to_stderr));
+}
+
+void send_to_program_log() {
+  (void)set_log_sink([](LogLevel level, std::string_view message, const std::source_location&) {
+    log::write(program_level(level), "corvelin_ui", message);
+  });
 }
 
 void log_line(LogLevel level, std::string_view message, const std::source_location& where) {

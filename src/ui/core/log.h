@@ -17,6 +17,9 @@ using LogSink = std::function<void(LogLevel level, std::string_view message, con
 
 // Replaces the sink and returns the previous one; an empty sink restores the default.
 LogSink set_log_sink(LogSink sink);
+// Sends the toolkit's messages to the program's leveled log (core/log), under the target "corvelin_ui", so its
+// filter decides them as it decides the program's own.
+void send_to_program_log();
 
 void log_line(LogLevel level, std::string_view message,
               const std::source_location& where = std::source_location::current());

@@ -7,7 +7,7 @@
 
 #include "app/account/account_session.h"
 #include "app/editor/editor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/platform/shell.h"
 

@@ -15,7 +15,7 @@
 #include "app/editor/controllers_view/controllers_view.h"
 #include "app/editor/editor.h"
 #include "app/editor/prompter_view/prompter_view.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/suite_names.h"
 #include "core/prompter/prompter_messages.h"
 #include "record/feedback/annotation_preview.h"

@@ -14,7 +14,7 @@
 #include "app/controllers/wire_messages.h"
 #include "app/editor/controllers_view/controllers_view.h"
 #include "app/editor/editor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/json/enum_words.h"
 #include "core/overloaded.h"
 #include "core/prompter/prompter_look.h"

@@ -16,7 +16,7 @@
 #include "app/inspector/colour/looks.h"
 #include "app/inspector/colour/tile_render.h"
 #include "app/inspector/colour/view_rules.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
 #include "core/model/project.h"

@@ -13,7 +13,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/inspector_view/commit.h"
 #include "app/editor/open_project.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "media/auphonic/auphonic_folder.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"

@@ -15,7 +15,7 @@
 #include "app/editor/widgets/widgets.h"
 #include "app/library/library_actions.h"
 #include "app/library/package_name.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/composition/composition_variables.h"
 #include "core/model/project.h"

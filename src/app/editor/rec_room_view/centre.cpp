@@ -21,7 +21,7 @@
 #include "app/record/stage_layout.h"
 #include "app/scripts/script_facts.h"
 #include "app/shell/fonts.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "record/session/permission.h"
 #include "ui/core/app.h"

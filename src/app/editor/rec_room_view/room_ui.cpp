@@ -13,7 +13,7 @@
 #include "app/editor/open_project.h"
 #include "app/record/room_dump.h"
 #include "app/record/stage_layout.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "record/session/devices.h"
 
 namespace corvelin::app::record {

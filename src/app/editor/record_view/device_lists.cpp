@@ -14,7 +14,7 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/record_view/live_capture.h"
 #include "app/record/warnings.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/params/debug_text.h"
 #include "core/overloaded.h"

@@ -20,7 +20,7 @@
 #include "app/editor/record_view/take_destination.h"
 #include "app/record/preflight_facts.h"
 #include "app/record/room_choice.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/overloaded.h"
 #include "core/params/debug_text.h"
 #include "core/text/controls_escaped.h"

@@ -14,7 +14,7 @@
 #include "app/editor/record_view/monitor_view.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/record/monitor.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/params/debug_text.h"
 #include "ui/core/app.h"
 #include "ui/elements/text_element.h"

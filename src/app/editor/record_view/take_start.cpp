@@ -28,7 +28,7 @@
 #include "app/host/engine_host.h"
 #include "app/library/package_name.h"
 #include "app/library/settings.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/files/project_folder.h"
 #include "core/files/disk.h"
 #include "core/overloaded.h"

@@ -14,7 +14,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/overloaded.h"
 #include "media/playback/transport.h"
 #include "ui/core/app.h"

@@ -19,7 +19,7 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/record/kit_chip.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "ui/elements/text_element.h"

@@ -20,7 +20,7 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"

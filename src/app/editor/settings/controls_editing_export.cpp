@@ -16,7 +16,7 @@
 #include "app/editor/viewer/colour_layer.h"
 #include "app/export_model/number_texts.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "media/analysis/engine_settings.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"

@@ -22,7 +22,7 @@
 #include "app/feedback/feedback_form.h"
 #include "app/feedback/system_info.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "core/online/privacy_switches.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"

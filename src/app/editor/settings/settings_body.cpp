@@ -12,7 +12,7 @@
 #include "app/editor/settings/settings_dialog.h"
 #include "app/settings_view/settings_widgets.h"
 #include "app/shell/model/changelog.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/shortcuts/shortcut_search.h"
 #include "core/files/project_folder.h"
 #include "core/text/unicode_text.h"

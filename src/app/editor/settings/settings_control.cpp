@@ -19,7 +19,7 @@
 #include "app/render_view/render_pieces.h"
 #include "app/scripts/vault_folder.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "assets/asset_settings.h"
 #include "assets/library/asset_library.h"
 #include "assets/shared_library.h"

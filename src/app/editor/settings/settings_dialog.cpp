@@ -21,7 +21,7 @@
 #include "app/scripts/vault_folder.h"
 #include "app/settings_view/settings_pages.h"
 #include "app/settings_view/settings_widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/shortcuts/readable.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 #include "assets/shared_library.h"

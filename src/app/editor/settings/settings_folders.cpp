@@ -15,7 +15,7 @@
 #include "app/editor/settings/settings_dialog.h"
 #include "app/settings_view/settings_widgets.h"
 #include "app/scripts/vault_folder.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/settings_view/model/settings_dialog.h"
 #include "core/files/folder_size.h"
 #include "core/files/project_folder.h"

@@ -16,7 +16,7 @@
 #include "app/editor/sound_view/before_hold.h"
 #include "app/editor/widgets/wide_button.h"
 #include "app/inspector/field.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::editor {
 

@@ -20,7 +20,7 @@
 #include "app/editor/background_task.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"

@@ -10,7 +10,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/take_panel_view/take_panel_view.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "ui/core/app.h"
 #include "ui/desktop/window_calls.h"

@@ -21,7 +21,7 @@
 #include "app/editor/walk_view/walk_actions.h"
 #include "app/editor/walk_view/walk_words.h"
 #include "app/editor/widgets/widgets.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/project_folder.h"
 #include "core/text/unicode_text.h"

@@ -7,7 +7,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/menus/set_menus.h"
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 #include "app/shell/shortcuts/key_bindings.h"
 #include "ui/core/app.h"
 #include "ui/core/subscription.h"

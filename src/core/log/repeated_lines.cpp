@@ -1,4 +1,4 @@
-#include "app/shell/model/repeated_lines.h"
+#include "core/log/repeated_lines.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 
 std::optional<std::string> RepeatedLines::hear(std::string_view text) {
   auto found = counts_.find(text);
@@ -40,4 +40,4 @@ std::vector<std::string> RepeatedLines::finish() {
   return out;
 }
 
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 
 class RepeatedLines {
  public:
@@ -31,4 +31,4 @@ class RepeatedLines {
   std::map<std::string, Count, std::less<>> counts_;
 };
 
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log

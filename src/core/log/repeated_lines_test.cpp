@@ -1,11 +1,11 @@
-#include "app/shell/model/repeated_lines.h"
+#include "core/log/repeated_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 namespace {
 
 std::vector<std::string> said_of(RepeatedLines& lines, const std::vector<std::string>& heard) {
@@ -38,4 +38,4 @@ TEST(RepeatedLines, EachTextIsSaidOnceThenAtEveryPowerOfTenAndAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log

@@ -1,4 +1,4 @@
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 namespace {
 
 constexpr std::string_view kDefaultFilter = "warn";
@@ -192,4 +192,4 @@ void diagnostic(std::string_view text) { write_line(fmt::format("corvelin-app: {
 
 void plain_line(std::string_view text) { write_line(fmt::format("{}\n", text)); }
 
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 
 enum class Level : std::uint8_t { error = 1, warn, info, debug, trace };
 
@@ -63,4 +63,4 @@ void diagnostic(std::string_view text);
 // of their own (the scripted driver's "drive: ").
 void plain_line(std::string_view text);
 
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log

@@ -1,11 +1,11 @@
-#include "app/shell/model/log.h"
+#include "core/log/log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace corvelin::app::log {
+namespace corvelin::log {
 namespace {
 
 TEST(LogFilter, TheLongestMatchingTargetDecides) {
@@ -59,4 +59,4 @@ TEST(LogLine, OneLineWithLevelAndTarget) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::log
+}  // namespace corvelin::log
