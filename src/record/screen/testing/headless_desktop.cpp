@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "media/io/ffmpeg/locate.h"
 
 namespace corvelin::record::screen {
@@ -136,16 +138,25 @@ Result<std::unique_ptr<HeadlessDesktop>, std::string> HeadlessDesktop::start(con
   if (auto r = desktop->spawn(*pipewire, {}); !r) return unexpected(r.error());
   if (!wait_for(root / "pipewire-0")) return unexpected(std::string("pipewire didn't open its socket in 10 s"));
   if (auto r = desktop->spawn(*wireplumber, {}); !r) return unexpected(r.error());
+  const std::string address = "unix:path=" + socket.string();
+  const auto came_up = [&](const char* name, const char* what) -> Result<void, std::string> {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!owned(address, name)) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return unexpected(fmt::format("{} didn't come up in 10 s", what));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  };
   if (auto r = desktop->spawn(backend, {}, {{"LD_PRELOAD", (root / "screencopy-shim.so").string()}}); !r)
     return unexpected(r.error());
+  // The portal asks its back end what it offers (the pointer modes among them) as it starts, and with no
+  // activation on this bus a back end not yet there is taken as offering nothing: on a loaded machine the
+  // pointer mode then read as none.
+  if (auto r = came_up("org.freedesktop.impl.portal.desktop.wlr", "the portal's back end"); !r)
+    return unexpected(r.error());
   if (auto r = desktop->spawn(frontend, {}); !r) return unexpected(r.error());
-  const std::string address = "unix:path=" + socket.string();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!owned(address, "org.freedesktop.portal.Desktop")) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return unexpected(std::string("the portal didn't come up in 10 s"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (auto r = came_up("org.freedesktop.portal.Desktop", "the portal"); !r) return unexpected(r.error());
   return desktop;
 }
 
