@@ -32,27 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A program on PATH, or none.
-std::optional<fs::path> on_path(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(':'), rest.size());
-    const fs::path candidate = fs::path(std::string(rest.substr(0, end))) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return std::nullopt;
-}
-
 class McpClientTest : public EngineFixture {
  protected:
   // Node and the pinned client, or why the test can't run.
   std::optional<std::string> missing() {
-    node_ = on_path("node");
-    if (!node_) return "node is missing (Debian's nodejs)";
     if (!fs::exists(checkout::mcp_client() / "node_modules" / "@modelcontextprotocol" / "sdk"))
       return "the MCP client isn't installed (scripts/setup.sh installs it)";
+    // The Node the renderer add-on pins, which setup unpacks beside the client.
+    node_ = checkout::mcp_client() / "node" / "bin" / "node";
+    if (::access(node_->c_str(), X_OK) != 0) return "the pinned Node isn't installed (scripts/setup.sh installs it)";
     return std::nullopt;
   }
 
