@@ -14,6 +14,7 @@
 namespace corvelin::app::editor::actions {
 
 // In the order of the shortcut table; the last four are sent only by menus and buttons.
+// clang-format off: the format packs an X list differently on each pass
 #define CORVELIN_EDITOR_ACTIONS(X)                                                                           \
   X(Open) X(CloseProject) X(Quit) X(PlayPause) X(ShuttleBack) X(Stop) X(ShuttleForward) X(FrameBack)         \
   X(FrameForward) X(GoToStart) X(GoToEnd) X(ModeEdit) X(ModeColour) X(ModeSound) X(ModeGraphics) X(SelectTool) \
@@ -23,6 +24,7 @@ namespace corvelin::app::editor::actions {
   X(LibraryScript) X(LibraryText) X(LibraryEffects) X(LibraryGraphics) X(LibraryAudio) X(LibraryBrands)       \
   X(FocusLibraryRail) X(RailNext) X(RailPrevious) X(RailActivate) X(RailLeave) X(SettingsSearch)              \
   X(CheckForUpdates) X(ImportKit) X(ShowRecordRoom) X(ShowEditRoom)
+// clang-format on
 
 #define CORVELIN_DECLARE_ACTION(Type)                        \
   struct Type final : ui::UnitAction<Type> {                 \

@@ -387,6 +387,7 @@ void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
 using Body = void (*)(Editor&, ui::Window*, Cx&);
 
 // Every action but Quit and ModeGraphics, in the order they go on the root.
+// clang-format off: the format packs an X list differently on each pass
 #define CORVELIN_LISTENED(X)                                                                                       \
   X(ShowRecordRoom) X(ShowEditRoom) X(RecordNow) X(RecordPauseResume) X(RecordChapter) X(RecordRetake)             \
   X(RecordMarker) X(CancelCountdown) X(ToggleAgent) X(LibraryMedia) X(LibraryScript) X(LibraryText)                \
@@ -396,6 +397,7 @@ using Body = void (*)(Editor&, ui::Window*, Cx&);
   X(FrameForward) X(GoToStart) X(GoToEnd) X(SelectTool) X(BladeTool) X(ToggleSnap) X(DeleteSelection)              \
   X(SplitAtPlayhead) X(AddZoom) X(AutoZoom) X(AddLayout) X(Undo) X(Redo) X(ModeEdit) X(ModeColour) X(ModeSound)    \
   X(HoldBefore)
+// clang-format on
 
 }  // namespace
 
