@@ -14,7 +14,8 @@
 namespace corvelin::app::editor::actions {
 
 // In the order of the shortcut table; the last four are sent only by menus and buttons.
-// clang-format off: the format packs an X list differently on each pass
+// The format packs an X list differently on each pass, so this one stays as written.
+// clang-format off
 #define CORVELIN_EDITOR_ACTIONS(X)                                                                           \
   X(Open) X(CloseProject) X(Quit) X(PlayPause) X(ShuttleBack) X(Stop) X(ShuttleForward) X(FrameBack)         \
   X(FrameForward) X(GoToStart) X(GoToEnd) X(ModeEdit) X(ModeColour) X(ModeSound) X(ModeGraphics) X(SelectTool) \

@@ -387,7 +387,8 @@ void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
 using Body = void (*)(Editor&, ui::Window*, Cx&);
 
 // Every action but Quit and ModeGraphics, in the order they go on the root.
-// clang-format off: the format packs an X list differently on each pass
+// The format packs an X list differently on each pass, so this one stays as written.
+// clang-format off
 #define CORVELIN_LISTENED(X)                                                                                       \
   X(ShowRecordRoom) X(ShowEditRoom) X(RecordNow) X(RecordPauseResume) X(RecordChapter) X(RecordRetake)             \
   X(RecordMarker) X(CancelCountdown) X(ToggleAgent) X(LibraryMedia) X(LibraryScript) X(LibraryText)                \
