@@ -21,5 +21,6 @@ if [ "${1:-}" = "--check" ]; then
   fi
   echo "format: all ${#sources[@]} sources are in the house format"
 else
-  printf '%s\0' "${sources[@]}" | xargs -0 -n 64 -P "$(nproc)" "$format" -i
+  # Twice: a first pass can leave a line for a second one (a table whose trailing comment it moved).
+  for pass in 1 2; do printf '%s\0' "${sources[@]}" | xargs -0 -n 64 -P "$(nproc)" "$format" -i; done
 fi
