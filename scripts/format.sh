@@ -22,5 +22,5 @@ if [ "${1:-}" = "--check" ]; then
   echo "format: all ${#sources[@]} sources are in the house format"
 else
   # Twice: a first pass can leave a line for a second one (a table whose trailing comment it moved).
-  for pass in 1 2; do printf '%s\0' "${sources[@]}" | xargs -0 -n 64 -P "$(nproc)" "$format" -i; done
+  for _ in 1 2; do printf '%s\0' "${sources[@]}" | xargs -0 -n 64 -P "$(nproc)" "$format" -i; done
 fi
