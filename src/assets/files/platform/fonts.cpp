@@ -1,6 +1,7 @@
 #include "assets/files/platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
+// After fontconfig.h, whose declarations it uses without including it.
 #include <fontconfig/fcfreetype.h>
 
 #include <algorithm>
