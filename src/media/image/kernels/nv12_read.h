@@ -4,6 +4,7 @@
 // so target row y reads source row height − 1 − y) with the chroma read bilinearly between the four
 // nearest chroma texels, each clamped to the chroma plane.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "media/image/kernels/bilinear.h"
@@ -17,6 +18,13 @@ struct Nv12Planes {
   // (kr, kb, full range above 0.5, height in texels): the conversion values.
   Vec4 conversion{};
 };
+
+// (R, G, B, 1) from 8-bit-scaled luma and chroma by the conversion values.
+Vec4 ycbcr_converted(const Vec4& conversion, float luma, float cb, float cr);
+
+// n texels of luma and interleaved CbCr, each value the byte times 256, converted into n RGBA texels (alpha 1).
+void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
+                  float* rgba);
 
 // The picture at texel (x, y), y counted from the bottom: (R, G, B, 1), unclamped.
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y);
