@@ -61,6 +61,21 @@ std::optional<View> Frame::nv12_scaled_view(const Image& child, const Affine& t,
       const std::size_t from = std::size_t{h - 1 - k} * w;
       ycbcr_16_row(conversion, luma.data() + from, chroma.data() + 2 * from, w, rgba.data() + std::size_t{k} * w * 4);
     }
+    // The texels the source only partly covers weigh by their share of it, as a crop of the placed source
+    // would weigh them; only the edge rows and columns can.
+    const auto share = [](double lo, double hi, double from, double to) {
+      return static_cast<float>(std::clamp(std::min(hi, to) - std::max(lo, from), 0.0, 1.0));
+    };
+    for (std::uint32_t k = 0; k < h; ++k) {
+      const float down_share = share(d.y + k, d.y + k + 1, placed.y, placed.y + placed.height);
+      const bool edge_row = k == 0 || k + 1 == h;
+      for (std::uint32_t i = 0; i < w; i += (edge_row || i + 1 == w) ? 1 : w - 1) {
+        const float weight = down_share * share(d.x + i, d.x + i + 1, placed.x, placed.x + placed.width);
+        if (weight == 1) continue;
+        float* texel = rgba.data() + (std::size_t{k} * w + i) * 4;
+        for (int c = 0; c < 4; ++c) texel[c] *= weight;
+      }
+    }
   }
   // Float texels, read as they are: no pass turns them.
   const std::size_t row = std::size_t{w} * 4 * sizeof(float);
@@ -68,10 +83,7 @@ std::optional<View> Frame::nv12_scaled_view(const Image& child, const Affine& t,
                             {reinterpret_cast<const std::uint8_t*>(rgba.data()), rgba.size() * sizeof(float)}, row)
                          .placed(d.x, d.y, 1, 1);
   keep_.push_back(scaled);
-  View v = View::texture(scaled, true);
-  if (within(r, placed)) return v;
-  // The pixels the source only partly covers weigh by their share, as a crop of the placed source would.
-  return View::prepend(std::move(v), {placed, {}, StepKind::crop});
+  return View::texture(scaled, true);
 }
 
 }  // namespace corvelin::image

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -201,7 +202,20 @@ TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
         EXPECT_TRUE(compiling.frame.passes().empty());
       }
       const std::vector<double> ref = reference(rgb, t, d);
-      const double eight_bit = psnr(draw(context, planes.transform(t), d), ref, d, b.box);
+      const std::vector<Vec4> drawn = draw(context, planes.transform(t), d);
+      // The pixels the bubble covers in part weigh by their share of it, so its edges neither grow nor fade.
+      const auto share = [](double lo, double from, double to) {
+        return std::clamp(std::min(lo + 1, to) - std::max(lo, from), 0.0, 1.0);
+      };
+      const auto w = static_cast<std::uint32_t>(d.width);
+      for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(d.height); ++k) {
+        for (std::uint32_t i = 0; i < w; ++i) {
+          const double covered = share(d.x + i, b.box.x, b.box.x + b.box.width) *
+                                 share(d.y + k, b.box.y, b.box.y + b.box.height);
+          ASSERT_NEAR(drawn[std::size_t{k} * w + i][3], covered, 1e-3) << i << ", " << k;
+        }
+      }
+      const double eight_bit = psnr(drawn, ref, d, b.box);
       const double float_path = psnr(draw(context, floats.transform(t), d), ref, d, b.box);
       EXPECT_GT(float_path, 20);
       EXPECT_GE(eight_bit, float_path - 0.1) << "8-bit " << eight_bit << " dB, float " << float_path << " dB";
