@@ -52,23 +52,6 @@ const std::array<std::array<float, 256>, 2>& luma_values() {
 
 }  // namespace
 
-Vec4 ycbcr_converted(const Vec4& conversion, float luma, float cb, float cr) {
-  const auto [kr, kb, full, height] = conversion;
-  float yp = 0, pb = 0, pr = 0;
-  if (full > 0.5f) {
-    yp = luma / 255;
-    pb = (cb - 128) / 254;
-    pr = (cr - 128) / 254;
-  } else {
-    yp = (luma - 16) / 219;
-    pb = (cb - 128) / 224;
-    pr = (cr - 128) / 224;
-  }
-  const float r = yp + 2 * (1 - kr) * pr;
-  const float b = yp + 2 * (1 - kb) * pb;
-  const float g = (yp - kr * r - kb * b) / (1 - kr - kb);
-  return {r, g, b, 1};
-}
 
 CORVELIN_VECTOR_CLONES
 void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
