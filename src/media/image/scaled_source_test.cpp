@@ -246,6 +246,7 @@ TEST(ScaledSource, ThePlaneScalerKeepsFlatPlanesAndRampsAtTheirPhase) {
       {"shrunk by 2.78, off phase", {2.78, 1.17}, {2.78, 0.4}},
       {"mirrored", {-2.5, 57.3}, {1.3, 3.2}},
       {"far past the edges", {5, -40}, {1.5, 30}},
+      {"past any plane", {1e300, 1e300}, {-3, 1e18}},
   };
   constexpr std::uint32_t kOutW = 15;
   constexpr std::uint32_t kOutH = 9;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/numeric/saturating.h"
 #include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
@@ -32,7 +33,8 @@ struct Taps {
 };
 
 Taps taps_for(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
-  const double length = std::max(std::fabs(map.step), 1e-3);
+  // A footprint wider than the plane and its edges reads all of it alike.
+  const double length = std::clamp(std::fabs(map.step), 1e-3, static_cast<double>(inputs) + 2);
   Taps taps;
   // An output reads the texels whose tents (from j − 1/2 to j + 3/2) reach into its footprint: past a − 3/2
   // and before b + 1/2 for a footprint from a to b.
@@ -45,8 +47,8 @@ Taps taps_for(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
     const double centre = (i + 0.5) * map.step + map.offset;
     const double a = centre - length / 2;
     const double b = centre + length / 2;
-    const auto j0 = static_cast<std::int64_t>(std::floor(a - 1.5)) + 1;
-    const auto j1 = static_cast<std::int64_t>(std::ceil(b + 0.5)) - 1;
+    const std::int64_t j0 = std::int64_t{saturating_floor<std::int32_t>(a - 1.5)} + 1;
+    const std::int64_t j1 = std::int64_t{saturating_cast<std::int32_t>(std::ceil(b + 0.5))} - 1;
     // Texels past an edge count as the edge texel; the window of taps is kept inside the plane.
     const std::int64_t lo = std::clamp<std::int64_t>(std::clamp(j0, std::int64_t{0}, last),
                                                      0, last + 1 - static_cast<std::int64_t>(taps.count));
@@ -136,7 +138,9 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
   }
   std::vector<std::uint16_t> turned(in_row * rows);
   turn(column.data(), rows, in_row, rows, turned.data());
-  std::vector<std::uint16_t> outputs(std::size_t{to.width} * c * rows);
+  // The outputs' runs take the column sums' place, which the turned copy now holds.
+  std::vector<std::uint16_t>& outputs = column;
+  outputs.resize(std::size_t{to.width} * c * rows);
   for (std::uint32_t i = 0; i < to.width; ++i) {
     for (std::size_t ch = 0; ch < c; ++ch) {
       std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(rows), 1 << (kRowShift - 1));

@@ -33,8 +33,9 @@ struct PlaneOut {
   std::uint32_t height = 0;
 };
 
-// The footprint of an output texel is |step| source texels, at least a thousandth. Nothing is written for an
-// empty source or target, a channel count other than 1 or 2, or a map that is not finite.
+// The footprint of an output texel is |step| source texels, at least a thousandth and at most the source side
+// and two. Nothing is written for an empty source or target, a channel count other than 1 or 2, or a map that
+// is not finite.
 void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const AxisMap& x, const AxisMap& y);
 
 }  // namespace corvelin::image
