@@ -151,6 +151,7 @@ View Frame::transform_view(const Image& image, const Node::Transform& node, cons
   const double sy = std::hypot(t.c, t.d);
   const Step map{{}, back, StepKind::map};
 
+  if (auto scaled = nv12_scaled_view(child, t, node.halving, r)) return std::move(*scaled);
   if (node.halving != false) {
     std::uint32_t kx = 0;
     std::uint32_t ky = 0;

@@ -45,6 +45,9 @@ bool within(const Rect& a, const Rect& b);
 bool fusable(const Node& node);
 // fusable() of the first node below any crops, clips and transforms.
 bool fusable_below(const Image& image);
+// Whether the pixels hold what a source of w × h texels reads: every RGBA row, or the planes a decoded
+// picture's layout needs, each long enough. A placeholder has nothing to hold.
+bool pixels_fill(const SourcePixels& pixels, std::uint32_t w, std::uint32_t h);
 // A texture side for a size in canvas units: at least 1, truncated, NaN counting as 1.
 std::uint32_t texture_side(double size);
 
@@ -85,6 +88,9 @@ class Frame {
   Tex source_halved(const Node::Source& source, std::uint32_t hx, std::uint32_t hy);
   // When a transform halves a two-plane source exactly, the half-size level read straight from its planes.
   std::optional<Tex> nv12_half_read(const Image& child, const Affine& t, std::optional<bool> halving);
+  // When a transform shrinks a two-plane source without turning it, the view over r of the source scaled in
+  // 8 bits straight to the output's pixel grid and converted there; r's pixels past the source are clear.
+  std::optional<View> nv12_scaled_view(const Image& child, const Affine& t, std::optional<bool> halving, const Rect& r);
   // One separable Gaussian pass over r along axis 0 (x) or 1 (y), reading v with the parameters of
   // blur_params (blur.h): a tiled pass when it can, else a plain op 14 or 15 pass.
   Tex blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std::vector<Vec4>& params);

@@ -150,11 +150,13 @@ TEST(FrameRun, APackedTwoPlaneSourceIsReadWhereItLies) {
     const DecodedFrame& frame;
     Affine placed;  // read on its grid, converted first, or halved
     int in_place, writes;
+    bool halving;
   } cases[] = {
-      {"packed, as it is", packed, shift(0, 0), 2, 0},
-      {"packed, moved by whole texels", packed, shift(3, -2), 2, 0},
-      {"packed, halved", packed, {0.5, 0, 0, 0.5, 0, 0}, 2, 0},
-      {"padded, as it is", padded, shift(0, 0), 0, 2},
+      {"packed, as it is", packed, shift(0, 0), 2, 0, true},
+      {"packed, moved by whole texels", packed, shift(3, -2), 2, 0, true},
+      {"packed, halved from its planes", packed, {0.5, 0, 0, 0.5, 0, 0}, 2, 0, false},
+      {"packed, scaled in 8 bits and uploaded at its new size", packed, {0.5, 0, 0, 0.5, 0, 0}, 0, 1, true},
+      {"padded, as it is", padded, shift(0, 0), 0, 2, true},
   };
   const Rect r{0, 0, 16, 12};
   for (const auto& c : cases) {
@@ -163,7 +165,7 @@ TEST(FrameRun, APackedTwoPlaneSourceIsReadWhereItLies) {
     TestBackend& reading = *backend;
     reading.reads_in_place = true;
     const auto context = test_context(std::move(backend));
-    const Image picture = decoded_source(c.frame).transform(c.placed);
+    const Image picture = decoded_source(c.frame).transform(c.placed, c.halving);
     EXPECT_EQ(draw(context, picture, r), draw(test_context(std::make_unique<TestBackend>()), picture, r));
     EXPECT_EQ(reading.placed, c.in_place);
     EXPECT_EQ(reading.writes, c.writes);
@@ -174,13 +176,11 @@ TEST(FrameRun, ATwoPlaneSourceReadOnlyHalvedIsNeverConvertedWhole) {
   const auto context = test_context();
   const Image source = decoded_source(nv12_frame(16, 16, 128, 128));
   const std::vector<Vec4> texels = draw(context, source.transform(scale(0.25, 0.25)), {0, 0, 4, 4});
-  // Video-range mid grey: (128 − 16) / 219, through the level's half-float means.
-  const float grey = r16((128.0f - 16) / 219);
+  // Video-range mid grey: (128 − 16) / 219, scaled in 8 bits and converted at the target's size.
+  const float grey = (128.0f - 16) / 219;
   for (const Vec4& t : texels) EXPECT_TRUE(near(t, {grey, grey, grey, 1}, 1e-6));
   const auto& cell = *source.as<Node::Source>()->textures;
-  ASSERT_NE(cell.textures, nullptr);
-  EXPECT_FALSE(cell.textures->base().has_value());
-  EXPECT_TRUE(cell.textures->level({1, 1}).has_value());
+  EXPECT_TRUE(cell.textures == nullptr || !cell.textures->base().has_value());
 }
 
 TEST(FrameRun, ColourCubesBecomeSideBySideSlices) {
@@ -404,7 +404,9 @@ TEST(FrameRun, ShrunkLayersKeepPixelCentresAndLight) {
       double sum = 0;
       for (const float v : checkers) sum += v;
       EXPECT_NEAR(sum / static_cast<double>(checkers.size()), 0.5, 1e-3);
-      if (std::string_view(s.name) != "1.5:1") {
+      // Two planes are scaled as the mean of their bilinear picture over each target pixel, which at 3:1 weighs
+      // a checker's texels a little unevenly (the mean stays exact).
+      if (std::string_view(s.name) != "1.5:1" && !(planes && std::string_view(s.name) == "3:1")) {
         const auto [low, high] = testing_support::checker_range(s, shrunk(planes), 2);
         EXPECT_NEAR(low, 0.5f, 1e-3f);
         EXPECT_NEAR(high, 0.5f, 1e-3f);

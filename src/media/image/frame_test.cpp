@@ -258,10 +258,8 @@ TEST(FrameCompiler, StrongMinificationsReadHalvedLevels) {
       {"a kernel at a tenth", kernel.transform(frame_scale(0.1, 0.1)), true, 0, 1, 0, 0, 8},
       {"a kernel at a tenth, unfused", kernel.transform(frame_scale(0.1, 0.1)), false, 4, 0, 0, 0, 8},
       {"a source at a quarter", rgba.transform(frame_scale(0.25, 0.25)), true, 0, 1, 0, 0, 2},
-      {"two planes at a quarter", nv12.transform(frame_scale(0.25, 0.25)), true, 0, 0, 0, 1, 2},
       {"two planes halved exactly", even.transform(frame_scale(0.5, 0.5), false), true, 0, 0, 0, 1, 2},
       {"two planes of odd width halved", odd.transform(frame_scale(0.5, 0.5), false), true, 0, 0, 1, 0, 1},
-      {"two planes halved, halving allowed", even.transform(frame_scale(0.5, 0.5)), true, 0, 0, 1, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +274,17 @@ TEST(FrameCompiler, StrongMinificationsReadHalvedLevels) {
     EXPECT_EQ(v.tex()->units_y, c.units);
     ASSERT_EQ(v.steps.size(), 1u);
     EXPECT_EQ(v.steps[0].kind, StepKind::map);
+  }
+  // Where halving is allowed a shrunk two-plane source reads no level: it comes in scaled to the output's pixels,
+  // with no pass of its own and no map.
+  for (const Image& shrunk : {nv12.transform(frame_scale(0.25, 0.25)), even.transform(frame_scale(0.5, 0.5))}) {
+    Compiling compiling(test_context());
+    const View v = compiling.frame.view(shrunk, integral(shrunk.extent()));
+    EXPECT_TRUE(compiling.frame.passes().empty());
+    ASSERT_NE(v.tex(), nullptr);
+    EXPECT_EQ(v.tex()->units_x, 1);
+    EXPECT_EQ(v.tex()->width(), static_cast<std::uint32_t>(shrunk.extent().width));
+    EXPECT_TRUE(v.steps.empty());
   }
   // The exact half of a two-plane source is one level pass of half its size.
   Compiling compiling(test_context());

@@ -23,11 +23,6 @@ std::pair<float, float> ycbcr_coefficients(std::uint8_t matrix, bool full_range)
   }
 }
 
-Vec4 conversion(std::uint8_t matrix, bool full_range, std::uint32_t height) {
-  const auto [kr, kb] = ycbcr_coefficients(matrix, full_range);
-  return {kr, kb, full_range ? 1.0f : 0.0f, static_cast<float>(height)};
-}
-
 // Whether `size` bytes hold `rows` rows of `row` bytes every `stride` bytes.
 bool holds_rows(std::size_t size, std::uint64_t row, std::size_t stride, std::uint32_t rows) {
   if (rows == 0) return true;
@@ -41,9 +36,14 @@ std::span<const std::uint8_t> bytes_of(const std::vector<T>& values) {
 
 std::uint32_t half_up(std::uint32_t side) { return side - side / 2; }
 
-// Whether the pixels hold what a source of w × h texels reads: every RGBA row, or the planes a decoded
-// picture's layout needs, each long enough. A placeholder has nothing to hold.
-bool fills(const SourcePixels& pixels, std::uint32_t w, std::uint32_t h) {
+}  // namespace
+
+Vec4 plane_conversion(std::uint8_t matrix, bool full_range, std::uint32_t height) {
+  const auto [kr, kb] = ycbcr_coefficients(matrix, full_range);
+  return {kr, kb, full_range ? 1.0f : 0.0f, static_cast<float>(height)};
+}
+
+bool pixels_fill(const SourcePixels& pixels, std::uint32_t w, std::uint32_t h) {
   const std::uint64_t rgba_row = 4ull * w;  // values or bytes
   const auto rows_fill = [&](std::size_t size) { return holds_rows(size, rgba_row, rgba_row, h); };
   if (const auto* p = std::get_if<SourcePixels::Rgba8>(&pixels.kind)) return rows_fill(p->bytes.size());
@@ -62,8 +62,6 @@ bool fills(const SourcePixels& pixels, std::uint32_t w, std::uint32_t h) {
   }
   return false;
 }
-
-}  // namespace
 
 std::shared_ptr<LeafTextures> LeafTextures::copy() const {
   auto c = std::make_shared<LeafTextures>(planes, generation, number, base());
@@ -170,7 +168,7 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
   const auto transparent = [&] { rgba(TextureFormat::rgba8, zeros(4ull * w, h), 4ull * w); };
 
   const std::uint64_t rgba_row = 4ull * w;
-  const bool filled = fills(source.pixels, w, h);
+  const bool filled = pixels_fill(source.pixels, w, h);
   if (!filled && !dry_run_) {
     // Pixels from outside that do not fill the picture are never read past their end.
     const std::string line =
@@ -197,7 +195,7 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     } else {
       const bool full = f.layout == PixelLayout::full_range_420;
       two_planes(f.planes[0].data, f.planes[0].bytes_per_row, f.planes[1].data, f.planes[1].bytes_per_row,
-                 conversion(f.matrix, full, h), true);
+                 plane_conversion(f.matrix, full, h), true);
     }
   } else if (placeholder->format == static_cast<std::uint8_t>(PixelLayout::bgra)) {
     rgba(TextureFormat::bgra8, zeros(rgba_row, h), rgba_row);
@@ -205,7 +203,7 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     // BT.709 video range, or BT.601 full range.
     const bool full = placeholder->format == static_cast<std::uint8_t>(PixelLayout::full_range_420);
     const std::uint64_t chroma_row = 2ull * half_up(w);
-    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, conversion(full ? 1 : 0, full, h), false);
+    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, plane_conversion(full ? 1 : 0, full, h), false);
   } else {
     transparent();
   }

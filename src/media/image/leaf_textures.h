@@ -27,6 +27,9 @@ struct SourcePlanes {
   Vec4 conversion{};
 };
 
+// The conversion values for a picture `height` texels high by its matrix tag and range.
+Vec4 plane_conversion(std::uint8_t matrix, bool full_range, std::uint32_t height);
+
 struct LeafTextures {
   using Level = std::pair<std::uint32_t, std::uint32_t>;  // halvings along x, along y
 

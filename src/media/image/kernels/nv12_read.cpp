@@ -15,25 +15,6 @@ namespace corvelin::image {
 
 namespace {
 
-// (R, G, B, 1) from 8-bit-scaled luma and chroma by the conversion values.
-Vec4 converted(const Vec4& conversion, float luma, float cb, float cr) {
-  const auto [kr, kb, full, height] = conversion;
-  float yp = 0, pb = 0, pr = 0;
-  if (full > 0.5f) {
-    yp = luma / 255;
-    pb = (cb - 128) / 254;
-    pr = (cr - 128) / 254;
-  } else {
-    yp = (luma - 16) / 219;
-    pb = (cb - 128) / 224;
-    pr = (cr - 128) / 224;
-  }
-  const float r = yp + 2 * (1 - kr) * pr;
-  const float b = yp + 2 * (1 - kb) * pb;
-  const float g = (yp - kr * r - kb * b) / (1 - kr - kb);
-  return {r, g, b, 1};
-}
-
 // Where the chroma of a luma row or column lies between two chroma texels: the first and the fraction.
 struct ChromaAt {
   std::int64_t first;
@@ -55,7 +36,7 @@ std::int64_t source_row(const Vec4& conversion, std::int64_t y0) {
   return std::clamp<std::int64_t>(v, 0, size - 1);
 }
 
-// Y′ of every luma byte as converted() works it out from the byte's unorm8 value: video range, then full range.
+// Y′ of every luma byte as ycbcr_converted() works it out from the byte's unorm8 value: video range, then full range.
 const std::array<std::array<float, 256>, 2>& luma_values() {
   static const auto table = [] {
     std::array<std::array<float, 256>, 2> t{};
@@ -71,6 +52,16 @@ const std::array<std::array<float, 256>, 2>& luma_values() {
 
 }  // namespace
 
+
+CORVELIN_VECTOR_CLONES
+void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
+                  float* rgba) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec4 c = ycbcr_converted(conversion, luma[i] / 256.0f, chroma[2 * i] / 256.0f, chroma[2 * i + 1] / 256.0f);
+    for (std::size_t k = 0; k < 4; ++k) rgba[4 * i + k] = c[k];
+  }
+}
+
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
   const std::int64_t y = source_row(planes.conversion, y0);
   const float luma = 255.0f * texel(planes.luma, x, y, false)[0];
@@ -84,7 +75,7 @@ Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
   const float fy = cy.fraction;
   const float cb = 255.0f * mix(mix(c00[0], c10[0], fx), mix(c01[0], c11[0], fx), fy);
   const float cr = 255.0f * mix(mix(c00[1], c10[1], fx), mix(c01[1], c11[1], fx), fy);
-  return converted(planes.conversion, luma, cb, cr);
+  return ycbcr_converted(planes.conversion, luma, cb, cr);
 }
 
 CORVELIN_VECTOR_CLONES

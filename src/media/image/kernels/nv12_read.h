@@ -4,6 +4,7 @@
 // so target row y reads source row height − 1 − y) with the chroma read bilinearly between the four
 // nearest chroma texels, each clamped to the chroma plane.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "media/image/kernels/bilinear.h"
@@ -17,6 +18,29 @@ struct Nv12Planes {
   // (kr, kb, full range above 0.5, height in texels): the conversion values.
   Vec4 conversion{};
 };
+
+// (R, G, B, 1) from 8-bit-scaled luma and chroma by the conversion values; inline, so that row loops vectorise.
+inline Vec4 ycbcr_converted(const Vec4& conversion, float luma, float cb, float cr) {
+  const auto [kr, kb, full, height] = conversion;
+  float yp = 0, pb = 0, pr = 0;
+  if (full > 0.5f) {
+    yp = luma / 255;
+    pb = (cb - 128) / 254;
+    pr = (cr - 128) / 254;
+  } else {
+    yp = (luma - 16) / 219;
+    pb = (cb - 128) / 224;
+    pr = (cr - 128) / 224;
+  }
+  const float r = yp + 2 * (1 - kr) * pr;
+  const float b = yp + 2 * (1 - kb) * pb;
+  const float g = (yp - kr * r - kb * b) / (1 - kr - kb);
+  return {r, g, b, 1};
+}
+
+// n texels of luma and interleaved CbCr, each value the byte times 256, converted into n RGBA texels (alpha 1).
+void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
+                  float* rgba);
 
 // The picture at texel (x, y), y counted from the bottom: (R, G, B, 1), unclamped.
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y);

@@ -1,0 +1,163 @@
+#include "media/image/kernels/plane_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/numeric/saturating.h"
+#include "media/image/kernels/vector_clones.h"
+
+namespace corvelin::image {
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kOne = 1 << kWeightBits;
+// Column sums keep six bits below the byte; the row pass takes the weights' bits off and leaves eight.
+constexpr int kColumnShift = kWeightBits - 6;
+constexpr int kRowShift = kWeightBits - 2;
+
+// The integral of the unit tent max(0, 1 − |u|) from −∞ to t.
+double tent_integral(double t) {
+  if (t <= -1) return 0;
+  if (t < 0) return 0.5 * (t + 1) * (t + 1);
+  if (t < 1) return 1 - 0.5 * (1 - t) * (1 - t);
+  return 1;
+}
+
+// Each output's first source texel and its weights (the same count for all, zeros after an output's own),
+// summing to kOne; weight t of output i at t · outputs + i, so that a loop over outputs reads them in a row.
+struct Taps {
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> weights;
+  std::size_t count = 0;
+};
+
+Taps taps_for(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
+  // A footprint wider than the plane and its edges reads all of it alike.
+  const double length = std::clamp(std::fabs(map.step), 1e-3, static_cast<double>(inputs) + 2);
+  Taps taps;
+  // An output reads the texels whose tents (from j − 1/2 to j + 3/2) reach into its footprint: past a − 3/2
+  // and before b + 1/2 for a footprint from a to b.
+  taps.count = std::min<std::size_t>(static_cast<std::size_t>(std::ceil(length)) + 2, inputs);
+  taps.first.resize(outputs);
+  taps.weights.assign(std::size_t{outputs} * taps.count, 0);
+  std::vector<double> w(taps.count);
+  const auto last = static_cast<std::int64_t>(inputs) - 1;
+  for (std::uint32_t i = 0; i < outputs; ++i) {
+    const double centre = (i + 0.5) * map.step + map.offset;
+    const double a = centre - length / 2;
+    const double b = centre + length / 2;
+    const std::int64_t j0 = std::int64_t{saturating_floor<std::int32_t>(a - 1.5)} + 1;
+    const std::int64_t j1 = std::int64_t{saturating_cast<std::int32_t>(std::ceil(b + 0.5))} - 1;
+    // Texels past an edge count as the edge texel; the window of taps is kept inside the plane.
+    const std::int64_t lo = std::clamp<std::int64_t>(std::clamp(j0, std::int64_t{0}, last),
+                                                     0, last + 1 - static_cast<std::int64_t>(taps.count));
+    std::fill(w.begin(), w.end(), 0.0);
+    double total = 0;
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      const double c = static_cast<double>(j) + 0.5;
+      const double share = (tent_integral(b - c) - tent_integral(a - c)) / length;
+      const std::int64_t k = std::clamp<std::int64_t>(std::clamp(j, std::int64_t{0}, last) - lo, 0,
+                                                      static_cast<std::int64_t>(taps.count) - 1);
+      w[static_cast<std::size_t>(k)] += share;
+      total += share;
+    }
+    taps.first[i] = static_cast<std::int32_t>(lo);
+    std::int32_t* fixed = taps.weights.data() + i;
+    std::int32_t sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < taps.count; ++k) {
+      std::int32_t& v = fixed[k * outputs];
+      v = total > 0 ? static_cast<std::int32_t>(std::lround(w[k] / total * kOne)) : 0;
+      sum += v;
+      if (v > fixed[largest * outputs]) largest = k;
+    }
+    fixed[largest * outputs] += kOne - sum;
+  }
+  return taps;
+}
+
+// Adds weight × each byte of a source row to the sums.
+CORVELIN_VECTOR_CLONES
+void add_row(const std::uint8_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
+  for (std::size_t k = 0; k < n; ++k) sums[k] += weight * in[k];
+}
+
+CORVELIN_VECTOR_CLONES
+void narrow(const std::int32_t* sums, std::size_t n, std::uint16_t* column) {
+  for (std::size_t k = 0; k < n; ++k) column[k] = static_cast<std::uint16_t>(sums[k] >> kColumnShift);
+}
+
+// The rows × columns values at `in` (rows top first) as columns × rows at `out`, each of its rows `out_row`
+// values on; in tiles, which keep both sides in the cache.
+void turn(const std::uint16_t* in, std::size_t rows, std::size_t columns, std::size_t out_row, std::uint16_t* out) {
+  constexpr std::size_t kTile = 32;
+  for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
+    for (std::size_t k0 = 0; k0 < columns; k0 += kTile) {
+      const std::size_t r1 = std::min(r0 + kTile, rows);
+      const std::size_t k1 = std::min(k0 + kTile, columns);
+      for (std::size_t r = r0; r < r1; ++r) {
+        for (std::size_t k = k0; k < k1; ++k) out[k * out_row + r] = in[r * columns + k];
+      }
+    }
+  }
+}
+
+// Adds weight × each value of a run to the sums.
+CORVELIN_VECTOR_CLONES
+void add_run(const std::uint16_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
+  for (std::size_t k = 0; k < n; ++k) sums[k] += weight * in[k];
+}
+
+}  // namespace
+
+void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const AxisMap& x, const AxisMap& y) {
+  if (from.data == nullptr || to.data == nullptr || from.width == 0 || from.height == 0 || to.width == 0 ||
+      to.height == 0 || (channels != 1 && channels != 2)) {
+    return;
+  }
+  if (!std::isfinite(x.step) || !std::isfinite(x.offset) || !std::isfinite(y.step) || !std::isfinite(y.offset)) return;
+  const Taps across = taps_for(x, to.width, from.width);
+  const Taps down = taps_for(y, to.height, from.height);
+  const auto c = static_cast<std::size_t>(channels);
+  const std::size_t in_row = std::size_t{from.width} * c;
+  // Column sums are kept turned (each source value's column as a run of output rows), so that the pass across
+  // weighs whole runs as the pass down does and neither gathers.
+  const std::size_t rows = to.height;
+  std::vector<std::int32_t> sums(std::max<std::size_t>(in_row, rows));
+  std::vector<std::uint16_t> column(in_row * rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(in_row), 1 << (kColumnShift - 1));
+    for (std::size_t t = 0; t < down.count; ++t) {
+      const std::int32_t weight = down.weights[t * rows + r];
+      if (weight == 0) continue;
+      const std::size_t row = static_cast<std::size_t>(down.first[r]) + t;
+      add_row(from.data + row * from.bytes_per_row, in_row, weight, sums.data());
+    }
+    narrow(sums.data(), in_row, column.data() + r * in_row);
+  }
+  std::vector<std::uint16_t> turned(in_row * rows);
+  turn(column.data(), rows, in_row, rows, turned.data());
+  // The outputs' runs take the column sums' place, which the turned copy now holds.
+  std::vector<std::uint16_t>& outputs = column;
+  outputs.resize(std::size_t{to.width} * c * rows);
+  for (std::uint32_t i = 0; i < to.width; ++i) {
+    for (std::size_t ch = 0; ch < c; ++ch) {
+      std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(rows), 1 << (kRowShift - 1));
+      for (std::size_t t = 0; t < across.count; ++t) {
+        const std::int32_t weight = across.weights[t * to.width + i];
+        if (weight == 0) continue;
+        const std::size_t k = (static_cast<std::size_t>(across.first[i]) + t) * c + ch;
+        add_run(turned.data() + k * rows, rows, weight, sums.data());
+      }
+      std::uint16_t* out = outputs.data() + (std::size_t{i} * c + ch) * rows;
+      for (std::size_t r = 0; r < rows; ++r) {
+        out[r] = static_cast<std::uint16_t>(std::clamp(sums[r] >> kRowShift, 0, 65535));
+      }
+    }
+  }
+  // The outputs' runs turned back into rows.
+  turn(outputs.data(), std::size_t{to.width} * c, rows, to.values_per_row, to.data);
+}
+
+}  // namespace corvelin::image
