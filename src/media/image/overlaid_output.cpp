@@ -54,20 +54,22 @@ Result<Parts, RenderError> finished_parts(Context& context, PendingOverlaid& pen
   return parts;
 }
 
-bool of_size(const DecodedFrame* frame, std::uint32_t w, std::uint32_t h) {
+bool fills_output(const DecodedFrame* frame, std::uint32_t w, std::uint32_t h) {
   return frame != nullptr && frame->width == w && frame->height == h && frame->planes.size() >= 2;
 }
 
 RenderError not_of_size() { return RenderError{"ci: the picture under a frame's drawn parts is not the frame's size"}; }
 
-// Each part's planes into the output's at the part's place, whatever the output's rows are.
-void put_parts(const Parts& parts, DecodedFrame& out) {
-  for (const auto& [part, drawn] : parts) {
+// Each part's planes into the output's at the part's place, whatever the output's rows are; the parts' own planes
+// then go back to the context for the next frame's parts to be read back into.
+void put_parts(Context& context, Parts parts, DecodedFrame& out) {
+  for (auto& [part, drawn] : parts) {
     // Parts start on even texels, so the part's chroma pairs are the output's from column part.x on.
     copy_rows(drawn.planes[0], 0, out.planes[0], std::size_t{part.y} * out.planes[0].bytes_per_row + part.x,
               part.height, part.width);
     copy_rows(drawn.planes[1], 0, out.planes[1], std::size_t{part.y / 2} * out.planes[1].bytes_per_row + part.x,
               chroma_rows(part.height), chroma_bytes(part.width));
+    context.reuse_420v(std::move(drawn));
   }
 }
 
@@ -79,19 +81,19 @@ Result<DecodedFrame, RenderError> finish_420v_over(Context& context, PendingOver
   const std::uint32_t w = pending.width;
   const std::uint32_t h = pending.height;
   const DecodedFrame* base = pending.base.frame;
-  if (!of_size(base, w, h)) return unexpected(not_of_size());
+  if (!fills_output(base, w, h)) return unexpected(not_of_size());
   DecodedFrame out = context.spare_420v(w, h);
   copy_rows(base->planes[0], 0, out.planes[0], 0, h, w);
   copy_rows(base->planes[1], 0, out.planes[1], 0, chroma_rows(h), chroma_bytes(w));
-  put_parts(*parts, out);
+  put_parts(context, std::move(*parts), out);
   return out;
 }
 
 Result<void, RenderError> finish_420v_in_place(Context& context, PendingOverlaid pending, DecodedFrame& base) {
   Result<Parts, RenderError> parts = finished_parts(context, pending);
   if (!parts) return unexpected(std::move(parts.error()));
-  if (&base != pending.base.frame || !of_size(&base, pending.width, pending.height)) return unexpected(not_of_size());
-  put_parts(*parts, base);
+  if (&base != pending.base.frame || !fills_output(&base, pending.width, pending.height)) return unexpected(not_of_size());
+  put_parts(context, std::move(*parts), base);
   return {};
 }
 
