@@ -36,6 +36,7 @@
 #include "media/image/writable_picture.h"
 #include "media/image/ycbcr_output.h"
 #include "media/io/frames/pixel_pool.h"
+#include "media/io/frames/spare_planes.h"
 #include "media/io/libav/scaler.h"
 #include "media/render/decode/idle_trim.h"
 
@@ -295,6 +296,9 @@ void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, He
         finished = Picture(std::move(*redrawn));
       }
       picture = std::move(*finished);
+      // The image was kept to draw the frame again; let go of now, a picture drawn into in place is held by the
+      // encoder alone, whose letting go of it gives its planes back (spare_planes.h).
+      item->image = image::Image();
       totals.gpu += seconds_since(waited);
     }
     item->pending.reset();
@@ -549,8 +553,10 @@ Result<frame_feed::Picture, std::string> scaled_picture(const image::PlainPictur
 }
 
 // A plain picture that goes on in its own planes, which its source node keeps alive.
-Result<frame_feed::Picture, std::string> in_its_planes(const image::PlainPicture& plain) {
-  std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain.frame, plain.source);
+Result<frame_feed::Picture, std::string> in_its_planes(const image::PlainPicture& plain,
+                                                       std::shared_ptr<const void> owner = nullptr) {
+  std::optional<av::platform::PixelBuffer> in_place =
+      av::platform::planes_in_place(*plain.frame, owner ? std::move(owner) : plain.source);
   if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
   return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
 }
@@ -698,12 +704,18 @@ class ContextGpu final : public frame_feed::Gpu {
     return lent(context_, image::finish_420v_over(context_, std::move(pending)));
   }
 
-  // The parts drawn into the picture's own planes, which go on to the encoder.
+  // The parts drawn into the picture's own planes, which go on to the encoder; once it lets go of them and
+  // nothing else holds the picture, its planes are given back for a later picture to be decoded into.
   OnALane::Made in_place(image::PendingOverlaid pending, DecodedFrame& own) {
     const image::PlainPicture base = pending.base;
     if (auto done = image::finish_420v_in_place(context_, std::move(pending), own); !done)
       return unexpected(std::move(done.error().text));
-    return in_its_planes(base);
+    auto* held = new image::PlainPicture(base);
+    const std::shared_ptr<const void> owner(held->source.get(), [held](const void*) {
+      if (DecodedFrame* frame = image::writable_picture(*held, 1)) spare_planes::give_back(std::move(frame->planes));
+      delete held;
+    });
+    return in_its_planes(base, owner);
   }
 
   image::Context& context_;
@@ -761,7 +773,10 @@ Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& compositi
                               .trace = trace};
   const frame_feed::Seams seams{[&] { return stop.load() || is_cancelled(); },
                                 [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }};
-  return frame_feed::run(plan, composer, gpu, pictures, seams);
+  Result<void, RenderError> fed = frame_feed::run(plan, composer, gpu, pictures, seams);
+  // The export's readers are done: the planes they kept for their next pictures go.
+  spare_planes::let_go();
+  return fed;
 }
 
 }  // namespace corvelin::render
