@@ -425,6 +425,8 @@ TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
     int drawn_in_part;
   } layouts[] = {
       {"the look's bubble over the screen", camera_over_screen(), bubble_look(), 0, 15},
+      {"the look's bubble over a screen of ten frames a second", camera_over_screen("slow screen"), bubble_look(), 0,
+       15},
       {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 0, 15},
       {"a larger clip filling the canvas",
        {video("v1", "Camera", RippleMode::cut, {media("c", "large")})},
