@@ -683,7 +683,7 @@ class ContextGpu final : public frame_feed::Gpu {
       // The feed holds the frame's image until its picture is finished, and this job its own copy; the picture
       // is held by `over` and `pending` besides.
       if (DecodedFrame* own = image::writable_picture(image, 2, pending.base, 2))
-        return in_place(std::move(pending), *own);
+        return in_place(std::move(pending), *own, true);
       return lent(context_, image::finish_420v_over(context_, std::move(pending)));
     }
     std::optional<DecodedFrame> scaled = av::platform::scaled_frame(scaler, *over.base.frame, width_, height_);
@@ -694,22 +694,23 @@ class ContextGpu final : public frame_feed::Gpu {
       const image::PlainPicture base{
           source.shared_node(),
           &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
-      const image::Image placed = extent_.x == 0 && extent_.y == 0
-                                      ? source
-                                      : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
+      const image::Image placed =
+          extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
       pending = image::submit_420v_over(context_, image::laid_over(over, placed), extent_, over, base);
     }
     // The scaled picture is this job's own: once its parts are submitted, only `pending` holds it.
-    if (DecodedFrame* own = image::writable_picture(pending.base, 1)) return in_place(std::move(pending), *own);
+    if (DecodedFrame* own = image::writable_picture(pending.base, 1)) return in_place(std::move(pending), *own, false);
     return lent(context_, image::finish_420v_over(context_, std::move(pending)));
   }
 
-  // The parts drawn into the picture's own planes, which go on to the encoder; once it lets go of them and
-  // nothing else holds the picture, its planes are given back for a later picture to be decoded into.
-  OnALane::Made in_place(image::PendingOverlaid pending, DecodedFrame& own) {
+  // The parts drawn into the picture's own planes, which go on to the encoder. With `decoded`, once it lets go
+  // of them and nothing else holds the picture, its planes are given back for a later picture to be decoded
+  // into; a picture scaled here has the output's rows, which no reader decodes into.
+  OnALane::Made in_place(image::PendingOverlaid pending, DecodedFrame& own, bool decoded) {
     const image::PlainPicture base = pending.base;
     if (auto done = image::finish_420v_in_place(context_, std::move(pending), own); !done)
       return unexpected(std::move(done.error().text));
+    if (!decoded) return in_its_planes(base);
     auto* held = new image::PlainPicture(base);
     const std::shared_ptr<const void> owner(held->source.get(), [held](const void*) {
       if (DecodedFrame* frame = image::writable_picture(*held, 1)) spare_planes::give_back(std::move(frame->planes));

@@ -129,10 +129,9 @@ class PlainFrames : public ::testing::Test {
     for (const auto& source : sources) {
       const std::string name = source.name;
       const std::string picture = name == "under.mp4" ? "testsrc2" : "mandelbrot";
-      ASSERT_TRUE(av::ffmpeg::run(tool, {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                         picture + "=s=" + source.size + ":r=" + source.rate, "-t", "1", "-c:v",
-                                         "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12",
-                                         (dir_ / name).string()}));
+      ASSERT_TRUE(av::ffmpeg::run(
+          tool, {"-y", "-v", "error", "-f", "lavfi", "-i", picture + "=s=" + source.size + ":r=" + source.rate, "-t",
+                 "1", "-c:v", "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
     }
   }
   void TearDown() override {
@@ -152,8 +151,10 @@ class PlainFrames : public ::testing::Test {
 
   Project project(std::vector<Track> tracks) const {
     Project p = timeline(std::move(tracks));
-    p.media = {item("same", "same.mp4", 160, 90), item("small", "small.mp4", 96, 54),
-               item("large", "large.mp4", 320, 180), item("under", "under.mp4", 160, 90),
+    p.media = {item("same", "same.mp4", 160, 90),
+               item("small", "small.mp4", 96, 54),
+               item("large", "large.mp4", 320, 180),
+               item("under", "under.mp4", 160, 90),
                item("screen", "same.mp4", 160, 90, MediaRole::screen),
                item("slow screen", "slow.mp4", 160, 90, MediaRole::screen)};
     p.settings.width = kWidth;

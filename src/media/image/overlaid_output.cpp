@@ -92,7 +92,8 @@ Result<DecodedFrame, RenderError> finish_420v_over(Context& context, PendingOver
 Result<void, RenderError> finish_420v_in_place(Context& context, PendingOverlaid pending, DecodedFrame& base) {
   Result<Parts, RenderError> parts = finished_parts(context, pending);
   if (!parts) return unexpected(std::move(parts.error()));
-  if (&base != pending.base.frame || !fills_output(&base, pending.width, pending.height)) return unexpected(not_of_size());
+  if (&base != pending.base.frame || !fills_output(&base, pending.width, pending.height))
+    return unexpected(not_of_size());
   put_parts(context, std::move(*parts), base);
   return {};
 }

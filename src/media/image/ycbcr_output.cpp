@@ -1,8 +1,8 @@
 #include "media/image/ycbcr_output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -30,7 +30,8 @@ bool spare_of_size(const auto& spare, std::uint32_t width, std::uint32_t height)
 // The spare of the size given back last, taken out of `spares` (kept in the order they were given back).
 template <class Spare>
 std::optional<Spare> take_spare(std::vector<Spare>& spares, std::uint32_t width, std::uint32_t height) {
-  const auto found = std::find_if(spares.rbegin(), spares.rend(), [&](const Spare& s) { return spare_of_size(s, width, height); });
+  const auto found =
+      std::find_if(spares.rbegin(), spares.rend(), [&](const Spare& s) { return spare_of_size(s, width, height); });
   if (found == spares.rend()) return std::nullopt;
   Spare spare = std::move(*found);
   spares.erase(std::next(found).base());

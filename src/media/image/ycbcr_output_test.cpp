@@ -57,8 +57,9 @@ TEST(Ycbcr420Output, OutputsAreReusedBySize) {
   testing::internal::CaptureStderr();
   // Outputs of several sizes are kept, as a frame drawn in parts asks for one of each part's size; past four sizes
   // the one given back least lately goes.
-  for (const auto& [size, made] : {std::pair{8, 1}, std::pair{8, 1}, std::pair{6, 2}, std::pair{8, 2}, std::pair{6, 2},
-                                   std::pair{4, 3}, std::pair{5, 4}, std::pair{7, 5}, std::pair{6, 5}, std::pair{8, 6}}) {
+  for (const auto& [size, made] :
+       {std::pair{8, 1}, std::pair{8, 1}, std::pair{6, 2}, std::pair{8, 2}, std::pair{6, 2}, std::pair{4, 3},
+        std::pair{5, 4}, std::pair{7, 5}, std::pair{6, 5}, std::pair{8, 6}}) {
     SCOPED_TRACE(size);
     const double side = size;
     const auto frame = context->try_render_420v(grey, {0, 0, side, side});
