@@ -296,8 +296,8 @@ void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, He
         finished = Picture(std::move(*redrawn));
       }
       picture = std::move(*finished);
-      // The image was kept to draw the frame again; let go of now, a picture drawn into in place is held by the
-      // encoder alone, whose letting go of it gives its planes back (spare_planes.h).
+      // The image was kept only to draw the frame again. Without it, a picture drawn into in place is held by the
+      // encoder alone, and its planes go back once the encoder lets go of them (spare_planes.h).
       item->image = image::Image();
       totals.gpu += seconds_since(waited);
     }
