@@ -33,8 +33,10 @@
 #include "media/image/overlaid_picture.h"
 #include "media/image/plain_picture.h"
 #include "media/image/render_error.h"
+#include "media/image/writable_picture.h"
 #include "media/image/ycbcr_output.h"
 #include "media/io/frames/pixel_pool.h"
+#include "media/io/frames/spare_planes.h"
 #include "media/io/libav/scaler.h"
 #include "media/render/decode/idle_trim.h"
 
@@ -294,6 +296,9 @@ void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, He
         finished = Picture(std::move(*redrawn));
       }
       picture = std::move(*finished);
+      // The image was kept only to draw the frame again. Without it, a picture drawn into in place is held by the
+      // encoder alone, and its planes go back once the encoder lets go of them (spare_planes.h).
+      item->image = image::Image();
       totals.gpu += seconds_since(waited);
     }
     item->pending.reset();
@@ -547,17 +552,22 @@ Result<frame_feed::Picture, std::string> scaled_picture(const image::PlainPictur
   return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(out), plain.frame->time));
 }
 
+// A plain picture that goes on in its own planes, which its source node keeps alive.
+Result<frame_feed::Picture, std::string> in_its_planes(const image::PlainPicture& plain,
+                                                       std::shared_ptr<const void> owner = nullptr) {
+  std::optional<av::platform::PixelBuffer> in_place =
+      av::platform::planes_in_place(*plain.frame, owner ? std::move(owner) : plain.source);
+  if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
+  return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
+}
+
 // A plain picture of the output's size, which goes on in its own planes.
 class HandedOn final : public frame_feed::PendingPicture {
  public:
   explicit HandedOn(image::PlainPicture plain) : plain_(std::move(plain)) {}
 
   bool drawn() const override { return false; }
-  Result<frame_feed::Picture, std::string> finish() override {
-    std::optional<av::platform::PixelBuffer> in_place = av::platform::planes_in_place(*plain_.frame, plain_.source);
-    if (!in_place) return unexpected(std::string("a decoded picture's planes couldn't be read"));
-    return frame_feed::Picture(std::make_shared<const av::platform::PixelBuffer>(std::move(*in_place)));
-  }
+  Result<frame_feed::Picture, std::string> finish() override { return in_its_planes(plain_); }
 
  private:
   image::PlainPicture plain_;
@@ -666,22 +676,47 @@ class ContextGpu final : public frame_feed::Gpu {
   // scaled to the output's, as a plain frame would be, and the parts are drawn there over the scaled one, so
   // that where they meet the picture outside them it is the same picture; where it can't be scaled, the whole
   // frame is drawn.
+  // The parts go into the picture's own planes when nothing else reads the picture any more, else into a copy.
   OnALane::Made drawn_over(const image::Image& image, const image::OverlaidPicture& over, av::libav::Scaler& scaler) {
     if (of_output_size(*over.base.frame)) {
-      return lent(context_, image::finish_420v_over(
-                                context_, image::submit_420v_over(context_, image, extent_, over, over.base)));
+      image::PendingOverlaid pending = image::submit_420v_over(context_, image, extent_, over, over.base);
+      // The feed holds the frame's image until its picture is finished, and this job its own copy; the picture
+      // is held by `over` and `pending` besides.
+      if (DecodedFrame* own = image::writable_picture(image, 2, pending.base, 2))
+        return in_place(std::move(pending), *own, true);
+      return lent(context_, image::finish_420v_over(context_, std::move(pending)));
     }
     std::optional<DecodedFrame> scaled = av::platform::scaled_frame(scaler, *over.base.frame, width_, height_);
     if (!scaled) return drawn_whole(image);
-    const image::Image source = image::Image::decoded(std::move(*scaled));
-    const image::PlainPicture base{
-        source.shared_node(),
-        &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
-    const image::Image placed =
-        extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
-    const image::Image drawn = image::laid_over(over, placed);
-    return lent(context_,
-                image::finish_420v_over(context_, image::submit_420v_over(context_, drawn, extent_, over, base)));
+    image::PendingOverlaid pending;
+    {
+      const image::Image source = image::Image::decoded(std::move(*scaled));
+      const image::PlainPicture base{
+          source.shared_node(),
+          &std::get<image::SourcePixels::Decoded>(source.as<image::Node::Source>()->pixels.kind).frame};
+      const image::Image placed =
+          extent_.x == 0 && extent_.y == 0 ? source : source.transform(image::Affine{1, 0, 0, 1, extent_.x, extent_.y});
+      pending = image::submit_420v_over(context_, image::laid_over(over, placed), extent_, over, base);
+    }
+    // The scaled picture is this job's own: once its parts are submitted, only `pending` holds it.
+    if (DecodedFrame* own = image::writable_picture(pending.base, 1)) return in_place(std::move(pending), *own, false);
+    return lent(context_, image::finish_420v_over(context_, std::move(pending)));
+  }
+
+  // The parts drawn into the picture's own planes, which go on to the encoder. With `decoded`, once it lets go
+  // of them and nothing else holds the picture, its planes are given back for a later picture to be decoded
+  // into; a picture scaled here has the output's rows, which no reader decodes into.
+  OnALane::Made in_place(image::PendingOverlaid pending, DecodedFrame& own, bool decoded) {
+    const image::PlainPicture base = pending.base;
+    if (auto done = image::finish_420v_in_place(context_, std::move(pending), own); !done)
+      return unexpected(std::move(done.error().text));
+    if (!decoded) return in_its_planes(base);
+    auto* held = new image::PlainPicture(base);
+    const std::shared_ptr<const void> owner(held->source.get(), [held](const void*) {
+      if (DecodedFrame* frame = image::writable_picture(*held, 1)) spare_planes::give_back(std::move(frame->planes));
+      delete held;
+    });
+    return in_its_planes(base, owner);
   }
 
   image::Context& context_;
@@ -739,7 +774,10 @@ Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& compositi
                               .trace = trace};
   const frame_feed::Seams seams{[&] { return stop.load() || is_cancelled(); },
                                 [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }};
-  return frame_feed::run(plan, composer, gpu, pictures, seams);
+  Result<void, RenderError> fed = frame_feed::run(plan, composer, gpu, pictures, seams);
+  // The export's readers are done: the planes they kept for their next pictures go.
+  spare_planes::let_go();
+  return fed;
 }
 
 }  // namespace corvelin::render

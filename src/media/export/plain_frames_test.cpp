@@ -116,12 +116,22 @@ class PlainFrames : public ::testing::Test {
     const av::ffmpeg::FFmpeg tool{*found};
     fs::create_directories(dir_);
     // A camera's kind of picture, smooth with some detail and moving, at the canvas's size, smaller and larger.
-    for (const auto& [name, size] : {std::pair{"same.mp4", "160x90"}, std::pair{"small.mp4", "96x54"},
-                                     std::pair{"large.mp4", "320x180"}, std::pair{"under.mp4", "160x90"}}) {
-      const std::string picture = std::string(name) == "under.mp4" ? "testsrc2" : "mandelbrot";
+    // A screen recorded at ten frames a second shows each of its pictures for three of the canvas's frames.
+    const struct {
+      const char* name;
+      const char* size;
+      const char* rate;
+    } sources[] = {{"same.mp4", "160x90", "30"},
+                   {"small.mp4", "96x54", "30"},
+                   {"large.mp4", "320x180", "30"},
+                   {"under.mp4", "160x90", "30"},
+                   {"slow.mp4", "160x90", "10"}};
+    for (const auto& source : sources) {
+      const std::string name = source.name;
+      const std::string picture = name == "under.mp4" ? "testsrc2" : "mandelbrot";
       ASSERT_TRUE(av::ffmpeg::run(
-          tool, {"-y", "-v", "error", "-f", "lavfi", "-i", picture + "=s=" + size + ":r=30", "-t", "1", "-c:v",
-                 "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
+          tool, {"-y", "-v", "error", "-f", "lavfi", "-i", picture + "=s=" + source.size + ":r=" + source.rate, "-t",
+                 "1", "-c:v", "libx264", "-g", "10", "-pix_fmt", "yuv420p", "-crf", "12", (dir_ / name).string()}));
     }
   }
   void TearDown() override {
@@ -141,9 +151,12 @@ class PlainFrames : public ::testing::Test {
 
   Project project(std::vector<Track> tracks) const {
     Project p = timeline(std::move(tracks));
-    p.media = {item("same", "same.mp4", 160, 90), item("small", "small.mp4", 96, 54),
-               item("large", "large.mp4", 320, 180), item("under", "under.mp4", 160, 90),
-               item("screen", "same.mp4", 160, 90, MediaRole::screen)};
+    p.media = {item("same", "same.mp4", 160, 90),
+               item("small", "small.mp4", 96, 54),
+               item("large", "large.mp4", 320, 180),
+               item("under", "under.mp4", 160, 90),
+               item("screen", "same.mp4", 160, 90, MediaRole::screen),
+               item("slow screen", "slow.mp4", 160, 90, MediaRole::screen)};
     p.settings.width = kWidth;
     p.settings.height = kHeight;
     return p;
@@ -258,8 +271,8 @@ std::vector<Track> title_over(std::string media_id) {
 }
 
 // The screen, with the camera above it: in the look's bubble where the project has the look.
-std::vector<Track> camera_over_screen() {
-  return {video("v1", "Screen", RippleMode::cut, {media("s", "screen")}),
+std::vector<Track> camera_over_screen(std::string screen = "screen") {
+  return {video("v1", "Screen", RippleMode::cut, {media("s", std::move(screen))}),
           video("v2", "Camera", RippleMode::cut, {media("c", "small")})};
 }
 
@@ -309,7 +322,9 @@ TEST_F(PlainFrames, FramesHandedOnAreTheDrawnFramesWithinTheGoldenTolerance) {
 
 // A title, or a look's bubble, over a plain picture: every frame is drawn where they lie alone, over the picture
 // (scaled first to the canvas where its size differs), and each is the full pipeline's drawing of it within the
-// export's golden tolerance. A layer over most of the picture has the whole frame drawn.
+// export's golden tolerance. A layer over most of the picture has the whole frame drawn. A picture shown for
+// several frames is drawn over in each of them as it was decoded: the bubble and its shadow drawn into the
+// picture itself for one frame would show twice, darker, in the next.
 TEST_F(PlainFrames, FramesDrawnInPartAreTheDrawnFramesWithinTheGoldenTolerance) {
   const ProjectLook look = bubble_look();
   Clip inset = media("c", "small");
@@ -325,6 +340,7 @@ TEST_F(PlainFrames, FramesDrawnInPartAreTheDrawnFramesWithinTheGoldenTolerance) 
       {"a title over a clip of the canvas's size", title_over("same"), std::nullopt, 15},
       {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 15},
       {"the look's bubble over the screen", camera_over_screen(), look, 15},
+      {"the look's bubble over a screen of ten frames a second", camera_over_screen("slow screen"), look, 15},
       {"a clip over most of another",
        {video("v1", "Screen", RippleMode::cut, {media("s", "under")}), video("v2", "Camera", RippleMode::cut, {inset})},
        std::nullopt,
@@ -410,6 +426,8 @@ TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
     int drawn_in_part;
   } layouts[] = {
       {"the look's bubble over the screen", camera_over_screen(), bubble_look(), 0, 15},
+      {"the look's bubble over a screen of ten frames a second", camera_over_screen("slow screen"), bubble_look(), 0,
+       15},
       {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 0, 15},
       {"a larger clip filling the canvas",
        {video("v1", "Camera", RippleMode::cut, {media("c", "large")})},

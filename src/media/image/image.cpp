@@ -19,9 +19,11 @@ const std::shared_ptr<const Node>& empty_node() {
   return node;
 }
 
+// Nodes are made as non-const objects, shared as const, so that a decoded picture its last holder owns may be
+// written in place (writable_picture.h).
 template <class K>
 Image make(K kind, const Rect& extent) {
-  return Image(std::make_shared<const Node>(Node{std::move(kind)}), extent);
+  return Image(std::make_shared<Node>(Node{std::move(kind)}), extent);
 }
 
 bool has_area(const Rect& r) { return !is_empty(r) && !std::isnan(r.width) && !std::isnan(r.height); }
@@ -84,7 +86,7 @@ Image::Image() : node_(empty_node()), extent_(kNullRect) {}
 Image::Image(std::shared_ptr<const Node> node, const Rect& extent)
     : node_(node ? std::move(node) : empty_node()), extent_(extent) {}
 
-Image::Image(Node node, const Rect& extent) : Image(std::make_shared<const Node>(std::move(node)), extent) {}
+Image::Image(Node node, const Rect& extent) : Image(std::make_shared<Node>(std::move(node)), extent) {}
 
 bool Image::is_empty_node() const { return std::holds_alternative<Node::Empty>(node_->kind); }
 

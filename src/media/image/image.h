@@ -160,7 +160,8 @@ class Image {
   Rect extent_;
 };
 
-// What an image's pixels are. Never changed after construction; shared between images and threads.
+// What an image's pixels are. Never changed after construction, shared between images and threads; the one
+// exception is a decoded picture written by the only frame that still reaches it (writable_picture.h).
 struct Node {
   struct Empty {};
   struct Color {

@@ -35,4 +35,9 @@ PendingOverlaid submit_420v_over(Context& context, const Image& image, const Rec
 // The output: the base's planes with every part put in place, or the first part's failure.
 Result<DecodedFrame, RenderError> finish_420v_over(Context& context, PendingOverlaid pending);
 
+// The same output made in the base's own planes, with no copy of them: `base` is the pending base's frame, which
+// nothing else reads any more (writable_picture.h). Its rows keep their lengths and its tags stay. On a part's
+// failure the base is left as it was.
+Result<void, RenderError> finish_420v_in_place(Context& context, PendingOverlaid pending, DecodedFrame& base);
+
 }  // namespace corvelin::image

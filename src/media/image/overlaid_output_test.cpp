@@ -6,6 +6,7 @@
 #include "media/image/image.h"
 #include "media/image/readback.h"
 #include "media/image/testing/frame_test_support.h"
+#include "media/image/writable_picture.h"
 
 namespace corvelin::image {
 namespace {
@@ -94,6 +95,27 @@ TEST(OverlaidOutput, ThePartsAreTheWholeFramesDrawingAndTheRestIsThePicture) {
       }
     }
     EXPECT_GT(drawn, 0);
+
+    // Made in the picture's own planes instead, the output is the same, with the picture's rows kept.
+    Image own_frame = decoded_source(patterned_picture(c.width, c.height, c.width + 5));
+    alpha = 1;
+    for (const Rect& r : c.patches) {
+      own_frame = output_patch(r, alpha).composited_over(own_frame);
+      alpha = 0.5;
+    }
+    const std::optional<OverlaidPicture> own_over = overlaid_picture(own_frame, canvas);
+    ASSERT_TRUE(own_over);
+    PendingOverlaid pending = submit_420v_over(*context, own_frame, canvas, *own_over, own_over->base);
+    DecodedFrame* own = writable_picture(own_frame, 1, pending.base, 2);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(finish_420v_in_place(*context, std::move(pending), *own));
+    EXPECT_EQ(own->planes[0].bytes_per_row, c.width + 5);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        ASSERT_EQ(luma_byte(*own, x, y), luma_byte(*parts, x, y)) << x << ", " << y;
+        ASSERT_EQ(chroma_pair(*own, x, y), chroma_pair(*parts, x, y)) << x << ", " << y;
+      }
+    }
   }
 }
 
@@ -114,6 +136,15 @@ TEST(OverlaidOutput, APartThatFailsFailsTheFrame) {
   const auto failed = finish_420v_over(*context, submit_420v_over(*context, frame, canvas, *over, over->base));
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(failed);
+
+  // In the picture's own planes, a part that fails leaves the picture as it was.
+  const DecodedFrame before = *over->base.frame;
+  b.fail_runs = [](int call) { return call == 3; };
+  testing::internal::CaptureStderr();
+  PendingOverlaid pending = submit_420v_over(*context, frame, canvas, *over, over->base);
+  EXPECT_FALSE(finish_420v_in_place(*context, std::move(pending), const_cast<DecodedFrame&>(*over->base.frame)));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(*over->base.frame, before);
 
   // A base of another size than the output is no picture to start from.
   b.fail_runs = [](int) { return false; };

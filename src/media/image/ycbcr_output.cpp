@@ -1,9 +1,14 @@
 #include "media/image/ycbcr_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -11,6 +16,49 @@
 #include "media/image/readback.h"
 
 namespace corvelin::image {
+namespace {
+
+// Spares are kept for this many sizes, the size given back least lately going first: a frame drawn in parts over
+// a picture asks for an output of each part's size (its bubble, its captions) and a frame drawn whole for one of
+// the frame's, so keeping only the last size given back made every part's output and planes afresh each frame.
+constexpr std::size_t kKeptSizes = 4;
+
+bool spare_of_size(const auto& spare, std::uint32_t width, std::uint32_t height) {
+  return spare.width == width && spare.height == height;
+}
+
+// The spare of the size given back last, taken out of `spares` (kept in the order they were given back).
+template <class Spare>
+std::optional<Spare> take_spare(std::vector<Spare>& spares, std::uint32_t width, std::uint32_t height) {
+  const auto found =
+      std::find_if(spares.rbegin(), spares.rend(), [&](const Spare& s) { return spare_of_size(s, width, height); });
+  if (found == spares.rend()) return std::nullopt;
+  Spare spare = std::move(*found);
+  spares.erase(std::next(found).base());
+  return spare;
+}
+
+// Keeps `spare` unless `kept_a_size` of its size are kept already, then lets go of the sizes past kKeptSizes.
+template <class Spare>
+void keep_spare(std::vector<Spare>& spares, Spare spare, std::size_t kept_a_size) {
+  const auto same = std::count_if(spares.begin(), spares.end(),
+                                  [&](const Spare& s) { return spare_of_size(s, spare.width, spare.height); });
+  if (static_cast<std::size_t>(same) >= kept_a_size) return;
+  spares.push_back(std::move(spare));
+  for (;;) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+    for (const Spare& s : spares) {
+      if (std::find(sizes.begin(), sizes.end(), std::pair{s.width, s.height}) == sizes.end())
+        sizes.emplace_back(s.width, s.height);
+    }
+    if (sizes.size() <= kKeptSizes) return;
+    std::erase_if(spares, [&, w = spares.front().width, h = spares.front().height](const Spare& s) {
+      return spare_of_size(s, w, h);
+    });
+  }
+}
+
+}  // namespace
 
 Pending420v Context::submit_420v(const Image& image, const Rect& extent) {
   Pending420v pending;
@@ -19,11 +67,8 @@ Pending420v Context::submit_420v(const Image& image, const Rect& extent) {
   std::tie(pending.width, pending.height) = output_size(extent);
   {
     const std::lock_guard lock(spares_mutex_);
-    std::erase_if(spares_, [&](const Spare420& s) { return s.width != pending.width || s.height != pending.height; });
-    if (!spares_.empty()) {
-      pending.planes = std::move(spares_.back().texture);
-      spares_.pop_back();
-    }
+    if (std::optional<Spare420> spare = take_spare(spares_, pending.width, pending.height))
+      pending.planes = std::move(spare->texture);
   }
   if (pending.planes == nullptr) {
     pending.planes = backend_->make_texture(pending.width, pending.height, TextureFormat::ycbcr420);
@@ -60,8 +105,9 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
     std::fputs(fmt::format("ci 420v {}x{}: submitted to read back {:.1f} ms\n", w, h, took.count()).c_str(), stderr);
   }
   {
+    // As many outputs of a size as are finished at once are kept.
     const std::lock_guard lock(spares_mutex_);
-    spares_.push_back({w, h, std::move(pending.planes)});
+    keep_spare(spares_, Spare420{w, h, std::move(pending.planes)}, SIZE_MAX);
   }
   return frame;
 }
@@ -72,10 +118,7 @@ DecodedFrame Context::spare_420v(std::uint32_t width, std::uint32_t height) {
   DecodedFrame frame;
   {
     const std::lock_guard lock(spares_mutex_);
-    if (!spare_planes_.empty() && spare_planes_.back().width == width && spare_planes_.back().height == height) {
-      frame = std::move(spare_planes_.back());
-      spare_planes_.pop_back();
-    }
+    if (std::optional<DecodedFrame> spare = take_spare(spare_planes_, width, height)) frame = std::move(*spare);
   }
   frame.planes.resize(2);
   frame.planes[0].data.resize(luma_bytes);
@@ -97,13 +140,11 @@ void Context::tag_420v(DecodedFrame& frame, std::uint32_t width, std::uint32_t h
 }
 
 void Context::reuse_420v(DecodedFrame frame) {
-  // A few frames cover those between finishing and encoding; the rest are let go.
+  // A few frames of a size cover those between finishing and encoding; the rest are let go.
   constexpr std::size_t kKept = 4;
   if (frame.layout != PixelLayout::video_range_420 || frame.planes.size() != 2) return;
   const std::lock_guard lock(spares_mutex_);
-  std::erase_if(spare_planes_,
-                [&](const DecodedFrame& f) { return f.width != frame.width || f.height != frame.height; });
-  if (spare_planes_.size() < kKept) spare_planes_.push_back(std::move(frame));
+  keep_spare(spare_planes_, std::move(frame), kKept);
 }
 
 Result<DecodedFrame, RenderError> Context::try_render_420v(const Image& image, const Rect& extent) {

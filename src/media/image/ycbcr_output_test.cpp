@@ -55,7 +55,12 @@ TEST(Ycbcr420Output, OutputsAreReusedBySize) {
   const auto context = test_context(std::move(backend));
   const Image grey = opaque(0.5, 0.5, 0.5);
   testing::internal::CaptureStderr();
-  for (const auto& [size, made] : {std::pair{8, 1}, std::pair{8, 1}, std::pair{6, 2}, std::pair{8, 3}}) {
+  // Outputs of several sizes are kept, as a frame drawn in parts asks for one of each part's size; past four sizes
+  // the one given back least lately goes.
+  for (const auto& [size, made] :
+       {std::pair{8, 1}, std::pair{8, 1}, std::pair{6, 2}, std::pair{8, 2}, std::pair{6, 2}, std::pair{4, 3},
+        std::pair{5, 4}, std::pair{7, 5}, std::pair{6, 5}, std::pair{8, 6}}) {
+    SCOPED_TRACE(size);
     const double side = size;
     const auto frame = context->try_render_420v(grey, {0, 0, side, side});
     ASSERT_TRUE(frame.has_value());
@@ -68,7 +73,7 @@ TEST(Ycbcr420Output, OutputsAreReusedBySize) {
   // The next frame can be submitted before this one is finished, and finished on another thread.
   Pending420v first = context->submit_420v(grey, {0, 0, 8, 8});
   Pending420v second = context->submit_420v(opaque(1, 1, 1), {0, 0, 8, 8});
-  EXPECT_EQ(b.made[TextureFormat::ycbcr420], 4);
+  EXPECT_EQ(b.made[TextureFormat::ycbcr420], 7);
   Result<DecodedFrame, RenderError> finished = unexpected(RenderError{});
   std::thread finisher([&] { finished = context->finish_420v(std::move(first)); });
   finisher.join();
@@ -102,12 +107,19 @@ TEST(Ycbcr420Output, PlanesGivenBackAreReadIntoAgain) {
       EXPECT_EQ(*again, *fresh);
       EXPECT_EQ(again->planes[0].data.data(), luma);
       EXPECT_EQ(again->planes[1].data.data(), chroma);
-      // Planes of another size are not read into.
+      // Planes of another size are not read into, and planes given back later of another size leave them kept.
       DecodedFrame other = *context->try_render_420v(picture, {0, 0, w + 2, h});
+      const std::uint8_t* other_luma = other.planes[0].data.data();
+      auto same_again = context->try_render_420v(picture, {0, 0, w, h});
+      ASSERT_TRUE(same_again.has_value());
+      const std::uint8_t* same_luma = same_again->planes[0].data.data();
+      context->reuse_420v(std::move(*same_again));
       context->reuse_420v(std::move(other));
       const auto unshared = context->try_render_420v(picture, {0, 0, w, h});
       ASSERT_TRUE(unshared.has_value());
       EXPECT_EQ(*unshared, *fresh);
+      EXPECT_EQ(unshared->planes[0].data.data(), same_luma);
+      EXPECT_NE(unshared->planes[0].data.data(), other_luma);
     }
   }
 }

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "media/io/frames/pixel_pool.h"
+#include "media/io/frames/spare_planes.h"
 #include "media/io/libav/time_base.h"
 
 namespace corvelin::av::platform {
@@ -238,7 +239,11 @@ std::optional<DecodedFrame> AvReader::decoded_frame(const frame_recovery::Sample
     const std::size_t rows = i == 0 ? height : (std::size_t{height} + 1) / 2;
     Plane& plane = planes[i];
     plane.bytes_per_row = static_cast<std::size_t>((*strides)[i]);
-    plane.data.resize(plane.bytes_per_row * rows);
+    // Into a buffer an earlier picture of the size gave back when there is one: the converter writes every
+    // row, so it is not cleared first.
+    const std::size_t bytes = plane.bytes_per_row * rows;
+    plane.data = spare_planes::take(bytes);
+    plane.data.resize(bytes);
     out->data[i] = plane.data.data();
     out->linesize[i] = (*strides)[i];
   }
