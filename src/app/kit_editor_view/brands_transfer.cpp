@@ -16,7 +16,6 @@
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_view.h"
-#include "app/library_view/items.h"
 #include "core/files/xdg_videos_folder.h"
 #include "core/log/log.h"
 #include "core/model/project.h"
@@ -125,7 +124,7 @@ ui::AnyElement KitEditorView::brand_export_sheet(const kit_editor::ExportSheet& 
     }
   }
   for (const std::string& note : plan->notes) box.child(small_label(fmt::format("Note: {}", note)));
-  ui::Div go = library_view::small_button("brand-export-go", "Export…", true);
+  ui::Div go = controls::small_button("brand-export-go", "Export…", true);
   go.on_click(host.reach().on<ui::ClickEvent>(
       [kit = sheet.kit, version = plan->version](KitEditorView& v, ui::Window&, KitEditorHost& h) {
         if (!v.brands.busy) v.brands_export_choose(kit, version, h);

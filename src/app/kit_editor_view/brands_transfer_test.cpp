@@ -5,7 +5,7 @@
 #include "api/kits/kit_export.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/kit_editor/brands_ui.h"
 #include "ui/desktop/path_prompt.h"

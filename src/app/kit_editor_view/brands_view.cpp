@@ -9,14 +9,13 @@
 #include "api/kits/kit_library.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/controls/group_title.h"
 #include "app/controls/named_mark.h"
 #include "app/kit_editor/brands.h"
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_view.h"
-#include "app/library_view/items.h"
-#include "app/library_view/panel.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
@@ -212,8 +211,8 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
   ui::Div column = ui::div().flex().flex_col().gap(6).child(std::move(bar));
   ui::Div buttons = ui::div().flex().flex_row().flex_wrap().gap(4);
   if (project_open) {
-    ui::Div apply = library_view::small_button(fmt::format("brand-apply-{}", row.id),
-                                               std::string(kit_editor::apply_label(row)), true);
+    ui::Div apply =
+        controls::small_button(fmt::format("brand-apply-{}", row.id), std::string(kit_editor::apply_label(row)), true);
     apply.on_click(act(reach, [kit = row.id](KitEditorView& v, ui::Window&, KitEditorHost& h) {
       if (auto service = open_service(h, "apply preview")) kit_editor::preview_apply(v.brands, *service, kit);
     }));
@@ -221,7 +220,7 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
   }
   if (row.here) {
     const std::string id = fmt::format("brand-graphics-here-{}", mark);
-    ui::Div here = library_view::small_button(id, "Graphics here", brands.graphics_here);
+    ui::Div here = controls::small_button(id, "Graphics here", brands.graphics_here);
     here.on_click(act(reach, [](KitEditorView& v, ui::Window&, KitEditorHost&) {
       v.brands.graphics_here = !v.brands.graphics_here;
     }));
@@ -231,7 +230,7 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
       {"edit", "Edit"}, {"duplicate", "Duplicate"}, {"export", "Export…"}, {"delete", "Delete"}};
   for (const auto& [word, label] : kWords) {
     const std::string id = fmt::format("brand-{}-{}", word, mark);
-    ui::Div button = library_view::small_button(id, std::string(label), false);
+    ui::Div button = controls::small_button(id, std::string(label), false);
     button.on_click(act(reach, [kit = row.id, word = word](KitEditorView& v, ui::Window&, KitEditorHost& h) {
       // Without a library the click has no effect.
       const std::optional<KitLibrary> library = kit_editor::standard_library();
@@ -249,7 +248,7 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
     column.child(small_label(fmt::format("On: {}", fmt::join(kit_editor::on_entries(row.projects), ", "))).padding_left(8));
   }
   if (brands.pending_delete == row.id) {
-    ui::Div go = library_view::small_button("brand-delete-go", "Move to Trash", true);
+    ui::Div go = controls::small_button("brand-delete-go", "Move to Trash", true);
     go.on_click(reach.on<ui::ClickEvent>(
         [kit = row.id](KitEditorView& v, ui::Window&, KitEditorHost& h) { v.brands_delete(kit, h); }));
     column.child(boxed(8, 6)
@@ -268,7 +267,7 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
     } else {
       for (const std::string& line : std::get<std::vector<std::string>>(brands.apply_preview->outcome))
         preview.child(small_label(fmt::format("· {}", line)));
-      ui::Div go = library_view::small_button("brand-apply-go", "Apply · one undo step", true);
+      ui::Div go = controls::small_button("brand-apply-go", "Apply · one undo step", true);
       go.on_click(act(reach, [kit = row.id](KitEditorView& v, ui::Window&, KitEditorHost& h) {
         auto service = open_service(h, "apply");
         if (!service) return;
@@ -297,7 +296,7 @@ ui::AnyElement KitEditorView::brands_body(KitEditorHost& host) {
     const bool listed = std::any_of(brands.rows.begin(), brands.rows.end(),
                                     [&](const kit_editor::KitRow& row) { return row.id == followed->id; });
     if (!listed) {
-      list.child(library_view::group_title("This kit"));
+      list.child(controls::group_title("This kit"));
       list.child(small_label(fmt::format("{} isn't in this library. The project keeps drawing from its own copy; Apply "
                                          "another kit to replace it.",
                                          followed->title())));
@@ -307,10 +306,10 @@ ui::AnyElement KitEditorView::brands_body(KitEditorHost& host) {
   bool all_title = false;
   for (const kit_editor::KitRow& row : shown) {
     if (row.here && !this_title) {
-      list.child(library_view::group_title("This kit"));
+      list.child(controls::group_title("This kit"));
       this_title = true;
     } else if (!row.here && this_title && !all_title) {
-      list.child(library_view::group_title("All kits"));
+      list.child(controls::group_title("All kits"));
       all_title = true;
     }
     list.child(brand_row(row, project != nullptr, host));

@@ -15,7 +15,7 @@
 #include "api/kits/kit_edit_files.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"

@@ -14,7 +14,7 @@
 #include "api/ops/media_intake_ops.h"
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "core/files/project_folder.h"

@@ -10,7 +10,7 @@
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
@@ -26,11 +26,6 @@
 namespace corvelin::app::library_view {
 
 using library_tabs::Tab;
-
-ui::Div group_title(std::string_view text) {
-  return ui::div().padding_top(8).padding_bottom(4).child(
-      ui::text(to_upper(text)).text_size(10).text_colour(ui::rgb(0x8A8A8A)));
-}
 
 std::optional<library_tabs::online::OnlineSpec> online_spec(std::string_view sub_tab) {
   namespace online = library_tabs::online;

@@ -10,7 +10,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/main_view/transport_keys.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"

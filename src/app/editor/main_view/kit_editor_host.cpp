@@ -1,10 +1,11 @@
-#include "app/editor/kit_editor_host.h"
+#include "app/editor/main_view/kit_editor_host.h"
 
 #include <chrono>
 #include <utility>
 
 #include "app/agent/composer.h"
 #include "app/editor/actions/actions.h"
+#include "app/editor/kit_sheet_over.h"
 #include "app/editor/main_view/listeners.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/sheets.h"
@@ -78,6 +79,11 @@ void KitEditorHostOf::offer_agent(std::string prompt, ui::Window& window) {
   e.agent.focus_composer = true;
   e.agent_composer_state(&window, cx_);
   if (e.agent.composer) agent_view::set_composer(*e.agent.composer, prompt);
+}
+
+std::optional<ui::AnyElement> kit_sheet_over(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
+  KitEditorHostOf host(e, cx);
+  return e.kit_editor.kit_sheet(window, host);
 }
 
 }  // namespace corvelin::app::editor
