@@ -16,6 +16,7 @@
 #include "app/kit_editor_view/kit_editor_view.h"
 #include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_view.h"
+#include "core/commands/edit_batch.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
