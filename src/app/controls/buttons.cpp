@@ -112,4 +112,21 @@ ui::Div info_tip(ui::ElementId id, std::string tip_text) {
   return tip(std::move(circle), std::move(tip_text));
 }
 
+ui::Div small_button(std::string id, std::string label, bool strong) {
+  ui::Div button = ui::div()
+                       .id(std::move(id))
+                       .flex()
+                       .flex_none()
+                       .items_center()
+                       .padding_top(2)
+                       .padding_bottom(2)
+                       .padding_left(7)
+                       .padding_right(7)
+                       .rounded(6)
+                       .border(1)
+                       .text_size(10.5f)
+                       .child(ui::text(std::move(label)));
+  return controls::face(std::move(button), strong ? controls::ControlKind::chip_on : controls::ControlKind::chip);
+}
+
 }  // namespace corvelin::app::controls

@@ -44,6 +44,9 @@ ui::Div marker_toggle(ui::ElementId id, std::string icon_path, bool on, std::str
 
 // The plain tooltip showing the text, replacing one set earlier; it goes when the pointer leaves.
 ui::Div tip(ui::Div element, std::string text);
+// The compact button of tiles, rows and cards: 2 px by 7 px of padding, radius 6, a 1 px border, 10.5 px
+// text, dressed as a chip that is on when `strong`, else as one that is off. The caller adds the click.
+ui::Div small_button(std::string id, std::string label, bool strong);
 
 // A 16 px circle with a grey "i" in a 0x2E2E2E ring that lighten under the pointer, with the
 // explanation as its tooltip.

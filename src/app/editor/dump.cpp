@@ -739,10 +739,10 @@ std::string kit(const Editor& e) {
   const std::optional<std::int64_t> newer = e.kit_watch.newer;
   const std::string watch =
       open && open->snapshot ? kit_editor::describe(*open->snapshot, newer.has_value(), newer.value_or(0)) : "none";
-  return fmt::format("kit {} panel {} {} || {} || sound-preview {} graphics-preview {}", watch,
-                     e.kit_update.describe(), describe_brands(e.brands, overrides),
-                     e.brands.sheet ? e.brands.sheet->describe() : "editor closed",
-                     kit_editor::preview_state(e.brands.sound),
+  return fmt::format("kit {} panel {} {} || {} || sound-preview {} graphics-preview {}", watch, e.kit_update.describe(),
+                     describe_brands(e.kit_editor.brands, overrides),
+                     e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->describe() : "editor closed",
+                     kit_editor::preview_state(e.kit_editor.brands.sound),
                      library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 

@@ -47,6 +47,7 @@
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/editor/inline_edit.h"
 #include "app/kit_editor/kit_watch.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
 #include "app/library_ui/generate_ui.h"
@@ -337,85 +338,6 @@ class Editor {
   // above the buttons the caller made, filling what its parent leaves.
   static ui::Div agent_note_body(const std::string& text, std::vector<ui::AnyElement> buttons);
 
-  // The Library's Brands tab (kit_editor_view/): the kit list, one kit's row, the header's buttons, the open
-  // project's own graphics values, the export sheet and the draft box, with what their buttons do.
-  ui::AnyElement brands_body(ui::Context<Editor>& cx);
-  ui::AnyElement brand_row(const kit_editor::KitRow& row, bool project_open, ui::Context<Editor>& cx);
-  ui::AnyElement brands_header_actions(ui::Context<Editor>& cx);
-  ui::AnyElement brand_graphics_here(ui::Context<Editor>& cx);
-  ui::AnyElement brand_export_sheet(const kit_editor::ExportSheet& sheet, ui::Context<Editor>& cx);
-  ui::AnyElement brands_draft_box(ui::Context<Editor>& cx);
-  void brands_delete(const std::string& kit, ui::Context<Editor>& cx);
-  void graphics_here_set(std::string_view key, const std::optional<ParamValue>& value, ui::Context<Editor>& cx);
-  void brands_say(std::string_view text);
-  void brands_import_choose(ui::Context<Editor>& cx);
-  void brands_import(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
-  void brands_export_choose(const std::string& kit, std::int64_t version, ui::Context<Editor>& cx);
-  void brands_draft_start(ui::Context<Editor>& cx);
-  // The kit editor sheet (kit_editor_view/kit_sheet.cpp and its neighbours): over the whole window while the
-  // Brands tab holds a kit editor, none otherwise. Its value bars and the two voice-chain bars, its text
-  // fields and direction texts, the font picker's Enter and rows, Esc and closing, and the builders of its
-  // buttons, chips and switches with Save. `kit_key` and `kit_close` give back the handle the keyboard
-  // goes to, for the caller to focus once the editor's update is over: a field losing the keyboard tells
-  // the editor, which must not come while it is updating.
-  std::optional<ui::AnyElement> kit_sheet(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_bar(std::string id, std::string label, std::string value_text, kit_editor::BarSetter setter,
-                         double value, double low, double high, ui::Context<Editor>& cx);
-  std::optional<double> kit_bar_value(std::string_view id, float pointer_x, double low, double high) const;
-  void kit_bar_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
-  ui::AnyElement voice_amount(VoiceStepKind kind, const VoiceStep& step, ui::Context<Editor>& cx);
-  ui::AnyElement voice_target(VoiceStepKind kind, std::string label, const VoiceStep& step, std::string unit,
-                              ui::Context<Editor>& cx);
-  ui::AnyElement kit_input(const std::string& key, const std::string& value, const std::string& placeholder,
-                           ui::Window& window, ui::Context<Editor>& cx);
-  void kit_commit(std::string_view field, std::string_view text, ui::Context<Editor>& cx);
-  ui::AnyElement kit_area(const std::string& heading, const std::string& value, ui::Window& window,
-                          ui::Context<Editor>& cx);
-  void kit_direction_text(std::string_view heading, std::string_view text, ui::Context<Editor>& cx);
-  void kit_font_pick(std::string_view text, ui::Context<Editor>& cx);
-  void kit_font_list(std::string_view role, std::string_view value, ui::Context<Editor>& cx);
-  std::optional<ui::FocusHandle> kit_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
-  ui::FocusHandle kit_close(ui::Context<Editor>& cx);
-  ui::AnyElement kit_button(std::string label, std::string id, std::function<void(Editor&)> callback,
-                            ui::Context<Editor>& cx);
-  ui::AnyElement kit_chip(std::string label, std::string id, bool selected, std::function<void(Editor&)> callback,
-                          ui::Context<Editor>& cx);
-  ui::AnyElement kit_switch(std::string id, bool on, std::function<void(Editor&, bool)> callback,
-                            ui::Context<Editor>& cx);
-  void kit_save(ui::Context<Editor>& cx);
-  // The sheet's section bodies and its right column (kit_editor_view/), each drawn from the sheet's copy of
-  // the kit editor; `kit_section_body` picks the selected section's, `kit_preview_body` the column for it.
-  ui::AnyElement kit_section_body(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_colours_section(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_backdrop_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                      ui::Context<Editor>& cx);
-  ui::AnyElement kit_fonts(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_logos(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_framing(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_captions_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                      ui::Context<Editor>& cx);
-  ui::AnyElement kit_motion_section(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_delivery_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                      ui::Context<Editor>& cx);
-  ui::AnyElement kit_graphics_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                      ui::Context<Editor>& cx);
-  ui::AnyElement kit_voice(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_sound(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement kit_direction(const kit_editor::KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx);
-  std::vector<ui::AnyElement> kit_preview_body(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                               ui::Context<Editor>& cx);
-  // The live preview of every section but Graphics, and the Graphics section's posters.
-  std::vector<ui::AnyElement> kit_preview(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                          ui::Context<Editor>& cx);
-  std::vector<ui::AnyElement> kit_graphics_previews(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                                    ui::Context<Editor>& cx);
-  // Asks for one file with the confirm text; a file chosen while a kit editor is still open goes to the
-  // action, then the sheet redraws. A cancelled chooser does nothing.
-  void kit_choose_file(std::string confirm,
-                       std::function<void(kit_editor::KitEditor&, const std::filesystem::path&)> action,
-                       ui::Context<Editor>& cx);
-  // Makes a sound ready to preview as a project would play it, in the background.
-  void kit_sound_play(std::filesystem::path path, std::string key, std::uint64_t serial, ui::Context<Editor>& cx);
   // The Library panel (library_view/): the rail with its clicks and keys, the panel with its header, search
   // row, sub-strip and the body of the shown tab, and the item lists. A rail click needs an open project;
   // `step_rail` moves the keyboard along the rail (-1 or +1) without changing the tab.
@@ -1021,7 +943,7 @@ class Editor {
   std::optional<WordEdit> word_edit;
   ScriptCells script_cells;
   library_view::NewProjectUi new_project;
-  kit_editor::BrandsUi brands;
+  kit_editor_view::KitEditorView kit_editor;  // the Brands tab and the kit editor sheet
   kit_editor::KitUpdatePanel kit_update;
   kit_editor::KitWatch kit_watch = kit_editor::KitWatch::standard();
   timeline::AutoZoomPanel auto_zoom;

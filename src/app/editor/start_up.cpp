@@ -276,7 +276,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   editor.library = library_view::LibraryUi::create(locals.library_folded, locals.library_tab, locals.library_width);
   fill_remaining_members(editor, std::move(launch));       // 23
   set_up_graphics_renderer(editor);                        // 24
-  editor.brands = kit_editor::BrandsUi{};                  // 25
+  editor.kit_editor = kit_editor_view::KitEditorView{};    // 25
   // 26: the record is complete; the steps below work on it.
   editor.refresh_library();             // 27
   open_agent_access(editor);            // 28

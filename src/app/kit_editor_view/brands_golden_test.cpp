@@ -46,8 +46,8 @@ class BrandsGolden : public drawing::testing::GoldenCanvas {
     ASSERT_TRUE(library.write(kit_of("Nordlicht: Winter", "#7FB2F0", "#101820"), std::nullopt));
     opened_->h().act([&](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
-      kit_editor::apply_kit(e.brands, *e.state.open_project()->host->service(), acme_);
-      e.brands.message.reset();
+      kit_editor::apply_kit(e.kit_editor.brands, *e.state.open_project()->host->service(), acme_);
+      e.kit_editor.brands.message.reset();
       e.rail_click(library_tabs::Tab::Brands, cx);
     });
   }
@@ -63,8 +63,8 @@ class BrandsGolden : public drawing::testing::GoldenCanvas {
 
 TEST_F(BrandsGolden, TheListWithAnOpenRowAndItsPreview) {
   opened_->h().act([&](Editor& e, ui::Context<Editor>&) {
-    kit_editor::click_row(e.brands, acme_);
-    e.brands.apply_preview = kit_editor::ApplyPreview{
+    kit_editor::click_row(e.kit_editor.brands, acme_);
+    e.kit_editor.brands.apply_preview = kit_editor::ApplyPreview{
         acme_, std::vector<std::string>{"accent #F0562A", "heading font DejaVu Sans", "lower third bar"}};
   });
   expect_goldens("brands_list");
@@ -72,8 +72,8 @@ TEST_F(BrandsGolden, TheListWithAnOpenRowAndItsPreview) {
 
 TEST_F(BrandsGolden, TheProjectsOwnGraphics) {
   opened_->h().act([&](Editor& e, ui::Context<Editor>&) {
-    kit_editor::click_row(e.brands, acme_);
-    e.brands.graphics_here = true;
+    kit_editor::click_row(e.kit_editor.brands, acme_);
+    e.kit_editor.brands.graphics_here = true;
   });
   expect_goldens("brands_graphics");
 }
@@ -81,8 +81,8 @@ TEST_F(BrandsGolden, TheProjectsOwnGraphics) {
 TEST_F(BrandsGolden, TheExportSheetWithItsFont) {
   opened_->h().act([&](Editor& e, ui::Context<Editor>&) {
     const KitLibrary library(opened_->h().home().root() / "assets" / "kits");
-    kit_editor::click_row(e.brands, acme_);
-    kit_editor::toggle_export(e.brands, library, acme_);
+    kit_editor::click_row(e.kit_editor.brands, acme_);
+    kit_editor::toggle_export(e.kit_editor.brands, library, acme_);
   });
   expect_goldens("brands_export");
 }

@@ -5,6 +5,7 @@
 #include "api/kits/kit_export.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/kit_editor/brands_ui.h"
 #include "ui/desktop/path_prompt.h"
@@ -46,27 +47,31 @@ TEST_F(BrandsTransfer, ImportsSeveralFilesIntoOneMessage) {
   std::ofstream(junk) << "not a kit";
 
   h.prompt().queue_paths(ui::ChosenPaths{std::vector<fs::path>{file, junk}});
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.brands_import_choose(cx); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.brands_import_choose(host);
+  });
   ASSERT_EQ(h.prompt().asked_paths().size(), 1u);
   EXPECT_EQ(h.prompt().asked_paths().front(),
             (ui::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = "Import Kit"}));
   h.with([&](Editor& e) {
-    EXPECT_FALSE(e.brands.busy);
-    ASSERT_TRUE(e.brands.last_import);
-    EXPECT_EQ(e.brands.last_import->outcome, "refused");
-    EXPECT_EQ(e.brands.open_row, zeta);
-    ASSERT_TRUE(e.brands.message);
-    EXPECT_TRUE(e.brands.message->starts_with("Imported kit Zeta v1")) << *e.brands.message;
-    EXPECT_NE(e.brands.message->find(junk.string()), std::string::npos) << *e.brands.message;
+    EXPECT_FALSE(e.kit_editor.brands.busy);
+    ASSERT_TRUE(e.kit_editor.brands.last_import);
+    EXPECT_EQ(e.kit_editor.brands.last_import->outcome, "refused");
+    EXPECT_EQ(e.kit_editor.brands.open_row, zeta);
+    ASSERT_TRUE(e.kit_editor.brands.message);
+    EXPECT_TRUE(e.kit_editor.brands.message->starts_with("Imported kit Zeta v1")) << *e.kit_editor.brands.message;
+    EXPECT_NE(e.kit_editor.brands.message->find(junk.string()), std::string::npos) << *e.kit_editor.brands.message;
   });
   EXPECT_TRUE(library.manifest(zeta));
 
   // A cancelled prompt does nothing.
   h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.brands.message.reset();
-    e.brands_import_choose(cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.brands.message.reset();
+    e.kit_editor.brands_import_choose(host);
   });
-  h.with([](Editor& e) { EXPECT_FALSE(e.brands.message); });
+  h.with([](Editor& e) { EXPECT_FALSE(e.kit_editor.brands.message); });
 }
 
 TEST_F(BrandsTransfer, ExportsThroughTheSavePromptOnceAtATime) {
@@ -74,8 +79,9 @@ TEST_F(BrandsTransfer, ExportsThroughTheSavePromptOnceAtATime) {
   fs::create_directories(out.parent_path());
   h.prompt().queue_new_path(ui::ChosenPath{out});
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.brands.export_sheet = kit_editor::ExportSheet{acme, *kits::export_plan(library, acme, std::nullopt)};
-    e.brands_export_choose(acme, 1, cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.brands.export_sheet = kit_editor::ExportSheet{acme, *kits::export_plan(library, acme, std::nullopt)};
+    e.kit_editor.brands_export_choose(acme, 1, host);
   });
   ASSERT_EQ(h.prompt().asked_new_paths().size(), 1u);
   // No desktop folder in the scratch home: the prompt starts in the home folder.
@@ -83,18 +89,20 @@ TEST_F(BrandsTransfer, ExportsThroughTheSavePromptOnceAtATime) {
   EXPECT_EQ(h.prompt().asked_new_paths().front().suggested_name, kits::proposed_file_name("Acme", 1));
   EXPECT_TRUE(fs::exists(out));
   h.with([&](Editor& e) {
-    EXPECT_FALSE(e.brands.busy);
-    EXPECT_FALSE(e.brands.export_sheet);
-    ASSERT_TRUE(e.brands.message);
-    EXPECT_TRUE(e.brands.message->starts_with("Exported Acme v1 to " + out.string())) << *e.brands.message;
+    EXPECT_FALSE(e.kit_editor.brands.busy);
+    EXPECT_FALSE(e.kit_editor.brands.export_sheet);
+    ASSERT_TRUE(e.kit_editor.brands.message);
+    EXPECT_TRUE(e.kit_editor.brands.message->starts_with("Exported Acme v1 to " + out.string()))
+        << *e.kit_editor.brands.message;
   });
 
   // While an import or an export runs, a chosen path writes nothing.
   const fs::path second = root() / "out" / "Again.nimbrellokit";
   h.prompt().queue_new_path(ui::ChosenPath{second});
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.brands.busy = true;
-    e.brands_export_choose(acme, 1, cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.brands.busy = true;
+    e.kit_editor.brands_export_choose(acme, 1, host);
   });
   EXPECT_FALSE(fs::exists(second));
 }

@@ -8,6 +8,7 @@
 
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/kit_editor/kit_editor.h"
@@ -38,13 +39,17 @@ TEST(GraphicsPreviewTask, TheAnswerReachesTheCacheOnlyWhileTheSheetIsOpen) {
   h.with([&](Editor& e) {
     e.library.posters.emplace(scratch.path() / "posters", true);
     e.library.posters->set_kit(kit_style::KitStyle::create("--brand-accent: #2A7BF0;", {}));
-    e.brands.sheet = kit_editor::KitEditor::create(KitLibrary(scratch.path() / "kits"));
+    e.kit_editor.brands.sheet = kit_editor::KitEditor::create(KitLibrary(scratch.path() / "kits"));
   });
 
   const auto first = job_for(*lower);
   ASSERT_TRUE(first);
-  const std::string log = stderr_of(
-      [&] { h.act([&](Editor&, ui::Context<Editor>& cx) { draw_graphics_preview(cx, *first, drawing_of(*first)); }); });
+  const std::string log = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      editor::KitEditorHostOf host(e, cx);
+      draw_graphics_preview(host, *first, drawing_of(*first));
+    });
+  });
   EXPECT_NE(log.find("corvelin-app: the " + lower->full_id() + " poster failed: "), std::string::npos) << log;
   const auto read_out = [&] {
     return h.with([](Editor& e) { return library_tabs::posters::graphics_preview_dump(&*e.library.posters); });
@@ -53,9 +58,12 @@ TEST(GraphicsPreviewTask, TheAnswerReachesTheCacheOnlyWhileTheSheetIsOpen) {
 
   const auto second = job_for(*stat);
   ASSERT_TRUE(second);
-  h.with([](Editor& e) { e.brands.sheet.reset(); });
+  h.with([](Editor& e) { e.kit_editor.brands.sheet.reset(); });
   const std::string dropped = stderr_of([&] {
-    h.act([&](Editor&, ui::Context<Editor>& cx) { draw_graphics_preview(cx, *second, drawing_of(*second)); });
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      editor::KitEditorHostOf host(e, cx);
+      draw_graphics_preview(host, *second, drawing_of(*second));
+    });
   });
   EXPECT_EQ(dropped.find("poster failed"), std::string::npos) << dropped;
   EXPECT_NE(read_out().find("[lower-third=failed stat=plain-making] busy false"), std::string::npos) << read_out();

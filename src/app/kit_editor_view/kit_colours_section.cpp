@@ -11,27 +11,22 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
 #include "app/kit_editor/brands.h"
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_rows.h"
 #include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
+#include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_section_parts.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "core/look/canvas_style.h"
-#include "ui/core/context.h"
 #include "ui/elements/styled_element.h"
 #include "ui/style/background.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 namespace {
-
-using kit_editor_view::kit_marked;
-using kit_editor_view::kit_row;
-using kit_editor_view::rgba_of;
-using kit_editor_view::small_label;
 
 struct BrandColour {
   const char* token;
@@ -52,31 +47,31 @@ ui::Div colour_swatch(std::string_view hex) {
 }
 
 // A single-line field under the driver's mark of its key.
-ui::Div colour_field(Editor& e, const std::string& key, const std::string& value, ui::Window& window,
-                     ui::Context<Editor>& cx) {
-  return kit_marked(e, ui::div().flex().w(160).child(e.kit_input(key, value, "#RRGGBB", window, cx)), key);
+ui::Div colour_field(KitEditorView& e, const std::string& key, const std::string& value, ui::Window& window,
+                     KitEditorHost& host) {
+  return kit_marked(host, ui::div().flex().w(160).child(e.kit_input(key, value, "#RRGGBB", window, host)), key);
 }
 
 }  // namespace
 
-ui::AnyElement Editor::kit_colours_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                           ui::Context<Editor>& cx) {
+ui::AnyElement KitEditorView::kit_colours_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                                  KitEditorHost& host) {
   const KitDraft draft = sheet.current();
   ui::Div column = ui::div().flex().flex_col().gap(10);
   for (const BrandColour& colour : kBrandColours) {
     const std::string text = kit_editor::token_text(draft.tokens, colour.token);
     column.child(kit_row(colour.label)
-                     .child(colour_field(*this, fmt::format("token:{}", colour.token), text, window, cx))
+                     .child(colour_field(*this, fmt::format("token:{}", colour.token), text, window, host))
                      .child(colour_swatch(text)));
   }
-  column.child(kit_row("Made from it").child(kit_editor_view::kit_colours(sheet.made_colours())));
+  column.child(kit_row("Made from it").child(kit_colours(sheet.made_colours())));
   column.child(small_label(kit_editor::colours_contrast_line(sheet.text_contrast())));
   column.child(small_label(kit_editor::colours_hint(kit_editor::token_text(draft.tokens, "brand.accent"))));
   return ui::AnyElement(std::move(column));
 }
 
-ui::AnyElement Editor::kit_backdrop_section(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                            ui::Context<Editor>& cx) {
+ui::AnyElement KitEditorView::kit_backdrop_section(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                                   KitEditorHost& host) {
   const auto [kind, detail] = sheet.backdrop();
   // The Colour chip takes the background as this frame shows it.
   const std::string background = kit_editor::token_text(sheet.current().tokens, "brand.background");
@@ -84,12 +79,13 @@ ui::AnyElement Editor::kit_backdrop_section(const kit_editor::KitEditor& sheet, 
 
   ui::Div chips = ui::div().flex().flex_row().flex_wrap().gap(6);
   for (const BackdropKind& chip : kBackdropKinds) {
-    chips.child(kit_chip(chip.label, fmt::format("kit-backdrop-{}", chip.kind), kind == chip.kind,
-                         [word = std::string(chip.kind), background](Editor& ed) {
-                           // Picture changes nothing here: only the button below sets a picture.
-                           if (ed.brands.sheet) kit_editor::press_backdrop(*ed.brands.sheet, word, background);
-                         },
-                         cx));
+    chips.child(kit_chip(
+        chip.label, fmt::format("kit-backdrop-{}", chip.kind), kind == chip.kind,
+        [word = std::string(chip.kind), background](KitEditorView& v) {
+          // Picture changes nothing here: only the button below sets a picture.
+          if (v.brands.sheet) kit_editor::press_backdrop(*v.brands.sheet, word, background);
+        },
+        host));
   }
   column.child(std::move(chips));
 
@@ -105,28 +101,29 @@ ui::AnyElement Editor::kit_backdrop_section(const kit_editor::KitEditor& sheet, 
                            .border(2)
                            .border_colour(preset.id == detail ? ui::rgb(0xEDEDED) : ui::Hsla{})
                            .bg(ui::linear_gradient(180, {ui::rgb(fill.from), 0}, {ui::rgb(fill.to), 1}));
-      swatches.child(kit_editor_view::kit_pressable(
-          *this, std::move(swatch), fmt::format("kit-gradient-{}", preset.id),
+      swatches.child(kit_pressable(
+          std::move(swatch), fmt::format("kit-gradient-{}", preset.id),
           [id = preset.id](kit_editor::KitEditor& k) { k.set_backdrop(KitBackdrop{KitBackdrop::Gradient{id}}); },
-          cx));
+          host));
     }
     column.child(std::move(swatches));
   } else if (kind == "picture") {
     column.child(small_label(fmt::format("{}, copied into the kit.", detail)));
   } else if (kind == "solid") {
-    column.child(
-        kit_row("Colour").child(colour_field(*this, "backdrop-colour", detail, window, cx)).child(colour_swatch(detail)));
+    column.child(kit_row("Colour")
+                     .child(colour_field(*this, "backdrop-colour", detail, window, host))
+                     .child(colour_swatch(detail)));
   } else {
     column.child(small_label("The recording fills the frame, edge to edge."));
   }
 
-  column.child(ui::div().flex().child(kit_editor_view::kit_file_button(
-      *this, "Choose picture…", "kit-backdrop-picture", "Use Picture",
+  column.child(ui::div().flex().child(kit_file_button(
+      "Choose picture…", "kit-backdrop-picture", "Use Picture",
       [](kit_editor::KitEditor& k, const std::filesystem::path& path) {
         k.set_backdrop(KitBackdrop{KitBackdrop::Picture{path}});
       },
-      cx)));
+      host)));
   return ui::AnyElement(std::move(column));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

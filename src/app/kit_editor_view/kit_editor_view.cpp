@@ -5,12 +5,11 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/kit_editor/brands.h"
+#include "app/kit_editor_view/kit_host.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "core/text/unicode_text.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/input/platform_input.h"
 #include "ui/window/window.h"
@@ -59,59 +58,57 @@ std::optional<double> kit_bar_value(const drive::NamedMarks& marks, std::string_
   return kit_editor::bar_value(found->second.origin.x, found->second.size.width, x, minimum, maximum);
 }
 
-ui::Div with_bar_press(ui::Div bar, ui::WeakEntity<editor::Editor> editor, std::string key, double minimum,
-                       double maximum, BarSetter setter) {
-  bar.on_mouse_down(ui::MouseButton::left, [editor = std::move(editor), key = std::move(key), minimum, maximum,
-                                            setter = std::move(setter)](const ui::MouseDownEvent& event,
-                                                                        ui::Window& window) {
-    window.stop_propagation();
-    (void)editor.update([&](editor::Editor& e, ui::Context<editor::Editor>& cx) {
-      const std::optional<double> value = kit_bar_value(*e.marks, key, event.position.x, minimum, maximum);
-      if (!value) return;
-      e.brands.bar_drag = kit_editor::BarDrag{key, minimum, maximum, setter};
-      if (e.brands.sheet && setter) (*setter)(*e.brands.sheet, *value);
-      cx.notify();
-    });
-  });
+ui::Div with_bar_press(ui::Div bar, KitReach reach, std::string key, double minimum, double maximum, BarSetter setter) {
+  bar.on_mouse_down(
+      ui::MouseButton::left, [reach = std::move(reach), key = std::move(key), minimum, maximum,
+                              setter = std::move(setter)](const ui::MouseDownEvent& event, ui::Window& window) {
+        window.stop_propagation();
+        (void)reach.update([&](KitEditorView& e, KitEditorHost& host) {
+          const std::optional<double> value = kit_bar_value(*host.marks(), key, event.position.x, minimum, maximum);
+          if (!value) return;
+          e.brands.bar_drag = kit_editor::BarDrag{key, minimum, maximum, setter};
+          if (e.brands.sheet && setter) (*setter)(*e.brands.sheet, *value);
+          host.notify();
+        });
+      });
   return bar;
 }
 
-void kit_bar_move(editor::Editor& e, const ui::MouseMoveEvent& event, ui::Context<editor::Editor>& cx) {
+void kit_bar_move(KitEditorView& e, const ui::MouseMoveEvent& event, KitEditorHost& host) {
   if (!e.brands.bar_drag) return;
   if (event.pressed_button != ui::MouseButton::left) {
     e.brands.bar_drag.reset();
     return;
   }
   const kit_editor::BarDrag& drag = *e.brands.bar_drag;
-  const std::optional<double> value = kit_bar_value(*e.marks, drag.key, event.position.x, drag.minimum, drag.maximum);
+  const std::optional<double> value =
+      kit_bar_value(*host.marks(), drag.key, event.position.x, drag.minimum, drag.maximum);
   if (!value || !e.brands.sheet || !drag.setter) return;
   (*drag.setter)(*e.brands.sheet, *value);
-  cx.notify();
+  host.notify();
 }
 
-void kit_backdrop(editor::Editor& e, std::string_view kind, std::string_view background,
-                  ui::Context<editor::Editor>& cx) {
+void kit_backdrop(KitEditorView& e, std::string_view kind, std::string_view background, KitEditorHost& host) {
   if (!e.brands.sheet) return;
   kit_editor::press_backdrop(*e.brands.sheet, kind, background);
-  cx.notify();
+  host.notify();
 }
 
-ui::AnyElement kit_task_button(editor::Editor& e, std::string label, const std::string& id,
-                               std::function<void(editor::Editor&, ui::Context<editor::Editor>&)> click,
-                               ui::Context<editor::Editor>& cx) {
+ui::AnyElement kit_task_button(std::string label, const std::string& id,
+                               std::function<void(KitEditorView&, KitEditorHost&)> click, KitEditorHost& host) {
   ui::Div button = controls::secondary_button(ui::ElementId(id), std::move(label), std::nullopt);
-  button.on_click(editor::on_editor<ui::ClickEvent>(
-      cx.weak_entity(), [click = std::move(click)](editor::Editor& ed, ui::Window&, ui::Context<editor::Editor>& c) {
-        click(ed, c);
-        c.notify();
+  button.on_click(
+      host.reach().on<ui::ClickEvent>([click = std::move(click)](KitEditorView& v, ui::Window&, KitEditorHost& h) {
+        click(v, h);
+        h.notify();
       }));
-  return ui::AnyElement(std::move(button).relative().flex_none().child(editor::named_mark(id, e.marks)));
+  return ui::AnyElement(std::move(button).relative().flex_none().child(controls::named_mark(id, host.marks())));
 }
 
-void kit_delivery(editor::Editor& e, const Json& preset, ui::Context<editor::Editor>& cx) {
+void kit_delivery(KitEditorView& e, const Json& preset, KitEditorHost& host) {
   if (!e.brands.sheet) return;
   e.brands.sheet->add_preset(preset);
-  cx.notify();
+  host.notify();
 }
 
 }  // namespace corvelin::app::kit_editor_view

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/drive/named_marks.h"
+#include "app/kit_editor_view/kit_host.h"
 #include "core/json/json.h"
-#include "ui/core/entity.h"
 #include "ui/element_tree/element.h"
 #include "ui/elements/styled_element.h"
 #include "ui/style/colour.h"
@@ -22,16 +22,10 @@ namespace corvelin::ui {
 class Window;
 struct MouseDownEvent;
 struct MouseMoveEvent;
-template <class T>
-class Context;
 }  // namespace corvelin::ui
 
 namespace corvelin::app::kit_editor {
 struct KitEditor;
-}
-
-namespace corvelin::app::editor {
-class Editor;
 }
 
 namespace corvelin::app::kit_editor_view {
@@ -58,21 +52,18 @@ std::optional<double> kit_bar_value(const drive::NamedMarks& marks, std::string_
                                     double maximum);
 // The bar's press: the left button while over it, kept from the elements beneath; it starts the drag and
 // sets the value under the pointer.
-ui::Div with_bar_press(ui::Div bar, ui::WeakEntity<editor::Editor> editor, std::string key, double minimum,
-                       double maximum, BarSetter setter);
+ui::Div with_bar_press(ui::Div bar, KitReach reach, std::string key, double minimum, double maximum, BarSetter setter);
 // A pointer move over the sheet: with the left button held the dragged bar follows it, else the drag ends.
-void kit_bar_move(editor::Editor& e, const ui::MouseMoveEvent& event, ui::Context<editor::Editor>& cx);
+void kit_bar_move(KitEditorView& view, const ui::MouseMoveEvent& event, KitEditorHost& host);
 
 // A backdrop chip's press: "none", "solid" with the kit's background colour as the chip drew it, "gradient".
-void kit_backdrop(editor::Editor& e, std::string_view kind, std::string_view background,
-                  ui::Context<editor::Editor>& cx);
-// A quiet button recorded under its id whose click runs `click` in an update of the editor, then redraws:
+void kit_backdrop(KitEditorView& view, std::string_view kind, std::string_view background, KitEditorHost& host);
+// A quiet button recorded under its id whose click runs `click` in an update of the view, then redraws:
 // for the buttons that start work of their own (a file chooser, a sound preview).
-ui::AnyElement kit_task_button(editor::Editor& e, std::string label, const std::string& id,
-                               std::function<void(editor::Editor&, ui::Context<editor::Editor>&)> click,
-                               ui::Context<editor::Editor>& cx);
+ui::AnyElement kit_task_button(std::string label, const std::string& id,
+                               std::function<void(KitEditorView&, KitEditorHost&)> click, KitEditorHost& host);
 
 // A delivery chip's press: the export preset added to the kit.
-void kit_delivery(editor::Editor& e, const Json& preset, ui::Context<editor::Editor>& cx);
+void kit_delivery(KitEditorView& view, const Json& preset, KitEditorHost& host);
 
 }  // namespace corvelin::app::kit_editor_view

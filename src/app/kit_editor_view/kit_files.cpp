@@ -10,37 +10,35 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/editor.h"
-#include "app/editor/path_prompt_of.h"
+#include "app/kit_editor_view/kit_host.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/desktop/path_prompt.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 
-void Editor::kit_choose_file(std::string confirm,
-                             std::function<void(kit_editor::KitEditor&, const std::filesystem::path&)> action,
-                             ui::Context<Editor>& cx) {
+void KitEditorView::kit_choose_file(std::string confirm,
+                                    std::function<void(kit_editor::KitEditor&, const std::filesystem::path&)> action,
+                                    KitEditorHost& host) {
   using Action = std::function<void(kit_editor::KitEditor&, const std::filesystem::path&)>;
-  using Weak = ui::WeakEntity<Editor>;
-  cx.spawn([prompt = path_prompt(*this, cx.app()), window = this->window, confirm = std::move(confirm),
-            action = std::move(action)](Weak weak, ui::App&) mutable {
-      return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, std::string confirm, Action action,
-                Weak weak) -> ui::Task<void> {
-        const ui::PathPromptOptions options{.files = true, .directories = false, .multiple = false,
-                                            .prompt = std::move(confirm)};
-        auto answer = co_await prompt->prompt_for_paths(window.get(), options);
-        if (!answer || !*answer || (*answer)->empty()) co_return;
-        const std::filesystem::path chosen = (*answer)->front();
-        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-          // The sheet may have closed while the prompt was open: the answer then goes nowhere.
-          if (!ed.brands.sheet || !action) return;
-          action(*ed.brands.sheet, chosen);
-          c.notify();
-        });
-      }(std::move(prompt), window, std::move(confirm), std::move(action), std::move(weak));
-    }).detach();
+  spawn(host, [prompt = host.path_prompt(), window = host.window(), confirm = std::move(confirm),
+               action = std::move(action)](KitReach reach, ui::App&) mutable {
+    return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, std::string confirm, Action action,
+              KitReach reach) -> ui::Task<void> {
+      const ui::PathPromptOptions options{
+          .files = true, .directories = false, .multiple = false, .prompt = std::move(confirm)};
+      auto answer = co_await prompt->prompt_for_paths(window.get(), options);
+      if (!answer || !*answer || (*answer)->empty()) co_return;
+      const std::filesystem::path chosen = (*answer)->front();
+      (void)reach.update([&](KitEditorView& v, KitEditorHost& h) {
+        // The sheet may have closed while the prompt was open: the answer then goes nowhere.
+        if (!v.brands.sheet || !action) return;
+        action(*v.brands.sheet, chosen);
+        h.notify();
+      });
+    }(std::move(prompt), window, std::move(confirm), std::move(action), std::move(reach));
+  });
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

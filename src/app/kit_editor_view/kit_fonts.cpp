@@ -13,28 +13,26 @@
 #include <fmt/format.h>
 
 #include "app/controls/face.h"
+#include "app/controls/named_mark.h"
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/widgets/named_mark.h"
 #include "app/inspector/fonts.h"
 #include "app/kit_editor/brands.h"
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
+#include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_section_parts.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "media/text/font_families.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
 #include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 namespace {
-
-using Weak = ui::WeakEntity<Editor>;
 
 struct FontRole {
   const char* role;
@@ -44,41 +42,42 @@ constexpr FontRole kFontRoles[] = {{"heading", "Heading"}, {"body", "Body"}, {"c
 
 // A press on a role's face: the open picker of that role closes; else a new one opens for the role over
 // the families as they are now, and its search field takes the keyboard once the update is over.
-void toggle_font_pick(const Weak& weak, const std::string& role, ui::Window& window) {
+void toggle_font_pick(const KitReach& reach, const std::string& role, ui::Window& window) {
   std::optional<ui::FocusHandle> to;
-  (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-    if (ed.brands.font_pick && ed.brands.font_pick->role == role) {
-      ed.brands.font_pick.reset();
+  (void)reach.update([&](KitEditorView& v, KitEditorHost& h) {
+    if (v.brands.font_pick && v.brands.font_pick->role == role) {
+      v.brands.font_pick.reset();
     } else {
       auto search = std::make_shared<ui::TextField>(false, "");
       search->placeholder = "Search fonts";
       to = search->focus_handle;
-      ed.brands.font_pick = kit_editor::FontPick{
+      v.brands.font_pick = kit_editor::FontPick{
           role, std::make_shared<const text::FontFamilies>(text::FontFamilies::now()), std::move(search)};
     }
-    c.notify();
+    h.notify();
   });
   if (to) window.focus(*to);
 }
 
-ui::Div font_picker(Editor& e, const kit_editor::FontPick& pick, const std::string& hint, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::Div font_picker(const kit_editor::FontPick& pick, const std::string& hint, KitEditorHost& host) {
+  const KitReach reach = host.reach();
   const std::shared_ptr<ui::TextField> search = pick.search;
-  ui::TextFieldElement field(search, [weak, search](const ui::FieldStep& step, ui::Window& window) {
+  ui::TextFieldElement field(search, [reach, search](const ui::FieldStep& step, ui::Window& window) {
     std::optional<std::string> entered;
-    (void)weak.update([&](Editor&, ui::Context<Editor>& c) {
+    (void)reach.update([&](KitEditorView&, KitEditorHost& h) {
       for (const ui::FieldEvent& event : step(*search, window))
         if (std::holds_alternative<ui::text_input::PressEnter>(event)) entered = search->buffer.text();
-      c.notify();
+      h.notify();
     });
     // Enter picks after the field's own update: picking drops the picker, and the field with it.
-    if (entered) (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.kit_font_pick(*entered, c); });
+    if (entered) (void)reach.update([&](KitEditorView& v, KitEditorHost& h) { v.kit_font_pick(*entered, h); });
   });
-  ui::Div search_row = stops_left_presses(ui::div()
-                                              .relative()
-                                              .text_size(12)
-                                              .child(named_mark(fmt::format("kit-font-search-{}", pick.role), e.marks))
-                                              .child(controls::sunken(std::move(field).h(30).border(1).padding_x(8).padding_y(6))));
+  ui::Div search_row = controls::stops_left_presses(
+      ui::div()
+          .relative()
+          .text_size(12)
+          .child(controls::named_mark(fmt::format("kit-font-search-{}", pick.role), host.marks()))
+          .child(controls::sunken(std::move(field).h(30).border(1).padding_x(8).padding_y(6))));
   ui::Div list = ui::div()
                      .id(ui::ElementId(fmt::format("kit-font-list-{}", pick.role)))
                      .flex()
@@ -96,20 +95,21 @@ ui::Div font_picker(Editor& e, const kit_editor::FontPick& pick, const std::stri
   for (std::size_t i = 0; i < choices.size(); ++i) {
     ui::StyleRefinement over;
     over.bg(ui::rgb(0x262626));
-    ui::Div row = ui::div()
-                      .id(ui::ElementId(fmt::format("kit-font-option-{}-{}", pick.role, i)))
-                      .relative()
-                      .padding_y(4)
-                      .padding_x(8)
-                      .hover_style(std::move(over))
-                      .cursor(ui::CursorStyle::pointing_hand)
-                      .child(ui::text(choices[i].label).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
-                      .child(named_mark(fmt::format("kit-font-{}-{}", pick.role, kit_editor::mark_name(choices[i].key)),
-                                        e.marks));
-    row.on_mouse_down(ui::MouseButton::left, [weak, role = pick.role, value = choices[i].key](const ui::MouseDownEvent&,
-                                                                                              ui::Window& window) {
+    ui::Div row =
+        ui::div()
+            .id(ui::ElementId(fmt::format("kit-font-option-{}-{}", pick.role, i)))
+            .relative()
+            .padding_y(4)
+            .padding_x(8)
+            .hover_style(std::move(over))
+            .cursor(ui::CursorStyle::pointing_hand)
+            .child(ui::text(choices[i].label).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
+            .child(controls::named_mark(fmt::format("kit-font-{}-{}", pick.role, kit_editor::mark_name(choices[i].key)),
+                                        host.marks()));
+    row.on_mouse_down(ui::MouseButton::left, [reach, role = pick.role, value = choices[i].key](
+                                                 const ui::MouseDownEvent&, ui::Window& window) {
       window.stop_propagation();
-      (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.kit_font_list(role, value, c); });
+      (void)reach.update([&](KitEditorView& v, KitEditorHost& h) { v.kit_font_list(role, value, h); });
     });
     list.child(std::move(row));
   }
@@ -118,8 +118,8 @@ ui::Div font_picker(Editor& e, const kit_editor::FontPick& pick, const std::stri
 
 }  // namespace
 
-ui::AnyElement Editor::kit_fonts(const kit_editor::KitEditor& sheet, ui::Window&, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::AnyElement KitEditorView::kit_fonts(const kit_editor::KitEditor& sheet, ui::Window&, KitEditorHost& host) {
+  const KitReach reach = host.reach();
   ui::Div column = ui::div().flex().flex_col().gap(8);
   for (const FontRole& entry : kFontRoles) {
     const std::string role = entry.role;
@@ -144,25 +144,25 @@ ui::AnyElement Editor::kit_fonts(const kit_editor::KitEditor& sheet, ui::Window&
                                                  .truncate()),
                                   open ? controls::ControlKind::selected : controls::ControlKind::sunken);
     // The face's press stops here: the sheet behind it would close the picker the click then toggles.
-    face = stops_left_presses(std::move(face));
-    face.on_click([weak, role](const ui::ClickEvent&, ui::Window& window) { toggle_font_pick(weak, role, window); });
+    face = controls::stops_left_presses(std::move(face));
+    face.on_click([reach, role](const ui::ClickEvent&, ui::Window& window) { toggle_font_pick(reach, role, window); });
     ui::Div block = ui::div().flex().flex_col().gap(4).child(
         ui::div()
             .flex()
             .flex_row()
             .items_center()
             .gap(10)
-            .child(kit_editor_view::row_label(entry.label))
-            .child(kit_editor_view::kit_marked(*this, std::move(face), face_id))
-            .child(kit_editor_view::kit_file_button(
-                *this, "Add file…", fmt::format("kit-font-file-{}", role), "Add Font",
+            .child(row_label(entry.label))
+            .child(kit_marked(host, std::move(face), face_id))
+            .child(kit_file_button(
+                "Add file…", fmt::format("kit-font-file-{}", role), "Add Font",
                 [role](kit_editor::KitEditor& k, const std::filesystem::path& path) { k.add_font_file(role, path); },
-                cx)));
-    if (open) block.child(font_picker(*this, *brands.font_pick, hint, cx));
+                host)));
+    if (open) block.child(font_picker(*brands.font_pick, hint, host));
     column.child(std::move(block));
   }
-  column.child(kit_editor_view::small_label(kit_editor::font_files_note(sheet.font_files())));
+  column.child(small_label(kit_editor::font_files_note(sheet.font_files())));
   return ui::AnyElement(std::move(column));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

@@ -9,22 +9,19 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
+#include "app/kit_editor_view/kit_host.h"
 #include "app/kit_editor_view/kit_section_parts.h"
-#include "ui/core/context.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 namespace {
-
-using kit_editor_view::small_label;
 
 // The logo drawn to fit a dark tile; a picture still loading or that does not decode leaves the tile bare.
 ui::Div logo_tile(const kit_editor::LogoItem& logo) {
@@ -34,19 +31,19 @@ ui::Div logo_tile(const kit_editor::LogoItem& logo) {
 }
 
 // A one-shot change of the open kit editor, as the sheet's buttons make it.
-std::function<void(Editor&)> logo_click(std::function<void(kit_editor::KitEditor&)> change) {
-  return [change = std::move(change)](Editor& ed) {
-    if (ed.brands.sheet) change(*ed.brands.sheet);
+std::function<void(KitEditorView&)> logo_click(std::function<void(kit_editor::KitEditor&)> change) {
+  return [change = std::move(change)](KitEditorView& v) {
+    if (v.brands.sheet) change(*v.brands.sheet);
   };
 }
 
 }  // namespace
 
-ui::AnyElement Editor::kit_logos(const kit_editor::KitEditor& sheet, ui::Window&, ui::Context<Editor>& cx) {
+ui::AnyElement KitEditorView::kit_logos(const kit_editor::KitEditor& sheet, ui::Window&, KitEditorHost& host) {
   ui::Div column = ui::div().flex().flex_col().gap(10);
-  column.child(ui::div().flex().child(kit_editor_view::kit_file_button(
-      *this, "Add logo…", "kit-logo-add", "Add Logo",
-      [](kit_editor::KitEditor& k, const std::filesystem::path& path) { k.add_logo(path); }, cx)));
+  column.child(ui::div().flex().child(kit_file_button(
+      "Add logo…", "kit-logo-add", "Add Logo",
+      [](kit_editor::KitEditor& k, const std::filesystem::path& path) { k.add_logo(path); }, host)));
 
   const std::vector<kit_editor::LogoItem> logos = sheet.logos();
   if (logos.empty()) {
@@ -63,13 +60,13 @@ ui::AnyElement Editor::kit_logos(const kit_editor::KitEditor& sheet, ui::Window&
             .child(ui::text(logo.name).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
             .child(small_label(std::string(kit_editor::logo_status(logo.main, logo.added)))));
     row.child(kit_button("Pick colours", fmt::format("kit-logo-pick-{}", logo.name),
-                         logo_click([name = logo.name](kit_editor::KitEditor& k) { k.pick_colours(name); }), cx));
+                         logo_click([name = logo.name](kit_editor::KitEditor& k) { k.pick_colours(name); }), host));
     if (!logo.main) {
       row.child(kit_button("Make main", fmt::format("kit-logo-main-{}", logo.name),
-                           logo_click([name = logo.name](kit_editor::KitEditor& k) { k.make_main(name); }), cx));
+                           logo_click([name = logo.name](kit_editor::KitEditor& k) { k.make_main(name); }), host));
     }
     row.child(kit_button("Remove", fmt::format("kit-logo-remove-{}", logo.name),
-                         logo_click([name = logo.name](kit_editor::KitEditor& k) { k.remove_logo(name); }), cx));
+                         logo_click([name = logo.name](kit_editor::KitEditor& k) { k.remove_logo(name); }), host));
     column.child(std::move(row));
   }
 
@@ -87,28 +84,28 @@ ui::AnyElement Editor::kit_logos(const kit_editor::KitEditor& sheet, ui::Window&
                          .flex()
                          .flex_col()
                          .gap(4)
-                         .child(ui::div().w(40).h(24).rounded(6).bg(kit_editor_view::rgba_of(*hex)))
+                         .child(ui::div().w(40).h(24).rounded(6).bg(rgba_of(*hex)))
                          .child(small_label(fmt::format("{}\n{}", role, *hex))));
     }
     box.child(std::move(swatches));
     box.child(small_label(kit_editor::proposal_contrast_line(colours.contrast)));
     for (const std::string& note : colours.notes) box.child(small_label(note));
     ui::Div use = controls::primary_button("kit-proposal-use", "Use these colours", std::nullopt);
-    use.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      if (!ed.brands.sheet) return;
-      ed.brands.sheet->use_proposal();
-      c.notify();
+    use.on_click(host.reach().on<ui::ClickEvent>([](KitEditorView& v, ui::Window&, KitEditorHost& h) {
+      if (!v.brands.sheet) return;
+      v.brands.sheet->use_proposal();
+      h.notify();
     }));
     box.child(ui::div()
                   .flex()
                   .flex_row()
                   .gap(8)
-                  .child(kit_editor_view::kit_marked(*this, std::move(use), "kit-proposal-use"))
+                  .child(kit_marked(host, std::move(use), "kit-proposal-use"))
                   .child(kit_button("Not these", "kit-proposal-dismiss",
-                                    logo_click([](kit_editor::KitEditor& k) { k.proposal.reset(); }), cx)));
+                                    logo_click([](kit_editor::KitEditor& k) { k.proposal.reset(); }), host)));
     column.child(std::move(box));
   }
   return ui::AnyElement(std::move(column));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

@@ -14,6 +14,7 @@
 
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
@@ -21,10 +22,10 @@
 #include "app/kit_editor/kit_section_reads.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/shell/fonts.h"
+#include "core/kit/graphics_tokens.h"
 #include "core/testing/checkout.h"
 #include "media/auphonic/wav/wav_writer.h"
 #include "media/io/testing/still_test_support.h"
-#include "core/kit/graphics_tokens.h"
 #include "ui/text/text_system.h"
 #include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
@@ -56,7 +57,7 @@ class KitMediaSections : public ::testing::Test {
   testing::HeadlessEditor& h() { return opened->h(); }
   template <class F>
   auto brands(F f) {
-    return h().with([&](Editor& e) { return f(e.brands); });
+    return h().with([&](Editor& e) { return f(e.kit_editor.brands); });
   }
   fs::path files() { return h().home().root() / "files"; }
 
@@ -83,8 +84,8 @@ class KitMediaSections : public ::testing::Test {
     ASSERT_TRUE(written) << written.error().message;
     ::testing::internal::CaptureStderr();
     h().act([&](Editor& e, ui::Context<Editor>&) {
-      kit_editor::edit_kit(e.brands, library, written->manifest.id, nullptr);
-      e.brands.sheet->section = section;
+      kit_editor::edit_kit(e.kit_editor.brands, library, written->manifest.id, nullptr);
+      e.kit_editor.brands.sheet->section = section;
     });
     (void)::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(brands([](BrandsUi& ui) { return ui.sheet.has_value(); }));
@@ -168,22 +169,26 @@ TEST_F(KitMediaSections, TheSoundPreviewRunsOnTheClock) {
   // A result that comes after the preview moved on is dropped without a word.
   ::testing::internal::CaptureStderr();
   h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.brands.sound = kit_editor::SoundPreview{"bed", 7, nullptr};
-    e.kit_sound_play(files() / "bed.wav", "bed", 6, cx);
-    e.kit_sound_play(files() / "bed.wav", "pop", 7, cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.brands.sound = kit_editor::SoundPreview{"bed", 7, nullptr};
+    e.kit_editor.kit_sound_play(files() / "bed.wav", "bed", 6, host);
+    e.kit_editor.kit_sound_play(files() / "bed.wav", "pop", 7, host);
   });
   EXPECT_EQ(preview(), "bed making");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   // Closing the sheet stops the sound.
   h().with([](Editor& e) {
-    e.brands.sound.reset();
+    e.kit_editor.brands.sound.reset();
     return 0;
   });
   click("kit-sound-play-bed");
   EXPECT_EQ(preview(), "bed playing");
   ::testing::internal::CaptureStderr();
-  h().act([](Editor& e, ui::Context<Editor>& cx) { (void)e.kit_close(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    (void)e.kit_editor.kit_close(host);
+  });
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(preview(), "none");
 }
@@ -202,8 +207,9 @@ TEST_F(KitMediaSections, ASoundThatCantPlaySaysWhy) {
                                          {files() / "gone.wav", "That sound can't play: "}}) {
     ::testing::internal::CaptureStderr();
     h().act([&](Editor& e, ui::Context<Editor>& cx) {
-      ASSERT_TRUE(kit_editor::play_click(e.brands, "tick", c.file));
-      e.kit_sound_play(c.file, "tick", e.brands.sound->generation, cx);
+      KitEditorHostOf host(e, cx);
+      ASSERT_TRUE(kit_editor::play_click(e.kit_editor.brands, "tick", c.file));
+      e.kit_editor.kit_sound_play(c.file, "tick", e.kit_editor.brands.sound->generation, host);
     });
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(preview(), "none") << c.file;
@@ -247,14 +253,17 @@ TEST_F(KitMediaSections, PostersFollowTheKitsLookOnly) {
 
   // A corner value, then the chip that leaves the corners to each template again.
   h().with([](Editor& e) {
-    e.brands.sheet->set_graphics("graphics.radius", ParamValue::number(12));
+    e.kit_editor.brands.sheet->set_graphics("graphics.radius", ParamValue::number(12));
     return 0;
   });
   draw();
   click("kit-graphics-radius-designed");
   EXPECT_EQ(shown("graphics.radius"), "as designed");
   ::testing::internal::CaptureStderr();
-  h().act([](Editor& e, ui::Context<Editor>& cx) { (void)e.kit_close(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    (void)e.kit_editor.kit_close(host);
+  });
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.posters_key.has_value(); }));
   EXPECT_FALSE(h().with([](Editor& e) { return e.library.posters.has_value(); }));
@@ -270,26 +279,29 @@ TEST_F(KitMediaSections, DirectionTextsAndReferenceFrames) {
   const auto area = [&](const char* heading) {
     return brands([&](BrandsUi& ui) { return ui.areas.at(heading)->buffer.text(); });
   };
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.kit_direction_text("Pace", "Brisk.", cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_direction_text("Pace", "Brisk.", host);
+  });
   draw();
   EXPECT_EQ(area("Pace"), "Brisk.");
   h().with([](Editor& e) {
-    e.brands.areas.at("Pace")->buffer.set_text("\n Brisk. \n");
+    e.kit_editor.brands.areas.at("Pace")->buffer.set_text("\n Brisk. \n");
     return 0;
   });
   draw();
   EXPECT_EQ(area("Pace"), "\n Brisk. \n");
   h().with([](Editor& e) {
-    e.brands.sheet->set_direction("Pace", "Slow.");
+    e.kit_editor.brands.sheet->set_direction("Pace", "Slow.");
     return 0;
   });
   draw();
   EXPECT_EQ(area("Pace"), "Slow.");
   // A focused area keeps what is typed.
   h().with([](Editor& e) {
-    e.brands.areas.at("Cuts")->focused = true;
-    e.brands.areas.at("Cuts")->buffer.set_text("Tight");
-    e.brands.sheet->set_direction("Cuts", "Loose.");
+    e.kit_editor.brands.areas.at("Cuts")->focused = true;
+    e.kit_editor.brands.areas.at("Cuts")->buffer.set_text("Tight");
+    e.kit_editor.brands.sheet->set_direction("Cuts", "Loose.");
     return 0;
   });
   draw();
@@ -308,7 +320,7 @@ TEST_F(KitMediaSections, DirectionTextsAndReferenceFrames) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   h().with([&](Editor& e) {
-    for (const fs::path& still : stills) e.brands.sheet->add_reference(still);
+    for (const fs::path& still : stills) e.kit_editor.brands.sheet->add_reference(still);
     e.marks->clear();  // marks outlive the frame that drew them
     return 0;
   });
@@ -366,8 +378,8 @@ TEST_F(KitMediaSectionsGolden, Sections) {
   expect_goldens("kit_sound_playing");
 
   h().with([](Editor& e) {
-    e.brands.sound.reset();
-    kit_editor::KitEditor& kit = *e.brands.sheet;
+    e.kit_editor.brands.sound.reset();
+    kit_editor::KitEditor& kit = *e.kit_editor.brands.sheet;
     kit.section = KitSection::voice;
     kit.set_voice_on(true);
     kit.set_auphonic("aligned");
@@ -384,7 +396,7 @@ TEST_F(KitMediaSectionsGolden, Sections) {
   expect_goldens("kit_voice_chain");
 
   h().with([](Editor& e) {
-    kit_editor::KitEditor& kit = *e.brands.sheet;
+    kit_editor::KitEditor& kit = *e.kit_editor.brands.sheet;
     kit.section = KitSection::graphics;
     kit.set_graphics("graphics.surface", ParamValue::string("glass"));
     kit.set_graphics("graphics.strokeWidth", ParamValue::number(3));
@@ -406,7 +418,7 @@ TEST_F(KitMediaSectionsGolden, Sections) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   h().with([&](Editor& e) {
-    kit_editor::KitEditor& kit = *e.brands.sheet;
+    kit_editor::KitEditor& kit = *e.kit_editor.brands.sheet;
     kit.section = KitSection::direction;
     for (const fs::path& still : stills) kit.add_reference(still);
     kit.set_direction("Pace", "Brisk: about 170 words a minute.");

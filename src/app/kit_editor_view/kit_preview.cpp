@@ -7,21 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/editor.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/kit_editor/brands.h"
 #include "app/kit_editor/kit_editor.h"
 #include "app/kit_editor/kit_rows.h"
 #include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
+#include "app/kit_editor_view/kit_host.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/background.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 namespace {
 
 using kit_editor::FrameFill;
@@ -39,8 +39,8 @@ ui::Div sample_frame(const kit_editor::KitEditor& sheet, const KitDraft& draft, 
   const std::string background = kit_editor::token_text(draft.tokens, "brand.background");
   const auto [kind, value] = sheet.backdrop();
   const FrameFill fill = kit_editor::frame_fill(kind, value, background);
-  const ui::Hsla accent = kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.accent"));
-  const ui::Hsla text = kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.text"));
+  const ui::Hsla accent = rgba_of(kit_editor::token_text(draft.tokens, "brand.accent"));
+  const ui::Hsla text = rgba_of(kit_editor::token_text(draft.tokens, "brand.text"));
   const std::string heading = sheet.font("heading");
   const std::string body = sheet.font("body");
 
@@ -83,7 +83,7 @@ ui::Div sample_frame(const kit_editor::KitEditor& sheet, const KitDraft& draft, 
                 .child(ui::div()
                            .padding_x(7)
                            .padding_y(3)
-                           .bg(kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.surface")))
+                           .bg(rgba_of(kit_editor::token_text(draft.tokens, "brand.surface")))
                            .child(kit_text("Your Name", heading, 12, text))));
   if (const std::optional<KitCaptionStyle> captions = sheet.captions()) {
     const float size = kit_editor::caption_font_size(captions->fontScale);
@@ -102,12 +102,10 @@ ui::Div sample_frame(const kit_editor::KitEditor& sheet, const KitDraft& draft, 
 
 ui::Div sample_card(const kit_editor::KitEditor& sheet, const KitDraft& draft) {
   const PreviewSize frame = kit_editor::preview_frame(sheet.aspect());
-  const ui::Hsla accent = kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.accent"));
-  const ui::Hsla text = kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.text"));
+  const ui::Hsla accent = rgba_of(kit_editor::token_text(draft.tokens, "brand.accent"));
+  const ui::Hsla text = rgba_of(kit_editor::token_text(draft.tokens, "brand.text"));
   const std::vector<std::pair<std::string, std::string>> made = sheet.made_colours();
-  const auto made_colour = [&](std::size_t i) {
-    return kit_editor_view::rgba_of(i < made.size() ? made[i].second : std::string());
-  };
+  const auto made_colour = [&](std::size_t i) { return rgba_of(i < made.size() ? made[i].second : std::string()); };
   const std::string heading = sheet.font("heading");
   return ui::div()
       .relative()
@@ -116,7 +114,7 @@ ui::Div sample_card(const kit_editor::KitEditor& sheet, const KitDraft& draft) {
       .h(0.52f * frame.height)
       .rounded(8)
       .overflow_hidden()
-      .bg(kit_editor_view::rgba_of(kit_editor::token_text(draft.tokens, "brand.background")))
+      .bg(rgba_of(kit_editor::token_text(draft.tokens, "brand.background")))
       .child(ui::div().absolute().left(0).top(0).bottom(0).w(10).bg(accent))
       .child(ui::div().absolute().left(10).top(0).bottom(0).w(6).bg(made_colour(0)))
       .child(ui::div().absolute().left(16).top(0).bottom(0).w(4).bg(made_colour(1)))
@@ -129,33 +127,34 @@ ui::Div sample_card(const kit_editor::KitEditor& sheet, const KitDraft& draft) {
                  .gap(2)
                  .child(kit_text("01", heading, 26, accent))
                  .child(kit_text("Section title", heading, 18, text))
-                 .child(ui::div().opacity(0.75f).child(kit_text("What this part is about", sheet.font("body"), 10, text))));
+                 .child(ui::div().opacity(0.75f).child(
+                     kit_text("What this part is about", sheet.font("body"), 10, text))));
 }
 
 }  // namespace
 
-std::vector<ui::AnyElement> Editor::kit_preview(const kit_editor::KitEditor& sheet, ui::Window& window,
-                                                ui::Context<Editor>& cx) {
+std::vector<ui::AnyElement> KitEditorView::kit_preview(const kit_editor::KitEditor& sheet, ui::Window& window,
+                                                       KitEditorHost& host) {
   const KitDraft draft = sheet.current();
-  const kit_editor::MotionFrame motion = kit_editor::motion_frame(
-      kit_editor::token_text(draft.tokens, "motion.ease"),
-      kit_editor::motion_speed(kit_editor::token_text(draft.tokens, "motion.speed")), brands.motion_started,
-      cx.app().dispatcher().now());
+  const kit_editor::MotionFrame motion =
+      kit_editor::motion_frame(kit_editor::token_text(draft.tokens, "motion.ease"),
+                               kit_editor::motion_speed(kit_editor::token_text(draft.tokens, "motion.speed")),
+                               brands.motion_started, host.app().dispatcher().now());
   // The last frame asked for is drawn at or after the end, so the plate comes to rest once.
   if (motion.running) window.request_animation_frame();
   std::vector<ui::AnyElement> column;
-  column.emplace_back(ui::div()
-                          .relative()
-                          .flex()
-                          .flex_col()
-                          .gap(10)
-                          .child(named_mark("kit-preview", marks))
-                          .child(ui::text("Preview").text_size(12).text_colour(ui::rgb(0xEDEDED)))
-                          .child(sample_frame(sheet, draft, motion.progress))
-                          .child(sample_card(sheet, draft))
-                          .child(kit_editor_view::small_label(
-                              "Drawn here, not by the renderer: Apply shows the kit on the project in the viewer.")));
+  column.emplace_back(
+      ui::div()
+          .relative()
+          .flex()
+          .flex_col()
+          .gap(10)
+          .child(controls::named_mark("kit-preview", host.marks()))
+          .child(ui::text("Preview").text_size(12).text_colour(ui::rgb(0xEDEDED)))
+          .child(sample_frame(sheet, draft, motion.progress))
+          .child(sample_card(sheet, draft))
+          .child(small_label("Drawn here, not by the renderer: Apply shows the kit on the project in the viewer.")));
   return column;
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

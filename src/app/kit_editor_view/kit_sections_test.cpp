@@ -15,6 +15,7 @@
 #include "api/kits/kit_edit_files.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
@@ -73,7 +74,7 @@ class KitSections : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     h().act([&](Editor& e, ui::Context<Editor>&) {
       const KitLibrary kits = library();
-      kit_editor::new_kit(e.brands, &kits);
+      kit_editor::new_kit(e.kit_editor.brands, &kits);
     });
     (void)::testing::internal::GetCapturedStderr();
     draw();
@@ -89,7 +90,7 @@ class KitSections : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     h().act([&](Editor& e, ui::Context<Editor>&) {
       const KitLibrary kits = library();
-      kit_editor::edit_kit(e.brands, kits, written->manifest.id, nullptr);
+      kit_editor::edit_kit(e.kit_editor.brands, kits, written->manifest.id, nullptr);
     });
     (void)::testing::internal::GetCapturedStderr();
     draw();
@@ -111,18 +112,18 @@ class KitSections : public ::testing::Test {
   }
   void section(KitSection s) {
     h().with([&](Editor& e) {
-      e.brands.sheet->section = s;
+      e.kit_editor.brands.sheet->section = s;
       return 0;
     });
     draw();
   }
   template <class F>
   auto sheet(F f) {
-    return h().with([&](Editor& e) { return f(*e.brands.sheet); });
+    return h().with([&](Editor& e) { return f(*e.kit_editor.brands.sheet); });
   }
   template <class F>
   auto brands(F f) {
-    return h().with([&](Editor& e) { return f(e.brands); });
+    return h().with([&](Editor& e) { return f(e.kit_editor.brands); });
   }
   bool has_mark(const std::string& name) {
     return h().with([&](Editor& e) { return e.marks->contains(name); });
@@ -175,7 +176,7 @@ TEST_F(KitSections, BackdropChipsAndSwatches) {
   click("kit-backdrop-picture");
   EXPECT_EQ(backdrop(), "solid " + token("brand.background"));
   h().with([](Editor& e) {
-    e.brands.sheet->error = "old";
+    e.kit_editor.brands.sheet->error = "old";
     return 0;
   });
   click("kit-backdrop-none");
@@ -206,8 +207,10 @@ TEST_F(KitSections, TheChooserAsksForOneFileAndDropsWhatCannotLand) {
   h().prompt().queue_paths(ui::ChosenPaths{std::vector<fs::path>{picture}});
   ::testing::internal::CaptureStderr();
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.kit_choose_file("Add Logo", [](KitEditor& k, const fs::path& path) { k.add_logo(path); }, cx);
-    kit_editor::close_sheet(e.brands);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_choose_file(
+        "Add Logo", [](KitEditor& k, const fs::path& path) { k.add_logo(path); }, host);
+    kit_editor::close_sheet(e.kit_editor.brands);
   });
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.sheet.has_value(); }));
@@ -315,9 +318,8 @@ TEST_F(KitSections, TheFontPickerTogglesAndMarksItsRows) {
   EXPECT_EQ(picker(), "-");
 
   h().with([](Editor& e) {
-    e.brands.font_pick = kit_editor::FontPick{
-        "heading",
-        std::make_shared<const text::FontFamilies>(text::FontFamilies::from({}, {"My Font: Two", "Plain"})),
+    e.kit_editor.brands.font_pick = kit_editor::FontPick{
+        "heading", std::make_shared<const text::FontFamilies>(text::FontFamilies::from({}, {"My Font: Two", "Plain"})),
         std::make_shared<ui::TextField>(false, "")};
     return 0;
   });
@@ -392,8 +394,8 @@ class KitSectionsGolden : public KitSections {
 TEST_F(KitSectionsGolden, ColoursWithTheContrastLine) {
   open_new();
   h().with([](Editor& e) {
-    (void)e.brands.sheet->set_token("brand.accent", "#1E90FF");
-    (void)e.brands.sheet->set_token("brand.text", "#6A6A6A");
+    (void)e.kit_editor.brands.sheet->set_token("brand.accent", "#1E90FF");
+    (void)e.kit_editor.brands.sheet->set_token("brand.text", "#6A6A6A");
     return 0;
   });
   draw();
@@ -410,7 +412,7 @@ TEST_F(KitSectionsGolden, BackdropGradients) {
 TEST_F(KitSectionsGolden, FramingOnATallFrame) {
   open_new();
   h().with([](Editor& e) {
-    kit_editor::KitEditor& k = *e.brands.sheet;
+    kit_editor::KitEditor& k = *e.kit_editor.brands.sheet;
     k.section = KitSection::framing;
     kit_editor::press_aspect(k, CanvasAspect::ratio9x16);
     kit_editor::press_corner(k, "top-left");
@@ -424,13 +426,13 @@ TEST_F(KitSectionsGolden, FramingOnATallFrame) {
 TEST_F(KitSectionsGolden, FontsWithThePickerOpen) {
   open_new();
   h().with([](Editor& e) {
-    e.brands.sheet->section = KitSection::fonts;
-    e.brands.font_pick = kit_editor::FontPick{
-        "body",
-        std::make_shared<const text::FontFamilies>(
-            text::FontFamilies::from({"Sometype Mono"}, {"DejaVu Sans", "DejaVu Serif", "Noto Sans"})),
-        std::make_shared<ui::TextField>(false, "")};
-    e.brands.font_pick->search->placeholder = "Search fonts";
+    e.kit_editor.brands.sheet->section = KitSection::fonts;
+    e.kit_editor.brands.font_pick =
+        kit_editor::FontPick{"body",
+                             std::make_shared<const text::FontFamilies>(text::FontFamilies::from(
+                                 {"Sometype Mono"}, {"DejaVu Sans", "DejaVu Serif", "Noto Sans"})),
+                             std::make_shared<ui::TextField>(false, "")};
+    e.kit_editor.brands.font_pick->search->placeholder = "Search fonts";
     return 0;
   });
   draw();

@@ -10,29 +10,25 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/overlays/sheets.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
-#include "ui/core/context.h"
+#include "app/kit_editor_view/kit_host.h"
+#include "app/kit_editor_view/kit_view.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::kit_editor_view {
 namespace {
 
 using kit_editor::KitEditor;
 using kit_editor::KitSection;
-using kit_editor_view::small_label;
-using Weak = ui::WeakEntity<Editor>;
 
-ui::Div sheet_marked(ui::Div element, const std::string& name, const Editor& e) {
-  return element.relative().child(named_mark(name, e.marks));
+ui::Div sheet_marked(ui::Div element, const std::string& name, KitEditorHost& host) {
+  return element.relative().child(controls::named_mark(name, host.marks()));
 }
 
 ui::Div kit_box(std::uint32_t fill, std::uint32_t ink, std::string text) {
@@ -40,7 +36,8 @@ ui::Div kit_box(std::uint32_t fill, std::uint32_t ink, std::string text) {
       ui::text(std::move(text)).text_size(11.5f).line_height(16).text_colour(ui::rgb(ink)));
 }
 
-ui::Div kit_rail(Editor& e, const KitEditor& sheet, const Weak& weak) {
+ui::Div kit_rail(const KitEditor& sheet, KitEditorHost& host) {
+  const KitReach reach = host.reach();
   ui::Div column = ui::div()
                        .id("kit-rail")
                        .flex()
@@ -69,33 +66,33 @@ ui::Div kit_rail(Editor& e, const KitEditor& sheet, const Weak& weak) {
                        .child(ui::text(std::string(entry.title)).text_size(12.5f).text_colour(ui::rgb(0xEDEDED)))
                        .child(small_label(std::string(entry.subtitle)));
     if (sheet.section == entry.section) item.bg(ui::rgb(0x262626));
-    item.on_click(on_editor<ui::ClickEvent>(weak, [section = entry.section](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.brands.font_pick.reset();
-      if (ed.brands.sheet) ed.brands.sheet->section = section;
-      c.notify();
+    item.on_click(reach.on<ui::ClickEvent>([section = entry.section](KitEditorView& v, ui::Window&, KitEditorHost& h) {
+      v.brands.font_pick.reset();
+      if (v.brands.sheet) v.brands.sheet->section = section;
+      h.notify();
     }));
-    column.child(sheet_marked(std::move(item), id, e));
+    column.child(sheet_marked(std::move(item), id, host));
   }
   return column;
 }
 
-ui::Div kit_header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::Div kit_header(KitEditorView& e, const KitEditor& sheet, ui::Window& window, KitEditorHost& host) {
+  const KitReach reach = host.reach();
   const kit_editor::SaveButton save = kit_editor::save_button(sheet);
   const std::string name = sheet.edit.name ? *sheet.edit.name : sheet.saved ? sheet.saved->manifest.name : std::string();
 
   ui::Div cancel = controls::secondary_button("kit-cancel", "Cancel", std::nullopt);
-  cancel.on_click([weak](const ui::ClickEvent&, ui::Window& w) {
+  cancel.on_click([reach](const ui::ClickEvent&, ui::Window& w) {
     // The keyboard moves once the update is over: the field that loses it commits through the editor.
     std::optional<ui::FocusHandle> to;
-    (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { to = ed.kit_close(c); });
+    (void)reach.update([&](KitEditorView& v, KitEditorHost& h) { to = v.kit_close(h); });
     if (to) to->focus(w);
   });
   ui::Div save_button = controls::primary_button(
       "kit-save", save.label, save.enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
   if (save.enabled) {
     save_button.on_click(
-        on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.kit_save(c); }));
+        reach.on<ui::ClickEvent>([](KitEditorView& v, ui::Window&, KitEditorHost& h) { v.kit_save(h); }));
   }
   return ui::div()
       .flex()
@@ -107,33 +104,33 @@ ui::Div kit_header(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Co
       .border_bottom(1)
       .border_colour(ui::rgb(0x1F1F1F))
       .child(ui::text("Brand kit").text_size(15).font_weight(600).text_colour(ui::rgb(0xEDEDED)))
-      .child(ui::div().flex().w(280).child(e.kit_input("name", name, "Kit name", window, cx)))
+      .child(ui::div().flex().w(280).child(e.kit_input("name", name, "Kit name", window, host)))
       .child(ui::text(sheet.version_line()).text_size(11).text_colour(ui::rgb(save.enabled ? 0xF0562A : 0x8A8A8A)))
       .child(ui::div().flex_1())
-      .child(sheet_marked(std::move(cancel), "kit-cancel", e))
-      .child(sheet_marked(std::move(save_button), "kit-save", e));
+      .child(sheet_marked(std::move(cancel), "kit-cancel", host))
+      .child(sheet_marked(std::move(save_button), "kit-save", host));
 }
 
-ui::Div kit_section_column(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
+ui::Div kit_section_column(KitEditorView& e, const KitEditor& sheet, ui::Window& window, KitEditorHost& host) {
   const kit_editor::SectionEntry& entry = kit_editor::section_entry(sheet.section);
-  ui::Div column = ui::div()
-                       .id("kit-section-body")
-                       .flex()
-                       .flex_col()
-                       .flex_1()
-                       .min_w(0)
-                       .padding(18)
-                       .gap(12)
-                       .overflow_y_scroll()
-                       .child(ui::text(std::string(entry.title)).text_size(15).font_weight(600).text_colour(
-                           ui::rgb(0xEDEDED)))
-                       .child(e.kit_section_body(sheet, window, cx));
+  ui::Div column =
+      ui::div()
+          .id("kit-section-body")
+          .flex()
+          .flex_col()
+          .flex_1()
+          .min_w(0)
+          .padding(18)
+          .gap(12)
+          .overflow_y_scroll()
+          .child(ui::text(std::string(entry.title)).text_size(15).font_weight(600).text_colour(ui::rgb(0xEDEDED)))
+          .child(e.kit_section_body(sheet, window, host));
   if (sheet.notice) column.child(kit_box(0x171717, 0xD4D4D4, kit_editor::project_note(*sheet.notice)));
   if (sheet.error) column.child(kit_box(0x2A1A14, 0xD9A48F, *sheet.error));
-  return sheet_marked(std::move(column), "kit-section-body", e);
+  return sheet_marked(std::move(column), "kit-section-body", host);
 }
 
-ui::Div kit_preview_column(Editor& e, const KitEditor& sheet, ui::Window& window, ui::Context<Editor>& cx) {
+ui::Div kit_preview_column(KitEditorView& e, const KitEditor& sheet, ui::Window& window, KitEditorHost& host) {
   ui::Div summary = ui::div().flex().flex_col().gap(3).child(
       ui::text(std::string(kit_editor::summary_heading(sheet))).text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
   for (std::string& line : kit_editor::summary_lines(sheet.changes())) summary.child(small_label(std::move(line)));
@@ -148,18 +145,18 @@ ui::Div kit_preview_column(Editor& e, const KitEditor& sheet, ui::Window& window
       .border_left(1)
       .border_colour(ui::rgb(0x1F1F1F))
       .overflow_y_scroll()
-      .children(e.kit_preview_body(sheet, window, cx))
+      .children(e.kit_preview_body(sheet, window, host))
       .child(std::move(summary))
       .relative()
-      .child(named_mark("kit-preview-column", e.marks));
+      .child(controls::named_mark("kit-preview-column", host.marks()));
 }
 
 }  // namespace
 
-std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<Editor>& cx) {
+std::optional<ui::AnyElement> KitEditorView::kit_sheet(ui::Window& window, KitEditorHost& host) {
   if (!brands.sheet) return std::nullopt;
   const KitEditor sheet = *brands.sheet;
-  const Weak weak = cx.weak_entity();
+  const KitReach reach = host.reach();
   ui::Div card = ui::div()
                      .id("kit-sheet")
                      .relative()
@@ -174,56 +171,56 @@ std::optional<ui::AnyElement> Editor::kit_sheet(ui::Window& window, ui::Context<
                      .border_colour(ui::rgb(0x262626))
                      .bg(ui::rgb(0x111111))
                      .overflow_hidden()
-                     .child(kit_header(*this, sheet, window, cx))
+                     .child(kit_header(*this, sheet, window, host))
                      .child(ui::div()
                                 .flex()
                                 .flex_row()
                                 .flex_1()
                                 .min_h(0)
-                                .child(kit_rail(*this, sheet, weak))
-                                .child(kit_section_column(*this, sheet, window, cx))
-                                .child(kit_preview_column(*this, sheet, window, cx)));
-  card = sheet_marked(std::move(card), "kit-sheet", *this);
+                                .child(kit_rail(sheet, host))
+                                .child(kit_section_column(*this, sheet, window, host))
+                                .child(kit_preview_column(*this, sheet, window, host)));
+  card = sheet_marked(std::move(card), "kit-sheet", host);
   // The sheet's own window-wide handlers, heard after everything on it and after its backdrop gave the
   // keyboard back to the editor: a press closes the font picker, a move carries the dragged bar, a release
   // ends the drag. The backdrop covers the window, so they listen to the window rather than from beneath it.
-  ui::AnyElement listeners = ui::AnyElement(
-      ui::canvas([weak](const ui::Bounds&, ui::PaintContext& paint) {
-        ui::Window* window = paint.window();
-        if (!window) return;
-        window->on_mouse_event(ui::MouseListener<ui::MouseDownEvent>(
-            [weak](const ui::MouseDownEvent& event, ui::DispatchPhase phase, ui::Window&) {
-              if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
-              (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
-                ed.brands.font_pick.reset();
-                c.notify();
-              });
-            }));
-        window->on_mouse_event(ui::MouseListener<ui::MouseMoveEvent>(
-            [weak](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window&) {
-              if (phase != ui::DispatchPhase::bubble) return;
-              (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.kit_bar_move(event, c); });
-            }));
-        window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
-            [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window&) {
-              if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
-              (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
-                if (!ed.brands.bar_drag) return;
-                ed.brands.bar_drag.reset();
-                c.notify();
-              });
-            }));
-      })
-          .absolute()
-          .top(0)
-          .left(0)
-          .size_full());
+  ui::AnyElement listeners =
+      ui::AnyElement(ui::canvas([reach](const ui::Bounds&, ui::PaintContext& paint) {
+                       ui::Window* window = paint.window();
+                       if (!window) return;
+                       window->on_mouse_event(ui::MouseListener<ui::MouseDownEvent>(
+                           [reach](const ui::MouseDownEvent& event, ui::DispatchPhase phase, ui::Window&) {
+                             if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
+                             (void)reach.update([](KitEditorView& v, KitEditorHost& h) {
+                               v.brands.font_pick.reset();
+                               h.notify();
+                             });
+                           }));
+                       window->on_mouse_event(ui::MouseListener<ui::MouseMoveEvent>(
+                           [reach](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window&) {
+                             if (phase != ui::DispatchPhase::bubble) return;
+                             (void)reach.update([&](KitEditorView& v, KitEditorHost& h) { v.kit_bar_move(event, h); });
+                           }));
+                       window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
+                           [reach](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window&) {
+                             if (phase != ui::DispatchPhase::bubble || event.button != ui::MouseButton::left) return;
+                             (void)reach.update([](KitEditorView& v, KitEditorHost& h) {
+                               if (!v.brands.bar_drag) return;
+                               v.brands.bar_drag.reset();
+                               h.notify();
+                             });
+                           }));
+                     })
+                         .absolute()
+                         .top(0)
+                         .left(0)
+                         .size_full());
   // Painted first, so its listeners are heard last.
   return ui::AnyElement(ui::div()
                             .absolute()
                             .inset(0)
                             .child(std::move(listeners))
-                            .child(sheet_over(*this, std::move(card), "kit-sheet-rise", cx)));
+                            .child(host.sheet_over(std::move(card), "kit-sheet-rise")));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::kit_editor_view

@@ -14,11 +14,13 @@
 #include "api/kits/kit_library.h"
 #include "app/drive/guards.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor/kit_sheet_rules.h"
+#include "app/kit_editor_view/kit_editor_view.h"
 #include "core/testing/checkout.h"
 #include "media/text/font_families.h"
 #include "ui/input/platform_input.h"
@@ -61,14 +63,14 @@ class KitSheet : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     h().act([&](Editor& e, ui::Context<Editor>&) {
       const KitLibrary kits = library();
-      kit_editor::new_kit(e.brands, &kits);
+      kit_editor::new_kit(e.kit_editor.brands, &kits);
     });
     (void)::testing::internal::GetCapturedStderr();
     draw();
   }
   template <class F>
   auto brands(F f) {
-    return h().with([&](Editor& e) { return f(e.brands); });
+    return h().with([&](Editor& e) { return f(e.kit_editor.brands); });
   }
   bool has_mark(const std::string& name) {
     return h().with([&](Editor& e) { return e.marks->contains(name); });
@@ -89,18 +91,19 @@ class KitSheet : public ::testing::Test {
   }
   void open_picker() {
     h().with([](Editor& e) {
-      e.brands.font_pick = kit_editor::FontPick{
-          "heading",
-          std::make_shared<const text::FontFamilies>(
-              text::FontFamilies::from({"Sometype Mono"}, {"Inter", "Inter Display", "Noto Sans", "noto serif"})),
-          std::make_shared<ui::TextField>(false, "")};
+      e.kit_editor.brands.font_pick =
+          kit_editor::FontPick{"heading",
+                               std::make_shared<const text::FontFamilies>(text::FontFamilies::from(
+                                   {"Sometype Mono"}, {"Inter", "Inter Display", "Noto Sans", "noto serif"})),
+                               std::make_shared<ui::TextField>(false, "")};
       return 0;
     });
   }
   std::string heading_font() {
     return h().with([](Editor& e) {
-      const auto found = e.brands.sheet->edit.tokens.find("type.heading");
-      return found != e.brands.sheet->edit.tokens.end() && found->second ? *found->second->as_string() : std::string("-");
+      const auto found = e.kit_editor.brands.sheet->edit.tokens.find("type.heading");
+      return found != e.kit_editor.brands.sheet->edit.tokens.end() && found->second ? *found->second->as_string()
+                                                                                    : std::string("-");
     });
   }
 
@@ -132,7 +135,7 @@ TEST_F(KitSheet, EscapeWithoutModifiersClosesThePickerThenTheSheet) {
   key();
   EXPECT_TRUE(brands([](BrandsUi& ui) { return ui.sheet.has_value() && !ui.font_pick; }));
   h().with([](Editor& e) {
-    e.brands.sheet->set_name("Unsaved");
+    e.kit_editor.brands.sheet->set_name("Unsaved");
     return 0;
   });
   ::testing::internal::CaptureStderr();
@@ -147,10 +150,10 @@ TEST_F(KitSheet, ABarFollowsMovesWithTheButtonAndEndsWithoutIt) {
   const auto start = [&] {
     h().with([&](Editor& e) {
       (*e.marks)["kit-bar-speed"] = ui::Bounds{{400, 300}, {200, 18}};
-      e.brands.bar_drag = kit_editor::BarDrag{
-          "speed", 0, 4,
-          std::make_shared<const std::function<void(kit_editor::KitEditor&, double)>>(
-              [values](kit_editor::KitEditor&, double v) { values->push_back(v); })};
+      e.kit_editor.brands.bar_drag =
+          kit_editor::BarDrag{"speed", 0, 4,
+                              std::make_shared<const std::function<void(kit_editor::KitEditor&, double)>>(
+                                  [values](kit_editor::KitEditor&, double v) { values->push_back(v); })};
       return 0;
     });
   };
@@ -174,13 +177,15 @@ TEST_F(KitSheet, ABarFollowsMovesWithTheButtonAndEndsWithoutIt) {
     return 0;
   });
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.kit_bar_move(ui::MouseMoveEvent{{600, 0}, std::nullopt, {}}, cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_bar_move(ui::MouseMoveEvent{{600, 0}, std::nullopt, {}}, host);
   });
   EXPECT_TRUE(dragging());
   {
     const drive::Dispatching by_script;
     h().act([](Editor& e, ui::Context<Editor>& cx) {
-      e.kit_bar_move(ui::MouseMoveEvent{{500, 0}, ui::MouseButton::left, {}}, cx);
+      KitEditorHostOf host(e, cx);
+      e.kit_editor.kit_bar_move(ui::MouseMoveEvent{{500, 0}, ui::MouseButton::left, {}}, host);
     });
   }
   EXPECT_EQ(values->back(), 2);
@@ -203,7 +208,8 @@ TEST_F(KitSheet, TheBarValueReadsThePaintedBounds) {
                                          {"flat", 100.5f, 5},
                                          {"flat", 50, 0},
                                          {"unpainted", 200, std::nullopt}}) {
-    EXPECT_EQ(h().with([&](Editor& e) { return e.kit_bar_value(c.id, c.x, 0, 10); }), c.value) << c.id << " " << c.x;
+    EXPECT_EQ(h().with([&](Editor& e) { return kit_editor_view::kit_bar_value(*e.marks, c.id, c.x, 0, 10); }), c.value)
+        << c.id << " " << c.x;
   }
 }
 
@@ -215,15 +221,21 @@ TEST_F(KitSheet, ThePickersEnterTakesTheBestFamily) {
   };
   for (const Case& c : std::vector<Case>{{"", "-"}, {"   ", "-"}, {"zzz", "-"}, {"NOTO SERIF", "noto serif"},
                                          {"inter", "Inter"}, {"display", "Inter Display"}, {"noto", "Noto Sans"}}) {
-    h().act([](Editor& e, ui::Context<Editor>&) { e.brands.sheet->edit.tokens.clear(); });
+    h().act([](Editor& e, ui::Context<Editor>&) { e.kit_editor.brands.sheet->edit.tokens.clear(); });
     open_picker();
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { e.kit_font_pick(c.typed, cx); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      KitEditorHostOf host(e, cx);
+      e.kit_editor.kit_font_pick(c.typed, host);
+    });
     EXPECT_EQ(heading_font(), c.picked) << c.typed;
     EXPECT_EQ(brands([](BrandsUi& ui) { return ui.font_pick.has_value(); }), c.picked == "-") << c.typed;
   }
   // A row press closes the picker and sets its value; the special row's empty value clears the font.
   open_picker();
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.kit_font_list("heading", "", cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_font_list("heading", "", host);
+  });
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.font_pick.has_value(); }));
 }
 
@@ -234,7 +246,7 @@ TEST_F(KitSheet, APressOnTheSheetTakesTheKeyboardAndTheFieldCommits) {
   click(centre("kit-field-name"));
   EXPECT_TRUE(brands([](BrandsUi& ui) { return ui.font_pick.has_value(); }));
   h().with([](Editor& e) {
-    e.brands.inputs.at("name")->buffer.set_text("  Harbor ");
+    e.kit_editor.brands.inputs.at("name")->buffer.set_text("  Harbor ");
     return 0;
   });
   // Typed text is never overwritten while the field is focused.
@@ -263,9 +275,10 @@ TEST_F(KitSheet, SaveThenCancel) {
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.sheet.has_value(); }));
   // A setter run after the sheet closed changes nothing and does not fail.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.kit_commit("name", "Late", cx);
-    e.kit_direction_text("Pace", "Late", cx);
-    e.kit_font_list("heading", "Inter", cx);
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_commit("name", "Late", host);
+    e.kit_editor.kit_direction_text("Pace", "Late", host);
+    e.kit_editor.kit_font_list("heading", "Inter", host);
   });
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.sheet.has_value(); }));
 }
@@ -295,9 +308,9 @@ TEST_F(KitSheetGolden, ASavedKitWithChangesAndItsCutSummary) {
   h().act([&](Editor& e, ui::Context<Editor>&) {
     const KitLibrary kits = library();
     ::testing::internal::CaptureStderr();
-    kit_editor::edit_kit(e.brands, kits, kit, nullptr);
+    kit_editor::edit_kit(e.kit_editor.brands, kits, kit, nullptr);
     (void)::testing::internal::GetCapturedStderr();
-    kit_editor::KitEditor& sheet = *e.brands.sheet;
+    kit_editor::KitEditor& sheet = *e.kit_editor.brands.sheet;
     const char* tokens[] = {"brand.accent", "brand.background", "brand.surface", "brand.text"};
     const char* colours[] = {"#2255DD", "#101014", "#1C1C22", "#F5F5F5"};
     for (int i = 0; i < 4; ++i) (void)sheet.set_token(tokens[i], colours[i]);
@@ -320,7 +333,10 @@ TEST_F(KitSheetGolden, ASavedKitWithChangesAndItsCutSummary) {
 
 TEST_F(KitSheetGolden, TheWarningBox) {
   open_new();
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.kit_commit("backdrop-colour", "blue", cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    KitEditorHostOf host(e, cx);
+    e.kit_editor.kit_commit("backdrop-colour", "blue", host);
+  });
   expect_goldens("kit_sheet_warning");
 }
 

@@ -14,6 +14,7 @@
 #include "api/ops/media_intake_ops.h"
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "core/files/project_folder.h"
@@ -83,7 +84,10 @@ void Editor::library_import_choose(ui::Context<Editor>& cx) {
 
 void Editor::import_files(std::vector<fs::path> paths, ui::Context<Editor>& cx) {
   library_view::ImportSplit split = library_view::split_imports(paths);
-  if (!split.kits.empty()) brands_import(std::move(split.kits), cx);
+  if (!split.kits.empty()) {
+    KitEditorHostOf kit_host(*this, cx);
+    kit_editor.brands_import(std::move(split.kits), kit_host);
+  }
   OpenProject* open = state.open_project();
   if (split.media.empty() || !open || !open->host) return;
   std::shared_ptr<EngineService> service = open->host->service();

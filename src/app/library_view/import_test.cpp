@@ -83,8 +83,8 @@ TEST(LibraryImport, TheImportButtonBringsAKitAndTwoSoundsIn) {
   EXPECT_EQ(open.snapshot->media.size(), media_before + 2);
   EXPECT_EQ(open.undo_name, "Import Media");
   h.with([](Editor& e) {
-    ASSERT_TRUE(e.brands.last_import);
-    EXPECT_NE(e.brands.last_import->outcome, "refused");
+    ASSERT_TRUE(e.kit_editor.brands.last_import);
+    EXPECT_NE(e.kit_editor.brands.last_import->outcome, "refused");
   });
 
   // The first notice shows while the engine works; one file reads the same.
@@ -124,8 +124,8 @@ TEST(LibraryImport, ARefusalIsTheNoticeAndALateAnswerIsDropped) {
   const fs::path kit = kit_file(root);
   h.act([&](Editor& e, ui::Context<Editor>& cx) { e.import_files({tone(root / "c.wav"), kit}, cx); });
   h.with([](Editor& e) {
-    ASSERT_TRUE(e.brands.last_import);
-    EXPECT_NE(e.brands.last_import->outcome, "refused");
+    ASSERT_TRUE(e.kit_editor.brands.last_import);
+    EXPECT_NE(e.kit_editor.brands.last_import->outcome, "refused");
   });
 }
 

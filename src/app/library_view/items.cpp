@@ -32,23 +32,6 @@ const MediaItem* media_of(const Project& project, std::string_view id) {
 
 }  // namespace
 
-ui::Div small_button(std::string id, std::string label, bool strong) {
-  ui::Div button = ui::div()
-                       .id(std::move(id))
-                       .flex()
-                       .flex_none()
-                       .items_center()
-                       .padding_top(2)
-                       .padding_bottom(2)
-                       .padding_left(7)
-                       .padding_right(7)
-                       .rounded(6)
-                       .border(1)
-                       .text_size(10.5f)
-                       .child(ui::text(std::move(label)));
-  return controls::face(std::move(button), strong ? controls::ControlKind::chip_on : controls::ControlKind::chip);
-}
-
 std::string mark(std::string_view prefix, std::string_view id) {
   std::string text = fmt::format("{}-{}", prefix, id);
   std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, text.end(), ':', '_');

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/controls/buttons.h"
 #include "app/library_tabs/items.h"
 #include "core/time/time.h"
 #include "ui/elements/styled_element.h"
@@ -29,9 +30,8 @@ struct Word;
 
 namespace corvelin::app::library_view {
 
-// The compact button of tiles, rows and cards: 2 px by 7 px of padding, radius 6, a 1 px border, 10.5 px
-// text, dressed as a chip that is on when `strong`, else as one that is off. The caller adds the click.
-ui::Div small_button(std::string id, std::string label, bool strong);
+// The compact button of tiles, rows and cards (the widget kit's, which the Brands tab shares).
+using controls::small_button;
 
 // "{prefix}-{id}" with every ":" of the id made "_": element ids and mark names of items.
 std::string mark(std::string_view prefix, std::string_view id);

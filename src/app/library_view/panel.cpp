@@ -10,6 +10,7 @@
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
@@ -25,11 +26,6 @@
 namespace corvelin::app::library_view {
 
 using library_tabs::Tab;
-
-ui::Div group_title(std::string_view text) {
-  return ui::div().padding_top(8).padding_bottom(4).child(
-      ui::text(to_upper(text)).text_size(10).text_colour(ui::rgb(0x8A8A8A)));
-}
 
 std::optional<library_tabs::online::OnlineSpec> online_spec(std::string_view sub_tab) {
   namespace online = library_tabs::online;
@@ -96,7 +92,8 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
     row.child(std::move(page));
   }
   if (group == Tab::Brands) {
-    row.child(e.brands_header_actions(cx));
+    KitEditorHostOf kit_host(e, cx);
+    row.child(e.kit_editor.brands_header_actions(kit_host));
   } else {
     ui::Div import = header_square(e, "import-media", "icons/plus.svg", "Import");
     import.on_click(on_editor<ui::ClickEvent>(
@@ -177,10 +174,15 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
       case library_view::Body::lines: return lines_body(cx);
       case library_view::Body::overlays: return overlays_body(cx);
       case library_view::Body::templates: return templates_body(window, cx);
-      case library_view::Body::brands:
-        return ui::AnyElement(
-            ui::div().id("brands-scroll").size_full().overflow_y_scroll().track_scroll(library.body_scroll).child(
-                brands_body(cx)));
+      case library_view::Body::brands: {
+        KitEditorHostOf kit_host(*this, cx);
+        return ui::AnyElement(ui::div()
+                                  .id("brands-scroll")
+                                  .size_full()
+                                  .overflow_y_scroll()
+                                  .track_scroll(library.body_scroll)
+                                  .child(kit_editor.brands_body(kit_host)));
+      }
       case library_view::Body::items: break;
     }
     return items_body(window, cx);

@@ -6,14 +6,15 @@
 #include <optional>
 #include <string_view>
 
+#include "app/controls/group_title.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/online/online_search.h"
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::app::library_view {
 
-// The heading over a run of items: the text upper-cased, 10 px, #8A8A8A, 8 px of space above, 4 px below.
-ui::Div group_title(std::string_view text);
+// The heading over a run of items (the widget kit's, which the Brands tab shares).
+using controls::group_title;
 
 // The body under the header.
 enum class Body : std::uint8_t { online, generated, script_words, lines, overlays, templates, brands, items };

@@ -26,7 +26,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.canvas_text = e.graphics.text.has_value();
   in.rename_field = e.manage.renaming.has_value();
   in.inspector_field = e.field_edit.has_value();
-  in.brand_kit_editor = e.brands.sheet.has_value();
+  in.brand_kit_editor = e.kit_editor.brands.sheet.has_value();
   in.new_project = e.new_project.sheet.open;
   in.save_as_template = e.templates.save_sheet.has_value();
   in.template_rename = e.templates.renaming.has_value();

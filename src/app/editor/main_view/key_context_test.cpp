@@ -91,8 +91,8 @@ TEST(KeyContext, TheSheetsThatTakeTypingHoldTheEditorKeysOff) {
          e.manage.renaming = library_view::Renaming{"/library/Talk.scrivala", std::nullopt, nullptr};
        },
        [](Editor& e) { e.manage.renaming.reset(); }},
-      {"the brand kit editor", [](Editor& e) { e.brands.sheet = kit_editor::KitEditor{}; },
-       [](Editor& e) { e.brands.sheet.reset(); }},
+      {"the brand kit editor", [](Editor& e) { e.kit_editor.brands.sheet = kit_editor::KitEditor{}; },
+       [](Editor& e) { e.kit_editor.brands.sheet.reset(); }},
       {"the Save as Template sheet", [](Editor& e) { e.templates.save_sheet.emplace().clip = "c1"; },
        [](Editor& e) { e.templates.save_sheet.reset(); }},
       {"the template rename sheet",

@@ -10,6 +10,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/main_view/transport_keys.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
@@ -152,7 +153,8 @@ void on<LibraryBrands>(Editor& e, ui::Window*, Cx& cx) {
 }
 template <>
 void on<ImportKit>(Editor& e, ui::Window*, Cx& cx) {
-  e.brands_import_choose(cx);
+  KitEditorHostOf host(e, cx);
+  e.kit_editor.brands_import_choose(host);
 }
 
 // Ctrl+E, File › Export… and the top bar's Export button.
@@ -435,7 +437,8 @@ ui::Div listen(ui::Div root, ui::WeakEntity<Editor> editor) {
     // update is over, since a kit field that loses it commits through the editor.
     std::optional<ui::FocusHandle> refocus;
     (void)editor.update([&](Editor& e, Cx& cx) {
-      refocus = e.kit_key(event, window, cx);
+      KitEditorHostOf host(e, cx);
+      refocus = e.kit_editor.kit_key(event, window, host);
       if (!refocus) key_down(e, event, window, cx);
     });
     if (refocus) refocus->focus(window);

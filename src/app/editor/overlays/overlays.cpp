@@ -16,6 +16,7 @@
 #include "app/controls/named_mark.h"
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
+#include "app/editor/kit_sheet_over.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/kit_update_view.h"
 #include "app/editor/overlays/placement.h"
@@ -384,7 +385,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.transcript_word_field(window, cx));
   add(e.graphics_overlay(window, cx));
   add(e.settings_dialog(window, cx));
-  add(e.kit_sheet(window, cx));
+  add(kit_sheet_over(e, window, cx));
 }
 
 }  // namespace corvelin::app::editor

@@ -1,13 +1,12 @@
 #pragma once
-// What keeps presses on a popover or a sheet's field from reaching what lies beneath it.
+// What keeps presses on a popover or a sheet's field from reaching what lies beneath it: the widget kit's
+// (app/controls/press_guard.h).
 
-#include "ui/elements/styled_element.h"
+#include "app/controls/press_guard.h"
 
 namespace corvelin::app::editor {
 
-// Nothing beneath is hovered, and left and right presses end here.
-ui::Div stops_presses(ui::Div element);
-// Left presses end here (a field on a sheet's backdrop).
-ui::Div stops_left_presses(ui::Div element);
+using controls::stops_left_presses;
+using controls::stops_presses;
 
 }  // namespace corvelin::app::editor
