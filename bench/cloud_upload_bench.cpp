@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +15,7 @@
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/cloud_link/upload.h"
 #include "curl_file_source.h"
+#include "peak_rss.h"
 
 namespace {
 
@@ -45,20 +45,11 @@ const fs::path& master() {
   return path;
 }
 
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
 void BM_SendParts(benchmark::State& state) {
   const fs::path store_folder = fs::temp_directory_path() / "cloud-upload-bench-uploads";
   cloud::CloudClient client(fake().base());
   cloud::upload::Store store(store_folder);
-  const long before = resident_kib();
+  const long before = ::bench::rss_kib();
   for (auto _ : state) {
     cloud::upload::Checkpoint checkpoint;
     checkpoint.api_base = client.base();
@@ -71,7 +62,7 @@ void BM_SendParts(benchmark::State& state) {
                                           cloud::upload::RetryPolicy::standard(), nullptr, nullptr);
     if (!sent) state.SkipWithError(sent.error().message().c_str());
   }
-  state.counters["rss_growth_kib"] = static_cast<double>(resident_kib() - before);
+  state.counters["rss_growth_kib"] = static_cast<double>(::bench::rss_kib() - before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
   fs::remove_all(store_folder);
 }

@@ -5,24 +5,23 @@
 // includes what earlier runs left resident.
 
 #include <fstream>
-#include <string>
+#include <string_view>
+
+#include "core/files/proc_files.h"
 
 namespace bench {
 
 inline void restart_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// One figure of /proc/self/status ("VmHWM:", "VmRSS:"), given there in kB, in megabytes.
-inline double status_mb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024;
-  }
-  return 0;
+// One figure of /proc/self/status ("VmHWM:", "VmRSS:") in kibibytes, as it is given there.
+inline long status_kib(std::string_view key) {
+  return static_cast<long>(corvelin::proc_files::kilobytes_in("/proc/self/status", key).value_or(0) / 1024);
 }
 
-inline double peak_rss_mb() { return status_mb("VmHWM:"); }
+inline double peak_rss_mb() { return static_cast<double>(status_kib("VmHWM:")) / 1024; }
 
 // What the process holds resident now.
-inline double rss_mb() { return status_mb("VmRSS:"); }
+inline double rss_mb() { return static_cast<double>(status_kib("VmRSS:")) / 1024; }
+inline long rss_kib() { return status_kib("VmRSS:"); }
 
 }  // namespace bench

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +13,7 @@
 #include "curl_file_source.h"
 #include "media/io/net/url_session.h"
 #include "media/io/testing/scripted_http_server.h"
+#include "peak_rss.h"
 
 namespace {
 
@@ -53,15 +53,6 @@ const fs::path& sparse_file() {
     return file;
   }();
   return path;
-}
-
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 std::size_t to_file(char* data, std::size_t size, std::size_t count, void* fd) {
@@ -105,13 +96,13 @@ void BM_SessionUpload(benchmark::State& state) {
   URLSession session = URLSession::make({});
   URLRequest request = URLRequest::make(server().url("/upload"));
   request.http_method = "PUT";
-  long before = resident_kib();
+  long before = ::bench::rss_kib();
   for (auto _ : state) {
     DownloadWatch watch;
     auto answer = session.upload(request, {sparse_file(), 4096, kUploadBytes}, watch);
     if (!answer) state.SkipWithError(answer.error().text().c_str());
   }
-  state.counters["rss_growth_kib"] = static_cast<double>(resident_kib() - before);
+  state.counters["rss_growth_kib"] = static_cast<double>(::bench::rss_kib() - before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUploadBytes));
 }
 BENCHMARK(BM_SessionUpload)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "api/transport/http_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
+#include "core/files/proc_files.h"
 #include "core/testing/checkout.h"
 
 namespace corvelin::app {
@@ -33,11 +33,7 @@ constexpr std::uint64_t kMebibyte = 1 << 20;
 
 // The process's resident memory in bytes; none once it has gone.
 std::optional<std::uint64_t> resident_bytes(std::int32_t pid) {
-  std::ifstream status(fmt::format("/proc/{}/status", pid));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
-  }
-  return std::nullopt;
+  return proc_files::kilobytes_in(fmt::format("/proc/{}/status", pid), "VmRSS:");
 }
 
 std::uint64_t median(std::vector<std::uint64_t> values) {

@@ -5,12 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <system_error>
 
 #include "core/files/disk.h"
-#include "core/files/read_whole_file.h"
+#include "core/files/proc_files.h"
 #include "core/numeric/saturating.h"
 #include "core/text/size_words.h"
 
@@ -47,24 +45,6 @@ std::int64_t frame_bytes(const RenderAsk& ask) {
 
 }  // namespace
 
-std::optional<std::uint64_t> kilobytes_line(std::string_view text, std::string_view name) {
-  for (std::size_t at = 0; (at = text.find(name, at)) != std::string_view::npos; at += name.size()) {
-    if (at != 0 && text[at - 1] != '\n') continue;
-    std::string_view rest = text.substr(at + name.size());
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    std::uint64_t kilobytes = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
-    if (error != std::errc() || kilobytes > std::numeric_limits<std::uint64_t>::max() / 1024) return std::nullopt;
-    return kilobytes * 1024;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> meminfo_bytes(std::string_view name) {
-  const auto text = read_file_up_to("/proc/meminfo", 64 * 1024);
-  return text ? kilobytes_line(*text, name) : std::nullopt;
-}
-
 MachineRoom machine_room(const fs::path& work) {
   MachineRoom room;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -75,7 +55,7 @@ MachineRoom machine_room(const fs::path& work) {
   std::error_code error;
   while (!at.empty() && !fs::exists(at, error) && at.has_parent_path() && at.parent_path() != at) at = at.parent_path();
   room.free_disk_bytes = disk::available_bytes(at);
-  room.available_memory_bytes = meminfo_bytes("MemAvailable:").value_or(0);
+  room.available_memory_bytes = proc_files::meminfo_bytes("MemAvailable:").value_or(0);
   return room;
 }
 

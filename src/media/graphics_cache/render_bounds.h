@@ -44,12 +44,6 @@ struct MachineRoom {
   std::uint64_t available_memory_bytes = 0;
 };
 
-// A "Name:   123 kB" line of a /proc file (meminfo, a process's status) in bytes, the name given with its colon;
-// none when the text has no such line.
-std::optional<std::uint64_t> kilobytes_line(std::string_view text, std::string_view name);
-// A line of /proc/meminfo ("MemAvailable:", "Shmem:") in bytes; none when it can't be read.
-std::optional<std::uint64_t> meminfo_bytes(std::string_view name);
-
 // This machine's room for a render in the folder (or in its nearest existing parent).
 MachineRoom machine_room(const std::filesystem::path& work);
 

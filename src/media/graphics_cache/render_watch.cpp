@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "core/files/folder_size.h"
+#include "core/files/proc_files.h"
 #include "media/graphics_cache/hyperframes_render.h"
 
 namespace corvelin::graphics_cache::hyperframes_graphic {
@@ -39,17 +40,6 @@ namespace {
 // bubblewrap makes its folders in some milliseconds; one that hasn't in this long never will.
 constexpr auto kSetUpPatience = std::chrono::seconds(10);
 constexpr long kTmpfsMagic = 0x01021994;
-
-// A small /proc file read whole; empty when it can't be (the process ended).
-std::string proc_text(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
-  return text;
-}
 
 std::string proc_path(pid_t pid, std::string_view rest) { return fmt::format("/proc/{}/{}", pid, rest); }
 
@@ -68,7 +58,7 @@ std::optional<std::pair<char, pid_t>> state_and_parent(std::string_view stat) {
 
 // A process that has ended: gone, or a zombie not yet reaped.
 bool process_ended(pid_t pid) {
-  const auto facts = state_and_parent(proc_text(proc_path(pid, "stat")));
+  const auto facts = state_and_parent(proc_files::text(proc_path(pid, "stat")));
   return !facts || facts->first == 'Z';
 }
 
@@ -82,7 +72,8 @@ std::unordered_map<pid_t, std::vector<pid_t>> children_by_parent() {
     const char* name = entry->d_name;
     const auto [end, error] = std::from_chars(name, name + std::strlen(name), pid);
     if (error != std::errc() || *end != '\0') continue;
-    if (const auto facts = state_and_parent(proc_text(proc_path(pid, "stat")))) children[facts->second].push_back(pid);
+    if (const auto facts = state_and_parent(proc_files::text(proc_path(pid, "stat"))))
+      children[facts->second].push_back(pid);
   }
   ::closedir(listing);
   return children;
@@ -139,12 +130,13 @@ std::pair<std::uint64_t, std::uint64_t> queued_on(int process, int fd) {
 // A process's proportional share of its anonymous and shared resident memory; where its rollup can't be read,
 // its whole resident memory of each kind.
 std::pair<std::uint64_t, std::uint64_t> resident_share(pid_t pid) {
-  const std::string rollup = proc_text(proc_path(pid, "smaps_rollup"));
-  const auto anonymous = kilobytes_line(rollup, "Pss_Anon:");
-  const auto shared = kilobytes_line(rollup, "Pss_Shmem:");
+  const std::string rollup = proc_files::text(proc_path(pid, "smaps_rollup"));
+  const auto anonymous = proc_files::kilobytes_line(rollup, "Pss_Anon:");
+  const auto shared = proc_files::kilobytes_line(rollup, "Pss_Shmem:");
   if (anonymous && shared) return {*anonymous, *shared};
-  const std::string status = proc_text(proc_path(pid, "status"));
-  return {kilobytes_line(status, "RssAnon:").value_or(0), kilobytes_line(status, "RssShmem:").value_or(0)};
+  const std::string status = proc_files::text(proc_path(pid, "status"));
+  return {proc_files::kilobytes_line(status, "RssAnon:").value_or(0),
+          proc_files::kilobytes_line(status, "RssShmem:").value_or(0)};
 }
 
 // One line of "/proc/<pid>/maps" that maps a deleted file: its range, as map_files names it, and the file's
@@ -206,7 +198,7 @@ Holdings held_by(const std::vector<pid_t>& tree, const fs::path& work, dev_t dis
     const auto [anonymous, shared] = resident_share(pid);
     held.anonymous += anonymous;
     held.mapped_shared += shared;
-    const std::string maps = proc_text(proc_path(pid, "maps"));
+    const std::string maps = proc_files::text(proc_path(pid, "maps"));
     for (std::size_t start = 0, end; start < maps.size(); start = end + 1) {
       end = maps.find('\n', start);
       if (end == std::string::npos) end = maps.size();
@@ -346,7 +338,8 @@ std::optional<std::string> RenderWatch::passed(pid_t sandbox) {
   const std::uint64_t holds = held.anonymous + std::max(held.mapped_shared, held.memory_files) + held.queued;
   if (holds > bounds_.memory_bytes) return past_memory(name_, bounds_.memory_bytes, ask_);
   if (bounds_.memory_floor)
-    if (const auto available = meminfo_bytes("MemAvailable:"); available && *available < *bounds_.memory_floor)
+    if (const auto available = proc_files::meminfo_bytes("MemAvailable:");
+        available && *available < *bounds_.memory_floor)
       return past_floor(name_, *available, *bounds_.memory_floor, holds);
   return std::nullopt;
 }

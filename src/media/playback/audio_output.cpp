@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "core/json/number_text.h"
+#include "core/realtime/realtime_thread.h"
 #include "media/playback/clock.h"
-#include "media/playback/realtime_thread.h"
 #include "media/playback/sound_library_chatter.h"
 
 namespace corvelin::playback {
@@ -72,7 +72,7 @@ class PortAudioStream final : public OutputStream {
     auto& stream = *static_cast<PortAudioStream*>(self);
     // Told to the control thread, which asks for real time for this thread: waiting on the bus here would
     // stall the sound.
-    thread_local const std::int64_t thread_id = this_thread_id();
+    thread_local const std::int64_t thread_id = realtime::this_thread_id();
     stream.render_thread_.store(thread_id, std::memory_order_relaxed);
     const double now = host_now();
     double ahead = 0;

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/realtime/realtime_thread.h"
 #include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
 #include "media/playback/pulse_connection.h"
-#include "media/playback/realtime_thread.h"
 
 namespace corvelin::playback {
 namespace {
@@ -113,7 +113,7 @@ class PulseStream final : public OutputStream {
         connection_->context(), 0,
         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
           auto& p = *static_cast<Probe*>(data);
-          p.id = this_thread_id();
+          p.id = realtime::this_thread_id();
           p.connection->wake();
         },
         &probe);
@@ -200,7 +200,8 @@ class SoundServerDevice final : public AudioDevice {
       const PulseConnection::Locked lock(server);
       if (auto connected = stream->connect(request, buffer, each); !connected) return unexpected(connected.error());
     }
-    if (const std::optional<std::int64_t> thread = stream->render_thread()) ask_realtime_for(*thread, "sound server output");
+    if (const std::optional<std::int64_t> thread = stream->render_thread())
+      realtime::ask_realtime_for(*thread, "sound server output");
     return OpenedOutput{std::move(stream), format, device_text(sink, format)};
   }
 };

@@ -14,8 +14,8 @@
 #include <variant>
 
 #include "core/numeric/saturating.h"
+#include "core/realtime/realtime_thread.h"
 #include "core/thread_name.h"
-#include "media/playback/realtime_thread.h"
 
 namespace corvelin::playback {
 namespace {
@@ -375,8 +375,8 @@ class ViewerAudio::Output {
 };
 
 SoundPriorities host_sound_priorities() {
-  return {[] { ask_raised_priority("viewer audio control"); },
-          [](std::int64_t thread_id) { ask_realtime_for(thread_id, "viewer audio output"); }};
+  return {[] { realtime::ask_raised_priority("viewer audio control"); },
+          [](std::int64_t thread_id) { realtime::ask_realtime_for(thread_id, "viewer audio output"); }};
 }
 
 ViewerAudio::ViewerAudio(bool muted, std::shared_ptr<AudioDevice> device, SoundPriorities priorities)

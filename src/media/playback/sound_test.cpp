@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/playback/realtime_thread.h"
+#include "core/realtime/realtime_thread.h"
 #include "media/playback/testing/ramp_mix.h"
 #include "media/playback/testing/sound_test_support.h"
 
@@ -298,7 +298,7 @@ TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
     device->play(buffer, 1);
     return callback_asks > 0;
   }));
-  EXPECT_EQ(callback_thread, this_thread_id());
+  EXPECT_EQ(callback_thread, realtime::this_thread_id());
   EXPECT_EQ(control_asks, 1);
   audio.start(Time{}, 1.0);
   for (int i = 0; i < 20; ++i) {

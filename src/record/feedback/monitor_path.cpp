@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "core/host_clock.h"
+#include "core/realtime/realtime_thread.h"
 #include "core/thread_name.h"
-#include "media/playback/realtime_thread.h"
 #include "record/feedback/monitor.h"
 #include "record/sound/wav.h"
 
@@ -392,7 +392,7 @@ void MonitorLoop::feed(Chunk chunk) {
 void run_chain(std::shared_ptr<MonitorShared> shared, std::shared_ptr<ChunkQueue> queue, ChainFactory factory,
                MonitorClock clock) {
   name_this_thread("corvelin-record monitor");
-  playback::ask_realtime("monitor", 10, 2.5, 7.5);
+  realtime::ask_realtime("monitor", 10, 2.5, 7.5);
   {
     MonitorLoop loop(shared, queue, std::move(factory), std::move(clock));
     loop.begin();
@@ -414,7 +414,7 @@ struct TimeLog {
 void run_seam(const std::shared_ptr<MonitorShared>& shared, std::optional<sound::wav::WavWriter> wav,
               std::unique_ptr<TimeLog> log) {
   name_this_thread("corvelin-record monitor sink");
-  playback::ask_realtime("monitor sink", 1.3333, 0.3333, 1.0);
+  realtime::ask_realtime("monitor sink", 1.3333, 0.3333, 1.0);
   std::vector<float> block(kBlock);
   const double step = static_cast<double>(kBlock) / kMonitorRate;
   const double t0 = host_seconds();

@@ -13,6 +13,9 @@
 
 namespace corvelin::ui {
 
+// What the line of a realtime thread left at normal priority calls it.
+inline constexpr std::string_view kRealtimeThread = "realtime callback";
+
 // Background priorities. Realtime work has its own operation (`spawn_realtime`) and no queue.
 enum class Priority { high, medium, low };
 
@@ -52,8 +55,9 @@ class Dispatcher {
   virtual void dispatch_on_main_thread_when_idle(Runnable work) = 0;
   // How much idle time this frame has left: no estimate is given.
   virtual std::optional<Delay> idle_time_left() const = 0;
-  // Runs the callback once on a new detached thread at realtime priority where the system grants it
-  // (a refusal is logged and the callback runs at normal priority). Fails when no thread can be made.
+  // Runs the callback once on a new detached thread at realtime priority where the system grants it, else
+  // at a raised nice level, else at normal priority, which the process says once. Fails when no thread can
+  // be made.
   virtual Result<void, std::string> spawn_realtime(Runnable callback) = 0;
   // The clock timers compare against.
   virtual Instant now() const = 0;

@@ -1,11 +1,13 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ui/core/log.h"
 #include "ui/core/test_dispatcher.h"
 
 namespace corvelin::ui {
@@ -90,42 +92,44 @@ TEST(TestDispatcher, DelayedWorkJoinsTheHighQueueWhenDue) {
   EXPECT_EQ(dispatcher.delayed_count(), 0u);
 }
 
-// A realtime system that starts its threads as queued work and answers the priority request as told.
-RealtimeSystem scripted_system(TestDispatcher& dispatcher, Result<void, std::string> thread,
-                               Result<void, std::string> priority) {
-  return {[&dispatcher, thread](Runnable body) -> Result<void, std::string> {
-            if (thread) dispatcher.dispatch(std::move(body), Priority::high);
-            return thread;
-          },
-          [priority] { return priority; }};
+// A realtime system that starts its threads as queued work, or fails to as told, and refuses every raise.
+realtime::RealtimeSystem refusing_system(TestDispatcher& dispatcher, Result<void, std::string> thread,
+                                         std::vector<std::string>& said) {
+  realtime::RealtimeSystem system;
+  system.start_thread = [&dispatcher, thread](std::function<void()> body) -> Result<void, std::string> {
+    if (thread) dispatcher.dispatch(std::move(body), Priority::high);
+    return thread;
+  };
+  system.say = [&said](std::string_view line) { said.emplace_back(line); };
+  return system;
 }
 
-TEST(TestDispatcher, RealtimeRefusalIsLoggedOnceAndTheCallbackRuns) {
-  std::vector<std::string> lines;
-  auto previous = set_log_sink([&](LogLevel level, std::string_view message, const std::source_location&) {
-    lines.push_back(std::string(level_word(level)) + " " + std::string(message));
-  });
+TEST(TestDispatcher, ARefusedRealtimeThreadSaysSoAndRunsItsCallbackAsQueuedWork) {
+  std::vector<std::string> said;
   TestDispatcher dispatcher;
-  dispatcher.set_realtime_system(
-      scripted_system(dispatcher, {}, unexpected(std::string("Operation not permitted"))));
+  dispatcher.set_realtime_system(refusing_system(dispatcher, {}, said));
   int runs = 0;
   EXPECT_TRUE(dispatcher.spawn_realtime([&] { ++runs; }).has_value());
+  EXPECT_EQ(runs, 0);
   dispatcher.run_until_parked();
-  set_log_sink(std::move(previous));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(lines, (std::vector<std::string>{"ERROR failed to set thread scheduling policy: Operation not permitted"}));
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "corvelin: the realtime callback thread runs at normal priority (no raised scheduling allowed "
+                      "here)"}));
 }
 
 TEST(TestDispatcher, RealtimeThreadThatCannotStartIsAnError) {
+  std::vector<std::string> said;
   TestDispatcher dispatcher;
   dispatcher.set_realtime_system(
-      scripted_system(dispatcher, unexpected(std::string("Resource temporarily unavailable")), {}));
+      refusing_system(dispatcher, unexpected(std::string("Resource temporarily unavailable")), said));
   int runs = 0;
   auto spawned = dispatcher.spawn_realtime([&] { ++runs; });
   dispatcher.run_until_parked();
   ASSERT_FALSE(spawned.has_value());
   EXPECT_EQ(spawned.error(), "failed to spawn thread: Resource temporarily unavailable");
   EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(said.empty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "ui/core/realtime_thread.h"
+#include "core/realtime/realtime_thread.h"
 #include "ui/core/worker_pool.h"
 
 namespace corvelin::ui {
@@ -67,7 +67,8 @@ void QtDispatcher::dispatch_on_main_thread_when_idle(Runnable work) { dispatch_o
 std::optional<Delay> QtDispatcher::idle_time_left() const { return std::nullopt; }
 
 Result<void, std::string> QtDispatcher::spawn_realtime(Runnable callback) {
-  return spawn_realtime_thread(std::move(callback), host_realtime_system());
+  return realtime::spawn_realtime_thread(kRealtimeThread, shared_runnable(std::move(callback)),
+                                         realtime::host_realtime_system());
 }
 
 Instant QtDispatcher::now() const { return host_now(); }

@@ -1,7 +1,9 @@
 #include "ui/core/runnable.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/core/log.h"
 
@@ -25,6 +27,10 @@ void run_or_abort(Runnable& work) noexcept {
   } catch (...) {
     abort_on_failure(std::current_exception());
   }
+}
+
+std::function<void()> shared_runnable(Runnable work) {
+  return [held = std::make_shared<Runnable>(std::move(work))] { run_or_abort(*held); };
 }
 
 }  // namespace corvelin::ui

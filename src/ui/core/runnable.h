@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -45,5 +46,9 @@ void run_or_abort(Runnable& work) noexcept;
 
 // The same end for a failure caught elsewhere (a task's body).
 [[noreturn]] void abort_on_failure(std::exception_ptr failure) noexcept;
+
+// The work as a copyable callable, for interfaces below the toolkit that take a std::function: the copies share
+// the one work, which the first call runs as run_or_abort does; later calls do nothing.
+std::function<void()> shared_runnable(Runnable work);
 
 }  // namespace corvelin::ui

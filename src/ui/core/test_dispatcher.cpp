@@ -1,15 +1,17 @@
 #include "ui/core/test_dispatcher.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace corvelin::ui {
 
 TestDispatcher::TestDispatcher() {
-  realtime_.start_thread = [this](Runnable body) -> Result<void, std::string> {
+  realtime_.start_thread = [this](std::function<void()> body) -> Result<void, std::string> {
     dispatch(std::move(body), Priority::high);
     return {};
   };
-  realtime_.raise_priority = []() -> Result<void, std::string> { return {}; };
+  realtime_.fifo = [](std::int64_t) { return true; };
 }
 
 TestDispatcher::~TestDispatcher() {
@@ -39,7 +41,7 @@ void TestDispatcher::dispatch_on_main_thread_when_idle(Runnable work) { dispatch
 std::optional<Delay> TestDispatcher::idle_time_left() const { return std::nullopt; }
 
 Result<void, std::string> TestDispatcher::spawn_realtime(Runnable callback) {
-  return spawn_realtime_thread(std::move(callback), realtime_);
+  return realtime::spawn_realtime_thread(kRealtimeThread, shared_runnable(std::move(callback)), realtime_);
 }
 
 Instant TestDispatcher::now() const { return now_; }
@@ -48,7 +50,7 @@ Release TestDispatcher::increase_timer_resolution() { return Release(); }
 
 Release TestDispatcher::prevent_app_nap(std::string_view) { return Release(); }
 
-void TestDispatcher::set_realtime_system(RealtimeSystem system) { realtime_ = std::move(system); }
+void TestDispatcher::set_realtime_system(realtime::RealtimeSystem system) { realtime_ = std::move(system); }
 
 bool TestDispatcher::run_one() {
   while (Runnable due = delayed_.pop_due(now_)) background_.push(std::move(due), Priority::high);

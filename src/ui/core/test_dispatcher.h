@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <deque>
 
+#include "core/realtime/realtime_thread.h"
 #include "ui/core/dispatcher.h"
 #include "ui/core/pending_work.h"
-#include "ui/core/realtime_thread.h"
 
 namespace corvelin::ui {
 
@@ -42,7 +42,7 @@ class TestDispatcher final : public Dispatcher {
 
   // Realtime threads start as high background work and are granted their priority, unless a test
   // puts its own system in place.
-  void set_realtime_system(RealtimeSystem system);
+  void set_realtime_system(realtime::RealtimeSystem system);
 
  private:
   Instant now_{};
@@ -51,7 +51,7 @@ class TestDispatcher final : public Dispatcher {
   DelayedWork delayed_;
   bool in_background_ = false;
   bool closing_ = false;
-  RealtimeSystem realtime_;
+  realtime::RealtimeSystem realtime_;
 };
 
 }  // namespace corvelin::ui

@@ -2,14 +2,12 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ui/core/log.h"
-#include "ui/core/realtime_thread.h"
 
 namespace corvelin::ui {
 namespace {
@@ -58,22 +56,6 @@ TEST(WorkerPool, DelayedWorkRunsWhenDueAndIsDroppedWhenThePoolStops) {
     EXPECT_GE(fired.get_future().get(), due);
   }
   EXPECT_TRUE(watch.expired());
-}
-
-TEST(RealtimeThread, HostThreadRunsTheCallbackOnItsOwnThread) {
-  std::vector<std::string> lines;
-  std::mutex lock;
-  auto previous = set_log_sink([&](LogLevel, std::string_view message, const std::source_location&) {
-    std::lock_guard hold(lock);
-    lines.emplace_back(message);
-  });
-  std::promise<std::thread::id> ran_on;
-  auto spawned = spawn_realtime_thread([&] { ran_on.set_value(std::this_thread::get_id()); }, host_realtime_system());
-  ASSERT_TRUE(spawned.has_value());
-  EXPECT_NE(ran_on.get_future().get(), std::this_thread::get_id());
-  set_log_sink(std::move(previous));
-  // Granted or refused (most test machines refuse realtime priority), never more than one line.
-  EXPECT_LE(lines.size(), 1u);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
+#include "app/controls/menu_rows.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/overlays/placement.h"
-#include "app/editor/rec_room_view/widgets.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/shell/fonts.h"
 #include "ui/desktop/menu_bar.h"
@@ -95,7 +95,7 @@ void close_offered_menus(Editor& e) {
 void add_menu_titles(ui::Div& content, Editor& e, const std::vector<ui::MenuBarMenu>& menus, const Weak& weak) {
   for (std::size_t m = 0; m < menus.size(); ++m) {
     const std::string id = fmt::format("{}-{}", kMenuButtonId, m);
-    ui::Div row = rec_room_view::menu_row_frame(id, true)
+    ui::Div row = controls::menu_row_frame(id, true)
                       .relative()
                       .child(entry_label(menus[m].title))
                       .child(controls::icon("icons/chevron-right.svg", ui::rgb(0x8A8A8A)).size(14));
@@ -110,7 +110,7 @@ void add_menu_titles(ui::Div& content, Editor& e, const std::vector<ui::MenuBarM
 // One menu's entries under a row that leads back to the list. A greyed entry takes no clicks.
 void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, std::size_t m, const Weak& weak) {
   const std::string back_id = fmt::format("{}-back", kMenuButtonId);
-  ui::Div back = rec_room_view::menu_row_frame(back_id, true)
+  ui::Div back = controls::menu_row_frame(back_id, true)
                      .relative()
                      .child(controls::icon("icons/chevron-left.svg", ui::rgb(0x8A8A8A)).size(14))
                      .child(entry_label(menu.title).font_weight(600));
@@ -118,16 +118,15 @@ void add_menu_entries(ui::Div& content, Editor& e, const ui::MenuBarMenu& menu, 
     ed.menus_shown.reset();
     cx.notify();
   }));
-  content.child(marked(std::move(back), back_id, e)).child(rec_room_view::menu_line());
+  content.child(marked(std::move(back), back_id, e)).child(controls::menu_line());
   for (std::size_t i = 0; i < menu.rows.size(); ++i) {
     const ui::MenuBarRow& entry = menu.rows[i];
     if (entry.separator) {
-      content.child(rec_room_view::menu_line());
+      content.child(controls::menu_line());
       continue;
     }
     const std::string id = fmt::format("{}-{}-{}", kMenuButtonId, m, i);
-    ui::Div row =
-        rec_room_view::menu_row_frame(id, entry.enabled).relative().child(entry_label(entry.text));
+    ui::Div row = controls::menu_row_frame(id, entry.enabled).relative().child(entry_label(entry.text));
     if (!entry.key.empty()) {
       row.child(ui::div()
                     .flex_none()
@@ -159,9 +158,8 @@ ui::AnyElement offered_menu_list(Editor& e, ui::Window& window, const Weak& weak
     add_menu_titles(content, e, menus, weak);
   }
   const std::string id = fmt::format("{}-list", kMenuButtonId);
-  ui::Div list =
-      rec_room_view::popover_box(id, true, ui::AnyElement(std::move(content)), list_width(menus, e.menus_shown))
-          .top(kMenuListTop);
+  ui::Div list = controls::popover_box(id, true, ui::AnyElement(std::move(content)), list_width(menus, e.menus_shown))
+                     .top(kMenuListTop);
   // A press anywhere else puts the menu away; one on the button is left to the button's own toggle.
   list.on_mouse_down_outside([weak](const ui::MouseDownEvent& event, ui::Window&) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {

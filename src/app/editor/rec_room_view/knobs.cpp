@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
+#include "app/controls/menu_rows.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/rec_room_view/pictures.h"
@@ -96,7 +97,7 @@ ui::Div device_menu(Editor& e, Knob knob, ui::Context<Editor>& cx) {
   ui::Div content = ui::div().flex().flex_col();
   if (knob == Knob::mic) {
     for (ui::AnyElement& row : e.monitor_rows("menu-", cx)) content.child(std::move(row));
-    content.child(rec_room_view::menu_line());
+    content.child(controls::menu_line());
   }
   const bool screen_on = session::chosen(e.record.choice.resolve_noting(e.room_devices.lists).choice.screen);
   const record::SourceMenu menu =
@@ -105,7 +106,7 @@ ui::Div device_menu(Editor& e, Knob knob, ui::Context<Editor>& cx) {
                                       e.room_devices.permissions.screen == record::Permission::allowed};
   for (const record::MenuLine& line : record::device_menu_lines(knob, menu.items, facts)) {
     if (line.kind == record::LineKind::line) {
-      content.child(rec_room_view::menu_line());
+      content.child(controls::menu_line());
       continue;
     }
     ui::Div row = menu_line_row(line).relative();
@@ -129,7 +130,7 @@ ui::Div script_menu(Editor& e, ui::Context<Editor>& cx) {
   if (e.scripts.open) chosen = e.scripts.open->id.text();
   for (const record::MenuLine& line : record::script_menu_lines(e.scripts.mine, e.scripts.hub, chosen)) {
     if (line.kind == record::LineKind::line) {
-      content.child(rec_room_view::menu_line());
+      content.child(controls::menu_line());
       continue;
     }
     if (line.kind == record::LineKind::title) {
@@ -166,7 +167,7 @@ ui::Div output_menu(Editor& e, ui::Context<Editor>& cx) {
     }
     content.child(std::move(row).child(named_mark(fmt::format("menu-{}", line.key), e.marks)));
   }
-  content.child(rec_room_view::menu_line());
+  content.child(controls::menu_line());
   const prompter::VoiceUi& voice = e.prompter.voice;
   ui::Div follow = rec_room_view::menu_switch("voice", "Follow my voice", voice.status_text(), voice.on, true).relative();
   follow.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {

@@ -9,14 +9,13 @@
 #include <fmt/format.h>
 
 #include "app/controls/face.h"
-#include "app/controls/popovers.h"
+#include "app/controls/menu_rows.h"
 #include "app/controls/switches.h"
 #include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/animation.h"
-#include "ui/window/window.h"
 
 namespace corvelin::app::editor::rec_room_view {
 namespace {
@@ -66,11 +65,6 @@ ui::Div section_box() {
 
 }  // namespace
 
-ui::Div menu_label(std::string_view label) {
-  return ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
-      ui::text(std::string(label)).no_wrap().truncate());
-}
-
 ui::Div room_chip(std::string id) {
   return ui::div()
       .id(std::move(id))
@@ -88,25 +82,6 @@ ui::Div room_chip(std::string id) {
       .border_colour(ui::rgba(0x00000000));
 }
 
-ui::Div menu_row_frame(std::string id, bool enabled) {
-  ui::Div row = ui::div()
-                    .id(std::move(id))
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .gap(10)
-                    .w_full()
-                    .padding_y(7)
-                    .padding_x(10)
-                    .rounded(9)
-                    .text_size(12.5f)
-                    .text_colour(ui::rgb(enabled ? 0xD4D4D4 : 0x8A8A8A));
-  if (enabled) {
-    row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x262626)));
-  }
-  return row;
-}
-
 ui::Div menu_title(std::string_view title) {
   return ui::div()
       .font_family(std::string(fonts::kMonospaceFamily))
@@ -119,16 +94,16 @@ ui::Div menu_title(std::string_view title) {
       .child(ui::text(upper(title)));
 }
 
-ui::Div menu_line() { return ui::div().h(1).margin_y(4).margin_x(6).bg(ui::rgb(0x222222)); }
-
 ui::Div menu_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled) {
-  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(ring(14, 6, ticked)).child(menu_label(label));
+  ui::Div row = controls::menu_row_frame(fmt::format("menu-{}", id), enabled)
+                    .child(ring(14, 6, ticked))
+                    .child(controls::menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail).max_w(130));
   return row;
 }
 
 ui::Div menu_switch(std::string_view id, std::string_view label, std::string_view detail, bool on, bool enabled) {
-  ui::Div row = menu_row_frame(fmt::format("menu-{}", id), enabled).child(menu_label(label));
+  ui::Div row = controls::menu_row_frame(fmt::format("menu-{}", id), enabled).child(controls::menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail));
   ui::Div track = ui::div().w(28).h(16).rounded(8).flex_none().flex().flex_row().items_center().padding_x(2);
   if (on) track.justify_end();
@@ -152,7 +127,7 @@ ui::Div panel_row(std::string_view id, std::string_view label, std::string_view 
                     .text_colour(ui::rgb(text));
   if (ticked) row.bg(ui::rgb(0x1F1F1F));
   if (enabled) row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x171717)));
-  row.child(ring(12, 5, ticked)).child(menu_label(label));
+  row.child(ring(12, 5, ticked)).child(controls::menu_label(label));
   if (!detail.empty()) row.child(detail_of(detail).max_w(110));
   return row;
 }
@@ -162,27 +137,8 @@ float popover_offset(bool below, float p, bool reduced) {
   return reduced ? settled : settled - 6 * (1 - p);
 }
 
-ui::Div popover_box(std::string_view id, bool align_right, ui::AnyElement content, float width) {
-  ui::Div box = ui::div()
-                    .id(std::string(id))
-                    .absolute()
-                    .w(width)
-                    .max_h(420)
-                    .overflow_y_scroll()
-                    .padding(6)
-                    .on_mouse_down(ui::MouseButton::left,
-                                   [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
-                    .child(std::move(content));
-  if (align_right) {
-    box.right(0);
-  } else {
-    box.left(0);
-  }
-  return controls::popover_surface(std::move(box));
-}
-
 ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width) {
-  ui::Div box = popover_box(id, align_right, std::move(content), width);
+  ui::Div box = controls::popover_box(id, align_right, std::move(content), width);
   const bool reduced = motion::reduce_motion();
   ui::Animation rise(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) rise = std::move(rise).with_easing(motion::ease_out_quad);

@@ -1,7 +1,7 @@
 #pragma once
-// The Recording room's shared building blocks: the dropdown surface and its rows, titles and separators,
-// the inputs column's selectable rows and the two framed sections. Pure drawing: each takes plain values
-// and returns an element without a click handler; the caller adds its handler and tooltip.
+// The Recording room's shared building blocks: its rising dropdown, the rows and titles of its menus (on the
+// kit's row frame and surface), the inputs column's selectable rows and the two framed sections. Pure drawing:
+// each takes plain values and returns an element without a click handler; the caller adds its handler and tooltip.
 
 #include <optional>
 #include <string>
@@ -16,13 +16,7 @@ namespace corvelin::app::editor::rec_room_view {
 // clear border, for the chip to fill and face.
 ui::Div room_chip(std::string id);
 
-// A dropdown row's frame with the element id: full width, rounded, 12.5 px text, grey when not enabled,
-// lighter under the pointer when it is; the caller fills it.
-ui::Div menu_row_frame(std::string id, bool enabled);
-// A row's label: takes the room the row leaves and ends in an ellipsis when it doesn't fit.
-ui::Div menu_label(std::string_view label);
 ui::Div menu_title(std::string_view title);
-ui::Div menu_line();
 // Element id "menu-{id}": a tick ring, the label and, when not empty, the detail.
 ui::Div menu_row(std::string_view id, std::string_view label, std::string_view detail, bool ticked, bool enabled);
 // Element id "menu-{id}": the label, the detail when not empty and a switch at the right end.
@@ -33,10 +27,7 @@ ui::Div panel_row(std::string_view id, std::string_view label, std::string_view 
 // The popover's vertical offset at eased progress `p`: it slides 6 px into place (top 38 below its
 // anchor, or bottom 66 above it); under reduced motion it stays put and only fades in.
 float popover_offset(bool below, float p, bool reduced);
-// The dropdown surface holding `content`, `width` wide, at its anchor's right or left edge, scrolling past
-// 420 high; presses stop in it. Its vertical place is the caller's.
-ui::Div popover_box(std::string_view id, bool align_right, ui::AnyElement content, float width);
-// The same, rising in each time `id` is first drawn.
+// The kit's dropdown surface (controls::popover_box), rising in each time `id` is first drawn.
 ui::AnyElement popover(std::string_view id, bool below, bool align_right, ui::AnyElement content, float width);
 
 // A section box with a header row (the title, and `trailing` at its right); the caller appends the body.

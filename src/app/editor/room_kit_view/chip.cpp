@@ -11,6 +11,7 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/controls/menu_rows.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
@@ -63,7 +64,7 @@ ui::AnyElement Editor::room_kit_menu(ui::Context<Editor>& cx) {
     column.child(note_text("No kits in the library yet: make one in the Library's Brands tab.", 0x8A8A8A));
   }
   column.child(marked(note_text(menu.line, 0xA1A1A1).id("rec-kit-line").line_height(11.5f * 1.35f), "rec-kit-line", *this));
-  column.child(rec_room_view::menu_line());
+  column.child(controls::menu_line());
   ui::Div overlays = rec_room_view::menu_switch("rec-kit-overlays", "Lower third and logo on the preview",
                                                 "never recorded", room_kit.overlays, true);
   overlays.cursor(ui::CursorStyle::pointing_hand)

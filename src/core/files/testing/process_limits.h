@@ -12,8 +12,9 @@
 #include <sys/resource.h>
 
 #include <cstddef>
-#include <fstream>
-#include <string>
+#include <cstdint>
+
+#include "core/files/proc_files.h"
 
 namespace corvelin {
 
@@ -31,10 +32,7 @@ inline constexpr bool address_space_capped = true;
 
 inline void cap_address_space(std::size_t extra) {
   if (!address_space_capped) return;
-  std::size_t mapped = 0;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) mapped = std::size_t(std::stoull(line.substr(7))) * 1024;
+  const std::uint64_t mapped = proc_files::kilobytes_in("/proc/self/status", "VmSize:").value_or(0);
   rlimit limit{};
   limit.rlim_cur = mapped + extra;
   limit.rlim_max = RLIM_INFINITY;

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/realtime/realtime_thread.h"
 #include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
-#include "media/playback/realtime_thread.h"
 
 namespace corvelin::playback::testing_support {
 
@@ -38,7 +38,7 @@ class FakeDevice final : public AudioDevice {
   bool play(std::vector<float>& buffer, double time) {
     std::lock_guard lock(mutex_);
     if (!render_) return false;
-    if (reports_thread) player = this_thread_id();
+    if (reports_thread) player = realtime::this_thread_id();
     render_(buffer.data(), buffer.size() / 2, time);
     return true;
   }

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "core/files/proc_files.h"
 #include "media/text/testing/test_sfnt.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -176,13 +177,7 @@ TEST(Woff, RefusesWhatDoesNotConvert) {
 }
 
 // The address space the process holds now, from /proc/self/status.
-std::size_t mapped_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmSize:", 0) == 0) return std::size_t(std::stoull(line.substr(7))) * 1024;
-  return 0;
-}
+std::size_t mapped_bytes() { return proc_files::kilobytes_in("/proc/self/status", "VmSize:").value_or(0); }
 
 void limit_address_space(std::size_t bytes) {
   rlimit limit{};
