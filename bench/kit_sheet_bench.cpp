@@ -36,9 +36,9 @@ struct KitSheetWindow : ::bench::editor_window::EditorWindow {
       draft.name = "Harbor";
       auto written = library.write(draft, std::nullopt);
       if (!written) return 0;
-      app::kit_editor::edit_kit(e.brands, library, written->manifest.id, nullptr);
-      if (!e.brands.sheet) return 0;
-      app::kit_editor::KitEditor& sheet = *e.brands.sheet;
+      app::kit_editor::edit_kit(e.kit_editor.brands, library, written->manifest.id, nullptr);
+      if (!e.kit_editor.brands.sheet) return 0;
+      app::kit_editor::KitEditor& sheet = *e.kit_editor.brands.sheet;
       const char* colours[] = {"brand.accent", "brand.background", "brand.surface", "brand.text"};
       for (const char* token : colours) (void)sheet.set_token(token, "#2255DD");
       (void)sheet.set_token("motion.speed", "1.5");
@@ -51,11 +51,11 @@ struct KitSheetWindow : ::bench::editor_window::EditorWindow {
     });
     show();
     settle();
-    changes = h.with([](Editor& e) { return e.brands.sheet ? e.brands.sheet->changes().size() : 0; });
+    changes = h.with([](Editor& e) { return e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->changes().size() : 0; });
   }
 
   bool open() {
-    return h.with([](Editor& e) { return e.brands.sheet.has_value(); });
+    return h.with([](Editor& e) { return e.kit_editor.brands.sheet.has_value(); });
   }
 
   std::size_t changes = 0;
@@ -76,7 +76,7 @@ void BM_KitBarDragStep(benchmark::State& state) {
   if (!w.open()) return state.SkipWithError("the kit editor did not open");
   w.h.with([](Editor& e) {
     (*e.marks)["kit-bar-speed"] = ui::Bounds{{400, 300}, {300, 18}};
-    e.brands.bar_drag = app::kit_editor::BarDrag{
+    e.kit_editor.brands.bar_drag = app::kit_editor::BarDrag{
         "speed", 0.25, 4,
         std::make_shared<const std::function<void(app::kit_editor::KitEditor&, double)>>(
             [](app::kit_editor::KitEditor& sheet, double v) { (void)sheet.set_token("motion.speed", fmt::format("{:.2f}", v)); })};
