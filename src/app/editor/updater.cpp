@@ -9,6 +9,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/on_editor.h"
+#include "app/editor/open_project.h"
 #include "app/editor/updates_control.h"
 #include "app/settings_view/settings_pieces.h"
 #include "core/log/log.h"

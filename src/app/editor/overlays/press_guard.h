@@ -1,13 +1,11 @@
 #pragma once
-// What keeps presses on a popover or a sheet's field from reaching what lies beneath it.
+// The press guards are the controls' (app/controls/press_guard.h); the editor's views name them from here.
 
-#include "ui/elements/styled_element.h"
+#include "app/controls/press_guard.h"
 
 namespace corvelin::app::editor {
 
-// Nothing beneath is hovered, and left and right presses end here.
-ui::Div stops_presses(ui::Div element);
-// Left presses end here (a field on a sheet's backdrop).
-ui::Div stops_left_presses(ui::Div element);
+using controls::stops_left_presses;
+using controls::stops_presses;
 
 }  // namespace corvelin::app::editor

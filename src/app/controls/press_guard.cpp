@@ -1,8 +1,8 @@
-#include "app/editor/overlays/press_guard.h"
+#include "app/controls/press_guard.h"
 
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::controls {
 
 ui::Div stops_left_presses(ui::Div element) {
   element.on_mouse_down(ui::MouseButton::left,
@@ -17,4 +17,4 @@ ui::Div stops_presses(ui::Div element) {
   return stops_left_presses(std::move(element));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::controls
