@@ -121,11 +121,10 @@ bool export_choices_open(const ExportSheet& v, ExportSheetHost& host) {
 // --- The chip and the status
 
 std::optional<ui::AnyElement> ExportSheet::chip(ExportSheetHost& host) {
-  ExportSheet& v = *this;
   OpenProject* open = host.open_project();
   if (!open) return std::nullopt;
   const std::optional<exporting::run::Chip> chip =
-      exporting::run::chip(open->export_state.view(), v.ui.sheet.open, v.ui.run_ended);
+      exporting::run::chip(open->export_state.view(), ui.sheet.open, ui.run_ended);
   if (!chip) return std::nullopt;
   const Weak weak = host.reach();
   ui::Div body = ui::div()
