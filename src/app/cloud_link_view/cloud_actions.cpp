@@ -57,7 +57,7 @@ ui::Task<void> refresh_task(Weak weak, ui::App& app, std::string token) {
   auto listed = app.background().spawn([token] { return cl::CloudClient::standard().list(token); }, ui::Priority::low);
   Result<std::vector<cl::LinkItem>, cl::CloudError> answer = co_await std::move(listed);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    cl::CloudUi& cloud = e.export_.cloud;
+    cl::CloudUi& cloud = e.export_sheet.ui.cloud;
     if (answer) {
       say(fmt::format("{} links", answer->size()));
       cloud.links = std::move(*answer);
@@ -75,7 +75,7 @@ ui::Task<void> delete_task(Weak weak, ui::App& app, std::string token, std::stri
       app.background().spawn([token, id] { return cl::CloudClient::standard().remove(token, id); }, ui::Priority::low);
   Result<void, cl::CloudError> answer = co_await std::move(removed);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    cl::CloudUi& cloud = e.export_.cloud;
+    cl::CloudUi& cloud = e.export_sheet.ui.cloud;
     cloud.deleting.erase(id);
     if (answer || answer.error().is<cl::CloudError::Gone>()) {
       say("deleted (the link stops; the cloud purges the video)");
@@ -93,7 +93,7 @@ ui::Task<void> delete_task(Weak weak, ui::App& app, std::string token, std::stri
 void set_cloud_clipboard(std::shared_ptr<ui::Clipboard> clipboard) { clipboard_slot() = std::move(clipboard); }
 
 void Editor::cloud_create(ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   if (cloud.job_running()) return;
   const std::optional<std::string> token = token_of(*this);
   if (!token) {
@@ -116,7 +116,7 @@ void Editor::cloud_create(ui::Context<Editor>& cx) {
   cloud.trail.clear();
   cloud.last_step.clear();
   cl::job::NewLink link;
-  link.options = export_.sheet.options;
+  link.options = export_sheet.ui.sheet.options;
   link.title = title;
   link.project_id = project.id;
   link.project_title = title;
@@ -129,7 +129,7 @@ void Editor::cloud_create(ui::Context<Editor>& cx) {
 }
 
 void Editor::cloud_resume(std::optional<cl::upload::Checkpoint> checkpoint, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   const std::optional<std::string> token = token_of(*this);
   if (!token) {
     cloud.note = "Sign in to resume the upload.";
@@ -174,13 +174,13 @@ void Editor::cloud_try_again(std::optional<cl::kept::Kept> kept, ui::Context<Edi
     cloud_create(cx);
     return;
   }
-  export_.cloud.note = fmt::format("Open {} to try again: the kept video was made from it.", kept->title);
+  export_sheet.ui.cloud.note = fmt::format("Open {} to try again: the kept video was made from it.", kept->title);
   cx.notify();
 }
 
 void Editor::cloud_discard(const cl::upload::Checkpoint& checkpoint, ui::Context<Editor>& cx) {
   const std::optional<std::string> token = token_of(*this);
-  remove_where(export_.cloud.interrupted,
+  remove_where(export_sheet.ui.cloud.interrupted,
                [&](const cl::upload::Checkpoint& c) { return c.upload_id == checkpoint.upload_id; });
   (void)cx.app().background().spawn(
       [token, upload_id = checkpoint.upload_id, file = checkpoint.file] {
@@ -195,7 +195,7 @@ void Editor::cloud_discard(const cl::upload::Checkpoint& checkpoint, ui::Context
 }
 
 void Editor::cloud_discard_kept(const cl::kept::Kept& kept, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   remove_where(cloud.kept, [&](const cl::kept::Kept& k) { return k.id == kept.id; });
   if (const std::optional<cl::job::View> view = cloud.job_view(); view && view->kept && view->kept->id == kept.id) {
     cloud.job.reset();
@@ -208,7 +208,7 @@ void Editor::cloud_discard_kept(const cl::kept::Kept& kept, ui::Context<Editor>&
 void Editor::cloud_refresh(ui::Context<Editor>& cx) {
   std::optional<std::string> token = token_of(*this);
   if (!token) return;
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   if (cloud.list.is<cl::LinkListState::Loading>()) return;
   cloud.list = cl::LinkListState{cl::LinkListState::Loading{}};
   cx.spawn([token = std::move(*token)](Weak weak, ui::App& app) mutable {
@@ -225,12 +225,12 @@ void Editor::cloud_delete(std::string token, std::string id, ui::Context<Editor>
 
 void Editor::cloud_copy(std::string link, ui::Context<Editor>& cx) {
   clipboard().set_text(link);
-  export_.cloud.copied = std::move(link);
+  export_sheet.ui.cloud.copied = std::move(link);
   cx.notify();
 }
 
 void cloud_pause(Editor& e, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = e.export_.cloud;
+  cl::CloudUi& cloud = e.export_sheet.ui.cloud;
   if (const std::optional<cl::job::View> view = cloud.job_view();
       view && (view->step.is<cl::job::Step::Preparing>() || view->step.is<cl::job::Step::Uploading>())) {
     cloud.job->pause();
@@ -239,12 +239,12 @@ void cloud_pause(Editor& e, ui::Context<Editor>& cx) {
 }
 
 void cloud_cancel(Editor& e, ui::Context<Editor>& cx) {
-  if (e.export_.cloud.job) e.export_.cloud.job->cancel();
+  if (e.export_sheet.ui.cloud.job) e.export_sheet.ui.cloud.job->cancel();
   cx.notify();
 }
 
 void cloud_discard_paused(Editor& e, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = e.export_.cloud;
+  cl::CloudUi& cloud = e.export_sheet.ui.cloud;
   if (!cloud.job) {
     cx.notify();
     return;

@@ -40,9 +40,9 @@ struct CloudActions : ::testing::Test {
   void TearDown() override {
     // The job's thread ends before the fakes it talks to go.
     h().with([](Editor& e) {
-      if (e.export_.cloud.job) {
-        e.export_.cloud.job->cancel();
-        (void)e.export_.cloud.job->wait(30);
+      if (e.export_sheet.ui.cloud.job) {
+        e.export_sheet.ui.cloud.job->cancel();
+        (void)e.export_sheet.ui.cloud.job->wait(30);
       }
     });
     set_cloud_clipboard(nullptr);
@@ -65,17 +65,17 @@ struct CloudActions : ::testing::Test {
     h().act([&](Editor& e, ui::Context<Editor>& cx) { f(e, cx); });
   }
   std::optional<std::string> note() {
-    return h().with([](Editor& e) { return e.export_.cloud.note; });
+    return h().with([](Editor& e) { return e.export_sheet.ui.cloud.note; });
   }
   cl::CloudUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_.cloud; });
+    return *h().with([](Editor& e) { return &e.export_sheet.ui.cloud; });
   }
   // Polls the editor (and lets real threads run) until `done`, at most 60 s.
   template <class F>
   bool until(F done) {
     for (int i = 0; i < 1200; ++i) {
       h().advance(50ms);
-      if (h().with([&](Editor& e) { return done(e.export_.cloud); })) return true;
+      if (h().with([&](Editor& e) { return done(e.export_sheet.ui.cloud); })) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -136,8 +136,8 @@ TEST_F(CloudActions, MakesALinkCopiesItListsItAndDeletesIt) {
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.list.is<cl::LinkListState::Idle>(); }));
   EXPECT_TRUE(ui().open);
   act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_.cloud.note = "old";
-    e.export_.cloud.copied = "https://old.invalid";
+    e.export_sheet.ui.cloud.note = "old";
+    e.export_sheet.ui.cloud.copied = "https://old.invalid";
     e.cloud_create(cx);
     e.cloud_create(cx);  // a second press finds the job busy
   });
@@ -177,7 +177,7 @@ TEST_F(CloudActions, TheLinksList) {
   // A delete the cloud refuses leaves the row and says why; one of a link already gone drops it.
   cloud.delete_answer = std::pair<int, std::string>{403, R"({"error":{"code":"forbidden","message":"Not yours."}})"};
   act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_.cloud.deleting.insert("a");
+    e.export_sheet.ui.cloud.deleting.insert("a");
     e.cloud_delete("tok-1", "a", cx);
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.deleting.empty(); }));
@@ -185,8 +185,8 @@ TEST_F(CloudActions, TheLinksList) {
   EXPECT_EQ(ui().links.size(), 3u);
   cloud.delete_answer = std::pair<int, std::string>{404, R"({"error":{"code":"not_found"}})"};
   act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_.cloud.deleting.insert("b");
-    e.export_.cloud.deleting.insert("a");
+    e.export_sheet.ui.cloud.deleting.insert("b");
+    e.export_sheet.ui.cloud.deleting.insert("a");
     e.cloud_delete("tok-1", "b", cx);
     e.cloud_delete("tok-1", "a", cx);
   });
@@ -256,20 +256,20 @@ TEST_F(CloudActions, ProjectCloseAndQuitReachTheJob) {
         nullptr, nullptr);
   };
   h().with([&](Editor& e) {
-    e.export_.cloud.job = holding_job();
-    e.export_.cloud.open = true;
-    e.export_.cloud.confirm = "a";
+    e.export_sheet.ui.cloud.job = holding_job();
+    e.export_sheet.ui.cloud.open = true;
+    e.export_sheet.ui.cloud.confirm = "a";
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step.is<Step::Rendering>(); }));
-  h().with([](Editor& e) { e.export_.project_closed(); });
+  h().with([](Editor& e) { e.export_sheet.ui.project_closed(); });
   EXPECT_FALSE(ui().open);
   EXPECT_FALSE(ui().confirm.has_value());
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step == Step{Step::Cancelled{}}; }));
 
   // Quitting while rendering cancels the render and waits for the thread.
-  h().with([&](Editor& e) { e.export_.cloud.job = holding_job(); });
+  h().with([&](Editor& e) { e.export_sheet.ui.cloud.job = holding_job(); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step.is<Step::Rendering>(); }));
-  h().with([](Editor& e) { e.export_.cloud.quit(); });
+  h().with([](Editor& e) { e.export_sheet.ui.cloud.quit(); });
   EXPECT_EQ(ui().job->view().step, Step{Step::Cancelled{}});
 }
 

@@ -119,7 +119,7 @@ std::optional<double> bar_of(const Step& step) {
 }
 
 ui::AnyElement copy_button(Editor& e, const Weak& weak, const std::string& id, const std::string& link) {
-  const bool copied = e.export_.cloud.copied == link;
+  const bool copied = e.export_sheet.ui.cloud.copied == link;
   return button(e, weak, id, copied ? "Copied" : "Copy", [link](Editor& ed, ui::Context<Editor>& cx) {
     ed.cloud_copy(link, cx);
   });
@@ -127,7 +127,7 @@ ui::AnyElement copy_button(Editor& e, const Weak& weak, const std::string& id, c
 
 ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
   ui::Div section = ui::div().flex().flex_col().gap(8);
-  const std::optional<cl::job::View> view = e.export_.cloud.job_view();
+  const std::optional<cl::job::View> view = e.export_sheet.ui.cloud.job_view();
   if (!view) {
     section.child(e.cloud_create_button(cx, "Create Link"));
     return section;
@@ -199,7 +199,7 @@ LinkWindow link_window(std::size_t count, float scrolled) {
 }
 
 ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
-  const cl::CloudUi& cloud = e.export_.cloud;
+  const cl::CloudUi& cloud = e.export_sheet.ui.cloud;
   const bool deleting = cloud.deleting.contains(item.id) || item.status() == cl::LinkStatus::Deleting;
   const std::string_view state = cloud.deleting.contains(item.id) ? "Deleting" : shown_status(item.status());
   ui::Div row = ui::div()
@@ -225,7 +225,7 @@ ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, s
   if (item.link && !deleting) row.child(copy_button(e, weak, fmt::format("cloud-link-copy-{}", number), *item.link));
   if (!deleting) {
     row.child(button(e, weak, fmt::format("cloud-link-delete-{}", number), "Delete\u2026",
-                     [id = item.id](Editor& ed, ui::Context<Editor>&) { ed.export_.cloud.confirm = id; }));
+                     [id = item.id](Editor& ed, ui::Context<Editor>&) { ed.export_sheet.ui.cloud.confirm = id; }));
   }
   return ui::AnyElement(std::move(row));
 }
@@ -248,7 +248,7 @@ ui::AnyElement confirm_box(Editor& e, const Weak& weak, const cl::LinkItem& item
         if (!ed.account.session) return;
         std::optional<std::string> token = ed.account.session->cloud_link_token();
         if (!token) return;
-        cl::CloudUi& cloud = ed.export_.cloud;
+        cl::CloudUi& cloud = ed.export_sheet.ui.cloud;
         cloud.confirm.reset();
         cloud.deleting.insert(id);
         say("deleting a link");
@@ -256,13 +256,13 @@ ui::AnyElement confirm_box(Editor& e, const Weak& weak, const cl::LinkItem& item
       },
       kRed));
   row.child(button(e, weak, fmt::format("cloud-link-keep-{}", number), "Keep",
-                   [](Editor& ed, ui::Context<Editor>&) { ed.export_.cloud.confirm.reset(); }));
+                   [](Editor& ed, ui::Context<Editor>&) { ed.export_sheet.ui.cloud.confirm.reset(); }));
   box.child(std::move(row));
   return ui::AnyElement(std::move(box));
 }
 
 ui::Div links_section(Editor& e, const Weak& weak) {
-  const cl::CloudUi& cloud = e.export_.cloud;
+  const cl::CloudUi& cloud = e.export_sheet.ui.cloud;
   ui::Div section = ui::div().flex().flex_col().gap(8);
   section.child(ui::div()
                     .flex()
@@ -313,7 +313,7 @@ ui::AnyElement Editor::cloud_create_button(ui::Context<Editor>& cx, std::string 
 
 ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   ui::Div pane = ui::div()
                      .id("cloud-link-pane")
                      .flex()
@@ -356,7 +356,7 @@ ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
 
 void Editor::cloud_link_open(ui::Context<Editor>& cx) {
   if (!cl::visible_now()) return;
-  cl::CloudUi& cloud = export_.cloud;
+  cl::CloudUi& cloud = export_sheet.ui.cloud;
   cloud.open = true;
   cloud.note.reset();
   const std::optional<cl::job::View> view = cloud.job_view();
@@ -383,7 +383,7 @@ void Editor::cloud_link_open(ui::Context<Editor>& cx) {
 }
 
 ui::AnyElement Editor::cloud_link_row(ui::Context<Editor>& cx) {
-  const bool open = export_.cloud.open;
+  const bool open = export_sheet.ui.cloud.open;
   ui::Div row =
       ui::div()
           .id("export-cloud-link")

@@ -14,6 +14,7 @@
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "ui/core/app.h"
@@ -36,17 +37,20 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
     testing::HeadlessEditor& h = opened_->h();
     h.with([](Editor& e) {
       e.show_first_run = false;
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     });
-    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
-    h.with([](Editor& e) { e.export_.cloud.open = true; });
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
+    h.with([](Editor& e) { e.export_sheet.ui.cloud.open = true; });
   }
   void TearDown() override {
     if (opened_) {
       opened_->h().with([](Editor& e) {
-        if (e.export_.cloud.job) {
-          e.export_.cloud.job->cancel();
-          (void)e.export_.cloud.job->wait(30);
+        if (e.export_sheet.ui.cloud.job) {
+          e.export_sheet.ui.cloud.job->cancel();
+          (void)e.export_sheet.ui.cloud.job->wait(30);
         }
       });
     }
@@ -67,12 +71,12 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
           return cl::job::Rendered{path, cl::kept::Facts{"2160p", 1920, 1080, 4000, 30, 1}};
         },
         nullptr, nullptr);
-    opened_->h().with([&](Editor& e) { e.export_.cloud.job = std::move(job); });
+    opened_->h().with([&](Editor& e) { e.export_sheet.ui.cloud.job = std::move(job); });
   }
   template <class F>
   void until(F done) {
     for (int i = 0; i < 1000; ++i) {
-      if (opened_->h().with([&](Editor& e) { return done(e.export_.cloud.job->view().step); })) return;
+      if (opened_->h().with([&](Editor& e) { return done(e.export_sheet.ui.cloud.job->view().step); })) return;
       std::this_thread::sleep_for(10ms);
     }
     FAIL() << "the job never got there";
@@ -89,7 +93,7 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
       h.act([](Editor&, ui::Context<Editor>&) {});
       h.advance(400ms);
     }
-    h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
+    h.with([&](Editor& e) { e.export_sheet.ui.created = h.test_app().dispatcher->now(); });
     (void)window.draw_now();
     // The status bar under the backdrop names the engine's port, new every run.
     expect_window_goldens(window, "cloud_link_view", name, 860 - 24);
@@ -120,7 +124,7 @@ TEST_F(CloudLinkPaneGolden, PausedWithOffers) {
   };
   start_job();
   until([](const Step& s) { return s.key() == "uploading:2/4"; });
-  opened_->h().with([](Editor& e) { e.export_.cloud.job->pause(); });
+  opened_->h().with([](Editor& e) { e.export_sheet.ui.cloud.job->pause(); });
   until([](const Step& s) { return s.is<Step::Paused>(); });
   opened_->h().with([](Editor& e) {
     cl::kept::Kept kept;
@@ -129,14 +133,14 @@ TEST_F(CloudLinkPaneGolden, PausedWithOffers) {
     kept.title = "Interview";
     kept.size_bytes = 48'000'000;
     kept.error = "The cloud is busy.";
-    e.export_.cloud.kept = {kept};
+    e.export_sheet.ui.cloud.kept = {kept};
     cl::upload::Checkpoint stopped;
     stopped.upload_id = "up-old";
     stopped.title = "Demo";
     stopped.size_bytes = 10'000'001;
     stopped.part_size_bytes = 5'000'000;
     stopped.completed_parts = {cl::Part{"\"e\"", 1, 5'000'000}};
-    e.export_.cloud.interrupted = {stopped};
+    e.export_sheet.ui.cloud.interrupted = {stopped};
   });
   expect_goldens("cloud_link_pane_paused");
 }
@@ -145,7 +149,7 @@ TEST_F(CloudLinkPaneGolden, ReadyWithLinks) {
   start_job();
   until([](const Step& s) { return s.is<Step::Ready>(); });
   opened_->h().with([](Editor& e) {
-    cl::CloudUi& c = e.export_.cloud;
+    cl::CloudUi& c = e.export_sheet.ui.cloud;
     c.copied = "https://share.invalid/1";
     c.links = {cl::LinkItem{"vid-1", "Talk", "ready", "https://share.invalid/1", std::nullopt, 1'765'800'000'000},
                cl::LinkItem{"b", "A title long enough to be cut with an ellipsis before it reaches the buttons of its row",
@@ -163,7 +167,7 @@ TEST_F(CloudLinkPaneGolden, ALongListBuildsOnlyTheRowsInView) {
   testing::HeadlessEditor& h = opened_->h();
   h.with([](Editor& e) {
     for (int i = 0; i < 5000; ++i) {
-      e.export_.cloud.links.push_back(
+      e.export_sheet.ui.cloud.links.push_back(
           cl::LinkItem{"v" + std::to_string(i), "Take", "ready", std::nullopt, std::nullopt, 1'700'000'000'000});
     }
   });

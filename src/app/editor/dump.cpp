@@ -636,7 +636,7 @@ std::string colour(const Editor& e) {
 
 // The export half of area 28: the sheet, its run, the reads and the queue.
 std::string export_part(const Editor& e) {
-  const exporting::ExportUi& ui = e.export_;
+  const exporting::ExportUi& ui = e.export_sheet.ui;
   const exporting::ExportSheet& sheet = ui.sheet;
   const OpenProject* open = e.state.open_project();
   const exporting::QueueView view = open ? open->export_state.view() : exporting::QueueView{};
@@ -690,7 +690,7 @@ std::string export_part(const Editor& e) {
 }
 
 std::string cloud_and_export(const Editor& e) {
-  const cloud_link::CloudUi& cloud = e.export_.cloud;
+  const cloud_link::CloudUi& cloud = e.export_sheet.ui.cloud;
   std::string trail;
   for (const std::string& step : cloud.trail) {
     if (!trail.empty()) trail += '>';

@@ -43,7 +43,7 @@
 #include "app/editor/throttle.h"
 #include "app/editor/word_edit.h"
 #include "app/canvas/viewer_ui.h"
-#include "app/export/export_ui.h"
+#include "app/export_view/export_sheet.h"
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/editor/inline_edit.h"
 #include "app/kit_editor/kit_watch.h"
@@ -673,37 +673,6 @@ class Editor {
   void remake_captions(std::int64_t words, ui::Context<Editor>& cx);
   // The graphic's "Save as Template…" (library_view/template_save_view.cpp) is declared with the Library's.
 
-  // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
-  // and closes it when open; closing forgets a run that has ended, ends preset naming and gives the keyboard
-  // back; putting away forgets the finished run and its jobs; remembering writes the sheet's choices into the
-  // settings file; and the sync keeps its file-name and loudness-target inputs in step with the sheet, on
-  // every draw of it. `window` may be none (headless): the keyboard then stays where it is.
-  void toggle_export(ui::Window* window, ui::Context<Editor>& cx);
-  void close_export(ui::Window* window, ui::Context<Editor>& cx);
-  void export_put_away(ui::Context<Editor>& cx);
-  void remember_export();
-  // The sheet's folder prompt and the deletion of one of the person's presets, for the Settings dialog's
-  // Export page (export_view/export_settings.cpp, export_view/export_presets.cpp).
-  void export_choose_folder(ui::Context<Editor>& cx);
-  void export_delete_preset(const std::string& id, ui::Context<Editor>& cx);
-  void export_sync_fields(ui::Window* window, ui::Context<Editor>& cx);
-  // Escape while the sheet is open ends preset naming, or else closes the sheet; false while it is closed.
-  bool export_escape(ui::Window* window, ui::Context<Editor>& cx);
-  // Leaves preset naming without saving (export_view/export_presets.cpp).
-  void export_cancel_name(ui::Window* window, ui::Context<Editor>& cx);
-  // The sheet's background reads (export_view/export_tasks.cpp): the poll's part while the sheet is open
-  // (the take spans on a new revision, the check facts at most every 5 s and with the chapters on a new
-  // revision), the encoder probe of every opening, and the thumbnail when the revision or the playhead's
-  // tenth of a second moved, started by the sheet's draw.
-  void export_poll(ui::Context<Editor>& cx);
-  void export_tick(ui::Context<Editor>& cx);
-  void ask_availability(ui::Context<Editor>& cx);
-  void export_read_facts(ui::Context<Editor>& cx);
-  void export_thumb_tick(ui::Context<Editor>& cx);
-  // The Export sheet over the main window's content (export_view/export_sheet.cpp); none while it is closed
-  // or no project is open.
-  std::optional<ui::AnyElement> export_sheet(ui::Window& window, ui::Context<Editor>& cx);
-
   // The background builds of the open project (builds.cpp).
   void start_build(ui::Context<Editor>& cx);
   void add_captions(ui::Context<Editor>& cx);
@@ -967,7 +936,7 @@ class Editor {
   create::CreateUi create_ui;  // the Create panel with its fields and the agents' proposals
   scripts::WatchFolders watch_folders;
   settings_view::SettingsUi settings_ui;
-  exporting::ExportUi export_;
+  export_view::ExportSheet export_sheet;  // the Export sheet, its state and what it does
   agent::AgentUi agent;
   std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
   library_view::LibraryUi library;

@@ -57,7 +57,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kAppLabel = "0.1.0 (nimbrello)";
 constexpr double kWaitSeconds = 10.0;
 
-bool take_running(const Editor& editor) { return editor.record.busy(); }
+bool recording_busy(const Editor& editor) { return editor.record.busy(); }
 
 bool same_package(const fs::path& a, const fs::path& b) {
   return project_folder::standardized(a) == project_folder::standardized(b);
@@ -169,7 +169,7 @@ void Editor::open_dialog(ui::Context<Editor>& cx) {
 
 void Editor::open_package(const fs::path& package, ui::Context<Editor>& cx) {
   if (const OpenProject* open = state.open_project(); open && open->host && same_package(open->host->package(), package)) {
-    if (take_running(*this) || record.recovery) return;
+    if (recording_busy(*this) || record.recovery) return;
     if (interrupted_count(package) == 0) return;  // already open
     // Closed, so that the recovery offered below works on the package alone.
     if (close_project()) cx.notify();
@@ -195,7 +195,7 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   record.recovery.reset();
   close_project();
   notice.reset();
-  if (!take_running(*this)) room = Room::editing;
+  if (!recording_busy(*this)) room = Room::editing;
   state.value = State::Opening{package};
   title_for_opening(*this, package);
   // The project closed above takes its steps with it.
@@ -321,7 +321,7 @@ bool Editor::close_project() {
     was_open.project.reset();
   }
   // The project-bound interface state goes with any project, or with none.
-  export_.project_closed();
+  export_sheet.ui.project_closed();
   agent.project_closed();
   word_edit.reset();
   field_edit.reset();

@@ -43,7 +43,7 @@ void poll_speech_model(Editor& editor, Redraw& redraw) {
 
 // 2. A link a background task made ready to copy: the slot is locked once, only to move the text out.
 void poll_cloud_link_copy(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_.cloud;
+  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
   std::optional<std::string> link;
   {
     std::lock_guard hold(cloud.handoff->lock);
@@ -57,7 +57,7 @@ void poll_cloud_link_copy(Editor& editor, ui::Context<Editor>& cx, Redraw& redra
 
 // 3 and 4. The cloud-link job's step, and the destination closed once it may no longer show.
 void poll_cloud_link(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_.cloud;
+  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
   if (cloud.follow_job()) {
     // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
     const std::optional<cloud_link::job::View> view = cloud.job_view();

@@ -7,6 +7,7 @@
 // queue, each on its own throttle.
 
 #include "app/editor/poll_open_project.h"
+#include "app/editor/export_sheet_host.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -162,12 +163,15 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   // 33. The sound panel's check and measurement, in Sound mode or while the Export sheet is open.
   editor.sound_tick(cx);
   // 34. The Export sheet's reads, while it is open.
-  editor.export_poll(cx);
+  {
+    ExportSheetHostOf host(editor, cx);
+    editor.export_sheet.poll(host);
+  }
   // 35. The export queue.
   if (OpenProject* current = editor.state.open_project()) {
     exporting::ExportState& exports = current->export_state;
     if (exports.queue) {
-      exporting::QueueFollowed followed = exports.follow(exports.queue->view(), now, editor.export_.sheet.open);
+      exporting::QueueFollowed followed = exports.follow(exports.queue->view(), now, editor.export_sheet.ui.sheet.open);
       for (const std::string& line : followed.lines) log::diagnostic(line);
       if (followed.say) current->timeline.say(std::move(*followed.say), now);
       if (followed.redraw) cx.notify();

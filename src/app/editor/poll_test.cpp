@@ -108,13 +108,13 @@ TEST(EditorPoll, ALinkReadyToCopyIsTakenOnce) {
   HeadlessEditor h;
   h.start();
   h.with([](Editor& e) {
-    std::lock_guard hold(e.export_.cloud.handoff->lock);
-    e.export_.cloud.handoff->text = "https://example.org/v/1";
+    std::lock_guard hold(e.export_sheet.ui.cloud.handoff->lock);
+    e.export_sheet.ui.cloud.handoff->text = "https://example.org/v/1";
   });
   h.advance(50ms);
   h.with([](Editor& e) {
-    EXPECT_EQ(e.export_.cloud.copied, "https://example.org/v/1");
-    EXPECT_FALSE(e.export_.cloud.handoff->text.has_value());
+    EXPECT_EQ(e.export_sheet.ui.cloud.copied, "https://example.org/v/1");
+    EXPECT_FALSE(e.export_sheet.ui.cloud.handoff->text.has_value());
   });
   EXPECT_EQ(clipboard->text(), "https://example.org/v/1");
   set_cloud_clipboard(nullptr);

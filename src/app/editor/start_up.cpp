@@ -260,7 +260,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   editor.agent = agent_panel_from(editor.settings);                                      // 11
   editor.record = record::RecordUi{};                                                     // 12
   editor.record.choice = record::RoomChoice::from_settings(editor.settings);
-  editor.export_ = exporting::ExportUi::create(editor.settings, editor.support);         // 13
+  editor.export_sheet.ui = exporting::ExportUi::create(editor.settings, editor.support);  // 13
   editor.watch_folders = scripts::WatchFolders::create(editor.support);                  // 14
   editor.watch_folders.clock = editor.surroundings.clock;
   editor.watch_folders.set_folders(editor.settings.watchFolders);

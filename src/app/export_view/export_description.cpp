@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/rooms/view_parts.h"
 #include "app/export_model/description.h"
 #include "app/export_model/sheet_figures.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/fonts.h"
 #include "core/model/project.h"
 #include "ui/core/context.h"
@@ -25,7 +23,7 @@
 #include "ui/text_input/clipboard.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 std::shared_ptr<ui::Clipboard>& fold_clipboard_slot() {
@@ -47,10 +45,10 @@ ui::Div fold_line(std::string text, std::uint32_t colour) {
 
 void set_description_clipboard(std::shared_ptr<ui::Clipboard> clipboard) { fold_clipboard_slot() = std::move(clipboard); }
 
-ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
+ui::AnyElement export_description(ExportSheet& v, ExportSheetHost& host) {
+  const OpenProject* open = host.open_project();
   if (!open || !open->snapshot) return ui::AnyElement(ui::div());
-  exporting::ExportUi& ui = e.export_;
+  exporting::ExportUi& ui = v.ui;
   const exporting::ExportSheet& sheet = ui.sheet;
   const std::optional<exporting::SecondsRange> stretch =
       sheet.options.range == exporting::RangeChoice::currentTake
@@ -59,7 +57,7 @@ ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
   exporting::Description description = exporting::description::build(
       sheet.chapters, sheet.options, stretch, open->export_credits, open->snapshot->duration().seconds());
   const bool copied = ui.copied_description == description.text;
-  const ui::WeakEntity<Editor> weak = cx.weak_entity();
+  const SheetReach weak = host.reach();
 
   ui::Div header = ui::div()
                        .id("export-description-fold")
@@ -78,22 +76,22 @@ ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
                        .child(ui::div().text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Description for YouTube")))
                        .child(ui::div().text_colour(ui::rgb(0x4D4D4D)).child(ui::text(exporting::chapter_count(sheet.chapters))))
                        .child(ui::div().flex_grow(1));
-  header.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    ed.export_.description_open = !ed.export_.description_open;
-    c.notify();
+  header.on_click(weak.on<ui::ClickEvent>([](ExportSheet& v, ui::Window&, ExportSheetHost& host) {
+    v.ui.description_open = !v.ui.description_open;
+    host.notify();
   }));
   if (!description.text.empty()) {
     ui::Div copy = exporting::btn_sm(ui::ElementId("export-description-copy"), copied ? "Copied" : "Copy").relative();
     copy.on_click([weak, text = description.text](const ui::ClickEvent&, ui::Window& window) {
       // The fold's own click is behind this one: copying never folds the section.
       window.stop_propagation();
-      (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+      (void)weak.update([&](ExportSheet& v, ExportSheetHost& host) {
         fold_clipboard().set_text(text);
-        ed.export_.copied_description = text;
-        c.notify();
+        v.ui.copied_description = text;
+        host.notify();
       });
     });
-    header.child(marked(std::move(copy), "export-description-copy", e));
+    header.child(host.marked(std::move(copy), "export-description-copy"));
   }
 
   ui::Div section = ui::div()
@@ -102,7 +100,7 @@ ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
                         .flex_col()
                         .border_top(1)
                         .border_colour(ui::rgb(0x181818))
-                        .child(marked(std::move(header), "export-description-fold", e));
+                        .child(host.marked(std::move(header), "export-description-fold"));
   if (!ui.description_open) return ui::AnyElement(std::move(section));
 
   ui::Div body = ui::div().flex().flex_col().gap(6).padding_bottom(12);
@@ -126,7 +124,7 @@ ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
                        .line_height(17)
                        .text_colour(ui::rgb(0xD4D4D4));
     for (ui::AnyElement& row : exporting::description_rows(description.text)) text.child(std::move(row));
-    body.child(marked(std::move(text), "export-description", e));
+    body.child(host.marked(std::move(text), "export-description"));
   }
   if (sheet.ticked_presets().size() >= 2) {
     body.child(fold_line("For the preset shown here. Its times are that file's.", 0x8A8A8A));
@@ -137,4 +135,4 @@ ui::AnyElement export_description(Editor& e, ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(section));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

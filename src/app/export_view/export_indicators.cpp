@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/rise.h"
 #include "app/drawing/painter_drawing.h"
-#include "app/editor/overlays/sheets.h"
 #include "app/export_view/export_widgets.h"
 #include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
@@ -206,7 +206,7 @@ ui::AnyElement thumb_overlay(const ThumbOverlay& overlay) {
 }
 
 ui::Div rise(ui::Div element, float delta, bool rising) {
-  const editor::Rise at = editor::rise_at(delta, !rising);
+  const controls::Rise at = controls::rise_at(delta, !rising);
   return std::move(element).opacity(at.opacity).top(at.offset);
 }
 

@@ -17,16 +17,14 @@
 #include "api/session/project_session.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/rooms/view_parts.h"
 #include "app/export_model/sheet_figures.h"
 #include "app/export_view/export_rows.h"
 #include "app/export_view/export_settings.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
@@ -39,19 +37,19 @@
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 namespace fs = std::filesystem;
-using exporting::ExportSheet;
+using SheetModel = exporting::ExportSheet;
 using exporting::ThumbOverlay;
 
 constexpr std::uint32_t lead_kDim = 0x4D4D4D;
 constexpr std::uint32_t lead_kRed = 0xF87171;
 
 template <class F>
-auto lead_click(const ui::WeakEntity<Editor>& weak, F f) {
-  return on_editor<ui::ClickEvent>(weak, std::move(f));
+auto lead_click(const SheetReach& weak, F f) {
+  return weak.on<ui::ClickEvent>(std::move(f));
 }
 
 fs::path lead_exports_folder(const OpenProject& open) {
@@ -63,21 +61,22 @@ double lead_project_fps(const Project& project) {
   return rate.positive() ? static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator) : 0.0;
 }
 
-ui::Div lead_small_button(Editor& e, const std::string& id, std::string label) {
-  return marked(exporting::btn_sm(ui::ElementId(id), std::move(label)).relative(), id, e);
+ui::Div lead_small_button(ExportSheetHost& host, const std::string& id, std::string label) {
+  return host.marked(exporting::btn_sm(ui::ElementId(id), std::move(label)).relative(), id);
 }
 
 // The file name input and, for one file, its extension.
-ui::Div lead_name_row(Editor& e, ui::Window& window, bool single) {
-  ui::AnyElement input = *e.export_.name_input->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
+ui::Div lead_name_row(ExportSheet& v, ui::Window& window, bool single, ExportSheetHost& host) {
+  ui::AnyElement input = *v.ui.name_input->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
     return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(28)));
   });
   ui::Div row = ui::div().flex().flex_row().items_center().gap(6);
-  row.child(marked(stops_left_presses(ui::div().relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).child(
-                       std::move(input))),
-                   "export-name", e));
+  row.child(
+      host.marked(controls::stops_left_presses(
+                      ui::div().relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).child(std::move(input))),
+                  "export-name"));
   if (single) {
-    const bool prores = e.export_.sheet.options.codec == exporting::Codec::prores422;
+    const bool prores = v.ui.sheet.options.codec == exporting::Codec::prores422;
     row.child(ui::div()
                   .flex_none()
                   .font_family(std::string(fonts::kMonospaceFamily))
@@ -88,9 +87,9 @@ ui::Div lead_name_row(Editor& e, ui::Window& window, bool single) {
   return row;
 }
 
-ui::Div lead_destination_row(Editor& e, const OpenProject& open, bool single, ui::Context<Editor>& cx) {
-  const ExportSheet& sheet = e.export_.sheet;
-  const ui::WeakEntity<Editor> weak = cx.weak_entity();
+ui::Div lead_destination_row(ExportSheet& v, const OpenProject& open, bool single, ExportSheetHost& host) {
+  const SheetModel& sheet = v.ui.sheet;
+  const SheetReach weak = host.reach();
   const std::string label =
       sheet.folder ? project_folder::path_string(*sheet.folder) : std::string("This project's exports folder");
   ui::Div row = ui::div().flex().flex_row().items_center().gap(6).text_size(11.5f);
@@ -103,24 +102,25 @@ ui::Div lead_destination_row(Editor& e, const OpenProject& open, bool single, ui
                 .text_colour(ui::rgb(0xA1A1A1))
                 .child(ui::text(label).truncate()));
   if (sheet.folder) {
-    ui::Div own = lead_small_button(e, "export-project-folder", "Project's");
-    own.on_click(lead_click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.export_.sheet.folder.reset();
-      ed.export_.sheet.picked.reset();
-      ed.remember_export();
-      c.notify();
+    ui::Div own = lead_small_button(host, "export-project-folder", "Project's");
+    own.on_click(lead_click(weak, [](ExportSheet& v, ui::Window&, ExportSheetHost& host) {
+      v.ui.sheet.folder.reset();
+      v.ui.sheet.picked.reset();
+      v.remember(host);
+      host.notify();
     }));
     row.child(std::move(own));
   }
-  ui::Div choose = lead_small_button(e, "export-choose", "Choose\u2026");
-  choose.on_click(lead_click(weak, [single, opening = open.opening](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    OpenProject* now_open = ed.state.open_project();
+  ui::Div choose = lead_small_button(host, "export-choose", "Choose\u2026");
+  choose.on_click(lead_click(weak, [single, opening = open.opening](ExportSheet& v, ui::Window&,
+                                                                    ExportSheetHost& host) {
+    OpenProject* now_open = host.open_project();
     if (!now_open || now_open->opening != opening || !now_open->host) return;
     if (!single) {
-      export_choose_folder(ed, c);
+      export_choose_folder(host);
       return;
     }
-    const ExportSheet& s = ed.export_.sheet;
+    const SheetModel& s = v.ui.sheet;
     const exporting::Destination d =
         s.destination_among(lead_exports_folder(*now_open), export_project_name(*now_open), now_open->export_state.view().taken());
     const fs::path folder = d.plain.parent_path();
@@ -129,7 +129,8 @@ ui::Div lead_destination_row(Editor& e, const OpenProject& open, bool single, ui
       std::error_code ignored;
       fs::create_directories(folder, ignored);
     }
-    export_choose_file(ed, folder, d.destination.has_filename() ? exporting::file_name_of(d.destination) : std::string(), c);
+    export_choose_file(folder, d.destination.has_filename() ? exporting::file_name_of(d.destination) : std::string(),
+                       host);
   }));
   row.child(std::move(choose));
   return row;
@@ -151,8 +152,9 @@ ui::Div lead_figures_row(const exporting::LeadFigures& f) {
 
 }  // namespace
 
-ui::AnyElement export_thumb(Editor& e, float width, float height, double progress, int state, ui::Context<Editor>& cx) {
-  const exporting::ExportUi& ui = e.export_;
+ui::AnyElement export_thumb(ExportSheet& v, float width, float height, double progress, int state,
+                            ExportSheetHost& host) {
+  const exporting::ExportUi& ui = v.ui;
   const bool failed = state >= ThumbOverlay::failed;
   ui::Div box = ui::div()
                     .relative()
@@ -173,7 +175,7 @@ ui::AnyElement export_thumb(Editor& e, float width, float height, double progres
     box.child(ui::div().text_size(10.5f).text_colour(ui::rgb(lead_kDim)).child(ui::text("No frame yet")));
   }
   if (state != ThumbOverlay::none) {
-    const exporting::Instant now = cx.app().dispatcher().now();
+    const exporting::Instant now = host.app().dispatcher().now();
     ThumbOverlay overlay;
     overlay.state = state;
     overlay.progress = progress;
@@ -185,21 +187,15 @@ ui::AnyElement export_thumb(Editor& e, float width, float height, double progres
   return ui::AnyElement(std::move(box));
 }
 
-ui::AnyElement export_thumb_big(Editor& e, bool portrait, int state, double progress, ui::Context<Editor>& cx) {
-  return ui::AnyElement(ui::div()
-                            .flex()
-                            .flex_none()
-                            .items_center()
-                            .justify_center()
-                            .w(480)
-                            .h(270)
-                            .child(export_thumb(e, portrait ? 152 : 480, 270, progress, state, cx)));
+ui::AnyElement export_thumb_big(ExportSheet& v, bool portrait, int state, double progress, ExportSheetHost& host) {
+  return ui::AnyElement(ui::div().flex().flex_none().items_center().justify_center().w(480).h(270).child(
+      export_thumb(v, portrait ? 152 : 480, 270, progress, state, host)));
 }
 
-ui::AnyElement export_lead(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
+ui::AnyElement export_lead(ExportSheet& v, ui::Window& window, ExportSheetHost& host) {
+  const OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot) return ui::AnyElement(ui::div());
-  const ExportSheet& sheet = e.export_.sheet;
+  const SheetModel& sheet = v.ui.sheet;
   const Project& project = *open->snapshot;
   const std::string name = export_project_name(*open);
   const fs::path folder = lead_exports_folder(*open);
@@ -209,12 +205,12 @@ ui::AnyElement export_lead(Editor& e, ui::Window& window, ui::Context<Editor>& c
   const bool single = exporting::single_file(sheet);
 
   ui::Div column = ui::div().id("export-lead").relative().flex().flex_col().gap(12).w(280).flex_none();
-  if (e.export_.name_input) column.child(lead_name_row(e, window, single));
-  column.child(lead_destination_row(e, *open, single, cx));
+  if (v.ui.name_input) column.child(lead_name_row(v, window, single, host));
+  column.child(lead_destination_row(v, *open, single, host));
 
   ui::Div frame = ui::div().flex().flex_col().items_center().gap(8).padding(12).rounded(10).bg(ui::rgb(0x181818));
   const bool portrait = sheet.options.format == exporting::Frame::portrait;
-  frame.child(export_thumb(e, portrait ? 81 : 256, 144, 0, ThumbOverlay::none, cx));
+  frame.child(export_thumb(v, portrait ? 81 : 256, 144, 0, ThumbOverlay::none, host));
   exporting::LeadFigures figures;
   const double fps = lead_project_fps(project);
   if (single) {
@@ -230,11 +226,11 @@ ui::AnyElement export_lead(Editor& e, ui::Window& window, ui::Context<Editor>& c
     figures = exporting::single_figures(sheet, exporting::plan_for(sheet.options, take, project.settings, length), fps);
   } else {
     const auto jobs = sheet.jobs(folder, name, open->take_spans, playhead, view.taken());
-    figures = exporting::batch_figures(sheet, ExportSheet::planned_files(jobs, project.settings, length), fps);
+    figures = exporting::batch_figures(sheet, SheetModel::planned_files(jobs, project.settings, length), fps);
   }
   column.child(std::move(frame));
   column.child(lead_figures_row(figures));
-  return ui::AnyElement(marked(std::move(column), "export-lead", e));
+  return ui::AnyElement(host.marked(std::move(column), "export-lead"));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

@@ -1,5 +1,5 @@
-// The export rows. Each is rebuilt from the editor and the queue's copy on every draw and keeps nothing;
-// a click changes the editor's export state, or the queue, and redraws.
+// The export rows. Each is rebuilt from the sheet and the queue's copy on every draw and keeps nothing;
+// a click changes the sheet's state, or the queue, and redraws.
 
 #include "app/export_view/export_rows.h"
 
@@ -14,17 +14,16 @@
 #include "api/session/project_session.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/controls/view_tasks.h"
 #include "app/export_model/number_texts.h"
 #include "app/export_view/export_indicators.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
-#include "core/log/log.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/model/motion.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/app.h"
@@ -35,7 +34,7 @@
 #include "ui/widgets/animation.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +44,7 @@ using exporting::Instant;
 using exporting::QueuedJob;
 using exporting::QueueView;
 using exporting::run::Fix;
-using Weak = ui::WeakEntity<Editor>;
+using Weak = SheetReach;
 
 constexpr std::uint32_t kRowGrey = 0x8A8A8A;
 constexpr std::uint32_t kRowGreen = 0x2FD17A;
@@ -60,13 +59,11 @@ bool jobs_left(const QueueView& view) {
 
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
-// A listener of the element kind reaching the editor.
+// A listener of the element kind reaching the sheet.
 template <class F>
 auto click(const Weak& weak, F f) {
-  return on_editor<ui::ClickEvent>(weak, std::move(f));
+  return weak.on<ui::ClickEvent>(std::move(f));
 }
-
-ui::Div marked_id(ui::Div element, const std::string& id, const Editor& e) { return marked(std::move(element), id, e); }
 
 ui::Div tone_text(std::string text, std::uint32_t colour) {
   return ui::div().text_colour(ui::rgb(colour)).child(ui::text(std::move(text)));
@@ -89,18 +86,18 @@ double project_seconds(const OpenProject& open) {
 }
 
 // The files the Export button would queue now, named apart from what the queue still holds.
-std::vector<exporting::NewJob> sheet_jobs(const Editor& e, const OpenProject& open, const QueueView& view) {
+std::vector<exporting::NewJob> sheet_jobs(const ExportSheet& v, const OpenProject& open, const QueueView& view) {
   if (!open.host) return {};
   const fs::path exports = open.host->service()->session()->folder().exports_folder();
-  return e.export_.sheet.jobs(exports, export_project_name(open), open.take_spans, open.playhead_cell->seconds(),
-                              view.taken());
+  return v.ui.sheet.jobs(exports, export_project_name(open), open.take_spans, open.playhead_cell->seconds(),
+                         view.taken());
 }
 
 // "about 120 MB" over the planned files.
-std::string size_text(const Editor& e, const OpenProject& open, const QueueView& view) {
+std::string size_text(const ExportSheet& v, const OpenProject& open, const QueueView& view) {
   if (!open.snapshot) return {};
-  const auto planned = exporting::ExportSheet::planned_files(sheet_jobs(e, open, view), open.snapshot->settings,
-                                                             project_seconds(open));
+  const auto planned =
+      exporting::ExportSheet::planned_files(sheet_jobs(v, open, view), open.snapshot->settings, project_seconds(open));
   const std::int64_t bytes = std::accumulate(planned.begin(), planned.end(), std::int64_t{0},
                                              [](std::int64_t sum, const exporting::PlannedFile& f) {
                                                return sum + std::max<std::int64_t>(f.plan.bytes, 0);
@@ -116,20 +113,20 @@ std::string export_project_name(const OpenProject& open) {
   return trimmed.empty() ? open.package_name : std::string(trimmed);
 }
 
-bool export_choices_open(const Editor& e) {
-  const OpenProject* open = e.state.open_project();
-  return open && exporting::choices_open(e.export_.run_shown, open->export_state.view());
+bool export_choices_open(const ExportSheet& v, ExportSheetHost& host) {
+  const OpenProject* open = host.open_project();
+  return open && exporting::choices_open(v.ui.run_shown, open->export_state.view());
 }
 
 // --- The chip and the status
 
-std::optional<ui::AnyElement> export_chip(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+std::optional<ui::AnyElement> ExportSheet::chip(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return std::nullopt;
   const std::optional<exporting::run::Chip> chip =
-      exporting::run::chip(open->export_state.view(), e.export_.sheet.open, e.export_.run_ended);
+      exporting::run::chip(open->export_state.view(), ui.sheet.open, ui.run_ended);
   if (!chip) return std::nullopt;
-  const Weak weak = cx.weak_entity();
+  const Weak weak = host.reach();
   ui::Div body = ui::div()
                      .id("export-chip")
                      .relative()
@@ -158,15 +155,15 @@ std::optional<ui::AnyElement> export_chip(Editor& e, ui::Context<Editor>& cx) {
   std::optional<fs::path> saved;
   if (const auto* done = std::get_if<exporting::run::Chip::Done>(&chip->value); done && !done->files.empty())
     saved = done->files.front();
-  body.on_click(click(weak, [saved](Editor& ed, ui::Window& window, ui::Context<Editor>& c) {
+  body.on_click(click(weak, [saved](ExportSheet& v, ui::Window& window, ExportSheetHost& host) {
     if (saved) {
-      export_reveal(*saved, c);
-      ed.export_put_away(c);
+      export_reveal(*saved, host);
+      v.put_away(host);
     } else {
-      ed.toggle_export(&window, c);
+      v.toggle(&window, host);
     }
   }));
-  ui::Div chip_element = controls::tip(marked_id(std::move(body), "export-chip", e), std::move(tip_text));
+  ui::Div chip_element = controls::tip(host.marked(std::move(body), "export-chip"), std::move(tip_text));
   const bool reduced = motion::reduce_motion();
   ui::Animation entrance(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) entrance = std::move(entrance).with_easing(motion::ease_out_quad);
@@ -176,8 +173,8 @@ std::optional<ui::AnyElement> export_chip(Editor& e, ui::Context<Editor>& cx) {
                                            }));
 }
 
-std::optional<ui::AnyElement> export_status(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+std::optional<ui::AnyElement> ExportSheet::status(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return std::nullopt;
   const QueueView view = open->export_state.view();
   ui::Div line = ui::div().flex().flex_row().flex_none().items_center().gap(8).min_w(0);
@@ -190,41 +187,44 @@ std::optional<ui::AnyElement> export_status(Editor& e, ui::Context<Editor>& cx) 
   line.child(ui::text(ending->words()).truncate());
   if (!ending->files.empty()) {
     ui::Div reveal = exporting::link(ui::ElementId("export-status-reveal"), "Show in File Manager").text_size(10.5f);
-    reveal.on_click(click(cx.weak_entity(), [file = ending->files.front()](Editor&, ui::Window&, ui::Context<Editor>& c) {
-      export_reveal(file, c);
-    }));
-    line.child(marked_id(std::move(reveal), "export-status-reveal", e));
+    reveal.on_click(
+        click(host.reach(), [file = ending->files.front()](ExportSheet&, ui::Window&, ExportSheetHost& host) {
+          export_reveal(file, host);
+        }));
+    line.child(host.marked(std::move(reveal), "export-status-reveal"));
   }
   return ui::AnyElement(std::move(line));
 }
 
 // --- The foot
 
-ui::AnyElement export_foot(Editor& e, exporting::run::Body body, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+ui::AnyElement export_foot(ExportSheet& v, exporting::run::Body body, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   const QueueView view = open ? open->export_state.view() : QueueView{};
-  const exporting::ExportSheet& sheet = e.export_.sheet;
+  const exporting::ExportSheet& sheet = v.ui.sheet;
   const bool setup = body == exporting::run::Body::setup;
-  const std::string detail = open && setup ? size_text(e, *open, view) : std::string();
+  const std::string detail = open && setup ? size_text(v, *open, view) : std::string();
   const exporting::run::Foot foot =
       exporting::run::foot(body, view, sheet.go_label(jobs_left(view)), sheet.file_count(), detail);
   const std::optional<std::string> blocked = setup ? sheet.blocked() : std::nullopt;
-  const Weak weak = cx.weak_entity();
+  const Weak weak = host.reach();
 
   ui::Div note = ui::div().id("export-foot-note").relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).text_size(11.5f);
   note.text_colour(ui::rgb(blocked ? kRowAmber : kRowGrey)).child(ui::text(blocked ? *blocked : foot.note).truncate());
-  ui::Div row = ui::div().flex().flex_row().items_center().gap(8).w_full().child(marked_id(std::move(note), "export-foot-note", e));
+  ui::Div row = ui::div().flex().flex_row().items_center().gap(8).w_full().child(
+      host.marked(std::move(note), "export-foot-note"));
 
   if (foot.cancel) {
     ui::Div cancel = controls::face_tinted(exporting::button_box(ui::ElementId("export-cancel"), *foot.cancel).relative(),
                                            controls::ControlKind::secondary, ui::rgb(kRowSalmon));
-    cancel.on_click(click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { export_cancel_rest(ed, c); }));
-    row.child(marked_id(std::move(cancel), "export-cancel", e));
+    cancel.on_click(click(weak, [](ExportSheet&, ui::Window&, ExportSheetHost& host) { export_cancel_rest(host); }));
+    row.child(host.marked(std::move(cancel), "export-cancel"));
   }
   ui::Div close = controls::face(exporting::button_box(ui::ElementId("export-close"), foot.close).relative(),
                                  controls::ControlKind::secondary);
-  close.on_click(click(weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& c) { ed.close_export(&window, c); }));
-  row.child(marked_id(std::move(close), "export-close", e));
+  close.on_click(
+      click(weak, [](ExportSheet& v, ui::Window& window, ExportSheetHost& host) { v.close(&window, host); }));
+  row.child(host.marked(std::move(close), "export-close"));
 
   std::optional<ui::Div> main;
   if (const auto* go = std::get_if<exporting::run::Primary::Export>(&foot.primary.value)) {
@@ -245,28 +245,29 @@ ui::AnyElement export_foot(Editor& e, exporting::run::Body body, ui::Context<Edi
     if (!go->detail.empty())
       button.child(ui::div().text_size(10).font_weight(400).opacity(0.75f).child(ui::text(go->detail)));
     button = controls::enabled(std::move(button), controls::ControlKind::primary, !blocked);
-    if (!blocked) button.on_click(click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { export_go(ed, c); }));
+    if (!blocked)
+      button.on_click(click(weak, [](ExportSheet& v, ui::Window&, ExportSheetHost& host) { export_go(v, host); }));
     main = std::move(button);
   } else if (std::holds_alternative<exporting::run::Primary::Reveal>(foot.primary.value)) {
     ui::Div button = controls::face(exporting::button_box(ui::ElementId("export-go"), "Show in File Manager").relative(),
                                     controls::ControlKind::primary);
-    button.on_click(click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { export_reveal_saved(ed, c); }));
+    button.on_click(click(weak, [](ExportSheet&, ui::Window&, ExportSheetHost& host) { export_reveal_saved(host); }));
     main = std::move(button);
   } else if (std::holds_alternative<exporting::run::Primary::TryAgain>(foot.primary.value)) {
     ui::Div button = controls::face(exporting::button_box(ui::ElementId("export-go"), "Try again").relative(),
                                     controls::ControlKind::primary);
-    button.on_click(click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { export_try_again(ed, c); }));
+    button.on_click(click(weak, [](ExportSheet& v, ui::Window&, ExportSheetHost& host) { export_try_again(v, host); }));
     main = std::move(button);
   }
-  if (main) row.child(marked_id(std::move(*main), "export-go", e));
+  if (main) row.child(host.marked(std::move(*main), "export-go"));
   return ui::AnyElement(std::move(row));
 }
 
 // --- The queue's rows
 
-ui::AnyElement export_job_row(Editor& e, const QueuedJob& job, ui::Context<Editor>& cx) {
+ui::AnyElement export_job_row(const QueuedJob& job, ExportSheetHost& host) {
   const auto [state, tone] = exporting::run::job_state(job);
-  const Weak weak = cx.weak_entity();
+  const Weak weak = host.reach();
   ui::Div head = ui::div()
                      .flex()
                      .flex_row()
@@ -285,20 +286,19 @@ ui::AnyElement export_job_row(Editor& e, const QueuedJob& job, ui::Context<Edito
   if (active && !job.cancelling) {
     const std::string id = fmt::format("export-job-cancel-{}", job.id);
     ui::Div cancel = exporting::btn_sm(ui::ElementId(id), "Cancel").relative();
-    cancel.on_click(click(weak, [job_id = job.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      export_cancel_job(ed, job_id, c);
+    cancel.on_click(click(weak, [job_id = job.id](ExportSheet&, ui::Window&, ExportSheetHost& host) {
+      export_cancel_job(job_id, host);
     }));
-    head.child(marked_id(std::move(cancel), id, e));
+    head.child(host.marked(std::move(cancel), id));
   }
   const exporting::Finished* finished = nullptr;
   if (const auto* done = std::get_if<exporting::Phase::Done>(&job.phase.value)) {
     finished = done->finished.get();
     const std::string id = fmt::format("export-job-reveal-{}", job.id);
     ui::Div reveal = exporting::btn_sm(ui::ElementId(id), "Reveal").relative();
-    reveal.on_click(click(weak, [path = finished ? finished->path : job.path](Editor&, ui::Window&, ui::Context<Editor>& c) {
-      export_reveal(path, c);
-    }));
-    head.child(marked_id(std::move(reveal), id, e));
+    reveal.on_click(click(weak, [path = finished ? finished->path : job.path](
+                                    ExportSheet&, ui::Window&, ExportSheetHost& host) { export_reveal(path, host); }));
+    head.child(host.marked(std::move(reveal), id));
   }
   ui::Div row = ui::div()
                     .flex()
@@ -364,22 +364,22 @@ bool captions_hidden(const Project& project) {
 
 }  // namespace
 
-ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
-  const Instant now = cx.app().dispatcher().now();
+ui::AnyElement export_checks(ExportSheet& v, std::span<const Check> ordered, ExportSheetHost& host) {
+  const OpenProject* open = host.open_project();
+  const Instant now = host.app().dispatcher().now();
   const bool reduced = motion::reduce_motion();
   const bool hidden = open && open->snapshot && captions_hidden(*open->snapshot);
-  const bool anyway = open && e.export_.accepted_review == open->timeline.revision;
-  const bool offer = export_choices_open(e);
-  const exporting::Elapsed since_made = exporting::elapsed_between(e.export_.created, now);
-  const Weak weak = cx.weak_entity();
+  const bool anyway = open && v.ui.accepted_review == open->timeline.revision;
+  const bool offer = export_choices_open(v, host);
+  const exporting::Elapsed since_made = exporting::elapsed_between(v.ui.created, now);
+  const Weak weak = host.reach();
 
   ui::Div list = ui::div().id("export-checks").relative().flex().flex_col().gap(12).child(exporting::over("Before it renders"));
   for (const Check& check : ordered) {
     const std::string id = fmt::format("export-check-{}", check.key);
     const bool measuring_loudness = check.key == exporting::checks::kLoudness && check.level == CheckLevel::checking;
     const bool review_accepted = check.key == exporting::checks::kReview && anyway;
-    const std::optional<Instant> appeared = e.export_.reveal.appeared(check.key);
+    const std::optional<Instant> appeared = v.ui.reveal.appeared(check.key);
     const double scale = appeared ? exporting::pop_scale(seconds_between(*appeared, now), reduced) : 1.0;
     // The sheet asks for frames while a row settles after appearing.
 
@@ -401,10 +401,10 @@ ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Cont
         ui::Div buttons = ui::div().flex().flex_row().gap(6).padding_top(4);
         for (const Fix fix : fixes) {
           ui::Div button = exporting::btn_sm(ui::ElementId(fix_id(fix)), fix_label(fix, check)).relative();
-          button.on_click(click(weak, [fix](Editor& ed, ui::Window& window, ui::Context<Editor>& c) {
-            export_fix(ed, fix, &window, c);
+          button.on_click(click(weak, [fix](ExportSheet& v, ui::Window& window, ExportSheetHost& host) {
+            export_fix(v, fix, &window, host);
           }));
-          buttons.child(marked_id(std::move(button), fix_id(fix), e));
+          buttons.child(host.marked(std::move(button), fix_id(fix)));
         }
         text.child(std::move(buttons));
       }
@@ -419,21 +419,21 @@ ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Cont
                       .child(measuring_loudness ? ui::div().size(16).flex_none()
                                                 : check_glyph(check.level, review_accepted, scale))
                       .child(std::move(text));
-    list.child(marked_id(std::move(row), id, e));
+    list.child(host.marked(std::move(row), id));
   }
   ui::Div summary = exporting::hint(
                         "None of these stop an export. They say what the file will be, so nothing about it is a "
                         "surprise.")
                         .id("export-checks-summary")
                         .relative();
-  list.child(marked_id(std::move(summary), "export-checks-summary", e));
-  return ui::AnyElement(marked_id(std::move(list), "export-checks", e));
+  list.child(host.marked(std::move(summary), "export-checks-summary"));
+  return ui::AnyElement(host.marked(std::move(list), "export-checks"));
 }
 
 // --- The segmented choices
 
-ui::AnyElement export_segments(Editor& e, const std::vector<exporting::Segment>& options, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::AnyElement export_segments(const std::vector<exporting::Segment>& options, ExportSheetHost& host) {
+  const Weak weak = host.reach();
   ui::Div track = controls::face(ui::div().flex().flex_row().flex_none().self_start().items_center().gap(2).padding(2).rounded(8),
                                  controls::ControlKind::groove);
   for (const exporting::Segment& option : options) {
@@ -452,49 +452,49 @@ ui::AnyElement export_segments(Editor& e, const std::vector<exporting::Segment>&
     if (option.disabled) {
       item.opacity(0.35f);
     } else {
-      item.on_click(click(weak, [pick = option.pick](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        export_pick(ed, pick, c);
+      item.on_click(click(weak, [pick = option.pick](ExportSheet& v, ui::Window&, ExportSheetHost& host) {
+        export_pick(v, pick, host);
       }));
     }
-    track.child(marked_id(std::move(item), option.id, e));
+    track.child(host.marked(std::move(item), option.id));
   }
   return ui::AnyElement(std::move(track));
 }
 
 // --- The clicks
 
-void export_pick(Editor& e, const exporting::Pick& pick, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
-  if (!open || !export_choices_open(e)) return;
+void export_pick(ExportSheet& v, const exporting::Pick& pick, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
+  if (!open || !export_choices_open(v, host)) return;
   const double target = open->snapshot ? open->snapshot->settings.loudnessTarget : ProjectSettings{}.loudnessTarget;
-  e.export_.sheet.pick(pick, target);
-  e.remember_export();
-  cx.notify();
+  v.ui.sheet.pick(pick, target);
+  v.remember(host);
+  host.notify();
 }
 
-void export_cancel_rest(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_cancel_rest(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->export_state.queue) return;
   open->export_state.queue->cancel_rest();
-  open->export_state.cancel_clicked = cx.app().dispatcher().now();
-  cx.notify();
+  open->export_state.cancel_clicked = host.app().dispatcher().now();
+  host.notify();
 }
 
-void export_cancel_job(Editor& e, std::uint64_t id, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_cancel_job(std::uint64_t id, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->export_state.queue) return;
   open->export_state.queue->cancel(id);
-  open->export_state.cancel_clicked = cx.app().dispatcher().now();
-  cx.notify();
+  open->export_state.cancel_clicked = host.app().dispatcher().now();
+  host.notify();
 }
 
-void export_go(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
-  if (!open || !open->host || e.export_.sheet.blocked()) return;
+void export_go(ExportSheet& v, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
+  if (!open || !open->host || v.ui.sheet.blocked()) return;
   exporting::ExportState& state = open->export_state;
   if (!state.queue) state.queue.emplace(exporting::ExportQueue::create(open->host->service()));
   const QueueView before = state.queue->view();
-  std::vector<exporting::NewJob> jobs = sheet_jobs(e, *open, before);
+  std::vector<exporting::NewJob> jobs = sheet_jobs(v, *open, before);
   for (const exporting::NewJob& job : jobs) {
     log::diagnostic(fmt::format("exporting {} [{}] to {}", job.label, job.options.summary(),
                                 project_folder::path_string(job.path)));
@@ -502,24 +502,24 @@ void export_go(Editor& e, ui::Context<Editor>& cx) {
   (void)state.queue->add(std::move(jobs));
   state.batch_end_handled = false;
   state.cancel_clicked.reset();
-  e.export_.run_shown = true;
-  e.export_.run_ended = false;
-  e.export_.ended_at.reset();
-  e.remember_export();
-  cx.notify();
+  v.ui.run_shown = true;
+  v.ui.run_ended = false;
+  v.ui.ended_at.reset();
+  v.remember(host);
+  host.notify();
 }
 
-void export_reveal_saved(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_reveal_saved(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->export_state.queue) return;
   const QueueView view = open->export_state.view();
   if (jobs_left(view)) return;
   const std::optional<exporting::Ending> ending = view.ending();
-  if (ending && !ending->files.empty()) export_reveal(ending->files.front(), cx);
+  if (ending && !ending->files.empty()) export_reveal(ending->files.front(), host);
 }
 
-void export_try_again(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_try_again(ExportSheet& v, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->export_state.queue) return;
   // The failed jobs go back in as one batch: retrying them one at a time would let the first retry replace
   // the ended batch, and with it the failed jobs still to retry.
@@ -533,48 +533,48 @@ void export_try_again(Editor& e, ui::Context<Editor>& cx) {
       log::diagnostic(fmt::format("trying the export again as job {}", id));
   }
   open->export_state.batch_end_handled = false;
-  e.export_.run_ended = false;
-  e.export_.ended_at.reset();
-  cx.notify();
+  v.ui.run_ended = false;
+  v.ui.ended_at.reset();
+  host.notify();
 }
 
-void export_fix(Editor& e, Fix fix, ui::Window* window, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_fix(ExportSheet& v, Fix fix, ui::Window* window, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return;
   switch (fix) {
     case Fix::review:
-      e.close_export(window, cx);
-      e.review_open(cx);
+      v.close(window, host);
+      host.open_review();
       return;
     case Fix::export_anyway:
-      e.export_.accepted_review = open->timeline.revision;
-      cx.notify();
+      v.ui.accepted_review = open->timeline.revision;
+      host.notify();
       return;
     case Fix::show_track: {
       if (!open->host || !open->snapshot) return;
       const std::int64_t revision = open->host->service()->session()->coordinator()->revision();
       if (std::optional<EditBatch> batch = exporting::run::show_captions(*open->snapshot, revision))
-        e.apply_edit(std::move(*batch), cx);
+        host.apply_edit(std::move(*batch));
       return;
     }
     case Fix::set_none:
-      e.export_.sheet.options.captions = false;
-      e.remember_export();
-      cx.notify();
+      v.ui.sheet.options.captions = false;
+      v.remember(host);
+      host.notify();
       return;
   }
 }
 
-void export_reveal(fs::path path, ui::Context<Editor>& cx) {
-  cx.spawn([path = std::move(path)](ui::WeakEntity<Editor>, ui::App& app) {
-      return [](ui::App& app, fs::path path) -> ui::Task<void> {
-        const Result<void, std::string> shown = co_await ui::reveal(app, path);
-        if (!shown) {
-          log::diagnostic(fmt::format("couldn't show {} in the file manager: {}", project_folder::path_string(path),
-                                      shown.error()));
-        }
-      }(app, path);
-    }).detach();
+void export_reveal(fs::path path, ExportSheetHost& host) {
+  controls::spawn(host, [path = std::move(path)](SheetReach, ui::App& app) {
+    return [](ui::App& app, fs::path path) -> ui::Task<void> {
+      const Result<void, std::string> shown = co_await ui::reveal(app, path);
+      if (!shown) {
+        log::diagnostic(
+            fmt::format("couldn't show {} in the file manager: {}", project_folder::path_string(path), shown.error()));
+      }
+    }(app, path);
+  }).detach();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

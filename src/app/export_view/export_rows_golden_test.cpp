@@ -14,6 +14,7 @@
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/export/testing/gated_jobs.h"
@@ -78,12 +79,12 @@ class ExportRowsGolden : public drawing::testing::GoldenCanvas {
     ui::Window window(*h.test_app().app, options, card);
     for (int i = 0; i < 3; ++i) {
       // The indicators move with the time since the export state was made: held at its start.
-      h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
+      h.with([&](Editor& e) { e.export_sheet.ui.created = h.test_app().dispatcher->now(); });
       (void)window.draw_now();
       h.act([](Editor&, ui::Context<Editor>&) {});
       h.advance(std::chrono::milliseconds(400));
     }
-    h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
+    h.with([&](Editor& e) { e.export_sheet.ui.created = h.test_app().dispatcher->now(); });
     for (const float scale : {1.0f, 2.0f}) {
       const ui::Bitmap picture = ui::testing::window_picture(window, scale);
       expect_golden(picture, "export", name + "_x" + std::to_string(static_cast<int>(scale)));
@@ -96,7 +97,7 @@ class ExportRowsGolden : public drawing::testing::GoldenCanvas {
 TEST_F(ExportRowsGolden, TheSettingsPanel) {
   testing::HeadlessEditor& h = opened().h();
   h.with([](Editor& e) {
-    exporting::ExportSheet& sheet = e.export_.sheet;
+    exporting::ExportSheet& sheet = e.export_sheet.ui.sheet;
     exporting::CodecAvailability map;
     map[exporting::Codec::h264] = av::EncoderAvailability{};
     map[exporting::Codec::hevc] = av::EncoderAvailability{"the encoder said: no device"};
@@ -107,42 +108,50 @@ TEST_F(ExportRowsGolden, TheSettingsPanel) {
     sheet.chapters.read = true;
     sheet.chapters.note = "No section or chapter markers, and no Script chapters.";
   });
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.export_sync_fields(nullptr, cx); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.sync_fields(nullptr, host);
+  });
   h.with([](Editor& e) {
-    (void)e.export_.target_input->input.update([](ui::TextInput& view, ui::Context<ui::TextInput>& cx) {
+    (void)e.export_sheet.ui.target_input->input.update([](ui::TextInput& view, ui::Context<ui::TextInput>& cx) {
       view.set_value("\u22127.5");
       cx.emit(ui::text_input::Change{"\u22127.5"});
     });
   });
   h.act([](Editor&, ui::Context<Editor>&) {});
-  ASSERT_TRUE(h.with([](Editor& e) { return e.export_.sheet.target_error.has_value(); }));
+  ASSERT_TRUE(h.with([](Editor& e) { return e.export_sheet.ui.sheet.target_error.has_value(); }));
   expect_goldens("export_settings", {620, 700}, [](Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-    return export_settings(e, window, cx);
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_settings(e.export_sheet, window, host);
   });
 }
 
 TEST_F(ExportRowsGolden, ThePresetsColumn) {
   testing::HeadlessEditor& h = opened().h();
   h.with([](Editor& e) {
-    exporting::ExportSheet& sheet = e.export_.sheet;
+    exporting::ExportSheet& sheet = e.export_sheet.ui.sheet;
     auto saved = sheet.store.save("Webinar with a name long enough to be cut short at the end", sheet.options);
     ASSERT_TRUE(saved);
     sheet.refresh_presets();
     sheet.chosen = saved->id;
   });
-  expect_goldens("export_presets_own", {320, 560},
-                 [](Editor& e, ui::Window&, ui::Context<Editor>& cx) { return export_preset_rows(e, cx); });
+  expect_goldens("export_presets_own", {320, 560}, [](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_preset_rows(e.export_sheet, host);
+  });
   // Two ticked while the settings differ from the chosen preset: the amber note.
   h.with([](Editor& e) {
-    exporting::ExportSheet& sheet = e.export_.sheet;
+    exporting::ExportSheet& sheet = e.export_sheet.ui.sheet;
     sheet.chosen = "builtin.youtube-1080p";
     sheet.choose_preset("builtin.youtube-1080p");
     sheet.options.resolution = exporting::Resolution::hd720;
     sheet.toggle_tick("builtin.youtube-4k");
     sheet.toggle_tick("builtin.short");
   });
-  expect_goldens("export_presets_ticked", {320, 620},
-                 [](Editor& e, ui::Window&, ui::Context<Editor>& cx) { return export_preset_rows(e, cx); });
+  expect_goldens("export_presets_ticked", {320, 620}, [](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_preset_rows(e.export_sheet, host);
+  });
 }
 
 TEST_F(ExportRowsGolden, TheChecksList) {
@@ -156,7 +165,8 @@ TEST_F(ExportRowsGolden, TheChecksList) {
        exporting::checks::kFonts, 0, exporting::CheckLevel::bad},
   };
   expect_goldens("export_checks", {560, 420}, [checks](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-    return export_checks(e, checks, cx);
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_checks(e.export_sheet, checks, host);
   });
 }
 
@@ -171,8 +181,9 @@ TEST_F(ExportRowsGolden, TheQueueList) {
     jobs[i].phase = phases[i];
   }
   expect_goldens("export_queue", {560, 420}, [jobs](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
     ui::Div list = ui::div().flex().flex_col().gap(8);
-    for (const exporting::QueuedJob& job : jobs) list.child(export_job_row(e, job, cx));
+    for (const exporting::QueuedJob& job : jobs) list.child(export_view::export_job_row(job, host));
     return ui::AnyElement(std::move(list));
   });
 }
@@ -183,7 +194,7 @@ TEST_F(ExportRowsGolden, TheTopBarWithEachChip) {
   h.with([&](Editor& e) {
     e.state.open_project()->export_state.queue.emplace(jobs.queue());
     e.state.open_project()->export_state.queue->add({job_named("Talk")});
-    e.export_.run_ended = false;
+    e.export_sheet.ui.run_ended = false;
   });
   ASSERT_TRUE(jobs.wait_started(1));
   const Piece bar = [](Editor& e, ui::Window& window, ui::Context<Editor>& cx) { return e.top_bar(window, cx); };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
 #include "app/editor/testing/opened_editor.h"
@@ -62,14 +63,14 @@ class ExportRows : public ::testing::Test {
       // The machine has answered: everything can be encoded.
       exporting::CodecAvailability all;
       for (const exporting::Codec c : exporting::kCodecs) all[c] = av::EncoderAvailability{};
-      e.export_.sheet.encoders = all;
+      e.export_sheet.ui.sheet.encoders = all;
     });
   }
 
   HeadlessEditor& h() { return opened_.h(); }
   OpenProject& open() { return opened_.open(); }
   exporting::ExportUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_; });
+    return *h().with([](Editor& e) { return &e.export_sheet.ui; });
   }
   exporting::QueueView view() { return open().export_state.view(); }
 
@@ -107,7 +108,10 @@ class ExportRows : public ::testing::Test {
   }
   bool chip_shown() {
     bool shown = false;
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { shown = export_chip(e, cx).has_value(); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      shown = e.export_sheet.chip(host).has_value();
+    });
     return shown;
   }
 
@@ -118,7 +122,8 @@ TEST_F(ExportRows, ExportQueuesTheFilesBehindARunningBatch) {
   GatedJobs jobs;
   gated_queue(jobs);
   auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-    return export_foot(e, exporting::run::Body::setup, cx);
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_foot(e.export_sheet, exporting::run::Body::setup, host);
   });
   const std::string said = stderr_of([&] { click(*window, "export-go"); });
   EXPECT_NE(said.find("corvelin-app: exporting YouTube 1080p [H.264 \u00b7 1080p \u00b7 Mastered] to "), std::string::npos) << said;
@@ -128,12 +133,15 @@ TEST_F(ExportRows, ExportQueuesTheFilesBehindARunningBatch) {
   EXPECT_FALSE(ui().run_ended);
   // The chip shows the run while the sheet is closed, never while it is open.
   EXPECT_TRUE(chip_shown());
-  h().with([](Editor& e) { e.export_.sheet.open = true; });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.open = true; });
   EXPECT_FALSE(chip_shown());
-  h().with([](Editor& e) { e.export_.sheet.open = false; });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.open = false; });
 
   // A second Export while the first runs goes behind it, under a name of its own.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_go(e, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_go(e.export_sheet, host);
+  });
   ASSERT_EQ(view().jobs.size(), 2u);
   EXPECT_NE(view().jobs[0].path, view().jobs[1].path);
   EXPECT_TRUE(view().jobs[0].phase.active());
@@ -142,19 +150,26 @@ TEST_F(ExportRows, ExportQueuesTheFilesBehindARunningBatch) {
   (void)view_when(*open().export_state.queue, [](const exporting::QueueView& v) { return v.ending().has_value(); });
   EXPECT_TRUE(chip_shown());
   // Clicking a done chip puts the batch away: the chip goes.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.export_put_away(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.put_away(host);
+  });
   EXPECT_FALSE(chip_shown());
 }
 
 TEST_F(ExportRows, ABlockedExportDoesNothing) {
   GatedJobs jobs;
   gated_queue(jobs);
-  h().with([](Editor& e) { e.export_.sheet.encoders.reset(); });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.encoders.reset(); });
   auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-    return export_foot(e, exporting::run::Body::setup, cx);
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_foot(e.export_sheet, exporting::run::Body::setup, host);
   });
   click(*window, "export-go");
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_go(e, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_go(e.export_sheet, host);
+  });
   EXPECT_TRUE(view().jobs.empty());
   EXPECT_FALSE(ui().run_shown);
 }
@@ -168,7 +183,8 @@ TEST_F(ExportRows, TryAgainRetriesFailedJobsOnly) {
   ASSERT_TRUE(jobs.wait_started(1));
   // C is cancelled while it waits, then A and B fail.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    export_cancel_job(e, e.state.open_project()->export_state.view().jobs[2].id, cx);
+    ExportSheetHostOf host(e, cx);
+    export_view::export_cancel_job(e.state.open_project()->export_state.view().jobs[2].id, host);
   });
   EXPECT_TRUE(open().export_state.cancel_clicked.has_value());
   jobs.open(Phase::failed("The disk is full."));
@@ -176,9 +192,13 @@ TEST_F(ExportRows, TryAgainRetriesFailedJobsOnly) {
   ASSERT_TRUE(view().jobs[1].phase.is<Phase::Failed>()) << view().describe();
   ASSERT_TRUE(view().jobs[2].phase.is<Phase::Cancelled>()) << view().describe();
 
-  h().with([](Editor& e) { e.export_.run_ended = true; });
-  const std::string said =
-      stderr_of([&] { h().act([](Editor& e, ui::Context<Editor>& cx) { export_try_again(e, cx); }); });
+  h().with([](Editor& e) { e.export_sheet.ui.run_ended = true; });
+  const std::string said = stderr_of([&] {
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      export_view::export_try_again(e.export_sheet, host);
+    });
+  });
   // Both failed jobs come back, in their order; the cancelled one stays as it was.
   const exporting::QueueView after = view();
   ASSERT_EQ(after.jobs.size(), 2u) << after.describe();
@@ -198,9 +218,10 @@ TEST_F(ExportRows, AJobsCancelGoesOnceAskedAndDoneJobsReveal) {
   h().with([](Editor& e) { e.state.open_project()->export_state.queue->add({job_named("Talk")}); });
   ASSERT_TRUE(jobs.wait_started(1));
   auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
     ui::Div list = ui::div().flex().flex_col().gap(8);
     for (const exporting::QueuedJob& job : e.state.open_project()->export_state.view().jobs)
-      list.child(export_job_row(e, job, cx));
+      list.child(export_view::export_job_row(job, host));
     return ui::AnyElement(std::move(list));
   });
   const std::string cancel = "export-job-cancel-" + std::to_string(view().jobs[0].id);
@@ -218,17 +239,24 @@ TEST_F(ExportRows, ChoicesAreLockedWhileARunIsShownUnlessItsOneJobWasCancelled) 
   GatedJobs jobs;
   gated_queue(jobs);
   auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-    return export_segments(e, exporting::size_segments(e.export_.sheet.options), cx);
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_segments(exporting::size_segments(e.export_sheet.ui.sheet.options), host);
   });
   click(*window, "export-size-hd720");
   EXPECT_EQ(ui().sheet.options.resolution, exporting::Resolution::hd720);
 
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_go(e, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_go(e.export_sheet, host);
+  });
   ASSERT_TRUE(jobs.wait_started(1));
   click(*window, "export-size-uhd4K");
   EXPECT_EQ(ui().sheet.options.resolution, exporting::Resolution::hd720);
 
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_cancel_rest(e, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_cancel_rest(host);
+  });
   (void)view_when(*open().export_state.queue, [](const exporting::QueueView& v) { return v.ending().has_value(); });
   click(*window, "export-size-uhd4K");
   EXPECT_EQ(ui().sheet.options.resolution, exporting::Resolution::uhd4K);
@@ -236,13 +264,17 @@ TEST_F(ExportRows, ChoicesAreLockedWhileARunIsShownUnlessItsOneJobWasCancelled) 
 
 TEST_F(ExportRows, FixesOfTheChecks) {
   // Export anyway lasts until the next edit.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::export_anyway, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_fix(e.export_sheet, exporting::run::Fix::export_anyway, nullptr, host);
+  });
   EXPECT_EQ(ui().accepted_review, open().timeline.revision);
   const exporting::Check review{"2 agent edits", "They wait for review.", exporting::checks::kReview, 2,
                                 exporting::CheckLevel::warn};
   const auto fix_shown = [&](const std::string& id) {
     auto window = window_of([review](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-      return export_checks(e, std::span<const exporting::Check>(&review, 1), cx);
+      ExportSheetHostOf host(e, cx);
+      return export_view::export_checks(e.export_sheet, std::span<const exporting::Check>(&review, 1), host);
     });
     return mark(id).has_value();
   };
@@ -252,7 +284,10 @@ TEST_F(ExportRows, FixesOfTheChecks) {
   EXPECT_TRUE(fix_shown("export-fix-review"));
 
   // Set None turns burnt-in captions off and saves the choices.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::set_none, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_fix(e.export_sheet, exporting::run::Fix::set_none, nullptr, host);
+  });
   EXPECT_FALSE(ui().sheet.options.captions);
   EXPECT_FALSE(h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
 }
@@ -262,9 +297,15 @@ TEST_F(ExportRows, ReviewItClosesTheSheetAndOpensTheReviewOfTheAgentsEdit) {
   const http::EngineHTTPClient agent = app::testing::agent_client(opened_.package().twin());
   ASSERT_TRUE(agent.post("apply", app::testing::add_title_body("Hi"), 10));
   h().advance(kPollPeriod);
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.toggle(nullptr, host);
+  });
   ASSERT_TRUE(ui().sheet.open);
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::review, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_fix(e.export_sheet, exporting::run::Fix::review, nullptr, host);
+  });
   EXPECT_FALSE(ui().sheet.open);
   EXPECT_TRUE(open().review.open);
   ASSERT_EQ(open().review.changes.size(), 1u);
@@ -289,14 +330,20 @@ TEST_F(ExportRows, ShowTheTrackShowsTheHiddenCaptionsTrackInOneStep) {
   };
   ASSERT_TRUE(hidden());
   const std::int64_t before = open().timeline.revision;
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::show_track, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_fix(e.export_sheet, exporting::run::Fix::show_track, nullptr, host);
+  });
   EXPECT_FALSE(hidden());
   EXPECT_EQ(open().timeline.revision, before + 1);
   EXPECT_EQ(open().undo_name, "Show Captions Track");
 }
 
 TEST_F(ExportRows, NamingAPreset) {
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_start_naming(e, std::nullopt, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_start_naming(e.export_sheet, std::nullopt, nullptr, host);
+  });
   ASSERT_TRUE(ui().preset_name_input);
   EXPECT_TRUE(ui().sheet.naming.active());
   const auto type = [&](const std::string& text) {
@@ -322,19 +369,28 @@ TEST_F(ExportRows, NamingAPreset) {
   EXPECT_EQ(h().with([](Editor& e) { return e.settings.exportPreset; }), id);
 
   // Rename starts from the preset's name; Escape in the open sheet leaves it unchanged.
-  h().with([](Editor& e) { e.export_.sheet.open = true; });
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { export_start_naming(e, id, nullptr, cx); });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.open = true; });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_start_naming(e.export_sheet, id, nullptr, host);
+  });
   EXPECT_EQ(*ui().preset_name_input->input.read([](const ui::TextInput& v) { return v.value(); }), "Webinar");
   type("Webinar long");
-  h().act([](Editor& e, ui::Context<Editor>& cx) { EXPECT_TRUE(e.export_escape(nullptr, cx)); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    EXPECT_TRUE(e.export_sheet.escape(nullptr, host));
+  });
   EXPECT_FALSE(ui().preset_name_input);
   EXPECT_TRUE(ui().sheet.open);
   EXPECT_FALSE(ui().sheet.naming.active());
   EXPECT_EQ(ui().sheet.presets.back().name, "Webinar");
 
   // The row of the chosen own preset offers Rename… and Delete; deleting keeps its settings, with no row current.
-  h().with([&](Editor& e) { e.export_.sheet.ticked = {id}; });
-  auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) { return export_preset_rows(e, cx); });
+  h().with([&](Editor& e) { e.export_sheet.ui.sheet.ticked = {id}; });
+  auto window = window_of([](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    return export_view::export_preset_rows(e.export_sheet, host);
+  });
   EXPECT_TRUE(mark("export-rename"));
   click(*window, "export-delete");
   EXPECT_NE(ui().sheet.presets.back().id, id);
@@ -342,7 +398,10 @@ TEST_F(ExportRows, NamingAPreset) {
   EXPECT_EQ(ui().sheet.chosen, id);
   EXPECT_FALSE(ui().sheet.current());
   // A click on a preset deleted meanwhile changes nothing.
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { export_delete_preset(e, id, cx); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_delete_preset(e.export_sheet, id, host);
+  });
   EXPECT_FALSE(ui().sheet.name_error);
 }
 
@@ -354,16 +413,25 @@ TEST_F(ExportRows, TheSavePanelKeepsAFileOnlyWithTheCodecsExtension) {
   for (const Case& c : {Case{"/tmp/out/Intro.mov", false}, Case{"/tmp/out/Intro.MP4", false},
                         Case{"/tmp/out/Intro.mp4", true}}) {
     h().prompt().queue_new_path(ui::ChosenPath(fs::path(c.answer)));
-    h().act([](Editor& e, ui::Context<Editor>& cx) { export_choose_file(e, "/tmp/out", "Talk.mp4", cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      export_view::export_choose_file("/tmp/out", "Talk.mp4", host);
+    });
     EXPECT_EQ(ui().sheet.folder, fs::path("/tmp/out")) << c.answer;
     EXPECT_EQ(ui().sheet.typed, "Intro") << c.answer;
     EXPECT_EQ(ui().sheet.picked.has_value(), c.kept) << c.answer;
   }
   // A cancelled panel changes nothing; a folder answer drops the exact file.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_choose_file(e, "/tmp/out", "Talk.mp4", cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_choose_file("/tmp/out", "Talk.mp4", host);
+  });
   EXPECT_TRUE(ui().sheet.picked);
   h().prompt().queue_paths(ui::ChosenPaths(std::vector<fs::path>{"/tmp/elsewhere"}));
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_choose_folder(e, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_choose_folder(host);
+  });
   EXPECT_EQ(ui().sheet.folder, fs::path("/tmp/elsewhere"));
   EXPECT_FALSE(ui().sheet.picked);
   ASSERT_FALSE(h().prompt().asked_paths().empty());

@@ -11,14 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/rooms/view_parts.h"
 #include "app/export_model/sheet_figures.h"
 #include "app/export_view/export_indicators.h"
 #include "app/export_view/export_lead.h"
 #include "app/export_view/export_rows.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/fonts.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
@@ -27,7 +26,7 @@
 #include "ui/style/box_shadow.h"
 #include "ui/style/colour.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 using exporting::Phase;
@@ -49,8 +48,8 @@ ui::Div run_column() { return ui::div().flex().flex_col().items_center().gap(14)
 
 bool run_portrait(const QueuedJob& job) { return job.options.format == exporting::Frame::portrait; }
 
-double run_project_length(const Editor& e) {
-  const OpenProject* open = e.state.open_project();
+double run_project_length(ExportSheetHost& host) {
+  const OpenProject* open = host.open_project();
   return open && open->snapshot ? open->snapshot->duration().seconds() : 0.0;
 }
 
@@ -89,14 +88,14 @@ ui::Div run_steps_row(const Phase& phase) {
   return row;
 }
 
-ui::AnyElement run_running(Editor& e, const QueueView& view, ui::Context<Editor>& cx) {
+ui::AnyElement run_running(ExportSheet& v, const QueueView& view, ExportSheetHost& host) {
   if (view.jobs.empty()) return ui::AnyElement(ui::div());
   const QueuedJob& job = view.jobs.front();
   const double fraction = exporting::run::job_fraction(job);
-  const double length = exporting::job_length(job, run_project_length(e));
-  const exporting::Instant now = cx.app().dispatcher().now();
+  const double length = exporting::job_length(job, run_project_length(host));
+  const exporting::Instant now = host.app().dispatcher().now();
   ui::Div out = run_column().id("export-running").relative();
-  out.child(export_thumb_big(e, run_portrait(job), ThumbOverlay::exporting, fraction, cx));
+  out.child(export_thumb_big(v, run_portrait(job), ThumbOverlay::exporting, fraction, host));
   out.child(run_steps_row(job.phase));
   out.child(run_mono(exporting::run::percent_text(fraction)).text_size(30).text_colour(ui::rgb(0xEDEDED)));
   out.child(ui::div()
@@ -109,10 +108,10 @@ ui::AnyElement run_running(Editor& e, const QueueView& view, ui::Context<Editor>
                   .text_colour(ui::rgb(0x4D4D4D)));
   }
   out.child(ui::div().w(480).child(exporting::progress_bar(fraction, 4)));
-  return ui::AnyElement(marked(std::move(out), "export-running", e));
+  return ui::AnyElement(host.marked(std::move(out), "export-running"));
 }
 
-ui::AnyElement run_batch(Editor& e, const QueueView& view, ui::Context<Editor>& cx) {
+ui::AnyElement run_batch(ExportSheet& v, const QueueView& view, ExportSheetHost& host) {
   const double overall = exporting::batch_fraction(view);
   const bool active = std::any_of(view.jobs.begin(), view.jobs.end(),
                                   [](const QueuedJob& job) { return !job.phase.finished(); });
@@ -150,8 +149,8 @@ ui::AnyElement run_batch(Editor& e, const QueueView& view, ui::Context<Editor>& 
                      .min_h(0)
                      .w_full()
                      .overflow_y_scroll()
-                     .track_scroll(e.export_.scrolls[static_cast<std::size_t>(exporting::SheetScroll::batch)]);
-  for (const QueuedJob& job : view.jobs) list.child(export_job_row(e, job, cx));
+                     .track_scroll(v.ui.scrolls[static_cast<std::size_t>(exporting::SheetScroll::batch)]);
+  for (const QueuedJob& job : view.jobs) list.child(export_job_row(job, host));
   ui::Div out = ui::div()
                     .id("export-batch")
                     .relative()
@@ -161,18 +160,18 @@ ui::AnyElement run_batch(Editor& e, const QueueView& view, ui::Context<Editor>& 
                     .size_full()
                     .padding(20)
                     .child(std::move(head))
-                    .child(marked(std::move(list), "export-queue", e));
-  return ui::AnyElement(marked(std::move(out), "export-batch", e));
+                    .child(host.marked(std::move(list), "export-queue"));
+  return ui::AnyElement(host.marked(std::move(out), "export-batch"));
 }
 
-ui::AnyElement run_done(Editor& e, const QueueView& view, ui::Context<Editor>& cx) {
+ui::AnyElement run_done(ExportSheet& v, const QueueView& view, ExportSheetHost& host) {
   if (view.jobs.size() != 1) return ui::AnyElement(ui::div());
   const QueuedJob& job = view.jobs.front();
   const auto* phase = std::get_if<Phase::Done>(&job.phase.value);
   if (!phase || !phase->finished) return ui::AnyElement(ui::div());
   const exporting::Finished& finished = *phase->finished;
   ui::Div out = run_column().id("export-done").relative();
-  out.child(export_thumb_big(e, run_portrait(job), ThumbOverlay::finished, 1, cx));
+  out.child(export_thumb_big(v, run_portrait(job), ThumbOverlay::finished, 1, host));
   out.child(ui::div()
                 .flex()
                 .flex_row()
@@ -192,7 +191,7 @@ ui::AnyElement run_done(Editor& e, const QueueView& view, ui::Context<Editor>& c
   ui::Div facts = ui::div().flex().flex_row().flex_wrap().gap(18).text_colour(ui::rgb(0xEDEDED));
   for (auto& [label, value] : exporting::run::done_facts(finished)) facts.child(exporting::stat(label, std::move(value)));
   out.child(std::move(facts));
-  const OpenProject* open = e.state.open_project();
+  const OpenProject* open = host.open_project();
   if (open && exporting::edited_while_ran(view, finished.revision, open->timeline.revision)) {
     out.child(ui::div()
                   .padding_x(12)
@@ -209,10 +208,10 @@ ui::AnyElement run_done(Editor& e, const QueueView& view, ui::Context<Editor>& c
   if (std::optional<std::string> level = finished.level_note()) notes.push_back(std::move(*level));
   notes.insert(notes.end(), finished.warnings.begin(), finished.warnings.end());
   for (std::string& note : notes) out.child(exporting::hint(std::move(note)).max_w(560));
-  return ui::AnyElement(marked(std::move(out), "export-done", e));
+  return ui::AnyElement(host.marked(std::move(out), "export-done"));
 }
 
-ui::AnyElement run_failed(Editor& e, const QueueView& view, ui::Context<Editor>& cx) {
+ui::AnyElement run_failed(ExportSheet& v, const QueueView& view, ExportSheetHost& host) {
   if (view.jobs.size() != 1) return ui::AnyElement(ui::div());
   const QueuedJob& job = view.jobs.front();
   const auto* phase = std::get_if<Phase::Failed>(&job.phase.value);
@@ -220,7 +219,7 @@ ui::AnyElement run_failed(Editor& e, const QueueView& view, ui::Context<Editor>&
   // Where it stopped: the furthest it rendered.
   const double stopped = job.progress;
   ui::Div out = run_column().id("export-failed").relative();
-  out.child(export_thumb_big(e, run_portrait(job), ThumbOverlay::failed, stopped, cx));
+  out.child(export_thumb_big(v, run_portrait(job), ThumbOverlay::failed, stopped, host));
   out.child(ui::div()
                 .flex()
                 .flex_row()
@@ -244,20 +243,21 @@ ui::AnyElement run_failed(Editor& e, const QueueView& view, ui::Context<Editor>&
                                       .line_height(18)
                                       .text_colour(ui::rgb(0xA1A1A1))
                                       .child(ui::text(phase->sentence)))));
-  return ui::AnyElement(marked(std::move(out), "export-failed", e));
+  return ui::AnyElement(host.marked(std::move(out), "export-failed"));
 }
 
 }  // namespace
 
-ui::AnyElement export_run_view(Editor& e, exporting::run::Body body, const QueueView& view, ui::Context<Editor>& cx) {
+ui::AnyElement export_run_view(ExportSheet& v, exporting::run::Body body, const QueueView& view,
+                               ExportSheetHost& host) {
   switch (body) {
-    case exporting::run::Body::running: return run_running(e, view, cx);
-    case exporting::run::Body::batch: return run_batch(e, view, cx);
-    case exporting::run::Body::done: return run_done(e, view, cx);
-    case exporting::run::Body::failed: return run_failed(e, view, cx);
+    case exporting::run::Body::running: return run_running(v, view, host);
+    case exporting::run::Body::batch: return run_batch(v, view, host);
+    case exporting::run::Body::done: return run_done(v, view, host);
+    case exporting::run::Body::failed: return run_failed(v, view, host);
     case exporting::run::Body::setup: break;
   }
   return ui::AnyElement(ui::div());
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

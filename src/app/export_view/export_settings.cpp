@@ -5,20 +5,19 @@
 
 #include <fmt/format.h>
 
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/path_prompt_of.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/controls/view_tasks.h"
 #include "app/export_model/number_texts.h"
 #include "app/export_view/export_indicators.h"
 #include "app/export_view/export_rows.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/fonts.h"
-#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
@@ -27,12 +26,12 @@
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 namespace fs = std::filesystem;
 using exporting::ExportOptions;
-using exporting::ExportSheet;
+using SheetModel = exporting::ExportSheet;
 
 constexpr std::uint32_t kPanelAmber = 0xF0D48A;
 constexpr std::uint32_t kPanelRed = 0xF87171;
@@ -43,11 +42,11 @@ ui::Div tinted_hint(std::string text, std::uint32_t colour) {
   return exporting::hint(std::move(text)).text_colour(ui::rgb(colour));
 }
 
-ui::AnyElement codec_row(Editor& e, const ExportSheet& sheet, ui::Context<Editor>& cx) {
+ui::AnyElement codec_row(ExportSheet& v, const SheetModel& sheet, ExportSheetHost& host) {
   if (!sheet.encoders || sheet.encoders->empty()) {
     // The probe has not answered: one animated line, nothing to click.
     // The sheet asks for frames while the answer is awaited.
-    const exporting::Elapsed elapsed = exporting::elapsed_between(e.export_.created, cx.app().dispatcher().now());
+    const exporting::Elapsed elapsed = exporting::elapsed_between(v.ui.created, host.app().dispatcher().now());
     return ui::AnyElement(ui::div()
                               .flex()
                               .flex_row()
@@ -57,14 +56,14 @@ ui::AnyElement codec_row(Editor& e, const ExportSheet& sheet, ui::Context<Editor
                               .child(exporting::hint("Checking what this computer can encode\u2026").flex_none())
                               .child(ui::div().flex_grow(1).child(exporting::skeleton_shape(elapsed))));
   }
-  ui::Div out = pieces().child(export_segments(e, exporting::codec_segments(sheet.options, *sheet.encoders), cx));
+  ui::Div out = pieces().child(export_segments(exporting::codec_segments(sheet.options, *sheet.encoders), host));
   out.child(exporting::hint(exporting::codec_hint(sheet.options.codec)));
   if (std::optional<std::string> note = sheet.codec_note(sheet.options.codec)) out.child(tinted_hint(*note, kPanelAmber));
   return ui::AnyElement(std::move(out));
 }
 
-ui::AnyElement size_row(Editor& e, const OpenProject& open, const ExportSheet& sheet, ui::Context<Editor>& cx) {
-  ui::Div out = pieces().child(export_segments(e, exporting::size_segments(sheet.options), cx));
+ui::AnyElement size_row(const OpenProject& open, const SheetModel& sheet, ExportSheetHost& host) {
+  ui::Div out = pieces().child(export_segments(exporting::size_segments(sheet.options), host));
   const ProjectSettings settings = open.snapshot ? open.snapshot->settings : ProjectSettings{};
   const double length = open.snapshot ? open.snapshot->duration().seconds() : 0.0;
   std::optional<exporting::SecondsRange> span;
@@ -77,33 +76,33 @@ ui::AnyElement size_row(Editor& e, const OpenProject& open, const ExportSheet& s
   return ui::AnyElement(std::move(out));
 }
 
-ui::AnyElement sound_row(Editor& e, const OpenProject& open, ui::Window& window, ui::Context<Editor>& cx) {
-  const ExportSheet& sheet = e.export_.sheet;
+ui::AnyElement sound_row(ExportSheet& v, const OpenProject& open, ui::Window& window, ExportSheetHost& host) {
+  const SheetModel& sheet = v.ui.sheet;
   const ExportOptions& o = sheet.options;
   const ProjectSettings settings = open.snapshot ? open.snapshot->settings : ProjectSettings{};
   ui::Div line = ui::div().flex().flex_row().flex_wrap().items_center().gap(8);
-  line.child(export_segments(e, exporting::sound_segments(o), cx));
+  line.child(export_segments(exporting::sound_segments(o), host));
   if (o.masters_loudness) {
-    line.child(export_segments(e, exporting::target_segments(o, settings.loudnessTarget), cx));
-    if (o.loudness_target && e.export_.target_input) {
-      ui::AnyElement input = *e.export_.target_input->input.update(
-          [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-            return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(26)));
-          });
-      line.child(marked(stops_left_presses(ui::div().relative().w(80).flex_none().child(std::move(input))),
-                        "export-target-input", e))
+    line.child(export_segments(exporting::target_segments(o, settings.loudnessTarget), host));
+    if (o.loudness_target && v.ui.target_input) {
+      ui::AnyElement input = *v.ui.target_input->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
+        return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(26)));
+      });
+      line.child(
+              host.marked(controls::stops_left_presses(ui::div().relative().w(80).flex_none().child(std::move(input))),
+                          "export-target-input"))
           .child(exporting::hint("LUFS").flex_none());
     }
   }
   ui::Div out = pieces().child(std::move(line));
   if (sheet.target_error) out.child(tinted_hint(*sheet.target_error, kPanelRed));
-  out.child(exporting::hint(ExportSheet::sound_note(o, settings)));
+  out.child(exporting::hint(SheetModel::sound_note(o, settings)));
   return ui::AnyElement(std::move(out));
 }
 
-ui::AnyElement captions_row(Editor& e, const OpenProject& open, ui::Context<Editor>& cx) {
-  const ExportOptions& o = e.export_.sheet.options;
-  ui::Div out = pieces().child(export_segments(e, exporting::caption_segments(o), cx));
+ui::AnyElement captions_row(ExportSheet& v, const OpenProject& open, ExportSheetHost& host) {
+  const ExportOptions& o = v.ui.sheet.options;
+  ui::Div out = pieces().child(export_segments(exporting::caption_segments(o), host));
   if (open.snapshot) {
     auto [text, amber] = exporting::captions_hint(o, *open.snapshot, open.caption_count);
     out.child(amber ? tinted_hint(std::move(text), kPanelAmber) : exporting::hint(std::move(text)));
@@ -132,10 +131,10 @@ ui::Div chapter_box(const exporting::Chapter& chapter) {
                  .child(ui::text(std::move(times))));
 }
 
-ui::AnyElement range_row(Editor& e, const OpenProject& open, ui::Context<Editor>& cx) {
-  const ExportSheet& sheet = e.export_.sheet;
+ui::AnyElement range_row(ExportSheet& v, const OpenProject& open, ExportSheetHost& host) {
+  const SheetModel& sheet = v.ui.sheet;
   const ExportOptions& o = sheet.options;
-  ui::Div out = pieces().child(export_segments(e, exporting::range_segments(o, sheet.chapters), cx));
+  ui::Div out = pieces().child(export_segments(exporting::range_segments(o, sheet.chapters), host));
   out.child(exporting::hint(sheet.range_note(open.take_spans, open.playhead_cell->seconds())));
   const bool per_chapter = o.range == exporting::RangeChoice::chapters;
   if (per_chapter) {
@@ -148,70 +147,70 @@ ui::AnyElement range_row(Editor& e, const OpenProject& open, ui::Context<Editor>
 
 }  // namespace
 
-ui::AnyElement export_settings(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+ui::AnyElement export_settings(ExportSheet& v, ui::Window& window, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return ui::AnyElement(ui::div());
-  const ExportSheet& sheet = e.export_.sheet;
+  const SheetModel& sheet = v.ui.sheet;
   const ProjectSettings settings = open->snapshot ? open->snapshot->settings : ProjectSettings{};
   ui::Div frame = pieces()
-                      .child(export_segments(e, exporting::frame_segments(sheet.options), cx))
+                      .child(export_segments(exporting::frame_segments(sheet.options), host))
                       .child(exporting::hint(exporting::frame_hint(sheet.options, settings)));
   return ui::AnyElement(ui::div()
                             .flex()
                             .flex_col()
                             .child(exporting::group("Picture"))
                             .child(exporting::sheet_row("Frame", ui::AnyElement(std::move(frame)), false))
-                            .child(exporting::sheet_row("Codec", codec_row(e, sheet, cx), false))
-                            .child(exporting::sheet_row("Size", size_row(e, *open, sheet, cx), true))
+                            .child(exporting::sheet_row("Codec", codec_row(v, sheet, host), false))
+                            .child(exporting::sheet_row("Size", size_row(*open, sheet, host), true))
                             .child(exporting::group("Sound, captions, range"))
-                            .child(exporting::sheet_row("Sound", sound_row(e, *open, window, cx), false))
-                            .child(exporting::sheet_row("Captions", captions_row(e, *open, cx), false))
-                            .child(exporting::sheet_row("Range", range_row(e, *open, cx), true)));
+                            .child(exporting::sheet_row("Sound", sound_row(v, *open, window, host), false))
+                            .child(exporting::sheet_row("Captions", captions_row(v, *open, host), false))
+                            .child(exporting::sheet_row("Range", range_row(v, *open, host), true)));
 }
 
-void export_choose_folder(Editor& e, ui::Context<Editor>& cx) {
-  cx.spawn([prompt = path_prompt(e, cx.app()), window = e.window](ui::WeakEntity<Editor> weak, ui::App&) {
-      return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window,
-                ui::WeakEntity<Editor> weak) -> ui::Task<void> {
-        const ui::PathPromptOptions options{.files = false, .directories = true, .multiple = false,
-                                            .prompt = "Export Here"};
-        auto answer = co_await prompt->prompt_for_paths(window.get(), options);
-        if (!answer) {
-          log::diagnostic(fmt::format("the folder panel didn't answer: {}", answer.error()));
-          co_return;
-        }
-        if (!*answer || (*answer)->empty()) co_return;
-        const fs::path chosen = (**answer).front();
-        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-          ed.export_.sheet.folder = chosen;
-          ed.export_.sheet.picked.reset();
-          ed.remember_export();
-          c.notify();
-        });
-      }(prompt, window, std::move(weak));
-    }).detach();
+void export_choose_folder(ExportSheetHost& host) {
+  controls::spawn(host, [prompt = host.path_prompt(), window = host.main_window()](SheetReach weak, ui::App&) {
+    return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, SheetReach weak) -> ui::Task<void> {
+      const ui::PathPromptOptions options{
+          .files = false, .directories = true, .multiple = false, .prompt = "Export Here"};
+      auto answer = co_await prompt->prompt_for_paths(window.get(), options);
+      if (!answer) {
+        log::diagnostic(fmt::format("the folder panel didn't answer: {}", answer.error()));
+        co_return;
+      }
+      if (!*answer || (*answer)->empty()) co_return;
+      const fs::path chosen = (**answer).front();
+      (void)weak.update([&](ExportSheet& v, ExportSheetHost& host) {
+        v.ui.sheet.folder = chosen;
+        v.ui.sheet.picked.reset();
+        v.remember(host);
+        host.notify();
+      });
+    }(prompt, window, std::move(weak));
+  }).detach();
 }
 
-void export_choose_file(Editor& e, const fs::path& folder, const std::string& name, ui::Context<Editor>& cx) {
-  cx.spawn([prompt = path_prompt(e, cx.app()), window = e.window, folder, name](ui::WeakEntity<Editor> weak, ui::App&) {
-      return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, fs::path folder, std::string name,
-                ui::WeakEntity<Editor> weak) -> ui::Task<void> {
-        auto answer = co_await prompt->prompt_for_new_path(window.get(), std::move(folder), std::move(name));
-        if (!answer) {
-          log::diagnostic(fmt::format("the save panel didn't answer: {}", answer.error()));
-          co_return;
-        }
-        if (!*answer || (*answer)->empty()) co_return;
-        const fs::path chosen = **answer;
-        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-          ed.export_.sheet.saved_as(chosen);
-          ed.remember_export();
-          c.notify();
-        });
-      }(prompt, window, folder, name, std::move(weak));
-    }).detach();
+void export_choose_file(const fs::path& folder, const std::string& name, ExportSheetHost& host) {
+  controls::spawn(host, [prompt = host.path_prompt(), window = host.main_window(), folder, name](SheetReach weak,
+                                                                                                 ui::App&) {
+    return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, fs::path folder, std::string name,
+              SheetReach weak) -> ui::Task<void> {
+      auto answer = co_await prompt->prompt_for_new_path(window.get(), std::move(folder), std::move(name));
+      if (!answer) {
+        log::diagnostic(fmt::format("the save panel didn't answer: {}", answer.error()));
+        co_return;
+      }
+      if (!*answer || (*answer)->empty()) co_return;
+      const fs::path chosen = **answer;
+      (void)weak.update([&](ExportSheet& v, ExportSheetHost& host) {
+        v.ui.sheet.saved_as(chosen);
+        v.remember(host);
+        host.notify();
+      });
+    }(prompt, window, folder, name, std::move(weak));
+  }).detach();
 }
 
-void Editor::export_choose_folder(ui::Context<Editor>& cx) { editor::export_choose_folder(*this, cx); }
+void ExportSheet::choose_folder(ExportSheetHost& host) { export_view::export_choose_folder(host); }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

@@ -13,13 +13,8 @@
 #include "api/session/project_session.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/overlays/sheets.h"
-#include "app/editor/rooms/view_parts.h"
 #include "app/export_model/sheet_figures.h"
 #include "app/export_view/export_description.h"
 #include "app/export_view/export_lead.h"
@@ -27,7 +22,9 @@
 #include "app/export_view/export_rows.h"
 #include "app/export_view/export_run_views.h"
 #include "app/export_view/export_settings.h"
+#include "app/export_view/export_sheet.h"
 #include "app/export_view/export_widgets.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
@@ -37,7 +34,7 @@
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 using exporting::run::Body;
@@ -47,24 +44,24 @@ constexpr std::uint32_t sheet_kLine = 0x181818;
 constexpr std::chrono::milliseconds sheet_kIndicatorFrame{100};
 
 template <class F>
-auto sheet_click(const ui::WeakEntity<Editor>& weak, F f) {
-  return on_editor<ui::ClickEvent>(weak, std::move(f));
+auto sheet_click(const SheetReach& weak, F f) {
+  return weak.on<ui::ClickEvent>(std::move(f));
 }
 
 float sheet_ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-ui::ScrollHandle sheet_scroll_of(Editor& e, exporting::SheetScroll which) {
-  return e.export_.scrolls[static_cast<std::size_t>(which)];
+ui::ScrollHandle sheet_scroll_of(ExportSheet& v, exporting::SheetScroll which) {
+  return v.ui.scrolls[static_cast<std::size_t>(which)];
 }
 
 // The checks, evaluated again only when what they read changed since the cached list. The whole mix's reading
 // is the sound panel's, which the poll's sound tick keeps measuring while the sheet is open; its version moves
 // with every measurement started or landed and every change of the sound.
-void sheet_refresh_checks(Editor& e, OpenProject& open) {
+void sheet_refresh_checks(ExportSheet& v, OpenProject& open) {
   if (!open.snapshot) return;
-  exporting::ExportUi& ui = e.export_;
+  exporting::ExportUi& ui = v.ui;
   const std::vector<exporting::AskedFile> asked = ui.sheet.asked(open.take_spans, open.playhead_cell->seconds());
   static const timeline::review::Marks no_marks;
   const timeline::review::Marks& marks = open.timeline.review ? *open.timeline.review : no_marks;
@@ -80,15 +77,14 @@ void sheet_refresh_checks(Editor& e, OpenProject& open) {
   ui.checks_cache.emplace(key, std::move(checks));
 }
 
-ui::Div sheet_header(Editor& e, const std::string& project_name, const std::string& note, ui::Context<Editor>& cx) {
+ui::Div sheet_header(const std::string& project_name, const std::string& note, ExportSheetHost& host) {
   ui::Div close = controls::tip(
       controls::icon_square(ui::ElementId("export-close-x"), "icons/close.svg", controls::ControlKind::ghost, std::nullopt)
           .relative()
           .cursor(ui::CursorStyle::pointing_hand),
       "Close (Esc)");
-  close.on_click(sheet_click(cx.weak_entity(), [](Editor& ed, ui::Window& window, ui::Context<Editor>& c) {
-    ed.close_export(&window, c);
-  }));
+  close.on_click(sheet_click(
+      host.reach(), [](ExportSheet& v, ui::Window& window, ExportSheetHost& host) { v.close(&window, host); }));
   ui::Div row = ui::div()
                     .flex()
                     .flex_row()
@@ -108,15 +104,15 @@ ui::Div sheet_header(Editor& e, const std::string& project_name, const std::stri
                                .text_colour(ui::rgb(0x4D4D4D))
                                .child(ui::text(project_name).truncate()));
   row.child(ui::div().flex_grow(1).min_w(0).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(note).truncate()));
-  row.child(marked(std::move(close), "export-close-x", e));
+  row.child(host.marked(std::move(close), "export-close-x"));
   return row;
 }
 
 // Under the presets list: the naming row while a preset is named (in every view), else "Save as Preset…" while
 // the sheet_choices are shown; the refusal of a name under either.
-ui::Div sheet_presets_foot(Editor& e, ui::Window& window, Body body, ui::Context<Editor>& cx) {
-  exporting::ExportUi& ui = e.export_;
-  const ui::WeakEntity<Editor> weak = cx.weak_entity();
+ui::Div sheet_presets_foot(ExportSheet& v, ui::Window& window, Body body, ExportSheetHost& host) {
+  exporting::ExportUi& ui = v.ui;
+  const SheetReach weak = host.reach();
   ui::Div foot = ui::div().flex().flex_col().flex_none().gap(8).padding(12).border_top(1).border_colour(ui::rgb(sheet_kLine));
   const bool renaming = std::holds_alternative<exporting::Naming::Rename>(ui.sheet.naming.value);
   if (ui.preset_name_input) {
@@ -124,29 +120,33 @@ ui::Div sheet_presets_foot(Editor& e, ui::Window& window, Body body, ui::Context
       return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(26)));
     });
     ui::Div save = exporting::btn_sm(ui::ElementId("export-name-save"), renaming ? "Rename" : "Save").relative();
-    save.on_click(sheet_click(weak, [](Editor& ed, ui::Window& w, ui::Context<Editor>& c) { export_commit_name(ed, &w, c); }));
+    save.on_click(sheet_click(
+        weak, [](ExportSheet& v, ui::Window& w, ExportSheetHost& host) { export_commit_name(v, &w, host); }));
     ui::Div cancel = exporting::btn_sm(ui::ElementId("export-name-cancel"), "Cancel").relative();
-    cancel.on_click(sheet_click(weak, [](Editor& ed, ui::Window& w, ui::Context<Editor>& c) { ed.export_cancel_name(&w, c); }));
+    cancel.on_click(
+        sheet_click(weak, [](ExportSheet& v, ui::Window& w, ExportSheetHost& host) { v.cancel_name(&w, host); }));
     ui::Div naming = ui::div()
                          .flex()
                          .flex_col()
                          .gap(8)
-                         .child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xA1A1A1)).child(
-                             ui::text(renaming ? "Rename Preset" : "Save as Preset")))
-                         .child(marked(ui::div().relative().child(std::move(input)), "export-name-input", e))
+                         .child(ui::div()
+                                    .text_size(11.5f)
+                                    .text_colour(ui::rgb(0xA1A1A1))
+                                    .child(ui::text(renaming ? "Rename Preset" : "Save as Preset")))
+                         .child(host.marked(ui::div().relative().child(std::move(input)), "export-name-input"))
                          .child(ui::div()
                                     .flex()
                                     .flex_row()
                                     .gap(6)
-                                    .child(marked(std::move(save), "export-name-save", e))
-                                    .child(marked(std::move(cancel), "export-name-cancel", e)));
-    foot.child(stops_left_presses(std::move(naming)));
+                                    .child(host.marked(std::move(save), "export-name-save"))
+                                    .child(host.marked(std::move(cancel), "export-name-cancel")));
+    foot.child(controls::stops_left_presses(std::move(naming)));
   } else if (body == Body::setup) {
     ui::Div save_as = exporting::btn_sm(ui::ElementId("export-save-as"), "Save as Preset\u2026").relative();
-    save_as.on_click(sheet_click(weak, [](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
-      export_start_naming(ed, std::nullopt, &w, c);
+    save_as.on_click(sheet_click(weak, [](ExportSheet& v, ui::Window& w, ExportSheetHost& host) {
+      export_start_naming(v, std::nullopt, &w, host);
     }));
-    foot.child(marked(std::move(save_as), "export-save-as", e));
+    foot.child(host.marked(std::move(save_as), "export-save-as"));
   }
   if (ui.sheet.name_error) {
     foot.child(ui::div().text_size(11).text_colour(ui::rgb(0xF87171)).child(ui::text(*ui.sheet.name_error)));
@@ -154,7 +154,7 @@ ui::Div sheet_presets_foot(Editor& e, ui::Window& window, Body body, ui::Context
   return foot;
 }
 
-ui::Div sheet_presets_column(Editor& e, ui::Window& window, Body body, ui::Context<Editor>& cx) {
+ui::Div sheet_presets_column(ExportSheet& v, ui::Window& window, Body body, ExportSheetHost& host) {
   ui::Div list = ui::div()
                      .id("export-presets-list")
                      .relative()
@@ -164,9 +164,9 @@ ui::Div sheet_presets_column(Editor& e, ui::Window& window, Body body, ui::Conte
                      .min_h(0)
                      .padding(12)
                      .overflow_y_scroll()
-                     .track_scroll(sheet_scroll_of(e, exporting::SheetScroll::presets))
-                     .child(export_preset_rows(e, cx));
-  if (cloud_link::visible_now()) list.child(ui::div().padding_top(10).child(e.cloud_link_row(cx)));
+                     .track_scroll(sheet_scroll_of(v, exporting::SheetScroll::presets))
+                     .child(export_preset_rows(v, host));
+  if (cloud_link::visible_now()) list.child(ui::div().padding_top(10).child(host.cloud_link_row()));
   return ui::div()
       .id("export-presets")
       .relative()
@@ -177,11 +177,11 @@ ui::Div sheet_presets_column(Editor& e, ui::Window& window, Body body, ui::Conte
       .h_full()
       .border_right(1)
       .border_colour(ui::rgb(sheet_kLine))
-      .child(marked(std::move(list), "export-presets-list", e))
-      .child(sheet_presets_foot(e, window, body, cx));
+      .child(host.marked(std::move(list), "export-presets-list"))
+      .child(sheet_presets_foot(v, window, body, host));
 }
 
-ui::Div sheet_choices(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
+ui::Div sheet_choices(ExportSheet& v, ui::Window& window, ExportSheetHost& host) {
   ui::Div settings = ui::div()
                          .id("export-settings")
                          .relative()
@@ -196,21 +196,26 @@ ui::Div sheet_choices(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
                          .padding_x(16)
                          .padding_y(14)
                          .overflow_y_scroll()
-                         .track_scroll(sheet_scroll_of(e, exporting::SheetScroll::settings))
-                         .child(export_settings(e, window, cx))
-                         .child(export_description(e, cx));
+                         .track_scroll(sheet_scroll_of(v, exporting::SheetScroll::settings))
+                         .child(export_settings(v, window, host))
+                         .child(export_description(v, host));
   return ui::div()
       .flex()
       .flex_row()
       .size_full()
-      .child(ui::div().flex_none().h_full().padding(16).border_right(1).border_colour(ui::rgb(sheet_kLine)).child(
-          export_lead(e, window, cx)))
-      .child(marked(std::move(settings), "export-settings", e));
+      .child(ui::div()
+                 .flex_none()
+                 .h_full()
+                 .padding(16)
+                 .border_right(1)
+                 .border_colour(ui::rgb(sheet_kLine))
+                 .child(export_lead(v, window, host)))
+      .child(host.marked(std::move(settings), "export-settings"));
 }
 
-ui::Div sheet_checks_column(Editor& e, ui::Context<Editor>& cx) {
+ui::Div sheet_checks_column(ExportSheet& v, ExportSheetHost& host) {
   std::vector<exporting::Check> ordered =
-      e.export_.checks_cache ? exporting::run::in_order(e.export_.checks_cache->second) : std::vector<exporting::Check>{};
+      v.ui.checks_cache ? exporting::run::in_order(v.ui.checks_cache->second) : std::vector<exporting::Check>{};
   return ui::div()
       .id("export-checks-column")
       .relative()
@@ -221,23 +226,22 @@ ui::Div sheet_checks_column(Editor& e, ui::Context<Editor>& cx) {
       .border_left(1)
       .border_colour(ui::rgb(sheet_kLine))
       .overflow_y_scroll()
-      .track_scroll(sheet_scroll_of(e, exporting::SheetScroll::checks))
-      .child(export_checks(e, ordered, cx));
+      .track_scroll(sheet_scroll_of(v, exporting::SheetScroll::checks))
+      .child(export_checks(v, ordered, host));
 }
 
 }  // namespace
 
-std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Context<Editor>& cx) {
-  if (!export_.sheet.open || !state.is_open()) return std::nullopt;
-  OpenProject* open = state.open_project();
+std::optional<ui::Div> ExportSheet::render(ui::Window& window, ExportSheetHost& host) {
+  if (!ui.sheet.open) return std::nullopt;
+  OpenProject* open = host.open_project();
   if (!open || !open->host) return std::nullopt;
   const auto started = std::chrono::steady_clock::now();
-  exporting::ExportUi& ui = export_;
 
   sheet_refresh_checks(*this, *open);
-  export_thumb_tick(cx);
+  thumb_tick(host);
   const exporting::QueueView view = open->export_state.view();
-  const exporting::Instant now = cx.app().dispatcher().now();
+  const exporting::Instant now = host.app().dispatcher().now();
   const Body body = ui.follow_run(view, now);
 
   const std::vector<exporting::Check> ordered =
@@ -252,16 +256,16 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
   }
 
   const std::string project_name = export_project_name(*open);
-  export_sync_fields(&window, cx);
+  sync_fields(&window, host);
 
   const bool default_folder = !ui.sheet.folder;
   ui::Div middle = ui::div().id("export-middle").relative().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).h_full();
-  if (body == Body::setup && export_.cloud.open && cloud_link::visible_now()) {
-    middle.child(ui::div().size_full().flex().flex_col().child(cloud_link_pane(cx)));
+  if (body == Body::setup && ui.cloud.open && cloud_link::visible_now()) {
+    middle.child(ui::div().size_full().flex().flex_col().child(host.cloud_link_pane()));
   } else if (body == Body::setup) {
-    middle.child(sheet_choices(*this, window, cx));
+    middle.child(sheet_choices(*this, window, host));
   } else {
-    middle.child(export_run_view(*this, body, view, cx));
+    middle.child(export_run_view(*this, body, view, host));
   }
   ui::Div columns = ui::div()
                         .flex()
@@ -269,9 +273,9 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
                         .flex_grow(1)
                         .min_h(0)
                         .w_full()
-                        .child(sheet_presets_column(*this, window, body, cx))
-                        .child(marked(std::move(middle), "export-middle", *this))
-                        .child(sheet_checks_column(*this, cx));
+                        .child(sheet_presets_column(*this, window, body, host))
+                        .child(host.marked(std::move(middle), "export-middle"))
+                        .child(sheet_checks_column(*this, host));
   ui::Div foot = ui::div()
                      .flex()
                      .flex_none()
@@ -281,7 +285,7 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
                      .border_top(1)
                      .border_colour(ui::rgb(sheet_kLine))
                      .bg(ui::rgb(0x0F0F0F))
-                     .child(export_foot(*this, body, cx));
+                     .child(export_foot(*this, body, host));
   ui::Div card = ui::div()
                      .id("export-sheet")
                      .relative()
@@ -298,13 +302,12 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
                      .border_colour(ui::rgb(0x262626))
                      .bg(ui::rgb(0x111111))
                      .text_colour(ui::rgb(0xEDEDED))
-                     .child(sheet_header(*this, project_name, exporting::run::top_note(body, view, default_folder), cx))
+                     .child(sheet_header(project_name, exporting::run::top_note(body, view, default_folder), host))
                      .child(std::move(columns))
                      .child(std::move(foot));
-  ui::AnyElement sheet = sheet_over(*this, marked(std::move(card), "export-sheet", *this),
-                                    ui::ElementId("export-sheet-rise"), cx);
+  ui::Div sheet = host.marked(std::move(card), "export-sheet");
   open->export_state.sheet_builds.push_back(sheet_ms_since(started));
   return sheet;
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

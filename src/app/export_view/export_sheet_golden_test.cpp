@@ -17,6 +17,7 @@
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/export/testing/gated_jobs.h"
@@ -67,13 +68,17 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
     testing::HeadlessEditor& h = opened_->h();
     h.with([](Editor& e) {
       e.show_first_run = false;
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
-      e.export_.reads.frame = [](Project, project_folder::ProjectFolder, std::shared_ptr<const MediaAnalysis>, Time,
-                                 std::optional<render::PixelSize>) -> Result<render::RenderedImage, render::RenderError> {
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.frame =
+          [](Project, project_folder::ProjectFolder, std::shared_ptr<const MediaAnalysis>, Time,
+             std::optional<render::PixelSize>) -> Result<render::RenderedImage, render::RenderError> {
         return frame_picture();
       };
     });
-    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
     // The credits as read already: the library's read may land before or after a picture, and the
     // description's height (so the settings column's scroll bar) follows it.
     h.with([](Editor& e) {
@@ -114,8 +119,8 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
       if (queue) (void)queue->stop(10s);
       queue.emplace(exporting::ExportQueue(std::move(seams)));
       queue->add(std::move(added));
-      e.export_.run_shown = true;
-      e.export_.run_ended = false;
+      e.export_sheet.ui.run_shown = true;
+      e.export_sheet.ui.run_ended = false;
     });
   }
   template <class F>
@@ -137,8 +142,8 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
     }
     // The moving overlays stand at the start of their motion.
     h.with([&](Editor& e) {
-      e.export_.created = h.test_app().dispatcher->now();
-      if (e.export_.ended_at) e.export_.ended_at = h.test_app().dispatcher->now() - 10s;
+      e.export_sheet.ui.created = h.test_app().dispatcher->now();
+      if (e.export_sheet.ui.ended_at) e.export_sheet.ui.ended_at = h.test_app().dispatcher->now() - 10s;
     });
     (void)window.draw_now();
     // The status bar under the backdrop names the engine's port, new every run.
@@ -151,10 +156,10 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
 TEST_F(ExportSheetGolden, TheChoices) {
   expect_goldens("export_sheet_choosing");
   opened_->h().with([](Editor& e) {
-    exporting::ExportSheet& sheet = e.export_.sheet;
+    exporting::ExportSheet& sheet = e.export_sheet.ui.sheet;
     sheet.toggle_tick("builtin.youtube-1080p");
     sheet.toggle_tick("builtin.short");
-    e.export_.description_open = true;
+    e.export_sheet.ui.description_open = true;
   });
   expect_goldens("export_sheet_ticked");
 }

@@ -1,4 +1,4 @@
-// The Export sheet's life in the editor: Ctrl+E, File › Export… and the top bar's Export button open and
+// The Export sheet's life: Ctrl+E, File › Export… and the top bar's Export button open and
 // close it, Escape ends preset naming first and closes it next, closing forgets a run that has ended, the
 // choices go to the settings file after every change, and the file-name and loudness-target inputs follow
 // the sheet model without ever being written while they already agree, so the person's caret stays put.
@@ -9,19 +9,21 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/export_view/export_rows.h"
+#include "app/controls/view_tasks.h"
 #include "app/export_model/number_texts.h"
 #include "app/export_model/presets.h"
-#include "core/log/log.h"
+#include "app/export_view/export_rows.h"
+#include "app/export_view/export_sheet.h"
+#include "app/library/settings.h"
+#include "app/open_project/open_project.h"
 #include "core/json/number_text.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 using exporting::FieldSlot;
@@ -41,12 +43,11 @@ std::string text_of(const ui::Entity<ui::TextInput>& input) {
 
 }  // namespace
 
-void Editor::toggle_export(ui::Window* window, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void ExportSheet::toggle(ui::Window* window, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return;
-  exporting::ExportUi& ui = export_;
   if (ui.sheet.open) {
-    close_export(window, cx);
+    close(window, host);
     return;
   }
   if (!open->host) {
@@ -58,65 +59,63 @@ void Editor::toggle_export(ui::Window* window, ui::Context<Editor>& cx) {
   // The kit's presets, of the kit the project follows, read beside the project file.
   const std::filesystem::path folder = open->host->twin_url().parent_path();
   if (open->snapshot) ui.sheet.set_kit_presets(exporting::kit_presets(*open->snapshot, folder));
-  const exporting::Instant now = cx.app().dispatcher().now();
+  const exporting::Instant now = host.app().dispatcher().now();
   ui.reveal.restart(now);
   if (!ui.availability_asked) {
     ui.availability_asked = true;
-    ask_availability(cx);
+    ask_availability(host);
   }
   // The facts and the credits are read again on the first poll.
   open->export_facts_started.reset();
   open->export_credits_revision.reset();
-  cx.notify();
+  host.notify();
 }
 
-void Editor::close_export(ui::Window* window, ui::Context<Editor>& cx) {
-  exporting::ExportUi& ui = export_;
-  if (OpenProject* open = state.open_project()) {
-    if (!any_unfinished(open->export_state.view()) && ui.run_shown && ui.run_ended) export_put_away(cx);
+void ExportSheet::close(ui::Window* window, ExportSheetHost& host) {
+  if (OpenProject* open = host.open_project()) {
+    if (!any_unfinished(open->export_state.view()) && ui.run_shown && ui.run_ended) put_away(host);
   }
   ui.sheet.open = false;
   ui.availability_asked = false;
   ui.end_naming();
-  if (window) focus.focus(*window);
-  cx.notify();
+  if (window) host.focus_main_view(*window);
+  host.notify();
 }
 
-void Editor::export_put_away(ui::Context<Editor>& cx) {
-  exporting::ExportUi& ui = export_;
+void ExportSheet::put_away(ExportSheetHost& host) {
   ui.run_shown = false;
   ui.run_ended = true;
   ui.ended_at.reset();
-  if (OpenProject* open = state.open_project(); open && open->export_state.queue) {
+  if (OpenProject* open = host.open_project(); open && open->export_state.queue) {
     if (!any_unfinished(open->export_state.queue->view())) open->export_state.queue->clear_finished();
   }
-  cx.notify();
+  host.notify();
 }
 
-void Editor::remember_export() {
-  const exporting::ExportSheet& sheet = export_.sheet;
+void ExportSheet::remember(ExportSheetHost& host) {
+  const exporting::ExportSheet& sheet = ui.sheet;
+  Settings& settings = host.settings();
   settings.exportPreset = sheet.chosen;
   settings.exportOptions = sheet.options.to_json();
   settings.exportFolder = sheet.folder;
-  save_settings();
+  host.save_settings();
 }
 
-void Editor::export_sync_fields(ui::Window*, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void ExportSheet::sync_fields(ui::Window*, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return;
-  exporting::ExportUi& ui = export_;
   const std::string stem = ui.sheet.default_stem(export_project_name(*open));
 
   if (!ui.name_input) {
-    ui::Entity<ui::TextInput> input = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
+    ui::Entity<ui::TextInput> input = host.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
       ui::TextInput view(ui.sheet.typed);
       view.set_placeholder(stem);
       return view;
     });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
-          e.export_.sheet.typed = change.text;
-          c.notify();
+    ui::Subscription typed = controls::subscribe<ui::text_input::Change>(
+        host, input, [](ExportSheet& v, const ui::text_input::Change& change, ExportSheetHost& host) {
+          v.ui.sheet.typed = change.text;
+          host.notify();
         });
     ui.name_input.emplace(FieldSlot{std::move(input), std::move(typed)});
     ui.shown_placeholder = stem;
@@ -137,12 +136,12 @@ void Editor::export_sync_fields(ui::Window*, ui::Context<Editor>& cx) {
   const std::string text = target_text(target);
   if (!ui.target_input) {
     ui::Entity<ui::TextInput> input =
-        cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) { return ui::TextInput(text); });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
-          e.export_.sheet.type_target(change.text);
-          e.remember_export();
-          c.notify();
+        host.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) { return ui::TextInput(text); });
+    ui::Subscription typed = controls::subscribe<ui::text_input::Change>(
+        host, input, [](ExportSheet& v, const ui::text_input::Change& change, ExportSheetHost& host) {
+          v.ui.sheet.type_target(change.text);
+          v.remember(host);
+          host.notify();
         });
     ui.target_input.emplace(FieldSlot{std::move(input), std::move(typed)});
     return;
@@ -156,14 +155,14 @@ void Editor::export_sync_fields(ui::Window*, ui::Context<Editor>& cx) {
   }
 }
 
-bool Editor::export_escape(ui::Window* window, ui::Context<Editor>& cx) {
-  if (!export_.sheet.open) return false;
-  if (export_.sheet.naming.active()) {
-    export_cancel_name(window, cx);
+bool ExportSheet::escape(ui::Window* window, ExportSheetHost& host) {
+  if (!ui.sheet.open) return false;
+  if (ui.sheet.naming.active()) {
+    cancel_name(window, host);
   } else {
-    close_export(window, cx);
+    close(window, host);
   }
   return true;
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

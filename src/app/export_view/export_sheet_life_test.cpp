@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -42,7 +43,7 @@ class ExportSheetLife : public ::testing::Test {
     // Each probe answers with how many codecs were asked before it, so answers tell probes apart.
     h().with([this](Editor& e) {
       e.show_first_run = false;
-      e.export_.reads.probe = [asked = asked_](av::VideoCodec) {
+      e.export_sheet.ui.reads.probe = [asked = asked_](av::VideoCodec) {
         return av::EncoderAvailability{std::to_string(++*asked)};
       };
     });
@@ -51,18 +52,25 @@ class ExportSheetLife : public ::testing::Test {
   HeadlessEditor& h() { return opened_.h(); }
   OpenProject& open() { return opened_.open(); }
   exporting::ExportUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_; });
+    return *h().with([](Editor& e) { return &e.export_sheet.ui; });
   }
   void toggle() {
-    h().act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
   }
   void sync() {
-    h().act([](Editor& e, ui::Context<Editor>& cx) { e.export_sync_fields(nullptr, cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.sync_fields(nullptr, host);
+    });
   }
   // What the sheet's draw notes of the run.
   exporting::run::Body draw() {
     return h().with([](Editor& e) {
-      return e.export_.follow_run(e.state.open_project()->export_state.view(), std::chrono::steady_clock::now());
+      return e.export_sheet.ui.follow_run(e.state.open_project()->export_state.view(),
+                                          std::chrono::steady_clock::now());
     });
   }
   // The person edits the input's text to `text`.
@@ -106,8 +114,8 @@ TEST_F(ExportSheetLife, ClosingLeavesARunGoingAndPutsAwayOneThatEnded) {
       e.state.open_project()->export_state.queue.emplace(jobs.queue());
       e.state.open_project()->export_state.queue->add({job_named("Talk 1"), job_named("Talk 2")});
       // As the Export button leaves it.
-      e.export_.run_shown = true;
-      e.export_.run_ended = false;
+      e.export_sheet.ui.run_shown = true;
+      e.export_sheet.ui.run_ended = false;
     });
     ASSERT_TRUE(jobs.wait_started(1)) << c.name;
     toggle();
@@ -144,7 +152,7 @@ TEST_F(ExportSheetLife, ClosingLeavesARunGoingAndPutsAwayOneThatEnded) {
     }
     jobs.open(exporting::testing::done_phase());
     h().with([](Editor& e) {
-      e.export_.sheet.open = false;
+      e.export_sheet.ui.sheet.open = false;
       (void)e.state.open_project()->export_state.queue->stop(10s);
       e.state.open_project()->export_state.queue.reset();
     });
@@ -179,8 +187,8 @@ TEST_F(ExportSheetLife, EscapeEndsNamingFirstAndThenClosesWhileTheBackdropOnlyTa
   EXPECT_TRUE(h().with([&](Editor& e) { return e.focus.is_focused(*window); }));
 
   h().with([&](Editor& e) {
-    e.export_.sheet.naming = exporting::Naming{exporting::Naming::New{}};
-    e.export_.sheet.name_error = "That name is taken.";
+    e.export_sheet.ui.sheet.naming = exporting::Naming{exporting::Naming::New{}};
+    e.export_sheet.ui.sheet.name_error = "That name is taken.";
   });
   key("escape");
   EXPECT_TRUE(ui().sheet.open);
@@ -203,7 +211,10 @@ TEST_F(ExportSheetLife, EveryOpeningProbesTheEncodersAndOpeningsInARowShareThePr
   EXPECT_EQ(*asked_, 3);
   toggle();
   // Opening again asks again; the last answer shows until the new one replaces it.
-  (void)h().weak().update([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+  (void)h().weak().update([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.toggle(nullptr, host);
+  });
   EXPECT_EQ(ui().sheet.encoders->at(exporting::Codec::h264).unavailable, std::optional<std::string>("1"));
   h().act([](Editor&, ui::Context<Editor>&) {});
   EXPECT_EQ(*asked_, 6);
@@ -211,7 +222,8 @@ TEST_F(ExportSheetLife, EveryOpeningProbesTheEncodersAndOpeningsInARowShareThePr
 
   // A thousand toggles before anything runs: one probe in flight and one after it, whose answer stays.
   (void)h().weak().update([](Editor& e, ui::Context<Editor>& cx) {
-    for (int i = 0; i < 1000; ++i) e.toggle_export(nullptr, cx);
+    ExportSheetHostOf host(e, cx);
+    for (int i = 0; i < 1000; ++i) e.export_sheet.toggle(nullptr, host);
   });
   h().act([](Editor&, ui::Context<Editor>&) {});
   EXPECT_EQ(*asked_, 12);
@@ -221,12 +233,12 @@ TEST_F(ExportSheetLife, EveryOpeningProbesTheEncodersAndOpeningsInARowShareThePr
 
 TEST_F(ExportSheetLife, TheTargetInputStoresWhatReadsAndKeepsWhatIsWrong) {
   h().with([](Editor& e) {
-    e.export_.sheet.options.masters_loudness = true;
-    e.export_.sheet.options.loudness_target = -14;
+    e.export_sheet.ui.sheet.options.masters_loudness = true;
+    e.export_sheet.ui.sheet.options.loudness_target = -14;
   });
   toggle();
   sync();
-  const ui::Entity<ui::TextInput> input = h().with([](Editor& e) { return e.export_.target_input->input; });
+  const ui::Entity<ui::TextInput> input = h().with([](Editor& e) { return e.export_sheet.ui.target_input->input; });
   EXPECT_EQ(text_of(input), "-14");
 
   type(input, "\u221216");
@@ -248,21 +260,21 @@ TEST_F(ExportSheetLife, TheTargetInputStoresWhatReadsAndKeepsWhatIsWrong) {
 
   // Once the error goes, the input follows the model again.
   type(input, "-16.5");
-  h().with([](Editor& e) { e.export_.sheet.options.loudness_target = -23; });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.options.loudness_target = -23; });
   sync();
   EXPECT_EQ(text_of(input), "-23");
-  EXPECT_EQ(h().with([](Editor& e) { return e.export_.target_input->input; }), input) << "one input throughout";
+  EXPECT_EQ(h().with([](Editor& e) { return e.export_sheet.ui.target_input->input; }), input) << "one input throughout";
 }
 
 TEST_F(ExportSheetLife, TheNameInputShowsTheSuggestedStemAndIsWrittenOnlyWhenItDiffers) {
   toggle();
   sync();
-  const ui::Entity<ui::TextInput> input = h().with([](Editor& e) { return e.export_.name_input->input; });
+  const ui::Entity<ui::TextInput> input = h().with([](Editor& e) { return e.export_sheet.ui.name_input->input; });
   const auto placeholder = [&] { return *input.read([](const ui::TextInput& v) { return v.field()->placeholder; }); };
   const std::string first = ui().sheet.default_stem("Talk");
   EXPECT_EQ(placeholder(), first);
   EXPECT_EQ(ui().shown_placeholder, first);
-  h().with([](Editor& e) { e.export_.sheet.choose_preset("builtin.short"); });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.choose_preset("builtin.short"); });
   sync();
   EXPECT_NE(placeholder(), first) << "the placeholder follows the chosen preset";
   EXPECT_EQ(placeholder(), ui().sheet.default_stem("Talk"));
@@ -274,24 +286,26 @@ TEST_F(ExportSheetLife, TheNameInputShowsTheSuggestedStemAndIsWrittenOnlyWhenItD
   sync();
   EXPECT_EQ(input.read([](const ui::TextInput& v) { return v.selection().caret; }).value(), 3u)
       << "an input that agrees is not written, so the caret stays";
-  h().with([](Editor& e) { e.export_.sheet.typed.clear(); });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.typed.clear(); });
   sync();
   EXPECT_EQ(text_of(input), "");
 }
 
 TEST_F(ExportSheetLife, RememberingWritesTheChoicesIntoTheSettingsFile) {
-  h().with([](Editor& e) {
-    e.export_.sheet.chosen.reset();
-    e.export_.sheet.folder.reset();
-    e.remember_export();
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    e.export_sheet.ui.sheet.chosen.reset();
+    e.export_sheet.ui.sheet.folder.reset();
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.remember(host);
   });
   EXPECT_TRUE(saved("exportOptions"));
   EXPECT_FALSE(saved("exportPreset"));
   EXPECT_FALSE(saved("exportFolder"));
-  h().with([&](Editor& e) {
-    e.export_.sheet.choose_preset("builtin.short");
-    e.export_.sheet.folder = h().home().root() / "exports";
-    e.remember_export();
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.export_sheet.ui.sheet.choose_preset("builtin.short");
+    e.export_sheet.ui.sheet.folder = h().home().root() / "exports";
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.remember(host);
   });
   EXPECT_EQ(saved("exportPreset"), Json(std::string("builtin.short")));
   EXPECT_EQ(saved("exportFolder"), Json((h().home().root() / "exports").string()));
@@ -311,8 +325,8 @@ TEST_F(ExportSheetLife, ClosingTheProjectClosesTheSheetStopsItsQueueAndKeepsTheC
   GatedJobs jobs;
   toggle();
   h().with([&](Editor& e) {
-    e.export_.sheet.choose_preset("builtin.short");
-    e.export_.sheet.typed = "Intro";
+    e.export_sheet.ui.sheet.choose_preset("builtin.short");
+    e.export_sheet.ui.sheet.typed = "Intro";
     e.state.open_project()->export_state.queue.emplace(jobs.queue());
     e.state.open_project()->export_state.queue->add({job_named("Talk 1"), job_named("Talk 2")});
     e.state.open_project()->export_state.sheet_builds = {2.5f};
@@ -334,28 +348,36 @@ TEST(ExportSheetLifeWithout, AProjectOrItsEngineTheSheetStaysClosed) {
   testing::ensure_qt_application();
   HeadlessEditor h;
   h.start();
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
-  EXPECT_FALSE(h.with([](Editor& e) { return e.export_.sheet.open; }));
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.toggle(nullptr, host);
+  });
+  EXPECT_FALSE(h.with([](Editor& e) { return e.export_sheet.ui.sheet.open; }));
   // Closing and putting away still reset what they own.
   h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_.sheet.open = true;
-    e.export_.sheet.naming = exporting::Naming{exporting::Naming::New{}};
-    e.export_.run_shown = true;
-    e.export_.run_ended = false;
-    e.close_export(nullptr, cx);
-    EXPECT_FALSE(e.export_.sheet.open);
-    EXPECT_FALSE(e.export_.sheet.naming.active());
-    EXPECT_TRUE(e.export_.run_shown) << "nothing to put away without a project";
-    e.export_put_away(cx);
-    EXPECT_FALSE(e.export_.run_shown);
-    EXPECT_TRUE(e.export_.run_ended);
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.ui.sheet.open = true;
+    e.export_sheet.ui.sheet.naming = exporting::Naming{exporting::Naming::New{}};
+    e.export_sheet.ui.run_shown = true;
+    e.export_sheet.ui.run_ended = false;
+    e.export_sheet.close(nullptr, host);
+    EXPECT_FALSE(e.export_sheet.ui.sheet.open);
+    EXPECT_FALSE(e.export_sheet.ui.sheet.naming.active());
+    EXPECT_TRUE(e.export_sheet.ui.run_shown) << "nothing to put away without a project";
+    e.export_sheet.put_away(host);
+    EXPECT_FALSE(e.export_sheet.ui.run_shown);
+    EXPECT_TRUE(e.export_sheet.ui.run_ended);
   });
   // An open project without its engine is a fault of whoever opened it: one line, and no sheet.
   h.with([](Editor& e) { e.state.value = State::Open{std::make_unique<OpenProject>()}; });
-  const std::string said =
-      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); }); });
+  const std::string said = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
+  });
   EXPECT_EQ(said, "corvelin-app: the Export sheet needs an open project's engine\n");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.export_.sheet.open; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.export_sheet.ui.sheet.open; }));
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -40,19 +41,22 @@ class ExportSheetView : public ::testing::Test {
   void SetUp() override {
     h().with([](Editor& e) {
       e.show_first_run = false;
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     });
-    set_description_clipboard(clipboard_);
+    export_view::set_description_clipboard(clipboard_);
     ui::WindowOptions options;
     options.title = "main";
     options.size = {1340, 860};
     window_ = std::make_unique<ui::Window>(*h().test_app().app, options, *h().weak().upgrade());
-    h().act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
     settle();
   }
 
   void TearDown() override {
-    set_description_clipboard(nullptr);
+    export_view::set_description_clipboard(nullptr);
     h().with([](Editor& e) {
       if (auto& queue = e.state.open_project()->export_state.queue) (void)queue->stop(10s);
     });
@@ -61,7 +65,7 @@ class ExportSheetView : public ::testing::Test {
   HeadlessEditor& h() { return opened_.h(); }
   OpenProject& open() { return opened_.open(); }
   exporting::ExportUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_; });
+    return *h().with([](Editor& e) { return &e.export_sheet.ui; });
   }
 
   // Frames until the background reads have landed and the entrance has ended.
@@ -100,8 +104,8 @@ class ExportSheetView : public ::testing::Test {
       auto& queue = e.state.open_project()->export_state.queue;
       queue.emplace(jobs.queue());
       queue->add(std::move(added));
-      e.export_.run_shown = true;
-      e.export_.run_ended = false;
+      e.export_sheet.ui.run_shown = true;
+      e.export_sheet.ui.run_ended = false;
     });
   }
   std::size_t evaluations() { return open().export_state.checks_evaluated.size(); }
@@ -142,8 +146,8 @@ TEST_F(ExportSheetView, TheLoudnessCheckReadsTheWholeMixAsTheSoundPanelMeasuredI
   EXPECT_EQ(open().inspector.sound.reading.measurements_started, 0u);
 
   h().with([](Editor& e) {
-    e.export_.sheet.options.masters_loudness = true;
-    e.export_.sheet.options.loudness_target = -14;
+    e.export_sheet.ui.sheet.options.masters_loudness = true;
+    e.export_sheet.ui.sheet.options.loudness_target = -14;
   });
   (void)window_->draw_now();
   h().with([](Editor& e) {
@@ -194,10 +198,16 @@ TEST_F(ExportSheetView, TheMiddleColumnFollowsTheQueue) {
   EXPECT_FALSE(shows("export-lead"));
   EXPECT_FALSE(shows("export-save-as")) << "only the choices offer a new preset";
   // Naming keeps its row in every view.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { export_start_naming(e, std::nullopt, nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    export_view::export_start_naming(e.export_sheet, std::nullopt, nullptr, host);
+  });
   redraw();
   EXPECT_TRUE(shows("export-name-input"));
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.export_cancel_name(nullptr, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.cancel_name(nullptr, host);
+  });
 
   // A single export cancelled goes straight back to the choices, though the run is still shown.
   h().with([](Editor& e) { e.state.open_project()->export_state.queue->cancel_rest(); });
@@ -223,7 +233,7 @@ TEST_F(ExportSheetView, CopyPutsTheTextOnTheClipboardAndLeavesTheFoldOpen) {
     // Read already, so the poll leaves these credits alone.
     o.export_credits = exporting::CreditsState{exporting::Credits{"Music: Night Drive by Ana", {}}};
     o.export_credits_revision = o.timeline.revision;
-    e.export_.sheet.chapters.read = true;
+    e.export_sheet.ui.sheet.chapters.read = true;
   });
   redraw();
   EXPECT_TRUE(shows("export-description-copy"));
@@ -243,8 +253,8 @@ TEST_F(ExportSheetView, NothingToCopyWhileChaptersAndCreditsAreStillBeingRead) {
     OpenProject& o = *e.state.open_project();
     o.export_credits = exporting::CreditsState{};
     o.export_credits_revision = o.timeline.revision;
-    e.export_.sheet.chapters = exporting::ChapterList{};
-    e.export_.description_open = true;
+    e.export_sheet.ui.sheet.chapters = exporting::ChapterList{};
+    e.export_sheet.ui.description_open = true;
   });
   redraw();
   EXPECT_TRUE(shows("export-description-fold"));
@@ -259,10 +269,10 @@ TEST_F(ExportSheetView, ATinyWindowWithFiveHundredChaptersAndAMegabyteOfCreditsS
     while (credits.size() < 1'000'000) credits += "Music: a long credit line for a track used somewhere\n";
     o.export_credits = exporting::CreditsState{exporting::Credits{credits, {}}};
     o.export_credits_revision = o.timeline.revision;
-    exporting::ChapterList& list = e.export_.sheet.chapters;
+    exporting::ChapterList& list = e.export_sheet.ui.sheet.chapters;
     list.read = true;
     for (unsigned i = 0; i < 500; ++i) list.chapters.push_back(exporting::Chapter{i + 1, "Part", i * 4.0, i * 4.0 + 4});
-    e.export_.description_open = true;
+    e.export_sheet.ui.description_open = true;
   });
   ui::WindowOptions options;
   options.title = "small";
@@ -282,8 +292,9 @@ struct RunCard {
   exporting::QueueView view;
   ui::AnyElement render(ui::Window&, ui::Context<RunCard>&) {
     auto built = editor.update([&](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
       e.marks->clear();
-      return export_run_view(e, body, view, cx);
+      return export_view::export_run_view(e.export_sheet, body, view, host);
     });
     return built ? std::move(*built) : ui::AnyElement(ui::div());
   }

@@ -1,4 +1,4 @@
-// The Export sheet's background reads, and the editor's tasks that start them while the sheet is open (the
+// The Export sheet's background reads, and the sheet's tasks that start them while the sheet is open (the
 // credits and the stretches' loudness among them, for the description and the checks). Each
 // task captures the opening number of the project it reads, copies or shares what it reads, runs its body on
 // the background executor and stores the result on the main thread only while that same opening is still
@@ -18,16 +18,16 @@
 #include "api/ops/loudness_ops.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
-#include "app/editor/background_task.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
+#include "app/controls/view_tasks.h"
 #include "app/export_model/take_spans.h"
-#include "app/inspector/sound/sound_state.h"
 #include "app/export_view/export_description.h"
+#include "app/export_view/export_sheet.h"
+#include "app/inspector/sound/sound_state.h"
 #include "app/library_tabs/place.h"
-#include "core/log/log.h"
+#include "app/open_project/open_project.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "core/numeric/saturating.h"
 #include "core/page_capture/page_facts.h"
@@ -98,7 +98,7 @@ Result<LoudnessResult, ServiceError> measure_stretch(EngineService& service, Sec
 
 }  // namespace corvelin::app::exporting
 
-namespace corvelin::app::editor {
+namespace corvelin::app::export_view {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,66 +107,64 @@ using exporting::Instant;
 constexpr std::chrono::seconds kFactsPeriod{5};
 
 // The open project when it is still the opening a task started for.
-OpenProject* still_open(Editor& e, std::uint64_t opening) {
-  OpenProject* open = e.state.open_project();
+OpenProject* still_open(ExportSheetHost& host, std::uint64_t opening) {
+  OpenProject* open = host.open_project();
   return open && open->opening == opening ? open : nullptr;
 }
 
 }  // namespace
 
-void Editor::export_poll(ui::Context<Editor>& cx) {
-  if (!export_.sheet.open) return;
-  export_tick(cx);
-  export_read_facts(cx);
-  export_read_credits(*this, cx);
-  export_measure_spans(*this, cx);
+void ExportSheet::poll(ExportSheetHost& host) {
+  if (!ui.sheet.open) return;
+  tick(host);
+  read_facts(host);
+  export_read_credits(host);
+  export_measure_spans(*this, host);
 }
 
-void Editor::export_tick(ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void ExportSheet::tick(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot || open->take_spans_busy) return;
   const std::int64_t revision = open->timeline.revision;
   if (open->take_spans_revision == revision) return;
   open->take_spans_busy = true;
-  start_in_background(
-      cx,
+  controls::start_in_background(
+      host,
       [package = open->host->package(), project = open->snapshot] { return exporting::read_takes(package, *project); },
-      [opening = open->opening, revision](Editor& e, std::vector<exporting::TakeSpan> spans, ui::Context<Editor>& c) {
-        OpenProject* now_open = still_open(e, opening);
+      [opening = open->opening, revision](ExportSheet&, std::vector<exporting::TakeSpan> spans, ExportSheetHost& host) {
+        OpenProject* now_open = still_open(host, opening);
         if (!now_open) return;
         now_open->take_spans = std::move(spans);
         // The revision asked about: a project that changed meanwhile is read again on the next poll.
         now_open->take_spans_revision = revision;
         now_open->take_spans_busy = false;
-        c.notify();
+        host.notify();
       });
 }
 
-void Editor::ask_availability(ui::Context<Editor>& cx) {
-  exporting::ExportUi& ui = export_;
+void ExportSheet::ask_availability(ExportSheetHost& host) {
   if (ui.probe_running) {
     // Each probe starts the three encoders; openings in quick succession share the one after this.
     ui.probe_again = true;
     return;
   }
   ui.probe_running = true;
-  start_in_background(
-      cx,
-      [probe = ui.reads.probe] { return exporting::codec_availability(exporting::kCodecs, probe); },
-      [](Editor& e, exporting::CodecAvailability answers, ui::Context<Editor>& c) {
-        exporting::ExportUi& sheet_ui = e.export_;
+  controls::start_in_background(
+      host, [probe = ui.reads.probe] { return exporting::codec_availability(exporting::kCodecs, probe); },
+      [](ExportSheet& v, exporting::CodecAvailability answers, ExportSheetHost& host) {
+        exporting::ExportUi& sheet_ui = v.ui;
         // What this machine can encode holds whatever project is open.
         sheet_ui.sheet.encoders = std::move(answers);
         sheet_ui.probe_running = false;
-        if (std::exchange(sheet_ui.probe_again, false)) e.ask_availability(c);
-        c.notify();
+        if (std::exchange(sheet_ui.probe_again, false)) v.ask_availability(host);
+        host.notify();
       });
 }
 
-void Editor::export_read_facts(ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void ExportSheet::read_facts(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot || open->export_facts_busy) return;
-  const Instant now = cx.app().dispatcher().now();
+  const Instant now = host.app().dispatcher().now();
   const std::int64_t revision = open->timeline.revision;
   const bool new_revision = open->export_facts_revision != revision;
   if (!new_revision && open->export_facts_started && now - *open->export_facts_started < kFactsPeriod) return;
@@ -175,13 +173,14 @@ void Editor::export_read_facts(ui::Context<Editor>& cx) {
   open->export_facts_busy = true;
   open->export_facts_started = now;
   project_folder::ProjectFolder folder = service->session()->folder();
-  start_in_background(
-      cx,
+  controls::start_in_background(
+      host,
       [project = open->snapshot, service, folder = std::move(folder), new_revision] {
         return exporting::read_facts_and_chapters(*project, folder, *service, new_revision);
       },
-      [opening = open->opening, revision, started = now](Editor& e, exporting::FactsRead read, ui::Context<Editor>& c) {
-        OpenProject* now_open = still_open(e, opening);
+      [opening = open->opening, revision, started = now](ExportSheet& v, exporting::FactsRead read,
+                                                         ExportSheetHost& host) {
+        OpenProject* now_open = still_open(host, opening);
         if (!now_open) return;
         now_open->export_facts_busy = false;
         now_open->export_facts_revision = revision;
@@ -189,21 +188,20 @@ void Editor::export_read_facts(ui::Context<Editor>& cx) {
         if (!now_open->export_facts || *now_open->export_facts != read.facts) {
           now_open->export_facts = std::move(read.facts);
           ++now_open->export_facts_generation;
-          c.notify();
+          host.notify();
         }
         if (!read.chapters) return;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.app().dispatcher().now() - started);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(host.app().dispatcher().now() - started);
         log::diagnostic(fmt::format("the checks read the files, the fonts and {} chapters ({}) in {} ms",
                                     read.chapters->chapters.size(),
                                     exporting::chapter_source_words(read.chapters->source), ms.count()));
-        e.export_.sheet.chapters = *std::move(read.chapters);
-        c.notify();
+        v.ui.sheet.chapters = *std::move(read.chapters);
+        host.notify();
       });
 }
 
-void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
-  exporting::ExportUi& ui = export_;
+void ExportSheet::thumb_tick(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot || ui.thumb_busy) return;
   const double playhead = open->playhead_cell->seconds();
   const std::pair<std::int64_t, std::int64_t> key{open->timeline.revision,
@@ -213,8 +211,8 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
   if (!service) return;
   ui.thumb_busy = true;
   ui.thumb_key = key;
-  start_in_background(
-      cx,
+  controls::start_in_background(
+      host,
       [frame = ui.reads.frame, project = *open->snapshot, folder = service->session()->folder(),
        analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()),
        playhead]() mutable -> Result<exporting::SharedImage, render::RenderError> {
@@ -224,11 +222,11 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
         // Made into the window's picture here, so the main thread only swaps it in.
         return exporting::thumbnail_image(*rendered);
       },
-      [opening = open->opening](Editor& e, Result<exporting::SharedImage, render::RenderError> rendered,
-                                ui::Context<Editor>& c) {
-        exporting::ExportUi& sheet_ui = e.export_;
+      [opening = open->opening](ExportSheet& v, Result<exporting::SharedImage, render::RenderError> rendered,
+                                ExportSheetHost& host) {
+        exporting::ExportUi& sheet_ui = v.ui;
         sheet_ui.thumb_busy = false;
-        if (!still_open(e, opening)) return;
+        if (!still_open(host, opening)) return;
         if (!rendered) {
           // The frame shown stays; the next revision or playhead tries again.
           log::diagnostic(fmt::format("the Export sheet's frame didn't render: {}", rendered.error().text()));
@@ -236,12 +234,12 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
           if (sheet_ui.thumbnail) sheet_ui.retired_images.push_back(std::move(sheet_ui.thumbnail));
           sheet_ui.thumbnail = *std::move(rendered);
         }
-        c.notify();
+        host.notify();
       });
 }
 
-void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_read_credits(ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot || open->export_credits_busy) return;
   const std::int64_t revision = open->timeline.revision;
   if (open->export_credits_revision == revision) return;
@@ -249,14 +247,14 @@ void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
   if (!service) return;
   open->export_credits_busy = true;
   std::vector<std::string> pages = page_capture::credit_lines(*open->snapshot);
-  start_in_background(
-      cx,
+  controls::start_in_background(
+      host,
       [project = open->snapshot, folder = service->session()->folder()] {
         return exporting::read_credits(*project, folder);
       },
       [opening = open->opening, revision, pages = std::move(pages)](
-          Editor& ed, Result<ProjectCredits, std::string> read, ui::Context<Editor>& c) {
-        OpenProject* now_open = still_open(ed, opening);
+          ExportSheet&, Result<ProjectCredits, std::string> read, ExportSheetHost& host) {
+        OpenProject* now_open = still_open(host, opening);
         if (!now_open) return;
         now_open->export_credits_busy = false;
         // The revision asked about: a project changed meanwhile is read again on a later poll.
@@ -267,12 +265,12 @@ void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
           now_open->export_credits =
               exporting::CreditsState{exporting::Credits::with_pages(exporting::Credits::of(*read), pages)};
         }
-        c.notify();
+        host.notify();
       });
 }
 
-void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+void export_measure_spans(ExportSheet& v, ExportSheetHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot) return;
   // The stretches are measured for the sound the sound panel's mix measurement follows: its fingerprint holds
   // what the voice check has finished too, so a clean-up that lands measures them again with the mix.
@@ -286,7 +284,7 @@ void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
   }
   if (open->measured_spans_busy) return;
   std::optional<exporting::SecondsRange> due;
-  for (const exporting::AskedFile& file : e.export_.sheet.asked(open->take_spans, open->playhead_cell->seconds())) {
+  for (const exporting::AskedFile& file : v.ui.sheet.asked(open->take_spans, open->playhead_cell->seconds())) {
     if (file.span && !open->measured_spans.contains(exporting::checks::stretch_key(*file.span))) {
       due = file.span;
       break;
@@ -296,11 +294,11 @@ void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
   open->measured_spans_busy = true;
-  start_in_background(
-      cx, [service, stretch = *due] { return exporting::measure_stretch(*service, stretch); },
-      [opening = open->opening, fingerprint, stretch = *due](Editor& ed, Result<LoudnessResult, ServiceError> result,
-                                                              ui::Context<Editor>& c) {
-        OpenProject* now_open = still_open(ed, opening);
+  controls::start_in_background(
+      host, [service, stretch = *due] { return exporting::measure_stretch(*service, stretch); },
+      [opening = open->opening, fingerprint, stretch = *due](ExportSheet&, Result<LoudnessResult, ServiceError> result,
+                                                             ExportSheetHost& host) {
+        OpenProject* now_open = still_open(host, opening);
         if (!now_open) return;
         now_open->measured_spans_busy = false;
         // Measured for a sound that has changed since: dropped, and the new sound's stretches are measured.
@@ -308,8 +306,8 @@ void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
         now_open->measured_spans.insert_or_assign(exporting::checks::stretch_key(stretch),
                                                   exporting::checks::Measured::from_result(result));
         ++now_open->measured_spans_generation;
-        c.notify();
+        host.notify();
       });
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::export_view

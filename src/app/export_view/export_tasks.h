@@ -3,9 +3,9 @@
 // the toolkit's background executor and hand back values: the check facts with, on a new revision, the
 // chapters; the frame of the edit the sheet shows, and its picture; the credits of the assets the project
 // uses; and the loudness of a stretch of the mix. The take spans and the codec map are the model's own
-// `read_takes` and `codec_availability`. The editor's tasks that start them, and store what they bring for
-// the project still open, are `Editor::export_tick`, `ask_availability`, `export_read_facts` and
-// `export_thumb_tick` (export_tasks.cpp).
+// `read_takes` and `codec_availability`. The sheet's tasks that start them, and store what they bring for
+// the project still open, are `ExportSheet::tick`, `ask_availability`, `read_facts` and
+// `thumb_tick` (export_tasks.cpp).
 
 #include <functional>
 #include <memory>

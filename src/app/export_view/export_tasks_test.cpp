@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/export_model/export_options.h"
@@ -47,10 +48,10 @@ class ExportTasks : public ::testing::Test {
  protected:
   void SetUp() override {
     h().with([this](Editor& e) {
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
-      e.export_.reads.frame = [this](Project, project_folder::ProjectFolder, std::shared_ptr<const MediaAnalysis>,
-                                     Time time, std::optional<render::PixelSize> box)
-          -> Result<render::RenderedImage, render::RenderError> {
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.frame =
+          [this](Project, project_folder::ProjectFolder, std::shared_ptr<const MediaAnalysis>, Time time,
+                 std::optional<render::PixelSize> box) -> Result<render::RenderedImage, render::RenderError> {
         times_.push_back(time);
         boxes_.push_back(box);
         if (render_error_) return unexpected(render::RenderError::other(*render_error_));
@@ -62,11 +63,14 @@ class ExportTasks : public ::testing::Test {
   HeadlessEditor& h() { return opened_.h(); }
   OpenProject& open() { return opened_.open(); }
   exporting::ExportUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_; });
+    return *h().with([](Editor& e) { return &e.export_sheet.ui; });
   }
   // Opens the sheet without letting the poll run.
   void open_sheet() {
-    h().act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
   }
   // Starts one task and leaves it waiting.
   template <class F>
@@ -76,7 +80,10 @@ class ExportTasks : public ::testing::Test {
   void run() { h().act([](Editor&, ui::Context<Editor>&) {}); }
   void thumb_at(double seconds) {
     h().with([&](Editor& e) { *e.state.open_project()->playhead_cell = Time::from_seconds(seconds); });
-    h().act([](Editor& e, ui::Context<Editor>& cx) { e.export_thumb_tick(cx); });
+    h().act([](Editor& e, ui::Context<Editor>& cx) {
+      ExportSheetHostOf host(e, cx);
+      e.export_sheet.thumb_tick(host);
+    });
   }
 
   OpenedEditor opened_;
@@ -89,15 +96,24 @@ class ExportTasks : public ::testing::Test {
 TEST_F(ExportTasks, TakeSpansKeepTheRevisionTheyWereAskedForSoAnEditMeanwhileIsReadAgain) {
   open_sheet();
   const std::int64_t asked = open().timeline.revision;
-  start_only([](Editor& e, ui::Context<Editor>& cx) { e.export_tick(cx); });
+  start_only([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.tick(host);
+  });
   ASSERT_TRUE(open().take_spans_busy);
-  start_only([](Editor& e, ui::Context<Editor>& cx) { e.export_tick(cx); });  // one at a time
+  start_only([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.tick(host);
+  });  // one at a time
   h().with([](Editor& e) { ++e.state.open_project()->timeline.revision; });
   run();
   EXPECT_FALSE(open().take_spans_busy);
   EXPECT_EQ(open().take_spans_revision, asked);
   EXPECT_EQ(open().take_spans.size(), 1u) << "the package's one take";
-  start_only([](Editor& e, ui::Context<Editor>& cx) { e.export_tick(cx); });
+  start_only([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.tick(host);
+  });
   EXPECT_TRUE(open().take_spans_busy);
   run();
   EXPECT_EQ(open().take_spans_revision, asked + 1);
@@ -107,7 +123,7 @@ TEST_F(ExportTasks, TakeSpansKeepTheRevisionTheyWereAskedForSoAnEditMeanwhileIsR
 // (the sound check finds a finished render: no edit, the same revision) measures it again.
 TEST_F(ExportTasks, TheStretchesAreMeasuredAgainWhenACleanUpLands) {
   open_sheet();
-  h().with([](Editor& e) { e.export_.sheet.options.range = exporting::RangeChoice::currentTake; });
+  h().with([](Editor& e) { e.export_sheet.ui.sheet.options.range = exporting::RangeChoice::currentTake; });
   const inspector::sound::LoudnessReading& sound = open().inspector.sound.reading;
   // Polls until the take's stretch holds a reading of the sound as it is now.
   const auto measured = [&] {
@@ -141,9 +157,10 @@ TEST_F(ExportTasks, TheStretchesAreMeasuredAgainWhenACleanUpLands) {
 TEST_F(ExportTasks, AResultForAProjectThatClosedMeanwhileIsDropped) {
   open_sheet();
   start_only([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_tick(cx);
-    e.export_read_facts(cx);
-    e.export_thumb_tick(cx);
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.tick(host);
+    e.export_sheet.read_facts(host);
+    e.export_sheet.thumb_tick(host);
   });
   // Another opening of the project is open now.
   h().with([](Editor& e) { ++e.state.open_project()->opening; });
@@ -257,15 +274,19 @@ TEST(ExportThumbnail, APortraitProjectGivesAFrame203Wide) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   h.act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
     e.apply_edit(testing::batch_of(R"({"label":"Portrait","commands":[{"updateSettings":{"patch":{"width":1080,"height":1920}}}]})"), cx);
-    e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
-    e.toggle_export(nullptr, cx);
+    e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+    e.export_sheet.toggle(nullptr, host);
   });
   const ProjectSettings& settings = opened.open().snapshot->settings;
   ASSERT_EQ(settings.width, 1080);
   ASSERT_EQ(settings.height, 1920);
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.export_thumb_tick(cx); });
-  const exporting::SharedImage thumbnail = h.with([](Editor& e) { return e.export_.thumbnail; });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    ExportSheetHostOf host(e, cx);
+    e.export_sheet.thumb_tick(host);
+  });
+  const exporting::SharedImage thumbnail = h.with([](Editor& e) { return e.export_sheet.ui.thumbnail; });
   ASSERT_NE(thumbnail, nullptr);
   EXPECT_EQ(thumbnail->width(), 203);
   EXPECT_EQ(thumbnail->height(), 360);

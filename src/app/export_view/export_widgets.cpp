@@ -5,7 +5,7 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/editor/widgets/widgets.h"
+#include "app/controls/section_title.h"
 #include "app/shell/fonts.h"
 #include "core/text/unicode_text.h"
 #include "ui/elements/text_element.h"
@@ -63,7 +63,7 @@ ui::Div stat(std::string_view label, std::string value) {
       .child(mono(std::move(value), 14));
 }
 
-ui::Div over(std::string_view text) { return editor::section_title(text); }
+ui::Div over(std::string_view text) { return controls::section_title(text); }
 
 ui::Div group(std::string_view title) {
   return ui::div().padding_top(14).child(mono(to_upper(title), 9.5f).text_colour(ui::rgb(kDim)));

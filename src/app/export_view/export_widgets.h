@@ -3,7 +3,7 @@
 // function returning a new element with its sizes, colours and type fixed here once; where a piece goes and
 // what it says is the caller's. A file's name as the pieces show it is `exporting::file_name_of`
 // (export_job.h); the pointer guard that keeps presses inside the card from its backdrop is
-// `editor::stops_left_presses` (overlays/press_guard.h).
+// `controls::stops_left_presses` (app/controls/press_guard.h).
 
 #include <cstdint>
 #include <string>

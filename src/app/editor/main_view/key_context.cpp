@@ -21,7 +21,7 @@ KeyContextInput key_context_input(const Editor& e) {
   KeyContextInput in;
   in.settings_open = e.settings_ui.dialog.open;
   in.recording_room = e.room == Room::recording;
-  in.export_open = e.export_.sheet.open && e.state.is_open();
+  in.export_open = e.export_sheet.ui.sheet.open && e.state.is_open();
   in.word_field = e.word_edit.has_value();
   in.canvas_text = e.graphics.text.has_value();
   in.rename_field = e.manage.renaming.has_value();

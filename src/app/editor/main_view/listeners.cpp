@@ -1,4 +1,5 @@
 #include "app/editor/main_view/listeners.h"
+#include "app/editor/export_sheet_host.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -160,7 +161,8 @@ void on<ImportKit>(Editor& e, ui::Window*, Cx& cx) {
 // Ctrl+E, File › Export… and the top bar's Export button.
 template <>
 void on<ToggleExport>(Editor& e, ui::Window* window, Cx& cx) {
-  e.toggle_export(window, cx);
+  ExportSheetHostOf host(e, cx);
+  e.export_sheet.toggle(window, host);
 }
 
 template <>
@@ -367,9 +369,10 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
   if (e.agent_key(event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
   // The Export sheet takes its Escape before anything else sees it: naming ends first, then the sheet.
-  if (bare_escape && e.export_.sheet.open && e.state.is_open()) {
+  if (bare_escape && e.export_sheet.ui.sheet.open && e.state.is_open()) {
     window.stop_propagation();
-    (void)e.export_escape(&window, cx);
+    ExportSheetHostOf host(e, cx);
+    (void)e.export_sheet.escape(&window, host);
     return;
   }
   if (e.new_project.sheet.open && bare_escape) {

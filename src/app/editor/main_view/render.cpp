@@ -36,7 +36,7 @@ namespace {
 // Textures of pictures the views replaced go at the next frame, the Export sheet's thumbnails too (also
 // while the sheet is closed); one the cache no longer holds is skipped.
 void release_retired(Editor& e) {
-  for (std::vector<std::shared_ptr<const ui::Image>>* list : {&e.retired_images, &e.export_.retired_images}) {
+  for (std::vector<std::shared_ptr<const ui::Image>>* list : {&e.retired_images, &e.export_sheet.ui.retired_images}) {
     const std::vector<std::shared_ptr<const ui::Image>> retired = std::exchange(*list, {});
     for (const auto& image : retired) (void)ui::ImageCache::shared().drop_image(image);
   }

@@ -1,4 +1,5 @@
 #include "app/editor/overlays/overlays.h"
+#include "app/editor/export_sheet_host.h"
 
 #include <algorithm>
 #include <optional>
@@ -371,7 +372,11 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(kit_update_popover(e, window, cx));
   add(render_queue(e, cx));
   add(render_card(e, cx));
-  add(e.export_sheet(window, cx));
+  {
+    ExportSheetHostOf host(e, cx);
+    if (std::optional<ui::Div> card = e.export_sheet.render(window, host))
+      add(sheet_over(e, std::move(*card), ui::ElementId("export-sheet-rise"), cx));
+  }
   add(recovery_sheet(e, cx));
   add(first_run_sheet(e, cx));
   add(e.walk_sheet(cx));

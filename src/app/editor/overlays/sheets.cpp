@@ -114,11 +114,6 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
 
 }  // namespace
 
-Rise rise_at(float p, bool reduce_motion) {
-  const float t = p >= 0 && p <= 1 ? p : (p > 1 ? 1.0f : 0.0f);
-  return {t, reduce_motion ? 0.0f : (1 - t) * 6};
-}
-
 ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::Context<Editor>& cx, float top) {
   const bool reduced = motion::reduce_motion();
   const double seconds = std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/controls/rise.h"
 #include "ui/element_tree/element.h"
 #include "ui/elements/styled_element.h"
 
@@ -30,14 +31,9 @@ namespace corvelin::app::editor {
 
 class Editor;
 
-// How far through its entrance a card is drawn at progress p: its opacity and how far above its place it
-// still is. Reduced motion fades it without moving it.
-struct Rise {
-  float opacity = 1;
-  float offset = 0;
-  friend bool operator==(const Rise&, const Rise&) = default;
-};
-Rise rise_at(float p, bool reduce_motion);
+// How far through its entrance a card is drawn (app/controls/rise.h).
+using controls::Rise;
+using controls::rise_at;
 
 // The card on a full-window backdrop of black at 0xB8, rising 6 px into place over 180 ms (fading in
 // 120 ms with reduced motion), keyed by `animation`. A left press on the backdrop gives the keyboard back

@@ -1,6 +1,6 @@
 #pragma once
 // The top bar's chip of the background work, drawn beside the export chip by the same views
-// (export_view/background_chip.cpp): it shares the export chip's shape, ring and entrance.
+// (rooms/background_chip.cpp): it shares the export chip's shape, ring and entrance.
 
 #include <optional>
 

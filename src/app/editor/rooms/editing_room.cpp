@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 
 #include "app/controls/grooves.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/room_check.h"
 #include "app/editor/rooms/side_shells.h"
 #include "app/editor/rooms/side_widths.h"
-#include "app/editor/rooms/export_slots.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/host/engine_host.h"
@@ -57,7 +57,8 @@ ui::Div status_bar(Editor& e, ui::Context<Editor>& cx) {
       .text_colour(ui::rgb(0x8A8A8A))
       .child(ui::div().min_w(0).flex_shrink().child(ui::text(std::move(text)).truncate()));
   // The export line keeps the right end.
-  if (std::optional<ui::AnyElement> exporting = export_status(e, cx)) bar.child(std::move(*exporting));
+  ExportSheetHostOf host(e, cx);
+  if (std::optional<ui::AnyElement> exporting = e.export_sheet.status(host)) bar.child(std::move(*exporting));
   return bar;
 }
 

@@ -215,7 +215,7 @@ TEST_F(RoomsView, TheExportButtonWithoutAProjectSaysWhyItTakesNoClick) {
   auto start = window_on(bare);
   EXPECT_TRUE(rest_on_export(*start, bare));
   click(*start, bare, "export-open", ui::MouseButton::left);
-  EXPECT_FALSE(bare.with([](Editor& e) { return e.export_.sheet.open; }));
+  EXPECT_FALSE(bare.with([](Editor& e) { return e.export_sheet.ui.sheet.open; }));
   start.reset();
 
   OpenedEditor opened;
@@ -224,7 +224,7 @@ TEST_F(RoomsView, TheExportButtonWithoutAProjectSaysWhyItTakesNoClick) {
   auto room = window_on(h);
   EXPECT_FALSE(rest_on_export(*room, h));
   click(*room, h, "export-open", ui::MouseButton::left);
-  EXPECT_TRUE(h.with([](Editor& e) { return e.export_.sheet.open; }));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.export_sheet.ui.sheet.open; }));
 }
 
 // From the default width down to the narrowest the window allows, in both rooms and on the start view, no

@@ -16,10 +16,10 @@
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/editor/actions/actions.h"
-#include "app/editor/open_project.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/kit_update_toggle.h"
+#include "app/editor/open_project.h"
 #include "app/editor/rooms/background_slot.h"
-#include "app/editor/rooms/export_slots.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/save_glyph.h"
@@ -381,7 +381,8 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
   if (has(top_bar::Item::agent)) right.child(agent_chip(*this));
   if (has(top_bar::Item::export_)) {
     if (std::optional<ui::AnyElement> chip = background_chip(*this, cx)) right.child(std::move(*chip));
-    if (std::optional<ui::AnyElement> chip = export_chip(*this, cx)) right.child(std::move(*chip));
+    ExportSheetHostOf host(*this, cx);
+    if (std::optional<ui::AnyElement> chip = export_sheet.chip(host)) right.child(std::move(*chip));
     right.child(export_button(*this, model.modes_enabled, fit.export_word));
   }
   if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));

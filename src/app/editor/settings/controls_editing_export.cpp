@@ -1,4 +1,5 @@
 #include "app/editor/settings/controls_editing_export.h"
+#include "app/editor/export_sheet_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ ui::Div camera_delay(Editor& e, Cx& cx) {
 }
 
 ui::Div start_on(Editor& e, Cx& cx) {
-  const exporting::ExportSheet& sheet = e.export_.sheet;
+  const exporting::ExportSheet& sheet = e.export_sheet.ui.sheet;
   std::string label = "Your settings";
   if (sheet.chosen) {
     for (const exporting::ExportPreset& preset : sheet.presets) {
@@ -87,9 +88,10 @@ ui::Div start_on(Editor& e, Cx& cx) {
   button.child(controls::named_mark(id, e.marks));
   if (target) {
     button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [target](Editor& ed, ui::Window&, Cx& c) {
-      ed.export_.cloud.open = false;
-      ed.export_.sheet.choose_preset(*target);
-      ed.remember_export();
+      ed.export_sheet.ui.cloud.open = false;
+      ed.export_sheet.ui.sheet.choose_preset(*target);
+      ExportSheetHostOf host(ed, c);
+      ed.export_sheet.remember(host);
       c.notify();
     }));
   }
@@ -97,18 +99,22 @@ ui::Div start_on(Editor& e, Cx& cx) {
 }
 
 ui::Div export_folder(Editor& e, Cx& cx) {
-  const std::optional<std::filesystem::path>& folder = e.export_.sheet.folder;
+  const std::optional<std::filesystem::path>& folder = e.export_sheet.ui.sheet.folder;
   ui::Div f = editing_frame();
   if (folder) {
     f.child(settings_view::path_text(*folder));
   } else {
     f.child(settings_view::status_text("Each project's exports folder", false));
   }
-  f.child(small_action(e, "set-ex-folder", "Choose\u2026", cx, [](Editor& ed, Cx& c) { ed.export_choose_folder(c); }));
+  f.child(small_action(e, "set-ex-folder", "Choose\u2026", cx, [](Editor& ed, Cx& c) {
+    ExportSheetHostOf host(ed, c);
+    ed.export_sheet.choose_folder(host);
+  }));
   if (folder) {
-    f.child(small_action(e, "set-ex-folder-project", "Project's", cx, [](Editor& ed, Cx&) {
-      ed.export_.sheet.folder.reset();
-      ed.remember_export();
+    f.child(small_action(e, "set-ex-folder-project", "Project's", cx, [](Editor& ed, Cx& c) {
+      ed.export_sheet.ui.sheet.folder.reset();
+      ExportSheetHostOf host(ed, c);
+      ed.export_sheet.remember(host);
     }));
   }
   return f;
@@ -116,7 +122,7 @@ ui::Div export_folder(Editor& e, Cx& cx) {
 
 ui::Div own_presets(Editor& e, Cx& cx) {
   std::vector<const exporting::ExportPreset*> own;
-  for (const exporting::ExportPreset& preset : e.export_.sheet.presets) {
+  for (const exporting::ExportPreset& preset : e.export_sheet.ui.sheet.presets) {
     if (!preset.id.starts_with("builtin.")) own.push_back(&preset);
   }
   if (own.empty()) return editing_frame().child(settings_view::status_text("None yet: Save as Preset\u2026 in the Export sheet", false));
@@ -136,7 +142,8 @@ ui::Div own_presets(Editor& e, Cx& cx) {
     if (confirming == key) {
       row.child(small_action(e, fmt::format("set-preset-delete-{}-yes", i), "Delete", cx, [id = preset.id](Editor& ed, Cx& c) {
         ed.settings_ui.dialog.confirming.reset();
-        ed.export_delete_preset(id, c);
+        ExportSheetHostOf host(ed, c);
+        ed.export_sheet.delete_preset(id, host);
       }));
       row.child(small_action(e, "set-preset-keep", "Keep", cx,
                              [](Editor& ed, Cx&) { ed.settings_ui.dialog.confirming.reset(); }));

@@ -261,7 +261,7 @@ TEST_F(SettingsPages, TheEditingPage) {
 
 TEST_F(SettingsPages, DeletingAPresetAsksOnOneEntryAtATime) {
   h_.with([](Editor& e) {
-    std::vector<exporting::ExportPreset>& presets = e.export_.sheet.presets;
+    std::vector<exporting::ExportPreset>& presets = e.export_sheet.ui.sheet.presets;
     for (const char* id : {"11111111-1111-4111-8111-111111111111", "22222222-2222-4222-8222-222222222222"}) {
       exporting::ExportPreset own;
       own.id = id;
@@ -275,10 +275,10 @@ TEST_F(SettingsPages, DeletingAPresetAsksOnOneEntryAtATime) {
   EXPECT_TRUE(marked("set-preset-delete-1-yes"));
   (void)click("set-preset-delete-0");
   EXPECT_EQ(dialog().confirming, std::optional<std::string>("preset:11111111-1111-4111-8111-111111111111"));
-  const std::size_t listed = h_.with([](Editor& e) { return e.export_.sheet.presets.size(); });
+  const std::size_t listed = h_.with([](Editor& e) { return e.export_sheet.ui.sheet.presets.size(); });
   (void)click("set-preset-keep");
   EXPECT_EQ(dialog().confirming, std::nullopt);
-  EXPECT_EQ(h_.with([](Editor& e) { return e.export_.sheet.presets.size(); }), listed);
+  EXPECT_EQ(h_.with([](Editor& e) { return e.export_sheet.ui.sheet.presets.size(); }), listed);
 }
 
 TEST_F(SettingsPages, ASearchMakesTheFeedbackFields) {

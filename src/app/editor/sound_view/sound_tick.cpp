@@ -95,7 +95,7 @@ void start_measure(OpenProject& open, std::shared_ptr<EngineService> service, In
 void Editor::sound_tick(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open || !open->snapshot || !open->host) return;
-  if (mode != Mode::sound && !export_.sheet.open) return;
+  if (mode != Mode::sound && !export_sheet.ui.sheet.open) return;
   const std::shared_ptr<ProjectSession> session = open->host->shared_session();
   std::shared_ptr<EngineService> service = open->host->service();
   if (!session || !service) return;

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "app/controls/face.h"
-#include "core/text/unicode_text.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 
@@ -66,14 +65,6 @@ ui::Div fact(std::string label, std::string value) {
       .text_size(12)
       .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
       .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
-}
-
-ui::Div section_title(std::string_view title) {
-  return ui::div()
-      .font_family("Sometype Mono")
-      .text_size(10)
-      .text_colour(ui::rgb(0x8A8A8A))
-      .child(ui::text(to_upper(title)));
 }
 
 ui::Div section(std::string_view title) {

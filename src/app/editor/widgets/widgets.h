@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/controls/section_title.h"
 #include "app/shell/model/timing_summary.h"
 #include "core/time/date.h"
 #include "ui/elements/styled_element.h"
@@ -25,8 +26,8 @@ ui::Div button(std::string id, std::string label, bool primary);
 ui::Div pill(std::string id, std::string label, bool selected);
 // The label at the left in grey, the value at the right on one line, cut with an ellipsis.
 ui::Div fact(std::string label, std::string value);
-// The title upper-cased, small and grey, in the monospaced family.
-ui::Div section_title(std::string_view title);
+// The title upper-cased, small and grey, in the monospaced family (app/controls/section_title.h).
+using controls::section_title;
 // A column headed by the title, ruled below; the caller appends its rows.
 ui::Div section(std::string_view title);
 // A small bar button's box with the id, no face.
