@@ -10,6 +10,7 @@
 
 #include "app/cloud_link/client.h"
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "editor_window.h"
 #include "ui/window/window.h"
 
@@ -27,11 +28,14 @@ struct PaneWindow : ::bench::editor_window::EditorWindow {
     open_package();
     h.with([](Editor& e) {
       e.show_first_run = false;
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     });
-    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      app::editor::ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
     h.with([](Editor& e) {
-      e.export_.cloud.open = true;
+      e.export_sheet.ui.cloud.open = true;
       for (int i = 0; i < kLinks; ++i) {
         app::cloud_link::LinkItem item;
         item.id = "link_" + std::to_string(i);
@@ -39,7 +43,7 @@ struct PaneWindow : ::bench::editor_window::EditorWindow {
         item.state = "ready";
         item.link = "https://example.invalid/v/" + std::to_string(i);
         item.created_at = 1.7e12 + i * 60'000.0;
-        e.export_.cloud.links.push_back(std::move(item));
+        e.export_sheet.ui.cloud.links.push_back(std::move(item));
       }
     });
     show();

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "editor_window.h"
 
@@ -27,18 +28,22 @@ void BM_ExportPollNothingDue(benchmark::State& state) {
   w.settle();
   // The sheet opens and its first reads come back; the test clock then stands still, so nothing falls due.
   w.h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
-    e.toggle_export(nullptr, cx);
+    e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+    app::editor::ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
   });
   w.settle();
   const bool read = w.h.with([](Editor& e) {
     const app::editor::OpenProject* open = e.state.open_project();
-    return e.export_.sheet.open && open && open->export_facts && open->take_spans_revision;
+    return e.export_sheet.ui.sheet.open && open && open->export_facts && open->take_spans_revision;
   });
   if (!read) return state.SkipWithError("the sheet's first reads did not come back");
   const ui::WeakEntity<Editor> editor = w.h.weak();
   for (auto _ : state) {
-    (void)editor.update([](Editor& e, ui::Context<Editor>& cx) { e.export_poll(cx); });
+    (void)editor.update([](Editor& e, ui::Context<Editor>& cx) {
+      app::editor::ExportSheetHostOf host(e, cx);
+      e.export_sheet.poll(host);
+    });
   }
   const bool idle = w.h.with([](Editor& e) {
     return !e.state.open_project()->take_spans_busy && !e.state.open_project()->export_facts_busy;

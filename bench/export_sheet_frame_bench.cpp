@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/editor/editor.h"
+#include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "core/model/project.h"
 #include "editor_window.h"
@@ -59,16 +60,19 @@ struct SheetWindow : ::bench::editor_window::EditorWindow {
       // A first start's welcome sheet would lie over the Export sheet.
       e.show_first_run = false;
       if (app::editor::OpenProject* open = e.state.open_project()) five_hundred_clips(*open);
-      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+      e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     });
-    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      app::editor::ExportSheetHostOf host(e, cx);
+      e.export_sheet.toggle(nullptr, host);
+    });
     show();
     settle();
     settle();
   }
 
   bool showing() {
-    return h.with([](Editor& e) { return e.export_.sheet.open && e.marks->contains("export-lead"); });
+    return h.with([](Editor& e) { return e.export_sheet.ui.sheet.open && e.marks->contains("export-lead"); });
   }
   std::size_t evaluations() {
     return h.with([](Editor& e) { return e.state.open_project()->export_state.checks_evaluated.size(); });

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/controls/view_reach.h"
+#include "app/controls/view_tasks.h"
 #include "app/drive/named_marks.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "ui/core/app.h"
@@ -81,10 +82,7 @@ using KitReach = controls::ViewReach<KitEditorView, KitEditorHost>;
 // through the reach, so it does nothing once the editor is gone.
 template <class F>
 void spawn(KitEditorHost& host, F make) {
-  host.app()
-      .foreground()
-      .spawn([make = std::move(make), reach = host.reach(), app = &host.app()]() mutable { return make(reach, *app); })
-      .detach();
+  controls::spawn(host, std::move(make)).detach();
 }
 
 }  // namespace corvelin::app::kit_editor_view
