@@ -55,4 +55,14 @@ class ViewHost {
   ViewHost& operator=(const ViewHost&) = default;
 };
 
+// Starts `make(reach, app)`'s task on the main thread, as the holder's own tasks start: what it lands goes
+// through the reach, so it does nothing once the holder is gone. The caller includes the app's header.
+template <class Host, class F>
+void spawn(Host& host, F make) {
+  host.app()
+      .foreground()
+      .spawn([make = std::move(make), reach = host.reach(), app = &host.app()]() mutable { return make(reach, *app); })
+      .detach();
+}
+
 }  // namespace corvelin::app::controls

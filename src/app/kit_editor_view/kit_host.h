@@ -77,14 +77,6 @@ class KitEditorHost : public controls::ViewHost<KitEditorView, KitEditorHost> {
 
 using KitReach = controls::ViewReach<KitEditorView, KitEditorHost>;
 
-// Starts `make(reach, app)`'s task on the main thread, as the editor's own tasks start: what it lands goes
-// through the reach, so it does nothing once the editor is gone.
-template <class F>
-void spawn(KitEditorHost& host, F make) {
-  host.app()
-      .foreground()
-      .spawn([make = std::move(make), reach = host.reach(), app = &host.app()]() mutable { return make(reach, *app); })
-      .detach();
-}
+using controls::spawn;
 
 }  // namespace corvelin::app::kit_editor_view
