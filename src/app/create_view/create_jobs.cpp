@@ -1,7 +1,7 @@
 // The Create panel's slow work, off the UI thread: the price, the spend with its progress read as the Generated
 // tab reads its own, asking fal to cancel, and adding the takes to the project before they land as one edit.
-// Each result comes back through a task that holds the editor weakly and is dropped once the editor is gone;
-// a landing for another opening of the project is dropped too.
+// Each result comes back through the view's reach and is dropped once the editor is gone; a landing for another
+// opening of the project is dropped too.
 
 #include <memory>
 #include <optional>
@@ -11,67 +11,93 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
+#include "app/create_view/create_host.h"
+#include "app/create_view/create_view.h"
+#include "app/controls/view_tasks.h"
 #include "app/library_tabs/generate/generation_steps.h"
-#include "app/library_view/generate/generate_jobs.h"
+#include "app/timeline/timeline.h"
 #include "assets/library/asset_library.h"
 #include "assets/provider/asset_provider.h"
+#include "assets/providers/fal/fal_provider.h"
 #include "core/files/project_folder.h"
+#include "core/model/project.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/text_input/text_input.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::create_view {
 namespace {
 
 using create::CreatePanel;
 using create::Stage;
-using Cx = ui::Context<Editor>;
-using Weak = ui::WeakEntity<Editor>;
 using Library = std::shared_ptr<AssetLibrary>;
 
-ui::Task<void> quote_in_background(Weak weak, ui::App& app, Library library, GenerationRequest request) {
+// How often a running spend's progress is read, as the Generated tab reads its own.
+constexpr std::int64_t kPollEveryMs = 500;
+
+ui::Task<void> quote_in_background(CreateReach reach, ui::App& app, Library library, GenerationRequest request) {
   auto job = app.background().spawn([library = std::move(library), request = std::move(request)] {
     return library_tabs::generate::run_quote(library, request);
   });
   Result<GenerationQuote, std::string> quote = co_await std::move(job);
-  (void)weak.update([&](Editor& e, Cx& cx) {
+  (void)reach.update([&](CreateView& v, CreateHost& host) {
     // The answer replaces whatever the stage is now: the guards are on the way in.
-    CreatePanel& panel = e.create_ui.panel;
+    CreatePanel& panel = v.ui.panel;
     panel.stage = quote ? Stage{Stage::Quoted{std::move(quote).value()}} : Stage{Stage::Failed{std::move(quote).error()}};
-    cx.notify();
+    host.notify();
   });
 }
 
-void spend_result(Editor& e, const Result<GenerationResult, std::string>& result, Cx& cx) {
-  e.generate.state.takes_stale = true;
-  CreatePanel& panel = e.create_ui.panel;
+void spend_result(CreateView& v, const Result<GenerationResult, std::string>& result, CreateHost& host) {
+  host.takes_stale();
+  CreatePanel& panel = v.ui.panel;
   std::vector<Asset> takes = panel.generated(result);
   if (takes.empty()) {
-    cx.notify();
+    host.notify();
     return;
   }
-  Library library = e.online_library(cx);
-  const OpenProject* open = e.state.open_project();
-  if (!library || !open || !open->snapshot || !open->host) {
+  Library library = host.online_library();
+  const Project* project = host.project();
+  const std::optional<std::filesystem::path> folder = host.project_folder();
+  const std::optional<std::uint64_t> opening = host.opening();
+  if (!library || !project || !folder || !opening) {
     panel.landing = false;
-    cx.notify();
+    host.notify();
     return;
   }
-  create::LandingJob job{std::move(takes), std::move(library),
-                         project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder(),
-                         open->snapshot->id, open->opening};
-  e.create_land(std::move(job), cx);
-  cx.notify();
+  create::LandingJob job{std::move(takes), std::move(library), *folder, project->id, *opening};
+  v.create_land(std::move(job), host);
+  host.notify();
 }
 
-ui::Task<void> spend_in_background(Weak weak, ui::App& app, Library library, GenerationQuote quote) {
+ui::Task<void> spend_in_background(CreateReach reach, ui::App& app, Library library, GenerationQuote quote) {
   auto job = app.background().spawn([library = std::move(library), quote = std::move(quote)] {
     return library_tabs::generate::run_generate(library, quote);
   });
   Result<GenerationResult, std::string> result = co_await std::move(job);
-  (void)weak.update([&](Editor& e, Cx& cx) { spend_result(e, result, cx); });
+  (void)reach.update([&](CreateView& v, CreateHost& host) { spend_result(v, result, host); });
+}
+
+// Every 500 ms on the application's clock, fal's progress of the takes (none without a fal provider) becomes
+// the panel's progress while its stage is Making; the first reading after the stage left it is dropped and
+// ends the poll, as does the editor going away.
+ui::Task<void> poll_progress(CreateReach reach, ui::App& app, Library library) {
+  while (true) {
+    co_await app.background().timer(ui::Delay::from_milliseconds(kPollEveryMs));
+    auto reading = app.background().spawn([library] {
+      const std::shared_ptr<AssetProvider> fal = library->provider(FalProvider::kId);
+      return fal ? fal->generation_progress() : std::vector<TakeProgress>{};
+    });
+    std::vector<TakeProgress> progress = co_await std::move(reading);
+    bool again = false;
+    (void)reach.update([&](CreateView& v, CreateHost& host) {
+      CreatePanel& panel = v.ui.panel;
+      if (!panel.stage.is<Stage::Making>()) return;
+      panel.progress = std::move(progress);
+      again = true;
+      host.notify();
+    });
+    if (!again) co_return;
+  }
 }
 
 using Placed = Result<std::vector<AssetPlacement>, std::string>;
@@ -87,95 +113,99 @@ Placed use_all(const create::LandingJob& job) {
   return placed;
 }
 
-void landed(Editor& e, Placed placed, std::uint64_t opening, Cx& cx) {
-  CreatePanel& panel = e.create_ui.panel;
+void landed(CreateView& v, Placed placed, std::uint64_t opening, CreateHost& host) {
+  CreatePanel& panel = v.ui.panel;
   panel.landing = false;
-  OpenProject* open = e.state.open_project();
-  if (!open || open->opening != opening || !open->snapshot) {
-    cx.notify();
+  const Project* project = host.project();
+  timeline::Timeline* timeline = host.timeline();
+  if (!project || host.opening() != opening || !timeline) {
+    host.notify();
     return;
   }
   const auto failed = [&](const std::string& why) {
     panel.stage = Stage{Stage::Failed{fmt::format("{} The takes are in Media > Generated.", why)}};
-    cx.notify();
+    host.notify();
   };
   if (!placed) return failed(placed.error());
-  Result<create::Landed, std::string> step = panel.land_step(*placed, *open->snapshot, open->timeline.revision);
+  Result<create::Landed, std::string> step = panel.land_step(*placed, *project, timeline->revision);
   if (!step) return failed(step.error());
   const std::optional<std::string> select = step->select;
   const std::size_t takes = step->takes;
-  e.apply_edit(std::move(step->batch), cx);
-  OpenProject* after = e.state.open_project();
-  if (select && after && after->snapshot && after->snapshot->clip(*select)) {
-    after->timeline.selection = {*select};
-    after->timeline.primary = *select;
+  host.apply_edit(std::move(step->batch));
+  const Project* after = host.project();
+  timeline::Timeline* shown = host.timeline();
+  if (select && after && shown && after->clip(*select)) {
+    shown->selection = {*select};
+    shown->primary = *select;
     if (takes > 1) {
-      after->timeline.say(
-          fmt::format("{} takes are on the lane as one clip: swap them in the inspector, then Accept.", takes),
-          cx.app().dispatcher().now());
+      shown->say(fmt::format("{} takes are on the lane as one clip: swap them in the inspector, then Accept.", takes),
+                 host.app().dispatcher().now());
     }
     panel.open = false;
     panel.stage = Stage{Stage::Idle{}};
   }
-  cx.notify();
+  host.notify();
 }
 
-ui::Task<void> land_in_background(Weak weak, ui::App& app, create::LandingJob job) {
+ui::Task<void> land_in_background(CreateReach reach, ui::App& app, create::LandingJob job) {
   const std::uint64_t opening = job.opening;
   auto work = app.background().spawn([job = std::move(job)] { return use_all(job); });
   Placed placed = co_await std::move(work);
-  (void)weak.update([&](Editor& e, Cx& cx) { landed(e, std::move(placed), opening, cx); });
+  (void)reach.update([&](CreateView& v, CreateHost& host) { landed(v, std::move(placed), opening, host); });
 }
 
 }  // namespace
 
-void Editor::create_quote(Cx& cx) {
-  CreatePanel& panel = create_ui.panel;
+void CreateView::create_quote(CreateHost& host) {
+  CreatePanel& panel = ui.panel;
   if (panel.landing || panel.busy()) return;
-  Library library = online_library(cx);
+  Library library = host.online_library();
   if (!library) return;
-  if (create_ui.model_field) panel.model = create_ui.model_field->input.read([](const ui::TextInput& view) { return view.value(); }).value_or(panel.model);
-  create_read_kit_text(cx);
-  Result<GenerationRequest, std::string> request = panel.request(create_prompt_text(cx));
+  if (ui.model_field)
+    panel.model =
+        ui.model_field->input.read([](const ui::TextInput& view) { return view.value(); }).value_or(panel.model);
+  create_read_kit_text();
+  Result<GenerationRequest, std::string> request = panel.request(create_prompt_text());
   if (!request) {
     panel.stage = Stage{Stage::Failed{std::move(request).error()}};
-    cx.notify();
+    host.notify();
     return;
   }
   panel.stage = Stage{Stage::Quoting{}};
-  cx.spawn([library = std::move(library), request = std::move(request).value()](Weak weak, ui::App& app) mutable {
-      return quote_in_background(std::move(weak), app, std::move(library), std::move(request));
-    }).detach();
-  cx.notify();
+  controls::spawn(host, [library = std::move(library), request = std::move(request).value()](CreateReach reach,
+                                                                                             ui::App& app) mutable {
+    return quote_in_background(std::move(reach), app, std::move(library), std::move(request));
+  }).detach();
+  host.notify();
 }
 
-void Editor::create_spend(Cx& cx) {
-  Library library = online_library(cx);
+void CreateView::create_spend(CreateHost& host) {
+  Library library = host.online_library();
   if (!library) return;
-  std::optional<GenerationQuote> quote = create_ui.panel.confirmed();
+  std::optional<GenerationQuote> quote = ui.panel.confirmed();
   if (!quote) return;
-  cx.spawn([library, quote = std::move(*quote)](Weak weak, ui::App& app) mutable {
-      return spend_in_background(std::move(weak), app, std::move(library), std::move(quote));
-    }).detach();
-  cx.spawn([library](Weak weak, ui::App& app) mutable {
-      return poll_progress(std::move(weak), app, std::move(library), create_progress);
-    }).detach();
-  cx.notify();
+  controls::spawn(host, [library, quote = std::move(*quote)](CreateReach reach, ui::App& app) mutable {
+    return spend_in_background(std::move(reach), app, std::move(library), std::move(quote));
+  }).detach();
+  controls::spawn(host, [library](CreateReach reach, ui::App& app) mutable {
+    return poll_progress(std::move(reach), app, std::move(library));
+  }).detach();
+  host.notify();
 }
 
-void Editor::create_cancel(Cx& cx) {
-  Library library = online_library(cx);
+void CreateView::create_cancel(CreateHost& host) {
+  Library library = host.online_library();
   if (!library) return;
   // Nothing changes here: the running spend ends by itself, and its result is handled as always.
-  (void)cx.app().background().spawn([library = std::move(library)] {
+  (void)host.app().background().spawn([library = std::move(library)] {
     if (const std::shared_ptr<AssetProvider> fal = library->provider("fal")) fal->cancel_generation();
   });
 }
 
-void Editor::create_land(create::LandingJob job, Cx& cx) {
-  cx.spawn([job = std::move(job)](Weak weak, ui::App& app) mutable {
-      return land_in_background(std::move(weak), app, std::move(job));
-    }).detach();
+void CreateView::create_land(create::LandingJob job, CreateHost& host) {
+  controls::spawn(host, [job = std::move(job)](CreateReach reach, ui::App& app) mutable {
+    return land_in_background(std::move(reach), app, std::move(job));
+  }).detach();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::create_view

@@ -16,12 +16,13 @@
 
 #include <fmt/format.h>
 
+#include "app/create_view/create_view_parts.h"
 #include "app/editor/editor.h"
+#include "app/editor/main_view/create_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
-#include "app/create_view/create_view_parts.h"
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/editor/window/install.h"
 #include "assets/library/asset_library.h"
@@ -90,14 +91,17 @@ class CreatePanelView : public ::testing::Test {
     (void)window->draw_now();
   }
   Editor& editor() { return *opened.h().with([](Editor& e) { return &e; }); }
-  create::CreatePanel& panel() { return editor().create_ui.panel; }
+  create::CreatePanel& panel() { return editor().creating.ui.panel; }
   bool marked(const std::string& name) { return editor().marks->find(name) != editor().marks->end(); }
-  void act(void (Editor::*job)(ui::Context<Editor>&)) {
-    opened.h().act([job](Editor& e, ui::Context<Editor>& cx) { (e.*job)(cx); });
+  void act(void (create_view::CreateView::*job)(create_view::CreateHost&)) {
+    opened.h().act([job](Editor& e, ui::Context<Editor>& cx) {
+      CreateHostOf host(e, cx);
+      (e.creating.*job)(host);
+    });
     draw();
   }
   void type_prompt(const std::string& text) {
-    (void)editor().create_ui.prompt_field->input.update(
+    (void)editor().creating.ui.prompt_field->input.update(
         [&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_value(text); });
   }
   void script_takes() {
@@ -130,25 +134,26 @@ TEST_F(CreatePanelView, OpensOnTheTimelineAndAsksThePriceBeforeAnySpend) {
 
   // Images, two takes: the count stays within the limit and the line follows.
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
-    e.create_ui.panel.choose_kind(AssetKind::image);
-    e.create_ui.panel.step_count(-1);
-    e.create_ui.panel.step_count(-1);
+    e.creating.ui.panel.choose_kind(AssetKind::image);
+    e.creating.ui.panel.step_count(-1);
+    e.creating.ui.panel.step_count(-1);
   });
   draw();
   EXPECT_EQ(panel().count, 2);
 
   // An empty prompt is refused before anything is asked.
   type_prompt("   ");
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   EXPECT_EQ(panel().stage, Stage{Stage::Failed{"Say what to make first."}});
   EXPECT_TRUE(fal.fal.requests_to(kPricing).empty());
 
   // Two presses while the first is under way ask once.
   type_prompt("soft studio backdrop");
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.create_quote(cx);
-    EXPECT_TRUE(e.create_ui.panel.stage.is<Stage::Quoting>());
-    e.create_quote(cx);
+    CreateHostOf host(e, cx);
+    e.creating.create_quote(host);
+    EXPECT_TRUE(e.creating.ui.panel.stage.is<Stage::Quoting>());
+    e.creating.create_quote(host);
   });
   draw();
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
@@ -157,40 +162,40 @@ TEST_F(CreatePanelView, OpensOnTheTimelineAndAsksThePriceBeforeAnySpend) {
   EXPECT_EQ(std::get<Stage::Quoted>(panel().stage.value).quote.request.prompt, "soft studio backdrop");
 
   // Don't spend: nothing reaches fal's queue, and a spend afterwards has no quote to spend.
-  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.create_ui.panel.declined(); });
-  act(&Editor::create_spend);
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.creating.ui.panel.declined(); });
+  act(&create_view::CreateView::create_spend);
   EXPECT_EQ(panel().stage, Stage{Stage::Done{"Nothing was spent."}});
   EXPECT_TRUE(fal.fal.requests_to(kSubmit).empty());
 
   // Focusing a field keeps a standing price; typing into it drops the price, and the editor knows it is typing.
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
-  (void)editor().create_ui.prompt_field->input.update(
+  (void)editor().creating.ui.prompt_field->input.update(
       [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { view.focus(*window, ic); });
   draw();
   EXPECT_TRUE(panel().stage.is<Stage::Quoted>());
-  EXPECT_TRUE(editor().create_ui.typing());
+  EXPECT_TRUE(editor().creating.ui.typing());
   (void)window->dispatch_keystroke(*ui::parse_keystroke("x"));
   draw();
-  EXPECT_EQ(*editor().create_ui.prompt_field->input.read([](const ui::TextInput& v) { return v.value(); }),
+  EXPECT_EQ(*editor().creating.ui.prompt_field->input.read([](const ui::TextInput& v) { return v.value(); }),
             "soft studio backdropx");
   EXPECT_TRUE(panel().stage.is<Stage::Idle>()) << panel().describe();
-  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_TRUE(e.create_ui.panel.close()); });
-  EXPECT_FALSE(editor().create_ui.typing()) << "a closed panel never types, whatever holds the keyboard";
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_TRUE(e.creating.ui.panel.close()); });
+  EXPECT_FALSE(editor().creating.ui.typing()) << "a closed panel never types, whatever holds the keyboard";
 }
 
 TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
-    e.create_ui.panel.choose_kind(AssetKind::image);
-    e.create_ui.panel.count = 2;
+    e.creating.ui.panel.choose_kind(AssetKind::image);
+    e.creating.ui.panel.count = 2;
   });
   draw();
   type_prompt("soft studio backdrop");
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
   script_takes();
-  act(&Editor::create_spend);
+  act(&create_view::CreateView::create_spend);
   opened.h().advance(std::chrono::milliseconds(500));
   draw();
 
@@ -211,7 +216,8 @@ TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   testing::expect_mark_goldens(opened.h(), *window, "alternates-card", goldens(), "alternates_card");
 
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.create_alternates(clip, create::AlternateAction{create::AlternateAction::Next{}}, cx);
+    CreateHostOf host(e, cx);
+    e.creating.create_alternates(clip, create::AlternateAction{create::AlternateAction::Next{}}, host);
   });
   EXPECT_EQ(open.undo_name, "Swap Alternate");
   EXPECT_EQ(open.snapshot->clip(clip)->content.as_media()->mediaID, open.snapshot->clip(clip)->alternates[1]);
@@ -219,14 +225,18 @@ TEST_F(CreatePanelView, TheTakesLandAsOneClipAndTheCardStepsThroughThem) {
   const std::string shown = open.snapshot->clip(clip)->alternates[1];
   const std::int64_t revision = open.timeline.revision;
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.create_alternates(clip, create::AlternateAction{create::AlternateAction::Show{shown}}, cx);
+    CreateHostOf host(e, cx);
+    e.creating.create_alternates(clip, create::AlternateAction{create::AlternateAction::Show{shown}}, host);
   });
   EXPECT_EQ(open.timeline.revision, revision);
   ASSERT_TRUE(open.status);
   EXPECT_EQ(open.status->text, "That take is on show already.");
 
   // Regenerate opens the panel again for more takes of that clip.
-  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.create_regenerate(clip, cx); });
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    CreateHostOf host(e, cx);
+    e.creating.create_regenerate(clip, host);
+  });
   EXPECT_TRUE(panel().open);
   EXPECT_EQ(panel().origin, (create::Origin{create::Origin::Regenerate{clip}}));
 }
@@ -256,11 +266,11 @@ TEST_F(CreatePanelView, AnOpeningTakesTheBrollTasteFromTheProjectsKit) {
   draw();
   ASSERT_TRUE(panel().kit_part) << panel().describe();
   EXPECT_EQ(*panel().kit_part, (create::KitPart{"Acme v2", "warm daylight no faces", "warm daylight no faces"}));
-  EXPECT_EQ(*editor().create_ui.kit_field->input.read([](const ui::TextInput& v) { return v.value(); }),
+  EXPECT_EQ(*editor().creating.ui.kit_field->input.read([](const ui::TextInput& v) { return v.value(); }),
             "warm daylight no faces");
 
   type_prompt("soft studio backdrop");
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
   EXPECT_EQ(std::get<Stage::Quoted>(panel().stage.value).quote.request.prompt,
             "soft studio backdrop. warm daylight no faces");
@@ -269,16 +279,17 @@ TEST_F(CreatePanelView, AnOpeningTakesTheBrollTasteFromTheProjectsKit) {
 TEST_F(CreatePanelView, TakesForAProjectClosedMeanwhileAreNotPlaced) {
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
-    e.create_ui.panel.choose_kind(AssetKind::image);
-    e.create_ui.panel.count = 2;
+    e.creating.ui.panel.choose_kind(AssetKind::image);
+    e.creating.ui.panel.count = 2;
   });
   draw();
   type_prompt("soft studio backdrop");
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
   script_takes();
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.create_spend(cx);
+    CreateHostOf host(e, cx);
+    e.creating.create_spend(host);
     EXPECT_TRUE(e.close_project());
   });
   EXPECT_EQ(fal.fal.requests_to(kSubmit).size(), 2u);
@@ -294,12 +305,12 @@ TEST_F(CreatePanelView, ALandingThatCannotAddATakeEditsNothing) {
   const std::int64_t revision = open.timeline.revision;
   const auto land = [&](std::uint64_t opening) {
     opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-      e.create_ui.panel.landing = true;
+      e.creating.ui.panel.landing = true;
       Asset missing;
       missing.id = "fal:gen-missing";
-      e.create_land(create::LandingJob{{missing}, library, open.host->twin_url().parent_path(), open.snapshot->id,
-                                       opening},
-                    cx);
+      CreateHostOf host(e, cx);
+      e.creating.create_land(
+          create::LandingJob{{missing}, library, open.host->twin_url().parent_path(), open.snapshot->id, opening}, host);
     });
   };
   // A landing for another opening of the project is dropped.
@@ -317,12 +328,12 @@ TEST_F(CreatePanelView, ALandingThatCannotAddATakeEditsNothing) {
 TEST_F(CreatePanelView, PicturedQuotedAndGenerating) {
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) { open_create_from_timeline(e, cx); });
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
-    e.create_ui.panel.choose_kind(AssetKind::image);
-    e.create_ui.panel.count = 2;
+    e.creating.ui.panel.choose_kind(AssetKind::image);
+    e.creating.ui.panel.count = 2;
   });
   draw();
   type_prompt("soft studio backdrop");
-  act(&Editor::create_quote);
+  act(&create_view::CreateView::create_quote);
   ASSERT_TRUE(panel().stage.is<Stage::Quoted>()) << panel().describe();
   draw();
   EXPECT_TRUE(marked("create-decline"));
@@ -330,15 +341,15 @@ TEST_F(CreatePanelView, PicturedQuotedAndGenerating) {
 
   // A spend under way, its takes as fal last reported them; the footer offers Cancel, Close is dimmed.
   opened.h().act([](Editor& e, ui::Context<Editor>&) {
-    create::CreatePanel& p = e.create_ui.panel;
+    create::CreatePanel& p = e.creating.ui.panel;
     p.stage = Stage{Stage::Making{std::get<Stage::Quoted>(p.stage.value).quote}};
     p.progress = {TakeProgress{std::nullopt, 1, TakeStage::Making}, TakeProgress{2, 2, TakeStage::Queued}};
   });
   draw();
   EXPECT_TRUE(marked("create-cancel"));
-  EXPECT_EQ(create_view::progress_line(editor().create_ui), "1 waiting in fal's queue, 1 being made");
+  EXPECT_EQ(create_view::progress_line(editor().creating.ui), "1 waiting in fal's queue, 1 being made");
   // Close is refused while the takes are made.
-  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_FALSE(e.create_ui.panel.close()); });
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { EXPECT_FALSE(e.creating.ui.panel.close()); });
   testing::expect_mark_goldens(opened.h(), *window, "create-panel", goldens(), "create_generating");
 }
 

@@ -2,6 +2,7 @@
 // taste and the exact text fal will get, the takes and the model, then the price and the spend in the footer.
 // The panel's model decides every change; the view only reads the fields into it and redraws.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,28 +12,28 @@
 #include <fmt/format.h>
 
 #include "api/kits/kit_description.h"
+#include "app/controls/named_mark.h"
+#include "app/controls/pill.h"
+#include "app/controls/section.h"
 #include "app/controls/switches.h"
+#include "app/create_view/create_host.h"
+#include "app/create_view/create_view.h"
 #include "app/create_view/create_view_parts.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
-#include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/generate/stage_lines.h"
-#include "app/library_view/keys/key_panel_parts.h"
 #include "assets/providers/fal/fal_models.h"
-#include "core/files/project_folder.h"
 #include "core/text/unicode_text.h"
-#include "ui/core/context.h"
+#include "ui/core/app.h"
 #include "ui/elements/text_element.h"
 #include "ui/text_input/text_input.h"
+#include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::create_view {
 namespace {
 
+using controls::pill;
+using controls::section_title;
 using create::CreatePanel;
 using create::Stage;
-using Cx = ui::Context<Editor>;
 
 constexpr std::uint32_t kText = 0xEDEDED;
 constexpr std::uint32_t kBright = 0xFFFFFF;
@@ -53,24 +54,15 @@ ui::Div lines(std::string_view text, std::uint32_t colour) {
 ui::Div dimmed(ui::Div element, bool dim) { return dim ? std::move(element).opacity(0.4f) : std::move(element); }
 
 // A chip of a row of choices: a click runs the change on the panel, then the editor redraws.
-ui::Div chip(Editor& e, std::string id, std::string label, bool selected, void (*change)(CreatePanel&), Cx& cx) {
+ui::Div chip(std::string id, std::string label, bool selected, void (*change)(CreatePanel&), CreateHost& host) {
   ui::Div made = pill(id, std::move(label), selected).relative();
-  made.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [change](Editor& ed, ui::Window& window, Cx& c) {
+  made.on_click(host.reach().on<ui::ClickEvent>([change](CreateView& v, ui::Window& window, CreateHost& h) {
     window.stop_propagation();
-    change(ed.create_ui.panel);
-    c.notify();
+    change(v.ui.panel);
+    h.notify();
   }));
-  made.child(named_mark(std::move(id), e.marks));
+  made.child(controls::named_mark(std::move(id), host.marks()));
   return made;
-}
-
-ui::Div button(Editor& e, std::string id, std::string label, bool primary, key_panels::Press press, Cx& cx) {
-  return key_panels::button(e, std::move(id), std::move(label), primary, std::move(press), cx);
-}
-
-std::optional<std::filesystem::path> project_folder_of(const OpenProject& open) {
-  if (!open.host) return std::nullopt;
-  return project_folder::ProjectFolder::from_project_file(open.host->twin_url()).folder();
 }
 
 void set_text(std::optional<library_view::KeyInput>& field, const std::string& text) {
@@ -89,16 +81,14 @@ std::optional<std::string> text_of(const std::optional<library_view::KeyInput>& 
 }
 
 // A new opening: the kit's taste looked up afresh, and the fields filled with what the opening brought.
-void refill(Editor& e) {
-  create::CreateUi& ui = e.create_ui;
+void refill(create::CreateUi& ui, CreateHost& host) {
   CreatePanel& panel = ui.panel;
   if (ui.seen_opens == panel.opens) return;
   ui.seen_opens = panel.opens;
   panel.kit_part.reset();
-  const OpenProject* open = e.state.open_project();
-  if (open && open->snapshot) {
-    if (const std::optional<std::filesystem::path> folder = project_folder_of(*open)) {
-      if (const std::optional<ProjectDirection> direction = ProjectDirection::of(*open->snapshot, *folder)) {
+  if (const Project* project = host.project()) {
+    if (const std::optional<std::filesystem::path> folder = host.project_folder()) {
+      if (const std::optional<ProjectDirection> direction = ProjectDirection::of(*project, *folder)) {
         if (std::optional<std::string> taste = create::kit_taste(direction->direction))
           panel.kit_part = create::KitPart{fmt::format("{} v{}", direction->name, direction->version), *taste, *taste};
       }
@@ -110,9 +100,9 @@ void refill(Editor& e) {
   panel.stage = Stage{Stage::Idle{}};
 }
 
-ui::Div header(Editor& e, Cx& cx) {
-  const CreatePanel& panel = e.create_ui.panel;
-  ui::Div close = button(e, "create-close", "Close", false, [](Editor& ed, Cx&) { (void)ed.create_ui.panel.close(); }, cx);
+ui::Div header(const CreatePanel& panel, CreateHost& host) {
+  ui::Div close = button(
+      "create-close", "Close", false, [](CreateView& v, CreateHost&) { (void)v.ui.panel.close(); }, host);
   return ui::div()
       .flex()
       .flex_row()
@@ -122,12 +112,12 @@ ui::Div header(Editor& e, Cx& cx) {
       .child(dimmed(std::move(close), panel.busy() || panel.landing));
 }
 
-ui::Div where(Editor& e, Cx& cx) {
-  const CreatePanel& panel = e.create_ui.panel;
+ui::Div where(const CreatePanel& panel, CreateHost& host) {
   ui::Div chips = ui::div().flex().flex_row().gap(6);
-  chips.child(chip(e, "create-as-background", "Background", !panel.broll,
-                   [](CreatePanel& p) { p.choose_broll(false); }, cx));
-  chips.child(chip(e, "create-as-broll", "B-roll", panel.broll, [](CreatePanel& p) { p.choose_broll(true); }, cx));
+  chips.child(chip(
+      "create-as-background", "Background", !panel.broll, [](CreatePanel& p) { p.choose_broll(false); }, host));
+  chips.child(chip(
+      "create-as-broll", "B-roll", panel.broll, [](CreatePanel& p) { p.choose_broll(true); }, host));
   return ui::div()
       .flex()
       .flex_col()
@@ -137,13 +127,13 @@ ui::Div where(Editor& e, Cx& cx) {
       .child(line(panel.what_and_where()));
 }
 
-ui::Div kit_box(Editor& e, ui::AnyElement field, Cx& cx) {
-  const create::KitPart& kit = *e.create_ui.panel.kit_part;
+ui::Div kit_box(const create::KitPart& kit, ui::AnyElement field, CreateHost& host) {
   const bool removed = kit.removed;
   ui::Div head = ui::div().flex().flex_row().items_center().justify_between().gap(6);
   head.child(line(fmt::format("FROM KIT {} \u00B7 B-ROLL TASTE", to_upper(kit.label)), kMuted, 10.5f));
-  head.child(button(e, "create-kit-part-remove", removed ? "Add back" : "Remove", false,
-                    [removed](Editor& ed, Cx&) { ed.create_ui.panel.set_kit_removed(!removed); }, cx));
+  head.child(button(
+      "create-kit-part-remove", removed ? "Add back" : "Remove", false,
+      [removed](CreateView& v, CreateHost&) { v.ui.panel.set_kit_removed(!removed); }, host));
   ui::Div box = ui::div()
                     .flex()
                     .flex_col()
@@ -157,18 +147,22 @@ ui::Div kit_box(Editor& e, ui::AnyElement field, Cx& cx) {
   return box;
 }
 
-ui::Div what(Editor& e, Cx& cx) {
-  const CreatePanel& panel = e.create_ui.panel;
+ui::Div what(const CreatePanel& panel, CreateHost& host) {
   ui::Div row = ui::div().flex().flex_row().items_center().gap(6);
-  row.child(chip(e, "create-kind-image", "Images", panel.kind == AssetKind::image,
-                 [](CreatePanel& p) { p.choose_kind(AssetKind::image); }, cx));
-  row.child(chip(e, "create-kind-video", "Clips", panel.kind == AssetKind::video,
-                 [](CreatePanel& p) { p.choose_kind(AssetKind::video); }, cx));
-  row.child(dimmed(button(e, "create-fewer", "\u2212", false, [](Editor& ed, Cx&) { ed.create_ui.panel.step_count(-1); }, cx),
-                   panel.count < 2));
+  row.child(chip(
+      "create-kind-image", "Images", panel.kind == AssetKind::image,
+      [](CreatePanel& p) { p.choose_kind(AssetKind::image); }, host));
+  row.child(chip(
+      "create-kind-video", "Clips", panel.kind == AssetKind::video,
+      [](CreatePanel& p) { p.choose_kind(AssetKind::video); }, host));
+  row.child(
+      dimmed(button(
+                 "create-fewer", "\u2212", false, [](CreateView& v, CreateHost&) { v.ui.panel.step_count(-1); }, host),
+             panel.count < 2));
   const std::string counted = library_tabs::generate::count_words(panel.count, panel.kind);
   row.child(line(counted, kText));
-  row.child(dimmed(button(e, "create-more", "+", false, [](Editor& ed, Cx&) { ed.create_ui.panel.step_count(1); }, cx),
+  row.child(dimmed(button(
+                       "create-more", "+", false, [](CreateView& v, CreateHost&) { v.ui.panel.step_count(1); }, host),
                    panel.count >= panel.most()));
   return ui::div().flex().flex_col().gap(6).child(section_title("What")).child(std::move(row));
 }
@@ -184,25 +178,30 @@ std::string model_line(const CreatePanel& panel) {
 }
 
 // A field made once with its text and placeholder; its typing drops a standing quote, Enter asks a price.
-ui::AnyElement field(Editor& e, std::optional<library_view::KeyInput>& slot, std::string id, std::string placeholder,
-                     const std::string& first, ui::Window& window, Cx& cx) {
+ui::AnyElement field(std::optional<library_view::KeyInput>& slot, std::string id, std::string placeholder,
+                     const std::string& first, ui::Window& window, CreateHost& host) {
   if (!slot) {
-    ui::Entity<ui::TextInput> made = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
+    ui::Entity<ui::TextInput> made = host.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
       ui::TextInput view(first);
       view.set_placeholder(std::move(placeholder));
       return view;
     });
+    // Each event lands in a fresh update of the editor, which drops it once the editor is gone.
+    const CreateReach reach = host.reach();
+    const auto on = [&]<class E>(Press press) {
+      return host.app().subscribe<E>(made, [reach, press = std::move(press)](const E&) {
+        (void)reach.update([&](CreateView& v, CreateHost& h) { press(v, h); });
+      });
+    };
     std::vector<ui::Subscription> subscriptions;
-    subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
-        made, [](Editor& ed, const ui::text_input::PressEnter&, Cx& c) { ed.create_quote(c); }));
-    subscriptions.push_back(cx.subscribe<ui::text_input::Change>(made, [](Editor& ed, const ui::text_input::Change&, Cx& c) {
-      ed.create_ui.panel.drop_quote();
-      c.notify();
+    subscriptions.push_back(
+        on.operator()<ui::text_input::PressEnter>([](CreateView& v, CreateHost& h) { v.create_quote(h); }));
+    subscriptions.push_back(on.operator()<ui::text_input::Change>([](CreateView& v, CreateHost& h) {
+      v.ui.panel.drop_quote();
+      h.notify();
     }));
-    subscriptions.push_back(
-        cx.subscribe<ui::text_input::Focus>(made, [](Editor&, const ui::text_input::Focus&, Cx& c) { c.notify(); }));
-    subscriptions.push_back(
-        cx.subscribe<ui::text_input::Blur>(made, [](Editor&, const ui::text_input::Blur&, Cx& c) { c.notify(); }));
+    subscriptions.push_back(on.operator()<ui::text_input::Focus>([](CreateView&, CreateHost& h) { h.notify(); }));
+    subscriptions.push_back(on.operator()<ui::text_input::Blur>([](CreateView&, CreateHost& h) { h.notify(); }));
     slot.emplace(library_view::KeyInput{std::move(made), std::move(subscriptions)});
   }
   ui::AnyElement drawn = *slot->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
@@ -211,37 +210,35 @@ ui::AnyElement field(Editor& e, std::optional<library_view::KeyInput>& slot, std
   ui::Div wrapper = ui::div().id(id).relative().flex().min_w(0);
   wrapper.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
   wrapper.child(std::move(drawn));
-  wrapper.child(named_mark(std::move(id), e.marks));
+  wrapper.child(controls::named_mark(std::move(id), host.marks()));
   return ui::AnyElement(std::move(wrapper));
 }
 
 }  // namespace
 
-ui::AnyElement Editor::create_field(int which, ui::Window& window, Cx& cx) {
-  create::CreateUi& ui = create_ui;
+ui::AnyElement CreateView::create_field(int which, ui::Window& window, CreateHost& host) {
   switch (which) {
     case 0:
-      return field(*this, ui.prompt_field, "create-prompt",
-                   "What to make: a backdrop, a shot of the thing you're talking about\u2026", ui.panel.prompt, window, cx);
+      return field(ui.prompt_field, "create-prompt",
+                   "What to make: a backdrop, a shot of the thing you're talking about\u2026", ui.panel.prompt, window,
+                   host);
     case 1:
-      return field(*this, ui.model_field, "create-model", "A fal model ID (leave empty for the default)",
-                   ui.panel.model, window, cx);
+      return field(ui.model_field, "create-model", "A fal model ID (leave empty for the default)", ui.panel.model,
+                   window, host);
     default:
-      return field(*this, ui.kit_field, "create-kit-part", "The kit's taste for B-roll",
-                   ui.panel.kit_part ? ui.panel.kit_part->taste : std::string(), window, cx);
+      return field(ui.kit_field, "create-kit-part", "The kit's taste for B-roll",
+                   ui.panel.kit_part ? ui.panel.kit_part->taste : std::string(), window, host);
   }
 }
 
-std::string Editor::create_prompt_text(Cx&) {
-  return text_of(create_ui.prompt_field).value_or(create_ui.panel.prompt);
+std::string CreateView::create_prompt_text() { return text_of(ui.prompt_field).value_or(ui.panel.prompt); }
+
+void CreateView::create_read_kit_text() {
+  if (const std::optional<std::string> text = text_of(ui.kit_field)) ui.panel.set_kit_text(*text);
 }
 
-void Editor::create_read_kit_text(Cx&) {
-  if (const std::optional<std::string> text = text_of(create_ui.kit_field)) create_ui.panel.set_kit_text(*text);
-}
-
-ui::AnyElement Editor::create_stage(Cx& cx) {
-  const CreatePanel& panel = create_ui.panel;
+ui::AnyElement CreateView::create_stage(CreateHost& host) {
+  const CreatePanel& panel = ui.panel;
   ui::Div stage = ui::div().id("create-stage").flex().flex_col().gap(6);
   if (panel.stage.is<Stage::Quoting>()) {
     stage.child(line("Asking fal for the price\u2026"));
@@ -253,15 +250,17 @@ ui::AnyElement Editor::create_stage(Cx& cx) {
                     .flex()
                     .flex_row()
                     .gap(6)
-                    .child(button(*this, "create-spend", library_tabs::generate::spend_label(quoted->quote), true,
-                                  [](Editor& ed, Cx& c) { ed.create_spend(c); }, cx))
-                    .child(button(*this, "create-decline", "Don't spend", false,
-                                  [](Editor& ed, Cx&) { ed.create_ui.panel.declined(); }, cx)));
+                    .child(button(
+                        "create-spend", library_tabs::generate::spend_label(quoted->quote), true,
+                        [](CreateView& v, CreateHost& h) { v.create_spend(h); }, host))
+                    .child(button(
+                        "create-decline", "Don't spend", false,
+                        [](CreateView& v, CreateHost&) { v.ui.panel.declined(); }, host)));
   } else if (const auto* making = std::get_if<Stage::Making>(&panel.stage.value)) {
     stage.child(line(fmt::format("Making {}\u2026", GenerationQuote::what(making->quote)), kText));
-    stage.child(line(create_view::progress_line(create_ui)));
-    stage.child(ui::div().flex().flex_row().child(
-        button(*this, "create-cancel", "Cancel", false, [](Editor& ed, Cx& c) { ed.create_cancel(c); }, cx)));
+    stage.child(line(progress_line(ui)));
+    stage.child(ui::div().flex().flex_row().child(button(
+        "create-cancel", "Cancel", false, [](CreateView& v, CreateHost& h) { v.create_cancel(h); }, host)));
   } else if (const auto* done = std::get_if<Stage::Done>(&panel.stage.value)) {
     stage.child(lines(done->text, kText));
   } else if (const auto* failed = std::get_if<Stage::Failed>(&panel.stage.value)) {
@@ -270,16 +269,16 @@ ui::AnyElement Editor::create_stage(Cx& cx) {
   return ui::AnyElement(std::move(stage));
 }
 
-ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
+ui::AnyElement CreateView::create_panel(ui::Window& window, CreateHost& host) {
   // Opening the library early, so that the price can be asked as soon as the person is ready.
-  (void)online_library(cx);
-  refill(*this);
-  ui::AnyElement prompt = create_field(0, window, cx);
-  ui::AnyElement model = create_field(1, window, cx);
-  ui::AnyElement kit = create_field(2, window, cx);
-  create_read_kit_text(cx);
-  const std::string typed = create_prompt_text(cx);
-  const CreatePanel& panel = create_ui.panel;
+  (void)host.online_library();
+  refill(ui, host);
+  ui::AnyElement prompt = create_field(0, window, host);
+  ui::AnyElement model = create_field(1, window, host);
+  ui::AnyElement kit = create_field(2, window, host);
+  create_read_kit_text();
+  const std::string typed = create_prompt_text();
+  const CreatePanel& panel = ui.panel;
 
   ui::Div body = ui::div()
                      .id("create-panel")
@@ -292,15 +291,15 @@ ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
                      .min_h(0)
                      .overflow_y_scroll()
                      .padding(14);
-  body.child(header(*this, cx));
+  body.child(header(panel, host));
   body.child(line(create::caption(panel.origin)));
-  if (generate.key_setup.mode() != library_tabs::keys::KeyMode::Saved) body.child(fal_key_panel(window, cx));
-  body.child(where(*this, cx));
+  if (!host.fal_key_saved()) body.child(host.fal_key_panel(window));
+  body.child(where(panel, host));
   body.child(ui::div().flex().flex_col().gap(6).child(section_title("Prompt")).child(std::move(prompt)));
-  if (panel.kit_part) body.child(kit_box(*this, std::move(kit), cx));
+  if (panel.kit_part) body.child(kit_box(*panel.kit_part, std::move(kit), host));
   const std::string sent = panel.sent_prompt(typed);
   body.child(line(sent.empty() ? std::string("Sends: (nothing yet)") : fmt::format("Sends: \u201C{}\u201D", sent)));
-  body.child(what(*this, cx));
+  body.child(what(panel, host));
   body.child(ui::div()
                  .flex()
                  .flex_col()
@@ -313,9 +312,10 @@ ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
 
   const bool waiting = panel.busy() || panel.landing;
   ui::Div footer = ui::div().flex().flex_col().items_end().gap(8).padding(14).border_top(1).border_colour(ui::rgb(0x262626));
-  footer.child(button(*this, "create-quote", waiting ? "\u2026" : "Quote", true,
-                      [](Editor& ed, Cx& c) { ed.create_quote(c); }, cx));
-  footer.child(ui::div().w_full().child(create_stage(cx)));
+  footer.child(button(
+      "create-quote", waiting ? "\u2026" : "Quote", true, [](CreateView& v, CreateHost& h) { v.create_quote(h); },
+      host));
+  footer.child(ui::div().w_full().child(create_stage(host)));
   return ui::AnyElement(ui::div()
                             .relative()
                             .size_full()
@@ -324,7 +324,7 @@ ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
                             .bg(ui::rgb(0x111111))
                             .child(std::move(body))
                             .child(std::move(footer))
-                            .child(named_mark("create-panel", marks)));
+                            .child(controls::named_mark("create-panel", host.marks())));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::create_view

@@ -465,7 +465,7 @@ std::string prompter(const Editor& e) {
 // 31. The Create panel, and the alternates of the selected clip that has them; then where the Generated
 // tab's generation stands, with its fal key.
 std::string create_area(const Editor& e) {
-  std::string line = e.create_ui.panel.describe();
+  std::string line = e.creating.ui.panel.describe();
   const std::string generated =
       fmt::format(" generate key {} {}", library_tabs::keys::key_state_word(e.generate.key_setup.state),
                   library_tabs::generate::stage_words(e.generate.state.stage));

@@ -31,8 +31,7 @@
 #include "app/background/model/work.h"
 #include "app/canvas/canvas_ui.h"
 #include "app/controllers/controllers_ui.h"
-#include "app/create/create_ui.h"
-#include "app/create_model/alternates_card.h"
+#include "app/create_view/create_view.h"
 #include "app/drive/named_marks.h"
 #include "app/editor/app_event_task.h"
 #include "app/editor/frame_clock.h"
@@ -933,7 +932,7 @@ class Editor {
   std::optional<std::string> route_note;
   library_view::ManageUi manage;
   std::optional<std::string> notice;
-  create::CreateUi create_ui;  // the Create panel with its fields and the agents' proposals
+  create_view::CreateView creating;  // the Create panel with its fields, the agents' proposals and the alternates card
   scripts::WatchFolders watch_folders;
   settings_view::SettingsUi settings_ui;
   export_view::ExportSheet export_sheet;  // the Export sheet, its state and what it does
@@ -997,27 +996,6 @@ class Editor {
   void cancel_generating(ui::Context<Editor>& cx);
   void read_takes(ui::Context<Editor>& cx);
   void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, ui::Context<Editor>& cx);
-
-  // The Create panel and the alternates card.
-  // The panel in the inspector's slot while it is open (create_view/create_view.cpp): the whole panel, its
-  // fields (0 the prompt, 1 the model, 2 the kit's taste), the footer's stage, the prompt as typed (the
-  // panel's own before the field exists), and the kit field's text handed to the model.
-  ui::AnyElement create_panel(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement create_field(int which, ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement create_stage(ui::Context<Editor>& cx);
-  std::string create_prompt_text(ui::Context<Editor>& cx);
-  void create_read_kit_text(ui::Context<Editor>& cx);
-  // Its background jobs (create_view/create_jobs.cpp): the price, the spend with its progress poll, asking
-  // fal to cancel, and the landing of the takes that came back. Each does nothing without the online library.
-  void create_quote(ui::Context<Editor>& cx);
-  void create_spend(ui::Context<Editor>& cx);
-  void create_cancel(ui::Context<Editor>& cx);
-  void create_land(create::LandingJob job, ui::Context<Editor>& cx);
-  // The inspector's alternates card of the selected clip, none without one (create_view/alternates_view.cpp);
-  // an action of the card as one edit or a status message; Regenerate, opening the panel for more takes.
-  std::optional<ui::AnyElement> alternates_card(ui::Window& window, ui::Context<Editor>& cx);
-  void create_alternates(const std::string& clip_id, const create::AlternateAction& action, ui::Context<Editor>& cx);
-  void create_regenerate(const std::string& clip_id, ui::Context<Editor>& cx);
 
   // The Script's Lines tab and the Library's placing.
   // Starts the Lines model's rebuild in the background when the project or its words changed since the last

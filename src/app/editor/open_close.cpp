@@ -255,7 +255,7 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->sound = player::viewer_sound(surroundings.viewer_sound);
       // The agents' generation proposals reach the Create panel's inbox from the engine's threads.
       if (const std::shared_ptr<EngineService> service = project->host->service())
-        service->set_on_proposal(create_ui.hook());
+        service->set_on_proposal(creating.ui.hook());
       // The transcript check and the lanes read the engine session's own analysis, so they see what the
       // session's jobs make.
       if (std::shared_ptr<MediaAnalysis> analysis = project->host->media_analysis()) {

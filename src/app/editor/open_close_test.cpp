@@ -86,7 +86,7 @@ TEST(OpenClose, AnAgentsProposalThroughTheEngineOpensTheCreatePanel) {
   http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
   const auto opened_on = [&h]() -> std::optional<std::string> {
     return h.with([](Editor& e) -> std::optional<std::string> {
-      const create::CreatePanel& panel = e.create_ui.panel;
+      const create::CreatePanel& panel = e.creating.ui.panel;
       if (!panel.open || !panel.origin.is<create::Origin::Proposal>()) return std::nullopt;
       return panel.prompt;
     });

@@ -79,18 +79,18 @@ void poll_watch_folders(Editor& editor, Instant now, Redraw& redraw) {
 // generation it waits in the list (ahead of any that arrived meanwhile) and the timeline says so; else the
 // panel opens on it. The number taken, for the open project's steps.
 std::size_t poll_generation_proposals(Editor& editor, Instant now, Redraw& redraw) {
-  create::Proposals& shared = *editor.create_ui.proposals;
+  create::Proposals& shared = *editor.creating.ui.proposals;
   std::vector<GenerationProposal> taken = create::take_all(shared);
   if (taken.empty()) return 0;
   GenerationProposal newest = std::move(taken.back());
-  if (editor.create_ui.busy()) {
+  if (editor.creating.ui.busy()) {
     if (OpenProject* open = editor.state.open_project()) {
       open->timeline.say("An agent proposed something to make; it waits until this one is done.", now);
     }
     std::lock_guard hold(shared.lock);
     shared.waiting.insert(shared.waiting.begin(), std::move(newest));
   } else {
-    editor.create_ui.panel.for_proposal(newest);
+    editor.creating.ui.panel.for_proposal(newest);
     redraw.ask();
   }
   return taken.size();

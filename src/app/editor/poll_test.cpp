@@ -19,27 +19,27 @@ using testing::HeadlessEditor;
 
 void propose(HeadlessEditor& h, std::vector<std::string> ids) {
   h.with([&](Editor& e) {
-    std::lock_guard hold(e.create_ui.proposals->lock);
+    std::lock_guard hold(e.creating.ui.proposals->lock);
     for (auto& id : ids) {
       GenerationProposal proposal;
       proposal.prompt = std::move(id);
-      e.create_ui.proposals->waiting.push_back(std::move(proposal));
+      e.creating.ui.proposals->waiting.push_back(std::move(proposal));
     }
   });
 }
 
 std::vector<std::string> waiting(HeadlessEditor& h) {
   return h.with([](Editor& e) {
-    std::lock_guard hold(e.create_ui.proposals->lock);
+    std::lock_guard hold(e.creating.ui.proposals->lock);
     std::vector<std::string> ids;
-    for (const auto& p : e.create_ui.proposals->waiting) ids.push_back(p.prompt);
+    for (const auto& p : e.creating.ui.proposals->waiting) ids.push_back(p.prompt);
     return ids;
   });
 }
 
 std::optional<std::string> opened_on(HeadlessEditor& h) {
   return h.with([](Editor& e) -> std::optional<std::string> {
-    const create::CreatePanel& panel = e.create_ui.panel;
+    const create::CreatePanel& panel = e.creating.ui.panel;
     if (!panel.open || !panel.origin.is<create::Origin::Proposal>()) return std::nullopt;
     return panel.prompt;
   });
@@ -69,7 +69,7 @@ TEST(EditorPoll, RunsEveryFiftyMillisecondsUntilTheEditorIsReleased) {
 TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
   HeadlessEditor h;
   h.start();
-  h.with([](Editor& e) { e.create_ui.panel.stage = create::Stage{create::Stage::Making{}}; });
+  h.with([](Editor& e) { e.creating.ui.panel.stage = create::Stage{create::Stage::Making{}}; });
   propose(h, {"older", "newest"});
   h.advance(50ms);
   EXPECT_EQ(waiting(h), std::vector<std::string>{"newest"});  // the older one is gone
@@ -94,7 +94,7 @@ TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
   EXPECT_EQ(waiting(h), std::vector<std::string>{"arrived"});
 
   h.with([](Editor& e) {
-    e.create_ui.panel.stage = create::Stage{create::Stage::Done{"Nothing was spent."}};
+    e.creating.ui.panel.stage = create::Stage{create::Stage::Done{"Nothing was spent."}};
     e.state.value = State::Start{};
   });
   h.advance(50ms);

@@ -162,7 +162,7 @@ ui::Div selection_line(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
     if (!o || !o->transcript.selection) return;
     const std::optional<WordsAsk> ask = broll_ask(*o->transcript.words, *o->transcript.selection);
     if (!ask) return;
-    ed.create_ui.panel.opened(create::Origin{create::Origin::Line{}}, true, ask->start, true, ask->length, ask->prompt);
+    ed.creating.ui.panel.opened(create::Origin{create::Origin::Line{}}, true, ask->start, true, ask->length, ask->prompt);
     c.notify();
   }));
   return line.child(ui::div().relative().child(std::move(cut)).child(named_mark("cut-passage", e.marks)))

@@ -240,9 +240,9 @@ TEST_F(ScriptTabView, DraggingSelectsAndTheCutButtonCutsOnePassage) {
   EXPECT_TRUE(mark("broll-for-this"));
 
   click_mark("broll-for-this");
-  ASSERT_TRUE(editor().create_ui.panel.open);
-  EXPECT_TRUE(editor().create_ui.panel.origin.is<create::Origin::Line>());
-  EXPECT_EQ(editor().create_ui.panel.prompt, "is the plan");
+  ASSERT_TRUE(editor().creating.ui.panel.open);
+  EXPECT_TRUE(editor().creating.ui.panel.origin.is<create::Origin::Line>());
+  EXPECT_EQ(editor().creating.ui.panel.prompt, "is the plan");
 
   const std::int64_t revision = open().timeline.revision;
   click_mark("cut-passage");

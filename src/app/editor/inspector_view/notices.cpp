@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/background/model/matte_state.h"
+#include "app/editor/create_view_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
@@ -143,7 +144,7 @@ void append_notices(Editor& e, ui::Div& column, ui::Window& window, ui::Context<
   if (std::optional<ui::AnyElement> card = matte_model_card(e, cx)) column.child(std::move(*card));
   if (std::optional<ui::AnyElement> card = legacy_question(e, cx)) column.child(std::move(*card));
   if (e.mode == Mode::colour || !e.state.is_open()) return;
-  if (std::optional<ui::AnyElement> card = e.alternates_card(window, cx)) column.child(std::move(*card));
+  if (std::optional<ui::AnyElement> card = alternates_card_of(e, window, cx)) column.child(std::move(*card));
 }
 
 }  // namespace corvelin::app::editor::inspector_view

@@ -36,7 +36,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.generate_typing = library_view::typing_in(e.generate.prompt);
   // The composer holds the keyboard: letters are its text, not the editor's single-key shortcuts.
   in.agent_typing = e.agent.composer && e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
-  in.create_typing = e.create_ui.typing();
+  in.create_typing = e.creating.ui.typing();
   in.page_capture = e.page_capture.sheet.has_value();
   in.page_capture_asking = in.page_capture && e.page_capture.sheet->asking;
   return in;

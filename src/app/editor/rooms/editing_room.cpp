@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/controls/grooves.h"
+#include "app/editor/create_view_of.h"
 #include "app/editor/export_sheet_host.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/room_check.h"
@@ -78,12 +79,12 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool sliding = library.fold_start && library.seen_window_width == window_width;
   if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
-  const bool create_slot = create_ui.panel.open && mode != Mode::colour;
+  const bool create_slot = creating.ui.panel.open && mode != Mode::colour;
   ui::AnyElement inspector_slot = ui::AnyElement(ui::div());
   if (create_slot) {
     // The panel is still read, so the state dump prints it.
     inspector_read();
-    inspector_slot = create_panel(window, cx);
+    inspector_slot = create_panel_of(*this, window, cx);
   } else {
     inspector_slot = inspector_panel(window, cx);
   }

@@ -256,7 +256,7 @@ void open_create_from_timeline(Editor& e, Cx& cx) {
   const CreateTarget target = create_target(*open->snapshot, open->timeline, open->timeline.playhead);
   static const transcript::Words no_words;
   const transcript::Words& words = open->transcript.words ? *open->transcript.words : no_words;
-  create::CreatePanel& panel = e.create_ui.panel;
+  create::CreatePanel& panel = e.creating.ui.panel;
   const std::vector<create::Generation>& generations = e.generate.state.generations;
   if (!target.clip || !panel.for_clip(*open->snapshot, words, *target.clip, generations)) {
     panel.opened(create::Origin{create::Origin::Range{}}, true, target.start, true, target.duration,

@@ -43,17 +43,6 @@ ui::Div button(std::string id, std::string label, bool primary) {
                         primary ? controls::ControlKind::primary : controls::ControlKind::secondary);
 }
 
-ui::Div pill(std::string id, std::string label, bool selected) {
-  return controls::face(ui::div()
-                            .id(std::move(id))
-                            .padding_y(5)
-                            .padding_x(12)
-                            .text_size(12)
-                            .rounded(7)
-                            .child(ui::text(std::move(label))),
-                        selected ? controls::ControlKind::chip_on : controls::ControlKind::chip);
-}
-
 ui::Div fact(std::string label, std::string value) {
   return ui::div()
       .flex()
@@ -65,18 +54,6 @@ ui::Div fact(std::string label, std::string value) {
       .text_size(12)
       .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
       .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
-}
-
-ui::Div section(std::string_view title) {
-  return ui::div()
-      .flex()
-      .flex_col()
-      .gap(2)
-      .padding_y(14)
-      .padding_x(2)
-      .border_bottom(1)
-      .border_colour(ui::rgb(0x181818))
-      .child(section_title(title).margin_bottom(6));
 }
 
 ui::Div bar_shape(std::string id, std::string label) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/controls/pill.h"
+#include "app/controls/section.h"
 #include "app/controls/section_title.h"
 #include "app/shell/model/timing_summary.h"
 #include "core/time/date.h"
@@ -22,14 +24,11 @@ namespace corvelin::app::editor {
 ui::Div button_shape(std::string id, std::string label, bool primary);
 // The shape in the accent face when primary, else the standard face; the caller adds the click.
 ui::Div button(std::string id, std::string label, bool primary);
-// One of a row of exclusive choices, in the selected-chip face when selected, else the quiet chip's.
-ui::Div pill(std::string id, std::string label, bool selected);
+using controls::pill;
 // The label at the left in grey, the value at the right on one line, cut with an ellipsis.
 ui::Div fact(std::string label, std::string value);
-// The title upper-cased, small and grey, in the monospaced family (app/controls/section_title.h).
+using controls::section;
 using controls::section_title;
-// A column headed by the title, ruled below; the caller appends its rows.
-ui::Div section(std::string_view title);
 // A small bar button's box with the id, no face.
 ui::Div bar_shape(std::string id, std::string label);
 // The thin vertical rule between groups of toolbar buttons.

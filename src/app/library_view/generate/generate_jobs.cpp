@@ -76,7 +76,7 @@ std::vector<TakeProgress>* generated_progress(Editor& e) {
 }
 
 std::vector<TakeProgress>* create_progress(Editor& e) {
-  create::CreatePanel& panel = e.create_ui.panel;
+  create::CreatePanel& panel = e.creating.ui.panel;
   return panel.stage.is<generate::Stage::Making>() ? &panel.progress : nullptr;
 }
 

@@ -334,7 +334,7 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
   };
   const Surface surfaces[] = {
       {"the Generated tab", generated_progress, [](Editor& e) -> Stage& { return e.generate.state.stage; }},
-      {"the Create panel", create_progress, [](Editor& e) -> Stage& { return e.create_ui.panel.stage; }},
+      {"the Create panel", create_progress, [](Editor& e) -> Stage& { return e.creating.ui.panel.stage; }},
   };
   for (const Surface& surface : surfaces) {
     SCOPED_TRACE(surface.name);
