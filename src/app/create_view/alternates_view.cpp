@@ -82,7 +82,7 @@ std::optional<ui::AnyElement> Editor::alternates_card(ui::Window&, Cx& cx) {
       open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
                  : std::nullopt;
   const std::optional<create::AlternatesCard> card =
-      create::alternates_card(*open->snapshot, *clip, generate.state.generations, folder);
+      create::alternates_card(*open->snapshot, *clip, library_view.generate.state.generations, folder);
   if (!card) return std::nullopt;
 
   ui::Div column = section(fmt::format("Alternates \u00B7 {}", card->badge));
@@ -125,7 +125,7 @@ void Editor::create_regenerate(const std::string& clip_id, Cx& cx) {
   if (open && open->snapshot) {
     static const transcript::Words no_words;
     (void)create_ui.panel.regenerate(*open->snapshot, open->transcript.words ? *open->transcript.words : no_words,
-                                     clip_id, generate.state.generations);
+                                     clip_id, library_view.generate.state.generations);
   }
   cx.notify();
 }

@@ -45,7 +45,7 @@ ui::Task<void> quote_in_background(Weak weak, ui::App& app, Library library, Gen
 }
 
 void spend_result(Editor& e, const Result<GenerationResult, std::string>& result, Cx& cx) {
-  e.generate.state.takes_stale = true;
+  e.library_view.generate.state.takes_stale = true;
   CreatePanel& panel = e.create_ui.panel;
   std::vector<Asset> takes = panel.generated(result);
   if (takes.empty()) {

@@ -294,7 +294,8 @@ ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
                      .padding(14);
   body.child(header(*this, cx));
   body.child(line(create::caption(panel.origin)));
-  if (generate.key_setup.mode() != library_tabs::keys::KeyMode::Saved) body.child(fal_key_panel(window, cx));
+  if (library_view.generate.key_setup.mode() != library_tabs::keys::KeyMode::Saved)
+    body.child(fal_key_panel(window, cx));
   body.child(where(*this, cx));
   body.child(ui::div().flex().flex_col().gap(6).child(section_title("Prompt")).child(std::move(prompt)));
   if (panel.kit_part) body.child(kit_box(*this, std::move(kit), cx));

@@ -49,9 +49,8 @@
 #include "app/kit_editor/kit_watch.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
-#include "app/library_ui/generate_ui.h"
 #include "app/library_ui/library_ui.h"
-#include "app/library_ui/online_library_slot.h"
+#include "app/library_ui/library_view.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/record_ui.h"
 #include "app/record/kit.h"
@@ -461,11 +460,6 @@ class Editor {
   // timeline's notice, a success is logged and selected.
   void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
                      ui::Context<Editor>& cx);
-  // The picture a template tile shows now (library_view/posters.cpp); may start the one kit poster render.
-  library_view::TilePoster template_poster(const graphic_templates::GraphicTemplate& graphic,
-                                           ui::Context<Editor>& cx);
-  // "{id}={plain|kit|failed|plain-making}" per built-in template; nothing before the Templates tab was drawn.
-  std::vector<std::string> templates_dump() const;
   // Saving a graphic as a template and changing saved ones (library_view/template_save_view.cpp). A right
   // press on a clip opens its menu (true when the press stopped there); "Save as Template…" asks the engine
   // for a dry run and opens the sheet; Save checks the name and runs the save in the background, once at a
@@ -1013,14 +1007,12 @@ class Editor {
   std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
   create::PageCaptureUi page_capture;
-  library_view::TemplatesUi templates;
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
   std::optional<InlineEdit> field_edit;
   InspectorColumn inspector_column;
   std::optional<WordEdit> word_edit;
   ScriptCells script_cells;
-  library_view::NewProjectUi new_project;
   kit_editor::BrandsUi brands;
   kit_editor::KitUpdatePanel kit_update;
   kit_editor::KitWatch kit_watch = kit_editor::KitWatch::standard();
@@ -1040,7 +1032,6 @@ class Editor {
   std::optional<std::string> status_item_failure;  // why the last try made none, as last logged
   std::optional<KeepOutRequest> settled_keep_out;
   std::optional<std::string> route_note;
-  library_view::ManageUi manage;
   std::optional<std::string> notice;
   create::CreateUi create_ui;  // the Create panel with its fields and the agents' proposals
   scripts::WatchFolders watch_folders;
@@ -1048,15 +1039,8 @@ class Editor {
   exporting::ExportUi export_;
   agent::AgentUi agent;
   std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
-  library_view::LibraryUi library;
-  // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
-  // with the editor, never null.
-  std::unique_ptr<library_tabs::online::OnlineUi> online;
-  // The Pixabay key input; the rest of that panel's state is `online->key_setup`.
-  std::optional<library_view::KeyInput> online_key_field;
-  library_view::OnlineLibrarySlot online_library_slot;
-  // The Generated tab's state with the fal and the Auphonic key panels.
-  library_view::GenerateUi generate;
+  // The Library with its tabs, sheets and online state (library_ui/library_view.h).
+  library_view::LibraryView library_view;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;
   ScriptUi script;

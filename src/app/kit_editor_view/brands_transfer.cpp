@@ -41,7 +41,9 @@ using kit_editor_view::small_label;
 
 // The Library on Brands, when a project is open and it is folded or on another tab.
 void show_brands(Editor& e, ui::Context<Editor>& cx) {
-  if (!e.state.is_open() || (!e.library.folded && e.library.group == library_tabs::Tab::Brands)) return;
+  if (!e.state.is_open() ||
+      (!e.library_view.library.folded && e.library_view.library.group == library_tabs::Tab::Brands))
+    return;
   // Opened on Brands when folded; switched to it when open on another tab.
   e.rail_click(library_tabs::Tab::Brands, cx);
 }

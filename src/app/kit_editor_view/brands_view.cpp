@@ -310,12 +310,12 @@ ui::AnyElement Editor::brand_row(const kit_editor::KitRow& row, bool project_ope
 ui::AnyElement Editor::brands_body(ui::Context<Editor>& cx) {
   const Project* project = open_model(*this);
   kit_editor::refresh_rows(brands, project, kit_editor::standard_library);
-  const std::vector<kit_editor::KitRow> shown = kit_editor::filter_rows(brands.rows, library.query);
+  const std::vector<kit_editor::KitRow> shown = kit_editor::filter_rows(brands.rows, library_view.library.query);
   ui::Div list = ui::div().id("brands-list").flex().flex_col().gap(4).padding_x(10).padding_bottom(10);
   if (brands.message) list.child(small_label(*brands.message));
   if (project && brands.drafted) list.child(brands_draft_box(cx));
   if (shown.empty()) {
-    list.child(small_label(trim_whitespace_and_newlines(library.query).empty()
+    list.child(small_label(trim_whitespace_and_newlines(library_view.library.query).empty()
                                ? "No brand kits yet. New kit makes one; kit save makes one from a project."
                                : "Nothing matches."));
   }

@@ -20,8 +20,8 @@ ui::Task<void> preview_in_background(Weak weak, ui::App& app, library_tabs::post
   auto work = app.background().spawn([drawing = std::move(drawing)] { return kit_editor::draw_poster(drawing); });
   std::optional<std::string> error = co_await std::move(work);
   (void)weak.update([&](editor::Editor& e, ui::Context<editor::Editor>& cx) {
-    library_tabs::posters::preview_drawn(e.library.posters ? &*e.library.posters : nullptr, e.brands.sheet.has_value(),
-                                         job, error);
+    library_tabs::posters::preview_drawn(e.library_view.library.posters ? &*e.library_view.library.posters : nullptr,
+                                         e.brands.sheet.has_value(), job, error);
     cx.notify();
   });
 }

@@ -92,7 +92,7 @@ ui::AnyElement token_row(Editor& e, const GraphicsToken& token, const std::strin
 
 // One preview tile: the poster over the dark gradient, with a badge while the kit's own is being drawn.
 ui::AnyElement preview_tile(Editor& e, const graphic_templates::GraphicTemplate& graphic, Cx& cx) {
-  PosterCache& cache = *e.library.posters;
+  PosterCache& cache = *e.library_view.library.posters;
   library_tabs::posters::PosterAnswer answer = cache.picture(graphic);
   if (answer.job) {
     if (const graphic_templates::GraphicTemplate* found = packs::graphic(answer.job->template_id)) {
@@ -147,14 +147,15 @@ ui::AnyElement Editor::kit_graphics_section(const kit_editor::KitEditor& sheet, 
 
 std::vector<ui::AnyElement> Editor::kit_graphics_previews(const kit_editor::KitEditor& sheet, ui::Window&,
                                                           ui::Context<Editor>& cx) {
-  if (!library.posters) {
-    library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache), graphics_cache::available());
+  if (!library_view.library.posters) {
+    library_view.library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache),
+                                         graphics_cache::available());
   }
   const std::string key = sheet.render_key();
   if (brands.posters_key != key) {
-    library.posters->set_kit(sheet.render_style());
+    library_view.library.posters->set_kit(sheet.render_style());
     std::fputs(fmt::format("corvelin-app: kit editor: graphics preview in kit {}\n",
-                           library_tabs::posters::style_key(*library.posters))
+                           library_tabs::posters::style_key(*library_view.library.posters))
                    .c_str(),
                stderr);
     brands.posters_key = key;

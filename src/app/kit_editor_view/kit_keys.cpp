@@ -25,7 +25,7 @@ std::optional<ui::FocusHandle> Editor::kit_key(const ui::KeyDownEvent& event, ui
 
 ui::FocusHandle Editor::kit_close(ui::Context<Editor>& cx) {
   // The posters were drawn in the sheet's style; the Templates tab makes its cache afresh.
-  library.posters.reset();
+  library_view.library.posters.reset();
   kit_editor::close_sheet(brands);
   cx.notify();
   return focus;

@@ -257,7 +257,7 @@ TEST_F(KitMediaSections, PostersFollowTheKitsLookOnly) {
   h().act([](Editor& e, ui::Context<Editor>& cx) { (void)e.kit_close(cx); });
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.posters_key.has_value(); }));
-  EXPECT_FALSE(h().with([](Editor& e) { return e.library.posters.has_value(); }));
+  EXPECT_FALSE(h().with([](Editor& e) { return e.library_view.library.posters.has_value(); }));
 }
 
 TEST_F(KitMediaSections, DirectionTextsAndReferenceFrames) {

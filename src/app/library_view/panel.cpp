@@ -105,7 +105,7 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
   }
   ui::Div fold = header_square(e, "library-fold", "icons/fold.svg", "Fold the library");
   fold.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    if (!ed.library.folded) ed.rail_click(ed.library.group, c);
+    if (!ed.library_view.library.folded) ed.rail_click(ed.library_view.library.group, c);
   }));
   row.child(std::move(fold));
   return row;
@@ -113,12 +113,12 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
 
 ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>& cx) {
   e.search_box(cx);
-  library_view::SearchInput& slot = *e.library.search_input;
-  if (e.library.placeholder_group != group) {
+  library_view::SearchInput& slot = *e.library_view.library.search_input;
+  if (e.library_view.library.placeholder_group != group) {
     (void)slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) {
       view.set_placeholder(std::string(library_view::search_placeholder(group)));
     });
-    e.library.placeholder_group = group;
+    e.library_view.library.placeholder_group = group;
   }
   ui::AnyElement field = *slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
     return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(28).padding_left(28)));
@@ -152,14 +152,14 @@ ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>
 }  // namespace
 
 ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  const Tab group = library.group;
-  const std::string sub(library.sub_tab());
+  const Tab group = library_view.library.group;
+  const std::string sub(library_view.library.sub_tab());
 
   // The online search hears of the shown sub-tab and the query on every frame; it answers only when a
   // search is due, and the other sub-tabs search nothing.
-  if (std::optional<library_tabs::online::CatalogueRequest> request =
-          online->search.show(library_view::online_spec(sub), library.query, cx.app().dispatcher().now())) {
-    online->thumbnails.forget_failures();
+  if (std::optional<library_tabs::online::CatalogueRequest> request = library_view.online->search.show(
+          library_view::online_spec(sub), library_view.library.query, cx.app().dispatcher().now())) {
+    library_view.online->thumbnails.forget_failures();
     run_catalogue(*request, cx);
     online_sync(cx);
   }
@@ -178,9 +178,12 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
       case library_view::Body::overlays: return overlays_body(cx);
       case library_view::Body::templates: return templates_body(window, cx);
       case library_view::Body::brands:
-        return ui::AnyElement(
-            ui::div().id("brands-scroll").size_full().overflow_y_scroll().track_scroll(library.body_scroll).child(
-                brands_body(cx)));
+        return ui::AnyElement(ui::div()
+                                  .id("brands-scroll")
+                                  .size_full()
+                                  .overflow_y_scroll()
+                                  .track_scroll(library_view.library.body_scroll)
+                                  .child(brands_body(cx)));
       case library_view::Body::items: break;
     }
     return items_body(window, cx);

@@ -160,8 +160,8 @@ ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_pt
 }  // namespace
 
 void Editor::pick_item(const std::string& id, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project()) library.picked_selection = open->timeline.selection;
-  library.library_item = id;
+  if (const OpenProject* open = state.open_project()) library_view.library.picked_selection = open->timeline.selection;
+  library_view.library.library_item = id;
   cx.notify();
 }
 
@@ -199,9 +199,9 @@ void Editor::land_item(const Item& item, const DropSpot& landing, ui::Context<Ed
   const std::shared_ptr<const Project> project = open->snapshot;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
   // The targets the inspector would edit with no Library card in its place.
-  std::optional<std::string> picked = std::exchange(library.library_item, std::nullopt);
+  std::optional<std::string> picked = std::exchange(library_view.library.library_item, std::nullopt);
   const std::shared_ptr<const inspector::Panel> panel = inspector_read();
-  library.library_item = std::move(picked);
+  library_view.library.library_item = std::move(picked);
   const inspector::Targets targets = panel ? panel->targets : inspector::Targets{};
   open = state.open_project();
   if (!open) return;

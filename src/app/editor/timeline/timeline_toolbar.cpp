@@ -257,7 +257,7 @@ void open_create_from_timeline(Editor& e, Cx& cx) {
   static const transcript::Words no_words;
   const transcript::Words& words = open->transcript.words ? *open->transcript.words : no_words;
   create::CreatePanel& panel = e.create_ui.panel;
-  const std::vector<create::Generation>& generations = e.generate.state.generations;
+  const std::vector<create::Generation>& generations = e.library_view.generate.state.generations;
   if (!target.clip || !panel.for_clip(*open->snapshot, words, *target.clip, generations)) {
     panel.opened(create::Origin{create::Origin::Range{}}, true, target.start, true, target.duration,
                  create::words_between(words, target.start.seconds(), (target.start + target.duration).seconds()));

@@ -55,7 +55,7 @@ void start(Cx& cx, Work work, Apply apply) {
 
 // fal refused the saved key: the key panel looks it up again and shows what it finds.
 void after_failure(Editor& e, const std::string& error) {
-  if (generate::refuses_key(error)) e.generate.key_setup = library_tabs::keys::KeySetup{};
+  if (generate::refuses_key(error)) e.library_view.generate.key_setup = library_tabs::keys::KeySetup{};
 }
 
 std::vector<TakeProgress> progress_of(const Library& library) {
@@ -64,14 +64,15 @@ std::vector<TakeProgress> progress_of(const Library& library) {
 }
 
 std::string prompt_text(const Editor& e) {
-  if (!e.generate.prompt) return {};
-  return e.generate.prompt->input.read([](const ui::TextInput& view) { return view.value(); }).value_or("");
+  if (!e.library_view.generate.prompt) return {};
+  return e.library_view.generate.prompt->input.read([](const ui::TextInput& view) { return view.value(); })
+      .value_or("");
 }
 
 }  // namespace
 
 std::vector<TakeProgress>* generated_progress(Editor& e) {
-  generate::GenerateState& state = e.generate.state;
+  generate::GenerateState& state = e.library_view.generate.state;
   return state.stage.is<generate::Stage::Making>() ? &state.progress : nullptr;
 }
 
@@ -98,30 +99,32 @@ ui::Task<void> poll_progress(Weak weak, ui::App& app, Library library, MakingPro
 }
 
 void Editor::ask_quote(Cx& cx) {
-  if (generate.state.busy()) return;
+  if (library_view.generate.state.busy()) return;
   Library library = online_library(cx);
   if (!library) return;
-  std::optional<std::string> prompt = generate.state.ask(prompt_text(*this));
+  std::optional<std::string> prompt = library_view.generate.state.ask(prompt_text(*this));
   cx.notify();
   if (!prompt) return;
-  start(cx, [library, request = generate.state.request(std::move(*prompt))] {
-          return generate::run_quote(library, request);
-        },
-        [](Editor& e, Result<GenerationQuote, std::string> quote, Cx&) {
-          if (!quote) after_failure(e, quote.error());
-          e.generate.state.quoted(std::move(quote));
-        });
+  start(
+      cx,
+      [library, request = library_view.generate.state.request(std::move(*prompt))] {
+        return generate::run_quote(library, request);
+      },
+      [](Editor& e, Result<GenerationQuote, std::string> quote, Cx&) {
+        if (!quote) after_failure(e, quote.error());
+        e.library_view.generate.state.quoted(std::move(quote));
+      });
 }
 
 void Editor::spend(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  std::optional<GenerationQuote> quote = generate.state.confirmed();
+  std::optional<GenerationQuote> quote = library_view.generate.state.confirmed();
   if (!quote) return;
   start(cx, [library, quote = std::move(*quote)] { return generate::run_generate(library, quote); },
         [](Editor& e, Result<GenerationResult, std::string> made, Cx&) {
           if (!made) after_failure(e, made.error());
-          e.generate.state.generated(made);
+          e.library_view.generate.state.generated(made);
         });
   cx.spawn([library](Weak weak, ui::App& app) {
       return poll_progress(std::move(weak), app, library, generated_progress);
@@ -142,13 +145,14 @@ void Editor::cancel_generating(Cx& cx) {
 }
 
 void Editor::read_takes(Cx& cx) {
-  generate::GenerateState& takes = generate.state;
+  generate::GenerateState& takes = library_view.generate.state;
   if (!takes.takes_stale || takes.reading) return;
   Library library = online_library(cx);
   if (!library) return;  // still stale: a later call tries again
   if (!takes.start_reading()) return;
-  start(cx, [library] { return generate::run_takes(library); },
-        [](Editor& e, std::vector<generate::Take> read, Cx&) { e.generate.state.takes_read(read); });
+  start(
+      cx, [library] { return generate::run_takes(library); },
+      [](Editor& e, std::vector<generate::Take> read, Cx&) { e.library_view.generate.state.takes_read(read); });
 }
 
 void Editor::place_take(const std::string& asset_id, generate::PlaceAs as, Cx& cx) {
@@ -158,32 +162,33 @@ void Editor::place_take(const std::string& asset_id, generate::PlaceAs as, Cx& c
   if (!open || !open->host || !open->snapshot) return;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
   const std::uint64_t opening = open->opening;
-  generate.placing = asset_id;
-  start(cx,
-        [library, asset_id, folder, project_id = open->snapshot->id] {
-          return generate::run_use(library, asset_id, folder, project_id);
-        },
-        [opening, as](Editor& e, Result<AssetPlacement, std::string> placed, Cx& c) {
-          e.generate.placing.reset();
-          OpenProject* now_open = e.state.open_project();
-          // A placement for a project closed or replaced meanwhile is dropped without a word.
-          if (!now_open || now_open->opening != opening || !now_open->snapshot) return;
-          const Instant now = c.app().dispatcher().now();
-          if (!placed) {
-            now_open->timeline.say(placed.error(), now);
-            return;
-          }
-          const Project& project = *now_open->snapshot;
-          const generate::Landing at =
-              generate::landing(project, now_open->timeline.selection, now_open->timeline.playhead);
-          auto batch = generate::place_step(*placed, as == generate::PlaceAs::broll, at.at, at.length, project,
-                                            now_open->timeline.revision);
-          if (!batch) {
-            now_open->timeline.say(batch.error(), now);
-            return;
-          }
-          e.apply_edit(std::move(batch).value(), c);
-        });
+  library_view.generate.placing = asset_id;
+  start(
+      cx,
+      [library, asset_id, folder, project_id = open->snapshot->id] {
+        return generate::run_use(library, asset_id, folder, project_id);
+      },
+      [opening, as](Editor& e, Result<AssetPlacement, std::string> placed, Cx& c) {
+        e.library_view.generate.placing.reset();
+        OpenProject* now_open = e.state.open_project();
+        // A placement for a project closed or replaced meanwhile is dropped without a word.
+        if (!now_open || now_open->opening != opening || !now_open->snapshot) return;
+        const Instant now = c.app().dispatcher().now();
+        if (!placed) {
+          now_open->timeline.say(placed.error(), now);
+          return;
+        }
+        const Project& project = *now_open->snapshot;
+        const generate::Landing at =
+            generate::landing(project, now_open->timeline.selection, now_open->timeline.playhead);
+        auto batch = generate::place_step(*placed, as == generate::PlaceAs::broll, at.at, at.length, project,
+                                          now_open->timeline.revision);
+        if (!batch) {
+          now_open->timeline.say(batch.error(), now);
+          return;
+        }
+        e.apply_edit(std::move(batch).value(), c);
+      });
   cx.notify();
 }
 

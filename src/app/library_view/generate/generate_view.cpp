@@ -57,7 +57,7 @@ void prompt_field(library_view::KeyInput& field, Cx& cx) {
       field.input, [](Editor& e, const ui::text_input::PressEnter&, Cx& c) { e.ask_quote(c); }));
   field.subscriptions.push_back(
       cx.subscribe<ui::text_input::Change>(field.input, [](Editor& e, const ui::text_input::Change&, Cx& c) {
-        e.generate.state.drop_quote();
+        e.library_view.generate.state.drop_quote();
         c.notify();
       }));
   field.subscriptions.push_back(cx.subscribe<ui::text_input::Focus>(
@@ -67,7 +67,7 @@ void prompt_field(library_view::KeyInput& field, Cx& cx) {
 }
 
 ui::AnyElement prompt_input(Editor& e, ui::Window& window, Cx& cx) {
-  std::optional<library_view::KeyInput>& slot = e.generate.prompt;
+  std::optional<library_view::KeyInput>& slot = e.library_view.generate.prompt;
   if (!slot) {
     ui::Entity<ui::TextInput> made = cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) {
       ui::TextInput view("");
@@ -89,10 +89,10 @@ ui::AnyElement prompt_input(Editor& e, ui::Window& window, Cx& cx) {
 
 ui::Div kind_chip(Editor& e, AssetKind kind, std::string label, Cx& cx) {
   const std::string id = fmt::format("generate-kind-{}", kind == AssetKind::video ? "video" : "image");
-  ui::Div chip = pill(id, std::move(label), e.generate.state.kind == kind).relative();
+  ui::Div chip = pill(id, std::move(label), e.library_view.generate.state.kind == kind).relative();
   chip.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [kind](Editor& ed, ui::Window& w, Cx& c) {
     w.stop_propagation();
-    ed.generate.state.choose_kind(kind);
+    ed.library_view.generate.state.choose_kind(kind);
     c.notify();
   }));
   chip.child(controls::named_mark(id, e.marks));
@@ -100,12 +100,12 @@ ui::Div kind_chip(Editor& e, AssetKind kind, std::string label, Cx& cx) {
 }
 
 ui::Div stepper(Editor& e, Cx& cx) {
-  const generate::GenerateState& state = e.generate.state;
+  const generate::GenerateState& state = e.library_view.generate.state;
   const std::int64_t most = generate::most_takes(state.kind);
-  ui::Div fewer = key_panels::button(e, "generate-fewer", "\u2212", false,
-                                     [](Editor& ed, Cx&) { ed.generate.state.fewer(); }, cx);
-  ui::Div more = key_panels::button(e, "generate-more", "+", false,
-                                    [](Editor& ed, Cx&) { ed.generate.state.more(); }, cx);
+  ui::Div fewer = key_panels::button(
+      e, "generate-fewer", "\u2212", false, [](Editor& ed, Cx&) { ed.library_view.generate.state.fewer(); }, cx);
+  ui::Div more = key_panels::button(
+      e, "generate-more", "+", false, [](Editor& ed, Cx&) { ed.library_view.generate.state.more(); }, cx);
   // Dimmed at a limit, still pressable: a press there leaves the count but drops a standing price.
   if (state.count < 2) fewer.opacity(0.4f);
   if (state.count >= most) more.opacity(0.4f);
@@ -125,7 +125,7 @@ ui::Div generate_stage(std::string_view text, std::uint32_t colour, float size =
 }
 
 std::optional<ui::Div> stage_card(Editor& e, Cx& cx) {
-  const Stage& stage = e.generate.state.stage;
+  const Stage& stage = e.library_view.generate.state.stage;
   if (stage.is<Stage::Idle>()) return std::nullopt;
   ui::Div card = ui::div()
                      .id("generate-stage")
@@ -147,13 +147,15 @@ std::optional<ui::Div> stage_card(Editor& e, Cx& cx) {
           card.child(generate_stage(words.question, kLight, 13));
           card.child(generate_stage(words.detail, key_panels::kMuted));
           card.child(key_panels::row()
-                         .child(key_panels::button(e, "generate-spend", generate::spend_label(at.quote), true,
-                                                   [](Editor& ed, Cx& c) { ed.spend(c); }, cx))
-                         .child(key_panels::button(e, "generate-decline", "Don't spend", false,
-                                                   [](Editor& ed, Cx&) { ed.generate.state.declined(); }, cx)));
+                         .child(key_panels::button(
+                             e, "generate-spend", generate::spend_label(at.quote), true,
+                             [](Editor& ed, Cx& c) { ed.spend(c); }, cx))
+                         .child(key_panels::button(
+                             e, "generate-decline", "Don't spend", false,
+                             [](Editor& ed, Cx&) { ed.library_view.generate.state.declined(); }, cx)));
         } else if constexpr (std::is_same_v<S, Stage::Making>) {
           card.child(text_line(fmt::format("Making {}\u2026", GenerationQuote::what(at.quote)), kLight, 13));
-          card.child(text_line(e.generate.state.progress_line(), key_panels::kMuted));
+          card.child(text_line(e.library_view.generate.state.progress_line(), key_panels::kMuted));
           card.child(key_panels::row().child(key_panels::button(
               e, "generate-cancel", "Cancel", false, [](Editor& ed, Cx& c) { ed.cancel_generating(c); }, cx)));
         } else if constexpr (std::is_same_v<S, Stage::Done>) {
@@ -212,7 +214,7 @@ ui::Div take_row(Editor& e, const generate::Take& take, std::size_t place, Cx& c
                 .child(ui::div().text_size(12).text_colour(ui::rgb(kLight)).child(ui::text(take.asset.name).truncate()))
                 .child(ui::div().text_size(10.5f).text_colour(ui::rgb(kGrey)).child(
                     ui::text(seed == take.asset.remote.end() ? std::string() : "seed " + seed->second).truncate())));
-  if (e.generate.placing == take.asset.id) {
+  if (e.library_view.generate.placing == take.asset.id) {
     row.child(text_line("Placing\u2026", key_panels::kMuted));
   } else {
     row.child(key_panels::row()
@@ -238,9 +240,10 @@ ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx
                      .padding_x(14)
                      .padding_bottom(14)
                      .overflow_y_scroll()
-                     .track_scroll(library.body_scroll);
+                     .track_scroll(library_view.library.body_scroll);
   root.child(std::move(key_panel));
-  if (online_library_slot.failure) root.child(text_line(*online_library_slot.failure, kGrey, 10.5f));
+  if (library_view.online_library_slot.failure)
+    root.child(text_line(*library_view.online_library_slot.failure, kGrey, 10.5f));
   root.child(prompt_input(*this, window, cx));
 
   root.child(key_panels::row()
@@ -250,15 +253,16 @@ ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx
                             .child(kind_chip(*this, AssetKind::image, "Images", cx))
                             .child(kind_chip(*this, AssetKind::video, "Clips", cx)))
                  .child(stepper(*this, cx)));
-  const bool busy = generate.state.busy();
+  const bool busy = library_view.generate.state.busy();
   root.child(key_panels::row()
                  .justify_between()
-                 .child(text_line(generate::model_line(generate.state.kind), key_panels::kMuted))
-                 .child(key_panels::button(*this, "generate-quote", busy ? "\u2026" : "Quote", true,
-                                           [](Editor& ed, Cx& c) { ed.ask_quote(c); }, cx)));
+                 .child(text_line(generate::model_line(library_view.generate.state.kind), key_panels::kMuted))
+                 .child(key_panels::button(
+                     *this, "generate-quote", busy ? "\u2026" : "Quote", true,
+                     [](Editor& ed, Cx& c) { ed.ask_quote(c); }, cx)));
   if (std::optional<ui::Div> card = stage_card(*this, cx)) root.child(std::move(*card));
 
-  const std::vector<generate::Generation>& generations = generate.state.generations;
+  const std::vector<generate::Generation>& generations = library_view.generate.state.generations;
   if (generations.empty()) {
     root.child(text_line(
         fmt::format("What {} makes lands here, with its prompt, seed and licence, and stays here until you remove it.",

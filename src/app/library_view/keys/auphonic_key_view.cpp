@@ -18,12 +18,12 @@ namespace corvelin::app::editor {
 using library_tabs::keys::KeyMode;
 
 ui::AnyElement Editor::auphonic_field(ui::Window& window, ui::Context<Editor>& cx) {
-  return key_panels::input(*this, generate.auphonic.input,
+  return key_panels::input(*this, library_view.generate.auphonic.input,
                            {"auphonic-key-input", "Your Auphonic API key", &Editor::auphonic_save, true}, window, cx);
 }
 
 ui::AnyElement Editor::auphonic_key_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  library_view::AuphonicKeyUi& ui = generate.auphonic;
+  library_view::AuphonicKeyUi& ui = library_view.generate.auphonic;
   if (!ui.state && !ui.looking) {
     if (std::shared_ptr<AssetLibrary> library = online_library(cx)) {
       ui.looking = true;
@@ -57,13 +57,15 @@ ui::AnyElement Editor::auphonic_key_panel(ui::Window& window, ui::Context<Editor
               .justify_between()
               .child(kp::line("Auphonic key saved, in the key store"))
               .child(kp::row()
-                         .child(kp::button(*this, "auphonic-key-check", ui.busy ? "Checking…" : "Check", false,
-                                           [](Editor& ed, ui::Context<Editor>& c) { ed.auphonic_check(c); }, cx))
-                         .child(kp::button(*this, "auphonic-key-replace", "Replace", false,
-                                           [](Editor& ed, ui::Context<Editor>&) { ed.generate.auphonic.replace(); },
-                                           cx))
-                         .child(kp::button(*this, "auphonic-key-remove", "Remove", false,
-                                           [](Editor& ed, ui::Context<Editor>& c) { ed.auphonic_remove(c); }, cx))));
+                         .child(kp::button(
+                             *this, "auphonic-key-check", ui.busy ? "Checking…" : "Check", false,
+                             [](Editor& ed, ui::Context<Editor>& c) { ed.auphonic_check(c); }, cx))
+                         .child(kp::button(
+                             *this, "auphonic-key-replace", "Replace", false,
+                             [](Editor& ed, ui::Context<Editor>&) { ed.library_view.generate.auphonic.replace(); }, cx))
+                         .child(kp::button(
+                             *this, "auphonic-key-remove", "Remove", false,
+                             [](Editor& ed, ui::Context<Editor>& c) { ed.auphonic_remove(c); }, cx))));
       break;
   }
   if (ui.message) panel.child(kp::line(*ui.message, ui.message_warns() ? kp::kWarning : kp::kMuted));

@@ -15,12 +15,12 @@ namespace corvelin::app::editor {
 using library_tabs::keys::KeyMode;
 
 ui::AnyElement Editor::fal_key_field(ui::Window& window, ui::Context<Editor>& cx) {
-  return key_panels::input(*this, generate.key_field, {"fal-key-input", "Your fal key", &Editor::save_fal_key, true},
-                           window, cx);
+  return key_panels::input(*this, library_view.generate.key_field,
+                           {"fal-key-input", "Your fal key", &Editor::save_fal_key, true}, window, cx);
 }
 
 ui::AnyElement Editor::fal_key_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  library_tabs::keys::KeySetup& setup = generate.key_setup;
+  library_tabs::keys::KeySetup& setup = library_view.generate.key_setup;
   if (!setup.state && !setup.looking && online_library(cx)) {
     setup.looking = true;
     check_fal_key(cx);
@@ -38,8 +38,9 @@ ui::AnyElement Editor::fal_key_panel(ui::Window& window, ui::Context<Editor>& cx
                       [](Editor& ed, ui::Context<Editor>& c) { ed.remove_fal_key(c); }, cx);
   };
   const auto replace = [&](bool primary) {
-    return kp::button(*this, "fal-key-replace", "Replace", primary,
-                      [](Editor& ed, ui::Context<Editor>&) { ed.generate.key_setup.replace(); }, cx);
+    return kp::button(
+        *this, "fal-key-replace", "Replace", primary,
+        [](Editor& ed, ui::Context<Editor>&) { ed.library_view.generate.key_setup.replace(); }, cx);
   };
   switch (setup.mode()) {
     case KeyMode::Looking:
@@ -68,8 +69,9 @@ ui::AnyElement Editor::fal_key_panel(ui::Window& window, ui::Context<Editor>& cx
       panel.child(kp::row()
                       .child(fal_key_field(window, cx))
                       .child(save())
-                      .child(kp::button(*this, "fal-key-cancel", "Cancel", false,
-                                        [](Editor& ed, ui::Context<Editor>&) { ed.generate.key_setup.cancel(); }, cx)));
+                      .child(kp::button(
+                          *this, "fal-key-cancel", "Cancel", false,
+                          [](Editor& ed, ui::Context<Editor>&) { ed.library_view.generate.key_setup.cancel(); }, cx)));
       break;
   }
   if (setup.error) panel.child(kp::line(*setup.error, kp::kWarning));

@@ -62,7 +62,7 @@ auto saving(Typed typed, Step step) {
 }
 
 void search_again(Editor& e, Cx& cx) {
-  e.online->search.again(cx.app().dispatcher().now());
+  e.library_view.online->search.again(cx.app().dispatcher().now());
   e.online_poll(cx);
 }
 
@@ -71,57 +71,65 @@ void search_again(Editor& e, Cx& cx) {
 void Editor::check_fal_key(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  start(cx, [library] { return library_tabs::generate::run_key_check(library); },
-        [](Editor& e, library_tabs::generate::FalKeyCheck check, Cx&) {
-          e.generate.key_setup.looked(std::move(check.state), std::move(check.note));
-        });
+  start(
+      cx, [library] { return library_tabs::generate::run_key_check(library); },
+      [](Editor& e, library_tabs::generate::FalKeyCheck check, Cx&) {
+        e.library_view.generate.key_setup.looked(std::move(check.state), std::move(check.note));
+      });
 }
 
 void Editor::save_fal_key(Cx& cx) {
   Library library = online_library(cx);
-  if (!library || !generate.key_field) return;
-  Typed typed(key_panels::take_text(*generate.key_field));
-  generate.key_setup.start_change();
-  start(cx, saving(std::move(typed), [library](const std::string& text) {
-          return library_tabs::generate::run_key_save(store_of(library), text);
-        }),
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.key_setup.changed(std::move(answer)); });
+  if (!library || !library_view.generate.key_field) return;
+  Typed typed(key_panels::take_text(*library_view.generate.key_field));
+  library_view.generate.key_setup.start_change();
+  start(cx,
+        saving(std::move(typed),
+               [library](const std::string& text) {
+                 return library_tabs::generate::run_key_save(store_of(library), text);
+               }),
+        [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
+          e.library_view.generate.key_setup.changed(std::move(answer));
+        });
   cx.notify();
 }
 
 void Editor::remove_fal_key(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  generate.key_setup.start_change();
-  start(cx, [library] { return library_tabs::generate::run_key_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
-          e.generate.key_setup.changed(std::move(answer));
-          // A price asked with the old key is not spent with another: dropped even when the removal failed.
-          library_tabs::generate::Stage& stage = e.generate.state.stage;
-          if (stage.is<library_tabs::generate::Stage::Quoted>()) stage = {library_tabs::generate::Stage::Idle{}};
-        });
+  library_view.generate.key_setup.start_change();
+  start(
+      cx, [library] { return library_tabs::generate::run_key_remove(store_of(library)); },
+      [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
+        e.library_view.generate.key_setup.changed(std::move(answer));
+        // A price asked with the old key is not spent with another: dropped even when the removal failed.
+        library_tabs::generate::Stage& stage = e.library_view.generate.state.stage;
+        if (stage.is<library_tabs::generate::Stage::Quoted>()) stage = {library_tabs::generate::Stage::Idle{}};
+      });
   cx.notify();
 }
 
 void Editor::check_key(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  start(cx, [library] { return library_tabs::online::run_key_check(library); },
-        [](Editor& e, library_tabs::online::KeyCheck check, Cx&) {
-          e.online->key_setup.looked(std::move(check.state), std::move(check.note));
-        });
+  start(
+      cx, [library] { return library_tabs::online::run_key_check(library); },
+      [](Editor& e, library_tabs::online::KeyCheck check, Cx&) {
+        e.library_view.online->key_setup.looked(std::move(check.state), std::move(check.note));
+      });
 }
 
 void Editor::save_key(Cx& cx) {
   Library library = online_library(cx);
-  if (!library || !online_key_field) return;
-  Typed typed(key_panels::take_text(*online_key_field));
-  online->key_setup.start_change();
-  start(cx, saving(std::move(typed), [library](const std::string& text) {
-          return library_tabs::online::run_key_save(store_of(library), text);
-        }),
+  if (!library || !library_view.online_key_field) return;
+  Typed typed(key_panels::take_text(*library_view.online_key_field));
+  library_view.online->key_setup.start_change();
+  start(cx,
+        saving(
+            std::move(typed),
+            [library](const std::string& text) { return library_tabs::online::run_key_save(store_of(library), text); }),
         [](Editor& e, Result<KeyState, std::string> answer, Cx& c) {
-          if (e.online->key_setup.changed(std::move(answer))) search_again(e, c);
+          if (e.library_view.online->key_setup.changed(std::move(answer))) search_again(e, c);
         });
   cx.notify();
 }
@@ -129,33 +137,39 @@ void Editor::save_key(Cx& cx) {
 void Editor::remove_key(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  online->key_setup.start_change();
-  start(cx, [library] { return library_tabs::online::run_key_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx& c) {
-          if (e.online->key_setup.changed(std::move(answer))) search_again(e, c);
-        });
+  library_view.online->key_setup.start_change();
+  start(
+      cx, [library] { return library_tabs::online::run_key_remove(store_of(library)); },
+      [](Editor& e, Result<KeyState, std::string> answer, Cx& c) {
+        if (e.library_view.online->key_setup.changed(std::move(answer))) search_again(e, c);
+      });
   cx.notify();
 }
 
 void Editor::auphonic_look(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
-  start(cx, [library] { return keys::run_auphonic_look(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.auphonic.looked(std::move(answer)); });
+  start(
+      cx, [library] { return keys::run_auphonic_look(store_of(library)); },
+      [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
+        e.library_view.generate.auphonic.looked(std::move(answer));
+      });
 }
 
 void Editor::auphonic_save(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
-  if (!generate.auphonic.input) return;
-  Typed typed(key_panels::take_text(*generate.auphonic.input));
-  generate.auphonic.start_save();
-  start(cx, saving(std::move(typed), [library](std::string& text) {
-          return keys::run_auphonic_save(store_of(library), std::move(text), keys::AuphonicService::standard());
-        }),
+  if (!library_view.generate.auphonic.input) return;
+  Typed typed(key_panels::take_text(*library_view.generate.auphonic.input));
+  library_view.generate.auphonic.start_save();
+  start(cx,
+        saving(std::move(typed),
+               [library](std::string& text) {
+                 return keys::run_auphonic_save(store_of(library), std::move(text), keys::AuphonicService::standard());
+               }),
         [](Editor& e, Result<keys::AuphonicSaved, std::string> answer, Cx&) {
-          e.generate.auphonic.saved(std::move(answer));
+          e.library_view.generate.auphonic.saved(std::move(answer));
         });
   cx.notify();
 }
@@ -164,9 +178,10 @@ void Editor::auphonic_check(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
-  generate.auphonic.start_check();
-  start(cx, [library] { return keys::check_key(store_of(library), keys::AuphonicService::standard()); },
-        [](Editor& e, keys::AuphonicCheck check, Cx&) { e.generate.auphonic.checked(std::move(check)); });
+  library_view.generate.auphonic.start_check();
+  start(
+      cx, [library] { return keys::check_key(store_of(library), keys::AuphonicService::standard()); },
+      [](Editor& e, keys::AuphonicCheck check, Cx&) { e.library_view.generate.auphonic.checked(std::move(check)); });
   cx.notify();
 }
 
@@ -174,9 +189,12 @@ void Editor::auphonic_remove(Cx& cx) {
   Library library = online_library(cx);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
-  generate.auphonic.start_remove();
-  start(cx, [library] { return keys::run_auphonic_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.auphonic.removed(std::move(answer)); });
+  library_view.generate.auphonic.start_remove();
+  start(
+      cx, [library] { return keys::run_auphonic_remove(store_of(library)); },
+      [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
+        e.library_view.generate.auphonic.removed(std::move(answer));
+      });
   cx.notify();
 }
 

@@ -16,19 +16,19 @@ namespace corvelin::app::editor {
 using library_tabs::keys::KeyMode;
 
 ui::AnyElement Editor::key_field(ui::Window& window, ui::Context<Editor>& cx) {
-  return key_panels::input(*this, online_key_field, {"key-input", "Your Pixabay key", &Editor::save_key, false},
-                           window, cx);
+  return key_panels::input(*this, library_view.online_key_field,
+                           {"key-input", "Your Pixabay key", &Editor::save_key, false}, window, cx);
 }
 
 ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  library_tabs::keys::KeySetup& setup = online->key_setup;
+  library_tabs::keys::KeySetup& setup = library_view.online->key_setup;
   if (!setup.state && !setup.looking && online_library(cx)) {
     setup.looking = true;
     check_key(cx);
   }
   namespace kp = key_panels;
   const std::optional<std::string> refusal =
-      library_tabs::online::key_refusal(online->search, PixabayProvider::kId);
+      library_tabs::online::key_refusal(library_view.online->search, PixabayProvider::kId);
   ui::Div panel = kp::card("pixabay-key");
   const PixabayAddresses pixabay;
   const auto save = [&] {
@@ -55,8 +55,9 @@ ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
     case KeyMode::Note:
       panel.child(kp::line(setup.shown_note(refusal).value_or("")));
       panel.child(kp::row()
-                      .child(kp::button(*this, "key-replace", "Replace", true,
-                                        [](Editor& ed, ui::Context<Editor>&) { ed.online->key_setup.replace(); }, cx))
+                      .child(kp::button(
+                          *this, "key-replace", "Replace", true,
+                          [](Editor& ed, ui::Context<Editor>&) { ed.library_view.online->key_setup.replace(); }, cx))
                       .child(remove()));
       break;
     case KeyMode::Replacing:
@@ -64,8 +65,9 @@ ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
       panel.child(kp::row()
                       .child(key_field(window, cx))
                       .child(save())
-                      .child(kp::button(*this, "key-cancel", "Cancel", false,
-                                        [](Editor& ed, ui::Context<Editor>&) { ed.online->key_setup.cancel(); }, cx)));
+                      .child(kp::button(
+                          *this, "key-cancel", "Cancel", false,
+                          [](Editor& ed, ui::Context<Editor>&) { ed.library_view.online->key_setup.cancel(); }, cx)));
       break;
   }
   if (setup.error) panel.child(kp::line(*setup.error, kp::kWarning));

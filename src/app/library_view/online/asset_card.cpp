@@ -62,16 +62,16 @@ std::optional<online::Gesture> card_playhead(const Editor& e, bool insert) {
 }  // namespace
 
 void Editor::pick_asset(const online::Tile& tile, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project()) library.picked_selection = open->timeline.selection;
+  if (const OpenProject* open = state.open_project()) library_view.library.picked_selection = open->timeline.selection;
   const std::string item = "asset:" + tile.asset.id;
-  library.library_item = item;
-  online->details = online::AssetDetails{tile, std::nullopt};
-  if (std::shared_ptr<AssetLibrary> library_handle = online_library_slot.library) {
+  library_view.library.library_item = item;
+  library_view.online->details = online::AssetDetails{tile, std::nullopt};
+  if (std::shared_ptr<AssetLibrary> library_handle = library_view.online_library_slot.library) {
     library_online_view::run_step(
         cx, [library_handle, tile] { return online::run_details(library_handle, tile); },
         [item](Editor& e, online::AssetDetails details, ui::Context<Editor>& c) {
-          if (e.library.library_item != item) return;  // another pick since
-          e.online->details = std::move(details);
+          if (e.library_view.library.library_item != item) return;  // another pick since
+          e.library_view.online->details = std::move(details);
           c.notify();
         });
   }
@@ -82,8 +82,8 @@ ui::AnyElement Editor::asset_panel(ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   ui::Div card = ui::div().id("library-asset").flex().flex_col().size_full().padding(12).gap(4).bg(ui::rgb(0x111111));
   card.child(named_mark("library-asset", marks));
-  if (!online->details) return ui::AnyElement(std::move(card));
-  const online::AssetDetails& details = *online->details;
+  if (!library_view.online->details) return ui::AnyElement(std::move(card));
+  const online::AssetDetails& details = *library_view.online->details;
   const Asset& asset = details.tile.asset;
   const online::CardWords words = online::card_words(details);
 
@@ -103,8 +103,9 @@ ui::AnyElement Editor::asset_panel(ui::Context<Editor>& cx) {
                    .child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(words.credit->second))));
   }
   if (std::optional<std::string> length = online::duration_badge(asset.duration)) card.child(fact("Length", *length));
-  const bool downloading = online->downloads.going.contains(asset.id);
-  if (const auto failed = online->downloads.failed.find(asset.id); failed != online->downloads.failed.end()) {
+  const bool downloading = library_view.online->downloads.going.contains(asset.id);
+  if (const auto failed = library_view.online->downloads.failed.find(asset.id);
+      failed != library_view.online->downloads.failed.end()) {
     card.child(ui::div().id("asset-failure").text_size(11.5f).text_colour(ui::rgb(0xF87171)).child(ui::text(failed->second)));
   }
 
@@ -143,7 +144,7 @@ ui::AnyElement Editor::asset_panel(ui::Context<Editor>& cx) {
   ui::Div back = card_button(*this, "asset-back", "Back to the inspector", false).margin_top(8);
   back.on_click([weak](const ui::ClickEvent&, ui::Window&) {
     (void)weak.update([](Editor& e, ui::Context<Editor>& c) {
-      e.library.library_item.reset();
+      e.library_view.library.library_item.reset();
       c.notify();
     });
   });

@@ -85,12 +85,13 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
   const Weak weak = cx.weak_entity();
   const auto shared = std::make_shared<const online::Tile>(result);
   // One lookup of each map for the tile in this frame.
-  const bool downloading = online->downloads.going.find(asset.id) != online->downloads.going.end();
-  const auto failed = online->downloads.failed.find(asset.id);
+  const bool downloading =
+      library_view.online->downloads.going.find(asset.id) != library_view.online->downloads.going.end();
+  const auto failed = library_view.online->downloads.failed.find(asset.id);
   const std::optional<std::string> failure =
-      failed == online->downloads.failed.end() ? std::nullopt : std::optional(failed->second);
-  const auto entry = online->thumbnails.map.find(asset.id);
-  const bool known = entry != online->thumbnails.map.end();
+      failed == library_view.online->downloads.failed.end() ? std::nullopt : std::optional(failed->second);
+  const auto entry = library_view.online->thumbnails.map.find(asset.id);
+  const bool known = entry != library_view.online->thumbnails.map.end();
 
   const std::string group = fmt::format("tile-{}", asset.id);
   const std::string id = library_view::mark("tile", asset.id);
@@ -113,8 +114,8 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
     if (const auto* ready = std::get_if<online::Thumbnail::Ready>(&entry->second.value)) {
       picture.child(ui::img(ready->path.string()).object_fit(ui::ObjectFit::contain).absolute().inset(0).size_full());
     }
-  } else if (online->thumbnails.in_flight < online::Thumbnails::kMostAtOnce) {
-    picture.child(visibility_probe(asset.id, online->seen, weak).absolute().inset(0).size_full());
+  } else if (library_view.online->thumbnails.in_flight < online::Thumbnails::kMostAtOnce) {
+    picture.child(visibility_probe(asset.id, library_view.online->seen, weak).absolute().inset(0).size_full());
   }
   if (std::optional<std::string> length = online::duration_badge(asset.duration)) {
     picture.child(ui::div().absolute().bottom(4).right(4).child(tile_badge(std::move(*length), 0x262626, 0xEDEDED)));
@@ -168,10 +169,11 @@ ui::AnyElement Editor::font_row(const online::Tile& result, bool selected, ui::C
   const Asset& asset = result.asset;
   const Weak weak = cx.weak_entity();
   const auto shared = std::make_shared<const online::Tile>(result);
-  const bool downloading = online->downloads.going.find(asset.id) != online->downloads.going.end();
-  const auto failed = online->downloads.failed.find(asset.id);
+  const bool downloading =
+      library_view.online->downloads.going.find(asset.id) != library_view.online->downloads.going.end();
+  const auto failed = library_view.online->downloads.failed.find(asset.id);
   const std::optional<std::string> failure =
-      failed == online->downloads.failed.end() ? std::nullopt : std::optional(failed->second);
+      failed == library_view.online->downloads.failed.end() ? std::nullopt : std::optional(failed->second);
   const std::string id = library_view::mark("tile", asset.id);
   ui::Div row = ui::div()
                     .id(id)

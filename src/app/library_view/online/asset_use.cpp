@@ -74,12 +74,13 @@ ui::Task<void> asset_job(ui::WeakEntity<Editor> weak, ui::App& app, Library libr
   std::optional<std::pair<project_folder::ProjectFolder, std::string>> target;
   (void)weak.update([&](Editor& e, Cx& cx) {
     if (!fetched) return e.asset_failed(id, serial, fetched.error(), cx);
-    e.online->search.update(*fetched);
-    e.online->thumbnails.forget(id);
-    if (e.online->details && e.online->details->tile.asset.id == id) e.online->details->tile.asset = *fetched;
+    e.library_view.online->search.update(*fetched);
+    e.library_view.online->thumbnails.forget(id);
+    if (e.library_view.online->details && e.library_view.online->details->tile.asset.id == id)
+      e.library_view.online->details->tile.asset = *fetched;
     cx.notify();
     // Another opening since the job began: the asset stays in the library and nothing more happens.
-    if (!e.online->downloads.downloaded(id, serial, online_opening(e))) return;
+    if (!e.library_view.online->downloads.downloaded(id, serial, online_opening(e))) return;
     const OpenProject* open = e.state.open_project();
     if (!open->host || !open->snapshot) {
       e.asset_failed(id, serial, "The project isn't open any more.", cx);
@@ -98,7 +99,7 @@ ui::Task<void> asset_job(ui::WeakEntity<Editor> weak, ui::App& app, Library libr
   Result<Used, std::string> used = co_await std::move(use);
   (void)weak.update([&](Editor& e, Cx& cx) {
     if (!used) return e.asset_failed(id, serial, used.error(), cx);
-    if (std::optional<online::Going> going = e.online->downloads.finished(id, serial, online_opening(e)))
+    if (std::optional<online::Going> going = e.library_view.online->downloads.finished(id, serial, online_opening(e)))
       carry_out(e, going->gesture, *used, cx);
     cx.notify();
   });
@@ -117,7 +118,7 @@ void Editor::begin_asset(const std::string& id, const online::Gesture& gesture, 
   if (!library) return;  // asking starts the opening; this request is dropped
   const std::optional<online::ProjectIdentity> opening = online_opening(*this);
   if (!opening) return;
-  const auto begun = online->downloads.begin(id, *opening, gesture);
+  const auto begun = library_view.online->downloads.begin(id, *opening, gesture);
   if (!begun.first) return;  // the running job keeps its gesture
   const std::uint64_t serial = begun.second;
   cx.notify();
@@ -127,7 +128,7 @@ void Editor::begin_asset(const std::string& id, const online::Gesture& gesture, 
 }
 
 void Editor::asset_failed(const std::string& id, std::uint64_t serial, const std::string& message, Cx& cx) {
-  online->downloads.fail(id, serial, message);
+  library_view.online->downloads.fail(id, serial, message);
   say_online(*this, message, cx);
   cx.notify();
 }

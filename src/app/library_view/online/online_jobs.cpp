@@ -54,18 +54,19 @@ ui::Task<void> open_library(ui::WeakEntity<Editor> weak, ui::App& app, library_v
   auto job = app.background().spawn(std::move(work));
   Result<Library, std::string> opened = co_await std::move(job);
   (void)weak.update([&](Editor& e, Cx& cx) {
-    library_view::OnlineLibrarySlot& slot = e.online_library_slot;
+    library_view::OnlineLibrarySlot& slot = e.library_view.online_library_slot;
     slot.opening = false;
     if (opened && *opened) {
       slot.library = std::move(opened).value();
       auphonic_jobs::set_key_store(slot.library->environment().secrets);
     } else {
       slot.failure = opened ? std::string("The asset library couldn't be opened.") : std::move(opened).error();
-      e.online->pending_catalogue.reset();  // it can never run
+      e.library_view.online->pending_catalogue.reset();  // it can never run
       std::fprintf(stderr, "corvelin-app: online: the asset library didn't open: %s\n", slot.failure->c_str());
     }
     if (slot.library) {
-      if (std::optional<online::CatalogueRequest> parked = std::exchange(e.online->pending_catalogue, std::nullopt))
+      if (std::optional<online::CatalogueRequest> parked =
+              std::exchange(e.library_view.online->pending_catalogue, std::nullopt))
         e.run_catalogue(*parked, cx);
       e.online_poll(cx);
       e.online_shared_scan(cx);
@@ -87,7 +88,7 @@ std::shared_ptr<ui::Clipboard>& credits_clipboard_slot() {
 }  // namespace
 
 std::shared_ptr<AssetLibrary> Editor::online_library(Cx& cx) {
-  library_view::OnlineLibrarySlot& slot = online_library_slot;
+  library_view::OnlineLibrarySlot& slot = library_view.online_library_slot;
   if (slot.library) return slot.library;
   if (slot.opening || slot.failure) return nullptr;
   slot.opening = true;
@@ -101,18 +102,18 @@ void Editor::run_catalogue(const online::CatalogueRequest& request, Cx& cx) {
   Library library = online_library(cx);
   if (!library) {
     // Only the latest search matters once the library opens.
-    if (!online_library_slot.failure) online->pending_catalogue = request;
+    if (!library_view.online_library_slot.failure) library_view.online->pending_catalogue = request;
     return;
   }
   library_online_view::run_step(
       cx, [library, request] { return online::run_catalogue(library, request); },
       [generation = request.generation](Editor& e, Result<std::vector<online::Tile>, std::string> answer, Cx& c) {
-        if (e.online->search.finish_catalogue(generation, std::move(answer))) c.notify();
+        if (e.library_view.online->search.finish_catalogue(generation, std::move(answer))) c.notify();
       });
 }
 
 void Editor::online_shared_scan(Cx& cx) {
-  library_view::OnlineLibrarySlot& slot = online_library_slot;
+  library_view::OnlineLibrarySlot& slot = library_view.online_library_slot;
   if (!slot.library) return;  // the library scans once it has opened
   if (slot.scanning) {
     slot.scan_again = true;
@@ -123,7 +124,7 @@ void Editor::online_shared_scan(Cx& cx) {
       cx, [library = slot.library] { return library->rescan_shared_library(); },
       [folder = slot.library->shared_library()](Editor& e, Result<std::optional<ImportScanReport>, AssetError> scanned,
                                                 Cx& c) {
-        library_view::OnlineLibrarySlot& done = e.online_library_slot;
+        library_view::OnlineLibrarySlot& done = e.library_view.online_library_slot;
         done.scanning = false;
         const std::string where = project_folder::path_string(folder);
         // A scan that changed nothing (every open of an unchanged folder) says nothing and leaves the tiles.
@@ -149,15 +150,15 @@ void Editor::online_shared_scan(Cx& cx) {
         }
         if (std::exchange(done.scan_again, false)) e.online_shared_scan(c);
         if (!changed) return;
-        if (std::optional<online::CatalogueRequest> shown = e.online->search.catalogue_again())
+        if (std::optional<online::CatalogueRequest> shown = e.library_view.online->search.catalogue_again())
           e.run_catalogue(*shown, c);
       });
 }
 
 void Editor::shared_library_moved(Cx& cx) {
   // A library not open yet finds the folder the settings now name when it opens.
-  if (!online_library_slot.library) return;
-  online_library_slot.library->move_shared_library(SharedLibrary::locate_here().root());
+  if (!library_view.online_library_slot.library) return;
+  library_view.online_library_slot.library->move_shared_library(SharedLibrary::locate_here().root());
   online_shared_scan(cx);
 }
 
@@ -167,16 +168,17 @@ void Editor::online_sync(Cx& cx) {
 
 void Editor::online_poll(Cx& cx) {
   const auto now = cx.app().dispatcher().now();
-  const std::optional<Instant>& due = online->search.due;
+  const std::optional<Instant>& due = library_view.online->search.due;
   if (!due || *due > now) return;
   Library library = online_library(cx);
   if (!library) return;  // the library job polls again once it has opened
-  for (online::ProviderRequest& request : online->search.due_requests(now)) {
+  for (online::ProviderRequest& request : library_view.online->search.due_requests(now)) {
     library_online_view::run_step(
         cx, [library, request] { return online::run_provider(library, request); },
         [generation = request.generation, provider = request.provider](Editor& e, online::ProviderResult result,
                                                                        Cx& c) {
-          if (e.online->search.finish_provider(generation, provider, std::move(result.name), std::move(result.answer)))
+          if (e.library_view.online->search.finish_provider(generation, provider, std::move(result.name),
+                                                            std::move(result.answer)))
             c.notify();
         });
   }
@@ -184,17 +186,17 @@ void Editor::online_poll(Cx& cx) {
 }
 
 void Editor::online_thumbnails(Cx& cx) {
-  if (online->seen->empty()) return;
-  const std::set<std::string> seen = std::exchange(*online->seen, {});
-  const Library library = online_library_slot.library;
+  if (library_view.online->seen->empty()) return;
+  const std::set<std::string> seen = std::exchange(*library_view.online->seen, {});
+  const Library library = library_view.online_library_slot.library;
   if (!library) return;
   for (const std::string& id : seen) {
-    const online::Tile* tile = online::find_result(online->search, id);
-    if (!tile || !online->thumbnails.begin(id)) continue;
+    const online::Tile* tile = online::find_result(library_view.online->search, id);
+    if (!tile || !library_view.online->thumbnails.begin(id)) continue;
     library_online_view::run_step(
         cx, [library, asset = tile->asset] { return online::run_thumbnail(library, asset); },
         [id](Editor& e, Result<std::filesystem::path, std::string> answer, Cx& c) {
-          e.online->thumbnails.finish(id, answer);
+          e.library_view.online->thumbnails.finish(id, answer);
           c.notify();
         });
   }
@@ -215,7 +217,7 @@ void Editor::copy_credits(Cx& cx) {
       },
       [](Editor& e, Result<online::CreditsCopy, std::string> answer, Cx& c) {
         if (!answer) {
-          e.online->credits_note = std::move(answer).error();
+          e.library_view.online->credits_note = std::move(answer).error();
         } else {
           if (answer->text) {
             if (ui::Clipboard* clipboard = library_online_view::credits_clipboard()) {
@@ -224,9 +226,9 @@ void Editor::copy_credits(Cx& cx) {
               std::fprintf(stderr, "corvelin-app: online: no clipboard here, so the credits weren't copied\n");
             }
           }
-          e.online->credits_note = std::move(answer->message);
+          e.library_view.online->credits_note = std::move(answer->message);
         }
-        std::fprintf(stderr, "corvelin-app: online: credits: %s\n", e.online->credits_note->c_str());
+        std::fprintf(stderr, "corvelin-app: online: credits: %s\n", e.library_view.online->credits_note->c_str());
         c.notify();
       });
 }

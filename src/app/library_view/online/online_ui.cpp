@@ -56,7 +56,7 @@ constexpr float kLineEstimate = 25;
 constexpr float kFontRowEstimate = 38;
 
 bool picked_here(const Editor& e, const std::string& id) {
-  const std::optional<std::string>& item = e.library.library_item;
+  const std::optional<std::string>& item = e.library_view.library.library_item;
   return item && item->size() == id.size() + 6 && item->starts_with("asset:") && item->ends_with(id);
 }
 
@@ -71,19 +71,20 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
                      .flex_col()
                      .size_full()
                      .overflow_y_scroll()
-                     .track_scroll(library.body_scroll)
+                     .track_scroll(library_view.library.body_scroll)
                      .padding_x(14)
                      .padding_bottom(16);
   body.child(named_mark("library-online", marks));
-  const bool stock = library.sub_tab() == online::kStock.name;
+  const bool stock = library_view.library.sub_tab() == online::kStock.name;
   if (stock) body.child(ui::div().margin_bottom(8).child(key_panel(window, cx)));
-  if (online_library_slot.failure) body.child(note_line(*online_library_slot.failure));
+  if (library_view.online_library_slot.failure) body.child(note_line(*library_view.online_library_slot.failure));
 
   // Tiles are built only near the part of the list in view; the heights above them are estimates.
-  const std::size_t per_row = library_view::tiles_per_row(kGrid, library_view::library_width(library.width));
-  const library_view::ListView view = library_view::list_view(library.body_scroll, window);
-  float y = (stock ? kKeyPanelEstimate : 0) + (online_library_slot.failure ? kLineEstimate : 0);
-  const std::vector<online::OnlineGroup> groups = online->search.groups();
+  const std::size_t per_row =
+      library_view::tiles_per_row(kGrid, library_view::library_width(library_view.library.width));
+  const library_view::ListView view = library_view::list_view(library_view.library.body_scroll, window);
+  float y = (stock ? kKeyPanelEstimate : 0) + (library_view.online_library_slot.failure ? kLineEstimate : 0);
+  const std::vector<online::OnlineGroup> groups = library_view.online->search.groups();
   for (const online::OnlineGroup& group : groups) {
     body.child(library_view::group_title(group.title));
     y += kLineEstimate;
@@ -106,7 +107,7 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
     }));
   }
   if (groups.empty()) {
-    if (std::optional<std::string> empty = online->search.empty_note()) body.child(note_line(*empty));
+    if (std::optional<std::string> empty = library_view.online->search.empty_note()) body.child(note_line(*empty));
   }
 
   ui::Div credits = library_view::small_button("credits", "Credits for the description\u2026", false).relative();
@@ -115,7 +116,7 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
     (void)weak.update([](Editor& e, ui::Context<Editor>& c) { e.copy_credits(c); });
   });
   ui::Div foot = ui::div().flex().flex_row().items_center().gap(8).margin_top(12).child(std::move(credits));
-  if (online->credits_note) foot.child(note_line(*online->credits_note).id("credits-note"));
+  if (library_view.online->credits_note) foot.child(note_line(*library_view.online->credits_note).id("credits-note"));
   body.child(std::move(foot));
   if (stock) {
     ui::Div source = ui::div()
