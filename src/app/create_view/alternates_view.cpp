@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "app/create_view/press_button.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
@@ -77,7 +79,8 @@ std::optional<ui::AnyElement> Editor::alternates_card(ui::Window&, Cx& cx) {
       create::selected_proposal(*open->snapshot, open->timeline.selection, open->timeline.primary);
   if (!clip) return std::nullopt;
   // The card's tiles and its generation's words come from the Generated tab's takes: read them while stale.
-  read_takes(cx);
+  with_library(*this, cx,
+               [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.read_takes(host); });
   const std::optional<std::filesystem::path> folder =
       open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
                  : std::nullopt;
@@ -120,7 +123,8 @@ void Editor::create_alternates(const std::string& clip_id, const AlternateAction
 }
 
 void Editor::create_regenerate(const std::string& clip_id, Cx& cx) {
-  read_takes(cx);
+  with_library(*this, cx,
+               [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.read_takes(host); });
   const OpenProject* open = state.open_project();
   if (open && open->snapshot) {
     static const transcript::Words no_words;

@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "app/create_view/create_progress.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/library_tabs/generate/generation_steps.h"
 #include "app/library_view/generate/generate_jobs.h"
@@ -52,7 +54,7 @@ void spend_result(Editor& e, const Result<GenerationResult, std::string>& result
     cx.notify();
     return;
   }
-  Library library = e.online_library(cx);
+  Library library = online_library(e, cx);
   const OpenProject* open = e.state.open_project();
   if (!library || !open || !open->snapshot || !open->host) {
     panel.landing = false;
@@ -129,10 +131,15 @@ ui::Task<void> land_in_background(Weak weak, ui::App& app, create::LandingJob jo
 
 }  // namespace
 
+std::vector<TakeProgress>* create_progress(Editor& e) {
+  create::CreatePanel& panel = e.create_ui.panel;
+  return panel.stage.is<library_tabs::generate::Stage::Making>() ? &panel.progress : nullptr;
+}
+
 void Editor::create_quote(Cx& cx) {
   CreatePanel& panel = create_ui.panel;
   if (panel.landing || panel.busy()) return;
-  Library library = online_library(cx);
+  Library library = online_library(*this, cx);
   if (!library) return;
   if (create_ui.model_field) panel.model = create_ui.model_field->input.read([](const ui::TextInput& view) { return view.value(); }).value_or(panel.model);
   create_read_kit_text(cx);
@@ -150,7 +157,7 @@ void Editor::create_quote(Cx& cx) {
 }
 
 void Editor::create_spend(Cx& cx) {
-  Library library = online_library(cx);
+  Library library = online_library(*this, cx);
   if (!library) return;
   std::optional<GenerationQuote> quote = create_ui.panel.confirmed();
   if (!quote) return;
@@ -158,13 +165,14 @@ void Editor::create_spend(Cx& cx) {
       return spend_in_background(std::move(weak), app, std::move(library), std::move(quote));
     }).detach();
   cx.spawn([library](Weak weak, ui::App& app) mutable {
-      return poll_progress(std::move(weak), app, std::move(library), create_progress);
+      const auto land = [weak](auto&& g) { (void)weak.update([&](Editor& e, Cx& c) { g(e, c); }); };
+      return generate_jobs::poll_progress(land, app, std::move(library), create_progress);
     }).detach();
   cx.notify();
 }
 
 void Editor::create_cancel(Cx& cx) {
-  Library library = online_library(cx);
+  Library library = online_library(*this, cx);
   if (!library) return;
   // Nothing changes here: the running spend ends by itself, and its result is handled as always.
   (void)cx.app().background().spawn([library = std::move(library)] {

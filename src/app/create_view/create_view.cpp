@@ -13,7 +13,9 @@
 #include "api/kits/kit_description.h"
 #include "app/controls/switches.h"
 #include "app/create_view/create_view_parts.h"
+#include "app/create_view/press_button.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
@@ -272,7 +274,7 @@ ui::AnyElement Editor::create_stage(Cx& cx) {
 
 ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
   // Opening the library early, so that the price can be asked as soon as the person is ready.
-  (void)online_library(cx);
+  (void)online_library(*this, cx);
   refill(*this);
   ui::AnyElement prompt = create_field(0, window, cx);
   ui::AnyElement model = create_field(1, window, cx);
@@ -294,8 +296,11 @@ ui::AnyElement Editor::create_panel(ui::Window& window, Cx& cx) {
                      .padding(14);
   body.child(header(*this, cx));
   body.child(line(create::caption(panel.origin)));
-  if (library_view.generate.key_setup.mode() != library_tabs::keys::KeyMode::Saved)
-    body.child(fal_key_panel(window, cx));
+  if (library_view.generate.key_setup.mode() != library_tabs::keys::KeyMode::Saved) {
+    body.child(with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      return view.fal_key_panel(window, host);
+    }));
+  }
   body.child(where(*this, cx));
   body.child(ui::div().flex().flex_col().gap(6).child(section_title("Prompt")).child(std::move(prompt)));
   if (panel.kit_part) body.child(kit_box(*this, std::move(kit), cx));

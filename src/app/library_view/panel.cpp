@@ -10,6 +10,7 @@
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
@@ -160,8 +161,10 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
   if (std::optional<library_tabs::online::CatalogueRequest> request = library_view.online->search.show(
           library_view::online_spec(sub), library_view.library.query, cx.app().dispatcher().now())) {
     library_view.online->thumbnails.forget_failures();
-    run_catalogue(*request, cx);
-    online_sync(cx);
+    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.run_catalogue(*request, host);
+      view.online_sync(host);
+    });
   }
 
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();
@@ -171,8 +174,14 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
     switch (library_view::body_for(group, sub)) {
-      case library_view::Body::online: return online_body(window, cx);
-      case library_view::Body::generated: return generate_body(window, cx);
+      case library_view::Body::online:
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.online_body(window, host);
+        });
+      case library_view::Body::generated:
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.generate_body(window, host);
+        });
       case library_view::Body::script_words: return script_tab(window, cx);
       case library_view::Body::lines: return lines_body(cx);
       case library_view::Body::overlays: return overlays_body(cx);

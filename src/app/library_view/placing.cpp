@@ -17,6 +17,7 @@
 #include "api/ops/visuals/camera_move_ops.h"
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/edit/movement_edits.h"
@@ -183,7 +184,9 @@ void Editor::drop_item(const library_view::LibraryDrag& drag, float x, float y, 
     return;
   }
   if (asset) {
-    begin_asset(drag.id.substr(6), *landing, cx);
+    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset(drag.id.substr(6), *landing, host);
+    });
     return;
   }
   land_item(*item, *landing, cx);

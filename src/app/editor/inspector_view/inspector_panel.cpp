@@ -23,6 +23,7 @@
 #include "app/editor/inspector_view/paint_marks.h"
 #include "app/editor/inspector_view/panel_head.h"
 #include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/pointer_capture.h"
@@ -165,7 +166,11 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
     const bool same_selection =
         open && open->snapshot && open->timeline.selection == library_view.library.picked_selection;
     if (library_view.library.library_item->starts_with("asset:")) {
-      if (same_selection && library_view.online->details) return asset_panel(cx);
+      if (same_selection && library_view.online->details) {
+        return with_library(*this, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.asset_panel(host);
+        });
+      }
     } else if (same_selection) {
       const std::optional<std::filesystem::path> folder =
           open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())

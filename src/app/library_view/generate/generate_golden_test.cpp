@@ -14,6 +14,7 @@
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
@@ -81,8 +82,13 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
     fal_.make_pictures(takes, first);
     prompt(text);
     h_.with([&](Editor& e) { e.library_view.generate.state.count = takes; });
-    h_.act([](Editor& e, ui::Context<Editor>& cx) { e.ask_quote(cx); });
-    h_.act([](Editor& e, ui::Context<Editor>& cx) { e.spend(cx); });
+    h_.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx,
+                   [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.ask_quote(host); });
+    });
+    h_.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.spend(host); });
+    });
     *fal_.fal.now += 60;
     settle();
   }
@@ -123,7 +129,9 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
 TEST_F(GenerateTabGolden, APriceWaitingOverOneGeneration) {
   generate("soft studio backdrop, warm light", 2, 1);
   prompt("a quiet desk by a window");
-  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.ask_quote(cx); });
+  h_.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.ask_quote(host); });
+  });
   settle();
   ASSERT_TRUE(h_.with([](Editor& e) { return e.library_view.generate.state.stage.is<Stage::Quoted>(); }));
   expect_goldens("generate_quoted");

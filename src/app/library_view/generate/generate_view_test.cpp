@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/create_view/create_progress.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -274,7 +276,9 @@ TEST_F(GenerateTab, NoLibraryMeansNothingStartsAndAPlacementWhoseProjectClosedMe
 
   h().with([&](Editor& e) { e.library_view.online_library_slot.library = fal_.library; });
   (void)h().weak().upgrade()->update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.place_take(id, generate::PlaceAs::background, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.place_take(id, generate::PlaceAs::background, host);
+    });
     EXPECT_EQ(e.library_view.generate.placing, id);
     EXPECT_TRUE(e.close_project());
   });
@@ -331,11 +335,11 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
   testing::ensure_qt_application();
   struct Surface {
     const char* name;
-    MakingProgress making;
+    std::vector<TakeProgress>* (*making)(Editor&);
     Stage& (*stage)(Editor&);
   };
   const Surface surfaces[] = {
-      {"the Generated tab", generated_progress,
+      {"the Generated tab", [](Editor& e) { return generate_jobs::generated_progress(e.library_view); },
        [](Editor& e) -> Stage& { return e.library_view.generate.state.stage; }},
       {"the Create panel", create_progress, [](Editor& e) -> Stage& { return e.create_ui.panel.stage; }},
   };
@@ -361,7 +365,10 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       surface.stage(e) = Stage{Stage::Making{a_quote()}};
       cx.spawn([library = *library, making = surface.making](ui::WeakEntity<Editor> weak, ui::App& app) {
-          return poll_progress(std::move(weak), app, library, making);
+          const auto land = [weak](auto&& g) {
+            (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { g(e, c); });
+          };
+          return generate_jobs::poll_progress(land, app, library, making);
         }).detach();
     });
     h.advance(std::chrono::milliseconds(499));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -79,8 +80,11 @@ class KeyPanels : public ::testing::Test {
   }
 
   // A job as its button or Enter starts it.
-  void act(void (Editor::*job)(ui::Context<Editor>&)) {
-    h_.act([job](Editor& e, ui::Context<Editor>& cx) { (e.*job)(cx); });
+  void act(void (library_view::LibraryView::*job)(library_view::LibraryHost&)) {
+    h_.act([job](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx,
+                   [job](library_view::LibraryView& view, library_view::LibraryHost& host) { (view.*job)(host); });
+    });
     draw();
   }
 
@@ -105,7 +109,7 @@ TEST_F(KeyPanels, PixabayLooksUpThenASaveStoresTheTrimmedKeyAndRemoveTakesItAway
   EXPECT_FALSE(mark("key-remove"));
 
   h_.with([](Editor& e) { set_text(e.library_view.online_key_field, "  abc-123 \t"); });
-  act(&Editor::save_key);
+  act(&library_view::LibraryView::save_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), "abc-123");
   h_.with([](Editor& e) {
     EXPECT_EQ(text_of(e.library_view.online_key_field), "");
@@ -115,12 +119,12 @@ TEST_F(KeyPanels, PixabayLooksUpThenASaveStoresTheTrimmedKeyAndRemoveTakesItAway
   ASSERT_TRUE(mark("key-remove"));
   EXPECT_EQ(h_.with([](Editor& e) { return e.dump(); }).find("abc-123"), std::string::npos);
 
-  act(&Editor::remove_key);
+  act(&library_view::LibraryView::remove_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), std::nullopt);
   EXPECT_EQ(h_.with([](Editor& e) { return e.library_view.online->key_setup.mode(); }), KeyMode::NoKey);
 
   // An empty input saves too, and the store's sentence stands at the foot of the panel.
-  act(&Editor::save_key);
+  act(&library_view::LibraryView::save_key);
   h_.with([](Editor& e) { EXPECT_EQ(e.library_view.online->key_setup.error, "Paste a key first."); });
 }
 
@@ -140,7 +144,7 @@ TEST_F(KeyPanels, WithoutTheLibraryNothingStartsAndTheTypedKeyStays) {
   draw();
   h_.with([](Editor& e) { set_text(e.library_view.generate.key_field, "typed-key"); });
   ASSERT_TRUE(mark("fal-key-save"));
-  act(&Editor::save_fal_key);
+  act(&library_view::LibraryView::save_fal_key);
   h_.with([](Editor& e) {
     EXPECT_EQ(text_of(e.library_view.generate.key_field), "typed-key");
     EXPECT_FALSE(e.library_view.generate.key_setup.busy);
@@ -157,7 +161,10 @@ TEST_F(KeyPanels, AFalRemovalDropsAQuoteEvenWhenItFails) {
   });
   draw();
   ASSERT_TRUE(mark("fal-key-remove"));
-  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.remove_fal_key(cx); });
+  h_.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx,
+                 [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.remove_fal_key(host); });
+  });
   h_.with([](Editor& e) {
     EXPECT_EQ(e.library_view.generate.key_setup.error, "Keys can't be changed in this run.");
     EXPECT_EQ(e.library_view.generate.key_setup.state, KeyState::Stored);
@@ -177,7 +184,7 @@ TEST_F(KeyPanels, AnAuphonicKeyTheServiceRefusesIsStillSavedAndNeverShown) {
   h_.with([](Editor& e) { EXPECT_EQ(e.library_view.generate.auphonic.describe(), "auphonic-key missing works - -"); });
   h_.with([](Editor& e) { set_text(e.library_view.generate.auphonic.input, " SECRET-KEY-0042 "); });
   ASSERT_TRUE(mark("auphonic-key-save"));
-  act(&Editor::auphonic_save);
+  act(&library_view::LibraryView::auphonic_save);
   EXPECT_EQ(memory->secret(kAuphonicKeyName), "SECRET-KEY-0042");
   const std::string line = h_.with([](Editor& e) { return e.library_view.generate.auphonic.describe(); });
   EXPECT_TRUE(line.starts_with("auphonic-key saved works false \"Auphonic_didn't_accept_this_key")) << line;
@@ -190,13 +197,13 @@ TEST_F(KeyPanels, AnAuphonicKeyTheServiceRefusesIsStillSavedAndNeverShown) {
 
   service.answer("/auphonic/user.json", 200, R"({"data":{"credits":0.5}})");
   ASSERT_TRUE(mark("auphonic-key-check"));
-  act(&Editor::auphonic_check);
+  act(&library_view::LibraryView::auphonic_check);
   h_.with([](Editor& e) {
     EXPECT_EQ(e.library_view.generate.auphonic.works, true);
     EXPECT_TRUE(e.library_view.generate.auphonic.message.value_or("").starts_with("Key works: "))
         << *e.library_view.generate.auphonic.message;
   });
-  act(&Editor::auphonic_remove);
+  act(&library_view::LibraryView::auphonic_remove);
   h_.with([](Editor& e) { EXPECT_EQ(e.library_view.generate.auphonic.describe(), "auphonic-key missing works - -"); });
 }
 

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_ui.h"
-#include "app/library_view/online/online_view.h"
+#include "app/library_view/online/online_shared.h"
 #include "assets/import_folders/shared_library_provider.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
@@ -279,8 +280,11 @@ TEST_F(OnlineTab, TheCardShowsThePickAndDropsALateAnswerForAnEarlierOne) {
     }
     ASSERT_TRUE(mdi && tabler);
     const library_tabs::online::Tile second = *tabler;
-    e.pick_asset(*mdi, cx);
-    e.pick_asset(second, cx);
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(*mdi, host); });
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.pick_asset(second, host);
+    });
   });
   fresh();
   EXPECT_EQ(picked(), "asset:iconify:tabler:home");
@@ -330,7 +334,10 @@ TEST_F(OnlineTab, ADoubleClickPlacesTheIconOnceAsOneEditAndItsCreditIsCopied) {
   EXPECT_NE(dump.find("Place Media"), std::string::npos) << dump;
 
   // The Downloaded group now leads the tab and pushes the button out of view: pressed as its click does.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.copy_credits(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx,
+                 [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.copy_credits(host); });
+  });
   draw();
   EXPECT_EQ(online([](auto& o) { return o.credits_note; }), "Copied 1 credit for the description.");
   EXPECT_TRUE(clipboard_->text().starts_with("Credits\n")) << clipboard_->text();
@@ -341,7 +348,9 @@ TEST_F(OnlineTab, AProjectClosedDuringTheFetchGetsNothingAndLeavesNoJob) {
   type("home");
   wait(500ms);
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, host);
+    });
     EXPECT_EQ(e.library_view.online->downloads.going.size(), 1u);
     EXPECT_TRUE(e.close_project());
   });
@@ -349,7 +358,9 @@ TEST_F(OnlineTab, AProjectClosedDuringTheFetchGetsNothingAndLeavesNoJob) {
   EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty() && o.downloads.failed.empty(); }));
   // With no project open nothing starts at all.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, host);
+    });
   });
   EXPECT_EQ(online([](auto& o) { return o.downloads.serial; }), 1u);
 }
@@ -373,7 +384,11 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
       {"iconify:tabler:home", Gesture{Gesture::Add{}}, "", true},
   };
   for (const Run& run : runs) {
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { e.begin_asset(run.id, run.gesture, cx); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+        view.begin_asset(run.id, run.gesture, host);
+      });
+    });
     draw();
     const auto said = h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); });
     ASSERT_TRUE(said) << run.id;
@@ -403,7 +418,10 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
   EXPECT_FALSE(tooltip_over("tile-iconify_mdi_home"));
   service_.answer("/iconify/api/tabler/home.svg", 200, std::string(kSvg));
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}},
+                       host);
+    });
     EXPECT_FALSE(e.library_view.online->downloads.failed.contains("iconify:tabler:home"));
   });
   draw();
@@ -421,7 +439,10 @@ TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
   });
   library_tabs::online::Tile font{Asset::create("fontsource", "inter", AssetKind::font, "Inter"), "Fontsource"};
   font.asset.page_url = "javascript:alert(1)";
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(font, host); });
+  });
   fresh();
   // Nothing selected takes a font: Download is the main button and there is no Use on selection.
   EXPECT_TRUE(mark("asset-download"));
@@ -433,7 +454,10 @@ TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
   EXPECT_EQ(opened, std::vector<std::string>{}) << "not a web page";
 
   font.asset.page_url = "https://fonts.example/inter";
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(font, host); });
+  });
   fresh();
   click("asset-page");
   draw();
@@ -462,7 +486,11 @@ TEST_F(OnlineTab, TheSharedLibraryIsScannedWhenTheLibraryOpensAndWhenItsFolderMo
   EXPECT_EQ(shown("otter"), std::vector<std::string>{"shared:Stickers/otter.png"});
 
   const ::corvelin::record::session::ScopedEnv chosen("SV_ENGINE_LIBRARY", second.c_str());
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.shared_library_moved(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.shared_library_moved(host);
+    });
+  });
   draw();
   EXPECT_EQ(h().with([](Editor& e) { return e.library_view.online_library_slot.library->shared_library(); }), second);
   EXPECT_EQ(shown("otter"), std::vector<std::string>{});
@@ -489,7 +517,10 @@ TEST_F(OnlineTab, Goldens) {
     for (const auto& entry : e.library_view.online->search.answers) {
       if (const auto* found = std::get_if<library_tabs::online::Answer::Found>(&entry.answer.value)) {
         for (const auto& t : found->tiles) {
-          if (t.asset.id == "iconify:mdi:home") return e.pick_asset(library_tabs::online::Tile(t), cx);
+          if (t.asset.id == "iconify:mdi:home")
+            return with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+              view.pick_asset(library_tabs::online::Tile(t), host);
+            });
         }
       }
     }
