@@ -62,15 +62,15 @@ struct LibraryWindow : ::bench::editor_window::EditorWindow {
     open_package();
     h.with([folded](Editor& e) {
       widen(e);
-      e.library.go_to(Tab::Media, "All", ui::host_now(), true);
-      e.library.query = "library pan";
-      e.library.folded = folded;
+      e.library_view.library.go_to(Tab::Media, "All", ui::host_now(), true);
+      e.library_view.library.query = "library pan";
+      e.library_view.library.folded = folded;
     });
     show();
     settle();
     h.with([](Editor& e) {
-      e.library.marker_started.reset();
-      e.library.fold_start.reset();
+      e.library_view.library.marker_started.reset();
+      e.library_view.library.fold_start.reset();
     });
     settle();
   }

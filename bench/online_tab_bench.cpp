@@ -40,7 +40,7 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
     white.fill(Qt::white);
     white.save(QString::fromStdString(picture.string()), "PNG");
     open_package([&](Editor& e) {
-      e.online_library_slot.open = [root]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
+      e.library_view.online_library_slot.open = [root]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
         AssetLibraryOptions options;
         options.providers = std::vector<std::shared_ptr<AssetProvider>>{};
         options.previews = root / "previews";
@@ -48,7 +48,7 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
         if (!made) return unexpected(made.error().to_string());
         return std::move(made).value();
       };
-      e.library.go_to(Tab::Graphics, "Icons", ui::host_now(), true);
+      e.library_view.library.go_to(Tab::Graphics, "Icons", ui::host_now(), true);
     });
     show();
     settle();
@@ -57,12 +57,12 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
       std::vector<online::Tile> tiles;
       for (int i = 0; i < 300; ++i) {
         Asset asset = Asset::create("iconify", fmt::format("set:icon-{}", i), AssetKind::icon, fmt::format("Icon {}", i));
-        e.online->thumbnails.map.insert_or_assign(asset.id, online::Thumbnail{online::Thumbnail::Ready{picture}});
+        e.library_view.online->thumbnails.map.insert_or_assign(asset.id, online::Thumbnail{online::Thumbnail::Ready{picture}});
         tiles.push_back(online::Tile{std::move(asset), "Iconify"});
       }
-      (void)e.online->search.finish_catalogue(e.online->search.generation, std::move(tiles));
-      e.library.marker_started.reset();
-      e.library.fold_start.reset();
+      (void)e.library_view.online->search.finish_catalogue(e.library_view.online->search.generation, std::move(tiles));
+      e.library_view.library.marker_started.reset();
+      e.library_view.library.fold_start.reset();
     });
     settle();
   }
@@ -71,7 +71,7 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
     return h.with([](Editor& e) { return e.state.is_open(); });
   }
   std::uint64_t fetching() {
-    return h.with([](Editor& e) { return e.online->thumbnails.in_flight + e.online->seen->size(); });
+    return h.with([](Editor& e) { return e.library_view.online->thumbnails.in_flight + e.library_view.online->seen->size(); });
   }
 };
 

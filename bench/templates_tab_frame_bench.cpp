@@ -52,7 +52,7 @@ struct TemplatesWindow : ::bench::editor_window::EditorWindow {
     open_package();
     const std::filesystem::path posters = std::filesystem::temp_directory_path() / "templates-tab-bench-posters";
     h.with([&](Editor& e) {
-      auto& cache = e.library.posters.emplace(posters, false);
+      auto& cache = e.library_view.library.posters.emplace(posters, false);
       cache.set_kit(kit_style::KitStyle::create("--brand-accent: #F0562A;", {}));
       std::filesystem::create_directories(posters);
       const auto on_disk = [&](const graphic_templates::GraphicTemplate& graphic) {
@@ -62,14 +62,14 @@ struct TemplatesWindow : ::bench::editor_window::EditorWindow {
       if (auto library = TemplateLibrary::for_request(std::nullopt)) {
         for (const GraphicTemplate* graphic : library->list()) on_disk(*graphic);
       }
-      e.library.go_to(Tab::Graphics, "Templates", ui::host_now(), true);
-      e.library.folded = folded;
+      e.library_view.library.go_to(Tab::Graphics, "Templates", ui::host_now(), true);
+      e.library_view.library.folded = folded;
     });
     show();
     settle();
     h.with([](Editor& e) {
-      e.library.marker_started.reset();
-      e.library.fold_start.reset();
+      e.library_view.library.marker_started.reset();
+      e.library_view.library.fold_start.reset();
     });
     settle();
   }

@@ -73,8 +73,8 @@ class CreatePanelView : public ::testing::Test {
     ASSERT_TRUE(made) << made.error().to_string();
     library = std::move(made).value();
     h.with([&](Editor& e) {
-      e.online_library_slot.library = library;
-      e.generate.key_setup.state = KeyState::Stored;
+      e.library_view.online_library_slot.library = library;
+      e.library_view.generate.key_setup.state = KeyState::Stored;
     });
     fal.fal.script(kPricing, Answer{200, R"({"prices":[{"endpoint_id":"fal-ai/flux/dev","unit_price":0.025,"unit":"images"}]})", ""});
     ASSERT_TRUE(install(*h.test_app().app));
@@ -296,7 +296,7 @@ TEST_F(CreatePanelView, TakesForAProjectClosedMeanwhileAreNotPlaced) {
   EXPECT_EQ(panel().stage, Stage{Stage::Done{"2 takes came back; placing them as one clip\u2026"}});
   EXPECT_FALSE(panel().landing);
   EXPECT_TRUE(panel().open);
-  EXPECT_TRUE(editor().generate.state.takes_stale);
+  EXPECT_TRUE(editor().library_view.generate.state.takes_stale);
 }
 
 TEST_F(CreatePanelView, ALandingThatCannotAddATakeEditsNothing) {

@@ -47,10 +47,10 @@ bool drag_in_progress(const Editor& e) {
 
 // 1 and 2. A pane width is saved once its drag has ended, rounded half away from zero.
 void save_pane_widths(Editor& e) {
-  if (e.library.width_dragged && !drag_in_progress(e)) {
-    e.library.width_dragged = false;
-    if (e.library.width) {
-      e.settings.libraryWidth = std::round(*e.library.width);
+  if (e.library_view.library.width_dragged && !drag_in_progress(e)) {
+    e.library_view.library.width_dragged = false;
+    if (e.library_view.library.width) {
+      e.settings.libraryWidth = std::round(*e.library_view.library.width);
       e.save_settings();
     }
   }

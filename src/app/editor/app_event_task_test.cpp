@@ -53,14 +53,14 @@ TEST_F(AppEvents, PaneWidthsAreSavedOnceTheDragHasEnded) {
     h.with([&](Editor& e) {
       e.agent.width = static_cast<float>(w.agent);
       e.agent.width_dragged = true;
-      e.library.width = 412.5;
-      e.library.width_dragged = true;
+      e.library_view.library.width = 412.5;
+      e.library_view.library.width_dragged = true;
       return 0;
     });
     tick(h);
     EXPECT_EQ(h.with([](Editor& e) { return e.settings.agentWidth; }), w.saved) << w.agent;
     EXPECT_EQ(h.with([](Editor& e) { return e.settings.libraryWidth; }), 413.0);
-    EXPECT_FALSE(h.with([](Editor& e) { return e.agent.width_dragged || e.library.width_dragged; }));
+    EXPECT_FALSE(h.with([](Editor& e) { return e.agent.width_dragged || e.library_view.library.width_dragged; }));
   }
   h.with([](Editor& e) {
     e.agent.width = 480;  // moved, but no drag ended

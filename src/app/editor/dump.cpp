@@ -234,9 +234,10 @@ std::string top_bar_area(const Editor& e) {
       "autofold {} fits {} overflow {} {} save {} menu-button {}",
       title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items,
       bar.review ? bar.review->count : 0, open_or_closed(e.activity_open), open_or_closed(e.agent.open),
-      library_tabs::tab_key(e.library.group), flag(e.library.folded), library_view::library_width(e.library.width),
-      flag(e.library.folded_by_check), flag(e.library.fits), number(std::max(overflow, 0.0f)), room,
-      save_indicator::word(save.phase), e.menu_button_word());
+      library_tabs::tab_key(e.library_view.library.group), flag(e.library_view.library.folded),
+      library_view::library_width(e.library_view.library.width), flag(e.library_view.library.folded_by_check),
+      flag(e.library_view.library.fits), number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase),
+      e.menu_button_word());
 }
 
 // 7. First run.
@@ -250,7 +251,7 @@ std::string route_note(const Editor& e) { return fmt::format("route-note {}", e.
 
 // 9. The project library: each entry as "{name}:{card title}:{thumb}", the menu, the sheets and the note.
 std::string project_library(const Editor& e) {
-  return fmt::format("{} {}", e.library_dump(), e.new_project.sheet.describe());
+  return fmt::format("{} {}", e.library_dump(), e.library_view.new_project.sheet.describe());
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
@@ -467,8 +468,8 @@ std::string prompter(const Editor& e) {
 std::string create_area(const Editor& e) {
   std::string line = e.creating.ui.panel.describe();
   const std::string generated =
-      fmt::format(" generate key {} {}", library_tabs::keys::key_state_word(e.generate.key_setup.state),
-                  library_tabs::generate::stage_words(e.generate.state.stage));
+      fmt::format(" generate key {} {}", library_tabs::keys::key_state_word(e.library_view.generate.key_setup.state),
+                  library_tabs::generate::stage_words(e.library_view.generate.state.stage));
   const OpenProject* open = e.state.open_project();
   if (!open || !open->snapshot) return line + generated;
   if (const std::optional<std::string> clip =
@@ -528,7 +529,8 @@ std::string render_and_review(const Editor& e) {
 std::string transcript(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   // The library's tab and chosen filter, the filter's spaces as "_".
-  std::string tab = fmt::format("{}/{}", library_tabs::tab_label(e.library.group), e.library.sub_tab());
+  std::string tab =
+      fmt::format("{}/{}", library_tabs::tab_label(e.library_view.library.group), e.library_view.library.sub_tab());
   std::replace(tab.begin(), tab.end(), ' ', '_');
   return fmt::format("transcript row {} tab {} {} captions {} model {} card {} editing {}",
                      open && open->timeline.viewport.rows_top > timeline::ruler_height, tab,
@@ -743,14 +745,15 @@ std::string kit(const Editor& e) {
                      describe_brands(e.kit_editor.brands, overrides),
                      e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->describe() : "editor closed",
                      kit_editor::preview_state(e.kit_editor.brands.sound),
-                     library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
+                     library_tabs::posters::graphics_preview_dump(e.library_view.library.posters ? &*e.library_view.library.posters : nullptr));
 }
 
 std::string graphic(const Editor& e) { return e.kit_graphic_dump(); }
 std::string templates(const Editor& e) {
-  if (!e.library.posters) return "templates unseen";
-  return fmt::format("templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library.posters),
-                     fmt::join(e.templates_dump(), " "), flag(e.library.posters->pending().has_value()));
+  if (!e.library_view.library.posters) return "templates unseen";
+  return fmt::format(
+      "templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library_view.library.posters),
+      fmt::join(e.library_view.templates_dump(), " "), flag(e.library_view.library.posters->pending().has_value()));
 }
 std::string saved_templates(const Editor& e) { return e.saved_templates_dump(); }
 std::string lines(const Editor& e) {
@@ -800,9 +803,9 @@ std::string Editor::dump() {
   if (!project_open(*this)) return "nothing open || " + always;
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
-                 online->describe(),
-                 areas::agent(*this), areas::create_area(*this), areas::background(*this), auto_zoom.describe(), areas::kit(*this), areas::graphic(*this), areas::templates(*this),
-                 areas::saved_templates(*this), areas::lines(*this)});
+                 library_view.online->describe(), areas::agent(*this), areas::create_area(*this),
+                 areas::background(*this), auto_zoom.describe(), areas::kit(*this), areas::graphic(*this),
+                 areas::templates(*this), areas::saved_templates(*this), areas::lines(*this)});
 }
 
 }  // namespace corvelin::app::editor

@@ -238,9 +238,9 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
   // The transcript area: the speech model's prompt, no card while no take needs the model, nothing edited;
   // the library's place with its filter's spaces as underscores, a tab without a chosen filter at its first.
   expect_in_order(dump, {" captions 0 model asking not_now=false card false editing  || mode "});
-  h.with([](Editor& e) { e.library.group = library_tabs::Tab::Graphics; });
+  h.with([](Editor& e) { e.library_view.library.group = library_tabs::Tab::Graphics; });
   expect_in_order(dump_of(h), {" || transcript row false tab Graphics/Brand_blocks "});
-  h.with([](Editor& e) { e.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards"; });
+  h.with([](Editor& e) { e.library_view.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards"; });
   expect_in_order(dump_of(h), {" || transcript row false tab Graphics/Section_cards "});
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
@@ -349,10 +349,11 @@ TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
 // Create panel's part.
 TEST(EditorDump, TheLibrarysFilterAndTheGeneratedTabsStageShow) {
   const std::string dump = open_dump([](Editor& e) {
-    e.library.group = library_tabs::Tab::Graphics;
-    e.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards";
-    e.generate.key_setup.state = KeyState::Stored;
-    e.generate.state.stage = library_tabs::generate::Stage{library_tabs::generate::Stage::Done{"Nothing was spent."}};
+    e.library_view.library.group = library_tabs::Tab::Graphics;
+    e.library_view.library.sub_tabs[library_tabs::Tab::Graphics] = "Section cards";
+    e.library_view.generate.key_setup.state = KeyState::Stored;
+    e.library_view.generate.state.stage =
+        library_tabs::generate::Stage{library_tabs::generate::Stage::Done{"Nothing was spent."}};
   });
   expect_in_order(dump, {" || transcript row false tab Graphics/Section_cards ",
                          " kit-part none generate key saved finished || background "});

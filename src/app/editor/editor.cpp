@@ -35,7 +35,7 @@ Surroundings Surroundings::of_process(SecretStore& secrets) {
   return surroundings;
 }
 
-Editor::Editor() : online(std::make_unique<library_tabs::online::OnlineUi>()) {}
+Editor::Editor() = default;
 Editor::Editor(Editor&&) noexcept = default;
 Editor::~Editor() = default;
 

@@ -49,9 +49,8 @@
 #include "app/kit_editor_view/kit_view.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
-#include "app/library_ui/generate_ui.h"
 #include "app/library_ui/library_ui.h"
-#include "app/library_ui/online_library_slot.h"
+#include "app/library_ui/library_view.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/record_ui.h"
 #include "app/record/kit.h"
@@ -362,10 +361,6 @@ class Editor {
   void camera_move(const ApplyCameraMoveRequest& request, ui::Context<Editor>& cx);
   // The inspector's card of a picked Library item (item_card.cpp), shown in place of the inspector.
   ui::AnyElement library_item_panel(const library_tabs::Item& item, ui::Context<Editor>& cx);
-  // A dropped online asset placed at the spot (library_view/online/asset_use.cpp), and the asset card of the
-  // picked one (library_view/online/asset_card.cpp).
-  void begin_asset(const std::string& id, const library_tabs::place::DropSpot& spot, ui::Context<Editor>& cx);
-  ui::AnyElement asset_panel(ui::Context<Editor>& cx);
   void library_import_choose(ui::Context<Editor>& cx);
   // Brings files in (import.cpp): kit files to the kit import, the rest to the open project's media intake,
   // whose progress and answer show as the timeline's notice.
@@ -382,11 +377,6 @@ class Editor {
   // timeline's notice, a success is logged and selected.
   void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
                      ui::Context<Editor>& cx);
-  // The picture a template tile shows now (library_view/posters.cpp); may start the one kit poster render.
-  library_view::TilePoster template_poster(const graphic_templates::GraphicTemplate& graphic,
-                                           ui::Context<Editor>& cx);
-  // "{id}={plain|kit|failed|plain-making}" per built-in template; nothing before the Templates tab was drawn.
-  std::vector<std::string> templates_dump() const;
   // Saving a graphic as a template and changing saved ones (library_view/template_save_view.cpp). A right
   // press on a clip opens its menu (true when the press stopped there); "Save as Template…" asks the engine
   // for a dry run and opens the sheet; Save checks the name and runs the save in the background, once at a
@@ -416,31 +406,6 @@ class Editor {
   std::optional<ui::AnyElement> new_project_sheet(ui::Window& window, ui::Context<Editor>& cx);
   void new_project_close(ui::Window* window, ui::Context<Editor>& cx);
   void new_project_create(ui::Context<Editor>& cx);
-  ui::AnyElement online_body(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement generate_body(ui::Window& window, ui::Context<Editor>& cx);
-  // The shared asset library of the online tabs and the key panels when it is open; otherwise it starts
-  // opening it once in the background and answers none (library_view/online/online_jobs.cpp).
-  std::shared_ptr<AssetLibrary> online_library(ui::Context<Editor>& cx);
-  // The service key panels (library_view/keys/): fal (the Settings dialog, the Generated tab), Pixabay (the
-  // Settings dialog, the Stock tab) and Auphonic (the Settings dialog), each with its masked key input.
-  ui::AnyElement fal_key_panel(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement fal_key_field(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement key_panel(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement key_field(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement auphonic_key_panel(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement auphonic_field(ui::Window& window, ui::Context<Editor>& cx);
-  // The key panels' jobs (library_view/keys/key_jobs.cpp): each runs against the online library's key
-  // store in the background and does nothing while the library is not open.
-  void check_fal_key(ui::Context<Editor>& cx);
-  void save_fal_key(ui::Context<Editor>& cx);
-  void remove_fal_key(ui::Context<Editor>& cx);
-  void check_key(ui::Context<Editor>& cx);
-  void save_key(ui::Context<Editor>& cx);
-  void remove_key(ui::Context<Editor>& cx);
-  void auphonic_look(ui::Context<Editor>& cx);
-  void auphonic_save(ui::Context<Editor>& cx);
-  void auphonic_check(ui::Context<Editor>& cx);
-  void auphonic_remove(ui::Context<Editor>& cx);
   // The "Privacy settings" button that opens Settings on its privacy page, marked under its id; and the row
   // of a service's off line with that button, none while the service is on (editor/privacy_link.cpp).
   ui::AnyElement privacy_link(std::string id, ui::Context<Editor>& cx);
@@ -454,16 +419,6 @@ class Editor {
   ui::AnyElement agent_access_control(std::string_view key, ui::Context<Editor>& cx);
   void agent_access_install(bool replace, ui::Context<Editor>& cx);
   void agent_access_remove(ui::Context<Editor>& cx);
-  void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
-  // Scans the shared library folder into the opened library in the background, then asks the shown tab's
-  // catalogue search again; and the same after the person chose another folder, which the library serves
-  // from then on (online_jobs.cpp).
-  void online_shared_scan(ui::Context<Editor>& cx);
-  void shared_library_moved(ui::Context<Editor>& cx);
-  // Starts the thumbnail fetches of the tiles painted in view since the last drawing (online_jobs.cpp).
-  void online_thumbnails(ui::Context<Editor>& cx);
-  // Sends the online search's requests that are due (online_jobs.cpp).
-  void online_poll(ui::Context<Editor>& cx);
   // Makes the open project's agent session while the panel is open and the project has none
   // (agent_entry.cpp).
   void ensure_agent(ui::Context<Editor>& cx);
@@ -903,7 +858,6 @@ class Editor {
   std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
   create::PageCaptureUi page_capture;
-  library_view::TemplatesUi templates;
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
   std::optional<InlineEdit> field_edit;
@@ -930,7 +884,6 @@ class Editor {
   std::optional<std::string> status_item_failure;  // why the last try made none, as last logged
   std::optional<KeepOutRequest> settled_keep_out;
   std::optional<std::string> route_note;
-  library_view::ManageUi manage;
   std::optional<std::string> notice;
   create_view::CreateView creating;  // the Create panel with its fields, the agents' proposals and the alternates card
   scripts::WatchFolders watch_folders;
@@ -938,15 +891,8 @@ class Editor {
   export_view::ExportSheet export_sheet;  // the Export sheet, its state and what it does
   agent::AgentUi agent;
   std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
-  library_view::LibraryUi library;
-  // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
-  // with the editor, never null.
-  std::unique_ptr<library_tabs::online::OnlineUi> online;
-  // The Pixabay key input; the rest of that panel's state is `online->key_setup`.
-  std::optional<library_view::KeyInput> online_key_field;
-  library_view::OnlineLibrarySlot online_library_slot;
-  // The Generated tab's state with the fal and the Auphonic key panels.
-  library_view::GenerateUi generate;
+  // The Library with its tabs, sheets and online state (library_ui/library_view.h).
+  library_view::LibraryView library_view;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;
   ScriptUi script;
@@ -974,28 +920,7 @@ class Editor {
   // word-count change in the meantime is ignored (inspector_view/remake_captions.cpp).
   std::optional<std::uint64_t> captions_remaking;
 
-  // The Online tab and the asset card (library_view/online/): the provider poll a little after a change,
-  // the credits copy, one result tile or font row, picking a result for its card, and the download that
-  // places, adds or applies an asset, with the failure of one of its steps (a stale job's is dropped).
-  void online_sync(ui::Context<Editor>& cx);
-  void copy_credits(ui::Context<Editor>& cx);
-  ui::AnyElement asset_tile(const library_tabs::online::Tile& tile, bool selected, bool show_source,
-                            ui::Context<Editor>& cx);
-  ui::AnyElement font_row(const library_tabs::online::Tile& tile, bool selected, ui::Context<Editor>& cx);
-  void pick_asset(const library_tabs::online::Tile& tile, ui::Context<Editor>& cx);
-  void begin_asset(const std::string& id, const library_tabs::online::Gesture& gesture, ui::Context<Editor>& cx);
-  void asset_failed(const std::string& id, std::uint64_t serial, const std::string& message,
-                    ui::Context<Editor>& cx);
 
-  // The Generated tab's jobs (library_view/generate/generate_jobs.cpp), each a no-op while the online
-  // library is not open: a price first and the spend only on it, the takes' progress read every 500 ms while
-  // they are made, fal asked to stop, the takes read again while stale (one reading at a time), and a take
-  // placed over the selected clips or at the playhead.
-  void ask_quote(ui::Context<Editor>& cx);
-  void spend(ui::Context<Editor>& cx);
-  void cancel_generating(ui::Context<Editor>& cx);
-  void read_takes(ui::Context<Editor>& cx);
-  void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, ui::Context<Editor>& cx);
 
   // The Script's Lines tab and the Library's placing.
   // Starts the Lines model's rebuild in the background when the project or its words changed since the last

@@ -50,9 +50,9 @@ void quit_take(Editor& editor) {
 
 void quit_widths_and_scripts(Editor& editor, bool drag_in_progress) {
   if (!drag_in_progress) {
-    if (editor.library.width_dragged && editor.library.width) {
-      editor.library.width_dragged = false;
-      editor.settings.libraryWidth = std::round(*editor.library.width);
+    if (editor.library_view.library.width_dragged && editor.library_view.library.width) {
+      editor.library_view.library.width_dragged = false;
+      editor.settings.libraryWidth = std::round(*editor.library_view.library.width);
       editor.save_settings();
     }
     if (editor.agent.width_dragged) {

@@ -44,8 +44,8 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
     e.record.keep_awake.emplace(::corvelin::record::session::TakeActivity::begin([](std::string_view) {}));
     e.agent.width = 1000;
     e.agent.width_dragged = true;
-    e.library.width = 250.5;
-    e.library.width_dragged = true;
+    e.library_view.library.width = 250.5;
+    e.library_view.library.width_dragged = true;
     e.agent_access.access = agent_access::AgentAccess::open(e.support, e.scripts.vault);
     e.agent_access.access->message = "Agent access is on.";
   });
@@ -57,7 +57,7 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
   EXPECT_EQ(saved.libraryWidth, 251);  // halves away from zero
   h.with([](Editor& e) {
     EXPECT_FALSE(e.record.recorder || e.record.keep_awake);
-    EXPECT_FALSE(e.agent.width_dragged || e.library.width_dragged);
+    EXPECT_FALSE(e.agent.width_dragged || e.library_view.library.width_dragged);
     EXPECT_EQ(e.agent_access.access->message, "Agent access is off.");
   });
 }
@@ -68,10 +68,10 @@ TEST(EditorQuitHooks, NoWidthIsSavedWhileADragIsUnderWay) {
   h.with([](Editor& e) {
     e.agent.width = 420;
     e.agent.width_dragged = true;
-    e.library.width = 300;
-    e.library.width_dragged = true;
+    e.library_view.library.width = 300;
+    e.library_view.library.width_dragged = true;
     quit_widths_and_scripts(e, true);
-    EXPECT_TRUE(e.agent.width_dragged && e.library.width_dragged);
+    EXPECT_TRUE(e.agent.width_dragged && e.library_view.library.width_dragged);
   });
   EXPECT_EQ(saved_settings(h).agentWidth, std::nullopt);
   EXPECT_EQ(saved_settings(h).libraryWidth, std::nullopt);

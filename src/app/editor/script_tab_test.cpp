@@ -159,7 +159,7 @@ class ScriptTabView : public ::testing::Test {
     // The Library on the Script tab's words.
     h.with([](Editor& e) {
       e.marks->clear();
-      e.library.go_to(library_tabs::Tab::Script, "Words", ui::host_now(), true);
+      e.library_view.library.go_to(library_tabs::Tab::Script, "Words", ui::host_now(), true);
     });
     ASSERT_TRUE(install(*h.test_app().app));
     ui::WindowOptions options;

@@ -273,7 +273,8 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   start_app_event_task(cx);                                         // 21
   install_widths_hook(editor, cx);
   editor.prompter = prompter::PrompterUi::create(*locals.prompter_settings);  // 22
-  editor.library = library_view::LibraryUi::create(locals.library_folded, locals.library_tab, locals.library_width);
+  editor.library_view.library =
+      library_view::LibraryUi::create(locals.library_folded, locals.library_tab, locals.library_width);
   fill_remaining_members(editor, std::move(launch));       // 23
   set_up_graphics_renderer(editor);                        // 24
   editor.kit_editor = kit_editor_view::KitEditorView{};    // 25

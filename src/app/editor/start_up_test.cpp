@@ -66,7 +66,7 @@ TEST(EditorStartUp, ASettingsFileFromAnEarlierVersionSkipsTheFirstRunSheet) {
   EXPECT_EQ(said.find("welcome script"), std::string::npos) << said;  // AlreadyDone says nothing
   EXPECT_EQ(Settings::load(h.support(), *h.surroundings().secrets).firstRunShown, true);
   EXPECT_FALSE(h.with([](Editor& e) { return e.show_first_run; }));
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded; }));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library_view.library.folded; }));
   EXPECT_EQ(scripts_in(h.default_vault()), 0u);
 }
 

@@ -187,7 +187,7 @@ TEST_F(CanvasText, TypingIntoTheTitleCommitsOneStepAndEscapeOrTheSameWordsMakeNo
 }
 
 TEST_F(CanvasText, LeavingTheModeCommitsAndTheLibraryComesBack) {
-  const auto place = [&] { return editor().library.place(); };
+  const auto place = [&] { return editor().library_view.library.place(); };
   const library_view::LibraryPlace before = place();
   measured();
   EXPECT_EQ(place(), (library_view::LibraryPlace{library_view::kGraphicsTab, "Templates"}));

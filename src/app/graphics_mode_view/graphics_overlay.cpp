@@ -101,7 +101,7 @@ std::string Editor::graphics_dump() const {
   const OpenProject* open = state.open_project();
   if (mode != Mode::graphics || !open || !open->snapshot) return "";
   const Project& project = *open->snapshot;
-  const library_view::LibraryPlace place = library.place();
+  const library_view::LibraryPlace place = library_view.library.place();
   const Rect safe = title_safe(Rect{0, 0, 1, 1}, static_cast<double>(project.settings.width),
                                static_cast<double>(project.settings.height));
   const std::set<std::string> graphics_tracks = graphics_mode::graphics_track_set(project.videoTracks);

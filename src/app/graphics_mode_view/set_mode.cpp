@@ -25,17 +25,17 @@ void leave_graphics(Editor& e, ui::Context<Editor>& cx) {
   canvas::GraphicsUi& g = e.graphics;
   e.finish_canvas_text(true, e.window.get(), cx);
   g.pending.reset();
-  g.library_in_mode = e.library.place();
+  g.library_in_mode = e.library_view.library.place();
   if (!g.library_before) return;
   const library_view::LibraryPlace back = std::move(*g.library_before);
   g.library_before.reset();
-  e.library.go_to(back.tab, back.group, ui::host_now(), motion::reduce_motion());
+  e.library_view.library.go_to(back.tab, back.group, ui::host_now(), motion::reduce_motion());
   if (g.graphics_tab_group && g.graphics_tab_group->first != back.tab) {
     const auto& [tab, group] = *g.graphics_tab_group;
     if (group) {
-      e.library.sub_tabs[tab] = *group;
+      e.library_view.library.sub_tabs[tab] = *group;
     } else {
-      e.library.sub_tabs.erase(tab);
+      e.library_view.library.sub_tabs.erase(tab);
     }
   }
   g.graphics_tab_group.reset();
@@ -43,11 +43,11 @@ void leave_graphics(Editor& e, ui::Context<Editor>& cx) {
 
 void enter_graphics(Editor& e) {
   canvas::GraphicsUi& g = e.graphics;
-  g.library_before = e.library.place();
+  g.library_before = e.library_view.library.place();
   const library_view::LibraryPlace target =
       g.library_in_mode ? *g.library_in_mode : library_view::LibraryPlace{library_view::kGraphicsTab, "Templates"};
-  g.graphics_tab_group = std::pair{target.tab, remembered_group(e.library, target.tab)};
-  e.library.go_to(target.tab, target.group, ui::host_now(), motion::reduce_motion());
+  g.graphics_tab_group = std::pair{target.tab, remembered_group(e.library_view.library, target.tab)};
+  e.library_view.library.go_to(target.tab, target.group, ui::host_now(), motion::reduce_motion());
 }
 
 }  // namespace

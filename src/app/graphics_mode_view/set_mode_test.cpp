@@ -15,10 +15,13 @@ TEST(SetMode, GraphicsModeBringsTheLibrarysGraphicsTabAndGivesBackWhatItShowedBe
   testing::HeadlessEditor h;
   h.start();
   const auto to = [&](Mode m) { h.act([m](Editor& e, ui::Context<Editor>& cx) { e.set_mode(m, cx); }); };
-  const auto place = [&] { return h.with([](Editor& e) { return e.library.place(); }); };
+  const auto place = [&] { return h.with([](Editor& e) { return e.library_view.library.place(); }); };
   using library_tabs::Tab;
   const auto go = [&](Tab tab, std::string_view sub) {
-    h.with([&](Editor& e) { e.library.go_to(tab, sub, ui::host_now(), false); return 0; });
+    h.with([&](Editor& e) {
+      e.library_view.library.go_to(tab, sub, ui::host_now(), false);
+      return 0;
+    });
   };
   go(Tab::Script, "Words");
   ASSERT_EQ(place(), (LibraryPlace{Tab::Script, "Words"}));
@@ -29,14 +32,14 @@ TEST(SetMode, GraphicsModeBringsTheLibrarysGraphicsTabAndGivesBackWhatItShowedBe
   EXPECT_EQ(place(), (LibraryPlace{Tab::Graphics, "Templates"}));
   to(Mode::edit);
   EXPECT_EQ(place(), (LibraryPlace{Tab::Script, "Words"}));
-  EXPECT_FALSE(h.with([](Editor& e) { return e.library.sub_tabs.contains(Tab::Graphics); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.library.sub_tabs.contains(Tab::Graphics); }));
 
   // What was shown while in the mode comes back next time; between other modes nothing moves.
   to(Mode::graphics);
   go(Tab::Text, "Captions");
   to(Mode::colour);
   EXPECT_EQ(place(), (LibraryPlace{Tab::Script, "Words"}));
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.sub_tabs.at(Tab::Text); }), "Captions");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.sub_tabs.at(Tab::Text); }), "Captions");
   to(Mode::sound);
   EXPECT_EQ(place(), (LibraryPlace{Tab::Script, "Words"}));
   to(Mode::graphics);
@@ -48,7 +51,7 @@ TEST(SetMode, GraphicsModeBringsTheLibrarysGraphicsTabAndGivesBackWhatItShowedBe
   go(Tab::Script, "Lines");
   to(Mode::edit);
   EXPECT_EQ(place(), (LibraryPlace{Tab::Script, "Words"}));
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.sub_tabs.at(Tab::Text); }), "Captions");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.sub_tabs.at(Tab::Text); }), "Captions");
 }
 
 }  // namespace

@@ -31,14 +31,14 @@ TEST(GraphicsPreviewTask, TheAnswerReachesTheCacheOnlyWhileTheSheetIsOpen) {
   const auto* stat = packs::graphic("stat");
   ASSERT_TRUE(lower && stat);
   const auto job_for = [&](const graphic_templates::GraphicTemplate& graphic) {
-    return h.with([&](Editor& e) { return e.library.posters->picture(graphic).job; });
+    return h.with([&](Editor& e) { return e.library_view.library.posters->picture(graphic).job; });
   };
   const auto drawing_of = [&](const library_tabs::posters::PosterJob& job) {
     return kit_editor::PosterDrawing{"<html><body></body></html>", job.path, scratch.path() / "scratch", job.style, 1};
   };
   h.with([&](Editor& e) {
-    e.library.posters.emplace(scratch.path() / "posters", true);
-    e.library.posters->set_kit(kit_style::KitStyle::create("--brand-accent: #2A7BF0;", {}));
+    e.library_view.library.posters.emplace(scratch.path() / "posters", true);
+    e.library_view.library.posters->set_kit(kit_style::KitStyle::create("--brand-accent: #2A7BF0;", {}));
     e.kit_editor.brands.sheet = kit_editor::KitEditor::create(KitLibrary(scratch.path() / "kits"));
   });
 
@@ -52,7 +52,8 @@ TEST(GraphicsPreviewTask, TheAnswerReachesTheCacheOnlyWhileTheSheetIsOpen) {
   });
   EXPECT_NE(log.find("corvelin-app: the " + lower->full_id() + " poster failed: "), std::string::npos) << log;
   const auto read_out = [&] {
-    return h.with([](Editor& e) { return library_tabs::posters::graphics_preview_dump(&*e.library.posters); });
+    return h.with(
+        [](Editor& e) { return library_tabs::posters::graphics_preview_dump(&*e.library_view.library.posters); });
   };
   EXPECT_NE(read_out().find("[lower-third=failed stat=plain-making] busy false"), std::string::npos) << read_out();
 

@@ -266,7 +266,7 @@ TEST_F(KitMediaSections, PostersFollowTheKitsLookOnly) {
   });
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(brands([](BrandsUi& ui) { return ui.posters_key.has_value(); }));
-  EXPECT_FALSE(h().with([](Editor& e) { return e.library.posters.has_value(); }));
+  EXPECT_FALSE(h().with([](Editor& e) { return e.library_view.library.posters.has_value(); }));
 }
 
 TEST_F(KitMediaSections, DirectionTextsAndReferenceFrames) {

@@ -13,6 +13,7 @@
 #include "api/ops/graphics/template_library.h"
 #include "app/editor/editor.h"
 #include "app/editor/inspector_view/caption_styles.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
@@ -23,9 +24,9 @@
 #include "app/motion_preview/motion_preview.h"
 #include "core/graphic_templates/graphic_template.h"
 #include "media/render/graphics/overlays.h"
-#include "ui/image/image_element.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
+#include "ui/image/image_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
@@ -77,6 +78,7 @@ std::optional<ui::Div> poster_box(const std::optional<std::filesystem::path>& pi
 }  // namespace
 
 ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>& cx) {
+  LibraryHostOf host(*this, cx);
   const Weak weak = cx.weak_entity();
   const auto held = std::make_shared<const Item>(item);
   ui::Div card =
@@ -105,7 +107,7 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
   std::optional<std::filesystem::path> picture;
   if (const auto* tpl = std::get_if<library_tabs::ItemKind::Template>(&kind)) {
     graphic = templates::find(tpl->full_id);
-    if (graphic) picture = template_poster(*graphic, cx).path;
+    if (graphic) picture = library_view.template_poster(*graphic, host).path;
   } else if (const auto* movie = std::get_if<library_tabs::ItemKind::Overlay>(&kind)) {
     overlay = overlays::find(movie->overlay_id);
     if (overlay) {
@@ -153,7 +155,7 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
   ui::Div back = item_card_button(*this, "item-back", "Back to the inspector", false).margin_top(8);
   back.on_click([weak](const ui::ClickEvent&, ui::Window&) {
     (void)weak.update([](Editor& e, ui::Context<Editor>& c) {
-      e.library.library_item.reset();
+      e.library_view.library.library_item.reset();
       c.notify();
     });
   });

@@ -242,7 +242,7 @@ ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, 
   row.child(shown_on_hover(std::move(buttons), group));
   row.on_click(item_click(weak, item, library_view::row_double_click_inserts(item->kind)));
   row.child(named_mark(id, e.marks));
-  row.child(named_mark(id, e.library.row_bounds));
+  row.child(named_mark(id, e.library_view.library.row_bounds));
   return draggable_if(std::move(row), *item);
 }
 
@@ -329,14 +329,14 @@ constexpr float kBuiltBeyond = 2 * kRowEstimate;
 }  // namespace
 
 ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
-  const Tab group = library.group;
-  const std::string sub(library.sub_tab());
+  const Tab group = library_view.library.group;
+  const std::string sub(library_view.library.sub_tab());
   const OpenProject* open = state.open_project();
   ui::Div list = ui::div().id("library-items").relative().flex().flex_col().size_full();
   list.child(named_mark("library-items", marks));
   if (!open || !open->snapshot) return ui::AnyElement(std::move(list));
   list.overflow_y_scroll()
-      .track_scroll(library.body_scroll)
+      .track_scroll(library_view.library.body_scroll)
       .padding_top(4)
       .padding_left(14)
       .padding_right(14)
@@ -352,10 +352,10 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
     }
     return *folder_found;
   };
-  const library_view::KeptGroups& kept = kept_groups(library, open->snapshot, group, sub, folder);
+  const library_view::KeptGroups& kept = kept_groups(library_view.library, open->snapshot, group, sub, folder);
   const std::vector<library_tabs::Group>& groups = kept.groups;
   const std::vector<library_view::SaidHit> said =
-      group == Tab::Media && sub == "All" ? said_in(library, *open) : std::vector<library_view::SaidHit>{};
+      group == Tab::Media && sub == "All" ? said_in(library_view.library, *open) : std::vector<library_view::SaidHit>{};
 
   if (groups.empty() && said.empty()) {
     list.child(ui::div()
@@ -363,11 +363,11 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
                    .padding_bottom(8)
                    .text_size(11.5f)
                    .text_colour(ui::rgb(0x8A8A8A))
-                   .child(ui::text(std::string(library_view::empty_note(group, sub, library.query)))));
+                   .child(ui::text(std::string(library_view::empty_note(group, sub, library_view.library.query)))));
     return ui::AnyElement(std::move(list));
   }
   const Weak weak = cx.weak_entity();
-  const library_view::ListView view = library_view::list_view(library.body_scroll, window);
+  const library_view::ListView view = library_view::list_view(library_view.library.body_scroll, window);
   float y = 4;  // where the next child starts in the list, its padding included
   if (!said.empty()) {
     list.child(library_view::group_title(fmt::format("Said on the timeline · {}", said.size())));
@@ -386,7 +386,7 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
     if (captions || previews) {
       ui::Div run = ui::div().flex().flex_row().flex_wrap().gap(6).padding_bottom(8).w_full();
       for (const Item& item : g.items) {
-        const bool selected = library.library_item == item.id;
+        const bool selected = library_view.library.library_item == item.id;
         auto shared = std::make_shared<const Item>(item);
         run.child(captions ? caption_tile(*this, weak, std::move(shared), selected)
                            : preview_tile(*this, weak, std::move(shared), selected));
@@ -404,10 +404,10 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
     };
     for (std::size_t ii = 0; ii < g.items.size(); ++ii) {
       const Item& item = g.items[ii];
-      const auto known = library.row_bounds->find(kept.row_marks[gi][ii]);
-      const float height = known != library.row_bounds->end() ? known->second.size.height : kRowEstimate;
+      const auto known = library_view.library.row_bounds->find(kept.row_marks[gi][ii]);
+      const float height = known != library_view.library.row_bounds->end() ? known->second.size.height : kRowEstimate;
       const bool near = y + height >= view.top - kBuiltBeyond && y <= view.bottom + kBuiltBeyond;
-      if (known != library.row_bounds->end() && !near) {
+      if (known != library_view.library.row_bounds->end() && !near) {
         skipped += height;
         y += height;
         continue;
@@ -416,7 +416,8 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
       y += height;
       const std::optional<std::filesystem::path> picture =
           library_view::thumbnail(item, *open->lane_media, project, folder);
-      run.child(item_row(*this, weak, std::make_shared<const Item>(item), library.library_item == item.id, picture));
+      run.child(item_row(*this, weak, std::make_shared<const Item>(item), library_view.library.library_item == item.id,
+                         picture));
     }
     spacer();
     list.child(std::move(run));

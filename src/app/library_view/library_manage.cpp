@@ -44,8 +44,8 @@ ui::Task<void> manage_cards_in_background(Weak weak, ui::App& app, std::vector<f
   auto job = app.background().spawn([paths = std::move(paths)] { return library::read_cards(paths); });
   std::map<fs::path, Card> cards = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.manage.reading = false;
-    e.manage.cards = std::move(cards);
+    e.library_view.manage.reading = false;
+    e.library_view.manage.cards = std::move(cards);
     cx.notify();
   });
 }
@@ -64,7 +64,7 @@ ui::Task<void> manage_duplicate_in_background(Weak weak, ui::App& app, fs::path 
   // The title is read here, off the main thread, like the copy.
   std::string title = copy ? library::title_of(*copy) : std::string();
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.manage.duplicating = false;
+    e.library_view.manage.duplicating = false;
     if (!copy) {
       std::fprintf(stderr, "corvelin-app: library: duplicate failed: %s\n", copy.error().c_str());
       e.manage_status = copy.error();
@@ -103,14 +103,14 @@ ui::Task<void> manage_trash_in_background(Weak weak, ui::App& app, fs::path pack
 }  // namespace
 
 void Editor::manage_read_cards(ui::Context<Editor>& cx) {
-  if (manage.reading) return;
+  if (library_view.manage.reading) return;
   std::vector<fs::path> paths;
   for (const library::LibraryEntry& entry : entries) paths.push_back(entry.path);
   if (paths.empty()) {
-    manage.cards.clear();
+    library_view.manage.cards.clear();
     return;
   }
-  manage.reading = true;
+  library_view.manage.reading = true;
   cx.spawn([paths = std::move(paths)](Weak weak, ui::App& app) mutable {
       return manage_cards_in_background(std::move(weak), app, std::move(paths));
     }).detach();
@@ -127,12 +127,14 @@ void Editor::manage_act(std::size_t n, const std::string& action, ui::Context<Ed
   if (action == "open") {
     open_package(entry.path, cx);
   } else if (action == "rename") {
-    const auto card = manage.cards.find(entry.path);
-    const std::string current = card != manage.cards.end() ? card->second.title : library::title_of(entry.path);
-    manage.renaming = library_view::Renaming{entry.path, std::nullopt, std::make_shared<ui::TextField>(false, current)};
+    const auto card = library_view.manage.cards.find(entry.path);
+    const std::string current =
+        card != library_view.manage.cards.end() ? card->second.title : library::title_of(entry.path);
+    library_view.manage.renaming =
+        library_view::Renaming{entry.path, std::nullopt, std::make_shared<ui::TextField>(false, current)};
   } else if (action == "duplicate") {
-    if (!manage.duplicating) {
-      manage.duplicating = true;
+    if (!library_view.manage.duplicating) {
+      library_view.manage.duplicating = true;
       manage_status = fmt::format("Duplicating {}…", library::package_name(entry.path.string()));
       cx.spawn([path = entry.path](Weak weak, ui::App& app) {
           return manage_duplicate_in_background(std::move(weak), app, path);
@@ -141,7 +143,7 @@ void Editor::manage_act(std::size_t n, const std::string& action, ui::Context<Ed
   } else if (action == "reveal") {
     cx.spawn([path = entry.path](Weak, ui::App& app) { return ui::reveal(app, path); }).detach();
   } else if (action == "trash") {
-    manage.trash_target = entry.path;
+    library_view.manage.trash_target = entry.path;
   }
   cx.notify();
 }
@@ -156,8 +158,8 @@ bool Editor::manage_close_if_open(const fs::path& package, ui::Context<Editor>& 
 }
 
 void Editor::manage_rename_commit(ui::Context<Editor>& cx) {
-  if (!manage.renaming) return;
-  library_view::Renaming& renaming = *manage.renaming;
+  if (!library_view.manage.renaming) return;
+  library_view::Renaming& renaming = *library_view.manage.renaming;
   const std::string proposed = renaming.input ? renaming.input->buffer.text() : std::string();
   std::optional<std::string> problem = library::name_problem(proposed);
   if (!problem) problem = library::held_elsewhere(renaming.package);
@@ -171,7 +173,7 @@ void Editor::manage_rename_commit(ui::Context<Editor>& cx) {
   auto renamed = library::rename_project(old_path, proposed);
   if (!renamed) {
     std::fprintf(stderr, "corvelin-app: library: rename refused: %s\n", renamed.error().c_str());
-    if (manage.renaming) manage.renaming->error = renamed.error();
+    if (library_view.manage.renaming) library_view.manage.renaming->error = renamed.error();
     if (was_open) open_package(old_path, cx);
     cx.notify();
     return;
@@ -185,22 +187,22 @@ void Editor::manage_rename_commit(ui::Context<Editor>& cx) {
     }
   }
   if (rewritten) save_settings();
-  manage.renaming.reset();
+  library_view.manage.renaming.reset();
   manage_status = fmt::format("Renamed to “{}”.", trim_whitespace_and_newlines(proposed));
   manage_after_action(*this, cx);
   if (was_open) open_package(*renamed, cx);
 }
 
 void Editor::manage_trash_commit(ui::Context<Editor>& cx) {
-  if (!manage.trash_target) return;
-  const fs::path target = std::exchange(manage.trash_target, std::nullopt).value();
+  if (!library_view.manage.trash_target) return;
+  const fs::path target = std::exchange(library_view.manage.trash_target, std::nullopt).value();
   if (auto holder = library::held_elsewhere(target)) {
     manage_status = *holder;
     cx.notify();
     return;
   }
   (void)manage_close_if_open(target, cx);
-  const std::string name = shown_name(manage.cards, target);
+  const std::string name = shown_name(library_view.manage.cards, target);
   manage_status = fmt::format("Moving “{}” to the {}…", name, "Trash");
   cx.spawn([target, folder = ::corvelin::record::replacement_trash(), name](Weak weak, ui::App& app) {
       return manage_trash_in_background(std::move(weak), app, target, folder, name);
@@ -211,8 +213,8 @@ void Editor::manage_trash_commit(ui::Context<Editor>& cx) {
 std::string Editor::library_dump() const {
   std::vector<std::string> listed;
   for (const library::LibraryEntry& entry : entries) {
-    const auto card = manage.cards.find(entry.path);
-    if (card == manage.cards.end()) {
+    const auto card = library_view.manage.cards.find(entry.path);
+    if (card == library_view.manage.cards.end()) {
       listed.push_back(fmt::format("{}:-:none", entry.name));
     } else {
       listed.push_back(fmt::format("{}:{}:{}", entry.name, card->second.title, card->second.thumbnail ? "thumb" : "none"));
@@ -221,10 +223,11 @@ std::string Editor::library_dump() const {
   const auto name_of = [](const std::optional<fs::path>& path) {
     return path ? library::package_name(path->string()) : std::string("-");
   };
-  return fmt::format("library [{}] menu {} rename {} trash {} note {}", fmt::join(listed, " | "),
-                     project_menu ? std::to_string(*project_menu) : std::string("-"),
-                     name_of(manage.renaming ? std::optional(manage.renaming->package) : std::nullopt),
-                     name_of(manage.trash_target), manage_status.value_or("-"));
+  return fmt::format(
+      "library [{}] menu {} rename {} trash {} note {}", fmt::join(listed, " | "),
+      project_menu ? std::to_string(*project_menu) : std::string("-"),
+      name_of(library_view.manage.renaming ? std::optional(library_view.manage.renaming->package) : std::nullopt),
+      name_of(library_view.manage.trash_target), manage_status.value_or("-"));
 }
 
 }  // namespace corvelin::app::editor

@@ -46,7 +46,7 @@ class LibraryManage : public ::testing::Test {
   static std::string rename_to(HeadlessEditor& h, const std::string& name) {
     return stderr_of([&] {
       h.act([&](Editor& e, ui::Context<Editor>& cx) {
-        e.manage.renaming->input->buffer.set_text(name);
+        e.library_view.manage.renaming->input->buffer.set_text(name);
         e.manage_rename_commit(cx);
       });
     });
@@ -79,13 +79,14 @@ TEST_F(LibraryManage, CardsAreReadInTheBackgroundAndTheMenuRowsAct) {
   EXPECT_EQ(library_line(h), "library [Talk:Launch talk:none] menu - rename - trash - note -");
 
   act(h, "rename");
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage.renaming->input->buffer.text(); }), "Launch talk");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage.renaming->input->buffer.text(); }), "Launch talk");
   // The single-line field holds no tab or line break; what it can hold is refused in the sheet.
   for (const std::string& name : {std::string(), std::string("   "), std::string(".hidden"), std::string("../x"),
                                   std::string(121, 'n')}) {
     (void)rename_to(h, name);
-    ASSERT_TRUE(h.with([](Editor& e) { return e.manage.renaming.has_value(); })) << name;
-    EXPECT_EQ(h.with([](Editor& e) { return e.manage.renaming->error; }), library::name_problem(name)) << name;
+    ASSERT_TRUE(h.with([](Editor& e) { return e.library_view.manage.renaming.has_value(); })) << name;
+    EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage.renaming->error; }), library::name_problem(name))
+        << name;
     EXPECT_TRUE(library::name_problem(name).has_value()) << name;
   }
   EXPECT_TRUE(fs::exists(package.path()));
@@ -105,13 +106,13 @@ TEST_F(LibraryManage, RenamingTheOpenProjectReopensItFromTheNewPathAndRewritesTh
   act(h, "rename");
   const std::string refused = rename_to(h, "Launch");
   EXPECT_NE(refused.find("corvelin-app: library: rename refused: "), std::string::npos) << refused;
-  EXPECT_TRUE(h.with([](Editor& e) { return e.manage.renaming->error.has_value(); }));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library_view.manage.renaming->error.has_value(); }));
   EXPECT_EQ(open_package(h), old_path);
   fs::remove_all(old_path.parent_path() / "Launch.scrivala");
 
   // A slash: the package stays in its own folder.
   const std::string log = rename_to(h, "  a/b ");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.manage.renaming.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.manage.renaming.has_value(); }));
   const std::optional<fs::path> now = open_package(h);
   ASSERT_TRUE(now);
   EXPECT_EQ(now->parent_path(), old_path.parent_path());

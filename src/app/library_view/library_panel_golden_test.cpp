@@ -83,8 +83,8 @@ class LibraryPanelGolden : public drawing::testing::GoldenCanvas {
     }
     // The marker's and the fold's slides run on the wall clock: the pictures show them at rest.
     h_.with([](Editor& e) {
-      e.library.marker_started.reset();
-      e.library.fold_start.reset();
+      e.library_view.library.marker_started.reset();
+      e.library_view.library.fold_start.reset();
     });
     (void)window_->draw_now();
   }
@@ -166,7 +166,7 @@ TEST_F(LibraryPanelGolden, MediaAllWithTakeRowsAndThumbnails) {
 
 TEST_F(LibraryPanelGolden, EffectsPreviewTilesWithOneHovered) {
   h_.with([](Editor& e) {
-    e.library.go_to(Tab::Effects, "Effects", ui::host_now(), true);
+    e.library_view.library.go_to(Tab::Effects, "Effects", ui::host_now(), true);
     e.marks->clear();
   });
   settle();
@@ -188,13 +188,13 @@ TEST_F(LibraryPanelGolden, EffectsPreviewTilesWithOneHovered) {
 
 TEST_F(LibraryPanelGolden, GraphicsSubStripMidScrollWithBothFades) {
   h_.with([](Editor& e) {
-    e.library.width = 180;
-    e.library.go_to(Tab::Graphics, "Brand blocks", ui::host_now(), true);
+    e.library_view.library.width = 180;
+    e.library_view.library.go_to(Tab::Graphics, "Brand blocks", ui::host_now(), true);
   });
   settle();
-  const float most = h_.with([](Editor& e) { return e.library.strip_scroll.max_offset().width; });
+  const float most = h_.with([](Editor& e) { return e.library_view.library.strip_scroll.max_offset().width; });
   ASSERT_GT(most, 2);
-  h_.with([&](Editor& e) { e.library.strip_scroll.set_offset({-most / 2, 0}); });
+  h_.with([&](Editor& e) { e.library_view.library.strip_scroll.set_offset({-most / 2, 0}); });
   settle();
   expect_goldens("library_graphics_strip");
 }
@@ -219,14 +219,14 @@ TEST_F(LibraryPanelGolden, TemplatesWithKitPostersAndOneTileHovered) {
   corvelin::testing_support::ScratchFolder posters("golden-posters");
   const std::uint32_t colours[] = {0xB03A2E, 0x2E86C1, 0x239B56, 0xB7950B, 0x7D3C98, 0xA04000, 0x17A589};
   h_.with([&](Editor& e) {
-    auto& cache = e.library.posters.emplace(posters.path(), false);
+    auto& cache = e.library_view.library.posters.emplace(posters.path(), false);
     cache.set_kit(kit_style::KitStyle::create("--brand-accent: #F0562A;", {}));
     std::size_t i = 0;
     for (const auto& graphic : packs::graphics()) {
       write_poster(posters.path() / library_tabs::posters::kit_poster_name(graphic, cache.style()->css), 480, 270,
                    colours[i++ % 7]);
     }
-    e.library.go_to(Tab::Graphics, "Templates", ui::host_now(), true);
+    e.library_view.library.go_to(Tab::Graphics, "Templates", ui::host_now(), true);
     e.marks->clear();
   });
   settle();
@@ -243,7 +243,7 @@ TEST_F(LibraryPanelGolden, OverlaysWithTheMovingPosterUnderThePointer) {
   write_poster(folder / "amber-leak.gif.png", 320, 180, 0x3050F0);
   std::filesystem::rename(folder / "amber-leak.gif.png", folder / "amber-leak.gif");
   h_.with([](Editor& e) {
-    e.library.go_to(Tab::Effects, "Overlays", ui::host_now(), true);
+    e.library_view.library.go_to(Tab::Effects, "Overlays", ui::host_now(), true);
     e.marks->clear();
   });
   settle();
@@ -277,7 +277,7 @@ TEST_F(LibraryPanelGolden, ScriptLinesWithTheCoverageBarAndTheThreeChipStates) {
       Chapter{"Wrapping up", {Line{"ch2.l1", "Thanks for watching.", {read_by("t2", 2, false)}}}, 1}};
   lines.any = true;
   h_.with([](Editor& e) {
-    e.library.go_to(Tab::Script, "Lines", ui::host_now(), true);
+    e.library_view.library.go_to(Tab::Script, "Lines", ui::host_now(), true);
     e.marks->clear();
   });
   settle();

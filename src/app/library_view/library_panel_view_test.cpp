@@ -93,7 +93,8 @@ class LibraryPanelView : public ::testing::Test {
   }
 
   void type(const std::string& text) {
-    const ui::Entity<ui::TextInput> input = h().with([](Editor& e) { return e.library.search_input->input; });
+    const ui::Entity<ui::TextInput> input =
+        h().with([](Editor& e) { return e.library_view.library.search_input->input; });
     (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& cx) {
       view.set_value(text);
       cx.emit(ui::text_input::Change{text});
@@ -110,7 +111,7 @@ class LibraryPanelView : public ::testing::Test {
   }
 
   library_view::LibraryUi& ui() {
-    return *h().with([](Editor& e) { return &e.library; });
+    return *h().with([](Editor& e) { return &e.library_view.library; });
   }
 
   OpenedEditor opened_;
@@ -204,7 +205,7 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
     EXPECT_TRUE(mark("library-fold"));
   }
   // Media's Generated has no search row.
-  h().act([](Editor& e, ui::Context<Editor>&) { e.library.sub_tabs[Tab::Media] = "Generated"; });
+  h().act([](Editor& e, ui::Context<Editor>&) { e.library_view.library.sub_tabs[Tab::Media] = "Generated"; });
   redraw_fresh();
   EXPECT_TRUE(mark("library-fold"));
   EXPECT_FALSE(mark("library-search"));
@@ -241,11 +242,11 @@ TEST_F(LibraryPanelView, OneSearchTextForEveryTabAndTheKeysGoToTheField) {
   EXPECT_EQ(ui().query, "dis");
   EXPECT_EQ(*ui().search_input->input.read([](const ui::TextInput& view) { return view.value(); }), "dis");
 
-  EXPECT_FALSE(h().with([](Editor& e) { return e.library.searching(); }));
+  EXPECT_FALSE(h().with([](Editor& e) { return e.library_view.library.searching(); }));
   const ui::Entity<ui::TextInput> input = ui().search_input->input;
   (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& cx) { view.focus(window(), cx); });
   draw();
-  EXPECT_TRUE(h().with([](Editor& e) { return e.library.searching(); }));
+  EXPECT_TRUE(h().with([](Editor& e) { return e.library_view.library.searching(); }));
   EXPECT_EQ(h().with([](Editor& e) { return key_context(key_context_input(e)); }), kEditorTypingContext);
 }
 
@@ -261,7 +262,7 @@ TEST_F(LibraryPanelView, TheSubStripChoosesResetsTheListAndScrollsAWheel) {
 
   // A narrow panel on Graphics: the strip overflows; a vertical wheel moves it sideways, never past 0.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.library.width = 180;
+    e.library_view.library.width = 180;
     e.rail_click(Tab::Graphics, cx);
   });
   redraw_fresh();
@@ -277,8 +278,8 @@ TEST_F(LibraryPanelView, TheSubStripChoosesResetsTheListAndScrollsAWheel) {
   EXPECT_EQ(ui().strip_scroll.offset().x, -30);
   // Choosing a sub-tab beyond the right edge brings its button into view.
   h().act([](Editor& e, ui::Context<Editor>&) {
-    e.library.strip_scroll.set_offset({0, 0});
-    e.library.go_to(Tab::Graphics, "Icons", ui::host_now(), false);
+    e.library_view.library.strip_scroll.set_offset({0, 0});
+    e.library_view.library.go_to(Tab::Graphics, "Icons", ui::host_now(), false);
   });
   draw();
   draw();
@@ -293,7 +294,7 @@ TEST_F(LibraryPanelView, TheSubStripChoosesResetsTheListAndScrollsAWheel) {
 TEST_F(LibraryPanelView, TheSubStripsScrollThumbRunsUnderItsButtons) {
   for (const Tab tab : {Tab::Media, Tab::Graphics}) {
     h().act([tab](Editor& e, ui::Context<Editor>& cx) {
-      e.library.width = 180;
+      e.library_view.library.width = 180;
       e.rail_click(tab, cx);
     });
     redraw_fresh();
@@ -350,7 +351,7 @@ TEST_F(LibraryPanelView, ManyLongAndRightToLeftItemsAreDrawnAsFarAsTheyFit) {
       project->media.push_back(std::move(item));
     }
     open.snapshot = project;
-    e.library.width = 180;
+    e.library_view.library.width = 180;
   });
   click("rail-Media");  // folds
   click("rail-Media");  // opens on Media → All
@@ -453,10 +454,10 @@ TEST_F(LibraryPanelView, TheListFollowsEachNewSnapshotSubTabAndSearch) {
   type("");
   redraw_fresh();
   EXPECT_TRUE(shown("med_b"));
-  h().with([](Editor& e) { e.library.sub_tabs[Tab::Media] = "Images"; });
+  h().with([](Editor& e) { e.library_view.library.sub_tabs[Tab::Media] = "Images"; });
   redraw_fresh();
   EXPECT_FALSE(shown("med_b"));
-  h().with([](Editor& e) { e.library.sub_tabs[Tab::Media] = "B-roll"; });
+  h().with([](Editor& e) { e.library_view.library.sub_tabs[Tab::Media] = "B-roll"; });
   redraw_fresh();
   EXPECT_TRUE(shown("med_b"));
 }

@@ -44,14 +44,14 @@ TEST_F(LibrarySheetsGolden, SaveAsTemplateWithTwoFields) {
     sheet.candidates = {{"text-1", "Name", "text", "Ada Lovelace"}, {"colour-1", "Accent", "colour", "#E34611"}};
     sheet.kit_name = "Acme";
     sheet.kept = {"text-1"};
-    e.templates.save_sheet = std::move(sheet);
+    e.library_view.templates.save_sheet = std::move(sheet);
   });
   testing::expect_window_goldens(h_, goldens(), "tplsave_sheet");
 }
 
 TEST_F(LibrarySheetsGolden, NewProjectWithTwoKitCards) {
   h_.with([](Editor& e) {
-    library::NewProjectSheet& sheet = e.new_project.sheet;
+    library::NewProjectSheet& sheet = e.library_view.new_project.sheet;
     sheet.open = true;
     kit_editor::KitRow acme;
     acme.id = "acme-1";
@@ -68,15 +68,15 @@ TEST_F(LibrarySheetsGolden, NewProjectWithTwoKitCards) {
     sheet.kits = {acme, odd};
     sheet.voice_kits = {"acme-1"};
     sheet.kit = "acme-1";
-    e.new_project.title_input = std::make_shared<ui::TextField>(false, "Launch talk");
+    e.library_view.new_project.title_input = std::make_shared<ui::TextField>(false, "Launch talk");
   });
   testing::expect_window_goldens(h_, goldens(), "new_project_sheet");
 }
 
 TEST_F(LibrarySheetsGolden, TemplateRenameWithARefusal) {
   h_.with([](Editor& e) {
-    e.templates.renaming = library_view::TemplateRenaming{"my/intro", "Intro", nullptr,
-                                                          "A template's name is one line, without slashes."};
+    e.library_view.templates.renaming =
+        library_view::TemplateRenaming{"my/intro", "Intro", nullptr, "A template's name is one line, without slashes."};
   });
   testing::expect_window_goldens(h_, goldens(), "tplrename_refusal");
 }

@@ -202,7 +202,7 @@ ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
   if (!state.is_open()) return ui::AnyElement(std::move(column));
   refresh_lines(cx);
   const OpenProject* open = state.open_project();
-  column.overflow_y_scroll().track_scroll(library.body_scroll).padding(10);
+  column.overflow_y_scroll().track_scroll(library_view.library.body_scroll).padding(10);
   column.child(named_mark("library-lines", marks));
   // The model is held for the frame: a build that lands meanwhile replaces the pointer, not this value.
   const std::shared_ptr<const Lines> lines = open ? open->lines : nullptr;

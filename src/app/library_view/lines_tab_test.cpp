@@ -94,8 +94,8 @@ class LinesTabView : public ::testing::Test {
   void SetUp() override {
     h().with([](Editor& e) {
       e.marks->clear();
-      e.library.group = library_tabs::Tab::Script;
-      e.library.folded = false;
+      e.library_view.library.group = library_tabs::Tab::Script;
+      e.library_view.library.folded = false;
     });
     ui::WindowOptions options;
     options.title = "main";

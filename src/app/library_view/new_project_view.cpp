@@ -47,8 +47,8 @@ ui::Task<void> np_create_in_background(Weak weak, ui::App& app, fs::path folder,
   });
   Result<fs::path, std::string> made = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.new_project.creating = false;
-    library::NewProjectSheet& sheet = e.new_project.sheet;
+    e.library_view.new_project.creating = false;
+    library::NewProjectSheet& sheet = e.library_view.new_project.sheet;
     if (!made) {
       std::fprintf(stderr, "corvelin-app: new project: refused: %s\n", made.error().c_str());
       sheet.error = made.error();
@@ -57,7 +57,7 @@ ui::Task<void> np_create_in_background(Weak weak, ui::App& app, fs::path folder,
       sheet.made = *made;
       sheet.open = false;
       sheet.error.reset();
-      e.new_project.title_input.reset();
+      e.library_view.new_project.title_input.reset();
       e.refresh_library();
       e.open_package(*made, cx);
     }
@@ -91,11 +91,11 @@ ui::Div np_kit_card(Editor& e, const std::string& id, const std::string& name, c
                      .child(std::move(swatch))
                      .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(name).truncate()))
                      .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(detail).truncate()));
-  card.on_click(on_editor<ui::ClickEvent>(weak, [chooses = std::move(chooses)](Editor& ed, ui::Window&,
-                                                                              ui::Context<Editor>& cx) {
-    ed.new_project.sheet.kit = chooses;
-    cx.notify();
-  }));
+  card.on_click(
+      on_editor<ui::ClickEvent>(weak, [chooses = std::move(chooses)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+        ed.library_view.new_project.sheet.kit = chooses;
+        cx.notify();
+      }));
   return marked(std::move(card), id, e);
 }
 
@@ -103,27 +103,28 @@ ui::Div np_kit_card(Editor& e, const std::string& id, const std::string& name, c
 
 void Editor::new_project_open(ui::Window* shown, ui::Context<Editor>& cx) {
   auto kits = KitLibrary::for_request(std::nullopt);
-  new_project.sheet.open_on(kits ? &*kits : nullptr);
+  library_view.new_project.sheet.open_on(kits ? &*kits : nullptr);
   auto input = std::make_shared<ui::TextField>(false, "");
   input->placeholder = "Untitled Project";
   if (shown) shown->focus(input->focus_handle);
-  new_project.title_input = std::move(input);
-  std::fprintf(stderr, "corvelin-app: new project: sheet open (%zu kits)\n", new_project.sheet.kits.size());
+  library_view.new_project.title_input = std::move(input);
+  std::fprintf(stderr, "corvelin-app: new project: sheet open (%zu kits)\n",
+               library_view.new_project.sheet.kits.size());
   cx.notify();
 }
 
 void Editor::new_project_close(ui::Window* shown, ui::Context<Editor>& cx) {
-  new_project.sheet.open = false;
-  new_project.sheet.error.reset();
-  new_project.title_input.reset();
+  library_view.new_project.sheet.open = false;
+  library_view.new_project.sheet.error.reset();
+  library_view.new_project.title_input.reset();
   if (shown) shown->focus(focus);
   cx.notify();
 }
 
 void Editor::new_project_create(ui::Context<Editor>& cx) {
-  if (new_project.creating) return;
-  new_project.creating = true;
-  const library::NewProjectSheet& sheet = new_project.sheet;
+  if (library_view.new_project.creating) return;
+  library_view.new_project.creating = true;
+  const library::NewProjectSheet& sheet = library_view.new_project.sheet;
   const fs::path folder = library_override ? *library_override : settings.library();
   const bool voice = sheet.voice && sheet.offers_voice();
   const std::string label = fmt::format("{} (nimbrello)", kAppVersion);
@@ -137,7 +138,7 @@ void Editor::new_project_create(ui::Context<Editor>& cx) {
 }
 
 std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  library::NewProjectSheet& sheet = new_project.sheet;
+  library::NewProjectSheet& sheet = library_view.new_project.sheet;
   if (!sheet.open) return std::nullopt;
   const Weak weak = cx.weak_entity();
   ui::Div card = marked(ui::div()
@@ -161,12 +162,13 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
                  .child(ui::text("Name it and pick a brand kit: it's set up before the first take lands.")
                             .text_size(12)
                             .text_colour(ui::rgb(0xA1A1A1))));
-  if (const std::shared_ptr<ui::TextField> input = new_project.title_input) {
+  if (const std::shared_ptr<ui::TextField> input = library_view.new_project.title_input) {
     // Only a text change reaches the sheet: Return in the title does nothing.
     ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
       (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
         for (const ui::FieldEvent& event : step(*input, window)) {
-          if (std::holds_alternative<ui::text_input::Change>(event)) ed.new_project.sheet.title = input->buffer.text();
+          if (std::holds_alternative<ui::text_input::Change>(event))
+            ed.library_view.new_project.sheet.title = input->buffer.text();
         }
         c.notify();
       });
@@ -192,7 +194,7 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
   if (sheet.offers_voice()) {
     ui::Div toggle = controls::switch_("new-project-voice", sheet.voice, std::nullopt);
     toggle.relative().on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.new_project.sheet.voice = !ed.new_project.sheet.voice;
+      ed.library_view.new_project.sheet.voice = !ed.library_view.new_project.sheet.voice;
       c.notify();
     }));
     card.child(ui::div()
@@ -211,11 +213,11 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
   ui::Div cancel = controls::secondary_button("new-project-cancel", "Cancel", std::nullopt);
   cancel.relative().on_click(on_editor<ui::ClickEvent>(
       weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& c) { ed.new_project_close(&window, c); }));
-  ui::Div create = controls::primary_button("new-project-create", new_project.creating ? "Creating…" : "Create",
-                                            new_project.creating ? std::optional(controls::ControlState::disabled)
-                                                                 : std::nullopt);
+  ui::Div create = controls::primary_button(
+      "new-project-create", library_view.new_project.creating ? "Creating…" : "Create",
+      library_view.new_project.creating ? std::optional(controls::ControlState::disabled) : std::nullopt);
   create.relative();
-  if (!new_project.creating) {
+  if (!library_view.new_project.creating) {
     create.on_click(on_editor<ui::ClickEvent>(
         weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.new_project_create(c); }));
   }

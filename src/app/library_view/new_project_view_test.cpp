@@ -76,7 +76,9 @@ class NewProjectView : public ::testing::Test {
     (void)window_->dispatch_keystroke(*ui::parse_keystroke(keys));
     redraw(h);
   }
-  static library::NewProjectSheet sheet(HeadlessEditor& h) { return h.with([](Editor& e) { return e.new_project.sheet; }); }
+  static library::NewProjectSheet sheet(HeadlessEditor& h) {
+    return h.with([](Editor& e) { return e.library_view.new_project.sheet; });
+  }
 
   std::unique_ptr<ui::Window> window_;
 };
@@ -94,7 +96,7 @@ TEST_F(NewProjectView, AnEmptyKitLibraryOffersPlainAndReturnDoesNothingButCreate
   for (const char* k : {"t", "a", "l", "k", "enter"}) key(h, k);
   EXPECT_EQ(sheet(h).title, "talk");
   EXPECT_TRUE(sheet(h).open);
-  EXPECT_FALSE(h.with([](Editor& e) { return e.new_project.creating; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.new_project.creating; }));
   (void)window_->dispatch(ui::MouseDownEvent{{6, 850}, ui::MouseButton::left, 1, {}});
   redraw(h);
   EXPECT_TRUE(sheet(h).open);
@@ -137,7 +139,7 @@ TEST_F(NewProjectView, AVoicedKitShowsTheVoiceRowARefusedCreateKeepsTheChoicesAn
   std::ofstream(file) << "x";
   h.with([&](Editor& e) {
     e.library_override = file;
-    e.new_project.sheet.title = "Talk";
+    e.library_view.new_project.sheet.title = "Talk";
   });
   const std::string log = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.new_project_create(cx); }); });
   EXPECT_NE(log.find("corvelin-app: new project: refused: "), std::string::npos) << log;
@@ -146,7 +148,7 @@ TEST_F(NewProjectView, AVoicedKitShowsTheVoiceRowARefusedCreateKeepsTheChoicesAn
   EXPECT_TRUE(sheet(h).error.has_value());
   EXPECT_EQ(sheet(h).kit, acme);
   EXPECT_EQ(sheet(h).title, "Talk");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.new_project.creating; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.new_project.creating; }));
 
   key(h, "escape");
   EXPECT_FALSE(sheet(h).open);

@@ -18,7 +18,7 @@
 namespace corvelin::app::editor {
 
 ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
-  const std::string query = library_view::template_query(library.query);
+  const std::string query = library_view::template_query(library_view.library.query);
   ui::Div list = ui::div()
                      .id("library-overlays")
                      .relative()
@@ -26,7 +26,7 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
                      .flex_col()
                      .size_full()
                      .overflow_y_scroll()
-                     .track_scroll(library.body_scroll)
+                     .track_scroll(library_view.library.body_scroll)
                      .padding_top(4)
                      .padding_left(14)
                      .padding_right(14)
@@ -51,7 +51,7 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
           moving = overlay->moving_poster();
         }
       }
-      row.child(template_tile(*item, poster, moving, library.library_item == item->id, cx));
+      row.child(template_tile(*item, poster, moving, library_view.library.library_item == item->id, cx));
     }
     list.child(std::move(row));
   }

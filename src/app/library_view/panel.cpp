@@ -11,6 +11,7 @@
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
 #include "app/editor/main_view/kit_editor_host.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
@@ -102,7 +103,7 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
   }
   ui::Div fold = header_square(e, "library-fold", "icons/fold.svg", "Fold the library");
   fold.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    if (!ed.library.folded) ed.rail_click(ed.library.group, c);
+    if (!ed.library_view.library.folded) ed.rail_click(ed.library_view.library.group, c);
   }));
   row.child(std::move(fold));
   return row;
@@ -110,12 +111,12 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
 
 ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>& cx) {
   e.search_box(cx);
-  library_view::SearchInput& slot = *e.library.search_input;
-  if (e.library.placeholder_group != group) {
+  library_view::SearchInput& slot = *e.library_view.library.search_input;
+  if (e.library_view.library.placeholder_group != group) {
     (void)slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) {
       view.set_placeholder(std::string(library_view::search_placeholder(group)));
     });
-    e.library.placeholder_group = group;
+    e.library_view.library.placeholder_group = group;
   }
   ui::AnyElement field = *slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
     return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(28).padding_left(28)));
@@ -149,16 +150,18 @@ ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>
 }  // namespace
 
 ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  const Tab group = library.group;
-  const std::string sub(library.sub_tab());
+  const Tab group = library_view.library.group;
+  const std::string sub(library_view.library.sub_tab());
 
   // The online search hears of the shown sub-tab and the query on every frame; it answers only when a
   // search is due, and the other sub-tabs search nothing.
-  if (std::optional<library_tabs::online::CatalogueRequest> request =
-          online->search.show(library_view::online_spec(sub), library.query, cx.app().dispatcher().now())) {
-    online->thumbnails.forget_failures();
-    run_catalogue(*request, cx);
-    online_sync(cx);
+  if (std::optional<library_tabs::online::CatalogueRequest> request = library_view.online->search.show(
+          library_view::online_spec(sub), library_view.library.query, cx.app().dispatcher().now())) {
+    library_view.online->thumbnails.forget_failures();
+    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.run_catalogue(*request, host);
+      view.online_sync(host);
+    });
   }
 
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();
@@ -168,8 +171,14 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
     switch (library_view::body_for(group, sub)) {
-      case library_view::Body::online: return online_body(window, cx);
-      case library_view::Body::generated: return generate_body(window, cx);
+      case library_view::Body::online:
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.online_body(window, host);
+        });
+      case library_view::Body::generated:
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.generate_body(window, host);
+        });
       case library_view::Body::script_words: return script_tab(window, cx);
       case library_view::Body::lines: return lines_body(cx);
       case library_view::Body::overlays: return overlays_body(cx);
@@ -180,7 +189,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
                                   .id("brands-scroll")
                                   .size_full()
                                   .overflow_y_scroll()
-                                  .track_scroll(library.body_scroll)
+                                  .track_scroll(library_view.library.body_scroll)
                                   .child(kit_editor.brands_body(kit_host)));
       }
       case library_view::Body::items: break;

@@ -17,6 +17,7 @@
 #include "api/ops/visuals/camera_move_ops.h"
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/edit/movement_edits.h"
@@ -160,8 +161,8 @@ ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_pt
 }  // namespace
 
 void Editor::pick_item(const std::string& id, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project()) library.picked_selection = open->timeline.selection;
-  library.library_item = id;
+  if (const OpenProject* open = state.open_project()) library_view.library.picked_selection = open->timeline.selection;
+  library_view.library.library_item = id;
   cx.notify();
 }
 
@@ -183,7 +184,9 @@ void Editor::drop_item(const library_view::LibraryDrag& drag, float x, float y, 
     return;
   }
   if (asset) {
-    begin_asset(drag.id.substr(6), *landing, cx);
+    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset(drag.id.substr(6), *landing, host);
+    });
     return;
   }
   land_item(*item, *landing, cx);
@@ -199,9 +202,9 @@ void Editor::land_item(const Item& item, const DropSpot& landing, ui::Context<Ed
   const std::shared_ptr<const Project> project = open->snapshot;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
   // The targets the inspector would edit with no Library card in its place.
-  std::optional<std::string> picked = std::exchange(library.library_item, std::nullopt);
+  std::optional<std::string> picked = std::exchange(library_view.library.library_item, std::nullopt);
   const std::shared_ptr<const inspector::Panel> panel = inspector_read();
-  library.library_item = std::move(picked);
+  library_view.library.library_item = std::move(picked);
   const inspector::Targets targets = panel ? panel->targets : inspector::Targets{};
   open = state.open_project();
   if (!open) return;

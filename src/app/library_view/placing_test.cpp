@@ -108,8 +108,8 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
     e.pick_item(take->id, cx);
   });
   opened.h().with([&](Editor& e) {
-    EXPECT_EQ(e.library.library_item, take->id);
-    EXPECT_EQ(e.library.picked_selection, (std::set<std::string>{"clip-a"}));
+    EXPECT_EQ(e.library_view.library.library_item, take->id);
+    EXPECT_EQ(e.library_view.library.picked_selection, (std::set<std::string>{"clip-a"}));
   });
 }
 

@@ -1,4 +1,4 @@
-// The editor's side of template posters: which picture a tile shows, starting the one kit poster render the
+// The Library's side of template posters: which picture a tile shows, starting the one kit poster render the
 // cache hands out on the background executor and giving its answer back, and the driver's read-out.
 
 #include <cstdio>
@@ -11,39 +11,38 @@
 #include <fmt/format.h>
 
 #include "api/ops/graphics/template_library.h"
-#include "app/editor/editor.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/posters/poster_drawing.h"
 #include "app/library_tabs/posters/poster_states.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/templates_tab.h"
+#include "app/library_view/view_task.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
 
 namespace fs = std::filesystem;
 using library_tabs::posters::PosterJob;
-using Weak = ui::WeakEntity<Editor>;
 
 // Renders off the main thread and hands the answer to the cache back on it; dropped when the editor is gone.
-ui::Task<void> draw_poster(Weak weak, ui::App& app, library_tabs::posters::PosterDrawing drawing) {
+ui::Task<void> draw_poster(LibraryReach reach, ui::App& app, library_tabs::posters::PosterDrawing drawing) {
   auto work = app.background().spawn([drawing] { return library_tabs::posters::draw(drawing); });
   Result<void, std::string> result = co_await std::move(work);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    if (e.library.posters) e.library.posters->finished(drawing.job, result);
-    cx.notify();
+  (void)reach.update([&](LibraryView& view, LibraryHost& host) {
+    if (view.library.posters) view.library.posters->finished(drawing.job, result);
+    host.notify();
   });
 }
 
 }  // namespace
 
-library_view::TilePoster Editor::template_poster(const graphic_templates::GraphicTemplate& graphic,
-                                                 ui::Context<Editor>& cx) {
+TilePoster LibraryView::template_poster(const graphic_templates::GraphicTemplate& graphic, LibraryHost& host) {
   if (!library.posters) return {};
   library_tabs::posters::PosterAnswer answer = library.posters->picture(graphic);
-  library_view::TilePoster poster{answer.path, answer.kit, answer.waiting};
+  TilePoster poster{answer.path, answer.kit, answer.waiting};
   if (!answer.job) return poster;
   const graphic_templates::GraphicTemplate* found = templates::find(answer.job->template_id);
   if (!found) {
@@ -54,13 +53,13 @@ library_view::TilePoster Editor::template_poster(const graphic_templates::Graphi
   }
   library_tabs::posters::PosterDrawing drawing = library_tabs::posters::drawing_for(*found, *answer.job);
   std::fprintf(stderr, "corvelin-app: drawing the %s poster in the kit\n", found->id.c_str());
-  cx.spawn([drawing = std::move(drawing)](Weak weak, ui::App& app) mutable {
-      return draw_poster(std::move(weak), app, std::move(drawing));
-    }).detach();
+  spawn(host, [drawing = std::move(drawing)](LibraryReach reach, ui::App& app) mutable {
+    return draw_poster(std::move(reach), app, std::move(drawing));
+  });
   return poster;
 }
 
-std::vector<std::string> Editor::templates_dump() const {
+std::vector<std::string> LibraryView::templates_dump() const {
   std::vector<std::string> entries;
   if (!library.posters) return entries;
   for (const graphic_templates::GraphicTemplate& graphic : packs::graphics()) {
@@ -69,4 +68,4 @@ std::vector<std::string> Editor::templates_dump() const {
   return entries;
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -35,34 +35,36 @@ void Editor::rail_click(Tab tab, ui::Context<Editor>& cx) {
   if (!state.is_open()) return;
   const auto now = ui::host_now();
   const bool reduced = motion::reduce_motion();
-  const library_view::RailClick click = library.click(tab, library_width_now(library, now, reduced), now, reduced);
+  const library_view::RailClick click =
+      library_view.library.click(tab, library_width_now(library_view.library, now, reduced), now, reduced);
   // The user's own fold or unfold: the window-fit rule never undoes it.
-  library.folded_by_check = false;
-  if (click == library_view::RailClick::Opened && !library.fits) library.kept_open = true;
+  library_view.library.folded_by_check = false;
+  if (click == library_view::RailClick::Opened && !library_view.library.fits) library_view.library.kept_open = true;
   // Graphics mode shows its own tab; the tab saved for the next start stays the one chosen outside it.
-  if (mode != Mode::graphics) settings.libraryTab = std::string(library_tabs::tab_key(library.group));
-  settings.libraryFolded = library.folded;
+  if (mode != Mode::graphics) settings.libraryTab = std::string(library_tabs::tab_key(library_view.library.group));
+  settings.libraryFolded = library_view.library.folded;
   save_settings();
   cx.notify();
 }
 
 void Editor::step_rail(int step, ui::Window* window, ui::Context<Editor>& cx) {
   if (window) {
-    const Tab next = library_view::rail_step(library.focused_rail(*window), library.group, step);
+    const Tab next =
+        library_view::rail_step(library_view.library.focused_rail(*window), library_view.library.group, step);
     const std::size_t index = static_cast<std::size_t>(next);
-    if (index < library.rail_focus.size()) library.rail_focus[index].focus(*window);
+    if (index < library_view.library.rail_focus.size()) library_view.library.rail_focus[index].focus(*window);
   }
   cx.notify();
 }
 
 ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx) {
-  std::vector<ui::FocusHandle>& focus = library.rail_focus;
+  std::vector<ui::FocusHandle>& focus = library_view.library.rail_focus;
   if (focus.empty()) focus.resize(library_tabs::kTabs.size());
-  const library_view::RailMarker marker = library.marker_now(ui::host_now(), motion::reduce_motion());
+  const library_view::RailMarker marker = library_view.library.marker_now(ui::host_now(), motion::reduce_motion());
   if (marker.moving) {
     window.request_animation_frame();
   } else {
-    library.marker_started.reset();
+    library_view.library.marker_started.reset();
   }
   ui::Div rail = ui::div()
                      .id("library-rail")
@@ -84,11 +86,11 @@ ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx)
     const Tab tab = library_tabs::kTabs[n];
     const std::string label(library_tabs::tab_label(tab));
     const std::string id = fmt::format("rail-{}", label);
-    const bool selected = !library.folded && library.group == tab;
+    const bool selected = !library_view.library.folded && library_view.library.group == tab;
     ui::Div button = controls::rail_button(id, kRailIcons[n], selected, std::nullopt);
     button.relative().track_focus(focus[n]).on_click(
         on_editor<ui::ClickEvent>(weak, [n, tab](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
-          if (n < ed.library.rail_focus.size()) ed.library.rail_focus[n].focus(w);
+          if (n < ed.library_view.library.rail_focus.size()) ed.library_view.library.rail_focus[n].focus(w);
           ed.rail_click(tab, c);
         }));
     button.child(named_mark(id, marks)).child(named_mark(fmt::format("tab-{}", label), marks));
@@ -108,17 +110,17 @@ ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx)
 }
 
 void Editor::search_box(ui::Context<Editor>& cx) {
-  if (library.search_input) return;
+  if (library_view.library.search_input) return;
   ui::Entity<ui::TextInput> input =
       cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput(""); });
   // The whole text, spaces and all: each body trims it as it needs.
   ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
       input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
-        e.library.query = change.text;
+        e.library_view.library.query = change.text;
         c.notify();
       });
-  library.search_input.emplace(library_view::SearchInput{std::move(input), std::move(typed)});
-  library.placeholder_group.reset();
+  library_view.library.search_input.emplace(library_view::SearchInput{std::move(input), std::move(typed)});
+  library_view.library.placeholder_group.reset();
 }
 
 }  // namespace corvelin::app::editor

@@ -84,7 +84,7 @@ ui::Div edge_fade(bool left) {
 }  // namespace
 
 ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
-  library_view::LibraryUi& ui = library;
+  library_view::LibraryUi& ui = library_view.library;
   const Tab group = ui.group;
   const std::string chosen(ui.sub_tab());
   if (ui.strip_shown != std::pair{group, chosen}) {
@@ -136,8 +136,8 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
     button = controls::face(std::move(button), label == chosen ? controls::ControlKind::selected
                                                                : controls::ControlKind::segment);
     button.on_click(on_editor<ui::ClickEvent>(weak, [text](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.library.sub_tabs[ed.library.group] = text;
-      ed.library.body_scroll.set_offset({0, 0});
+      ed.library_view.library.sub_tabs[ed.library_view.library.group] = text;
+      ed.library_view.library.body_scroll.set_offset({0, 0});
       c.notify();
     }));
     button.child(named_mark(fmt::format("lib-sub-{}", label), marks))

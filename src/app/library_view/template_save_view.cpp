@@ -167,9 +167,9 @@ std::vector<std::string> tpl_listed(const std::vector<const GraphicTemplate*>& g
 void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::uint64_t opening,
            ui::Context<Editor>& cx) {
   if (!answer) {
-    if (e.templates.save_sheet) {
-      e.templates.save_sheet->saving = false;
-      e.templates.save_sheet->error = std::move(answer).error().message;
+    if (e.library_view.templates.save_sheet) {
+      e.library_view.templates.save_sheet->saving = false;
+      e.library_view.templates.save_sheet->error = std::move(answer).error().message;
     }
     cx.notify();
     return;
@@ -179,17 +179,17 @@ void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::
   for (const graphic_templates::TemplateField& field : result.fields) keys.push_back(field.id);
   std::fprintf(stderr, "corvelin-app: saved template %s \"%s\" poster %s fields [%s]\n", result.id.c_str(),
                result.name.c_str(), result.poster ? "true" : "false", fmt::format("{}", fmt::join(keys, " ")).c_str());
-  e.templates.save_sheet.reset();
-  e.templates.last_action = "saved " + result.id;
-  e.library.saved_templates.changed();
+  e.library_view.templates.save_sheet.reset();
+  e.library_view.templates.last_action = "saved " + result.id;
+  e.library_view.library.saved_templates.changed();
   if (OpenProject* open = e.state.open_project(); open && open->opening == opening) {
     open->timeline.say(fmt::format("Saved “{}” to {}. It's in Graphics › Templates.", result.name,
                                    result.destination == "kit" ? "the kit" : "My templates"),
                        tpl_now_of(cx));
   }
   if (const GraphicTemplate* graphic = templates::find(result.id)) {
-    e.library.go_to(library_tabs::Tab::Graphics, "Templates", tpl_now_of(cx), motion::reduce_motion());
-    e.library.folded = false;
+    e.library_view.library.go_to(library_tabs::Tab::Graphics, "Templates", tpl_now_of(cx), motion::reduce_motion());
+    e.library_view.library.folded = false;
     e.pick_item(library_tabs::template_item_id(*graphic), cx);
   }
   cx.notify();
@@ -208,7 +208,7 @@ ui::Task<void> tpl_save_in_background(Weak weak, ui::App& app, std::shared_ptr<E
 }  // namespace
 
 void Editor::open_save_template(const std::string& clip, ui::Context<Editor>& cx) {
-  templates.clip_menu.reset();
+  library_view.templates.clip_menu.reset();
   OpenProject* open = state.open_project();
   std::shared_ptr<EngineService> service = open && open->host ? open->host->service() : nullptr;
   if (!open || !service) {
@@ -241,13 +241,13 @@ void Editor::open_save_template(const std::string& clip, ui::Context<Editor>& cx
   }
   std::fprintf(stderr, "corvelin-app: save as template: %s \"%s\" offers [%s]\n", clip.c_str(), sheet.name.c_str(),
                fmt::format("{}", fmt::join(offered, " ")).c_str());
-  templates.save_sheet = std::move(sheet);
+  library_view.templates.save_sheet = std::move(sheet);
   cx.notify();
 }
 
 void Editor::commit_save_template(ui::Context<Editor>& cx) {
-  if (!templates.save_sheet || templates.save_sheet->saving) return;
-  SaveSheet& sheet = *templates.save_sheet;
+  if (!library_view.templates.save_sheet || library_view.templates.save_sheet->saving) return;
+  SaveSheet& sheet = *library_view.templates.save_sheet;
   const std::string name = sheet.name_input ? sheet.name_input->buffer.text() : sheet.name;
   if (auto checked = graphic_templates::check_name(name); !checked) {
     sheet.error = checked.error();
@@ -281,8 +281,8 @@ void Editor::commit_save_template(ui::Context<Editor>& cx) {
 }
 
 std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  if (!templates.save_sheet) return std::nullopt;
-  SaveSheet& sheet = *templates.save_sheet;
+  if (!library_view.templates.save_sheet) return std::nullopt;
+  SaveSheet& sheet = *library_view.templates.save_sheet;
   const Weak weak = cx.weak_entity();
   if (!sheet.name_input) sheet.name_input = std::make_shared<ui::TextField>(false, sheet.name);
   ui::TextFieldElement field =
@@ -296,15 +296,17 @@ std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Conte
                         controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
                     "tplsave-name", *this));
   ui::Div destination = ui::div().flex().flex_row().gap(6);
-  destination.child(tpl_clicked(*this, tpl_chip("tplsave-dest-mine", "My templates", !sheet.to_kit, true), "tplsave-dest-mine",
-                            weak, [](Editor& ed, ui::Context<Editor>&) {
-                              if (ed.templates.save_sheet) ed.templates.save_sheet->to_kit = false;
-                            }));
+  destination.child(tpl_clicked(*this, tpl_chip("tplsave-dest-mine", "My templates", !sheet.to_kit, true),
+                                "tplsave-dest-mine", weak, [](Editor& ed, ui::Context<Editor>&) {
+                                  if (ed.library_view.templates.save_sheet)
+                                    ed.library_view.templates.save_sheet->to_kit = false;
+                                }));
   if (sheet.kit_name) {
-    destination.child(tpl_clicked(*this, tpl_chip("tplsave-dest-kit", fmt::format("Kit · {}", *sheet.kit_name), sheet.to_kit, true),
-                              "tplsave-dest-kit", weak, [](Editor& ed, ui::Context<Editor>&) {
-                                if (ed.templates.save_sheet) ed.templates.save_sheet->to_kit = true;
-                              }));
+    destination.child(
+        tpl_clicked(*this, tpl_chip("tplsave-dest-kit", fmt::format("Kit · {}", *sheet.kit_name), sheet.to_kit, true),
+                    "tplsave-dest-kit", weak, [](Editor& ed, ui::Context<Editor>&) {
+                      if (ed.library_view.templates.save_sheet) ed.library_view.templates.save_sheet->to_kit = true;
+                    }));
   } else {
     destination.child(
         marked(tpl_chip("tplsave-dest-kit", "Kit (none on this project)", false, false), "tplsave-dest-kit", *this));
@@ -315,35 +317,36 @@ std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Conte
   for (const library_view::SaveCandidate& candidate : sheet.candidates) {
     const std::string id = "tplsave-field-" + candidate.id;
     fields.child(tpl_clicked(*this, tpl_field_row(candidate, sheet.kept.contains(candidate.id)), id, weak,
-                         [key = candidate.id](Editor& ed, ui::Context<Editor>&) {
-                           if (!ed.templates.save_sheet) return;
-                           std::set<std::string>& kept = ed.templates.save_sheet->kept;
-                           if (!kept.erase(key)) kept.insert(key);
-                         }));
+                             [key = candidate.id](Editor& ed, ui::Context<Editor>&) {
+                               if (!ed.library_view.templates.save_sheet) return;
+                               std::set<std::string>& kept = ed.library_view.templates.save_sheet->kept;
+                               if (!kept.erase(key)) kept.insert(key);
+                             }));
   }
   if (sheet.candidates.empty()) fields.child(tpl_line("Nothing to fill in: it places as it is.", 12, 0x8A8A8A));
   card.child(std::move(fields));
   if (sheet.error) card.child(tpl_line(*sheet.error, 12, 0xD9A48F));
-  card.child(ui::div()
-                 .flex()
-                 .flex_row()
-                 .justify_end()
-                 .gap(8)
-                 .child(tpl_clicked(*this, button("tplsave-cancel", "Cancel", false), "tplsave-cancel", weak,
-                                [](Editor& ed, ui::Context<Editor>&) { ed.templates.save_sheet.reset(); }))
-                 .child(tpl_clicked(*this, button("tplsave-ok", sheet.saving ? "Saving…" : "Save", true), "tplsave-ok",
-                                weak, [](Editor& ed, ui::Context<Editor>& c) { ed.commit_save_template(c); })));
+  card.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .justify_end()
+          .gap(8)
+          .child(tpl_clicked(*this, button("tplsave-cancel", "Cancel", false), "tplsave-cancel", weak,
+                             [](Editor& ed, ui::Context<Editor>&) { ed.library_view.templates.save_sheet.reset(); }))
+          .child(tpl_clicked(*this, button("tplsave-ok", sheet.saving ? "Saving…" : "Save", true), "tplsave-ok", weak,
+                             [](Editor& ed, ui::Context<Editor>& c) { ed.commit_save_template(c); })));
   return sheet_over(*this, std::move(card), "tplsave-rise", cx);
 }
 
 void Editor::open_template_rename(const std::string& template_id, const std::string& name, ui::Context<Editor>& cx) {
-  templates.renaming = library_view::TemplateRenaming{template_id, name, nullptr, std::nullopt};
+  library_view.templates.renaming = library_view::TemplateRenaming{template_id, name, nullptr, std::nullopt};
   cx.notify();
 }
 
 std::optional<ui::AnyElement> Editor::rename_template_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  if (!templates.renaming) return std::nullopt;
-  library_view::TemplateRenaming& renaming = *templates.renaming;
+  if (!library_view.templates.renaming) return std::nullopt;
+  library_view::TemplateRenaming& renaming = *library_view.templates.renaming;
   const Weak weak = cx.weak_entity();
   if (!renaming.input) renaming.input = std::make_shared<ui::TextField>(false, renaming.name);
   ui::TextFieldElement field =
@@ -355,21 +358,22 @@ std::optional<ui::AnyElement> Editor::rename_template_sheet(ui::Window&, ui::Con
                         controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
                     "tplrename-field", *this));
   if (renaming.error) card.child(tpl_line(*renaming.error, 12, 0xD9A48F));
-  card.child(ui::div()
-                 .flex()
-                 .flex_row()
-                 .justify_end()
-                 .gap(8)
-                 .child(tpl_clicked(*this, button("tplrename-cancel", "Cancel", false), "tplrename-cancel", weak,
-                                [](Editor& ed, ui::Context<Editor>&) { ed.templates.renaming.reset(); }))
-                 .child(tpl_clicked(*this, button("tplrename-ok", "Rename", true), "tplrename-ok", weak,
-                                [](Editor& ed, ui::Context<Editor>& c) { ed.commit_template_rename(c); })));
+  card.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .justify_end()
+          .gap(8)
+          .child(tpl_clicked(*this, button("tplrename-cancel", "Cancel", false), "tplrename-cancel", weak,
+                             [](Editor& ed, ui::Context<Editor>&) { ed.library_view.templates.renaming.reset(); }))
+          .child(tpl_clicked(*this, button("tplrename-ok", "Rename", true), "tplrename-ok", weak,
+                             [](Editor& ed, ui::Context<Editor>& c) { ed.commit_template_rename(c); })));
   return sheet_over(*this, std::move(card), "tplrename-rise", cx);
 }
 
 void Editor::commit_template_rename(ui::Context<Editor>& cx) {
-  if (!templates.renaming) return;
-  library_view::TemplateRenaming& renaming = *templates.renaming;
+  if (!library_view.templates.renaming) return;
+  library_view::TemplateRenaming& renaming = *library_view.templates.renaming;
   const std::string name = renaming.input ? renaming.input->buffer.text() : renaming.name;
   auto saved = TemplateLibrary::standard(asset_service::process_environment());
   auto renamed = saved ? templates::rename(*saved, renaming.template_id, name)
@@ -380,9 +384,9 @@ void Editor::commit_template_rename(ui::Context<Editor>& cx) {
     return;
   }
   std::fprintf(stderr, "corvelin-app: renamed template %s to \"%s\"\n", renamed->id.c_str(), renamed->name.c_str());
-  templates.renaming.reset();
-  templates.last_action = fmt::format("renamed {} {}", renamed->id, tpl_underscored(renamed->name));
-  library.saved_templates.changed();
+  library_view.templates.renaming.reset();
+  library_view.templates.last_action = fmt::format("renamed {} {}", renamed->id, tpl_underscored(renamed->name));
+  library_view.library.saved_templates.changed();
   if (OpenProject* open = state.open_project()) {
     open->timeline.say(renamed->message, tpl_now_of(cx));
   }
@@ -399,10 +403,11 @@ void Editor::delete_template(const std::string& template_id, ui::Context<Editor>
   } else {
     std::fprintf(stderr, "corvelin-app: deleted template %s (%s)\n", deleted->id.c_str(),
                  deleted->trashed.value_or("kit version").c_str());
-    templates.last_action = "deleted " + deleted->id;
-    if (library.library_item && library.library_item->ends_with(deleted->id)) library.library_item.reset();
+    library_view.templates.last_action = "deleted " + deleted->id;
+    if (library_view.library.library_item && library_view.library.library_item->ends_with(deleted->id))
+      library_view.library.library_item.reset();
     message = deleted->message;
-    library.saved_templates.changed();
+    library_view.library.saved_templates.changed();
   }
   if (OpenProject* open = state.open_project()) {
     open->timeline.say(std::move(message), tpl_now_of(cx));
@@ -422,14 +427,15 @@ std::string Editor::saved_templates_dump() const {
     }
   }
   std::string sheet = "sheet closed";
-  if (const auto& save = templates.save_sheet) {
+  if (const auto& save = library_view.templates.save_sheet) {
     std::vector<std::string> kept(save->kept.begin(), save->kept.end());
     sheet = fmt::format("sheet {} {} kept [{}]{}", save->clip, save->to_kit ? "kit" : "mine", fmt::join(kept, " "),
                         save->saving ? " saving" : "");
   }
-  return fmt::format("saved-templates mine [{}] kit [{}] {} menu {} rename {} last {}", fmt::join(mine, " "),
-                     fmt::join(kit, " "), sheet, templates.clip_menu ? templates.clip_menu->clip : std::string("-"),
-                     templates.renaming ? "open" : "closed", templates.last_action.value_or("-"));
+  return fmt::format(
+      "saved-templates mine [{}] kit [{}] {} menu {} rename {} last {}", fmt::join(mine, " "), fmt::join(kit, " "),
+      sheet, library_view.templates.clip_menu ? library_view.templates.clip_menu->clip : std::string("-"),
+      library_view.templates.renaming ? "open" : "closed", library_view.templates.last_action.value_or("-"));
 }
 
 }  // namespace corvelin::app::editor

@@ -22,6 +22,7 @@
 #include "api/service/call_context.h"
 #include "api/service/engine_service.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/place.h"
@@ -231,10 +232,12 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
 }
 
 ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& cx) {
-  if (!library.posters) {
-    library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache), graphics_cache::available());
+  LibraryHostOf host(*this, cx);
+  if (!library_view.library.posters) {
+    library_view.library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache),
+                                         graphics_cache::available());
   }
-  const std::string query = library_view::template_query(library.query);
+  const std::string query = library_view::template_query(library_view.library.query);
   ui::Div list = ui::div().id("library-templates").relative().flex().flex_col().size_full();
   list.child(named_mark("library-templates", marks));
   const OpenProject* open = state.open_project();
@@ -243,16 +246,16 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
   const std::filesystem::path folder =
       open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
                  : std::filesystem::path();
-  library.posters->follow_kit(*project, folder);
+  library_view.library.posters->follow_kit(*project, folder);
   list.overflow_y_scroll()
-      .track_scroll(library.body_scroll)
+      .track_scroll(library_view.library.body_scroll)
       .padding_top(4)
       .padding_left(14)
       .padding_right(14)
       .padding_bottom(16);
 
-  const std::size_t per_row = tiles_per_row(kGrid, library_view::library_width(library.width));
-  const ListView view = list_view(library.body_scroll, window);
+  const std::size_t per_row = tiles_per_row(kGrid, library_view::library_width(library_view.library.width));
+  const ListView view = list_view(library_view.library.body_scroll, window);
   float y = 4;
 
   list.child(library_view::group_title(library_tabs::templates(*project).title));
@@ -268,11 +271,12 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
     list.child(tile_rows(kGrid, built_in.size(), per_row, 0, view, y, [&](std::size_t at) {
       const GraphicTemplate& graphic = *built_in[at];
       const Item item = built_in_item(graphic);
-      return template_tile(item, template_poster(graphic, cx), std::nullopt, library.library_item == item.id, cx);
+      return template_tile(item, library_view.template_poster(graphic, host), std::nullopt,
+                           library_view.library.library_item == item.id, cx);
     }));
   }
 
-  const std::vector<library_tabs::SavedGroup>& saved = library.saved_templates.groups(
+  const std::vector<library_tabs::SavedGroup>& saved = library_view.library.saved_templates.groups(
       *project, folder.empty() ? std::nullopt : std::optional(folder), now_of(cx));
   for (const library_tabs::SavedGroup& group : saved) {
     list.child(ui::div().padding_top(10).child(library_view::group_title(group.group.title)));
@@ -293,7 +297,8 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
       ui::Div frame = ui::div().relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(
           fmt::format("tile-{}", item.id));
-      frame.child(template_tile(item, template_poster(graphic, cx), std::nullopt, library.library_item == item.id, cx));
+      frame.child(template_tile(item, library_view.template_poster(graphic, host), std::nullopt,
+                                library_view.library.library_item == item.id, cx));
       frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
       return ui::AnyElement(std::move(frame));
     }));

@@ -95,9 +95,9 @@ class TemplatesTabView : public ::testing::Test {
 
   void show(HeadlessEditor& h, Tab tab, const char* sub) {
     h.with([&](Editor& e) {
-      e.library.group = tab;
-      e.library.folded = false;
-      e.library.sub_tabs[tab] = sub;
+      e.library_view.library.group = tab;
+      e.library_view.library.folded = false;
+      e.library_view.library.sub_tabs[tab] = sub;
     });
     if (!window_) {
       ui::WindowOptions options;
@@ -117,7 +117,7 @@ class TemplatesTabView : public ::testing::Test {
   }
 
   void search(HeadlessEditor& h, const std::string& text) {
-    h.with([&](Editor& e) { e.library.query = text; });
+    h.with([&](Editor& e) { e.library_view.library.query = text; });
     redraw(h);
   }
 
@@ -201,13 +201,14 @@ TEST_F(TemplatesTabView, PlaceAndInsertLandThroughTheEngineAndSelectTheNewClip) 
 
   // A single click picks; a double click lands as Place does, at the playhead (which follows the player: 0).
   click(h, "tile-" + id);
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(graphic));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.library_item; }),
+            library_tabs::template_item_id(graphic));
   const std::string doubled = stderr_of([&] { click(h, "tile-" + id, 2); });
   EXPECT_NE(doubled.find(prefix), std::string::npos) << doubled;
   EXPECT_NE(doubled.find(" at 0.00\n"), std::string::npos) << doubled;
 
   h.with([](Editor& e) {
-    e.library.library_item.reset();
+    e.library_view.library.library_item.reset();
     e.state.open_project()->timeline.say("as it was", Instant{});
   });
   const std::string placed = stderr_of([&] { click(h, "place-" + id); });
@@ -217,7 +218,8 @@ TEST_F(TemplatesTabView, PlaceAndInsertLandThroughTheEngineAndSelectTheNewClip) 
   EXPECT_NE(placed.find(prefix + clip + " at 0.00\n"), std::string::npos) << placed;
   EXPECT_NE(open.snapshot->clip(clip), nullptr);
   EXPECT_EQ(notice_of(open), "as it was") << "no warnings: the notice stays";
-  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); })) << "Place does not pick";
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.library.library_item.has_value(); }))
+      << "Place does not pick";
 
   const std::string inserted = stderr_of([&] { click(h, "insert-" + id); });
   EXPECT_NE(inserted.find(" at 0.00 (insert)\n"), std::string::npos) << inserted;
@@ -265,7 +267,7 @@ TEST_F(TemplatesTabView, WithoutAProjectTheTabMakesItsCacheAndLandsNothing) {
     });
   });
   EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.posters.has_value(); }));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library_view.library.posters.has_value(); }));
 }
 
 // Hundreds of saved templates: only the rows in view (and two beyond either edge) are built, the list keeps
@@ -298,10 +300,10 @@ TEST_F(TemplatesTabView, ALongLibraryBuildsOnlyTheRowsInView) {
   const std::set<int> top = saved_drawn();
   EXPECT_LT(tiles(h).size(), 40u);
   EXPECT_TRUE(top.empty() || *top.rbegin() < 40) << "only the first saved rows can be near the top";
-  const float most = h.with([](Editor& e) { return e.library.body_scroll.max_offset().height; });
+  const float most = h.with([](Editor& e) { return e.library_view.library.body_scroll.max_offset().height; });
   EXPECT_GT(most, kSaved / 3 * 127.0f) << "the rows out of view keep their height";
 
-  h.with([&](Editor& e) { e.library.body_scroll.set_offset({0, -most / 2}); });
+  h.with([&](Editor& e) { e.library_view.library.body_scroll.set_offset({0, -most / 2}); });
   redraw(h);
   const std::set<int> middle = saved_drawn();
   ASSERT_FALSE(middle.empty());
@@ -333,7 +335,7 @@ TEST_F(TemplatesTabView, TheReadOutNamesEachBuiltInPostersState) {
   const auto& graphics = packs::graphics();
   ASSERT_GE(graphics.size(), 3u);
   const std::string line = h.with([&](Editor& e) {
-    auto& cache = e.library.posters.emplace(scratch.path(), false);
+    auto& cache = e.library_view.library.posters.emplace(scratch.path(), false);
     cache.set_kit(kit_style::KitStyle::create("--brand-accent: #E5484D;", {}));
     std::ofstream(scratch.path() / library_tabs::posters::kit_poster_name(graphics[0], cache.style()->css)) << "png";
     const library_tabs::posters::PosterJob failing{
@@ -368,7 +370,7 @@ class SavedTemplatesView : public TemplatesTabView {
   static fs::path trash(HeadlessEditor& h) { return h.home().root() / "trash"; }
   static std::string saved_line(HeadlessEditor& h) { return h.with([](Editor& e) { return e.saved_templates_dump(); }); }
   static void name_it(HeadlessEditor& h, const std::string& name) {
-    h.with([&](Editor& e) { e.templates.save_sheet->name_input->buffer.set_text(name); });
+    h.with([&](Editor& e) { e.library_view.templates.save_sheet->name_input->buffer.set_text(name); });
   }
 };
 
@@ -393,7 +395,7 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   EXPECT_NE(offered.find(" offers ["), std::string::npos) << offered;
   h.advance(std::chrono::milliseconds(400));  // the card has risen
   redraw(h);
-  const auto sheet = [&h] { return h.with([](Editor& e) { return *e.templates.save_sheet; }); };
+  const auto sheet = [&h] { return h.with([](Editor& e) { return *e.library_view.templates.save_sheet; }); };
   ASSERT_FALSE(sheet().candidates.empty());
   EXPECT_FALSE(sheet().kit_name) << "the project follows no kit";
   EXPECT_EQ(saved_line(h).find("sheet " + clip + " mine kept ["), saved_line(h).find("sheet "));
@@ -432,7 +434,7 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   const std::string saved = stderr_of([&] {
     h.act([](Editor& e, ui::Context<Editor>& cx) {
       e.commit_save_template(cx);
-      EXPECT_TRUE(e.templates.save_sheet->saving);
+      EXPECT_TRUE(e.library_view.templates.save_sheet->saving);
       EXPECT_NE(e.saved_templates_dump().find(" saving menu"), std::string::npos);
       e.commit_save_template(cx);
     });
@@ -440,13 +442,14 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   EXPECT_NE(saved.find("corvelin-app: saved template my/speaker-intro \"Speaker intro\" poster "), std::string::npos)
       << saved;
   EXPECT_EQ(saved.find("saved template", saved.find("saved template") + 1), std::string::npos) << saved;
-  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.save_sheet.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.templates.save_sheet.has_value(); }));
   EXPECT_EQ(notice_of(opened.open()), "Saved “Speaker intro” to My templates. It's in Graphics › Templates.");
   const graphic_templates::GraphicTemplate* made = templates::find("my/speaker-intro");
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.place(); }),
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.place(); }),
             (library_view::LibraryPlace{Tab::Graphics, "Templates"}));
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(*made));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.library_item; }),
+            library_tabs::template_item_id(*made));
   // The picked template's card offers Rename… and Delete, as only a saved template's does.
   redraw(h);
   h.with([](Editor& e) {
@@ -462,11 +465,12 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   search(h, "speaker");
   const std::string item = library_tabs::template_item_id(*made);
   click(h, library_view::mark("rename", item));
-  ASSERT_TRUE(h.with([](Editor& e) { return e.templates.renaming.has_value(); }));
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), item) << "the click stops at the button";
+  ASSERT_TRUE(h.with([](Editor& e) { return e.library_view.templates.renaming.has_value(); }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.library_item; }), item)
+      << "the click stops at the button";
   h.advance(std::chrono::milliseconds(400));
   redraw(h);
-  h.with([](Editor& e) { e.templates.renaming->input->buffer.set_text("Guest intro card"); });
+  h.with([](Editor& e) { e.library_view.templates.renaming->input->buffer.set_text("Guest intro card"); });
   click(h, "tplrename-field");
   const std::string renamed = stderr_of([&] {
     (void)window_->dispatch_keystroke(*ui::parse_keystroke("enter"));
@@ -474,18 +478,18 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   });
   EXPECT_NE(renamed.find("corvelin-app: renamed template my/speaker-intro to \"Guest intro card\"\n"), std::string::npos)
       << renamed;
-  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.renaming.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.templates.renaming.has_value(); }));
   EXPECT_NE(saved_line(h).find("last renamed my/speaker-intro Guest_intro_card"), std::string::npos) << saved_line(h);
 
   // Deleting another template leaves the pick; deleting the picked one clears it.
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.delete_template("my/not-there", cx); });
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), item);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.library_item; }), item);
   EXPECT_TRUE(notice_of(opened.open()).has_value()) << "the service's refusal";
   search(h, "guest");
   const std::string deleted = stderr_of([&] { click(h, library_view::mark("delete", item)); });
   EXPECT_NE(deleted.find("corvelin-app: deleted template my/speaker-intro (" + trash(h).string()), std::string::npos)
       << deleted;
-  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.library.library_item.has_value(); }));
   EXPECT_NE(saved_line(h).find("mine [] kit [] sheet closed menu - rename closed last deleted my/speaker-intro"),
             std::string::npos)
       << saved_line(h);
@@ -503,10 +507,12 @@ TEST_F(SavedTemplatesView, ARefusedDryRunIsSaidAndNoSheetOpens) {
   }
   ASSERT_FALSE(camera.empty());
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.templates.clip_menu = library_view::ClipMenu{camera, {10, 10}};
+    e.library_view.templates.clip_menu = library_view::ClipMenu{camera, {10, 10}};
     e.open_save_template(camera, cx);
   });
-  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.save_sheet.has_value() || e.templates.clip_menu.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) {
+    return e.library_view.templates.save_sheet.has_value() || e.library_view.templates.clip_menu.has_value();
+  }));
   EXPECT_TRUE(notice_of(opened.open()).has_value());
 }
 
@@ -544,7 +550,7 @@ TEST_F(SavedTemplatesView, ARightPressOnAClipSelectsItAloneAndOpensItsMenuElsewh
 
   h.act([&](Editor& e, ui::Context<Editor>& cx) { stopped = e.timeline_right_press(empty, cx); });
   EXPECT_FALSE(stopped);
-  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.clip_menu.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.templates.clip_menu.has_value(); }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/account/account_session.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/platform/shell.h"
@@ -106,6 +107,8 @@ void open_in_browser(const Editor& e, const std::string& url) {
   // The sentence leaves the link out: a sign-in page's address is the attempt's own.
   if (!opened) log::diagnostic(fmt::format("account: couldn't open the browser: {}", opened.error()));
 }
+
+void LibraryHostOf::open_in_browser(const std::string& url) { editor::open_in_browser(editor_, url); }
 
 void account_start(Editor& e, ui::Context<Editor>& cx) { run(e, cx, start_task); }
 

@@ -23,6 +23,7 @@
 #include "app/editor/inspector_view/paint_marks.h"
 #include "app/editor/inspector_view/panel_head.h"
 #include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/pointer_capture.h"
@@ -160,19 +161,25 @@ ui::Div lock_notice(std::string text) {
 ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& cx) {
   // A Library item picked for its card takes the inspector's place while the timeline's selection is the
   // one it was picked with; a new selection, or an item no longer there, brings the inspector back.
-  if (library.library_item) {
+  if (library_view.library.library_item) {
     const OpenProject* open = state.open_project();
-    const bool same_selection = open && open->snapshot && open->timeline.selection == library.picked_selection;
-    if (library.library_item->starts_with("asset:")) {
-      if (same_selection && online->details) return asset_panel(cx);
+    const bool same_selection =
+        open && open->snapshot && open->timeline.selection == library_view.library.picked_selection;
+    if (library_view.library.library_item->starts_with("asset:")) {
+      if (same_selection && library_view.online->details) {
+        return with_library(*this, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.asset_panel(host);
+        });
+      }
     } else if (same_selection) {
       const std::optional<std::filesystem::path> folder =
           open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
                      : std::nullopt;
-      if (std::optional<library_tabs::Item> item = library_tabs::find_in(*open->snapshot, *library.library_item, folder))
+      if (std::optional<library_tabs::Item> item =
+              library_tabs::find_in(*open->snapshot, *library_view.library.library_item, folder))
         return library_item_panel(*item, cx);
     }
-    library.library_item.reset();
+    library_view.library.library_item.reset();
   }
   const Clock::time_point started = Clock::now();
   const std::shared_ptr<const Panel> panel = inspector_read();

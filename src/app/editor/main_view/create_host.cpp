@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor/create_view_of.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "core/commands/edit_batch.h"
 #include "core/files/project_folder.h"
@@ -13,7 +14,7 @@ namespace corvelin::app::editor {
 
 std::shared_ptr<drive::NamedMarks> CreateHostOf::marks() { return editor_.marks; }
 
-std::shared_ptr<AssetLibrary> CreateHostOf::online_library() { return editor_.online_library(cx_); }
+std::shared_ptr<AssetLibrary> CreateHostOf::online_library() { return editor::online_library(editor_, cx_); }
 
 const Project* CreateHostOf::project() {
   const OpenProject* open = editor_.state.open_project();
@@ -49,15 +50,22 @@ void CreateHostOf::notice(std::string text) {
 }
 
 const std::vector<library_tabs::generate::Generation>& CreateHostOf::generations() {
-  editor_.read_takes(cx_);
-  return editor_.generate.state.generations;
+  with_library(editor_, cx_,
+               [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.read_takes(host); });
+  return editor_.library_view.generate.state.generations;
 }
 
-void CreateHostOf::takes_stale() { editor_.generate.state.takes_stale = true; }
+void CreateHostOf::takes_stale() { editor_.library_view.generate.state.takes_stale = true; }
 
-bool CreateHostOf::fal_key_saved() { return editor_.generate.key_setup.mode() == library_tabs::keys::KeyMode::Saved; }
+bool CreateHostOf::fal_key_saved() {
+  return editor_.library_view.generate.key_setup.mode() == library_tabs::keys::KeyMode::Saved;
+}
 
-ui::AnyElement CreateHostOf::fal_key_panel(ui::Window& window) { return editor_.fal_key_panel(window, cx_); }
+ui::AnyElement CreateHostOf::fal_key_panel(ui::Window& window) {
+  return with_library(editor_, cx_, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+    return view.fal_key_panel(window, host);
+  });
+}
 
 ui::AnyElement create_panel_of(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   CreateHostOf host(e, cx);

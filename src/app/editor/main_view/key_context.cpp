@@ -24,16 +24,16 @@ KeyContextInput key_context_input(const Editor& e) {
   in.export_open = e.export_sheet.ui.sheet.open && e.state.is_open();
   in.word_field = e.word_edit.has_value();
   in.canvas_text = e.graphics.text.has_value();
-  in.rename_field = e.manage.renaming.has_value();
+  in.rename_field = e.library_view.manage.renaming.has_value();
   in.inspector_field = e.field_edit.has_value();
   in.brand_kit_editor = e.kit_editor.brands.sheet.has_value();
-  in.new_project = e.new_project.sheet.open;
-  in.save_as_template = e.templates.save_sheet.has_value();
-  in.template_rename = e.templates.renaming.has_value();
-  in.library_searching = e.library.searching();
-  in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
-                  e.generate.auphonic.typing();
-  in.generate_typing = library_view::typing_in(e.generate.prompt);
+  in.new_project = e.library_view.new_project.sheet.open;
+  in.save_as_template = e.library_view.templates.save_sheet.has_value();
+  in.template_rename = e.library_view.templates.renaming.has_value();
+  in.library_searching = e.library_view.library.searching();
+  in.key_typing = library_view::typing_in(e.library_view.generate.key_field) || library_view::typing_in(e.library_view.online_key_field) ||
+                  e.library_view.generate.auphonic.typing();
+  in.generate_typing = library_view::typing_in(e.library_view.generate.prompt);
   // The composer holds the keyboard: letters are its text, not the editor's single-key shortcuts.
   in.agent_typing = e.agent.composer && e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
   in.create_typing = e.creating.ui.typing();

@@ -88,18 +88,18 @@ TEST(KeyContext, TheSheetsThatTakeTypingHoldTheEditorKeysOff) {
   } sheets[] = {
       {"a library project's Rename sheet",
        [](Editor& e) {
-         e.manage.renaming = library_view::Renaming{"/library/Talk.scrivala", std::nullopt, nullptr};
+         e.library_view.manage.renaming = library_view::Renaming{"/library/Talk.scrivala", std::nullopt, nullptr};
        },
-       [](Editor& e) { e.manage.renaming.reset(); }},
+       [](Editor& e) { e.library_view.manage.renaming.reset(); }},
       {"the brand kit editor", [](Editor& e) { e.kit_editor.brands.sheet = kit_editor::KitEditor{}; },
        [](Editor& e) { e.kit_editor.brands.sheet.reset(); }},
-      {"the Save as Template sheet", [](Editor& e) { e.templates.save_sheet.emplace().clip = "c1"; },
-       [](Editor& e) { e.templates.save_sheet.reset(); }},
+      {"the Save as Template sheet", [](Editor& e) { e.library_view.templates.save_sheet.emplace().clip = "c1"; },
+       [](Editor& e) { e.library_view.templates.save_sheet.reset(); }},
       {"the template rename sheet",
        [](Editor& e) {
-         e.templates.renaming = library_view::TemplateRenaming{"tpl_1", "Lower third", nullptr, {}};
+         e.library_view.templates.renaming = library_view::TemplateRenaming{"tpl_1", "Lower third", nullptr, {}};
        },
-       [](Editor& e) { e.templates.renaming.reset(); }},
+       [](Editor& e) { e.library_view.templates.renaming.reset(); }},
   };
   for (const auto& sheet : sheets) {
     h.with([&](Editor& e) { sheet.open(e); });

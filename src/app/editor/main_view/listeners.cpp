@@ -199,8 +199,9 @@ void on<CloseProject>(Editor& e, ui::Window* window, Cx& cx) {
 // The library rail's keys; before the rail's first draw it has no handles and only redraws.
 template <>
 void on<FocusLibraryRail>(Editor& e, ui::Window* window, Cx& cx) {
-  const std::size_t index = static_cast<std::size_t>(e.library.group);
-  if (window && index < e.library.rail_focus.size()) e.library.rail_focus[index].focus(*window);
+  const std::size_t index = static_cast<std::size_t>(e.library_view.library.group);
+  if (window && index < e.library_view.library.rail_focus.size())
+    e.library_view.library.rail_focus[index].focus(*window);
   redraw(cx);
 }
 template <>
@@ -215,7 +216,7 @@ void on<RailPrevious>(Editor& e, ui::Window* window, Cx& cx) {
 template <>
 void on<RailActivate>(Editor& e, ui::Window* window, Cx& cx) {
   if (!window) return;
-  if (const std::optional<library_tabs::Tab> tab = e.library.focused_rail(*window)) e.rail_click(*tab, cx);
+  if (const std::optional<library_tabs::Tab> tab = e.library_view.library.focused_rail(*window)) e.rail_click(*tab, cx);
 }
 
 template <>
@@ -375,7 +376,7 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
     (void)e.export_sheet.escape(&window, host);
     return;
   }
-  if (e.new_project.sheet.open && bare_escape) {
+  if (e.library_view.new_project.sheet.open && bare_escape) {
     window.stop_propagation();
     e.new_project_close(&window, cx);
   }

@@ -315,22 +315,23 @@ TEST_F(OverlaysView, RenamingRefusesABadNameThenRenamesOnEnter) {
   ui::bind_keys(*h.test_app().app, ui::text_input_bindings());  // the field's keys
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    e.manage.renaming = library_view::Renaming{package.path(), std::nullopt, nullptr};
-    e.manage.trash_target = package.path();  // waits behind the rename sheet
+    e.library_view.manage.renaming = library_view::Renaming{package.path(), std::nullopt, nullptr};
+    e.library_view.manage.trash_target = package.path();  // waits behind the rename sheet
   });
   auto window = window_on(h);
   EXPECT_TRUE(mark(h, "rename-sheet"));
   EXPECT_FALSE(mark(h, "trash-sheet"));
-  h.with([](Editor& e) { e.manage.renaming->input->buffer.set_text("   "); });
+  h.with([](Editor& e) { e.library_view.manage.renaming->input->buffer.set_text("   "); });
   click(*window, h, "rename-ok");
-  EXPECT_TRUE(h.with([](Editor& e) { return e.manage.renaming && e.manage.renaming->error.has_value(); }));
+  EXPECT_TRUE(h.with(
+      [](Editor& e) { return e.library_view.manage.renaming && e.library_view.manage.renaming->error.has_value(); }));
 
-  h.with([](Editor& e) { e.manage.renaming->input->buffer.set_text("Launch"); });
+  h.with([](Editor& e) { e.library_view.manage.renaming->input->buffer.set_text("Launch"); });
   click(*window, h, "rename-field");
   (void)window->dispatch_keystroke(*ui::parse_keystroke("enter"));
   h.act([](Editor&, ui::Context<Editor>&) {});
   h.act([](Editor&, ui::Context<Editor>&) {});
-  EXPECT_FALSE(h.with([](Editor& e) { return e.manage.renaming.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.manage.renaming.has_value(); }));
   EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Renamed to “Launch”.");
   EXPECT_TRUE(fs::exists(package.path().parent_path() / "Launch.scrivala"));
 
@@ -340,7 +341,7 @@ TEST_F(OverlaysView, RenamingRefusesABadNameThenRenamesOnEnter) {
   (void)window->draw_now();
   EXPECT_TRUE(mark(h, "trash-sheet"));
   click(*window, h, "trash-cancel");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.manage.trash_target.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.manage.trash_target.has_value(); }));
 }
 
 TEST_F(OverlaysView, ASheetNamesAProjectByItsCardTitleElseItsPackage) {
@@ -358,7 +359,7 @@ TEST_F(OverlaysView, MovingToTheTrashUsesTheReplacementFolder) {
   h.start();
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    e.manage.trash_target = package.path();
+    e.library_view.manage.trash_target = package.path();
   });
   auto window = window_on(h);
   click(*window, h, "trash-ok");
@@ -378,16 +379,17 @@ TEST_F(OverlaysView, TheClipMenuOffersTemplatesOnlyForGraphicsAndAnyPressAroundI
   EXPECT_FALSE(clip_saves_as_template(nullptr, clip));
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    e.templates.clip_menu = library_view::ClipMenu{clip, {300, 400}};
+    e.library_view.templates.clip_menu = library_view::ClipMenu{clip, {300, 400}};
   });
   auto window = window_on(h);
   const std::optional<ui::Bounds> entry = mark(h, "clip-menu-save-template");
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->origin, (ui::Point{305, 405}));  // inside the menu's padding and its 1 px border
   click(*window, h, "clip-menu-save-template");
-  EXPECT_TRUE(h.with([](Editor& e) { return e.templates.clip_menu.has_value(); })) << "a grey entry does nothing";
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library_view.templates.clip_menu.has_value(); }))
+      << "a grey entry does nothing";
   press(*window, h, {900, 700});
-  EXPECT_FALSE(h.with([](Editor& e) { return e.templates.clip_menu.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.templates.clip_menu.has_value(); }));
 }
 
 TEST_F(OverlaysView, TheRenderQueueHangsUnderItsButtonAndClosesOnPressesElsewhere) {

@@ -60,16 +60,17 @@ ui::Div sheet_button(Editor& e, ui::Div element, const std::string& id, const We
 
 ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
-  if (!renaming.input) renaming.input = std::make_shared<ui::TextField>(false, shown_name(e.manage.cards, renaming.package));
+  if (!renaming.input)
+    renaming.input = std::make_shared<ui::TextField>(false, shown_name(e.library_view.manage.cards, renaming.package));
   const std::shared_ptr<ui::TextField> input = renaming.input;
   ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
       for (const ui::FieldEvent& event : step(*input, window)) {
         if (std::holds_alternative<ui::text_input::PressEnter>(event)) {
           ed.manage_rename_commit(c);
-          if (!ed.manage.renaming) break;
-        } else if (std::holds_alternative<ui::text_input::Change>(event) && ed.manage.renaming) {
-          ed.manage.renaming->error.reset();
+          if (!ed.library_view.manage.renaming) break;
+        } else if (std::holds_alternative<ui::text_input::Change>(event) && ed.library_view.manage.renaming) {
+          ed.library_view.manage.renaming->error.reset();
         }
       }
       c.notify();
@@ -77,18 +78,20 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
   });
   ui::Div card = sheet_titled(manage_card(e, "rename-sheet"), "Rename project");
   card.child(ui::text(fmt::format("“{}”. The project's folder is renamed too; {} opens it as before.",
-                                  shown_name(e.manage.cards, renaming.package), "Scrivala"))
+                                  shown_name(e.library_view.manage.cards, renaming.package), "Scrivala"))
                  .text_size(12)
                  .text_colour(ui::rgb(0x8A8A8A)));
   card.child(marked(stops_left_presses(ui::div().relative().child(
                         controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
                     "rename-field", e));
   if (renaming.error) card.child(ui::text(*renaming.error).text_size(12).text_colour(ui::rgb(0xD9A48F)));
-  card.child(sheet_buttons()
-                 .child(sheet_button(e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.renaming.reset(); }))
-                 .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_rename_commit(c); })));
+  card.child(
+      sheet_buttons()
+          .child(sheet_button(
+              e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
+              [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.library_view.manage.renaming.reset(); }))
+          .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
+                              [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_rename_commit(c); })));
   return sheet_over(e, std::move(card), "rename-rise", cx);
 }
 
@@ -97,18 +100,21 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
   // The shared menu text keeps its ellipsis; the button does not.
   std::string ok_label = "Move to Trash…";
   if (ok_label.ends_with("…")) ok_label.resize(ok_label.size() - std::string_view("…").size());
-  ui::Div card = sheet_titled(manage_card(e, "trash-sheet"),
-                        fmt::format("Move “{}” to the {}?", shown_name(e.manage.cards, target), "Trash"));
+  ui::Div card =
+      sheet_titled(manage_card(e, "trash-sheet"),
+                   fmt::format("Move “{}” to the {}?", shown_name(e.library_view.manage.cards, target), "Trash"));
   card.child(ui::text("The project and all its recordings go to the Trash. Until you empty it, the file manager's "
                       "Restore brings them back.")
                  .text_size(12.5f)
                  .line_height(18)
                  .text_colour(ui::rgb(0xA1A1A1)));
-  card.child(sheet_buttons()
-                 .child(sheet_button(e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.manage.trash_target.reset(); }))
-                 .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
-                                [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_trash_commit(c); })));
+  card.child(
+      sheet_buttons()
+          .child(sheet_button(
+              e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
+              [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.library_view.manage.trash_target.reset(); }))
+          .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
+                              [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_trash_commit(c); })));
   return sheet_over(e, std::move(card), "trash-rise", cx);
 }
 
@@ -172,8 +178,8 @@ std::string shown_name(const std::map<fs::path, library::ProjectCard>& cards, co
 }
 
 std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-  if (e.manage.renaming) return rename_sheet(e, *e.manage.renaming, cx);
-  if (e.manage.trash_target) return trash_sheet(e, *e.manage.trash_target, cx);
+  if (e.library_view.manage.renaming) return rename_sheet(e, *e.library_view.manage.renaming, cx);
+  if (e.library_view.manage.trash_target) return trash_sheet(e, *e.library_view.manage.trash_target, cx);
   return std::nullopt;
 }
 
@@ -187,13 +193,13 @@ bool clip_saves_as_template(const Project* project, std::string_view clip) {
 
 std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
-  if (!e.templates.clip_menu || !open) return std::nullopt;
+  if (!e.library_view.templates.clip_menu || !open) return std::nullopt;
   const Weak weak = cx.weak_entity();
-  const library_view::ClipMenu menu_state = *e.templates.clip_menu;
+  const library_view::ClipMenu menu_state = *e.library_view.templates.clip_menu;
   const bool can_save = clip_saves_as_template(open->snapshot.get(), menu_state.clip);
   const auto clear = [weak](const ui::MouseDownEvent&, ui::Window&) {
     (void)weak.update([](Editor& ed, ui::Context<Editor>& c) {
-      ed.templates.clip_menu.reset();
+      ed.library_view.templates.clip_menu.reset();
       c.notify();
     });
   };

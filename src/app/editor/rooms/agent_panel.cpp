@@ -218,7 +218,7 @@ bool Editor::agent_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Co
   agent_view::KeyScene scene;
   scene.panel_open = agent.open;
   scene.editing_inline = word_edit.has_value() || field_edit.has_value();
-  scene.searching = library.searching();
+  scene.searching = library_view.library.searching();
   scene.composer_has_text = agent.typing();
   scene.conversation = session ? &session->conversation() : nullptr;
   const std::optional<std::size_t> option = agent_view::card_answer(event.keystroke, scene);

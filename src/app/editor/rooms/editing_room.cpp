@@ -76,8 +76,8 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   // Not while the library slides in a window of the same width: the inspector's laid-out width is squeezed by the
   // sliding shell, so a check then would see room that is gone once the slide ends and fold and unfold the library
   // over and over. A resized window is checked at once.
-  const bool sliding = library.fold_start && library.seen_window_width == window_width;
-  if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
+  const bool sliding = library_view.library.fold_start && library_view.library.seen_window_width == window_width;
+  if (!sliding && apply_room_check(library_view.library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
   const bool create_slot = creating.ui.panel.open && mode != Mode::colour;
   ui::AnyElement inspector_slot = ui::AnyElement(ui::div());

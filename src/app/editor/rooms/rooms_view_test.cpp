@@ -291,7 +291,8 @@ TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
   EXPECT_NE(log.find("the library folds on its own (window 900"), std::string::npos) << log;
   // Once: the squeezed widths of the slide itself never bring the library back.
   EXPECT_EQ(log.find("comes back"), std::string::npos) << log;
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && e.library.folded_by_check; }));
+  EXPECT_TRUE(
+      h.with([](Editor& e) { return e.library_view.library.folded && e.library_view.library.folded_by_check; }));
   // Once the shell has slid shut the viewer has its minimum.
   h.advance(std::chrono::milliseconds(400));
   (void)narrow->draw_now();
@@ -302,7 +303,7 @@ TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
   ::testing::internal::CaptureStderr();
   auto wide = window_on(h, 1340, 860);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("comes back"), std::string::npos);
-  EXPECT_FALSE(h.with([](Editor& e) { return e.library.folded; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.library.folded; }));
   EXPECT_EQ(mark(h, "room-timeline")->size.height, 340);
 }
 
@@ -325,11 +326,11 @@ TEST_F(RoomsView, TheSideEdgesResizeWithinTheirLimits) {
   const ui::Bounds shell = *mark(h, "library-panel");
   const ui::Point edge{shell.origin.x + shell.size.width, 400};
   drag(*window, h, edge, {56 + 400, 400});
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.width; }), 400.0);
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.width_dragged; }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.width; }), 400.0);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library_view.library.width_dragged; }));
   EXPECT_FLOAT_EQ(mark(h, "library-panel")->size.width, 400);
   drag(*window, h, {56 + 400, 400}, {1300, 400});
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.width; }), 460.0);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.width; }), 460.0);
 
   // The agent panel on either side: the row reads rail, agent, centre or rail, centre, agent, and its edge
   // faces the centre, and a drag never makes it wider than the room beside the library, viewer and inspector.
@@ -338,7 +339,7 @@ TEST_F(RoomsView, TheSideEdgesResizeWithinTheirLimits) {
       e.agent.open = true;
       e.agent.side = side;
       e.agent.width = 340;
-      e.library.width = 276;
+      e.library_view.library.width = 276;
     });
     (void)window->draw_now();
     (void)window->draw_now();
@@ -386,12 +387,14 @@ TEST_F(RoomsView, TheRailKeepsSevenFocusHandlesAndAClickFocusesItsButton) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   auto window = window_on(h);
-  ASSERT_EQ(h.with([](Editor& e) { return e.library.rail_focus.size(); }), 7u);
-  const ui::FocusHandle first = h.with([](Editor& e) { return e.library.rail_focus[0]; });
+  ASSERT_EQ(h.with([](Editor& e) { return e.library_view.library.rail_focus.size(); }), 7u);
+  const ui::FocusHandle first = h.with([](Editor& e) { return e.library_view.library.rail_focus[0]; });
   click(*window, h, "rail-Media", ui::MouseButton::left);
   EXPECT_TRUE(first.is_focused(*window));
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && !e.library.folded_by_check; }));
-  EXPECT_TRUE(h.with([&first](Editor& e) { return e.library.rail_focus[0] == first; }));  // made once, kept
+  EXPECT_TRUE(
+      h.with([](Editor& e) { return e.library_view.library.folded && !e.library_view.library.folded_by_check; }));
+  EXPECT_TRUE(
+      h.with([&first](Editor& e) { return e.library_view.library.rail_focus[0] == first; }));  // made once, kept
 }
 
 TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {

@@ -45,16 +45,16 @@ ui::AnyElement with_edge(ui::Div shell, std::optional<ui::ResizeHandle> handle, 
 }  // namespace
 
 std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-  const float width = library_width(e.library.width);
-  const ShellSlide slide =
-      shell_slide(e.library.fold_from, e.library.folded ? 0 : width,
-                  elapsed_since(e.library.fold_start, ui::host_now()), motion::reduce_motion(), !e.library.folded);
+  const float width = library_width(e.library_view.library.width);
+  const ShellSlide slide = shell_slide(e.library_view.library.fold_from, e.library_view.library.folded ? 0 : width,
+                                       elapsed_since(e.library_view.library.fold_start, ui::host_now()),
+                                       motion::reduce_motion(), !e.library_view.library.folded);
   if (slide.running) {
     window.request_animation_frame();
   } else {
-    e.library.fold_start.reset();
+    e.library_view.library.fold_start.reset();
   }
-  if (e.library.folded && !slide.running) return std::nullopt;
+  if (e.library_view.library.folded && !slide.running) return std::nullopt;
   ui::Div shell = ui::div()
                       .id("library-shell")
                       .relative()
@@ -77,9 +77,9 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {
           const std::optional<float> dragged = library_dragged(event.position.x, event.bounds.origin.x);
-          if (!dragged || ed.library.width == static_cast<double>(*dragged)) return;
-          ed.library.width = *dragged;
-          ed.library.width_dragged = true;
+          if (!dragged || ed.library_view.library.width == static_cast<double>(*dragged)) return;
+          ed.library_view.library.width = *dragged;
+          ed.library_view.library.width_dragged = true;
           c.notify();
         });
       }));
@@ -94,7 +94,7 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
 }
 
 std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx, float inspector) {
-  const float library_term = e.library.folded ? 0 : library_width(e.library.width);
+  const float library_term = e.library_view.library.folded ? 0 : library_width(e.library_view.library.width);
   const float room = agent_room(window.size().width, library_term, inspector);
   const float width = agent_width(e.agent.width, room);
   const bool reduced = motion::reduce_motion();

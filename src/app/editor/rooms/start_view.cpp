@@ -142,8 +142,8 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
   const std::string id = fmt::format("lib-{}", n);
   const std::string menu_id = fmt::format("lib-menu-{}", n);
   // Until its card is read, the title is the package name; the package name shows again after the age.
-  const auto card = e.manage.cards.find(entry.path);
-  const bool read = card != e.manage.cards.end();
+  const auto card = e.library_view.manage.cards.find(entry.path);
+  const bool read = card != e.library_view.manage.cards.end();
   const std::string& title = read ? card->second.title : entry.name;
   ui::Div thumb = ui::div()
                       .flex()
@@ -246,9 +246,9 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
   }
   // The cards are read again when an entry has none; each action reads them again after its work.
   const bool unread = std::any_of(entries.begin(), entries.end(), [this](const library::LibraryEntry& entry) {
-    return !manage.cards.contains(entry.path);
+    return !library_view.manage.cards.contains(entry.path);
   });
-  if (unread || (entries.empty() && !manage.cards.empty())) manage_read_cards(cx);
+  if (unread || (entries.empty() && !library_view.manage.cards.empty())) manage_read_cards(cx);
   if (!settings.recents.empty()) column.child(recents(*this, weak));
   column.child(ui::div()
                    .flex()

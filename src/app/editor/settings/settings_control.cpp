@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/render_actions.h"
 #include "app/editor/settings/controls_account_about.h"
@@ -19,10 +20,10 @@
 #include "app/render_view/render_pieces.h"
 #include "app/scripts/vault_folder.h"
 #include "app/settings_view/settings_widgets.h"
-#include "core/log/log.h"
 #include "assets/asset_settings.h"
 #include "assets/library/asset_library.h"
 #include "assets/shared_library.h"
+#include "core/log/log.h"
 #include "media/analysis/engine_settings.h"
 #include "ui/core/context.h"
 #include "ui/desktop/window_calls.h"
@@ -157,13 +158,17 @@ ui::Div shared_library(Editor& e, const Weak& weak) {
       e, "set-shared-change", "Use This Folder",
       [root](Editor& ed, const fs::path& picked, Cx& cx) {
         apply_shared_library(root, picked);
-        ed.shared_library_moved(cx);
+        with_library(ed, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          view.shared_library_moved(host);
+        });
       },
       weak));
   if (chosen) {
     f.child(action(e, "set-shared-default", "Default", weak, [root](Editor& ed, ui::Window&, Cx& cx) {
       (void)settings_dialog::set_shared_library_at(root, std::nullopt);
-      ed.shared_library_moved(cx);
+      with_library(ed, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+        view.shared_library_moved(host);
+      });
     }));
   }
   return f;
@@ -340,9 +345,14 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
     return ui::AnyElement(cache_control(e, key, weak));
   }
   if (key == "graphics-renderer") return ui::AnyElement(renderer_control(e, weak));
-  if (key == "fal-key") return e.fal_key_panel(window, cx);
-  if (key == "pixabay-key") return e.key_panel(window, cx);
-  if (key == "auphonic-key") return e.auphonic_key_panel(window, cx);
+  const auto panel = [&](ui::AnyElement (library_view::LibraryView::*made)(ui::Window&, library_view::LibraryHost&)) {
+    return with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      return (view.*made)(window, host);
+    });
+  };
+  if (key == "fal-key") return panel(&library_view::LibraryView::fal_key_panel);
+  if (key == "pixabay-key") return panel(&library_view::LibraryView::key_panel);
+  if (key == "auphonic-key") return panel(&library_view::LibraryView::auphonic_key_panel);
   if (key.starts_with("cc-") || key == "ag-grants") return e.agent_access_control(key, cx);
   if (auto control = agent_controllers_control(e, key, window, cx)) return std::move(*control);
   if (auto control = recording_control(e, key, window, cx)) return std::move(*control);

@@ -436,12 +436,13 @@ std::string settings_dump(const Editor& e) {
     }
   }
   const online::Switches switches = online::current();
-  std::string line = fmt::format(
-      "{} graphic-cache [{}] {} changelog {} watch [{}] vault {} model {} delay {:.3f} shared {} {} {}",
-      ui.dialog.describe(), graphic, ui.feedback ? ui.feedback->describe() : std::string("feedback -"), changelog, e.watch_folders.describe(),
-      project_folder::path_string(scripts::vault_folder()), debug_optional(Configured::now().agentModel),
-      EngineSettings::load_default().camera_picture_delay, project_folder::path_string(SharedLibrary::locate_here().root()),
-      e.generate.auphonic.describe(), switches.describe());
+  std::string line =
+      fmt::format("{} graphic-cache [{}] {} changelog {} watch [{}] vault {} model {} delay {:.3f} shared {} {} {}",
+                  ui.dialog.describe(), graphic, ui.feedback ? ui.feedback->describe() : std::string("feedback -"),
+                  changelog, e.watch_folders.describe(), project_folder::path_string(scripts::vault_folder()),
+                  debug_optional(Configured::now().agentModel), EngineSettings::load_default().camera_picture_delay,
+                  project_folder::path_string(SharedLibrary::locate_here().root()),
+                  e.library_view.generate.auphonic.describe(), switches.describe());
   const MenuBarSwitch menu_bar = menu_bar_switch(e);
   line += fmt::format(" menu-bar {}", menu_bar.on ? "on" : "off");
   if (menu_bar.refused) line += fmt::format(" \"{}\"", *menu_bar.refused);

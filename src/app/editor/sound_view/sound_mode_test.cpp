@@ -209,7 +209,8 @@ TEST_F(SoundMode, CleanUpWorkHandsTheJobsTheAssetLibrarysKeyStore) {
   auto store = std::make_shared<corvelin::MemorySecretStore>();
   ASSERT_TRUE(store->set_secret(auphonic_jobs::kKeyName, "saved-key"));
   h().with([&](Editor& e) {
-    e.online_library_slot.open = library_view::testing::offline_library(h().home().root() / "assets", store);
+    e.library_view.online_library_slot.open =
+        library_view::testing::offline_library(h().home().root() / "assets", store);
   });
   const auto with_work = [](Editor& e) {
     inspector::sound::SoundCheck check;

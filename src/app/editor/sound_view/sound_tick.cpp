@@ -19,10 +19,11 @@
 #include "api/session/project_session.h"
 #include "app/editor/background_task.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
-#include "core/log/log.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "media/analysis/media_analysis.h"
 
@@ -104,7 +105,7 @@ void Editor::sound_tick(ui::Context<Editor>& cx) {
   // Work for the outside clean-up service reads the person's key from the asset library's store, which opens
   // in the background the first time it is asked for.
   if (sound.check && !sound.check->auphonic.empty()) {
-    if (const std::shared_ptr<AssetLibrary> library = online_library(cx)) {
+    if (const std::shared_ptr<AssetLibrary> library = online_library(*this, cx)) {
       auphonic_jobs::set_key_store(library->environment().secrets);
     }
   }

@@ -392,13 +392,13 @@ bool Editor::timeline_right_press(ui::Point position, ui::Context<Editor>& cx) {
     }
   }
   if (!clip) {
-    templates.clip_menu.reset();
+    library_view.templates.clip_menu.reset();
     cx.notify();
     return false;
   }
   t.primary = clip;
   t.selection = {*clip};
-  templates.clip_menu = library_view::ClipMenu{*clip, position};
+  library_view.templates.clip_menu = library_view::ClipMenu{*clip, position};
   cx.notify();
   return true;
 }

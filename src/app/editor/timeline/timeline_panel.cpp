@@ -89,8 +89,8 @@ CurrentWord find_current_word(OpenProject& open) {
 
 // The words view is on screen: the library shows its Script tab on the "Words" view.
 bool words_view_shown(const Editor& e) {
-  if (e.library.folded) return false;
-  const library_view::LibraryPlace place = e.library.place();
+  if (e.library_view.library.folded) return false;
+  const library_view::LibraryPlace place = e.library_view.library.place();
   return place.tab == library_view::kScriptTab && place.group == "Words";
 }
 

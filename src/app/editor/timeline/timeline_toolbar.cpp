@@ -10,6 +10,7 @@
 #include "app/create_model/link_groups.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/listeners.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
@@ -250,14 +251,14 @@ CreateTarget create_target(const Project& project, const timeline::Timeline& t, 
 
 void open_create_from_timeline(Editor& e, Cx& cx) {
   // A clip's earlier generation is known from the Generated tab's takes: read them first while stale.
-  e.read_takes(cx);
+  with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.read_takes(host); });
   OpenProject* open = e.state.open_project();
   if (!open || !open->snapshot) return;
   const CreateTarget target = create_target(*open->snapshot, open->timeline, open->timeline.playhead);
   static const transcript::Words no_words;
   const transcript::Words& words = open->transcript.words ? *open->transcript.words : no_words;
   create::CreatePanel& panel = e.creating.ui.panel;
-  const std::vector<create::Generation>& generations = e.generate.state.generations;
+  const std::vector<create::Generation>& generations = e.library_view.generate.state.generations;
   if (!target.clip || !panel.for_clip(*open->snapshot, words, *target.clip, generations)) {
     panel.opened(create::Origin{create::Origin::Range{}}, true, target.start, true, target.duration,
                  create::words_between(words, target.start.seconds(), (target.start + target.duration).seconds()));

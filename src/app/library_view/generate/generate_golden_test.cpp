@@ -14,6 +14,7 @@
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
@@ -42,13 +43,13 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
     h_.start();
     h_.with([&](Editor& e) {
       e.show_first_run = false;
-      e.online_library_slot.library = fal_.library;
+      e.library_view.online_library_slot.library = fal_.library;
     });
     const std::string log = testing::open_in(h_, package_.path());
     ASSERT_TRUE(h_.with([](Editor& e) { return e.state.is_open(); })) << log;
     h_.with([](Editor& e) {
-      e.library.width = 360;
-      e.library.go_to(Tab::Media, "Generated", ui::host_now(), true);
+      e.library_view.library.width = 360;
+      e.library_view.library.go_to(Tab::Media, "Generated", ui::host_now(), true);
     });
     ui::WindowOptions options;
     options.title = "main";
@@ -65,14 +66,14 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
       h_.advance(std::chrono::milliseconds(400));
     }
     h_.with([](Editor& e) {
-      e.library.marker_started.reset();
-      e.library.fold_start.reset();
+      e.library_view.library.marker_started.reset();
+      e.library_view.library.fold_start.reset();
     });
     (void)window_->draw_now();
   }
 
   void prompt(const std::string& text) {
-    const auto input = h_.with([](Editor& e) { return e.generate.prompt->input; });
+    const auto input = h_.with([](Editor& e) { return e.library_view.generate.prompt->input; });
     (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_value(text); });
   }
 
@@ -80,9 +81,14 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
   void generate(const std::string& text, int takes, int first) {
     fal_.make_pictures(takes, first);
     prompt(text);
-    h_.with([&](Editor& e) { e.generate.state.count = takes; });
-    h_.act([](Editor& e, ui::Context<Editor>& cx) { e.ask_quote(cx); });
-    h_.act([](Editor& e, ui::Context<Editor>& cx) { e.spend(cx); });
+    h_.with([&](Editor& e) { e.library_view.generate.state.count = takes; });
+    h_.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx,
+                   [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.ask_quote(host); });
+    });
+    h_.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.spend(host); });
+    });
     *fal_.fal.now += 60;
     settle();
   }
@@ -123,18 +129,22 @@ class GenerateTabGolden : public drawing::testing::GoldenCanvas {
 TEST_F(GenerateTabGolden, APriceWaitingOverOneGeneration) {
   generate("soft studio backdrop, warm light", 2, 1);
   prompt("a quiet desk by a window");
-  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.ask_quote(cx); });
+  h_.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.ask_quote(host); });
+  });
   settle();
-  ASSERT_TRUE(h_.with([](Editor& e) { return e.generate.state.stage.is<Stage::Quoted>(); }));
+  ASSERT_TRUE(h_.with([](Editor& e) { return e.library_view.generate.state.stage.is<Stage::Quoted>(); }));
   expect_goldens("generate_quoted");
 }
 
 TEST_F(GenerateTabGolden, TwoGenerationsListed) {
   generate("soft studio backdrop, warm light", 2, 1);
   generate("a quiet desk by a window", 1, 3);
-  ASSERT_EQ(h_.with([](Editor& e) { return e.generate.state.generations.size(); }), 2u);
+  ASSERT_EQ(h_.with([](Editor& e) { return e.library_view.generate.state.generations.size(); }), 2u);
   // The list scrolled to its end, where both generations show.
-  h_.with([](Editor& e) { e.library.body_scroll.set_offset({0, -e.library.body_scroll.max_offset().height}); });
+  h_.with([](Editor& e) {
+    e.library_view.library.body_scroll.set_offset({0, -e.library_view.library.body_scroll.max_offset().height});
+  });
   settle();
   expect_goldens("generate_generations");
 }

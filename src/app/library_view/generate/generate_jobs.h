@@ -2,35 +2,54 @@
 // The progress poll of a running generation, which a spend starts beside the generation itself, on the
 // Generated tab and in the Create panel alike.
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "assets/generation/generation_quote.h"
-#include "ui/core/entity.h"
+#include "ui/core/app.h"
 #include "ui/core/task.h"
 
 namespace corvelin {
 class AssetLibrary;
 }
 
-namespace corvelin::ui {
-class App;
+namespace corvelin::app::library_view {
+class LibraryView;
 }
 
-namespace corvelin::app::editor {
+namespace corvelin::app::generate_jobs {
 
-class Editor;
+// How often a running generation's progress is read.
+inline constexpr std::int64_t kPollEveryMs = 500;
 
-// The progress list of the surface a poll reads for, while its generation is being made; none otherwise.
-using MakingProgress = std::vector<TakeProgress>* (*)(Editor&);
-// The Generated tab's and the Create panel's.
-std::vector<TakeProgress>* generated_progress(Editor& e);
-std::vector<TakeProgress>* create_progress(Editor& e);
+// fal's progress of the takes, none without a fal provider; read on the background executor.
+std::vector<TakeProgress> progress_of(const std::shared_ptr<AssetLibrary>& library);
 
-// Every 500 ms on the application's clock, fal's progress of the takes (none without a fal provider) becomes
-// the surface's progress while its stage is Making; the first reading after the stage left it is dropped and
-// ends the poll, as does the editor going away.
-ui::Task<void> poll_progress(ui::WeakEntity<Editor> weak, ui::App& app, std::shared_ptr<AssetLibrary> library,
-                             MakingProgress making);
+// The Generated tab's progress list while its generation is being made; none otherwise.
+std::vector<TakeProgress>* generated_progress(library_view::LibraryView& view);
 
-}  // namespace corvelin::app::editor
+// Every 500 ms on the application's clock, fal's progress of the takes becomes the surface's progress
+// (`making(holder)`, none once its stage left Making); the first reading after the stage left it is dropped
+// and ends the poll, as does the holder going away. `land(g)` runs g(holder, context) on the main thread, or
+// nothing once the holder is gone.
+template <class Land, class Making>
+ui::Task<void> poll_progress(Land land, ui::App& app, std::shared_ptr<AssetLibrary> library, Making making) {
+  while (true) {
+    co_await app.background().timer(ui::Delay::from_milliseconds(kPollEveryMs));
+    auto reading = app.background().spawn([library] { return progress_of(library); });
+    std::vector<TakeProgress> progress = co_await std::move(reading);
+    bool again = false;
+    land([&](auto& holder, auto& context) {
+      std::vector<TakeProgress>* shown = making(holder);
+      if (!shown) return;
+      *shown = std::move(progress);
+      again = true;
+      context.notify();
+    });
+    if (!again) co_return;
+  }
+}
+
+}  // namespace corvelin::app::generate_jobs

@@ -15,30 +15,29 @@
 
 #include <fmt/format.h>
 
-#include "app/controls/switches.h"
 #include "app/controls/named_mark.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
+#include "app/controls/switches.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/generate/landing.h"
 #include "app/library_tabs/generate/stage_lines.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/keys/key_panel_parts.h"
 #include "app/library_view/panel.h"
 #include "assets/generation/generation_quote.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
-#include "ui/image/image_element.h"
 #include "ui/elements/text_element.h"
+#include "ui/image/image_element.h"
 #include "ui/text_input/text_input.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace generate = library_tabs::generate;
-using Cx = ui::Context<Editor>;
+using editor::pill;
 using generate::Stage;
 
 constexpr std::uint32_t kLight = 0xEDEDED;
@@ -52,60 +51,65 @@ ui::Div text_line(std::string text, std::uint32_t colour, float size = 11.5f) {
 
 // The prompt's events: Enter asks for a price; an edit of the text drops a standing price; focus and blur
 // only redraw.
-void prompt_field(library_view::KeyInput& field, Cx& cx) {
-  field.subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
-      field.input, [](Editor& e, const ui::text_input::PressEnter&, Cx& c) { e.ask_quote(c); }));
-  field.subscriptions.push_back(
-      cx.subscribe<ui::text_input::Change>(field.input, [](Editor& e, const ui::text_input::Change&, Cx& c) {
-        e.generate.state.drop_quote();
-        c.notify();
-      }));
-  field.subscriptions.push_back(cx.subscribe<ui::text_input::Focus>(
-      field.input, [](Editor&, const ui::text_input::Focus&, Cx& c) { c.notify(); }));
-  field.subscriptions.push_back(cx.subscribe<ui::text_input::Blur>(
-      field.input, [](Editor&, const ui::text_input::Blur&, Cx& c) { c.notify(); }));
+template <class E>
+ui::Subscription on_prompt(KeyInput& field, LibraryHost& host, LibraryReach::Step step) {
+  return host.app().subscribe<E>(
+      field.input, std::function<void(const E&)>([reach = host.reach(), step](const E&) { (void)reach.update(step); }));
 }
 
-ui::AnyElement prompt_input(Editor& e, ui::Window& window, Cx& cx) {
-  std::optional<library_view::KeyInput>& slot = e.generate.prompt;
+void prompt_field(KeyInput& field, LibraryHost& host) {
+  field.subscriptions.push_back(
+      on_prompt<ui::text_input::PressEnter>(field, host, [](LibraryView& view, LibraryHost& h) { view.ask_quote(h); }));
+  field.subscriptions.push_back(on_prompt<ui::text_input::Change>(field, host, [](LibraryView& view, LibraryHost& h) {
+    view.generate.state.drop_quote();
+    h.notify();
+  }));
+  field.subscriptions.push_back(
+      on_prompt<ui::text_input::Focus>(field, host, [](LibraryView&, LibraryHost& h) { h.notify(); }));
+  field.subscriptions.push_back(
+      on_prompt<ui::text_input::Blur>(field, host, [](LibraryView&, LibraryHost& h) { h.notify(); }));
+}
+
+ui::AnyElement prompt_input(LibraryView& view, ui::Window& window, LibraryHost& host) {
+  std::optional<KeyInput>& slot = view.generate.prompt;
   if (!slot) {
-    ui::Entity<ui::TextInput> made = cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) {
+    ui::Entity<ui::TextInput> made = host.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) {
       ui::TextInput view("");
       view.set_placeholder(std::string(kPlaceholder));
       return view;
     });
-    slot.emplace(library_view::KeyInput{std::move(made), {}});
-    prompt_field(*slot, cx);
+    slot.emplace(KeyInput{std::move(made), {}});
+    prompt_field(*slot, host);
   }
-  ui::AnyElement field = *slot->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-    return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(28).padding_x(8)));
+  ui::AnyElement field = *slot->input.update([&](ui::TextInput& input, ui::Context<ui::TextInput>& ic) {
+    return ui::AnyElement(controls::sunken(input.render(window, ic).flex_1().min_w(0).h(28).padding_x(8)));
   });
   ui::Div wrapper = ui::div().id("generate-prompt").relative().flex().w_full().min_w(0).text_size(12);
   wrapper.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
   wrapper.child(std::move(field));
-  wrapper.child(controls::named_mark("generate-prompt", e.marks));
+  wrapper.child(controls::named_mark("generate-prompt", host.marks()));
   return ui::AnyElement(std::move(wrapper));
 }
 
-ui::Div kind_chip(Editor& e, AssetKind kind, std::string label, Cx& cx) {
+ui::Div kind_chip(LibraryView& view, AssetKind kind, std::string label, LibraryHost& host) {
   const std::string id = fmt::format("generate-kind-{}", kind == AssetKind::video ? "video" : "image");
-  ui::Div chip = pill(id, std::move(label), e.generate.state.kind == kind).relative();
-  chip.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [kind](Editor& ed, ui::Window& w, Cx& c) {
+  ui::Div chip = pill(id, std::move(label), view.generate.state.kind == kind).relative();
+  chip.on_click(host.reach().on<ui::ClickEvent>([kind](LibraryView& v, ui::Window& w, LibraryHost& h) {
     w.stop_propagation();
-    ed.generate.state.choose_kind(kind);
-    c.notify();
+    v.generate.state.choose_kind(kind);
+    h.notify();
   }));
-  chip.child(controls::named_mark(id, e.marks));
+  chip.child(controls::named_mark(id, host.marks()));
   return chip;
 }
 
-ui::Div stepper(Editor& e, Cx& cx) {
-  const generate::GenerateState& state = e.generate.state;
+ui::Div stepper(LibraryView& view, LibraryHost& host) {
+  const generate::GenerateState& state = view.generate.state;
   const std::int64_t most = generate::most_takes(state.kind);
-  ui::Div fewer = key_panels::button(e, "generate-fewer", "\u2212", false,
-                                     [](Editor& ed, Cx&) { ed.generate.state.fewer(); }, cx);
-  ui::Div more = key_panels::button(e, "generate-more", "+", false,
-                                    [](Editor& ed, Cx&) { ed.generate.state.more(); }, cx);
+  ui::Div fewer = key_panels::button(host, "generate-fewer", "\u2212", false,
+                                     [](LibraryView& v, LibraryHost&) { v.generate.state.fewer(); });
+  ui::Div more = key_panels::button(host, "generate-more", "+", false,
+                                    [](LibraryView& v, LibraryHost&) { v.generate.state.more(); });
   // Dimmed at a limit, still pressable: a press there leaves the count but drops a standing price.
   if (state.count < 2) fewer.opacity(0.4f);
   if (state.count >= most) more.opacity(0.4f);
@@ -124,8 +128,8 @@ ui::Div generate_stage(std::string_view text, std::uint32_t colour, float size =
   return lines;
 }
 
-std::optional<ui::Div> stage_card(Editor& e, Cx& cx) {
-  const Stage& stage = e.generate.state.stage;
+std::optional<ui::Div> stage_card(LibraryView& view, LibraryHost& host) {
+  const Stage& stage = view.generate.state.stage;
   if (stage.is<Stage::Idle>()) return std::nullopt;
   ui::Div card = ui::div()
                      .id("generate-stage")
@@ -147,15 +151,16 @@ std::optional<ui::Div> stage_card(Editor& e, Cx& cx) {
           card.child(generate_stage(words.question, kLight, 13));
           card.child(generate_stage(words.detail, key_panels::kMuted));
           card.child(key_panels::row()
-                         .child(key_panels::button(e, "generate-spend", generate::spend_label(at.quote), true,
-                                                   [](Editor& ed, Cx& c) { ed.spend(c); }, cx))
-                         .child(key_panels::button(e, "generate-decline", "Don't spend", false,
-                                                   [](Editor& ed, Cx&) { ed.generate.state.declined(); }, cx)));
+                         .child(key_panels::button(host, "generate-spend", generate::spend_label(at.quote), true,
+                                                   [](LibraryView& v, LibraryHost& h) { v.spend(h); }))
+                         .child(key_panels::button(host, "generate-decline", "Don't spend", false,
+                                                   [](LibraryView& v, LibraryHost&) { v.generate.state.declined(); })));
         } else if constexpr (std::is_same_v<S, Stage::Making>) {
           card.child(text_line(fmt::format("Making {}\u2026", GenerationQuote::what(at.quote)), kLight, 13));
-          card.child(text_line(e.generate.state.progress_line(), key_panels::kMuted));
-          card.child(key_panels::row().child(key_panels::button(
-              e, "generate-cancel", "Cancel", false, [](Editor& ed, Cx& c) { ed.cancel_generating(c); }, cx)));
+          card.child(text_line(view.generate.state.progress_line(), key_panels::kMuted));
+          card.child(key_panels::row().child(
+              key_panels::button(host, "generate-cancel", "Cancel", false,
+                                 [](LibraryView& v, LibraryHost& h) { v.cancel_generating(h); })));
         } else if constexpr (std::is_same_v<S, Stage::Done>) {
           card.child(generate_stage(at.text, kLight));
         } else if constexpr (std::is_same_v<S, Stage::Failed>) {
@@ -163,7 +168,7 @@ std::optional<ui::Div> stage_card(Editor& e, Cx& cx) {
         }
       },
       stage.value);
-  card.child(controls::named_mark("generate-stage", e.marks));
+  card.child(controls::named_mark("generate-stage", host.marks()));
   return card;
 }
 
@@ -191,15 +196,15 @@ ui::Div take_picture(const generate::Take& take) {
 
 // Marked by the take's id and by its place down the tab ("as-broll-1" on the first take listed): the id holds
 // the generation's random group id, which a driver script cannot know before it runs.
-ui::Div place_button(Editor& e, std::string_view prefix, std::string label, const std::string& id, std::size_t place,
-                     generate::PlaceAs as, Cx& cx) {
-  ui::Div button = key_panels::button(e, library_view::mark(prefix, id), std::move(label), false,
-                                      [id, as](Editor& ed, Cx& c) { ed.place_take(id, as, c); }, cx);
-  button.child(controls::named_mark(fmt::format("{}-{}", prefix, place), e.marks));
+ui::Div place_button(std::string_view prefix, std::string label, const std::string& id, std::size_t place,
+                     generate::PlaceAs as, LibraryHost& host) {
+  ui::Div button = key_panels::button(host, mark(prefix, id), std::move(label), false,
+                                      [id, as](LibraryView& v, LibraryHost& h) { v.place_take(id, as, h); });
+  button.child(controls::named_mark(fmt::format("{}-{}", prefix, place), host.marks()));
   return button;
 }
 
-ui::Div take_row(Editor& e, const generate::Take& take, std::size_t place, Cx& cx) {
+ui::Div take_row(LibraryView& view, const generate::Take& take, std::size_t place, LibraryHost& host) {
   const auto seed = take.asset.remote.find("seed");
   ui::Div row = key_panels::row().gap(8).padding_y(3).w_full();
   row.child(take_picture(take));
@@ -212,23 +217,23 @@ ui::Div take_row(Editor& e, const generate::Take& take, std::size_t place, Cx& c
                 .child(ui::div().text_size(12).text_colour(ui::rgb(kLight)).child(ui::text(take.asset.name).truncate()))
                 .child(ui::div().text_size(10.5f).text_colour(ui::rgb(kGrey)).child(
                     ui::text(seed == take.asset.remote.end() ? std::string() : "seed " + seed->second).truncate())));
-  if (e.generate.placing == take.asset.id) {
+  if (view.generate.placing == take.asset.id) {
     row.child(text_line("Placing\u2026", key_panels::kMuted));
   } else {
     row.child(key_panels::row()
                   .flex_none()
-                  .child(place_button(e, "as-background", "Background", take.asset.id, place,
-                                      generate::PlaceAs::background, cx))
-                  .child(place_button(e, "as-broll", "B-roll", take.asset.id, place, generate::PlaceAs::broll, cx)));
+                  .child(place_button("as-background", "Background", take.asset.id, place,
+                                      generate::PlaceAs::background, host))
+                  .child(place_button("as-broll", "B-roll", take.asset.id, place, generate::PlaceAs::broll, host)));
   }
   return row;
 }
 
 }  // namespace
 
-ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx) {
-  read_takes(cx);
-  ui::AnyElement key_panel = fal_key_panel(window, cx);
+ui::AnyElement LibraryView::generate_body(ui::Window& window, LibraryHost& host) {
+  read_takes(host);
+  ui::AnyElement key_panel = fal_key_panel(window, host);
   ui::Div root = ui::div()
                      .id("library-generated")
                      .flex()
@@ -241,22 +246,22 @@ ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx
                      .track_scroll(library.body_scroll);
   root.child(std::move(key_panel));
   if (online_library_slot.failure) root.child(text_line(*online_library_slot.failure, kGrey, 10.5f));
-  root.child(prompt_input(*this, window, cx));
+  root.child(prompt_input(*this, window, host));
 
   root.child(key_panels::row()
                  .justify_between()
                  .child(key_panels::row()
                             .gap(4)
-                            .child(kind_chip(*this, AssetKind::image, "Images", cx))
-                            .child(kind_chip(*this, AssetKind::video, "Clips", cx)))
-                 .child(stepper(*this, cx)));
+                            .child(kind_chip(*this, AssetKind::image, "Images", host))
+                            .child(kind_chip(*this, AssetKind::video, "Clips", host)))
+                 .child(stepper(*this, host)));
   const bool busy = generate.state.busy();
   root.child(key_panels::row()
                  .justify_between()
                  .child(text_line(generate::model_line(generate.state.kind), key_panels::kMuted))
-                 .child(key_panels::button(*this, "generate-quote", busy ? "\u2026" : "Quote", true,
-                                           [](Editor& ed, Cx& c) { ed.ask_quote(c); }, cx)));
-  if (std::optional<ui::Div> card = stage_card(*this, cx)) root.child(std::move(*card));
+                 .child(key_panels::button(host, "generate-quote", busy ? "\u2026" : "Quote", true,
+                                           [](LibraryView& v, LibraryHost& h) { v.ask_quote(h); })));
+  if (std::optional<ui::Div> card = stage_card(*this, host)) root.child(std::move(*card));
 
   const std::vector<generate::Generation>& generations = generate.state.generations;
   if (generations.empty()) {
@@ -269,11 +274,11 @@ ui::AnyElement Editor::generate_body(ui::Window& window, ui::Context<Editor>& cx
   for (const generate::Generation& generation : generations) {
     const std::string title =
         generation.model_name.empty() ? generation.summary : generation.summary + " \u00b7 " + generation.model_name;
-    ui::Div group = ui::div().flex().flex_col().gap(2).child(library_view::group_title(title));
-    for (const generate::Take& take : generation.takes) group.child(take_row(*this, take, ++place, cx));
+    ui::Div group = ui::div().flex().flex_col().gap(2).child(group_title(title));
+    for (const generate::Take& take : generation.takes) group.child(take_row(*this, take, ++place, host));
     root.child(std::move(group));
   }
   return ui::AnyElement(std::move(root));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

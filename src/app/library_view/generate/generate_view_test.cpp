@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/create_model/create_panel.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -55,8 +57,8 @@ class GenerateTab : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fal_.library);
     h().with([&](Editor& e) {
-      e.online_library_slot.library = fal_.library;
-      e.library.go_to(Tab::Media, "Generated", ui::host_now(), true);
+      e.library_view.online_library_slot.library = fal_.library;
+      e.library_view.library.go_to(Tab::Media, "Generated", ui::host_now(), true);
     });
     ui::WindowOptions options;
     options.title = "main";
@@ -99,7 +101,7 @@ class GenerateTab : public ::testing::Test {
 
   // An edit of the prompt as the person's typing makes it.
   void type(const std::string& text) {
-    const auto input = h().with([](Editor& e) { return e.generate.prompt->input; });
+    const auto input = h().with([](Editor& e) { return e.library_view.generate.prompt->input; });
     (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& cx) {
       view.set_value(text);
       cx.emit(ui::text_input::Change{text});
@@ -108,10 +110,10 @@ class GenerateTab : public ::testing::Test {
   }
 
   Stage stage() {
-    return h().with([](Editor& e) { return e.generate.state.stage; });
+    return h().with([](Editor& e) { return e.library_view.generate.state.stage; });
   }
   void set_stage(Stage to) {
-    h().with([&](Editor& e) { e.generate.state.stage = to; });
+    h().with([&](Editor& e) { e.library_view.generate.state.stage = to; });
     fresh();
   }
 
@@ -127,14 +129,14 @@ TEST_F(GenerateTab, TheFormsChoicesChangeWhatIsAskedAndDropOnlyAStandingPrice) {
   }
   EXPECT_FALSE(mark("generate-stage")) << "no card while nothing is under way";
   h().with([](Editor& e) {
-    EXPECT_EQ(e.generate.state.kind, AssetKind::image);
-    EXPECT_EQ(e.generate.state.count, 4);
+    EXPECT_EQ(e.library_view.generate.state.kind, AssetKind::image);
+    EXPECT_EQ(e.library_view.generate.state.count, 4);
   });
 
   click("generate-kind-video");
-  EXPECT_EQ(h().with([](Editor& e) { return e.generate.state.count; }), 2);
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.generate.state.count; }), 2);
   for (int i = 0; i < 3; ++i) click("generate-more");
-  EXPECT_EQ(h().with([](Editor& e) { return e.generate.state.count; }), 4) << "clips top out at 4";
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.generate.state.count; }), 4) << "clips top out at 4";
 
   set_stage(Stage{Stage::Quoted{a_quote()}});
   ASSERT_TRUE(mark("generate-spend"));
@@ -152,7 +154,7 @@ TEST_F(GenerateTab, TheFormsChoicesChangeWhatIsAskedAndDropOnlyAStandingPrice) {
   set_stage(Stage{Stage::Done{"Nothing was spent."}});
   click("generate-kind-image");
   EXPECT_EQ(stage(), (Stage{Stage::Done{"Nothing was spent."}})) << "a closing message stays";
-  EXPECT_EQ(h().with([](Editor& e) { return e.generate.state.count; }), 4);
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.generate.state.count; }), 4);
   EXPECT_TRUE(mark("generate-stage"));
 }
 
@@ -184,7 +186,8 @@ TEST_F(GenerateTab, APriceDeclinedSpendsNothingAndOneSpentIsListedAndPlacedAtThe
 
   // The generation marked the takes stale: this frame's reading lists them under their generation.
   fresh();
-  const std::vector<generate::Generation> listed = h().with([](Editor& e) { return e.generate.state.generations; });
+  const std::vector<generate::Generation> listed =
+      h().with([](Editor& e) { return e.library_view.generate.state.generations; });
   ASSERT_EQ(listed.size(), 1u);
   ASSERT_EQ(listed[0].takes.size(), 2u);
   EXPECT_EQ(listed[0].summary, "soft studio backdrop");
@@ -214,7 +217,7 @@ TEST_F(GenerateTab, APriceDeclinedSpendsNothingAndOneSpentIsListedAndPlacedAtThe
   click(library_view::mark("as-broll", id));
   draw();
   h().with([](Editor& e) {
-    EXPECT_EQ(e.generate.placing, std::nullopt);
+    EXPECT_EQ(e.library_view.generate.placing, std::nullopt);
     EXPECT_EQ(e.state.open_project()->undo_name, "Place B-roll") << e.dump();
   });
   std::vector<std::string> added;
@@ -227,8 +230,8 @@ TEST_F(GenerateTab, APriceDeclinedSpendsNothingAndOneSpentIsListedAndPlacedAtThe
 TEST_F(GenerateTab, AKeyFalRefusesShowsInRedAndSendsTheKeyPanelLookingAgain) {
   fal_.refuse_key();
   h().with([](Editor& e) {
-    ASSERT_EQ(e.generate.key_setup.state, KeyState::Stored);
-    EXPECT_EQ(e.generate.key_setup.note, std::nullopt);
+    ASSERT_EQ(e.library_view.generate.key_setup.state, KeyState::Stored);
+    EXPECT_EQ(e.library_view.generate.key_setup.note, std::nullopt);
   });
   type("a lake at dusk");
   click("generate-quote");
@@ -238,8 +241,8 @@ TEST_F(GenerateTab, AKeyFalRefusesShowsInRedAndSendsTheKeyPanelLookingAgain) {
   fresh();
   // The panel started over and looked again: now it knows fal refused the saved key.
   h().with([](Editor& e) {
-    EXPECT_EQ(e.generate.key_setup.state, KeyState::Stored);
-    EXPECT_TRUE(e.generate.key_setup.note) << "the look-up after the refusal hears of it";
+    EXPECT_EQ(e.library_view.generate.key_setup.state, KeyState::Stored);
+    EXPECT_TRUE(e.library_view.generate.key_setup.note) << "the look-up after the refusal hears of it";
   });
   EXPECT_EQ(fal_.submissions(), 0u);
 }
@@ -251,34 +254,37 @@ TEST_F(GenerateTab, NoLibraryMeansNothingStartsAndAPlacementWhoseProjectClosedMe
   click("generate-quote");
   click("generate-spend");
   fresh();
-  const std::string id = h().with([](Editor& e) { return e.generate.state.generations.at(0).takes.at(0).asset.id; });
+  const std::string id =
+      h().with([](Editor& e) { return e.library_view.generate.state.generations.at(0).takes.at(0).asset.id; });
 
   // Without the library the form's presses and the drawing's reading start nothing.
   h().with([](Editor& e) {
-    e.online_library_slot.library.reset();
-    e.online_library_slot.failure = "The asset library couldn't be opened.";
-    e.generate.state.stage = Stage{Stage::Idle{}};
-    e.generate.state.takes_stale = true;
+    e.library_view.online_library_slot.library.reset();
+    e.library_view.online_library_slot.failure = "The asset library couldn't be opened.";
+    e.library_view.generate.state.stage = Stage{Stage::Idle{}};
+    e.library_view.generate.state.takes_stale = true;
   });
   fresh();
   click("generate-quote");
   click(library_view::mark("as-broll", id));
   h().with([](Editor& e) {
-    EXPECT_TRUE(e.generate.state.stage.is<Stage::Idle>());
-    EXPECT_FALSE(e.generate.state.reading) << "no reading starts without the library";
-    EXPECT_TRUE(e.generate.state.takes_stale);
-    EXPECT_EQ(e.generate.placing, std::nullopt);
+    EXPECT_TRUE(e.library_view.generate.state.stage.is<Stage::Idle>());
+    EXPECT_FALSE(e.library_view.generate.state.reading) << "no reading starts without the library";
+    EXPECT_TRUE(e.library_view.generate.state.takes_stale);
+    EXPECT_EQ(e.library_view.generate.placing, std::nullopt);
   });
 
-  h().with([&](Editor& e) { e.online_library_slot.library = fal_.library; });
+  h().with([&](Editor& e) { e.library_view.online_library_slot.library = fal_.library; });
   (void)h().weak().upgrade()->update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.place_take(id, generate::PlaceAs::background, cx);
-    EXPECT_EQ(e.generate.placing, id);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.place_take(id, generate::PlaceAs::background, host);
+    });
+    EXPECT_EQ(e.library_view.generate.placing, id);
     EXPECT_TRUE(e.close_project());
   });
   draw();
   h().with([](Editor& e) {
-    EXPECT_EQ(e.generate.placing, std::nullopt);
+    EXPECT_EQ(e.library_view.generate.placing, std::nullopt);
     EXPECT_FALSE(e.state.is_open());
   });
 }
@@ -329,12 +335,18 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
   testing::ensure_qt_application();
   struct Surface {
     const char* name;
-    MakingProgress making;
+    std::vector<TakeProgress>* (*making)(Editor&);
     Stage& (*stage)(Editor&);
   };
   const Surface surfaces[] = {
-      {"the Generated tab", generated_progress, [](Editor& e) -> Stage& { return e.generate.state.stage; }},
-      {"the Create panel", create_progress, [](Editor& e) -> Stage& { return e.creating.ui.panel.stage; }},
+      {"the Generated tab", [](Editor& e) { return generate_jobs::generated_progress(e.library_view); },
+       [](Editor& e) -> Stage& { return e.library_view.generate.state.stage; }},
+      {"the Create panel",
+       [](Editor& e) {
+         create::CreatePanel& panel = e.creating.ui.panel;
+         return panel.stage.is<Stage::Making>() ? &panel.progress : nullptr;
+       },
+       [](Editor& e) -> Stage& { return e.creating.ui.panel.stage; }},
   };
   for (const Surface& surface : surfaces) {
     SCOPED_TRACE(surface.name);
@@ -358,7 +370,10 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       surface.stage(e) = Stage{Stage::Making{a_quote()}};
       cx.spawn([library = *library, making = surface.making](ui::WeakEntity<Editor> weak, ui::App& app) {
-          return poll_progress(std::move(weak), app, library, making);
+          const auto land = [weak](auto&& g) {
+            (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { g(e, c); });
+          };
+          return generate_jobs::poll_progress(land, app, library, making);
         }).detach();
     });
     h.advance(std::chrono::milliseconds(499));

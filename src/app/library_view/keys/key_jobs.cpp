@@ -8,39 +8,31 @@
 #include <utility>
 
 #include "api/media_jobs/auphonic_jobs.h"
-#include "app/editor/editor.h"
 #include "app/library_tabs/generate/generation_steps.h"
 #include "app/library_tabs/keys/auphonic_key_check.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/keys/key_panel_parts.h"
+#include "app/library_view/online/online_shared.h"
 #include "assets/library/asset_library.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace keys = library_tabs::keys;
-using Cx = ui::Context<Editor>;
 using Library = std::shared_ptr<AssetLibrary>;
 
+// The step on the background executor, then the answer applied to the panel and the view redrawn.
 template <class Work, class Apply>
-ui::Task<void> key_job(ui::WeakEntity<Editor> weak, ui::App& app, Work work, Apply apply) {
-  // Named before it is awaited (see builds.cpp).
-  auto job = app.background().spawn(std::move(work));
-  auto answer = co_await std::move(job);
-  (void)weak.update([&](Editor& e, Cx& cx) {
-    apply(e, std::move(answer), cx);
-    cx.notify();
-  });
-}
-
-template <class Work, class Apply>
-void start(Cx& cx, Work work, Apply apply) {
-  cx.spawn([work = std::move(work), apply = std::move(apply)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return key_job(std::move(weak), app, std::move(work), std::move(apply));
-    }).detach();
+void start(LibraryHost& host, Work work, Apply apply) {
+  library_online_view::run_step(host, std::move(work),
+                                [apply = std::move(apply)](LibraryView& view, auto answer, LibraryHost& h) {
+                                  apply(view, std::move(answer), h);
+                                  h.notify();
+                                });
 }
 
 corvelin::SecretStore& store_of(const Library& library) { return *library->environment().secrets; }
@@ -61,123 +53,143 @@ auto saving(Typed typed, Step step) {
   };
 }
 
-void search_again(Editor& e, Cx& cx) {
-  e.online->search.again(cx.app().dispatcher().now());
-  e.online_poll(cx);
+void search_again(LibraryView& view, LibraryHost& host) {
+  view.online->search.again(host.app().dispatcher().now());
+  view.online_poll(host);
 }
 
 }  // namespace
 
-void Editor::check_fal_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::check_fal_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
-  start(cx, [library] { return library_tabs::generate::run_key_check(library); },
-        [](Editor& e, library_tabs::generate::FalKeyCheck check, Cx&) {
-          e.generate.key_setup.looked(std::move(check.state), std::move(check.note));
-        });
+  start(
+      host, [library] { return library_tabs::generate::run_key_check(library); },
+      [](LibraryView& view, library_tabs::generate::FalKeyCheck check, LibraryHost&) {
+        view.generate.key_setup.looked(std::move(check.state), std::move(check.note));
+      });
 }
 
-void Editor::save_fal_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::save_fal_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library || !generate.key_field) return;
   Typed typed(key_panels::take_text(*generate.key_field));
   generate.key_setup.start_change();
-  start(cx, saving(std::move(typed), [library](const std::string& text) {
-          return library_tabs::generate::run_key_save(store_of(library), text);
-        }),
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.key_setup.changed(std::move(answer)); });
-  cx.notify();
+  start(host,
+        saving(std::move(typed),
+               [library](const std::string& text) {
+                 return library_tabs::generate::run_key_save(store_of(library), text);
+               }),
+        [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost&) {
+          view.generate.key_setup.changed(std::move(answer));
+        });
+  host.notify();
 }
 
-void Editor::remove_fal_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::remove_fal_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
   generate.key_setup.start_change();
-  start(cx, [library] { return library_tabs::generate::run_key_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) {
-          e.generate.key_setup.changed(std::move(answer));
-          // A price asked with the old key is not spent with another: dropped even when the removal failed.
-          library_tabs::generate::Stage& stage = e.generate.state.stage;
-          if (stage.is<library_tabs::generate::Stage::Quoted>()) stage = {library_tabs::generate::Stage::Idle{}};
-        });
-  cx.notify();
+  start(
+      host, [library] { return library_tabs::generate::run_key_remove(store_of(library)); },
+      [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost&) {
+        view.generate.key_setup.changed(std::move(answer));
+        // A price asked with the old key is not spent with another: dropped even when the removal failed.
+        library_tabs::generate::Stage& stage = view.generate.state.stage;
+        if (stage.is<library_tabs::generate::Stage::Quoted>()) stage = {library_tabs::generate::Stage::Idle{}};
+      });
+  host.notify();
 }
 
-void Editor::check_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::check_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
-  start(cx, [library] { return library_tabs::online::run_key_check(library); },
-        [](Editor& e, library_tabs::online::KeyCheck check, Cx&) {
-          e.online->key_setup.looked(std::move(check.state), std::move(check.note));
-        });
+  start(
+      host, [library] { return library_tabs::online::run_key_check(library); },
+      [](LibraryView& view, library_tabs::online::KeyCheck check, LibraryHost&) {
+        view.online->key_setup.looked(std::move(check.state), std::move(check.note));
+      });
 }
 
-void Editor::save_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::save_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library || !online_key_field) return;
   Typed typed(key_panels::take_text(*online_key_field));
   online->key_setup.start_change();
-  start(cx, saving(std::move(typed), [library](const std::string& text) {
-          return library_tabs::online::run_key_save(store_of(library), text);
-        }),
-        [](Editor& e, Result<KeyState, std::string> answer, Cx& c) {
-          if (e.online->key_setup.changed(std::move(answer))) search_again(e, c);
+  start(host,
+        saving(
+            std::move(typed),
+            [library](const std::string& text) { return library_tabs::online::run_key_save(store_of(library), text); }),
+        [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost& h) {
+          if (view.online->key_setup.changed(std::move(answer))) search_again(view, h);
         });
-  cx.notify();
+  host.notify();
 }
 
-void Editor::remove_key(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::remove_key(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
   online->key_setup.start_change();
-  start(cx, [library] { return library_tabs::online::run_key_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx& c) {
-          if (e.online->key_setup.changed(std::move(answer))) search_again(e, c);
-        });
-  cx.notify();
+  start(
+      host, [library] { return library_tabs::online::run_key_remove(store_of(library)); },
+      [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost& h) {
+        if (view.online->key_setup.changed(std::move(answer))) search_again(view, h);
+      });
+  host.notify();
 }
 
-void Editor::auphonic_look(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::auphonic_look(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
-  start(cx, [library] { return keys::run_auphonic_look(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.auphonic.looked(std::move(answer)); });
+  start(
+      host, [library] { return keys::run_auphonic_look(store_of(library)); },
+      [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost&) {
+        view.generate.auphonic.looked(std::move(answer));
+      });
 }
 
-void Editor::auphonic_save(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::auphonic_save(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
   if (!generate.auphonic.input) return;
   Typed typed(key_panels::take_text(*generate.auphonic.input));
   generate.auphonic.start_save();
-  start(cx, saving(std::move(typed), [library](std::string& text) {
-          return keys::run_auphonic_save(store_of(library), std::move(text), keys::AuphonicService::standard());
-        }),
-        [](Editor& e, Result<keys::AuphonicSaved, std::string> answer, Cx&) {
-          e.generate.auphonic.saved(std::move(answer));
+  start(host,
+        saving(std::move(typed),
+               [library](std::string& text) {
+                 return keys::run_auphonic_save(store_of(library), std::move(text), keys::AuphonicService::standard());
+               }),
+        [](LibraryView& view, Result<keys::AuphonicSaved, std::string> answer, LibraryHost&) {
+          view.generate.auphonic.saved(std::move(answer));
         });
-  cx.notify();
+  host.notify();
 }
 
-void Editor::auphonic_check(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::auphonic_check(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
   generate.auphonic.start_check();
-  start(cx, [library] { return keys::check_key(store_of(library), keys::AuphonicService::standard()); },
-        [](Editor& e, keys::AuphonicCheck check, Cx&) { e.generate.auphonic.checked(std::move(check)); });
-  cx.notify();
+  start(
+      host, [library] { return keys::check_key(store_of(library), keys::AuphonicService::standard()); },
+      [](LibraryView& view, keys::AuphonicCheck check, LibraryHost&) {
+        view.generate.auphonic.checked(std::move(check));
+      });
+  host.notify();
 }
 
-void Editor::auphonic_remove(Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::auphonic_remove(LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) return;
   auphonic_jobs::set_key_store(library->environment().secrets);
   generate.auphonic.start_remove();
-  start(cx, [library] { return keys::run_auphonic_remove(store_of(library)); },
-        [](Editor& e, Result<KeyState, std::string> answer, Cx&) { e.generate.auphonic.removed(std::move(answer)); });
-  cx.notify();
+  start(
+      host, [library] { return keys::run_auphonic_remove(store_of(library)); },
+      [](LibraryView& view, Result<KeyState, std::string> answer, LibraryHost&) {
+        view.generate.auphonic.removed(std::move(answer));
+      });
+  host.notify();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

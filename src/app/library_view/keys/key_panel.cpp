@@ -5,39 +5,37 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/editor.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/keys/key_panel_parts.h"
 #include "assets/providers/pixabay_provider.h"
-#include "ui/core/context.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 using library_tabs::keys::KeyMode;
 
-ui::AnyElement Editor::key_field(ui::Window& window, ui::Context<Editor>& cx) {
-  return key_panels::input(*this, online_key_field, {"key-input", "Your Pixabay key", &Editor::save_key, false},
-                           window, cx);
+ui::AnyElement LibraryView::key_field(ui::Window& window, LibraryHost& host) {
+  return key_panels::input(host, online_key_field, {"key-input", "Your Pixabay key", &LibraryView::save_key, false},
+                           window);
 }
 
-ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
+ui::AnyElement LibraryView::key_panel(ui::Window& window, LibraryHost& host) {
   library_tabs::keys::KeySetup& setup = online->key_setup;
-  if (!setup.state && !setup.looking && online_library(cx)) {
+  if (!setup.state && !setup.looking && online_library(host)) {
     setup.looking = true;
-    check_key(cx);
+    check_key(host);
   }
   namespace kp = key_panels;
-  const std::optional<std::string> refusal =
-      library_tabs::online::key_refusal(online->search, PixabayProvider::kId);
+  const std::optional<std::string> refusal = library_tabs::online::key_refusal(online->search, PixabayProvider::kId);
   ui::Div panel = kp::card("pixabay-key");
   const PixabayAddresses pixabay;
   const auto save = [&] {
-    return kp::button(*this, "key-save", setup.busy ? "Saving…" : "Save", true,
-                               [](Editor& ed, ui::Context<Editor>& c) { ed.save_key(c); }, cx);
+    return kp::button(host, "key-save", setup.busy ? "Saving…" : "Save", true,
+                      [](LibraryView& v, LibraryHost& h) { v.save_key(h); });
   };
   const auto remove = [&] {
-    return kp::button(*this, "key-remove", "Remove", false,
-                      [](Editor& ed, ui::Context<Editor>& c) { ed.remove_key(c); }, cx);
+    return kp::button(host, "key-remove", "Remove", false, [](LibraryView& v, LibraryHost& h) { v.remove_key(h); });
   };
   switch (setup.mode(refusal)) {
     case KeyMode::Looking:
@@ -45,9 +43,9 @@ ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
       break;
     case KeyMode::NoKey:
       panel.child(kp::line("Stock photos and videos come from Pixabay, on your own free key."));
-      panel.child(kp::row().child(
-          kp::get_key(*this, "key-get", kp::site_of(pixabay.website), pixabay.website + "api/docs/", cx)));
-      panel.child(kp::row().child(key_field(window, cx)).child(save()));
+      panel.child(
+          kp::row().child(kp::get_key(host, "key-get", kp::site_of(pixabay.website), pixabay.website + "api/docs/")));
+      panel.child(kp::row().child(key_field(window, host)).child(save()));
       break;
     case KeyMode::Saved:
       panel.child(kp::row().justify_between().child(kp::line("Key saved")).child(remove()));
@@ -55,21 +53,21 @@ ui::AnyElement Editor::key_panel(ui::Window& window, ui::Context<Editor>& cx) {
     case KeyMode::Note:
       panel.child(kp::line(setup.shown_note(refusal).value_or("")));
       panel.child(kp::row()
-                      .child(kp::button(*this, "key-replace", "Replace", true,
-                                        [](Editor& ed, ui::Context<Editor>&) { ed.online->key_setup.replace(); }, cx))
+                      .child(kp::button(host, "key-replace", "Replace", true,
+                                        [](LibraryView& v, LibraryHost&) { v.online->key_setup.replace(); }))
                       .child(remove()));
       break;
     case KeyMode::Replacing:
       panel.child(kp::line("A new key takes the place of the one saved."));
       panel.child(kp::row()
-                      .child(key_field(window, cx))
+                      .child(key_field(window, host))
                       .child(save())
-                      .child(kp::button(*this, "key-cancel", "Cancel", false,
-                                        [](Editor& ed, ui::Context<Editor>&) { ed.online->key_setup.cancel(); }, cx)));
+                      .child(kp::button(host, "key-cancel", "Cancel", false,
+                                        [](LibraryView& v, LibraryHost&) { v.online->key_setup.cancel(); })));
       break;
   }
   if (setup.error) panel.child(kp::line(*setup.error, kp::kWarning));
   return ui::AnyElement(std::move(panel));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

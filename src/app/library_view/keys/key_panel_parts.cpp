@@ -4,17 +4,16 @@
 #include <vector>
 #include <variant>
 
-#include "app/controls/switches.h"
 #include "app/controls/named_mark.h"
-#include "app/editor/account/account_tasks.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
+#include "app/controls/switches.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
+#include "ui/window/window.h"
 
-namespace corvelin::app::editor::key_panels {
+namespace corvelin::app::key_panels {
 
 ui::Div card(std::string id) {
   return ui::div()
@@ -37,16 +36,24 @@ ui::AnyElement line(std::string text, std::uint32_t colour) {
 
 ui::Div row() { return ui::div().flex().flex_row().items_center().gap(6); }
 
-ui::Div button(Editor& e, std::string id, std::string label, bool primary, Press press, ui::Context<Editor>& cx) {
+ui::Div marked_button(std::string id, std::string label, bool primary, Click click,
+                      std::shared_ptr<controls::NamedMarks> marks) {
   ui::Div b = library_view::small_button(id, std::move(label), primary).relative();
-  b.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
-                                       [press = std::move(press)](Editor& ed, ui::Window& window, ui::Context<Editor>& c) {
-                                         window.stop_propagation();
-                                         press(ed, c);
-                                         c.notify();
-                                       }));
-  b.child(controls::named_mark(std::move(id), e.marks));
+  b.on_click(std::move(click));
+  b.child(controls::named_mark(std::move(id), std::move(marks)));
   return b;
+}
+
+ui::Div button(library_view::LibraryHost& host, std::string id, std::string label, bool primary, ViewPress press) {
+  return marked_button(
+      std::move(id), std::move(label), primary,
+      host.reach().on<ui::ClickEvent>([press = std::move(press)](library_view::LibraryView& view, ui::Window& window,
+                                                                 library_view::LibraryHost& h) {
+        window.stop_propagation();
+        press(view, h);
+        h.notify();
+      }),
+      host.marks());
 }
 
 std::string site_of(std::string_view address) {
@@ -56,9 +63,10 @@ std::string site_of(std::string_view address) {
   return std::string(address);
 }
 
-ui::Div get_key(Editor& e, std::string id, std::string_view site, std::string page, ui::Context<Editor>& cx) {
-  return button(e, std::move(id), "Get a key on " + std::string(site), false,
-                [page = std::move(page)](Editor& ed, ui::Context<Editor>&) { open_in_browser(ed, page); }, cx);
+ui::Div get_key(library_view::LibraryHost& host, std::string id, std::string_view site, std::string page) {
+  return button(
+      host, std::move(id), "Get a key on " + std::string(site), false,
+      [page = std::move(page)](library_view::LibraryView&, library_view::LibraryHost& h) { h.open_in_browser(page); });
 }
 
 std::string take_text(library_view::KeyInput& input) {
@@ -71,10 +79,10 @@ std::string take_text(library_view::KeyInput& input) {
   return text;
 }
 
-ui::AnyElement input(Editor& e, std::optional<library_view::KeyInput>& slot, const InputSpec& spec,
-                     ui::Window& window, ui::Context<Editor>& cx) {
+ui::AnyElement input(library_view::LibraryHost& host, std::optional<library_view::KeyInput>& slot,
+                     const InputSpec& spec, ui::Window& window) {
   if (!slot) {
-    ui::Entity<ui::TextInput> made = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
+    ui::Entity<ui::TextInput> made = host.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
       ui::TextInput view("");
       view.set_placeholder(spec.placeholder);
       view.set_masked(true);
@@ -82,15 +90,22 @@ ui::AnyElement input(Editor& e, std::optional<library_view::KeyInput>& slot, con
     });
     auto save = spec.save;
     const bool redraw = spec.redraw_on_focus;
+    const library_view::LibraryReach reach = host.reach();
+    const auto redrawn = [reach](const auto&) {
+      (void)reach.update([](library_view::LibraryView&, library_view::LibraryHost& h) { h.notify(); });
+    };
     std::vector<ui::Subscription> subscriptions;
-    subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
-        made, [save](Editor& ed, const ui::text_input::PressEnter&, ui::Context<Editor>& c) { (ed.*save)(c); }));
+    subscriptions.push_back(host.app().subscribe<ui::text_input::PressEnter>(
+        made, std::function<void(const ui::text_input::PressEnter&)>([reach, save](const ui::text_input::PressEnter&) {
+          (void)reach.update(
+              [save](library_view::LibraryView& view, library_view::LibraryHost& h) { (view.*save)(h); });
+        })));
     if (redraw) {
       // Focus and blur redraw the editor; the other events of the input change only the input.
-      subscriptions.push_back(cx.subscribe<ui::text_input::Focus>(
-          made, [](Editor&, const ui::text_input::Focus&, ui::Context<Editor>& c) { c.notify(); }));
-      subscriptions.push_back(cx.subscribe<ui::text_input::Blur>(
-          made, [](Editor&, const ui::text_input::Blur&, ui::Context<Editor>& c) { c.notify(); }));
+      subscriptions.push_back(host.app().subscribe<ui::text_input::Focus>(
+          made, std::function<void(const ui::text_input::Focus&)>(redrawn)));
+      subscriptions.push_back(
+          host.app().subscribe<ui::text_input::Blur>(made, std::function<void(const ui::text_input::Blur&)>(redrawn)));
     }
     slot.emplace(library_view::KeyInput{std::move(made), std::move(subscriptions)});
   }
@@ -101,8 +116,8 @@ ui::AnyElement input(Editor& e, std::optional<library_view::KeyInput>& slot, con
   wrapper.on_mouse_down(ui::MouseButton::left,
                         [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
   wrapper.child(std::move(field));
-  wrapper.child(controls::named_mark(spec.id, e.marks));
+  wrapper.child(controls::named_mark(spec.id, host.marks()));
   return ui::AnyElement(std::move(wrapper));
 }
 
-}  // namespace corvelin::app::editor::key_panels
+}  // namespace corvelin::app::key_panels

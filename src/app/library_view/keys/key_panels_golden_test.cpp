@@ -45,7 +45,7 @@ TEST_P(KeyPanelsGolden, Draws) {
   h.start();
   h.with([&](Editor& e) {
     e.show_first_run = false;
-    e.online_library_slot.open = library_view::testing::offline_library(
+    e.library_view.online_library_slot.open = library_view::testing::offline_library(
         h.home().root() / "assets", std::make_shared<corvelin::MemorySecretStore>());
   });
   const Page page = scene.page;
@@ -65,7 +65,8 @@ TEST_P(KeyPanelsGolden, Draws) {
     }
   }
   h.with([&](Editor& e) {
-    const auto looked = page == Page::generative ? e.generate.key_setup.mode() : e.generate.auphonic.mode();
+    const auto looked =
+        page == Page::generative ? e.library_view.generate.key_setup.mode() : e.library_view.generate.auphonic.mode();
     ASSERT_EQ(looked, library_tabs::keys::KeyMode::NoKey);
     scene.set(e);
   });
@@ -73,32 +74,32 @@ TEST_P(KeyPanelsGolden, Draws) {
                                  "key_panels_" + scene.name, {testing::kStatusBarMask});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, KeyPanelsGolden,
-    ::testing::Values(
-        Scene{"typing", Page::generative,
-              [](Editor& e) {
-                type_into(e.generate.key_field, "fal-0123456789");
-                type_into(e.online_key_field, "pixabay");
-              }},
-        Scene{"saved", Page::generative,
-              [](Editor& e) {
-                e.generate.key_setup.state = KeyState::Stored;
-                e.online->key_setup.state = KeyState::Stored;
-              }},
-        Scene{"replacing", Page::generative,
-              [](Editor& e) {
-                e.generate.key_setup.state = KeyState::Stored;
-                e.generate.key_setup.replacing = true;
-                e.online->key_setup.error = "The key store couldn't be reached.";
-              }},
-        Scene{"auphonic_refused", Page::integrations,
-              [](Editor& e) {
-                e.generate.auphonic.state = KeyState::Stored;
-                e.generate.auphonic.works = false;
-                e.generate.auphonic.message = "Auphonic didn't accept this key. Check it on auphonic.com.";
-              }}),
-    [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Modes, KeyPanelsGolden,
+                         ::testing::Values(Scene{"typing", Page::generative,
+                                                 [](Editor& e) {
+                                                   type_into(e.library_view.generate.key_field, "fal-0123456789");
+                                                   type_into(e.library_view.online_key_field, "pixabay");
+                                                 }},
+                                           Scene{"saved", Page::generative,
+                                                 [](Editor& e) {
+                                                   e.library_view.generate.key_setup.state = KeyState::Stored;
+                                                   e.library_view.online->key_setup.state = KeyState::Stored;
+                                                 }},
+                                           Scene{"replacing", Page::generative,
+                                                 [](Editor& e) {
+                                                   e.library_view.generate.key_setup.state = KeyState::Stored;
+                                                   e.library_view.generate.key_setup.replacing = true;
+                                                   e.library_view.online->key_setup.error =
+                                                       "The key store couldn't be reached.";
+                                                 }},
+                                           Scene{"auphonic_refused", Page::integrations,
+                                                 [](Editor& e) {
+                                                   e.library_view.generate.auphonic.state = KeyState::Stored;
+                                                   e.library_view.generate.auphonic.works = false;
+                                                   e.library_view.generate.auphonic.message =
+                                                       "Auphonic didn't accept this key. Check it on auphonic.com.";
+                                                 }}),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace corvelin::app::editor

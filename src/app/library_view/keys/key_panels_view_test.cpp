@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -46,7 +47,8 @@ class KeyPanels : public ::testing::Test {
     h_.with([&](Editor& e) {
       library_view::AssetLibraryOpening opening =
           library_view::testing::offline_library(h_.home().root() / "assets", store);
-      e.online_library_slot.open = [opening, opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
+      e.library_view.online_library_slot.open = [opening,
+                                                 opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
         if (!opens) return unexpected(std::string("The asset library couldn't be opened."));
         return opening();
       };
@@ -78,8 +80,11 @@ class KeyPanels : public ::testing::Test {
   }
 
   // A job as its button or Enter starts it.
-  void act(void (Editor::*job)(ui::Context<Editor>&)) {
-    h_.act([job](Editor& e, ui::Context<Editor>& cx) { (e.*job)(cx); });
+  void act(void (library_view::LibraryView::*job)(library_view::LibraryHost&)) {
+    h_.act([job](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx,
+                   [job](library_view::LibraryView& view, library_view::LibraryHost& host) { (view.*job)(host); });
+    });
     draw();
   }
 
@@ -99,68 +104,71 @@ class KeyPanels : public ::testing::Test {
 TEST_F(KeyPanels, PixabayLooksUpThenASaveStoresTheTrimmedKeyAndRemoveTakesItAway) {
   auto memory = std::make_shared<corvelin::MemorySecretStore>();
   start(memory);
-  EXPECT_EQ(h_.with([](Editor& e) { return e.online->key_setup.mode(); }), KeyMode::NoKey);
+  EXPECT_EQ(h_.with([](Editor& e) { return e.library_view.online->key_setup.mode(); }), KeyMode::NoKey);
   ASSERT_TRUE(mark("key-input"));
   EXPECT_FALSE(mark("key-remove"));
 
-  h_.with([](Editor& e) { set_text(e.online_key_field, "  abc-123 \t"); });
-  act(&Editor::save_key);
+  h_.with([](Editor& e) { set_text(e.library_view.online_key_field, "  abc-123 \t"); });
+  act(&library_view::LibraryView::save_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), "abc-123");
   h_.with([](Editor& e) {
-    EXPECT_EQ(text_of(e.online_key_field), "");
-    EXPECT_EQ(e.online->key_setup.mode(), KeyMode::Saved);
-    EXPECT_FALSE(e.online->key_setup.busy);
+    EXPECT_EQ(text_of(e.library_view.online_key_field), "");
+    EXPECT_EQ(e.library_view.online->key_setup.mode(), KeyMode::Saved);
+    EXPECT_FALSE(e.library_view.online->key_setup.busy);
   });
   ASSERT_TRUE(mark("key-remove"));
   EXPECT_EQ(h_.with([](Editor& e) { return e.dump(); }).find("abc-123"), std::string::npos);
 
-  act(&Editor::remove_key);
+  act(&library_view::LibraryView::remove_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), std::nullopt);
-  EXPECT_EQ(h_.with([](Editor& e) { return e.online->key_setup.mode(); }), KeyMode::NoKey);
+  EXPECT_EQ(h_.with([](Editor& e) { return e.library_view.online->key_setup.mode(); }), KeyMode::NoKey);
 
   // An empty input saves too, and the store's sentence stands at the foot of the panel.
-  act(&Editor::save_key);
-  h_.with([](Editor& e) { EXPECT_EQ(e.online->key_setup.error, "Paste a key first."); });
+  act(&library_view::LibraryView::save_key);
+  h_.with([](Editor& e) { EXPECT_EQ(e.library_view.online->key_setup.error, "Paste a key first."); });
 }
 
 TEST_F(KeyPanels, WithoutTheLibraryNothingStartsAndTheTypedKeyStays) {
   start(std::make_shared<corvelin::MemorySecretStore>(), false);
   h_.with([](Editor& e) {
-    EXPECT_EQ(e.generate.key_setup.mode(), KeyMode::Looking);
-    EXPECT_EQ(e.online->key_setup.mode(), KeyMode::Looking);
-    EXPECT_FALSE(e.generate.key_field);
+    EXPECT_EQ(e.library_view.generate.key_setup.mode(), KeyMode::Looking);
+    EXPECT_EQ(e.library_view.online->key_setup.mode(), KeyMode::Looking);
+    EXPECT_FALSE(e.library_view.generate.key_field);
   });
   // The input is made in the No key mode only; make it by hand to see Save leave it alone.
   h_.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.generate.key_setup.state = KeyState::Missing;
-    e.generate.key_setup.looking = false;
+    e.library_view.generate.key_setup.state = KeyState::Missing;
+    e.library_view.generate.key_setup.looking = false;
     (void)cx;
   });
   draw();
-  h_.with([](Editor& e) { set_text(e.generate.key_field, "typed-key"); });
+  h_.with([](Editor& e) { set_text(e.library_view.generate.key_field, "typed-key"); });
   ASSERT_TRUE(mark("fal-key-save"));
-  act(&Editor::save_fal_key);
+  act(&library_view::LibraryView::save_fal_key);
   h_.with([](Editor& e) {
-    EXPECT_EQ(text_of(e.generate.key_field), "typed-key");
-    EXPECT_FALSE(e.generate.key_setup.busy);
+    EXPECT_EQ(text_of(e.library_view.generate.key_field), "typed-key");
+    EXPECT_FALSE(e.library_view.generate.key_setup.busy);
   });
 }
 
 TEST_F(KeyPanels, AFalRemovalDropsAQuoteEvenWhenItFails) {
   start(std::make_shared<FixedStore>());
   h_.with([](Editor& e) {
-    e.generate.key_setup.state = KeyState::Stored;
+    e.library_view.generate.key_setup.state = KeyState::Stored;
     GenerationQuote quote;
     quote.id = "quote-0000abcd";
-    e.generate.state.stage = {library_tabs::generate::Stage::Quoted{quote}};
+    e.library_view.generate.state.stage = {library_tabs::generate::Stage::Quoted{quote}};
   });
   draw();
   ASSERT_TRUE(mark("fal-key-remove"));
-  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.remove_fal_key(cx); });
+  h_.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx,
+                 [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.remove_fal_key(host); });
+  });
   h_.with([](Editor& e) {
-    EXPECT_EQ(e.generate.key_setup.error, "Keys can't be changed in this run.");
-    EXPECT_EQ(e.generate.key_setup.state, KeyState::Stored);
-    EXPECT_TRUE(e.generate.state.stage.is<library_tabs::generate::Stage::Idle>());
+    EXPECT_EQ(e.library_view.generate.key_setup.error, "Keys can't be changed in this run.");
+    EXPECT_EQ(e.library_view.generate.key_setup.state, KeyState::Stored);
+    EXPECT_TRUE(e.library_view.generate.state.stage.is<library_tabs::generate::Stage::Idle>());
   });
 }
 
@@ -173,29 +181,30 @@ TEST_F(KeyPanels, AnAuphonicKeyTheServiceRefusesIsStillSavedAndNeverShown) {
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_show(e, Page::integrations, cx); });
   draw();
   draw();
-  h_.with([](Editor& e) { EXPECT_EQ(e.generate.auphonic.describe(), "auphonic-key missing works - -"); });
-  h_.with([](Editor& e) { set_text(e.generate.auphonic.input, " SECRET-KEY-0042 "); });
+  h_.with([](Editor& e) { EXPECT_EQ(e.library_view.generate.auphonic.describe(), "auphonic-key missing works - -"); });
+  h_.with([](Editor& e) { set_text(e.library_view.generate.auphonic.input, " SECRET-KEY-0042 "); });
   ASSERT_TRUE(mark("auphonic-key-save"));
-  act(&Editor::auphonic_save);
+  act(&library_view::LibraryView::auphonic_save);
   EXPECT_EQ(memory->secret(kAuphonicKeyName), "SECRET-KEY-0042");
-  const std::string line = h_.with([](Editor& e) { return e.generate.auphonic.describe(); });
+  const std::string line = h_.with([](Editor& e) { return e.library_view.generate.auphonic.describe(); });
   EXPECT_TRUE(line.starts_with("auphonic-key saved works false \"Auphonic_didn't_accept_this_key")) << line;
   EXPECT_EQ(line.find("SECRET-KEY"), std::string::npos);
   EXPECT_EQ(h_.with([](Editor& e) { return e.dump(); }).find("SECRET-KEY"), std::string::npos);
   h_.with([](Editor& e) {
-    EXPECT_EQ(text_of(e.generate.auphonic.input), "");
-    EXPECT_EQ(e.generate.auphonic.mode(), KeyMode::Saved);
+    EXPECT_EQ(text_of(e.library_view.generate.auphonic.input), "");
+    EXPECT_EQ(e.library_view.generate.auphonic.mode(), KeyMode::Saved);
   });
 
   service.answer("/auphonic/user.json", 200, R"({"data":{"credits":0.5}})");
   ASSERT_TRUE(mark("auphonic-key-check"));
-  act(&Editor::auphonic_check);
+  act(&library_view::LibraryView::auphonic_check);
   h_.with([](Editor& e) {
-    EXPECT_EQ(e.generate.auphonic.works, true);
-    EXPECT_TRUE(e.generate.auphonic.message.value_or("").starts_with("Key works: ")) << *e.generate.auphonic.message;
+    EXPECT_EQ(e.library_view.generate.auphonic.works, true);
+    EXPECT_TRUE(e.library_view.generate.auphonic.message.value_or("").starts_with("Key works: "))
+        << *e.library_view.generate.auphonic.message;
   });
-  act(&Editor::auphonic_remove);
-  h_.with([](Editor& e) { EXPECT_EQ(e.generate.auphonic.describe(), "auphonic-key missing works - -"); });
+  act(&library_view::LibraryView::auphonic_remove);
+  h_.with([](Editor& e) { EXPECT_EQ(e.library_view.generate.auphonic.describe(), "auphonic-key missing works - -"); });
 }
 
 }  // namespace

@@ -10,76 +10,78 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
+#include "app/controls/named_mark.h"
 #include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
 #include "app/library_ui/library_ui.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
-#include "app/library_view/online/online_view.h"
-#include "ui/core/context.h"
+#include "app/library_view/online/online_shared.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace online = library_tabs::online;
-using Weak = ui::WeakEntity<Editor>;
+using controls::named_mark;
+using editor::fact;
 
-ui::Div card_button(Editor& e, const std::string& id, std::string label, bool strong) {
-  ui::Div button = library_view::small_button(id, std::move(label), strong)
+ui::Div card_button(const std::shared_ptr<controls::NamedMarks>& marks, const std::string& id, std::string label,
+                    bool strong) {
+  ui::Div button = small_button(id, std::move(label), strong)
                        .relative()
                        .justify_center()
                        .text_size(12)
                        .padding_top(6)
                        .padding_bottom(6);
-  button.child(named_mark(id, e.marks));
+  button.child(named_mark(id, marks));
   return button;
 }
 
 // Runs the gesture's download of the picked asset; the gesture is made when the button is pressed.
 template <class MakeGesture>
-ui::Div card_starts(ui::Div button, const Weak& weak, std::string id, MakeGesture make) {
-  button.on_click([weak, id = std::move(id), make = std::move(make)](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-      if (std::optional<online::Gesture> gesture = make(e)) e.begin_asset(id, *gesture, cx);
-    });
-  });
+ui::Div card_starts(ui::Div button, const LibraryReach& reach, std::string id, MakeGesture make) {
+  button.on_click(reach.on<ui::ClickEvent>(
+      [id = std::move(id), make = std::move(make)](LibraryView& view, ui::Window&, LibraryHost& host) {
+        if (std::optional<online::Gesture> gesture = make(host)) view.begin_asset(id, *gesture, host);
+      }));
   return button;
 }
 
-std::optional<online::Gesture> card_playhead(const Editor& e, bool insert) {
-  const OpenProject* open = e.state.open_project();
+std::optional<online::Gesture> card_playhead(LibraryHost& host, bool insert) {
+  const editor::OpenProject* open = host.open_project();
   if (!open) return std::nullopt;
   return online::Gesture{online::Gesture::Place{std::nullopt, online::playhead_flicks(open->timeline.playhead), insert}};
 }
 
 }  // namespace
 
-void Editor::pick_asset(const online::Tile& tile, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project()) library.picked_selection = open->timeline.selection;
+void LibraryView::pick_asset(const online::Tile& tile, LibraryHost& host) {
+  if (const editor::OpenProject* open = host.open_project()) library.picked_selection = open->timeline.selection;
   const std::string item = "asset:" + tile.asset.id;
   library.library_item = item;
   online->details = online::AssetDetails{tile, std::nullopt};
   if (std::shared_ptr<AssetLibrary> library_handle = online_library_slot.library) {
     library_online_view::run_step(
-        cx, [library_handle, tile] { return online::run_details(library_handle, tile); },
-        [item](Editor& e, online::AssetDetails details, ui::Context<Editor>& c) {
-          if (e.library.library_item != item) return;  // another pick since
-          e.online->details = std::move(details);
-          c.notify();
+        host, [library_handle, tile] { return online::run_details(library_handle, tile); },
+        [item](LibraryView& view, online::AssetDetails details, LibraryHost& h) {
+          if (view.library.library_item != item) return;  // another pick since
+          view.online->details = std::move(details);
+          h.notify();
         });
   }
-  cx.notify();
+  host.notify();
 }
 
-ui::AnyElement Editor::asset_panel(ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::AnyElement LibraryView::asset_panel(LibraryHost& host) {
+  const LibraryReach reach = host.reach();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
   ui::Div card = ui::div().id("library-asset").flex().flex_col().size_full().padding(12).gap(4).bg(ui::rgb(0x111111));
   card.child(named_mark("library-asset", marks));
   if (!online->details) return ui::AnyElement(std::move(card));
@@ -112,43 +114,40 @@ ui::AnyElement Editor::asset_panel(ui::Context<Editor>& cx) {
   if (downloading) {
     card.child(library_online_view::note_line("Downloading\u2026"));
   } else if (asset.kind != AssetKind::font) {
-    actions.child(card_starts(card_button(*this, "asset-place", "Place at playhead", true).flex_grow(), weak, asset.id,
-                         [](const Editor& e) { return card_playhead(e, false); }));
-    actions.child(card_starts(card_button(*this, "asset-insert", "Insert", false).flex_grow(), weak, asset.id,
-                         [](const Editor& e) { return card_playhead(e, true); }));
+    actions.child(card_starts(card_button(marks, "asset-place", "Place at playhead", true).flex_grow(), reach, asset.id,
+                              [](LibraryHost& h) { return card_playhead(h, false); }));
+    actions.child(card_starts(card_button(marks, "asset-insert", "Insert", false).flex_grow(), reach, asset.id,
+                              [](LibraryHost& h) { return card_playhead(h, true); }));
   } else {
     std::vector<std::string> targets;
-    if (const OpenProject* open = state.open_project(); open && open->snapshot)
+    if (const editor::OpenProject* open = host.open_project(); open && open->snapshot)
       targets = online::font_targets(*open->snapshot, open->timeline.selection);
     const bool stored = asset.state == AssetState::original || asset.state == AssetState::normalised;
-    actions.child(card_starts(card_button(*this, "asset-download", stored ? "Add to this project" : "Download", targets.empty()),
-                         weak, asset.id,
-                         [](const Editor&) { return std::optional(online::Gesture{online::Gesture::Add{}}); }));
+    actions.child(card_starts(
+        card_button(marks, "asset-download", stored ? "Add to this project" : "Download", targets.empty()), reach,
+        asset.id, [](LibraryHost&) { return std::optional(online::Gesture{online::Gesture::Add{}}); }));
     if (!targets.empty()) {
-      actions.child(card_starts(card_button(*this, "asset-use", "Use on selection", true), weak, asset.id,
-                           [targets](const Editor&) {
-                             return std::optional(online::Gesture{online::Gesture::UseFont{targets}});
-                           }));
+      actions.child(card_starts(
+          card_button(marks, "asset-use", "Use on selection", true), reach, asset.id,
+          [targets](LibraryHost&) { return std::optional(online::Gesture{online::Gesture::UseFont{targets}}); }));
     }
   }
   card.child(std::move(actions));
 
   if (words.page) {
-    ui::Div page = card_button(*this, "asset-page", "Open its page", false).margin_top(6);
-    page.on_click([weak, address = *words.page](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([&](Editor& e, ui::Context<Editor>&) { library_online_view::open_page(e, address); });
-    });
+    ui::Div page = card_button(marks, "asset-page", "Open its page", false).margin_top(6);
+    page.on_click(reach.on<ui::ClickEvent>([address = *words.page](LibraryView&, ui::Window&, LibraryHost& h) {
+      library_online_view::open_page(h, address);
+    }));
     card.child(std::move(page));
   }
-  ui::Div back = card_button(*this, "asset-back", "Back to the inspector", false).margin_top(8);
-  back.on_click([weak](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([](Editor& e, ui::Context<Editor>& c) {
-      e.library.library_item.reset();
-      c.notify();
-    });
-  });
+  ui::Div back = card_button(marks, "asset-back", "Back to the inspector", false).margin_top(8);
+  back.on_click(reach.on<ui::ClickEvent>([](LibraryView& view, ui::Window&, LibraryHost& h) {
+    view.library.library_item.reset();
+    h.notify();
+  }));
   card.child(std::move(back));
   return ui::AnyElement(std::move(card));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

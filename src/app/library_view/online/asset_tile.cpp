@@ -10,16 +10,15 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
+#include "app/controls/named_mark.h"
 #include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
-#include "app/library_view/online/online_view.h"
 #include "app/library_view/placing.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
@@ -29,40 +28,40 @@
 #include "ui/widgets/tooltip.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace online = library_tabs::online;
-using Weak = ui::WeakEntity<Editor>;
+using controls::named_mark;
 
 // The Online tab lays tiles out in rows of this size.
 constexpr float kTileWidth = 104;
 constexpr float kTileHeight = 108;
 
 // Place or Insert at the playhead: only with a project open.
-void place_at_playhead(Editor& e, const std::string& id, bool insert, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
+void place_at_playhead(LibraryView& view, LibraryHost& host, const std::string& id, bool insert) {
+  const editor::OpenProject* open = host.open_project();
   if (!open) return;
-  e.begin_asset(id, online::Gesture{online::Gesture::Place{std::nullopt, online::playhead_flicks(open->timeline.playhead),
-                                                           insert}},
-                cx);
+  view.begin_asset(
+      id,
+      online::Gesture{online::Gesture::Place{std::nullopt, online::playhead_flicks(open->timeline.playhead), insert}},
+      host);
 }
 
 online::Edges tile_edges(const ui::Bounds& b) { return {b.origin.x, b.origin.y, b.right(), b.bottom()}; }
 
 // Paints nothing; when painted inside the visible area it puts the id in the seen set and has the editor
 // drawn again, so the tab's next drawing starts the thumbnail.
-ui::Canvas visibility_probe(std::string id, std::shared_ptr<std::set<std::string>> seen, Weak weak) {
-  return ui::canvas([id = std::move(id), seen = std::move(seen), weak = std::move(weak)](const ui::Bounds& bounds,
+ui::Canvas visibility_probe(std::string id, std::shared_ptr<std::set<std::string>> seen, LibraryReach reach) {
+  return ui::canvas([id = std::move(id), seen = std::move(seen), reach = std::move(reach)](const ui::Bounds& bounds,
                                                                                            ui::PaintContext& cx) {
     if (!online::overlaps(tile_edges(cx.painter().content_mask()), tile_edges(bounds))) return;
     seen->insert(id);
     ui::Window* window = cx.window();
     if (!window) return;
-    window->app().dispatcher().dispatch_on_main_thread([weak] {
-      (void)weak.update([](Editor&, ui::Context<Editor>& c) { c.notify(); });
-    });
+    window->app().dispatcher().dispatch_on_main_thread(
+        [reach] { (void)reach.update([](LibraryView&, LibraryHost& h) { h.notify(); }); });
     window->refresh();
   });
 }
@@ -80,9 +79,10 @@ ui::Div tile_badge(std::string text, std::uint32_t background, std::uint32_t col
 
 }  // namespace
 
-ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, bool show_source, ui::Context<Editor>& cx) {
+ui::AnyElement LibraryView::asset_tile(const online::Tile& result, bool selected, bool show_source, LibraryHost& host) {
   const Asset& asset = result.asset;
-  const Weak weak = cx.weak_entity();
+  const LibraryReach reach = host.reach();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
   const auto shared = std::make_shared<const online::Tile>(result);
   // One lookup of each map for the tile in this frame.
   const bool downloading = online->downloads.going.find(asset.id) != online->downloads.going.end();
@@ -93,7 +93,7 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
   const bool known = entry != online->thumbnails.map.end();
 
   const std::string group = fmt::format("tile-{}", asset.id);
-  const std::string id = library_view::mark("tile", asset.id);
+  const std::string id = mark("tile", asset.id);
   ui::Div frame = ui::div().id(group).relative().flex().flex_none().w(kTileWidth).h(kTileHeight).group(group);
   ui::Div tile = ui::div()
                      .id(id)
@@ -114,7 +114,7 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
       picture.child(ui::img(ready->path.string()).object_fit(ui::ObjectFit::contain).absolute().inset(0).size_full());
     }
   } else if (online->thumbnails.in_flight < online::Thumbnails::kMostAtOnce) {
-    picture.child(visibility_probe(asset.id, online->seen, weak).absolute().inset(0).size_full());
+    picture.child(visibility_probe(asset.id, online->seen, reach).absolute().inset(0).size_full());
   }
   if (std::optional<std::string> length = online::duration_badge(asset.duration)) {
     picture.child(ui::div().absolute().bottom(4).right(4).child(tile_badge(std::move(*length), 0x262626, 0xEDEDED)));
@@ -128,12 +128,13 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
     ui::Div buttons = ui::div().absolute().top(4).right(4).flex().flex_row().gap(4).opacity(0).group_hover_style(
         group, ui::StyleRefinement().opacity(1));
     for (const bool insert : {false, true}) {
-      const std::string button_id = library_view::mark(insert ? "insert" : "place", asset.id);
-      ui::Div button = library_view::small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
-      button.on_click([weak, asset_id = asset.id, insert](const ui::ClickEvent&, ui::Window& window) {
-        window.stop_propagation();
-        (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { place_at_playhead(e, asset_id, insert, c); });
-      });
+      const std::string button_id = mark(insert ? "insert" : "place", asset.id);
+      ui::Div button = small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
+      button.on_click(reach.on<ui::ClickEvent>(
+          [asset_id = asset.id, insert](LibraryView& view, ui::Window& window, LibraryHost& h) {
+            window.stop_propagation();
+            place_at_playhead(view, h, asset_id, insert);
+          }));
       button.child(named_mark(button_id, marks));
       buttons.child(std::move(button));
     }
@@ -149,30 +150,29 @@ ui::AnyElement Editor::asset_tile(const online::Tile& result, bool selected, boo
   }
   tile.child(std::move(band));
 
-  tile.on_click([weak, shared](const ui::ClickEvent& event, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+  tile.on_click([reach, shared](const ui::ClickEvent& event, ui::Window&) {
+    (void)reach.update([&](LibraryView& view, LibraryHost& h) {
       if (event.click_count() >= 2) {
-        place_at_playhead(e, shared->asset.id, false, c);
+        place_at_playhead(view, h, shared->asset.id, false);
       } else {
-        e.pick_asset(*shared, c);
+        view.pick_asset(*shared, h);
       }
     });
   });
   frame.child(failure ? ui::tooltip(std::move(tile), *failure) : std::move(tile));
-  return ui::AnyElement(std::move(frame).with_input(
-      ui::on_drag(library_view::LibraryDrag{"asset:" + asset.id, asset.name},
-                  std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost))));
+  return ui::AnyElement(std::move(frame).with_input(ui::on_drag(
+      LibraryDrag{"asset:" + asset.id, asset.name}, std::function<ui::AnyElement(const LibraryDrag&)>(drag_ghost))));
 }
 
-ui::AnyElement Editor::font_row(const online::Tile& result, bool selected, ui::Context<Editor>& cx) {
+ui::AnyElement LibraryView::font_row(const online::Tile& result, bool selected, LibraryHost& host) {
   const Asset& asset = result.asset;
-  const Weak weak = cx.weak_entity();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
   const auto shared = std::make_shared<const online::Tile>(result);
   const bool downloading = online->downloads.going.find(asset.id) != online->downloads.going.end();
   const auto failed = online->downloads.failed.find(asset.id);
   const std::optional<std::string> failure =
       failed == online->downloads.failed.end() ? std::nullopt : std::optional(failed->second);
-  const std::string id = library_view::mark("tile", asset.id);
+  const std::string id = mark("tile", asset.id);
   ui::Div row = ui::div()
                     .id(id)
                     .relative()
@@ -190,10 +190,9 @@ ui::AnyElement Editor::font_row(const online::Tile& result, bool selected, ui::C
   row.child(ui::div().w_full().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
       ui::text(online::font_second_line(result, downloading, failure)).truncate()));
   // A font is used from its card: every click picks, nothing is placed from the row.
-  row.on_click([weak, shared](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { e.pick_asset(*shared, c); });
-  });
+  row.on_click(host.reach().on<ui::ClickEvent>(
+      [shared](LibraryView& view, ui::Window&, LibraryHost& h) { view.pick_asset(*shared, h); }));
   return ui::AnyElement(std::move(row));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

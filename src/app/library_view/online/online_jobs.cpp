@@ -16,11 +16,13 @@
 
 #include "api/media_jobs/auphonic_jobs.h"
 #include "api/ops/assets/asset_service.h"
-#include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
-#include "app/library_view/online/online_view.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
+#include "app/library_view/online/online_shared.h"
+#include "app/library_view/view_task.h"
 #include "assets/files/platform/media_probe.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/project_credits.h"
@@ -28,15 +30,13 @@
 #include "core/files/project_folder.h"
 #include "core/text/controls_escaped.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/text_input/clipboard.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace online = library_tabs::online;
-using Cx = ui::Context<Editor>;
 using Library = std::shared_ptr<AssetLibrary>;
 
 // The provider poll waits past the typing pause, so it comes after the due time of the change that sent it.
@@ -48,35 +48,35 @@ Result<Library, std::string> open_standard() {
   return std::move(opened).value();
 }
 
-ui::Task<void> open_library(ui::WeakEntity<Editor> weak, ui::App& app, library_view::AssetLibraryOpening open) {
+ui::Task<void> open_library(LibraryReach reach, ui::App& app, AssetLibraryOpening open) {
   // Named before it is awaited (see builds.cpp).
   auto work = [open = std::move(open)]() { return open ? open() : open_standard(); };
   auto job = app.background().spawn(std::move(work));
   Result<Library, std::string> opened = co_await std::move(job);
-  (void)weak.update([&](Editor& e, Cx& cx) {
-    library_view::OnlineLibrarySlot& slot = e.online_library_slot;
+  (void)reach.update([&](LibraryView& view, LibraryHost& host) {
+    OnlineLibrarySlot& slot = view.online_library_slot;
     slot.opening = false;
     if (opened && *opened) {
       slot.library = std::move(opened).value();
       auphonic_jobs::set_key_store(slot.library->environment().secrets);
     } else {
       slot.failure = opened ? std::string("The asset library couldn't be opened.") : std::move(opened).error();
-      e.online->pending_catalogue.reset();  // it can never run
+      view.online->pending_catalogue.reset();  // it can never run
       std::fprintf(stderr, "corvelin-app: online: the asset library didn't open: %s\n", slot.failure->c_str());
     }
     if (slot.library) {
-      if (std::optional<online::CatalogueRequest> parked = std::exchange(e.online->pending_catalogue, std::nullopt))
-        e.run_catalogue(*parked, cx);
-      e.online_poll(cx);
-      e.online_shared_scan(cx);
+      if (std::optional<online::CatalogueRequest> parked = std::exchange(view.online->pending_catalogue, std::nullopt))
+        view.run_catalogue(*parked, host);
+      view.online_poll(host);
+      view.online_shared_scan(host);
     }
-    cx.notify();
+    host.notify();
   });
 }
 
-ui::Task<void> poll_later(ui::WeakEntity<Editor> weak, ui::App& app) {
+ui::Task<void> poll_later(LibraryReach reach, ui::App& app) {
   co_await app.background().timer(ui::Delay::from_milliseconds(kPollAfter.count()));
-  (void)weak.update([](Editor& e, Cx& cx) { e.online_poll(cx); });
+  (void)reach.update([](LibraryView& view, LibraryHost& host) { view.online_poll(host); });
 }
 
 std::shared_ptr<ui::Clipboard>& credits_clipboard_slot() {
@@ -86,33 +86,34 @@ std::shared_ptr<ui::Clipboard>& credits_clipboard_slot() {
 
 }  // namespace
 
-std::shared_ptr<AssetLibrary> Editor::online_library(Cx& cx) {
-  library_view::OnlineLibrarySlot& slot = online_library_slot;
+std::shared_ptr<AssetLibrary> LibraryView::online_library(LibraryHost& host) {
+  OnlineLibrarySlot& slot = online_library_slot;
   if (slot.library) return slot.library;
   if (slot.opening || slot.failure) return nullptr;
   slot.opening = true;
-  cx.spawn([open = slot.open](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return open_library(std::move(weak), app, std::move(open));
-    }).detach();
+  spawn(host, [open = slot.open](LibraryReach reach, ui::App& app) mutable {
+    return open_library(std::move(reach), app, std::move(open));
+  });
   return nullptr;
 }
 
-void Editor::run_catalogue(const online::CatalogueRequest& request, Cx& cx) {
-  Library library = online_library(cx);
+void LibraryView::run_catalogue(const online::CatalogueRequest& request, LibraryHost& host) {
+  Library library = online_library(host);
   if (!library) {
     // Only the latest search matters once the library opens.
     if (!online_library_slot.failure) online->pending_catalogue = request;
     return;
   }
   library_online_view::run_step(
-      cx, [library, request] { return online::run_catalogue(library, request); },
-      [generation = request.generation](Editor& e, Result<std::vector<online::Tile>, std::string> answer, Cx& c) {
-        if (e.online->search.finish_catalogue(generation, std::move(answer))) c.notify();
+      host, [library, request] { return online::run_catalogue(library, request); },
+      [generation = request.generation](LibraryView& view, Result<std::vector<online::Tile>, std::string> answer,
+                                        LibraryHost& h) {
+        if (view.online->search.finish_catalogue(generation, std::move(answer))) h.notify();
       });
 }
 
-void Editor::online_shared_scan(Cx& cx) {
-  library_view::OnlineLibrarySlot& slot = online_library_slot;
+void LibraryView::online_shared_scan(LibraryHost& host) {
+  OnlineLibrarySlot& slot = online_library_slot;
   if (!slot.library) return;  // the library scans once it has opened
   if (slot.scanning) {
     slot.scan_again = true;
@@ -120,10 +121,10 @@ void Editor::online_shared_scan(Cx& cx) {
   }
   slot.scanning = true;
   library_online_view::run_step(
-      cx, [library = slot.library] { return library->rescan_shared_library(); },
-      [folder = slot.library->shared_library()](Editor& e, Result<std::optional<ImportScanReport>, AssetError> scanned,
-                                                Cx& c) {
-        library_view::OnlineLibrarySlot& done = e.online_library_slot;
+      host, [library = slot.library] { return library->rescan_shared_library(); },
+      [folder = slot.library->shared_library()](
+          LibraryView& view, Result<std::optional<ImportScanReport>, AssetError> scanned, LibraryHost& h) {
+        OnlineLibrarySlot& done = view.online_library_slot;
         done.scanning = false;
         const std::string where = project_folder::path_string(folder);
         // A scan that changed nothing (every open of an unchanged folder) says nothing and leaves the tiles.
@@ -147,43 +148,44 @@ void Editor::online_shared_scan(Cx& cx) {
                        static_cast<unsigned long long>(media_probe::platform::kLargestProbedPicture >> 20),
                        controls_escaped(report.too_large.front()).c_str());
         }
-        if (std::exchange(done.scan_again, false)) e.online_shared_scan(c);
+        if (std::exchange(done.scan_again, false)) view.online_shared_scan(h);
         if (!changed) return;
-        if (std::optional<online::CatalogueRequest> shown = e.online->search.catalogue_again())
-          e.run_catalogue(*shown, c);
+        if (std::optional<online::CatalogueRequest> shown = view.online->search.catalogue_again())
+          view.run_catalogue(*shown, h);
       });
 }
 
-void Editor::shared_library_moved(Cx& cx) {
+void LibraryView::shared_library_moved(LibraryHost& host) {
   // A library not open yet finds the folder the settings now name when it opens.
   if (!online_library_slot.library) return;
   online_library_slot.library->move_shared_library(SharedLibrary::locate_here().root());
-  online_shared_scan(cx);
+  online_shared_scan(host);
 }
 
-void Editor::online_sync(Cx& cx) {
-  cx.spawn([](ui::WeakEntity<Editor> weak, ui::App& app) { return poll_later(std::move(weak), app); }).detach();
+void LibraryView::online_sync(LibraryHost& host) {
+  spawn(host, [](LibraryReach reach, ui::App& app) { return poll_later(std::move(reach), app); });
 }
 
-void Editor::online_poll(Cx& cx) {
-  const auto now = cx.app().dispatcher().now();
+void LibraryView::online_poll(LibraryHost& host) {
+  const auto now = host.app().dispatcher().now();
   const std::optional<Instant>& due = online->search.due;
   if (!due || *due > now) return;
-  Library library = online_library(cx);
+  Library library = online_library(host);
   if (!library) return;  // the library job polls again once it has opened
   for (online::ProviderRequest& request : online->search.due_requests(now)) {
     library_online_view::run_step(
-        cx, [library, request] { return online::run_provider(library, request); },
-        [generation = request.generation, provider = request.provider](Editor& e, online::ProviderResult result,
-                                                                       Cx& c) {
-          if (e.online->search.finish_provider(generation, provider, std::move(result.name), std::move(result.answer)))
-            c.notify();
+        host, [library, request] { return online::run_provider(library, request); },
+        [generation = request.generation, provider = request.provider](LibraryView& view, online::ProviderResult result,
+                                                                       LibraryHost& h) {
+          if (view.online->search.finish_provider(generation, provider, std::move(result.name),
+                                                  std::move(result.answer)))
+            h.notify();
         });
   }
-  cx.notify();
+  host.notify();
 }
 
-void Editor::online_thumbnails(Cx& cx) {
+void LibraryView::online_thumbnails(LibraryHost& host) {
   if (online->seen->empty()) return;
   const std::set<std::string> seen = std::exchange(*online->seen, {});
   const Library library = online_library_slot.library;
@@ -192,30 +194,30 @@ void Editor::online_thumbnails(Cx& cx) {
     const online::Tile* tile = online::find_result(online->search, id);
     if (!tile || !online->thumbnails.begin(id)) continue;
     library_online_view::run_step(
-        cx, [library, asset = tile->asset] { return online::run_thumbnail(library, asset); },
-        [id](Editor& e, Result<std::filesystem::path, std::string> answer, Cx& c) {
-          e.online->thumbnails.finish(id, answer);
-          c.notify();
+        host, [library, asset = tile->asset] { return online::run_thumbnail(library, asset); },
+        [id](LibraryView& view, Result<std::filesystem::path, std::string> answer, LibraryHost& h) {
+          view.online->thumbnails.finish(id, answer);
+          h.notify();
         });
   }
 }
 
-void Editor::copy_credits(Cx& cx) {
-  Library library = online_library(cx);
-  const OpenProject* open = state.open_project();
+void LibraryView::copy_credits(LibraryHost& host) {
+  Library library = online_library(host);
+  const editor::OpenProject* open = host.open_project();
   if (!library || !open || !open->snapshot || !open->host) return;
   const std::shared_ptr<const Project> project = open->snapshot;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
   library_online_view::run_step(
-      cx,
+      host,
       [library, project, folder]() -> Result<online::CreditsCopy, std::string> {
         auto credits = library->credits(*project, &folder);
         if (!credits) return unexpected(credits.error().to_string());
         return online::credits_copy(*credits);
       },
-      [](Editor& e, Result<online::CreditsCopy, std::string> answer, Cx& c) {
+      [](LibraryView& view, Result<online::CreditsCopy, std::string> answer, LibraryHost& h) {
         if (!answer) {
-          e.online->credits_note = std::move(answer).error();
+          view.online->credits_note = std::move(answer).error();
         } else {
           if (answer->text) {
             if (ui::Clipboard* clipboard = library_online_view::credits_clipboard()) {
@@ -224,23 +226,23 @@ void Editor::copy_credits(Cx& cx) {
               std::fprintf(stderr, "corvelin-app: online: no clipboard here, so the credits weren't copied\n");
             }
           }
-          e.online->credits_note = std::move(answer->message);
+          view.online->credits_note = std::move(answer->message);
         }
-        std::fprintf(stderr, "corvelin-app: online: credits: %s\n", e.online->credits_note->c_str());
-        c.notify();
+        std::fprintf(stderr, "corvelin-app: online: credits: %s\n", view.online->credits_note->c_str());
+        h.notify();
       });
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view
 
 namespace corvelin::app::library_online_view {
 
 void set_credits_clipboard(std::shared_ptr<ui::Clipboard> clipboard) {
-  editor::credits_clipboard_slot() = std::move(clipboard);
+  library_view::credits_clipboard_slot() = std::move(clipboard);
 }
 
 ui::Clipboard* credits_clipboard() {
-  std::shared_ptr<ui::Clipboard>& slot = editor::credits_clipboard_slot();
+  std::shared_ptr<ui::Clipboard>& slot = library_view::credits_clipboard_slot();
   // The desktop's clipboard needs the application's display connection.
   if (!slot && QGuiApplication::instance() != nullptr) slot = ui::make_system_clipboard();
   return slot.get();

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_ui.h"
-#include "app/library_view/online/online_view.h"
+#include "app/library_view/online/online_shared.h"
 #include "assets/import_folders/shared_library_provider.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
@@ -63,7 +64,8 @@ class OnlineTab : public ::testing::Test {
   void start(bool opens = true) {
     const std::filesystem::path root = bench_.folder / "assets";
     h().with([&](Editor& e) {
-      e.online_library_slot.open = [this, root, opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
+      e.library_view.online_library_slot.open = [this, root,
+                                                 opens]() -> Result<std::shared_ptr<AssetLibrary>, std::string> {
         ++opened_;
         if (!opens) return unexpected(std::string("The library's folder can't be written."));
         const WebProviderAddresses at = WebProviderAddresses::below(service_.base());
@@ -82,8 +84,8 @@ class OnlineTab : public ::testing::Test {
         return std::move(made).value();
       };
       e.show_first_run = false;
-      e.library.group = Tab::Graphics;
-      e.library.sub_tabs[Tab::Graphics] = "Icons";
+      e.library_view.library.group = Tab::Graphics;
+      e.library_view.library.sub_tabs[Tab::Graphics] = "Icons";
     });
     ui::WindowOptions options;
     options.title = "main";
@@ -100,7 +102,7 @@ class OnlineTab : public ::testing::Test {
     h().act([](Editor&, ui::Context<Editor>&) {});
   }
   void type(const std::string& query) {
-    h().with([&](Editor& e) { e.library.query = query; });
+    h().with([&](Editor& e) { e.library_view.library.query = query; });
     draw();
   }
   void wait(std::chrono::milliseconds by) {
@@ -146,7 +148,7 @@ class OnlineTab : public ::testing::Test {
 
   template <class F>
   auto online(F f) {
-    return h().with([&](Editor& e) { return f(*e.online); });
+    return h().with([&](Editor& e) { return f(*e.library_view.online); });
   }
 
   testing_support::ProviderBench bench_{"online-tab"};
@@ -191,7 +193,7 @@ TEST_F(OnlineTab, ProvidersAreAskedOnceAfterThePauseForTheLastQuery) {
   wait(2000ms);
   EXPECT_EQ(searches().size(), 2u) << "each provider once a generation";
   EXPECT_EQ(opened_, 1);
-  const std::string line = h().with([](Editor& e) { return e.online->describe(true); });
+  const std::string line = h().with([](Editor& e) { return e.library_view.online->describe(true); });
   EXPECT_TRUE(line.starts_with("online Icons catalogue ")) << line;
   EXPECT_NE(line.find("iconify=found"), std::string::npos) << line;
 }
@@ -204,7 +206,7 @@ TEST_F(OnlineTab, ALibraryThatFailedToOpenIsNeverTriedAgain) {
   wait(500ms);
   EXPECT_EQ(opened_, 1);
   EXPECT_EQ(searches(), std::vector<std::string>{});
-  EXPECT_EQ(h().with([](Editor& e) { return e.online_library_slot.failure; }),
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.online_library_slot.failure; }),
             "The library's folder can't be written.");
   EXPECT_FALSE(online([](auto& o) { return o.pending_catalogue.has_value(); }));
 }
@@ -213,7 +215,7 @@ TEST_F(OnlineTab, ThumbnailsOnlyWhileFewerThanSixAreFetchedAndFailuresAgainAfter
   service_.answer("/iconify/api/cc/home-outline.svg", 404, "gone");
   start();
   // Six fetches under way elsewhere: the tiles ask for nothing.
-  h().with([](Editor& e) { e.online->thumbnails.in_flight = 6; });
+  h().with([](Editor& e) { e.library_view.online->thumbnails.in_flight = 6; });
   type("home");
   wait(500ms);
   fresh();
@@ -222,7 +224,7 @@ TEST_F(OnlineTab, ThumbnailsOnlyWhileFewerThanSixAreFetchedAndFailuresAgainAfter
   EXPECT_TRUE(online([](auto& o) { return o.seen->empty() && o.thumbnails.map.empty(); }));
 
   // Once they end, the tiles painted in view ask, each once.
-  h().with([](Editor& e) { e.online->thumbnails.in_flight = 0; });
+  h().with([](Editor& e) { e.library_view.online->thumbnails.in_flight = 0; });
   draw();
   draw();
   draw();
@@ -260,7 +262,7 @@ TEST_F(OnlineTab, TheCardShowsThePickAndDropsALateAnswerForAnEarlierOne) {
   wait(500ms);
   fresh();
   // Insert on a tile that isn't picked doesn't pick it.
-  const auto picked = [&] { return h().with([](Editor& e) { return e.library.library_item; }); };
+  const auto picked = [&] { return h().with([](Editor& e) { return e.library_view.library.library_item; }); };
   click("insert-iconify_tabler_home");
   EXPECT_EQ(picked(), std::nullopt);
 
@@ -268,7 +270,7 @@ TEST_F(OnlineTab, TheCardShowsThePickAndDropsALateAnswerForAnEarlierOne) {
   h().act([](Editor& e, ui::Context<Editor>& cx) {
     const library_tabs::online::Tile* mdi = nullptr;
     const library_tabs::online::Tile* tabler = nullptr;
-    for (const auto& entry : e.online->search.answers) {
+    for (const auto& entry : e.library_view.online->search.answers) {
       if (const auto* found = std::get_if<library_tabs::online::Answer::Found>(&entry.answer.value)) {
         for (const auto& t : found->tiles) {
           if (t.asset.id == "iconify:mdi:home") mdi = &t;
@@ -278,12 +280,15 @@ TEST_F(OnlineTab, TheCardShowsThePickAndDropsALateAnswerForAnEarlierOne) {
     }
     ASSERT_TRUE(mdi && tabler);
     const library_tabs::online::Tile second = *tabler;
-    e.pick_asset(*mdi, cx);
-    e.pick_asset(second, cx);
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(*mdi, host); });
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.pick_asset(second, host);
+    });
   });
   fresh();
   EXPECT_EQ(picked(), "asset:iconify:tabler:home");
-  const auto details = h().with([](Editor& e) { return e.online->details; });
+  const auto details = h().with([](Editor& e) { return e.library_view.online->details; });
   ASSERT_TRUE(details);
   EXPECT_EQ(details->tile.asset.id, "iconify:tabler:home");
   ASSERT_TRUE(details->licence);
@@ -293,11 +298,11 @@ TEST_F(OnlineTab, TheCardShowsThePickAndDropsALateAnswerForAnEarlierOne) {
   EXPECT_FALSE(mark("asset-download"));
 
   // While its download runs the card has no buttons; Back gives the inspector back.
-  h().with([](Editor& e) { e.online->downloads.going["iconify:tabler:home"] = {}; });
+  h().with([](Editor& e) { e.library_view.online->downloads.going["iconify:tabler:home"] = {}; });
   fresh();
   EXPECT_FALSE(mark("asset-place"));
   EXPECT_FALSE(mark("asset-insert"));
-  h().with([](Editor& e) { e.online->downloads.going.clear(); });
+  h().with([](Editor& e) { e.library_view.online->downloads.going.clear(); });
   fresh();
   click("asset-back");
   fresh();
@@ -321,7 +326,7 @@ TEST_F(OnlineTab, ADoubleClickPlacesTheIconOnceAsOneEditAndItsCreditIsCopied) {
   EXPECT_EQ(online([](auto& o) { return o.downloads.serial; }), 1u);
   draw();
   draw();
-  EXPECT_EQ(h().with([](Editor& e) { return e.library.library_item; }), "asset:iconify:cc:home-outline")
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.library.library_item; }), "asset:iconify:cc:home-outline")
       << "the first click picked";
   EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty() && o.downloads.failed.empty(); }))
       << online([](auto& o) { return o.downloads.failed.empty() ? std::string() : o.downloads.failed.begin()->second; });
@@ -329,7 +334,10 @@ TEST_F(OnlineTab, ADoubleClickPlacesTheIconOnceAsOneEditAndItsCreditIsCopied) {
   EXPECT_NE(dump.find("Place Media"), std::string::npos) << dump;
 
   // The Downloaded group now leads the tab and pushes the button out of view: pressed as its click does.
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.copy_credits(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx,
+                 [](library_view::LibraryView& view, library_view::LibraryHost& host) { view.copy_credits(host); });
+  });
   draw();
   EXPECT_EQ(online([](auto& o) { return o.credits_note; }), "Copied 1 credit for the description.");
   EXPECT_TRUE(clipboard_->text().starts_with("Credits\n")) << clipboard_->text();
@@ -340,15 +348,19 @@ TEST_F(OnlineTab, AProjectClosedDuringTheFetchGetsNothingAndLeavesNoJob) {
   type("home");
   wait(500ms);
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
-    EXPECT_EQ(e.online->downloads.going.size(), 1u);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, host);
+    });
+    EXPECT_EQ(e.library_view.online->downloads.going.size(), 1u);
     EXPECT_TRUE(e.close_project());
   });
   draw();
   EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty() && o.downloads.failed.empty(); }));
   // With no project open nothing starts at all.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:mdi:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, host);
+    });
   });
   EXPECT_EQ(online([](auto& o) { return o.downloads.serial; }), 1u);
 }
@@ -372,7 +384,11 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
       {"iconify:tabler:home", Gesture{Gesture::Add{}}, "", true},
   };
   for (const Run& run : runs) {
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { e.begin_asset(run.id, run.gesture, cx); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+        view.begin_asset(run.id, run.gesture, host);
+      });
+    });
     draw();
     const auto said = h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); });
     ASSERT_TRUE(said) << run.id;
@@ -402,8 +418,11 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
   EXPECT_FALSE(tooltip_over("tile-iconify_mdi_home"));
   service_.answer("/iconify/api/tabler/home.svg", 200, std::string(kSvg));
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}}, cx);
-    EXPECT_FALSE(e.online->downloads.failed.contains("iconify:tabler:home"));
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.begin_asset("iconify:tabler:home", library_tabs::online::Gesture{library_tabs::online::Gesture::Add{}},
+                       host);
+    });
+    EXPECT_FALSE(e.library_view.online->downloads.failed.contains("iconify:tabler:home"));
   });
   draw();
   EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }), "Home is in this project.");
@@ -420,7 +439,10 @@ TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
   });
   library_tabs::online::Tile font{Asset::create("fontsource", "inter", AssetKind::font, "Inter"), "Fontsource"};
   font.asset.page_url = "javascript:alert(1)";
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(font, host); });
+  });
   fresh();
   // Nothing selected takes a font: Download is the main button and there is no Use on selection.
   EXPECT_TRUE(mark("asset-download"));
@@ -432,7 +454,10 @@ TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {
   EXPECT_EQ(opened, std::vector<std::string>{}) << "not a web page";
 
   font.asset.page_url = "https://fonts.example/inter";
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { e.pick_asset(font, cx); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(
+        e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_asset(font, host); });
+  });
   fresh();
   click("asset-page");
   draw();
@@ -448,7 +473,7 @@ TEST_F(OnlineTab, TheSharedLibraryIsScannedWhenTheLibraryOpensAndWhenItsFolderMo
   put_sticker(second, "heron");
   shared_folder_ = first;
   start();
-  h().with([](Editor& e) { e.library.sub_tabs[Tab::Graphics] = "Stickers"; });
+  h().with([](Editor& e) { e.library_view.library.sub_tabs[Tab::Graphics] = "Stickers"; });
   const auto shown = [&](const std::string& query) {
     type(query);
     draw();
@@ -461,9 +486,13 @@ TEST_F(OnlineTab, TheSharedLibraryIsScannedWhenTheLibraryOpensAndWhenItsFolderMo
   EXPECT_EQ(shown("otter"), std::vector<std::string>{"shared:Stickers/otter.png"});
 
   const ::corvelin::record::session::ScopedEnv chosen("SV_ENGINE_LIBRARY", second.c_str());
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.shared_library_moved(cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.shared_library_moved(host);
+    });
+  });
   draw();
-  EXPECT_EQ(h().with([](Editor& e) { return e.online_library_slot.library->shared_library(); }), second);
+  EXPECT_EQ(h().with([](Editor& e) { return e.library_view.online_library_slot.library->shared_library(); }), second);
   EXPECT_EQ(shown("otter"), std::vector<std::string>{});
   EXPECT_EQ(shown("heron"), std::vector<std::string>{"shared:Stickers/heron.png"});
   EXPECT_EQ(opened_, 1);
@@ -478,17 +507,20 @@ TEST_F(OnlineTab, Goldens) {
   wait(500ms);
   for (int i = 0; i < 4; ++i) draw();
   h().with([](Editor& e) {
-    e.online->downloads.going["iconify:cc:home-outline"] = {};
-    e.online->downloads.failed["iconify:tabler:home"] = "It has no thumbnail.";
+    e.library_view.online->downloads.going["iconify:cc:home-outline"] = {};
+    e.library_view.online->downloads.failed["iconify:tabler:home"] = "It has no thumbnail.";
   });
   const std::string folder = (checkout::source() / "src/app/library_view/goldens").string();
   testing::expect_window_goldens(h(), folder, "online_icons", {testing::kStatusBarMask});
 
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    for (const auto& entry : e.online->search.answers) {
+    for (const auto& entry : e.library_view.online->search.answers) {
       if (const auto* found = std::get_if<library_tabs::online::Answer::Found>(&entry.answer.value)) {
         for (const auto& t : found->tiles) {
-          if (t.asset.id == "iconify:mdi:home") return e.pick_asset(library_tabs::online::Tile(t), cx);
+          if (t.asset.id == "iconify:mdi:home")
+            return with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+              view.pick_asset(library_tabs::online::Tile(t), host);
+            });
         }
       }
     }

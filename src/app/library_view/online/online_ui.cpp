@@ -8,19 +8,18 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
 #include "app/library_ui/library_ui.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
-#include "app/library_view/online/online_view.h"
+#include "app/library_view/online/online_shared.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/tile_rows.h"
 #include "assets/providers/pixabay_provider.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
-#include "ui/platform/shell.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
@@ -31,40 +30,40 @@ ui::Div note_line(std::string text) {
       ui::text(std::move(text)));
 }
 
-void open_page(editor::Editor& e, const std::string& address) {
+void open_page(library_view::LibraryHost& host, const std::string& address) {
   if (!library_tabs::online::opens_as_page(address)) {
     std::fprintf(stderr, "corvelin-app: online: not opening \"%s\": only web pages open\n", address.c_str());
     return;
   }
-  auto opened = e.surroundings.open_url ? e.surroundings.open_url(address) : ui::open_url(address);
+  auto opened = host.open_url(address);
   if (!opened) std::fprintf(stderr, "corvelin-app: online: %s\n", opened.error().c_str());
 }
 
 }  // namespace corvelin::app::library_online_view
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
 namespace {
 
 namespace online = library_tabs::online;
+using controls::named_mark;
 using library_online_view::note_line;
-using Weak = ui::WeakEntity<Editor>;
 
 constexpr library_view::TileGrid kGrid{104, 8, 108, 14, 2};
 constexpr float kKeyPanelEstimate = 140;
 constexpr float kLineEstimate = 25;
 constexpr float kFontRowEstimate = 38;
 
-bool picked_here(const Editor& e, const std::string& id) {
-  const std::optional<std::string>& item = e.library.library_item;
+bool picked_here(const LibraryView& view, const std::string& id) {
+  const std::optional<std::string>& item = view.library.library_item;
   return item && item->size() == id.size() + 6 && item->starts_with("asset:") && item->ends_with(id);
 }
 
 }  // namespace
 
-ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) {
-  online_thumbnails(cx);
-  const Weak weak = cx.weak_entity();
+ui::AnyElement LibraryView::online_body(ui::Window& window, LibraryHost& host) {
+  online_thumbnails(host);
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
   ui::Div body = ui::div()
                      .id("library-online")
                      .flex()
@@ -76,7 +75,7 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
                      .padding_bottom(16);
   body.child(named_mark("library-online", marks));
   const bool stock = library.sub_tab() == online::kStock.name;
-  if (stock) body.child(ui::div().margin_bottom(8).child(key_panel(window, cx)));
+  if (stock) body.child(ui::div().margin_bottom(8).child(key_panel(window, host)));
   if (online_library_slot.failure) body.child(note_line(*online_library_slot.failure));
 
   // Tiles are built only near the part of the list in view; the heights above them are estimates.
@@ -97,12 +96,12 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
         tiles.push_back(tile);
         continue;
       }
-      body.child(font_row(*tile, picked_here(*this, tile->asset.id), cx));
+      body.child(font_row(*tile, picked_here(*this, tile->asset.id), host));
       y += kFontRowEstimate;
     }
     body.child(library_view::tile_rows(kGrid, tiles.size(), per_row, 4, view, y, [&](std::size_t at) {
       const online::Tile& tile = *tiles[at];
-      return asset_tile(tile, picked_here(*this, tile.asset.id), group.title != tile.provider_name, cx);
+      return asset_tile(tile, picked_here(*this, tile.asset.id), group.title != tile.provider_name, host);
     }));
   }
   if (groups.empty()) {
@@ -111,9 +110,8 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
 
   ui::Div credits = library_view::small_button("credits", "Credits for the description\u2026", false).relative();
   credits.child(named_mark("credits", marks));
-  credits.on_click([weak](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([](Editor& e, ui::Context<Editor>& c) { e.copy_credits(c); });
-  });
+  credits.on_click(
+      host.reach().on<ui::ClickEvent>([](LibraryView& view, ui::Window&, LibraryHost& h) { view.copy_credits(h); }));
   ui::Div foot = ui::div().flex().flex_row().items_center().gap(8).margin_top(12).child(std::move(credits));
   if (online->credits_note) foot.child(note_line(*online->credits_note).id("credits-note"));
   body.child(std::move(foot));
@@ -127,14 +125,12 @@ ui::AnyElement Editor::online_body(ui::Window& window, ui::Context<Editor>& cx) 
                          .cursor(ui::CursorStyle::pointing_hand)
                          .child(ui::text("Photos and videos from Pixabay \u2197"));
     source.child(named_mark("pixabay-source", marks));
-    source.on_click([weak](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([](Editor& e, ui::Context<Editor>&) {
-        library_online_view::open_page(e, PixabayAddresses{}.website);
-      });
-    });
+    source.on_click(host.reach().on<ui::ClickEvent>([](LibraryView&, ui::Window&, LibraryHost& h) {
+      library_online_view::open_page(h, PixabayAddresses{}.website);
+    }));
     body.child(std::move(source));
   }
   return ui::AnyElement(std::move(body));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -1,0 +1,141 @@
+#pragma once
+// The Library as a view of its own: the rail and panel with their tabs, the project library's cards, the
+// saved templates, the New project sheet, the online tabs with their shared asset library and key panels,
+// and the Generated tab. The editor holds one and routes its keys, menus, dump and drawing to it; what the
+// view needs of the rest of the editor comes through `LibraryHost`. The class sits with the Library's state,
+// below both the editor that holds it and the view files that define its methods.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/library_ui/generate_ui.h"
+#include "app/library_ui/library_ui.h"
+#include "app/library_ui/online_library_slot.h"
+#include "ui/element_tree/element.h"
+
+namespace corvelin {
+class AssetLibrary;
+}
+
+namespace corvelin::app::library_tabs::online {
+struct OnlineUi;
+struct CatalogueRequest;
+struct Tile;
+struct Gesture;
+}  // namespace corvelin::app::library_tabs::online
+
+namespace corvelin::app::library_tabs::place {
+struct DropSpot;
+}
+
+namespace corvelin::app::library_tabs::generate {
+enum class PlaceAs : std::uint8_t;
+}
+
+namespace corvelin::ui {
+class Window;
+}
+
+namespace corvelin::graphic_templates {
+struct GraphicTemplate;
+}
+
+namespace corvelin::app::library_view {
+
+class LibraryHost;
+struct TilePoster;
+
+class LibraryView {
+ public:
+  LibraryView();
+  ~LibraryView();
+  LibraryView(LibraryView&&) noexcept;
+  LibraryView& operator=(LibraryView&&) noexcept;
+
+  LibraryUi library;
+  ManageUi manage;
+  TemplatesUi templates;
+  NewProjectUi new_project;
+  // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
+  // with the view, never null.
+  std::unique_ptr<library_tabs::online::OnlineUi> online;
+  // The Pixabay key input; the rest of that panel's state is `online->key_setup`.
+  std::optional<KeyInput> online_key_field;
+  OnlineLibrarySlot online_library_slot;
+  // The Generated tab's state with the fal and the Auphonic key panels.
+  GenerateUi generate;
+
+  // The picture a template tile shows now (posters.cpp); may start the one kit poster render.
+  TilePoster template_poster(const graphic_templates::GraphicTemplate& graphic, LibraryHost& host);
+  // "{id}={plain|kit|failed|plain-making}" per built-in template; nothing before the Templates tab was drawn.
+  std::vector<std::string> templates_dump() const;
+
+  // The online tabs' background jobs (library_view/online/online_jobs.cpp). The shared asset library of the
+  // online tabs and the key panels when it is open; otherwise it starts opening it once in the background and
+  // answers none.
+  std::shared_ptr<AssetLibrary> online_library(LibraryHost& host);
+  // A catalogue search, parked until the library opens (only the latest one).
+  void run_catalogue(const library_tabs::online::CatalogueRequest& request, LibraryHost& host);
+  // Scans the shared library folder into the opened library in the background, then asks the shown tab's
+  // catalogue search again; and the same after the person chose another folder, which the library serves
+  // from then on.
+  void online_shared_scan(LibraryHost& host);
+  void shared_library_moved(LibraryHost& host);
+  // The provider poll a little after a change, and the sending of the requests that are due.
+  void online_sync(LibraryHost& host);
+  void online_poll(LibraryHost& host);
+  // Starts the thumbnail fetches of the tiles painted in view since the last drawing.
+  void online_thumbnails(LibraryHost& host);
+  // Copies the open project's credits to the clipboard; the outcome is the tab's credits note.
+  void copy_credits(LibraryHost& host);
+
+  // The service key panels (library_view/keys/): fal (the Settings dialog, the Generated tab), Pixabay (the
+  // Settings dialog, the Stock tab) and Auphonic (the Settings dialog), each with its masked key input.
+  ui::AnyElement fal_key_panel(ui::Window& window, LibraryHost& host);
+  ui::AnyElement fal_key_field(ui::Window& window, LibraryHost& host);
+  ui::AnyElement key_panel(ui::Window& window, LibraryHost& host);
+  ui::AnyElement key_field(ui::Window& window, LibraryHost& host);
+  ui::AnyElement auphonic_key_panel(ui::Window& window, LibraryHost& host);
+  ui::AnyElement auphonic_field(ui::Window& window, LibraryHost& host);
+  // The key panels' jobs (library_view/keys/key_jobs.cpp): each runs against the online library's key
+  // store in the background and does nothing while the library is not open.
+  void check_fal_key(LibraryHost& host);
+  void save_fal_key(LibraryHost& host);
+  void remove_fal_key(LibraryHost& host);
+  void check_key(LibraryHost& host);
+  void save_key(LibraryHost& host);
+  void remove_key(LibraryHost& host);
+  void auphonic_look(LibraryHost& host);
+  void auphonic_save(LibraryHost& host);
+  void auphonic_check(LibraryHost& host);
+  void auphonic_remove(LibraryHost& host);
+
+  // The Online sub-tabs' body (library_view/online/online_ui.cpp), one result tile or font row in it
+  // (asset_tile.cpp), picking a result for the inspector's asset card and that card (asset_card.cpp), and
+  // the download that places, adds or applies an asset, from a drop at a spot or a card's gesture, with the
+  // failure of one of its steps; a stale job's is dropped (asset_use.cpp).
+  ui::AnyElement online_body(ui::Window& window, LibraryHost& host);
+  ui::AnyElement asset_tile(const library_tabs::online::Tile& tile, bool selected, bool show_source, LibraryHost& host);
+  ui::AnyElement font_row(const library_tabs::online::Tile& tile, bool selected, LibraryHost& host);
+  void pick_asset(const library_tabs::online::Tile& tile, LibraryHost& host);
+  ui::AnyElement asset_panel(LibraryHost& host);
+  void begin_asset(const std::string& id, const library_tabs::place::DropSpot& spot, LibraryHost& host);
+  void begin_asset(const std::string& id, const library_tabs::online::Gesture& gesture, LibraryHost& host);
+  void asset_failed(const std::string& id, std::uint64_t serial, const std::string& message, LibraryHost& host);
+
+  // Media's Generated tab (library_view/generate/generate_view.cpp), and its jobs (generate_jobs.cpp), each a
+  // no-op while the online library is not open: a price first and the spend only on it, the takes' progress
+  // read every 500 ms while they are made, fal asked to stop, the takes read again while stale (one reading
+  // at a time), and a take placed over the selected clips or at the playhead.
+  ui::AnyElement generate_body(ui::Window& window, LibraryHost& host);
+  void ask_quote(LibraryHost& host);
+  void spend(LibraryHost& host);
+  void cancel_generating(LibraryHost& host);
+  void read_takes(LibraryHost& host);
+  void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, LibraryHost& host);
+};
+
+}  // namespace corvelin::app::library_view
