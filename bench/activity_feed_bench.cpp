@@ -99,7 +99,11 @@ void BM_ActivityCopyUnderAppends(benchmark::State& state) {
   for (std::thread& t : appenders) t.join();
   state.counters["worst_copy_ms"] = worst;
 }
-BENCHMARK(BM_ActivityCopyUnderAppends)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ActivityCopyUnderAppends)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -48,12 +48,13 @@ fs::path make_archive() {
         state ^= state << 17;
         bytes[at] = static_cast<char>(state & 0x3F);  // some redundancy, as code has
       }
-      std::ofstream(folder / fmt::format("file{:03}.js", i), std::ios::binary).write(bytes.data(),
-                                                                                      static_cast<std::streamsize>(size));
+      std::ofstream(folder / fmt::format("file{:03}.js", i), std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(size));
     }
   }
   const fs::path archive = root() / "package.tgz";
-  if (std::system(fmt::format("tar -czf '{}' -C '{}' package", archive.string(), tree.string()).c_str()) != 0) return {};
+  if (std::system(fmt::format("tar -czf '{}' -C '{}' package", archive.string(), tree.string()).c_str()) != 0)
+    return {};
   fs::remove_all(tree);
   return archive;
 }

@@ -62,7 +62,9 @@ app::agent::Conversation long_chat() {
     chat.entries.push_back(Entry{Entry::Mine{"tighten the pause at [[t:00:05]] and keep [[t:00:10]]"}});
     if (i % 10 == 0) {
       Entry::Did did{{}, true};
-      for (int r = 0; r < 40; ++r) did.rows.push_back({"t" + std::to_string(r), "Reading the timeline", "Read the timeline", app::agent::RowState::done});
+      for (int r = 0; r < 40; ++r)
+        did.rows.push_back(
+            {"t" + std::to_string(r), "Reading the timeline", "Read the timeline", app::agent::RowState::done});
       chat.entries.push_back(Entry{std::move(did)});
     }
     const std::string reply =
@@ -111,7 +113,8 @@ void BM_AgentChatFrame(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   w.settle();
-  const std::size_t entries = w.h.with([](Editor& e) { return e.state.open_project()->agent->conversation().entries.size(); });
+  const std::size_t entries =
+      w.h.with([](Editor& e) { return e.state.open_project()->agent->conversation().entries.size(); });
   if (entries < 300) return state.SkipWithError("the chat was not read back");
   for (auto _ : state) (void)w.window->draw_now();
   state.counters["entries"] = static_cast<double>(entries);

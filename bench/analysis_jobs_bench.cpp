@@ -11,9 +11,9 @@
 #include <string>
 
 #include "generated_sound.h"
-#include "media/jobs/job_context.h"
 #include "media/analysis/loudness_job.h"
 #include "media/analysis/waveform_job.h"
+#include "media/jobs/job_context.h"
 #include "media/sound/decode/audio_reader.h"
 #include "media/sound/loudness/loudness_meter.h"
 

@@ -44,7 +44,9 @@ Project needs_project(int scale) {
     const int sort = i % 3;
     MediaItem m = MediaItem::with_id(ids::make_using("med", seed), "media/" + std::to_string(i) + ".mov",
                                      sort == 2 ? MediaKind::audio : MediaKind::video,
-                                     sort == 0 ? MediaRole::camera : sort == 1 ? MediaRole::screen : MediaRole::music);
+                                     sort == 0   ? MediaRole::camera
+                                     : sort == 1 ? MediaRole::screen
+                                                 : MediaRole::music);
     m.hasVideo = sort != 2;
     m.hasAudio = sort != 1;
     if (sort != 2 && i % 4 != 0) {
@@ -71,8 +73,8 @@ Project needs_project(int scale) {
     walk = walk * 6364136223846793005ull + 1442695040888963407ull;
     const int t = i % (kVideoTracks + kAudioTracks);
     const bool video = t < kVideoTracks;
-    Track& track = video ? p.videoTracks[static_cast<std::size_t>(t)]
-                         : p.audioTracks[static_cast<std::size_t>(t - kVideoTracks)];
+    Track& track =
+        video ? p.videoTracks[static_cast<std::size_t>(t)] : p.audioTracks[static_cast<std::size_t>(t - kVideoTracks)];
     // Video tracks play cameras and screens, audio tracks cameras and sounds.
     int item = static_cast<int>((walk >> 33) % static_cast<std::uint64_t>(media_count));
     if (video && item % 3 == 2) item -= 2;

@@ -54,10 +54,12 @@ void AppStartToFirstFrameAndQuit(benchmark::State& state) {
   const fs::path home = fs::temp_directory_path(ignored) / ("corvelin-app-start-" + std::to_string(getpid()));
   fs::create_directories(home / "run", ignored);
   fs::permissions(home / "run", fs::perms::owner_all, ignored);
-  const std::vector<std::string> environment{
-      "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
-      "XDG_DATA_HOME=" + (home / "data").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-      "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
+  const std::vector<std::string> environment{"HOME=" + home.string(),
+                                             "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                             "XDG_DATA_HOME=" + (home / "data").string(),
+                                             "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                             "QT_QPA_PLATFORM=offscreen",
+                                             "PATH=/usr/bin:/bin"};
   double app_total = 0, yardstick_total = 0;
   for (auto _ : state) {
     const double app = timed_run(CORVELIN_APP_PROGRAM, {"--quit-after", "0"}, environment);

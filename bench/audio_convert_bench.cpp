@@ -60,8 +60,9 @@ void BM_FfmpegThenEbur128(benchmark::State& state) {
     SF_INFO info{};
     SNDFILE* file = sf_open(kOutput.c_str(), SFM_READ, &info);
     if (file == nullptr) return state.SkipWithError("libsndfile did not open the output");
-    ebur128_state* meter = ebur128_init(static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
-                                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* meter =
+        ebur128_init(static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
+                     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     std::vector<float> block(16384 * static_cast<std::size_t>(info.channels));
     while (true) {
       const sf_count_t got = sf_readf_float(file, block.data(), 16384);

@@ -4,7 +4,6 @@
 // the CPU time per picture of each (this process's threads, all of them; the ffmpeg child's), their ratio (the
 // goal is at most 1.2) and the pictures shed on the way (the goal is none).
 
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>

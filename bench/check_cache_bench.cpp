@@ -52,10 +52,9 @@ struct Filled {
     std::filesystem::remove_all(folder);
     cache.folder = folder;
     const std::vector<FrameStats> frames = bench::talking_head_frames(kFrames);
-    (void)cache.scan(project, analysis, range, 384, false,
-                     [&](const std::vector<TimeRange>&) -> Result<std::vector<FrameStats>, ServiceError> {
-                       return frames;
-                     });
+    (void)cache.scan(
+        project, analysis, range, 384, false,
+        [&](const std::vector<TimeRange>&) -> Result<std::vector<FrameStats>, ServiceError> { return frames; });
   }
   ~Filled() { std::filesystem::remove_all(folder); }
 };

@@ -116,7 +116,8 @@ void BM_RenderAgainstItsParts(benchmark::State& state) {
     std::vector<float> out, chunk;
     for (std::size_t at = 0; at < sound.size(); at += kReadChunk * kChannels) {
       const std::size_t n = std::min(kReadChunk * kChannels, sound.size() - at);
-      chunk.assign(sound.begin() + static_cast<std::ptrdiff_t>(at), sound.begin() + static_cast<std::ptrdiff_t>(at + n));
+      chunk.assign(sound.begin() + static_cast<std::ptrdiff_t>(at),
+                   sound.begin() + static_cast<std::ptrdiff_t>(at + n));
       if (!stream.push(chunk, out)) return state.SkipWithError("the stream failed");
       out.clear();
     }

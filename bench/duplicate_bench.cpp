@@ -83,8 +83,8 @@ BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 void BM_SystemCopy(benchmark::State& state) {
   Fixture& f = fixture();
-  const std::string command = "cp -a --reflink=auto '" + f.package.string() + "' '" +
-                              (f.library / "Talk copy.scrivala").string() + "'";
+  const std::string command =
+      "cp -a --reflink=auto '" + f.package.string() + "' '" + (f.library / "Talk copy.scrivala").string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("cp failed");
     state.PauseTiming();

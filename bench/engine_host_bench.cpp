@@ -26,7 +26,9 @@ namespace {
 using namespace corvelin;
 using Clock = std::chrono::steady_clock;
 
-app::HostOptions host_options() { return app::HostOptions{"0.1.0 (nimbrello)", 10.0, 0, Date::clock(), {}, {}, {}, {}}; }
+app::HostOptions host_options() {
+  return app::HostOptions{"0.1.0 (nimbrello)", 10.0, 0, Date::clock(), {}, {}, {}, {}};
+}
 
 std::unique_ptr<app::EngineHost> opened(Result<app::OpenOutcome, std::string> outcome) {
   if (!outcome) return nullptr;

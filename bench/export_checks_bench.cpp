@@ -51,9 +51,8 @@ struct Fixture {
 
   Fixture() {
     for (int i = 0; i < kMedia; ++i)
-      project.media.push_back(
-          MediaItem::with_id(fmt::format("med_{}", i), fmt::format("media/take {}.mov", i), MediaKind::video,
-                             MediaRole::screen));
+      project.media.push_back(MediaItem::with_id(fmt::format("med_{}", i), fmt::format("media/take {}.mov", i),
+                                                 MediaKind::video, MediaRole::screen));
     const int media_clips = kClips - kTextClips;
     Track screen = track_of("trk_screen", "Screen", TrackKind::video);
     Track mic = track_of("trk_mic", "Mic", TrackKind::audio);
@@ -111,8 +110,8 @@ struct Fixture {
 
 void BM_EvaluateChecks(benchmark::State& state) {
   const Fixture f;
-  const checks::CheckInputs inputs{f.project, f.asked, f.stretches, f.marks, f.mix, f.facts,
-                                   checks::LoudnessState::fresh};
+  const checks::CheckInputs inputs{
+      f.project, f.asked, f.stretches, f.marks, f.mix, f.facts, checks::LoudnessState::fresh};
   std::size_t detail = 0;
   for (auto _ : state) {
     const std::vector<Check> checks = checks::evaluate(inputs);

@@ -30,7 +30,7 @@ void BM_ExportPollNothingDue(benchmark::State& state) {
   w.h.act([](Editor& e, ui::Context<Editor>& cx) {
     e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     app::editor::ExportSheetHostOf host(e, cx);
-      e.export_sheet.toggle(nullptr, host);
+    e.export_sheet.toggle(nullptr, host);
   });
   w.settle();
   const bool read = w.h.with([](Editor& e) {
@@ -45,9 +45,8 @@ void BM_ExportPollNothingDue(benchmark::State& state) {
       e.export_sheet.poll(host);
     });
   }
-  const bool idle = w.h.with([](Editor& e) {
-    return !e.state.open_project()->take_spans_busy && !e.state.open_project()->export_facts_busy;
-  });
+  const bool idle = w.h.with(
+      [](Editor& e) { return !e.state.open_project()->take_spans_busy && !e.state.open_project()->export_facts_busy; });
   if (!idle) state.SkipWithError("a read fell due while measuring");
 }
 BENCHMARK(BM_ExportPollNothingDue)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();

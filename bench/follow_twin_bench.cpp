@@ -69,7 +69,8 @@ void BM_PollFollowingOneOutsideEdit(benchmark::State& state) {
   if (!package().ready) return state.SkipWithError("the package could not be made");
   app::editor::testing::HeadlessEditor h;
   h.start();
-  h.act([](app::editor::Editor& e, ui::Context<app::editor::Editor>& cx) { e.open_package(package().disk.path(), cx); });
+  h.act(
+      [](app::editor::Editor& e, ui::Context<app::editor::Editor>& cx) { e.open_package(package().disk.path(), cx); });
   if (!h.with([](app::editor::Editor& e) { return e.state.is_open(); })) {
     return state.SkipWithError("the editor did not open the package");
   }

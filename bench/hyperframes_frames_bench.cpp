@@ -90,14 +90,14 @@ void BM_ReadBackIntoMovie(benchmark::State& state) {
   const auto cap = graphics_cache::hyperframes_graphic::frame_cap({kFrames, kWidth, kHeight});
   double written = 0;
   for (auto _ : state) {
-    const auto made = graphics_cache::write_frame_movie(
-        spec, graphics_cache::hyperframes_graphic::frame_threads(), nullptr, nullptr, folder() / "frames.mov",
-        [&](std::int64_t i) -> graphics::DrawnFrame {
-          auto pixels = graphics_cache::hyperframes_graphic::frame_from_png(all[static_cast<std::size_t>(i)], kWidth,
-                                                                           kHeight, cap);
-          if (!pixels) return unexpected(pixels.error());
-          return std::optional(text::Bitmap{std::move(*pixels), kWidth, kHeight});
-        });
+    const auto made =
+        graphics_cache::write_frame_movie(spec, graphics_cache::hyperframes_graphic::frame_threads(), nullptr, nullptr,
+                                          folder() / "frames.mov", [&](std::int64_t i) -> graphics::DrawnFrame {
+                                            auto pixels = graphics_cache::hyperframes_graphic::frame_from_png(
+                                                all[static_cast<std::size_t>(i)], kWidth, kHeight, cap);
+                                            if (!pixels) return unexpected(pixels.error());
+                                            return std::optional(text::Bitmap{std::move(*pixels), kWidth, kHeight});
+                                          });
     if (!made) return state.SkipWithError(made.error().c_str());
     written += static_cast<double>(kFrames);
   }
@@ -106,9 +106,9 @@ void BM_ReadBackIntoMovie(benchmark::State& state) {
 
 void BM_FfmpegFromPngs(benchmark::State& state) {
   pngs();
-  const std::string command = fmt::format(
-      "ffmpeg -v error -y -framerate 30 -i '{}' -c:v prores_ks -profile:v 4 -pix_fmt yuva444p10le '{}'",
-      (folder() / "frames" / "frame_%05d.png").string(), (folder() / "ffmpeg.mov").string());
+  const std::string command =
+      fmt::format("ffmpeg -v error -y -framerate 30 -i '{}' -c:v prores_ks -profile:v 4 -pix_fmt yuva444p10le '{}'",
+                  (folder() / "frames" / "frame_%05d.png").string(), (folder() / "ffmpeg.mov").string());
   double written = 0;
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("the ffmpeg command failed");

@@ -99,15 +99,16 @@ Image layer_stack(const Image& video, const Image& title_layer, const std::share
   const Image backdrop = Image::generate(gradient).cropped(kCanvas);
   const Image shadow = Image::generate(Filter{Filter::RoundedRectangle{24, {250, 115, 1440, 810}, RGBA{0, 0, 0, 0.5}}})
                            .applying_gaussian_blur(32);
-  const Image picture = video.transform({0.75, 0, 0, 0.75, pane.x, pane.y})
-                            .vantle_color_adjust({0.05, 0.1, 0.0, 0.02}, {1.1, 1.05, 1.0, 0}, {0, 0, 0, 0})
-                            .filter(Filter{Filter::ColorCube{33, lut}})
-                            .filter(Filter{Filter::SourceIn{
-                                Image::generate(Filter{Filter::RoundedRectangle{24, pane, RGBA{1, 1, 1, 1}}})}});
+  const Image picture =
+      video.transform({0.75, 0, 0, 0.75, pane.x, pane.y})
+          .vantle_color_adjust({0.05, 0.1, 0.0, 0.02}, {1.1, 1.05, 1.0, 0}, {0, 0, 0, 0})
+          .filter(Filter{Filter::ColorCube{33, lut}})
+          .filter(
+              Filter{Filter::SourceIn{Image::generate(Filter{Filter::RoundedRectangle{24, pane, RGBA{1, 1, 1, 1}}})}});
   const Image stack = title_layer.transform({1, 0, 0, 1, 460, 90})
                           .composited_over(picture.composited_over(shadow.composited_over(backdrop)));
-  const Image vignette = Image::generate(Filter{Filter::RadialGradient{700, 1300, {960, 540}, RGBA{1, 1, 1, 1},
-                                                                       RGBA{0, 0, 0, 1}}});
+  const Image vignette =
+      Image::generate(Filter{Filter::RadialGradient{700, 1300, {960, 540}, RGBA{1, 1, 1, 1}, RGBA{0, 0, 0, 1}}});
   return stack.vantle_vignette(vignette, 0.6).cropped(kCanvas);
 }
 

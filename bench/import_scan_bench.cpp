@@ -15,8 +15,8 @@
 #include <string>
 
 #include "assets/catalog/asset_catalog.h"
-#include "assets/import_folders/import_folder_provider.h"
 #include "assets/catalog/sqlite_connection.h"
+#include "assets/import_folders/import_folder_provider.h"
 #include "assets/normalise/testing/sound_fixture_test_support.h"
 #include "benchmark_main.h"
 
@@ -29,7 +29,8 @@ constexpr int kFiles = 10'000;
 constexpr int kProbed = 100;
 
 const fs::path& scratch() {
-  static const fs::path folder = fs::temp_directory_path() / ("corvelin-import-scan-bench-" + std::to_string(::getpid()));
+  static const fs::path folder =
+      fs::temp_directory_path() / ("corvelin-import-scan-bench-" + std::to_string(::getpid()));
   return folder;
 }
 
@@ -54,8 +55,9 @@ std::shared_ptr<AssetCatalog> fresh_catalogue(int run) {
   auto opened = AssetCatalog::create(file);
   if (!opened) std::abort();
   auto connection = SQLiteConnection::create(file.string());
-  if (!connection || !connection->run("INSERT INTO import_folders (id, path, name, added_at) VALUES ('f', ?, 'Sounds', 0)",
-                                      {SQLValue::text(folder().string())}))
+  if (!connection ||
+      !connection->run("INSERT INTO import_folders (id, path, name, added_at) VALUES ('f', ?, 'Sounds', 0)",
+                       {SQLValue::text(folder().string())}))
     std::abort();
   return std::move(opened).value();
 }
@@ -109,4 +111,6 @@ BENCHMARK(BM_FindAndProbeYardstick)->Unit(benchmark::kMillisecond)->Iterations(1
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); }); }
+int main(int argc, char** argv) {
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); });
+}

@@ -57,8 +57,8 @@ Project titles() {
 Project recording() {
   Project p = titles();
   const auto take = [&](const char* id, const char* track, MediaRole role, std::int64_t width, std::int64_t height) {
-    MediaItem item = MediaItem::with_id(std::string("med_") + id, std::string("/takes/") + id + ".mov",
-                                        MediaKind::video, role);
+    MediaItem item =
+        MediaItem::with_id(std::string("med_") + id, std::string("/takes/") + id + ".mov", MediaKind::video, role);
     item.hasVideo = true;
     item.width = width;
     item.height = height;

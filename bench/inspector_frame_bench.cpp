@@ -87,7 +87,8 @@ struct CameraWindow : ::bench::editor_window::EditorWindow {
     return h.with([](Editor& e) { return e.state.open_project()->inspector.hold.has_value(); });
   }
   corvelin::ui::Point at(double fraction) const {
-    return {static_cast<float>(bar_at.origin.x + bar_at.size.width * fraction), bar_at.origin.y + bar_at.size.height / 2};
+    return {static_cast<float>(bar_at.origin.x + bar_at.size.width * fraction),
+            bar_at.origin.y + bar_at.size.height / 2};
   }
   // The frame the viewer's screen shows: a live preview drawn over the transport's frame, else that frame.
   corvelin::playback::FrameTexture shown_frame() {
@@ -187,7 +188,8 @@ struct CaptionStylesWindow : ::bench::editor_window::EditorWindow {
       if (!open || !open->inspector.cache) return 0;
       corvelin::app::inspector::Panel panel = *open->inspector.cache->second;
       std::vector<Choice> choices;
-      for (const char* id : {"bold", "caption", "mono", "backdrop", "highlight", "mono-backdrop", "highlight-mono", "plain"})
+      for (const char* id :
+           {"bold", "caption", "mono", "backdrop", "highlight", "mono-backdrop", "highlight-mono", "plain"})
         choices.push_back(Choice::create(id, id));
       corvelin::app::inspector::Slider size;
       size.value = 1;
@@ -195,13 +197,13 @@ struct CaptionStylesWindow : ::bench::editor_window::EditorWindow {
       size.max = 2;
       size.step = 0.1;
       panel.cards.insert(panel.cards.begin(),
-                         corvelin::app::inspector::Card{"Captions",
-                                                        {Row{Row::Chips{choices, std::string("bold"), Field::CaptionPreset}},
-                                                         Row{Row::Slider{size}},
-                                                         Row{Row::Stepper{4, "Words", Field::CaptionWords, 1, 8}}},
-                                                        {},
-                                                        {},
-                                                        {}});
+                         corvelin::app::inspector::Card{
+                             "Captions",
+                             {Row{Row::Chips{choices, std::string("bold"), Field::CaptionPreset}},
+                              Row{Row::Slider{size}}, Row{Row::Stepper{4, "Words", Field::CaptionWords, 1, 8}}},
+                             {},
+                             {},
+                             {}});
       open->inspector.cache->second = std::make_shared<const corvelin::app::inspector::Panel>(std::move(panel));
       return choices.size();
     });

@@ -73,9 +73,9 @@ void BM_ZipStoredYardstick(benchmark::State& state) {
     state.SkipWithError("zip is missing (Debian's zip package)");
     return;
   }
-  const std::string command = fmt::format("cd '{}' && rm -f '{}' && zip -0 -r -q '{}' .",
-                                          library().version_folder("bench", 1).string(),
-                                          (root() / "out.zip").string(), (root() / "out.zip").string());
+  const std::string command =
+      fmt::format("cd '{}' && rm -f '{}' && zip -0 -r -q '{}' .", library().version_folder("bench", 1).string(),
+                  (root() / "out.zip").string(), (root() / "out.zip").string());
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("zip failed");
   }

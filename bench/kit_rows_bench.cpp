@@ -94,4 +94,6 @@ BENCHMARK(BM_ReadLatestVersionsYardstick)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvelin::bench::run_benchmarks(argc, argv, [] { return root(); }); }
+int main(int argc, char** argv) {
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return root(); });
+}

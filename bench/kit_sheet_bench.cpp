@@ -51,7 +51,8 @@ struct KitSheetWindow : ::bench::editor_window::EditorWindow {
     });
     show();
     settle();
-    changes = h.with([](Editor& e) { return e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->changes().size() : 0; });
+    changes =
+        h.with([](Editor& e) { return e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->changes().size() : 0; });
   }
 
   bool open() {
@@ -76,10 +77,12 @@ void BM_KitBarDragStep(benchmark::State& state) {
   if (!w.open()) return state.SkipWithError("the kit editor did not open");
   w.h.with([](Editor& e) {
     (*e.marks)["kit-bar-speed"] = ui::Bounds{{400, 300}, {300, 18}};
-    e.kit_editor.brands.bar_drag = app::kit_editor::BarDrag{
-        "speed", 0.25, 4,
-        std::make_shared<const std::function<void(app::kit_editor::KitEditor&, double)>>(
-            [](app::kit_editor::KitEditor& sheet, double v) { (void)sheet.set_token("motion.speed", fmt::format("{:.2f}", v)); })};
+    e.kit_editor.brands.bar_drag =
+        app::kit_editor::BarDrag{"speed", 0.25, 4,
+                                 std::make_shared<const std::function<void(app::kit_editor::KitEditor&, double)>>(
+                                     [](app::kit_editor::KitEditor& sheet, double v) {
+                                       (void)sheet.set_token("motion.speed", fmt::format("{:.2f}", v));
+                                     })};
     return 0;
   });
   float x = 400;

@@ -32,7 +32,8 @@ struct Library {
     if (!written) std::abort();
     id = written->manifest.id;
     // A kit tree with some depth: every folder is watched.
-    for (int i = 0; i < 50; ++i) fs::create_directories(library.kit_folder(id) / "versions" / "1" / "extra" / std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+      fs::create_directories(library.kit_folder(id) / "versions" / "1" / "extra" / std::to_string(i));
   }
   ~Library() {
     std::error_code ignored;

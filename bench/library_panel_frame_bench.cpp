@@ -75,7 +75,9 @@ struct LibraryWindow : ::bench::editor_window::EditorWindow {
     settle();
   }
 
-  bool open() { return h.with([](Editor& e) { return e.state.is_open(); }); }
+  bool open() {
+    return h.with([](Editor& e) { return e.state.is_open(); });
+  }
 };
 
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();

@@ -28,7 +28,8 @@ constexpr int kAssets = 50;
 constexpr auto kLatency = std::chrono::milliseconds(20);
 
 const fs::path& scratch() {
-  static const fs::path folder = fs::temp_directory_path() / ("corvelin-library-search-bench-" + std::to_string(::getpid()));
+  static const fs::path folder =
+      fs::temp_directory_path() / ("corvelin-library-search-bench-" + std::to_string(::getpid()));
   return folder;
 }
 

@@ -92,7 +92,8 @@ LinesFixture lines_production() {
         const std::size_t end = line.text.find(' ', begin);
         const std::string text = line.text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         begin = end + 1;
-        transcript.words.push_back(TranscriptWord{text, bench::seconds(t), bench::seconds(t + bench::kWordSeconds), 0.9, std::nullopt});
+        transcript.words.push_back(
+            TranscriptWord{text, bench::seconds(t), bench::seconds(t + bench::kWordSeconds), 0.9, std::nullopt});
         words.push_back(ScriptAlignerWord{text, bench::seconds(t), bench::seconds(t + bench::kWordSeconds)});
         entries.push_back(line.firstWord + w);
         t += bench::kWordSeconds + bench::kGapSeconds;
@@ -106,8 +107,12 @@ LinesFixture lines_production() {
     }
     take.duration = bench::seconds(t);
     item.duration = take.duration;
-    take.alignment = ScriptAlignment{script_aligner::kVersion, "bench", script_aligner::fingerprint(words),
-                                     static_cast<std::int64_t>(words.size()), entries, {}};
+    take.alignment = ScriptAlignment{script_aligner::kVersion,
+                                     "bench",
+                                     script_aligner::fingerprint(words),
+                                     static_cast<std::int64_t>(words.size()),
+                                     entries,
+                                     {}};
     Clip clip = Clip::create(ClipContent::media(item.id), at, to - from);
     clip.id = bench::id("clip_", k);
     clip.sourceStart = from;

@@ -123,7 +123,8 @@ void BM_MatteJob(benchmark::State& state) {
       return;
     }
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MatteJob)
     ->ArgNames({"workers", "cost_ms", "steady"})
@@ -176,4 +177,6 @@ BENCHMARK(BM_DecodeThenEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); }); }
+int main(int argc, char** argv) {
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); });
+}

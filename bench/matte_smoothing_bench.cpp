@@ -110,7 +110,8 @@ void BM_MatteMovieFrame(benchmark::State& state) {
     picture.height = kHeight;
     picture.layout = corvelin::PixelLayout::full_range_420;
     picture.planes.push_back(corvelin::Plane{input.mattes[i], kWidth});
-    picture.planes.push_back(corvelin::Plane{std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight / 2, 128), kWidth});
+    picture.planes.push_back(
+        corvelin::Plane{std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight / 2, 128), kWidth});
     if (auto appended = (*writer)->append(std::move(picture), corvelin::Time::from_seconds(frame / 30.0)); !appended) {
       return state.SkipWithError(appended.error().text().c_str());
     }

@@ -52,7 +52,8 @@ struct CachedProject {
       const std::string settings = AnalysisSettings::canonical_item(analysis->settings(), AnalysisKind::loudness, item);
       const std::string key = *analysis->cache_key(AnalysisKind::loudness, item);
       const auto pending = cache.begin(AnalysisKind::loudness, key);
-      std::ofstream(pending->folder / "loudness.json") << R"({"integratedLUFS":-20,"loudnessRange":5,"truePeakDBTP":-3})";
+      std::ofstream(pending->folder / "loudness.json")
+          << R"({"integratedLUFS":-20,"loudnessRange":5,"truePeakDBTP":-3})";
       (void)cache.commit(*pending, print, AnalysisJobs::version(AnalysisKind::loudness), settings, item.path);
       manifests.push_back(cache.entry_url(AnalysisKind::loudness, key) / "entry.json");
       items.push_back(std::move(item));

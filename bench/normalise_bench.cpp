@@ -70,8 +70,9 @@ const fs::path& sticker() {
     WebPData data;
     WebPDataInit(&data);
     const bool assembled = WebPAnimEncoderAssemble(encoder, &data) != 0;
-    if (assembled) std::ofstream(made, std::ios::binary).write(reinterpret_cast<const char*>(data.bytes),
-                                                                 static_cast<std::streamsize>(data.size));
+    if (assembled)
+      std::ofstream(made, std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.bytes), static_cast<std::streamsize>(data.size));
     WebPDataClear(&data);
     WebPAnimEncoderDelete(encoder);
     return assembled ? made : fs::path();
@@ -89,7 +90,8 @@ const fs::path& raw_frames() {
     std::ofstream out(made, std::ios::binary);
     image->frames([&](std::size_t, const std::optional<corvelin::RgbaView>& view) {
       if (view)
-        out.write(reinterpret_cast<const char*>(view->pixels.data()), static_cast<std::streamsize>(view->pixels.size()));
+        out.write(reinterpret_cast<const char*>(view->pixels.data()),
+                  static_cast<std::streamsize>(view->pixels.size()));
       return true;
     });
     return made;
@@ -111,8 +113,7 @@ void BM_FfmpegProRes4444FromRawFrames(benchmark::State& state) {
   if (raw_frames().empty()) return state.SkipWithError("the raw frames were not made");
   const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s " +
                               std::to_string(kSide) + "x" + std::to_string(kSide) + " -r 25 -i \"" +
-                              raw_frames().string() +
-                              "\" -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le \"" +
+                              raw_frames().string() + "\" -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le \"" +
                               (kFolder / "ffmpeg.mov").string() + "\"";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");

@@ -56,8 +56,10 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
     h.with([&](Editor& e) {
       std::vector<online::Tile> tiles;
       for (int i = 0; i < 300; ++i) {
-        Asset asset = Asset::create("iconify", fmt::format("set:icon-{}", i), AssetKind::icon, fmt::format("Icon {}", i));
-        e.library_view.online->thumbnails.map.insert_or_assign(asset.id, online::Thumbnail{online::Thumbnail::Ready{picture}});
+        Asset asset =
+            Asset::create("iconify", fmt::format("set:icon-{}", i), AssetKind::icon, fmt::format("Icon {}", i));
+        e.library_view.online->thumbnails.map.insert_or_assign(asset.id,
+                                                               online::Thumbnail{online::Thumbnail::Ready{picture}});
         tiles.push_back(online::Tile{std::move(asset), "Iconify"});
       }
       (void)e.library_view.online->search.finish_catalogue(e.library_view.online->search.generation, std::move(tiles));
@@ -71,7 +73,8 @@ struct OnlineWindow : ::bench::editor_window::EditorWindow {
     return h.with([](Editor& e) { return e.state.is_open(); });
   }
   std::uint64_t fetching() {
-    return h.with([](Editor& e) { return e.library_view.online->thumbnails.in_flight + e.library_view.online->seen->size(); });
+    return h.with(
+        [](Editor& e) { return e.library_view.online->thumbnails.in_flight + e.library_view.online->seen->size(); });
   }
 };
 

@@ -16,10 +16,10 @@
 
 #include "core/time/time.h"
 #include "media/web/browser.h"
-#include "media/web_capture/page_capture.h"
 #include "media/web/page_view.h"
 #include "media/web/testing/loopback_site.h"
 #include "media/web/web_bridge.h"
+#include "media/web_capture/page_capture.h"
 
 #include "benchmark_main.h"
 
@@ -44,8 +44,9 @@ const fs::path& folder() {
 web::testing_support::LoopbackSite& site() {
   static auto* const made = [] {
     auto* s = new web::testing_support::LoopbackSite();
-    std::string body = "<!doctype html><title>Long read</title><style>body{margin:0 auto;max-width:900px;"
-                       "font:20px/32px serif}</style><h1>A long read</h1>";
+    std::string body =
+        "<!doctype html><title>Long read</title><style>body{margin:0 auto;max-width:900px;"
+        "font:20px/32px serif}</style><h1>A long read</h1>";
     for (int i = 0; i < 60; ++i)
       body += fmt::format("<h2>Part {}</h2><p>{}</p>", i,
                           "Paragraph text that fills the page with lines to scroll past, again and again. ");
@@ -104,7 +105,8 @@ void BM_BareScrollAndShot(benchmark::State& state) {
       return;
     }
     for (int i = 0; i < 400; ++i) {
-      auto ready = view->evaluate_number("loading", "document.readyState === 'complete' && location.protocol !== 'about:'");
+      auto ready =
+          view->evaluate_number("loading", "document.readyState === 'complete' && location.protocol !== 'about:'");
       if (ready && *ready == 1.0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

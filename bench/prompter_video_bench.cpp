@@ -21,9 +21,9 @@ extern "C" {
 }
 
 #include "core/host_clock.h"
-#include "median.h"
 #include "core/prompter_video/copy_into.h"
 #include "core/prompter_video/video_channel.h"
+#include "median.h"
 #include "prompter/video/video_receiver.h"
 #include "record/prompter/video_sender.h"
 

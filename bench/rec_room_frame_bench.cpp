@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/editor.h"
 #include "api/kits/kit_library.h"
+#include "app/editor/editor.h"
 #include "core/params/param_value.h"
 #include "editor_window.h"
 #include "record/feedback/preview.h"
@@ -84,9 +84,8 @@ struct RoomWindow : ::bench::editor_window::EditorWindow {
       e.scripts.open = app::scripts::OpenScript{format::Uuid::new_v4()};
       e.scripts.open->text = words(2000);
       for (int i = 0; i < 20; ++i) {
-        e.record.take_notices.notices.push_back(
-            app::record::Notice{i * 3.0, fmt::format("The microphone clipped for a moment ({})", i),
-                                app::record::Level::warning});
+        e.record.take_notices.notices.push_back(app::record::Notice{
+            i * 3.0, fmt::format("The microphone clipped for a moment ({})", i), app::record::Level::warning});
       }
       e.live_state.shown.screen_preview = screen;
       e.live_state.shown.camera_preview = camera;

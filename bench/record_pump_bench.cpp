@@ -54,9 +54,7 @@ struct Feeds {
   std::shared_ptr<Preview> camera_preview = std::make_shared<Preview>(1280, 1000);
   std::int64_t tick = 0;
 
-  bool ready() {
-    return offer_and_wait({{screen_preview, &screen}, {camera_preview, &camera}}, tick);
-  }
+  bool ready() { return offer_and_wait({{screen_preview, &screen}, {camera_preview, &camera}}, tick); }
 };
 
 void BM_PreviewTakeOnly(benchmark::State& state) {

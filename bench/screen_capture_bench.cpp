@@ -107,10 +107,11 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t p
     return std::nullopt;
   }
   const double before = bench::cpu_seconds(RUSAGE_CHILDREN);
-  auto child = av::ChildProcess::spawn(*ffmpeg, {"-v", "error", "-nostats", "-f", "x11grab", "-framerate", "30",
-                                                 "-video_size", "1920x1080", "-i", display, "-frames:v",
-                                                 std::to_string(pictures), "-f", "null", "-"},
-                                       av::ChildStreams{.input = false});
+  auto child =
+      av::ChildProcess::spawn(*ffmpeg,
+                              {"-v", "error", "-nostats", "-f", "x11grab", "-framerate", "30", "-video_size",
+                               "1920x1080", "-i", display, "-frames:v", std::to_string(pictures), "-f", "null", "-"},
+                              av::ChildStreams{.input = false});
   if (!child) {
     failure = child.error();
     return std::nullopt;
@@ -142,7 +143,8 @@ void screen_capture_against_ffmpeg(benchmark::State& state) {
     const std::uint64_t pictures = bench_pictures();
     double plain = 0, composed = 0, theirs = 0;
     const bool measured = [&] {
-      const auto plain_run = through_stream(display, display_excluding(content->displays.front(), {}), pictures, failure);
+      const auto plain_run =
+          through_stream(display, display_excluding(content->displays.front(), {}), pictures, failure);
       if (!plain_run) return false;
       plain = *plain_run;
       const auto composed_run =

@@ -23,8 +23,9 @@ inline constexpr int kClipsPerTake = 20;
 inline constexpr double kWordSeconds = 0.3;
 inline constexpr double kGapSeconds = 0.1;
 
-inline const char* const kVocabulary[] = {"every", "line", "of", "the", "script", "is", "read", "again", "until",
-                                          "it",    "sounds", "right", "then", "we", "keep", "best", "take", "and"};
+inline const char* const kVocabulary[] = {"every", "line",  "of",    "the",  "script", "is",
+                                          "read",  "again", "until", "it",   "sounds", "right",
+                                          "then",  "we",    "keep",  "best", "take",   "and"};
 
 inline std::string id(const char* prefix, int n) { return prefix + std::to_string(100000 + n).substr(1); }
 
@@ -136,8 +137,12 @@ inline Fixture script_production(int filler_every = 0) {
           }
         }
         take.duration = seconds(t);
-        take.alignment = ScriptAlignment{script_aligner::kVersion, "bench", script_aligner::fingerprint(words),
-                                         static_cast<std::int64_t>(words.size()), entries, {}};
+        take.alignment = ScriptAlignment{script_aligner::kVersion,
+                                         "bench",
+                                         script_aligner::fingerprint(words),
+                                         static_cast<std::int64_t>(words.size()),
+                                         entries,
+                                         {}};
         const double clip_seconds = t / kClipsPerTake;
         for (int c = 0; c < kClipsPerTake; ++c) {
           Clip clip = Clip::create(ClipContent::media(item.id), seconds(at), seconds(clip_seconds));

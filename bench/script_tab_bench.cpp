@@ -31,7 +31,8 @@ struct ScriptWindow : ::bench::editor_window::EditorWindow {
     open_package();
     if (words > 0) give_words(words);
     // The Library on the Script tab's words.
-    h.with([](Editor& e) { e.library_view.library.go_to(app::library_tabs::Tab::Script, "Words", ui::host_now(), true); });
+    h.with(
+        [](Editor& e) { e.library_view.library.go_to(app::library_tabs::Tab::Script, "Words", ui::host_now(), true); });
     show();
     settle();
   }

@@ -1,6 +1,7 @@
 // The Script tools on the generated one-hour production of script_production.h. The yardstick is decoding the
 // project's production block from its JSON text with the project's own reader. Goal: the take texts, the reading
-// candidates and the choice of readings for every Script at most 2x the yardstick of the same run. The same with every take aligned anew is recorded, with no goal.
+// candidates and the choice of readings for every Script at most 2x the yardstick of the same run. The same with every
+// take aligned anew is recorded, with no goal.
 
 #include <benchmark/benchmark.h>
 

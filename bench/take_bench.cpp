@@ -70,8 +70,8 @@ struct TakeRun {
   double cpu = 0;
   std::uint64_t screen_pictures = 0;
   std::uint64_t camera_pictures = 0;
-  std::uint64_t shed = 0;     // pictures and sound frames the queues refused
-  std::int64_t dropped = 0;   // samples the manifest counts as dropped
+  std::uint64_t shed = 0;    // pictures and sound frames the queues refused
+  std::int64_t dropped = 0;  // samples the manifest counts as dropped
 };
 
 std::optional<TakeRun> through_take(const std::string& display, std::uint32_t display_id, double seconds,
@@ -124,7 +124,8 @@ std::optional<TakeRun> through_take(const std::string& display, std::uint32_t di
     for (const auto& segment : manifest->segments) {
       run.dropped += segment.dropped_samples.video + segment.dropped_samples.audio;
       if (segment.source_dropped_samples)
-        for (const auto& [source, dropped] : *segment.source_dropped_samples) run.dropped += dropped.video + dropped.audio;
+        for (const auto& [source, dropped] : *segment.source_dropped_samples)
+          run.dropped += dropped.video + dropped.audio;
     }
     break;  // one sitting: the segments all list the same recording
   }
@@ -140,12 +141,30 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t s
     return std::nullopt;
   }
   const double before = bench::cpu_seconds(RUSAGE_CHILDREN);
-  auto grab = av::ChildProcess::spawn(
-      *ffmpeg,
-      {"-v", "error", "-nostats", "-f", "x11grab", "-framerate", "30", "-video_size", "1920x1080", "-i", display,
-       "-frames:v", std::to_string(screen_pictures), "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
-       "-f", "null", "-"},
-      av::ChildStreams{.input = false});
+  auto grab = av::ChildProcess::spawn(*ffmpeg,
+                                      {"-v",
+                                       "error",
+                                       "-nostats",
+                                       "-f",
+                                       "x11grab",
+                                       "-framerate",
+                                       "30",
+                                       "-video_size",
+                                       "1920x1080",
+                                       "-i",
+                                       display,
+                                       "-frames:v",
+                                       std::to_string(screen_pictures),
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "ultrafast",
+                                       "-tune",
+                                       "zerolatency",
+                                       "-f",
+                                       "null",
+                                       "-"},
+                                      av::ChildStreams{.input = false});
   if (!grab) {
     failure = grab.error();
     return std::nullopt;
@@ -153,8 +172,9 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t s
   grab->output().close();
   const std::string size = std::to_string(kCameraWidth) + "x" + std::to_string(kCameraHeight);
   auto encode = av::ChildProcess::spawn(
-      *ffmpeg, {"-v", "error", "-nostats", "-f", "rawvideo", "-pix_fmt", "nv12", "-s", size, "-r", "30", "-i", "-",
-                "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-f", "null", "-"});
+      *ffmpeg,
+      {"-v", "error", "-nostats", "-f",      "rawvideo", "-pix_fmt",  "nv12",  "-s",          size, "-r",   "30",
+       "-i", "-",     "-c:v",     "libx264", "-preset",  "ultrafast", "-tune", "zerolatency", "-f", "null", "-"});
   if (!encode) {
     failure = encode.error();
     return std::nullopt;
@@ -162,8 +182,9 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t s
   encode->output().close();
   // Fed at the camera's pace, as the take got them.
   std::vector<std::uint8_t> picture(std::size_t{kCameraWidth} * kCameraHeight * 3 / 2);
-  const camera::Nv12Target target{picture.data(), kCameraWidth, picture.data() + std::size_t{kCameraWidth} * kCameraHeight,
-                                  kCameraWidth,   kCameraWidth, kCameraHeight};
+  const camera::Nv12Target target{
+      picture.data(), kCameraWidth, picture.data() + std::size_t{kCameraWidth} * kCameraHeight,
+      kCameraWidth,   kCameraWidth, kCameraHeight};
   auto next = std::chrono::steady_clock::now();
   for (std::uint64_t n = 0; n < camera_pictures; ++n) {
     camera::paint_made_up_picture(n, target);

@@ -97,8 +97,8 @@ struct Zoomed {
     for (int i = 0; i < kEvents; ++i) {
       const double t = i / 1000.0;
       const char* kind = i % kClickEvery == 0 ? "down" : "move";
-      const int n = std::snprintf(line, sizeof line, "{\"seg\":0,\"t\":%.3f,\"kind\":\"%s\",\"x\":%.4f,\"y\":%.4f}\n", t,
-                                  kind, 0.3 + 0.2 * ((i / 7000) % 3), 0.4 + 0.1 * ((i / 11000) % 4));
+      const int n = std::snprintf(line, sizeof line, "{\"seg\":0,\"t\":%.3f,\"kind\":\"%s\",\"x\":%.4f,\"y\":%.4f}\n",
+                                  t, kind, 0.3 + 0.2 * ((i / 7000) % 3), 0.4 + 0.1 * ((i / 11000) % 4));
       text.append(line, static_cast<std::size_t>(n));
     }
     std::ofstream(log, std::ios::binary) << text;

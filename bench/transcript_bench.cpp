@@ -45,7 +45,8 @@ const Fixture& fixture() {
     mic.name = "Mic";
     const double piece = kLength / kClips;
     for (int i = 0; i < kClips; ++i) {
-      Clip clip = Clip::create(ClipContent::media("med_talk"), Time::from_seconds(i * piece), Time::from_seconds(piece));
+      Clip clip =
+          Clip::create(ClipContent::media("med_talk"), Time::from_seconds(i * piece), Time::from_seconds(piece));
       clip.id = "clip_" + std::to_string(i);
       clip.sourceStart = clip.start;
       mic.clips.push_back(std::move(clip));
@@ -54,8 +55,11 @@ const Fixture& fixture() {
     Transcript t;
     const double step = kLength / kWords;
     for (int i = 0; i < kWords; ++i)
-      t.words.push_back(TranscriptWord{"word" + std::to_string(i % 97), Time::from_seconds(i * step + 0.01),
-                                       Time::from_seconds(i * step + step * 0.8), {}, {}});
+      t.words.push_back(TranscriptWord{"word" + std::to_string(i % 97),
+                                       Time::from_seconds(i * step + 0.01),
+                                       Time::from_seconds(i * step + step * 0.8),
+                                       {},
+                                       {}});
     out.transcripts.emplace("med_talk", std::make_shared<const Transcript>(std::move(t)));
     return out;
   }();

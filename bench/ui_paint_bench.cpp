@@ -48,9 +48,7 @@ std::vector<Item> scene() {
     const Corners<float> rounded{radius, radius, radius, radius};
     switch (i % 10) {
       case 3:
-      case 4:
-        s.corner_radii = rounded;
-        break;
+      case 4: s.corner_radii = rounded; break;
       case 5:
       case 6:
         s.border_widths = {1, 1, 1, 1};
@@ -79,8 +77,7 @@ std::vector<Item> scene() {
         s.background = solid(rgba(0xF0562A40));
         s.corner_radii = rounded;
         break;
-      default:
-        break;
+      default: break;
     }
     if (i % 10 == 0) {
       // A raised control: a soft drop shadow, and on every fourth an inset highlight too.

@@ -26,9 +26,9 @@
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "media/playback/sound.h"
-#include "median.h"
 #include "media/playback/viewer.h"
 #include "media/render/scene/live_overrides.h"
+#include "median.h"
 
 namespace {
 
@@ -102,8 +102,7 @@ void scrub_through(benchmark::State& state, const std::vector<Time>& times) {
     state.SkipWithError("the movie could not be made or built");
     return;
   }
-  app::player::Player player =
-      app::player::Player::make(*built, 1, std::make_unique<playback::ViewerAudio>(true));
+  app::player::Player player = app::player::Player::make(*built, 1, std::make_unique<playback::ViewerAudio>(true));
   std::uint64_t frame = 0;
   app::player::Screen screen([&] { return frame; }, [](app::player::PresentedHandler) {});
   (void)screen.present(player.transport());
@@ -150,4 +149,6 @@ BENCHMARK(BM_ComposeJumps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); }); }
+int main(int argc, char** argv) {
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return scratch(); });
+}

@@ -82,4 +82,6 @@ BENCHMARK(BM_FullScanNothingNewYardstick)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvelin::bench::run_benchmarks(argc, argv, [] { return root(); }); }
+int main(int argc, char** argv) {
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return root(); });
+}

@@ -121,15 +121,17 @@ void BM_BareDevToolsLoop(benchmark::State& state) {
   auto launched = web::Browser::launch(folder() / "bare" / "profile", prepared->index.parent_path());
   if (!launched) return state.SkipWithError(launched.error().c_str());
   web::Browser& browser = **launched;
-  const std::string target = text_at(ask(browser, "Target.createTarget", object({{"url", Json("about:blank")}}), false),
-                                     "targetId");
+  const std::string target =
+      text_at(ask(browser, "Target.createTarget", object({{"url", Json("about:blank")}}), false), "targetId");
   const std::string page = text_at(
       ask(browser, "Target.attachToTarget", object({{"targetId", Json(target)}, {"flatten", Json(true)}}), false),
       "sessionId");
   browser.set_page(target, page);
   (void)ask(browser, "Emulation.setDeviceMetricsOverride",
-            object({{"width", Json(std::int64_t{kWidth})}, {"height", Json(std::int64_t{kHeight})},
-                    {"deviceScaleFactor", Json(1.0)}, {"mobile", Json(false)}}));
+            object({{"width", Json(std::int64_t{kWidth})},
+                    {"height", Json(std::int64_t{kHeight})},
+                    {"deviceScaleFactor", Json(1.0)},
+                    {"mobile", Json(false)}}));
   (void)ask(browser, "Emulation.setDefaultBackgroundColorOverride",
             object({{"color", object({{"r", Json(0)}, {"g", Json(0)}, {"b", Json(0)}, {"a", Json(0)}})}}));
   (void)ask(browser, "Page.navigate", object({{"url", Json(web::file_url(prepared->index))}}));
@@ -148,7 +150,8 @@ void BM_BareDevToolsLoop(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t i = 0; i < kFrames; ++i) {
       (void)evaluate(web::seek_call(static_cast<double>(i) / 30, false));
-      auto picture = ask(browser, "Page.captureScreenshot", object({{"format", Json("png")}, {"optimizeForSpeed", Json(true)}}));
+      auto picture =
+          ask(browser, "Page.captureScreenshot", object({{"format", Json("png")}, {"optimizeForSpeed", Json(true)}}));
       if (!picture) return state.SkipWithError(picture.error().c_str());
       benchmark::DoNotOptimize(picture);
     }

@@ -24,8 +24,9 @@ const std::string& fragments() {
     for (std::size_t at = 0; at < text.size(); at += kFragment) {
       const bool first = at == 0;
       const bool last = at + kFragment >= text.size();
-      out += frame_bytes(last, first ? opcode::kText : opcode::kContinuation,
-                         std::string_view(text).substr(at, kFragment), std::array<std::uint8_t, 4>{0x12, 0x34, 0x56, 0x78});
+      out +=
+          frame_bytes(last, first ? opcode::kText : opcode::kContinuation, std::string_view(text).substr(at, kFragment),
+                      std::array<std::uint8_t, 4>{0x12, 0x34, 0x56, 0x78});
     }
     return out;
   }();

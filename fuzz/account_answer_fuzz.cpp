@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const account::ApiError error = account::ApiError::from_answer(300 + data[0] * 2, bytes);
   if (error.message().empty()) std::abort();
   (void)account::read_connect(bytes);
-  if (auto exchanged = account::read_exchange(bytes); exchanged && exchanged->token.find_first_not_of(" \t\r\n") ==
-                                                                       std::string::npos) {
+  if (auto exchanged = account::read_exchange(bytes);
+      exchanged && exchanged->token.find_first_not_of(" \t\r\n") == std::string::npos) {
     std::abort();  // a blank token is never taken
   }
   (void)account::read_profile(bytes);

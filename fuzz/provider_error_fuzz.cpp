@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever follows a marker is blanked, unless the text right after it already ends the value (a
   // character of " \t\n\f\r\"&", or a multi-byte white space, which only a non-ASCII byte can begin).
   const std::string redacted = ProviderHTTP::redact("token=" + std::string(input));
-  const bool ends_at_once = input.empty() || std::string_view(" \t\n\f\r\"&").find(input[0]) != std::string_view::npos ||
+  const bool ends_at_once = input.empty() ||
+                            std::string_view(" \t\n\f\r\"&").find(input[0]) != std::string_view::npos ||
                             static_cast<unsigned char>(input[0]) >= 0x80;
   if (!ends_at_once && !redacted.starts_with("token=[redacted]")) std::abort();
 

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path folder = "/library/assets/a";
 
   const std::string last = corvelin::url_last_path_component(address);
-  if (last == "." || last == ".." || last.find('/') != std::string::npos ||
-      last.find('\0') != std::string::npos)
+  if (last == "." || last == ".." || last.find('/') != std::string::npos || last.find('\0') != std::string::npos)
     std::abort();
   if (!last.empty() && (folder / last).parent_path() != folder) std::abort();
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "api/ops/transcript/pauses.h"
-#include "api/ops/transcript_fix_ops.h"
 #include "api/ops/transcript/transcript_search.h"
+#include "api/ops/transcript_fix_ops.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/text/unicode_text.h"

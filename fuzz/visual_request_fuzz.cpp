@@ -24,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& scratch() {
-  return scratch_folder("corvelin-visual-fuzz");
-}
+const fs::path& scratch() { return scratch_folder("corvelin-visual-fuzz"); }
 
 }  // namespace
 
@@ -50,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<EditCommand> commands;
   (void)visuals::visual_track(project, request->track, request->at, request->duration.value_or(Time{1}), commands);
   if (request->layout) {
-    if (auto preset = visuals::visual_layout_preset(*request->layout)) (void)visuals::layout_pane_size(project, **preset);
+    if (auto preset = visuals::visual_layout_preset(*request->layout))
+      (void)visuals::layout_pane_size(project, **preset);
   }
   auto stored = visuals::store(folder, "clip_fuzz", *text);
   if (!stored) return 0;

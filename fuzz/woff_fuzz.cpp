@@ -13,8 +13,8 @@
 
 #include "media/text/fonts/font.h"
 #include "media/text/fonts/font_files.h"
-#include "woff/woff.h"
 #include "scratch_folder.h"
+#include "woff/woff.h"
 
 using namespace corvelin::text;
 

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix((*frame)->consumed);
 
     // Written again (masked, as a remote would), the frame reads back the same.
-    const std::string again = frame_bytes((*frame)->fin, (*frame)->opcode, (*frame)->payload,
-                                          std::array<std::uint8_t, 4>{1, 2, 3, 4});
+    const std::string again =
+        frame_bytes((*frame)->fin, (*frame)->opcode, (*frame)->payload, std::array<std::uint8_t, 4>{1, 2, 3, 4});
     const auto reread = parse_frame(again, true, limit);
     if (!reread || !*reread || (*reread)->payload != (*frame)->payload || (*reread)->consumed != again.size())
       __builtin_trap();

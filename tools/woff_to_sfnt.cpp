@@ -87,8 +87,8 @@ std::optional<Bytes> renamed(const Bytes& name, std::string_view family, std::st
   append16(out, std::uint32_t(6 + records.size() * 12));
   Bytes strings;
   for (const NameRecord& r : records) {
-    for (std::uint32_t v : {r.platform, r.encoding, r.language, r.id, std::uint32_t(r.text.size()),
-                            std::uint32_t(strings.size())}) {
+    for (std::uint32_t v :
+         {r.platform, r.encoding, r.language, r.id, std::uint32_t(r.text.size()), std::uint32_t(strings.size())}) {
       append16(out, v);
     }
     strings.insert(strings.end(), r.text.begin(), r.text.end());
@@ -141,8 +141,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string& data = bytes.value();
-  auto sfnt =
-      corvelin::text::woff::to_sfnt(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  auto sfnt = corvelin::text::woff::to_sfnt(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   if (!sfnt) {
     std::fprintf(stderr, "%s: not a WOFF 1.0 font that converts\n", argv[1]);
     return 1;

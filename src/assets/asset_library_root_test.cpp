@@ -87,9 +87,9 @@ TEST_F(RealLibraryGuard, OutsideTestsTheRealRootOpens) {
   const fs::path link = home_.root() / "link";
   EXPECT_EXIT(
       {
-        const int status = asset_library::is_test_process()                  ? 2
+        const int status = asset_library::is_test_process()                 ? 2
                            : asset_library::refusing_the_real_library(link) ? 1
-                                                                              : 0;
+                                                                            : 0;
         // The child re-ran the fixture to here with a scratch home of its own, which _Exit would leave behind.
         std::error_code ignored;
         fs::remove_all(home_.root(), ignored);

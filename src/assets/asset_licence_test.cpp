@@ -115,8 +115,9 @@ TEST(AssetLicenceTest, EncodesOnlyPresentFieldsWithTheCallersDates) {
   EXPECT_EQ(*encoded.as_object()->find("licenceClass"), Json(std::string("noCredit")));
 
   const Json full = full_licence().encode(iso_date_json);
-  EXPECT_EQ(licence_keys_of(full), (std::set<std::string>{"capturedAt", "certificate", "creditLine", "holder", "licenceClass",
-                                                  "name", "notes", "sourceURL", "spdx", "text", "url"}));
+  EXPECT_EQ(licence_keys_of(full),
+            (std::set<std::string>{"capturedAt", "certificate", "creditLine", "holder", "licenceClass", "name", "notes",
+                                   "sourceURL", "spdx", "text", "url"}));
   EXPECT_EQ(*full.as_object()->find("creditLine"), Json(std::string("Photo by someone")));
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "core/testing/test_environment.h"
 

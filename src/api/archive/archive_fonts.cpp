@@ -64,8 +64,8 @@ std::map<std::string, std::vector<std::string>> families(const Project& project)
 bool is_system_name(std::string_view family) {
   // The default text family and its kin, then the generic names fontconfig resolves on any machine.
   static constexpr std::array<std::string_view, 15> kSystem = {
-      "",          "system", "sf pro",   "system-ui", "sf pro text", "-apple-system", "san francisco", "sf pro display",
-      "sans-serif", "sans",  "serif",    "monospace", "mono",        "cursive",       "fantasy"};
+      "",           "system", "sf pro", "system-ui", "sf pro text", "-apple-system", "san francisco", "sf pro display",
+      "sans-serif", "sans",   "serif",  "monospace", "mono",        "cursive",       "fantasy"};
   const std::string lower = to_lower(family);
   return std::find(kSystem.begin(), kSystem.end(), lower) != kSystem.end();
 }

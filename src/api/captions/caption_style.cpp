@@ -62,7 +62,8 @@ std::vector<std::string> caption_clips(const Project& project) {
     const bool by_name = track.name == "Captions";
     for (const Clip& clip : track.clips) {
       if (!text_of(clip)) continue;
-      if (by_name || std::find(clip.tags.begin(), clip.tags.end(), "captions") != clip.tags.end()) ids.push_back(clip.id);
+      if (by_name || std::find(clip.tags.begin(), clip.tags.end(), "captions") != clip.tags.end())
+        ids.push_back(clip.id);
     }
   }
   return ids;
@@ -138,8 +139,8 @@ std::vector<EditCommand> commands(const Project& project, const KitCaptionStyle&
   std::vector<EditCommand> out;
   const std::vector<std::string> clips = caption_clips(project);
   for (const std::string& id : clips) {
-    const JSONValue text = object({{"preset", JSONValue(target.preset)},
-                                   {"style", object({{"size", size}, {"strokeWidth", stroke}})}});
+    const JSONValue text =
+        object({{"preset", JSONValue(target.preset)}, {"style", object({{"size", size}, {"strokeWidth", stroke}})}});
     out.emplace_back(UpdateClipArgs{id, object({{"content", object({{"text", text}})}, {"video", video}})});
   }
   std::map<std::string, JSONValue> metadata =

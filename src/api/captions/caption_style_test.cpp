@@ -81,10 +81,13 @@ TEST(CaptionStyle, RestylesEveryCaptionAndRecordsTheStyle) {
     std::string patch;  // of every caption clip
   };
   const std::vector<Case> cases = {
-      {{"label", 1.0, 0.88}, R"({"content":{"text":{"preset":"label","style":{"size":null,"strokeWidth":null}}},"video":null})"},
-      {{"label", 1.5, 0.88}, R"({"content":{"text":{"preset":"label","style":{"size":96,"strokeWidth":null}}},"video":null})"},
+      {{"label", 1.0, 0.88},
+       R"({"content":{"text":{"preset":"label","style":{"size":null,"strokeWidth":null}}},"video":null})"},
+      {{"label", 1.5, 0.88},
+       R"({"content":{"text":{"preset":"label","style":{"size":96,"strokeWidth":null}}},"video":null})"},
       // A preset nobody knows keeps the base size of 72.
-      {{"nobody", 1.5, 0.88}, R"({"content":{"text":{"preset":"nobody","style":{"size":108,"strokeWidth":null}}},"video":null})"},
+      {{"nobody", 1.5, 0.88},
+       R"({"content":{"text":{"preset":"nobody","style":{"size":108,"strokeWidth":null}}},"video":null})"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> commands = written(caption_style::commands(p, c.target));

@@ -45,7 +45,8 @@ void put_byte_string(std::vector<std::uint8_t>& out, const std::vector<std::uint
 
 std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::uint64_t at, int size) {
   std::uint64_t value = 0;
-  for (int i = 0; i < size; ++i) value |= std::uint64_t{bytes[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)]} << (8 * i);
+  for (int i = 0; i < size; ++i)
+    value |= std::uint64_t{bytes[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)]} << (8 * i);
   return value;
 }
 
@@ -118,7 +119,8 @@ std::optional<std::vector<FrameStats>> CheckCache::decode(std::span<const std::u
     const std::uint64_t length = read_le(bytes, at, 4);
     at += 4;
     if (size - at < length) return false;
-    into.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    into.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
     at += length;
     return true;
   };

@@ -38,7 +38,8 @@ struct CountingCheckRender {
       asked.push_back(ranges);
       std::vector<FrameStats> frames;
       for (const TimeRange& range : ranges) {
-        for (std::int64_t t = (range.start.flicks + kCacheFrame - 1) / kCacheFrame * kCacheFrame; t < range.end().flicks; t += kCacheFrame) {
+        for (std::int64_t t = (range.start.flicks + kCacheFrame - 1) / kCacheFrame * kCacheFrame;
+             t < range.end().flicks; t += kCacheFrame) {
           frames.push_back(stats_at(t));
         }
       }
@@ -56,9 +57,8 @@ class ReadyFlagsAnalysis : public seams::EmptyAnalysisSource {
 class CheckCacheTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("corvelin-check-cache-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = std::filesystem::temp_directory_path() / ("corvelin-check-cache-" + std::to_string(::getpid()) + "-" +
+                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     cache_.folder = folder_ / "check";
   }
@@ -74,7 +74,8 @@ class CheckCacheTest : public testing::Test {
   std::size_t files() const {
     std::size_t count = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(cache_.folder, error)) count += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(cache_.folder, error))
+      count += entry.is_regular_file();
     return count;
   }
 
@@ -160,7 +161,8 @@ TEST_F(CheckCacheTest, PiecesFollowTheTenSecondGrid) {
   const Project p = project();
   ASSERT_TRUE(cache_.scan(p, analysis_, {span(0, 10)}, 384, false, render.callback()));
   EXPECT_EQ(files(), 1u);
-  ASSERT_TRUE(cache_.scan(p, analysis_, {TimeRange{Time{}, sec(10) + Time{kCacheFrame}}}, 384, false, render.callback()));
+  ASSERT_TRUE(
+      cache_.scan(p, analysis_, {TimeRange{Time{}, sec(10) + Time{kCacheFrame}}}, 384, false, render.callback()));
   EXPECT_EQ(files(), 2u);
   EXPECT_EQ(render.asked.back(), (std::vector<TimeRange>{TimeRange{sec(10), Time{kCacheFrame}}}));
 }
@@ -254,13 +256,16 @@ TEST_F(CheckCacheTest, KeysFollowWhatThePieceShows) {
       {"a clip inside the pad moved", [](Project& p) { p.videoTracks[0].clips[1].start = sec(10.5); }, true},
       {"an audio track edited", [](Project& p) { p.audioTracks[0].clips[0].duration = sec(3); }, false},
       {"a marker added", [](Project& p) { p.markers.push_back(marker("m1", 2)); }, false},
-      {"the project settings", [](Project& p) { p.settings.frameRate = FrameRate{25, 1}; }, true},
+      {"the project settings",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{25, 1};
+       },
+       true},
       {"a track switch", [](Project& p) { p.videoTracks[0].hidden = true; }, true},
       {"a far transition widening the window onto another clip",
        [](Project& p) { p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 6)); }, true},
-      {"a far transition within the pad", [](Project& p) {
-         p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 0.5));
-       }, false},
+      {"a far transition within the pad",
+       [](Project& p) { p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 0.5)); }, false},
       {"a media item played", [](Project& p) { p.media[0].path = "/media/other.mov"; }, true},
   };
   for (const auto& c : cases) {
@@ -291,7 +296,8 @@ TEST_F(CheckCacheTest, EvictionRemovesTheLeastRecentlyUsedBeyondTheBudget) {
   for (int i = 0; i < 30; ++i) add("f" + std::to_string(i) + ".stats", 10 * mib, 100 - i);
   cache_.evict();
   EXPECT_EQ(files(), 25u);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(std::filesystem::exists(cache_.folder / ("f" + std::to_string(i) + ".stats")));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(std::filesystem::exists(cache_.folder / ("f" + std::to_string(i) + ".stats")));
   EXPECT_TRUE(std::filesystem::exists(cache_.folder / "f5.stats"));
 
   // Exactly the budget stays whole; a link counts by its own size and only the link goes.

@@ -107,7 +107,8 @@ Result<CheckResult, ServiceError> FullCheckJob::run() const {
   const CheckClock::time_point started = CheckClock::now();
   quality_check::RecordedFrameTimes frame_times;
   for (const MediaItem& item : screen_media) {
-    if (auto times = av::frame_times::FrameTimes::read_item(item, folder)) frame_times.emplace(item.id, std::move(*times));
+    if (auto times = av::frame_times::FrameTimes::read_item(item, folder))
+      frame_times.emplace(item.id, std::move(*times));
   }
 
   std::optional<std::vector<FrameStats>> picture;

@@ -37,8 +37,7 @@ bool is_speech_clip(const Clip& clip, const MediaItem* media) {
 }
 
 bool cut_in_ranges(Time t, const std::vector<TimeRange>& ranges) {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [&](const TimeRange& r) { return r.start <= t && t <= r.end(); });
+  return std::any_of(ranges.begin(), ranges.end(), [&](const TimeRange& r) { return r.start <= t && t <= r.end(); });
 }
 
 std::int64_t flicks_apart(Time a, Time b) { return a.flicks > b.flicks ? a.flicks - b.flicks : b.flicks - a.flicks; }
@@ -77,7 +76,9 @@ struct CutWindow {
   static std::size_t at(int i) { return static_cast<std::size_t>(i); }
   bool inside(int i) const { return i >= 0 && i < n; }
   float level(int i) const { return inside(i) ? energy.levels[at(i)] : kSilentLevel; }
-  float high(int i) const { return inside(i) && at(i) < energy.high_levels.size() ? energy.high_levels[at(i)] : kSilentLevel; }
+  float high(int i) const {
+    return inside(i) && at(i) < energy.high_levels.size() ? energy.high_levels[at(i)] : kSilentLevel;
+  }
   bool is_pause(int i) const { return pause[at(i)]; }
   bool is_quiet(int i) const { return quiet[at(i)]; }
   double time(int i) const { return energy.start + kFrameSeconds * i; }
@@ -241,17 +242,18 @@ std::vector<CutCheckEdge> edges(const Project& project, std::span<const Track* c
       const MediaItem* media = content ? project.media_item(content->mediaID) : nullptr;
       if (is_speech_clip(clip, media)) kept.emplace_back(&clip, media);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x.first->start < y.first->start; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& x, const auto& y) { return x.first->start < y.first->start; });
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Clip& clip = *kept[i].first;
-      const Clip* before = i > 0 && flicks_apart(end_of(*kept[i - 1].first), clip.start) <= half_frame ? kept[i - 1].first
-                                                                                                    : nullptr;
-      const Clip* after =
-          i + 1 < kept.size() && flicks_apart(kept[i + 1].first->start, end_of(clip)) <= half_frame ? kept[i + 1].first
-                                                                                                 : nullptr;
+      const Clip* before =
+          i > 0 && flicks_apart(end_of(*kept[i - 1].first), clip.start) <= half_frame ? kept[i - 1].first : nullptr;
+      const Clip* after = i + 1 < kept.size() && flicks_apart(kept[i + 1].first->start, end_of(clip)) <= half_frame
+                              ? kept[i + 1].first
+                              : nullptr;
       if (!(before && continues_straight_on(*before, clip, half_frame)) && cut_in_ranges(clip.start, ranges)) {
-        out.push_back(CutCheckEdge{*kept[i].second, clip, before ? std::optional(before->id) : std::nullopt,
-                                   ClipEdge::start});
+        out.push_back(
+            CutCheckEdge{*kept[i].second, clip, before ? std::optional(before->id) : std::nullopt, ClipEdge::start});
       }
       if (!(after && continues_straight_on(clip, *after, half_frame)) && cut_in_ranges(end_of(clip), ranges)) {
         out.push_back(
@@ -321,8 +323,9 @@ CheckProblem problem(const CutCheckEdge& edge, const CutAudit& audit, const Proj
   std::string advice;
   if (move) {
     const bool later = move->flicks > 0;
-    const char* tail = at_start ? (later ? "into the pause after it, dropping the end of the word." : "into the pause before it.")
-                                : (later ? "into the pause after it." : "into the pause before it, dropping the start of the word.");
+    const char* tail =
+        at_start ? (later ? "into the pause after it, dropping the end of the word." : "into the pause before it.")
+                 : (later ? "into the pause after it." : "into the pause before it, dropping the start of the word.");
     advice = fmt::format("Trim the {} {:.3f} s {}, {}", at_start ? "start" : "end", std::abs(move->seconds()),
                          later ? "later" : "earlier", tail);
   } else {

@@ -79,28 +79,108 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
   } cases[] = {
       {"running speech, no pause near", SoundShape(), kLevels, true, 2.0, true, {}, {}, false, {}},
       {"a cut in a pause", SoundShape().quiet(190, 215), kLevels, true, 2.0, false, {}, {}, false, {}},
-      {"pause before: the voice starts 0.10 s before", SoundShape().quiet(180, 189), kLevels, true, 2.0, true, 0.10, {},
-       false, 1.86},
-      {"four loud frames removed are too few", SoundShape().quiet(0, 195), kLevels, true, 2.0, false, {}, {}, false, {}},
+      {"pause before: the voice starts 0.10 s before",
+       SoundShape().quiet(180, 189),
+       kLevels,
+       true,
+       2.0,
+       true,
+       0.10,
+       {},
+       false,
+       1.86},
+      {"four loud frames removed are too few",
+       SoundShape().quiet(0, 195),
+       kLevels,
+       true,
+       2.0,
+       false,
+       {},
+       {},
+       false,
+       {}},
       {"five loud frames removed clip", SoundShape().quiet(0, 194), kLevels, true, 2.0, true, 0.05, {}, false, 1.91},
-      {"equal pauses: the edge goes outward", SoundShape().quiet(180, 189).quiet(210, 219), kLevels, true, 2.0, true,
-       0.10, {}, false, 1.86},
+      {"equal pauses: the edge goes outward",
+       SoundShape().quiet(180, 189).quiet(210, 219),
+       kLevels,
+       true,
+       2.0,
+       true,
+       0.10,
+       {},
+       false,
+       1.86},
       {"equal pauses at an end edge: outward too, despite rounding",
-       SoundShape().quiet(180, 189).quiet(210, 219), kLevels, false, 2.0, true, 0.10, {}, false, 2.14},
-      {"the nearer pause inward", SoundShape().quiet(180, 189).quiet(205, 214), kLevels, true, 2.0, true, 0.10, {}, false,
+       SoundShape().quiet(180, 189).quiet(210, 219),
+       kLevels,
+       false,
+       2.0,
+       true,
+       0.10,
+       {},
+       false,
+       2.14},
+      {"the nearer pause inward",
+       SoundShape().quiet(180, 189).quiet(205, 214),
+       kLevels,
+       true,
+       2.0,
+       true,
+       0.10,
+       {},
+       false,
        2.09},
       {"a 50 ms pause: 25 ms inside", SoundShape(100).quiet(0, 4), kLevels, true, 0.2, true, 0.15, {}, false, 0.025},
-      {"a start edge in a dip", SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels, true, 2.0, false,
-       {}, {}, false, {}},
-      {"an end edge in a dip without a hiss", SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels,
-       false, 2.0, false, {}, {}, false, {}},
+      {"a start edge in a dip",
+       SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30),
+       kLevels,
+       true,
+       2.0,
+       false,
+       {},
+       {},
+       false,
+       {}},
+      {"an end edge in a dip without a hiss",
+       SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30),
+       kLevels,
+       false,
+       2.0,
+       false,
+       {},
+       {},
+       false,
+       {}},
       {"an end edge in a dip with a hiss after it",
-       SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30).set(201, 201, -45, -20), kLevels, false, 2.0, true,
-       {}, {}, true, {}},
-      {"a short quiet gap inside a word", SoundShape().set(0, 399, -35, -30).set(199, 201, -41, -70), close_levels, true,
-       2.0, true, {}, 0.03, false, {}},
-      {"a cut inside a frame judges it on both sides", SoundShape().quiet(180, 189), kLevels, true, 2.005, true, 0.105,
-       {}, false, 1.86},
+       SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30).set(201, 201, -45, -20),
+       kLevels,
+       false,
+       2.0,
+       true,
+       {},
+       {},
+       true,
+       {}},
+      {"a short quiet gap inside a word",
+       SoundShape().set(0, 399, -35, -30).set(199, 201, -41, -70),
+       close_levels,
+       true,
+       2.0,
+       true,
+       {},
+       0.03,
+       false,
+       {}},
+      {"a cut inside a frame judges it on both sides",
+       SoundShape().quiet(180, 189),
+       kLevels,
+       true,
+       2.005,
+       true,
+       0.105,
+       {},
+       false,
+       1.86},
       {"a cut outside the window", SoundShape(), kLevels, true, 4.5, false, {}, {}, false, {}},
   };
   for (const auto& c : cases) {
@@ -125,9 +205,10 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
 
 Project cut_speech_project() {
   using namespace test_timeline;
-  Project p = timeline({audio("a1", "Voice", RippleMode::cut,
-                              {at_source(media_clip("c1", 0, 5, "med_v"), 0), at_source(media_clip("c2", 5, 5, "med_v"), 5),
-                               at_source(media_clip("c3", 10, 5, "med_v"), 20), media_clip("m", 15, 5, "med_m")})});
+  Project p =
+      timeline({audio("a1", "Voice", RippleMode::cut,
+                      {at_source(media_clip("c1", 0, 5, "med_v"), 0), at_source(media_clip("c2", 5, 5, "med_v"), 5),
+                       at_source(media_clip("c3", 10, 5, "med_v"), 20), media_clip("m", 15, 5, "med_m")})});
   MediaItem voice = MediaItem::with_id("med_v", "voice.wav", MediaKind::audio, MediaRole::camera);
   voice.hasAudio = true;
   voice.duration = sec(60);
@@ -232,7 +313,8 @@ TEST(CutCheck, RunsReportsClippedWordsWithTrimsLatestFirst) {
   const CutCheckResult unread = cut_check::run(p, cut_tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
   EXPECT_EQ(unread.cuts, 2);
   EXPECT_TRUE(unread.problems.empty());
-  EXPECT_EQ(unread.warnings, (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));
+  EXPECT_EQ(unread.warnings,
+            (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));
 
   // Speech too quiet to measure is left alone, silently.
   jobs.unreadable.clear();
@@ -274,15 +356,16 @@ TEST(CutCheck, ShiftsStayWithinTheClipAndItsMedia) {
 }
 
 TEST(CutCheck, AnUnreadableRealFileWarns) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("corvelin-cut-check-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("corvelin-cut-check-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "voice.wav") << "not a sound file"; }
   const Project p = cut_speech_project();
   const CutCheckResult result = cut_check::run(p, cut_tracks_of(p), project_folder::ProjectFolder::create(dir),
                                                {TimeRange{sec(5), sec(5)}}, *seams::media_jobs());
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(result.warnings, (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));
+  EXPECT_EQ(result.warnings,
+            (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));
   EXPECT_TRUE(result.problems.empty());
 }
 

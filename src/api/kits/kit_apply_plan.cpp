@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <span>
 
+#include "api/captions/caption_style.h"
 #include "api/kits/kit_description.h"
 #include "api/kits/kit_draft_from_project.h"
 #include "api/kits/kit_pin.h"
 #include "api/kits/kit_sounds.h"
 #include "api/kits/kits.h"
-#include "api/captions/caption_style.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/json/json_value.h"
 #include "core/json/number_text.h"
@@ -255,15 +255,15 @@ KitApplyPlan apply_plan(const Project& project, const KitVersion& version, const
 Result<GraphicsOverridePlan, ServiceError> graphics_override_plan(const Project& project, std::string_view name,
                                                                   const std::optional<ParamValue>& value) {
   if (!KitRef::of(project.metadata)) {
-    return unexpected(bad(
-        "The project isn't on a kit: its graphics draw in Nimbrello's own style. Apply a kit first."));
+    return unexpected(
+        bad("The project isn't on a kit: its graphics draw in Nimbrello's own style. Apply a kit first."));
   }
   const GraphicsToken* token = graphics_token(name);
   if (token == nullptr) {
     std::vector<std::string_view> names;
     for (const GraphicsToken& known : kGraphicsTokens) names.push_back(known.name);
-    return unexpected(
-        bad(fmt::format("There's no graphics token {}. The kit's graphics style is {}.", name, fmt::join(names, ", "))));
+    return unexpected(bad(
+        fmt::format("There's no graphics token {}. The kit's graphics style is {}.", name, fmt::join(names, ", "))));
   }
   Tokens overrides = graphics_overrides(project.metadata);
   const std::string key(name);

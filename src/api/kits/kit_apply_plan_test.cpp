@@ -119,7 +119,11 @@ TEST(KitApplyPlan, PartsComparedWithTheProject) {
        {"setCanvasStyle", "setCanvasStyle", "updateProject"},
        {"canvas: solid #000000, padding 0.1", kit_line}},
       {"no camera over the default bubble", timeline({}), look_settings(KitLook{}), {"updateProject"}, {kit_line}},
-      {"moved bubble", timeline({}), look_settings(moved_bubble), {"setScene", "updateProject"}, {"camera bubble", kit_line}},
+      {"moved bubble",
+       timeline({}),
+       look_settings(moved_bubble),
+       {"setScene", "updateProject"},
+       {"camera bubble", kit_line}},
       {"layout kinds aren't compared", looked(scene_kind), look_settings(side_kind), {"updateProject"}, {kit_line}},
       {"kind-only layout on a project without one",
        timeline({}),
@@ -186,9 +190,9 @@ TEST(KitApplyPlan, VoiceChainsFollowTheKitTrackByTrack) {
 TEST(KitApplyPlan, CaptionFontTagsFollowTheToken) {
   Clip tagged = caption_clip("c2", 2, 2, "two", timed({{"two", 2, 3}}));
   tagged.tags = {"kit:font={type.captions}", "keep"};
-  Project project = timeline({video("t", "Text", RippleMode::follow,
-                                    {caption_clip("c1", 0, 2, "one", timed({{"one", 0, 1}})), tagged,
-                                     text_clip("title", 4, 1)})});
+  Project project =
+      timeline({video("t", "Text", RippleMode::follow,
+                      {caption_clip("c1", 0, 2, "one", timed({{"one", 0, 1}})), tagged, text_clip("title", 4, 1)})});
   std::vector<std::string> changes;
   const auto set = caption_font_commands(project, {{"type.captions", ParamValue::string("  Inter ")}}, changes);
   ASSERT_EQ(set.size(), 1u);
@@ -255,7 +259,8 @@ TEST(KitApplyPlan, GraphicsOverridesForOneProject) {
             "The project isn't on a kit: its graphics draw in Nimbrello's own style. Apply a kit first.");
 
   Project project = timeline({});
-  project.metadata[std::string(kKitMetadataKey)] = KitRef{"acme", "Acme", 1, ".kit/acme/1", {}, "", {}}.metadata_value();
+  project.metadata[std::string(kKitMetadataKey)] =
+      KitRef{"acme", "Acme", 1, ".kit/acme/1", {}, "", {}}.metadata_value();
   EXPECT_EQ(graphics_override_plan(project, "graphics.glow", std::nullopt).error().message,
             "There's no graphics token graphics.glow. The kit's graphics style is graphics.surface, graphics.radius, "
             "graphics.strokeWidth, graphics.strokeColor, graphics.shadow, graphics.lowerThird, graphics.motion, "
@@ -270,7 +275,8 @@ TEST(KitApplyPlan, GraphicsOverridesForOneProject) {
   Tokens held;
   held.values["graphics.strokeColor"] = ParamValue::string("text");
   project.metadata[std::string(kKitGraphicsMetadataKey)] = *graphics_overrides_value(held);
-  EXPECT_EQ(*graphics_override_plan(project, "graphics.strokeColor", ParamValue::string("text")), GraphicsOverridePlan{});
+  EXPECT_EQ(*graphics_override_plan(project, "graphics.strokeColor", ParamValue::string("text")),
+            GraphicsOverridePlan{});
   EXPECT_EQ(*graphics_override_plan(project, "graphics.shadow", std::nullopt), GraphicsOverridePlan{});
   const auto back = graphics_override_plan(project, "graphics.strokeColor", std::nullopt);
   EXPECT_EQ(back->label, "Use Kit Stroke Colour");

@@ -25,7 +25,8 @@ bool same_value(const ParamValue& a, const ParamValue& b) { return a == b; }
 std::vector<std::string> version_places(const KitVersion& version) {
   std::vector<std::string> places;
   for (const std::string_view folder : {"fonts", "logos", "images", "sounds", "references"})
-    for (const auto& file : files_in(version.folder / folder)) places.push_back(fmt::format("{}/{}", folder, file_name(file)));
+    for (const auto& file : files_in(version.folder / folder))
+      places.push_back(fmt::format("{}/{}", folder, file_name(file)));
   for (const auto& [source, place] : version.template_files()) places.push_back(place);
   return places;
 }
@@ -34,7 +35,8 @@ std::vector<std::string> version_places(const KitVersion& version) {
 
 std::vector<std::string> lines_of(const std::map<std::string, ParamValue>& tokens) {
   std::vector<std::string> lines;
-  for (const auto& [name, value] : tokens) lines.push_back(fmt::format("{} {}", reference(name), describe_value(value)));
+  for (const auto& [name, value] : tokens)
+    lines.push_back(fmt::format("{} {}", reference(name), describe_value(value)));
   return lines;
 }
 
@@ -56,7 +58,8 @@ std::vector<std::string> changes(const KitVersion* version, const KitDraft& draf
     if (old == version->tokens.end()) {
       lines.push_back(fmt::format("{} {} (new)", reference(name), describe_value(value)));
     } else if (!same_value(old->second, value)) {
-      lines.push_back(fmt::format("{} {} \u2192 {}", reference(name), describe_value(old->second), describe_value(value)));
+      lines.push_back(
+          fmt::format("{} {} \u2192 {}", reference(name), describe_value(old->second), describe_value(value)));
     }
   }
   for (const auto& [name, value] : version->tokens)

@@ -118,7 +118,8 @@ double luminance(const RGBA& colour) {
 }
 
 std::array<std::pair<std::string, std::string>, 4> LogoColours::tokens() const {
-  return {{{"brand.accent", accent}, {"brand.background", background}, {"brand.surface", surface}, {"brand.text", text}}};
+  return {
+      {{"brand.accent", accent}, {"brand.background", background}, {"brand.surface", surface}, {"brand.text", text}}};
 }
 
 std::vector<Cluster> clusters(const std::vector<Pixel>& pixels) {
@@ -216,8 +217,9 @@ std::optional<LogoColours> propose_from_pixels(const std::vector<Pixel>& pixels)
 
   const double ratio = contrast(*text, *background);
   if (ratio < kReadable) {
-    out.notes.push_back(fmt::format("The text on this background is {:.1f}:1, under the 4.5:1 body text needs (WCAG AA).",
-                                    std::round(ratio * 10) / 10));
+    out.notes.push_back(
+        fmt::format("The text on this background is {:.1f}:1, under the 4.5:1 body text needs (WCAG AA).",
+                    std::round(ratio * 10) / 10));
   }
   out.contrast = std::round(ratio * 100) / 100;
   out.accent = accent->hex();
@@ -238,12 +240,13 @@ Result<LogoColours, std::string> propose_from_file(const std::filesystem::path& 
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   if (auto facts = av::platform::still_facts(data)) {
     if (facts->width * facts->height > kLargestLogoPixels) {
-      return unexpected(fmt::format("{} is too large to read for colours ({}×{} pixels).", shown, facts->width,
-                                    facts->height));
+      return unexpected(
+          fmt::format("{} is too large to read for colours ({}×{} pixels).", shown, facts->width, facts->height));
     }
   }
   auto image = av::platform::decode_still_bytes(data, kLargestLogoPixels);
-  if (!image) return unexpected(fmt::format("{} can't be read as a picture: {}", shown, "no image decoder here can read it"));
+  if (!image)
+    return unexpected(fmt::format("{} can't be read as a picture: {}", shown, "no image decoder here can read it"));
   auto proposal = propose_from_pixels(straight_bytes(fit_within(*image, kLogoBox)));
   if (!proposal) return unexpected(fmt::format("{} is see-through all over: no colours to pick.", shown));
   return std::move(*proposal);

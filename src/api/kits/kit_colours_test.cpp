@@ -38,15 +38,29 @@ TEST(KitColours, ProposalsFromPixelSets) {
       // Orange over black and white: the saturated cluster is the accent, black the background, white the text.
       {"brand logo",
        join({repeat({227, 70, 17, 255}, 300), repeat({0, 0, 0, 255}, 500), repeat({255, 255, 255, 255}, 200)}),
-       "#E34611", "#000000", "#FFFFFF", 3, {}},
+       "#E34611",
+       "#000000",
+       "#FFFFFF",
+       3,
+       {}},
       // One saturated colour: the accent; no dark colour, so the base is moved 12 % toward it.
       {"one colour", repeat({0, 0, 255, 255}, 50), "#0000FF", "#0A0A2C", "#FFFFFF", 1, {dark_note}},
       // Mid grey on see-through: no strong colour, so the grey in the luminance band is the accent.
-      {"grey logo", join({repeat({128, 128, 128, 255}, 40), repeat({255, 0, 0, 10}, 400)}), "#808080", "#19191D",
-       "#FFFFFF", 1, {strong_note, dark_note}},
+      {"grey logo",
+       join({repeat({128, 128, 128, 255}, 40), repeat({255, 0, 0, 10}, 400)}),
+       "#808080",
+       "#19191D",
+       "#FFFFFF",
+       1,
+       {strong_note, dark_note}},
       // Only black and white: no grey in the band, so the stock accent.
-      {"black and white", join({repeat({0, 0, 0, 255}, 60), repeat({255, 255, 255, 255}, 40)}), "#E34611", "#000000",
-       "#FFFFFF", 2, {strong_note}},
+      {"black and white",
+       join({repeat({0, 0, 0, 255}, 60), repeat({255, 255, 255, 255}, 40)}),
+       "#E34611",
+       "#000000",
+       "#FFFFFF",
+       2,
+       {strong_note}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +105,7 @@ TEST(KitColours, MergingAndTheMinimumShare) {
             2u);
   // Seven far-apart colours over 1 % each: only the six heaviest count, the lightest of them left out.
   std::vector<Pixel> seven;
-  const Pixel colours[] = {{0, 0, 0, 255},   {255, 0, 0, 255},   {0, 255, 0, 255},    {0, 0, 255, 255},
+  const Pixel colours[] = {{0, 0, 0, 255},     {255, 0, 0, 255},   {0, 255, 0, 255},    {0, 0, 255, 255},
                            {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}};
   for (int i = 0; i < 7; ++i) {
     const auto more = repeat(colours[i], 100 - i);
@@ -104,7 +118,8 @@ TEST(KitColours, MergingAndTheMinimumShare) {
 }
 
 TEST(KitColours, ClustersAreHeaviestFirstInBinOrderOnTies) {
-  const auto found = clusters(join({repeat({255, 0, 0, 255}, 2), repeat({0, 0, 255, 255}, 2), repeat({0, 255, 0, 255}, 3)}));
+  const auto found =
+      clusters(join({repeat({255, 0, 0, 255}, 2), repeat({0, 0, 255, 255}, 2), repeat({0, 255, 0, 255}, 3)}));
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].colour.hex(), "#00FF00");
   EXPECT_EQ(found[1].colour.hex(), "#0000FF");  // blue's bin comes before red's
@@ -142,14 +157,16 @@ class LogoFiles : public ::testing::Test {
 
   std::filesystem::path write(const std::string& name, const ByteVector& bytes) {
     const auto path = folder_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
 
   std::filesystem::path folder_;
 };
 
-ByteVector png(std::uint32_t width, std::uint32_t height, const std::function<Pixel(std::uint32_t, std::uint32_t)>& at) {
+ByteVector png(std::uint32_t width, std::uint32_t height,
+               const std::function<Pixel(std::uint32_t, std::uint32_t)>& at) {
   PngSpec spec;
   spec.width = width;
   spec.height = height;
@@ -180,9 +197,11 @@ TEST_F(LogoFiles, RefusalsSayWhy) {
   EXPECT_EQ(propose_from_file(folder_ / "logo.SVG").error(), svg);
   EXPECT_EQ(propose_from_file(write("logo.svg", {'<', 's'})).error(), svg);
   const auto junk = write("junk", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
-  EXPECT_EQ(propose_from_file(junk).error(), junk.string() + " can't be read as a picture: no image decoder here can read it");
-  EXPECT_TRUE(propose_from_file(folder_ / "missing.png").error().starts_with((folder_ / "missing.png").string() +
-                                                                              " can't be read as a picture: "));
+  EXPECT_EQ(propose_from_file(junk).error(),
+            junk.string() + " can't be read as a picture: no image decoder here can read it");
+  EXPECT_TRUE(propose_from_file(folder_ / "missing.png")
+                  .error()
+                  .starts_with((folder_ / "missing.png").string() + " can't be read as a picture: "));
 }
 
 TEST_F(LogoFiles, AHeaderClaimingAHugePictureIsRefusedUndecoded) {

@@ -164,8 +164,7 @@ std::vector<std::string> describe_settings(const KitSettings& settings) {
 }
 
 Result<KitShow, ServiceError> show(const KitLibrary& library, std::string_view text,
-                                   std::optional<std::int64_t> version,
-                                   const std::optional<fs::path>& project_file) {
+                                   std::optional<std::int64_t> version, const std::optional<fs::path>& project_file) {
   const std::string id = TRY(library.find(text));
   const KitVersion read = TRY(library.read(id, version));
   KitShow out;
@@ -183,7 +182,8 @@ Result<KitShow, ServiceError> show(const KitLibrary& library, std::string_view t
   std::sort(logos.begin(), logos.end());
   if (read.manifest.logo) {
     const std::string main = file_name(fs::path(*read.manifest.logo));
-    if (auto at = std::find(logos.begin(), logos.end(), main); at != logos.end()) std::rotate(logos.begin(), at, at + 1);
+    if (auto at = std::find(logos.begin(), logos.end(), main); at != logos.end())
+      std::rotate(logos.begin(), at, at + 1);
   }
   out.logos = logos;
   if (read.manifest.logo) {

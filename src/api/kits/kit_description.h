@@ -76,8 +76,7 @@ struct KitShow {
 namespace kits {
 
 // Fails only when the kit or the version can't be found or read; every other missing piece is left out.
-Result<KitShow, ServiceError> show(const KitLibrary& library, std::string_view kit,
-                                   std::optional<std::int64_t> version,
+Result<KitShow, ServiceError> show(const KitLibrary& library, std::string_view kit, std::optional<std::int64_t> version,
                                    const std::optional<std::filesystem::path>& project_file);
 
 // The project file inside the package when the place is or lies inside a project package, else the place.

@@ -61,7 +61,8 @@ TEST(KitDescription, SettingsLinesOverSmallVersions) {
         "default layout: the scene's"}},
       {"everything",
        full,
-       {"canvas: solid #FF0000, padding 0.05", "framing: screen corners 0.1, shadow 0.0; camera corners 0.0, shadow 0.5",
+       {"canvas: solid #FF0000, padding 0.05",
+        "framing: screen corners 0.1, shadow 0.0; camera corners 0.0, shadow 0.5",
         "camera bubble: at 0.2, 0.8, height 0.24, hidden", "screen: at 0.4, 0.5, scale 0.9",
         "default layout: (an arrangement)", "aspect: 9:16", "export presets: YouTube", "voice chain: none",
         "sounds: intro in.wav 0 dB, bed bed.wav -18 dB under speech"}},
@@ -81,8 +82,9 @@ TEST(KitDescription, ValuesAndBackdropsInWords) {
   EXPECT_EQ(kits::describe_value(ParamValue::color(RGBA{0, 0, 1, 0.5})), "#0000FF");
   EXPECT_EQ(kits::describe_backdrop(CanvasBackdrop{}), "no backdrop");
   EXPECT_EQ(kits::describe_backdrop(CanvasBackdrop{CanvasBackdrop::Gradient{"dusk"}}), "gradient dusk");
-  EXPECT_EQ(kits::describe_backdrop(CanvasBackdrop{CanvasBackdrop::GradientCustom{RGBA{0, 0, 0, 1}, RGBA{1, 1, 1, 1}, 90}}),
-            "gradient #000000 to #FFFFFF");
+  EXPECT_EQ(
+      kits::describe_backdrop(CanvasBackdrop{CanvasBackdrop::GradientCustom{RGBA{0, 0, 0, 1}, RGBA{1, 1, 1, 1}, 90}}),
+      "gradient #000000 to #FFFFFF");
   EXPECT_EQ(kits::describe_backdrop(CanvasBackdrop{CanvasBackdrop::Image{"images/a.png", 0}}), "picture images/a.png");
 }
 

@@ -89,7 +89,9 @@ bool KitEdit::is_empty() const { return *this == KitEdit{}; }
 
 namespace kits {
 
-bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) { return components(a) == components(b); }
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return components(a) == components(b);
+}
 
 const std::vector<std::string>& easing_names() {
   static const std::vector<std::string> names = {"easeInOut", "easeOut", "easeIn", "linear"};
@@ -119,8 +121,8 @@ std::string quoted_form(std::string_view text) {
 
 Result<ParamValue, ServiceError> check_token(std::string_view name, const ParamValue& value) {
   if (!is_token_name(name)) {
-    return unexpected(bad(fmt::format("{} isn't a token name: two or more dotted parts, like brand.accent.",
-                                      quoted_form(name))));
+    return unexpected(
+        bad(fmt::format("{} isn't a token name: two or more dotted parts, like brand.accent.", quoted_form(name))));
   }
   if (is_graphics_name(name)) {
     auto checked = check_graphics(name, value);
@@ -152,8 +154,7 @@ Result<ParamValue, ServiceError> check_token(std::string_view name, const ParamV
   if (name == "motion.speed") {
     const auto speed = number_of(value);
     if (!speed || !(*speed >= 0.5 && *speed <= 2)) {
-      return unexpected(
-          bad(fmt::format("motion.speed takes a number from 0.5 to 2, not {}.", describe_value(value))));
+      return unexpected(bad(fmt::format("motion.speed takes a number from 0.5 to 2, not {}.", describe_value(value))));
     }
     return ParamValue::number(round_half_away(*speed, 100));
   }

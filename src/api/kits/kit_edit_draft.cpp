@@ -45,7 +45,8 @@ std::string shown(const std::filesystem::path& path) { return project_folder::pa
 
 Result<void, ServiceError> must_be_file(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return unexpected(bad(fmt::format("{} isn't a file.", shown(path))));
+  if (!std::filesystem::is_regular_file(path, error))
+    return unexpected(bad(fmt::format("{} isn't a file.", shown(path))));
   return {};
 }
 
@@ -129,17 +130,19 @@ Result<void, ServiceError> apply_sounds(const KitEdit& edit, KitSettings& settin
   std::map<std::string, KitSound> sounds = settings.sounds.value_or(std::map<std::string, KitSound>{});
   for (const auto& [role, change] : edit.sounds) {
     if (!is_sound_role(role)) {
-      return unexpected(bad(fmt::format("{} isn't a sound role: intro, outro, bed, whoosh, pop, tick, or a name of "
-                                        "your own in lower-case letters, digits and hyphens.",
-                                        quoted_form(role))));
+      return unexpected(
+          bad(fmt::format("{} isn't a sound role: intro, outro, bed, whoosh, pop, tick, or a name of "
+                          "your own in lower-case letters, digits and hyphens.",
+                          quoted_form(role))));
     }
     const auto current = sounds.find(role);
     if (!change) {
-      if (current == sounds.end()) return unexpected(not_found(fmt::format("The kit has no {} sound to take out.", role)));
+      if (current == sounds.end())
+        return unexpected(not_found(fmt::format("The kit has no {} sound to take out.", role)));
       sounds.erase(current);
       continue;
     }
-    const double level = change->level    ? *change->level
+    const double level = change->level             ? *change->level
                          : current != sounds.end() ? current->second.level
                                                    : default_sound_level(role);
     if (!(level >= -60 && level <= 12)) {
@@ -156,8 +159,8 @@ Result<void, ServiceError> apply_sounds(const KitEdit& edit, KitSettings& settin
     } else {
       TRY(must_be_file(*change->file));
       if (!one_of(extension(*change->file), kSoundKinds)) {
-        return unexpected(bad(
-            fmt::format("{} isn't a sound file the engine plays ({}).", shown(*change->file), kSoundKinds)));
+        return unexpected(
+            bad(fmt::format("{} isn't a sound file the engine plays ({}).", shown(*change->file), kSoundKinds)));
       }
       if (current != sounds.end()) {
         const std::string old = current->second.file;
@@ -186,7 +189,7 @@ Result<void, ServiceError> apply_sounds(const KitEdit& edit, KitSettings& settin
 }
 
 Result<std::optional<KitDirection>, ServiceError> draft_direction(const KitVersion* version, const KitEdit& edit,
-                                                                   Files& files) {
+                                                                  Files& files) {
   KitDirection direction;
   if (edit.direction) {
     direction = *edit.direction;
@@ -201,7 +204,8 @@ Result<std::optional<KitDirection>, ServiceError> draft_direction(const KitVersi
       return unexpected(
           bad(fmt::format("A direction's headings are {}, not {}.", fmt::join(headings, ", "), quoted_form(heading))));
     }
-    if (utf8::code_point_count(text) > 2000) return unexpected(bad(fmt::format("{} is at most 2000 characters.", *standard)));
+    if (utf8::code_point_count(text) > 2000)
+      return unexpected(bad(fmt::format("{} is at most 2000 characters.", *standard)));
     direction.set(*standard, trim_whitespace_and_newlines(text));
   }
   for (const std::string& name : edit.remove_references) {
@@ -253,8 +257,7 @@ Result<KitDraft, ServiceError> draft_of(const KitVersion* version, const KitEdit
       for (const auto& file : files_in(version->folder / folder)) {
         const std::string name = file_name(file);
         if (folder == "logos" && std::count(edit.remove_logos.begin(), edit.remove_logos.end(), name)) continue;
-        if (folder == "references" &&
-            std::count(edit.remove_references.begin(), edit.remove_references.end(), name))
+        if (folder == "references" && std::count(edit.remove_references.begin(), edit.remove_references.end(), name))
           continue;
         files.emplace_back(file, place(folder, name));
       }
@@ -273,7 +276,8 @@ Result<KitDraft, ServiceError> draft_of(const KitVersion* version, const KitEdit
       return unexpected(bad(fmt::format("{} isn't a font file ({}).", shown(path), kFontKinds)));
     const std::string name = file_name(path);
     const std::vector<std::string> fonts = names_in(files, "fonts");
-    if (std::any_of(fonts.begin(), fonts.end(), [&](const std::string& f) { return equals_ignoring_ascii_case(f, name); })) {
+    if (std::any_of(fonts.begin(), fonts.end(),
+                    [&](const std::string& f) { return equals_ignoring_ascii_case(f, name); })) {
       draft.notes.push_back(fmt::format("The kit has a font file called {} already; it's replaced.", name));
       const std::string at = place("fonts", name);
       std::erase_if(files, [&](const auto& entry) { return equals_ignoring_ascii_case(entry.second, at); });
@@ -302,7 +306,8 @@ Result<KitDraft, ServiceError> draft_of(const KitVersion* version, const KitEdit
       const auto added = std::find_if(added_logos.begin(), added_logos.end(),
                                       [&](const auto& logo) { return file_name(logo.second) == *edit.main_logo; });
       if (added == added_logos.end()) {
-        return unexpected(not_found(fmt::format("The kit has no logo {} to make the main one.", quoted_form(*edit.main_logo))));
+        return unexpected(
+            not_found(fmt::format("The kit has no logo {} to make the main one.", quoted_form(*edit.main_logo))));
       }
       draft.logo = added->first;
     }
@@ -334,7 +339,8 @@ Result<KitDraft, ServiceError> draft_of(const KitVersion* version, const KitEdit
 
   if (edit.captions) {
     if (const auto* style = std::get_if<KitCaptionStyle>(&*edit.captions)) {
-      if (trim_whitespace_and_newlines(style->preset).empty()) return unexpected(bad("A caption style needs a preset."));
+      if (trim_whitespace_and_newlines(style->preset).empty())
+        return unexpected(bad("A caption style needs a preset."));
       KitCaptionStyle captions = *style;
       captions.fontScale = std::clamp(captions.fontScale, 0.4, 3.0);
       captions.verticalPosition = std::clamp(captions.verticalPosition, 0.05, 0.95);

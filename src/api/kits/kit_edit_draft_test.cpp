@@ -32,18 +32,18 @@ class KitEditDraftTest : public testing::Test {
     v3_.manifest.version = 3;
     v3_.manifest.logo = "mark.png";
     v3_.folder = dir_ / "v3";
-    for (const char* file : {"fonts/inter.ttf", "logos/logo.png", "logos/mark.png", "references/r1.png",
-                             "references/r2.png", "references/r3.png", "sounds/sting.wav",
-                             "templates/Lower/template.json"})
+    for (const char* file :
+         {"fonts/inter.ttf", "logos/logo.png", "logos/mark.png", "references/r1.png", "references/r2.png",
+          "references/r3.png", "sounds/sting.wav", "templates/Lower/template.json"})
       touch(v3_.folder / file);
     std::ofstream(v3_.folder / "direction.md") << "# Direction for Harbour\n\n## Pace\n\nBrisk.\n";
     v3_.tokens = {{"brand.accent", ParamValue::string("#E34611")}, {"type.heading", ParamValue::string("Inter")}};
     v3_.settings.look = KitLook{};
     v3_.settings.captions = KitCaptionStyle{.preset = "caption", .fontScale = 1, .verticalPosition = 0.88};
-    v3_.settings.sounds = std::map<std::string, KitSound>{{"intro", {"sounds/sting.wav", 0}},
-                                                          {"outro", {"sounds/sting.wav", -3}}};
-    for (const char* file : {"in/Inter.TTF", "in/logo.png", "in/back.tiff", "in/whoosh.wav", "in/bed.mp3",
-                             "in/r4.png", "in/notes.txt"})
+    v3_.settings.sounds =
+        std::map<std::string, KitSound>{{"intro", {"sounds/sting.wav", 0}}, {"outro", {"sounds/sting.wav", -3}}};
+    for (const char* file :
+         {"in/Inter.TTF", "in/logo.png", "in/back.tiff", "in/whoosh.wav", "in/bed.mp3", "in/r4.png", "in/notes.txt"})
       touch(dir_ / file);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -77,9 +77,9 @@ TEST_F(KitEditDraftTest, RenameOnlyCarriesEverythingOver) {
   edit.name.emplace("  Harbour Blue ");
   const KitDraft draft = drafted(edit);
   EXPECT_EQ(draft.name, "Harbour Blue");
-  EXPECT_EQ(places(draft), (Places{"fonts/inter.ttf", "logos/logo.png", "logos/mark.png", "sounds/sting.wav",
-                                   "references/r1.png", "references/r2.png", "references/r3.png",
-                                   "templates/Lower/template.json"}));
+  EXPECT_EQ(places(draft),
+            (Places{"fonts/inter.ttf", "logos/logo.png", "logos/mark.png", "sounds/sting.wav", "references/r1.png",
+                    "references/r2.png", "references/r3.png", "templates/Lower/template.json"}));
   EXPECT_EQ(draft.made_from, "v3, edited");
   EXPECT_EQ(draft.logo, "mark.png");
   EXPECT_EQ(draft.tokens, v3_.tokens);
@@ -97,7 +97,7 @@ TEST_F(KitEditDraftTest, NewKitFromTheDefaults) {
   std::string accented;
   for (int i = 0; i < 60; ++i) accented += "\u00e9";
   edit.name = accented;
-  edit.tokens["brand.accent"] = std::nullopt;  // back to the default
+  edit.tokens["brand.accent"] = std::nullopt;   // back to the default
   edit.tokens["brand.unknown"] = std::nullopt;  // nothing to go back to
   auto draft = draft_of(nullptr, edit);
   ASSERT_TRUE(draft) << draft.error().message;
@@ -133,7 +133,8 @@ TEST_F(KitEditDraftTest, FontsAndLogos) {
   const Places got = places(draft);
   EXPECT_EQ(std::count(got.begin(), got.end(), "fonts/Inter.TTF"), 1);
   EXPECT_EQ(std::count(got.begin(), got.end(), "fonts/inter.ttf"), 0);
-  EXPECT_EQ(draft.notes, (std::vector<std::string>{"The kit has a font file called Inter.TTF already; it's replaced."}));
+  EXPECT_EQ(draft.notes,
+            (std::vector<std::string>{"The kit has a font file called Inter.TTF already; it's replaced."}));
   EXPECT_EQ(got.back(), "logos/logo 2.png");
   EXPECT_EQ(draft.logo, "logo.png");  // the existing logo of that name
   const auto lines = changes(&v3_, draft);
@@ -167,8 +168,7 @@ TEST_F(KitEditDraftTest, FontsAndLogos) {
   KitEdit unknown_main;
   unknown_main.main_logo = "other.png";
   for (const Refusal& r : std::vector<Refusal>{
-           {not_a_font, "badRequest",
-            in("notes.txt").string() + " isn't a font file (ttf, otf, ttc, woff, woff2)."},
+           {not_a_font, "badRequest", in("notes.txt").string() + " isn't a font file (ttf, otf, ttc, woff, woff2)."},
            {missing_font, "badRequest", in("gone.ttf").string() + " isn't a file."},
            {not_a_logo, "badRequest",
             in("back.tiff").string() + " isn't a logo the kit takes (png, jpg, jpeg, svg, webp)."},
@@ -330,7 +330,8 @@ TEST_F(KitEditDraftTest, DirectionAndReferences) {
   tiff_frame.references = {in("back.tiff")};
   for (const auto& [e, message] : std::vector<std::pair<KitEdit, std::string>>{
            {fourth, "A direction holds up to 3 reference frames; take one out first."},
-           {intro, "A direction's headings are Pace, Cuts, Fillers, Graphics, B-roll, Music, Do, Don't, not \"Intro\"."},
+           {intro,
+            "A direction's headings are Pace, Cuts, Fillers, Graphics, B-roll, Music, Do, Don't, not \"Intro\"."},
            {long_text, "Music is at most 2000 characters."},
            {unknown_frame, "The kit has no reference frame \"r9.png\"."},
            {tiff_frame, in("back.tiff").string() + " isn't a picture a reference frame takes (png, jpg, jpeg, webp)."},
@@ -354,10 +355,9 @@ TEST_F(KitEditDraftTest, TokenChangeLines) {
   edit.tokens["old.token"] = std::nullopt;
   const auto lines = changes(&v3_, drafted(edit));
   const std::string default_heading = describe_value(*default_tokens().value("type.heading"));
-  EXPECT_EQ(lines, (std::vector<std::string>{"{brand.accent} #E34611 \u2192 #2255DD", "{brand.logo} x (new)",
-                                             "{motion.speed} 1.5 (new)",
-                                             "{type.heading} Inter \u2192 " + default_heading,
-                                             "{old.token} taken out"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "{brand.accent} #E34611 \u2192 #2255DD", "{brand.logo} x (new)", "{motion.speed} 1.5 (new)",
+                       "{type.heading} Inter \u2192 " + default_heading, "{old.token} taken out"}));
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ std::vector<std::string> KitExportResult::font_lines() const {
 
 std::string KitExportResult::readable_text() const {
   const std::string count = fmt::format("{} file{}, {}", files, files == 1 ? "" : "s", kits::size_words(bytes));
-  std::string out = path ? fmt::format("Exported kit {} v{} ({}) to {}: {}.", name, version, kit, *path, count)
-                         : fmt::format("Kit {} v{} ({}) would go into one file, {}: {}.", name, version, kit,
-                                       file_name, count);
+  std::string out =
+      path ? fmt::format("Exported kit {} v{} ({}) to {}: {}.", name, version, kit, *path, count)
+           : fmt::format("Kit {} v{} ({}) would go into one file, {}: {}.", name, version, kit, file_name, count);
   if (fonts.empty()) {
     out += "\nNo font files in it.";
   } else {
@@ -213,9 +213,10 @@ Result<KitExportResult, ServiceError> export_plan(const KitLibrary& library, std
   plan.files = contents.files.size();
   plan.fonts = font_licences(v.folder);
   if (auto outside = outside_backdrop(v)) {
-    plan.notes.push_back(fmt::format("the backdrop picture {} is outside the kit, so the file doesn't carry it (edit "
-                                     "the kit's backdrop to copy it in)",
-                                     *outside));
+    plan.notes.push_back(
+        fmt::format("the backdrop picture {} is outside the kit, so the file doesn't carry it (edit "
+                    "the kit's backdrop to copy it in)",
+                    *outside));
   }
   std::vector<std::string> missing;
   for (const auto& name : named_files(v.manifest, v)) {
@@ -251,8 +252,7 @@ Result<KitExportResult, ServiceError> export_kit(const KitLibrary& library, std:
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, error)) {
-    return unexpected(
-        bad(fmt::format("There's no folder {} to export into.", project_folder::path_text(folder))));
+    return unexpected(bad(fmt::format("There's no folder {} to export into.", project_folder::path_text(folder))));
   }
   const auto unix_seconds = static_cast<std::int64_t>(Date::now().seconds + Date::unix_offset);
   const Date moment{static_cast<double>(unix_seconds) - Date::unix_offset};
@@ -271,9 +271,9 @@ Result<KitExportResult, ServiceError> export_kit(const KitLibrary& library, std:
     return streamed.commit().transform_error([](std::error_code e) { return IoError::from(e); });
   };
   if (auto written = write(); !written) {
-    return unexpected(ServiceError::create(
-        ServiceErrorCode::internalError,
-        fmt::format("The kit file {} couldn't be written: {}", project_folder::path_text(path), written.error().message)));
+    return unexpected(ServiceError::create(ServiceErrorCode::internalError,
+                                           fmt::format("The kit file {} couldn't be written: {}",
+                                                       project_folder::path_text(path), written.error().message)));
   }
   plan.path = project_folder::path_text(path);
   return plan;

@@ -57,7 +57,7 @@ struct KitExportResult {
 };
 
 struct VersionContents {
-  std::vector<std::string> files;    // relative names, "/" between parts, walk order
+  std::vector<std::string> files;  // relative names, "/" between parts, walk order
   std::vector<std::string> folders;
 };
 

@@ -90,7 +90,9 @@ TEST(KitFileNames, ProposedNamesSizesAndVersionText) {
   EXPECT_TRUE(kits::is_kit_file("a/B.NimbrelloKit"));
   EXPECT_FALSE(kits::is_kit_file("a/b.zip"));
   EXPECT_FALSE(kits::is_kit_file("nimbrellokit"));
-  EXPECT_EQ(kits::app_version_of("// MARKETING_VERSION=9\nMARKETING_VERSION = 1\n  MARKETING_VERSION= 2.1 \nBUILD_NUMBER=77\n"), "2.1 (77)");
+  EXPECT_EQ(kits::app_version_of(
+                "// MARKETING_VERSION=9\nMARKETING_VERSION = 1\n  MARKETING_VERSION= 2.1 \nBUILD_NUMBER=77\n"),
+            "2.1 (77)");
   EXPECT_EQ(kits::app_version_of("MARKETING_VERSION=2.1\nBUILD_NUMBER=\n"), "2.1");
   EXPECT_EQ(kits::app_version_of("MARKETING_VERSIONX=3\n"), "0.1.0");
 }
@@ -119,8 +121,8 @@ TEST_F(KitFileTest, ExportWritesEveryEntryInWalkOrderAtOneMoment) {
   ASSERT_TRUE(reader) << reader.error();
   std::vector<std::string> names;
   for (const auto& e : reader->entries()) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"export.json", "empty/", "fonts/", "logos/", "fonts/Face.ttf",
-                                             "kit.json", "logos/mark.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"export.json", "empty/", "fonts/", "logos/", "fonts/Face.ttf", "kit.json",
+                                             "logos/mark.png"}));
   auto manifest = reader->read(reader->entries()[0]);
   ASSERT_TRUE(manifest);
   EXPECT_NE(manifest->find("\"formatVersion\" : 1"), std::string::npos) << *manifest;
@@ -160,10 +162,12 @@ TEST_F(KitFileTest, ExportThatCantRenameIntoPlaceLeavesNoPartialFile) {
   auto failed = kits::export_kit(mine_, "acme", 1, dir_ / "out");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "internalError");
-  EXPECT_TRUE(failed.error().message.starts_with(fmt::format("The kit file {} couldn't be written: ", in_the_way.string())))
+  EXPECT_TRUE(
+      failed.error().message.starts_with(fmt::format("The kit file {} couldn't be written: ", in_the_way.string())))
       << failed.error().message;
-  EXPECT_EQ(folder_snapshot(dir_ / "out"),
-            (std::map<std::string, std::string>{{"Acme v1.nimbrellokit", "/"}, {"Acme v1.nimbrellokit/keep.txt", "keep"}}));
+  EXPECT_EQ(
+      folder_snapshot(dir_ / "out"),
+      (std::map<std::string, std::string>{{"Acme v1.nimbrellokit", "/"}, {"Acme v1.nimbrellokit/keep.txt", "keep"}}));
 }
 
 TEST_F(KitFileTest, ExportRefusesAVersionMissingFilesItNames) {
@@ -283,21 +287,27 @@ TEST_F(KitFileTest, ImportRefusalsLeaveTheLibraryAsItWas) {
   } cases[] = {
       {"no export.json", {{"kit.json", kit1}}, "it has no export.json"},
       {"export.json not JSON", {{"export.json", "{"}, {"kit.json", kit1}}, "its export.json can't be read"},
-      {"format 3", {{"export.json", export_json("acme", 1, 3)}, {"kit.json", kit1}},
+      {"format 3",
+       {{"export.json", export_json("acme", 1, 3)}, {"kit.json", kit1}},
        "it's kit file format 3, and this app reads up to 2 (a newer app wrote it: update this one)"},
-      {"format 0", {{"export.json", export_json("acme", 1, 0)}, {"kit.json", kit1}},
+      {"format 0",
+       {{"export.json", export_json("acme", 1, 0)}, {"kit.json", kit1}},
        "it's kit file format 0, and this app reads up to 2 (a newer app wrote it: update this one)"},
       {"no kit.json", {{"export.json", export_json("acme", 1)}}, "it has no kit.json"},
-      {"disagree", {{"export.json", export_json("acme", 2)}, {"kit.json", kit1}},
+      {"disagree",
+       {{"export.json", export_json("acme", 2)}, {"kit.json", kit1}},
        "its kit.json and export.json don't agree on the kit or version"},
-      {"capital", {{"export.json", export_json("Acme", 1)}, {"kit.json", manifest("Acme", "Acme", 1)}},
+      {"capital",
+       {{"export.json", export_json("Acme", 1)}, {"kit.json", manifest("Acme", "Acme", 1)}},
        "its kit ID \"Acme\" isn't one"},
-      {"underscore", {{"export.json", export_json("a_b", 1)}, {"kit.json", manifest("a_b", "Acme", 1)}},
+      {"underscore",
+       {{"export.json", export_json("a_b", 1)}, {"kit.json", manifest("a_b", "Acme", 1)}},
        "its kit ID \"a_b\" isn't one"},
       {"names a missing logo",
        {{"export.json", export_json("acme", 1)}, {"kit.json", manifest("acme", "Acme", 1, R"(,"logo":"l.png")")}},
        "its kit names files it hasn't got (logos/l.png)"},
-      {"unsafe entry", {{"export.json", export_json("acme", 1)}, {"kit.json", kit1}, {"../x", "x"}},
+      {"unsafe entry",
+       {{"export.json", export_json("acme", 1)}, {"kit.json", kit1}, {"../x", "x"}},
        "an entry's path leaves the kit's folder (../x)"},
   };
   for (const auto& c : cases) {
@@ -305,8 +315,8 @@ TEST_F(KitFileTest, ImportRefusalsLeaveTheLibraryAsItWas) {
     auto result = kits::import_kit(theirs_, file, false);
     ASSERT_FALSE(result) << c.what;
     EXPECT_EQ(result.error().code, "invalid") << c.what;
-    EXPECT_EQ(result.error().message,
-              fmt::format("{} isn't a kit file this app can import: {}. Nothing was imported.", file.string(), c.reason))
+    EXPECT_EQ(result.error().message, fmt::format("{} isn't a kit file this app can import: {}. Nothing was imported.",
+                                                  file.string(), c.reason))
         << c.what;
     EXPECT_EQ(folder_snapshot(theirs_.root()), before) << c.what;
   }

@@ -43,9 +43,10 @@ std::string KitImportResult::readable_text() const {
                         newest.value_or(0), version);
       break;
     case KitImportOutcome::Diverged:
-      out = fmt::format("Your library's kit {} v{} isn't the file's v{} (both were saved since they parted): nothing "
-                        "imported. To keep both, import it as a separate kit (--as-new; asNew in MCP).",
-                        name, version, version);
+      out = fmt::format(
+          "Your library's kit {} v{} isn't the file's v{} (both were saved since they parted): nothing "
+          "imported. To keep both, import it as a separate kit (--as-new; asNew in MCP).",
+          name, version, version);
       break;
   }
   if ((outcome == KitImportOutcome::NewKit || outcome == KitImportOutcome::NewVersion) && !fonts.empty()) {
@@ -242,9 +243,9 @@ Result<KitImportResult, ServiceError> import_staged(const KitLibrary& library, c
     if (written != manifest) TRY(write_json(unpacked / "kit.json", to_json(written)));
     const fs::path target = library.version_folder(kit, result.version);
     const auto meanwhile = [&] {
-      return ServiceError::create(ServiceErrorCode::invalid,
-                                  fmt::format("Kit {} version {} was written meanwhile; import again.", kit,
-                                              result.version));
+      return ServiceError::create(
+          ServiceErrorCode::invalid,
+          fmt::format("Kit {} version {} was written meanwhile; import again.", kit, result.version));
     };
     if (exists_at(target)) return unexpected(meanwhile());
     std::error_code error;

@@ -44,9 +44,9 @@ namespace kits {
 
 inline constexpr kit_zip::ZipLimits import_limits{10000, 1073741824, 2147483648};
 
-Result<KitImportResult, ServiceError> import_kit(const KitLibrary& library, const std::filesystem::path& file,
-                                                 bool as_new,
-                                                 const disk::AvailableBytes& available = disk::available_bytes_function());
+Result<KitImportResult, ServiceError> import_kit(
+    const KitLibrary& library, const std::filesystem::path& file, bool as_new,
+    const disk::AvailableBytes& available = disk::available_bytes_function());
 // Called by import_kit with the checked archive, its two manifests and the staging folder's path.
 Result<KitImportResult, ServiceError> import_staged(const KitLibrary& library, const kit_zip::ZipReader& reader,
                                                     const KitExportManifest& exported, const KitManifest& manifest,

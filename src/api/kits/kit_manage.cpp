@@ -40,8 +40,8 @@ Result<KitEditResult, ServiceError> new_kit(const KitLibrary& library, std::stri
   KitEdit named = edit.clone();
   named.name = trimmed;
   KitDraft draft = TRY(draft_of(base ? &*base : nullptr, named));
-  draft.made_from = base ? fmt::format("a copy of {} v{}", base->manifest.name, base->manifest.version)
-                         : std::string("the defaults");
+  draft.made_from =
+      base ? fmt::format("a copy of {} v{}", base->manifest.name, base->manifest.version) : std::string("the defaults");
   KitEditResult result;
   result.changes = changes(nullptr, draft);
   result.notes = draft.notes;
@@ -64,8 +64,9 @@ Result<KitEditResult, ServiceError> edit_kit(const KitLibrary& library, std::str
   const std::string id = TRY(library.find(kit));
   const KitVersion current = TRY(library.read(id, std::nullopt));
   if (edit.is_empty()) {
-    return unexpected(bad("Nothing to change: say what, like --token brand.accent=#2255DD, --font heading=Inter, "
-                          "--logo <file> or --caption-preset <id>."));
+    return unexpected(
+        bad("Nothing to change: say what, like --token brand.accent=#2255DD, --font heading=Inter, "
+            "--logo <file> or --caption-preset <id>."));
   }
   const KitDraft draft = TRY(draft_of(&current, edit));
   if (edit.name && !same_name(*edit.name, current.manifest.name)) TRY(library.check_name_free(draft.name, id));

@@ -45,8 +45,9 @@ class KitManageTest : public testing::Test {
   void follow(const std::string& kit, const std::string& project_name) {
     const KitVersion version = *library_.read(kit, std::nullopt);
     Project project = Project::create(project_name);
-    KitRef link{kit, version.manifest.name, version.manifest.version,
-                KitRef::pinned_path(kit, version.manifest.version), {}, "", std::nullopt};
+    KitRef link{
+        kit, version.manifest.name, version.manifest.version, KitRef::pinned_path(kit, version.manifest.version), {},
+        "",  std::nullopt};
     project.metadata[std::string(kKitMetadataKey)] = link.metadata_value();
     const fs::path file = dir_ / project_name / (project_name + ".vantle");
     fs::create_directories(file.parent_path());

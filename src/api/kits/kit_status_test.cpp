@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "api/kits/kit_update_backup.h"
-#include "core/json/writer.h"
 #include "core/files/local_clock.h"
+#include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 
 namespace corvelin::kits {

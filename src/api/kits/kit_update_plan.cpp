@@ -107,8 +107,8 @@ struct Tally {
 
   // One look or caption part decided and noted; the value the project ends with.
   template <class V, class Equal, class Words>
-  V decide(KitPart part, const std::optional<V>& base, const std::optional<V>& target, const V& project,
-           Equal equal, Words words) {
+  V decide(KitPart part, const std::optional<V>& base, const std::optional<V>& target, const V& project, Equal equal,
+           Words words) {
     const Decision decision = three_way(base, target, project, equal);
     lines.note(part, decision.outcome, decision.new_in, words(project),
                target ? std::optional<std::string>(words(*target)) : std::nullopt);
@@ -148,28 +148,26 @@ std::vector<EditCommand> look_commands(Tally& tally, const Project& project, con
   const LookParts none;
   const LookParts b =
       base_look ? LookParts::of(*base_look, KitRef::pinned_path(base.manifest.id, base.manifest.version)) : none;
-  const LookParts t = target_look
-                          ? LookParts::of(*target_look, KitRef::pinned_path(target.manifest.id, target.manifest.version))
-                          : none;
+  const LookParts t =
+      target_look ? LookParts::of(*target_look, KitRef::pinned_path(target.manifest.id, target.manifest.version))
+                  : none;
   const LookParts p = LookParts::of(project.look);
   const bool bs = base_look.has_value();
   const bool ts = target_look.has_value();
 
   LookParts end;
-  end.backdrop = tally.decide(KitPart::backdrop, set_if(bs, b.backdrop), set_if(ts, t.backdrop), p.backdrop, equal,
-                              [](const std::optional<CanvasBackdrop>& v) {
-                                return v ? describe_backdrop(*v) : std::string("none");
-                              });
-  end.padding = tally.decide(KitPart::padding, set_if(bs, b.padding), set_if(ts, t.padding), p.padding, equal,
-                             [](const std::optional<Padding>& v) {
-                               return v ? message_number_text(v->amount) : std::string("none");
-                             });
+  end.backdrop = tally.decide(
+      KitPart::backdrop, set_if(bs, b.backdrop), set_if(ts, t.backdrop), p.backdrop, equal,
+      [](const std::optional<CanvasBackdrop>& v) { return v ? describe_backdrop(*v) : std::string("none"); });
+  end.padding = tally.decide(
+      KitPart::padding, set_if(bs, b.padding), set_if(ts, t.padding), p.padding, equal,
+      [](const std::optional<Padding>& v) { return v ? message_number_text(v->amount) : std::string("none"); });
   end.framing = tally.decide(KitPart::framing, set_if(bs, b.framing), set_if(ts, t.framing), p.framing, equal,
                              [](const std::optional<Framing>& v) { return describe_framing(v); });
   end.bubble = tally.decide(KitPart::cameraBubble, set_if(bs, b.bubble), set_if(ts, t.bubble), p.bubble, same_bubble,
                             [](const LayoutBubble& v) { return describe_bubble(v); });
-  end.screen = tally.decide(KitPart::screenPlacement, set_if(bs, b.screen), set_if(ts, t.screen), p.screen,
-                            same_screen, [](const ScreenPlacement& v) { return describe_screen(v); });
+  end.screen = tally.decide(KitPart::screenPlacement, set_if(bs, b.screen), set_if(ts, t.screen), p.screen, same_screen,
+                            [](const ScreenPlacement& v) { return describe_screen(v); });
   end.layout = tally.decide(KitPart::defaultLayout, set_if(bs, b.layout), set_if(ts, t.layout), p.layout, same_layout,
                             [](const std::optional<LayoutChoice>& v) { return describe_layout(v); });
   // A version sets the aspect only when its look names one.
@@ -210,8 +208,7 @@ void voice_chain_commands(Tally& tally, std::vector<EditCommand>& commands, cons
   if (!target_chain) {
     if (base_chain && !tracks.empty()) {
       tally.lines.dropped.emplace_back(
-          KitPart::voiceChain,
-          fmt::format("voice chain: v{} doesn't set it any more; the project keeps its own", n));
+          KitPart::voiceChain, fmt::format("voice chain: v{} doesn't set it any more; the project keeps its own", n));
     }
     return;
   }
@@ -232,10 +229,10 @@ void voice_chain_commands(Tally& tally, std::vector<EditCommand>& commands, cons
   if (!taken.empty()) {
     tally.lines.changes.emplace_back(
         KitPart::voiceChain,
-        base_chain ? fmt::format("voice chain: {} \u2192 {} on {}", voice_chain::describe(*base_chain),
-                                 voice_chain::describe(t), fmt::join(taken, ", "))
-                   : fmt::format("voice chain: {} on {} (new in v{})", voice_chain::describe(t), fmt::join(taken, ", "),
-                                 n));
+        base_chain
+            ? fmt::format("voice chain: {} \u2192 {} on {}", voice_chain::describe(*base_chain),
+                          voice_chain::describe(t), fmt::join(taken, ", "))
+            : fmt::format("voice chain: {} on {} (new in v{})", voice_chain::describe(t), fmt::join(taken, ", "), n));
     tally.join(KitPart::voiceChain, PartOutcome::changed);
   }
   if (!kept.empty()) {
@@ -265,8 +262,8 @@ bool same_value(const ParamValue* a, const ParamValue* b) { return a && b ? *a =
 
 // The project's graphics overrides carried over where they still differ from the kit; the command when
 // they change.
-void graphics_commands(Tally& tally, std::vector<EditCommand>& commands, const Project& project,
-                       const KitVersion& base, const KitVersion& target) {
+void graphics_commands(Tally& tally, std::vector<EditCommand>& commands, const Project& project, const KitVersion& base,
+                       const KitVersion& target) {
   const Tokens overrides = graphics_overrides(project.metadata);
   Tokens carried;
   std::vector<std::string> changes;
@@ -279,15 +276,15 @@ void graphics_commands(Tally& tally, std::vector<EditCommand>& commands, const P
     const std::string label = to_lower(token.label);
     if (same_value(e, b)) {
       if (!same_value(t, e)) {
-        changes.push_back(
-            fmt::format("{} {} \u2192 {}", label, graphics_value_words(token.name, e), graphics_value_words(token.name, t)));
+        changes.push_back(fmt::format("{} {} \u2192 {}", label, graphics_value_words(token.name, e),
+                                      graphics_value_words(token.name, t)));
       }
     } else if (!same_value(t, o)) {
       carried.values.emplace(std::string(token.name), *o);
-      kept.push_back(fmt::format(
-          "{} {} as set in this project{}", label, graphics_value_words(token.name, o),
-          same_value(t, b) ? std::string()
-                           : fmt::format(" (v{} has {})", target.manifest.version, graphics_value_words(token.name, t))));
+      kept.push_back(fmt::format("{} {} as set in this project{}", label, graphics_value_words(token.name, o),
+                                 same_value(t, b) ? std::string()
+                                                  : fmt::format(" (v{} has {})", target.manifest.version,
+                                                                graphics_value_words(token.name, t))));
     }
   }
   constexpr std::string_view kName = "graphics style (surface, corners, stroke, shadow, lower third, motion)";
@@ -380,13 +377,14 @@ KitUpdatePlan update_plan(const Project& project, const KitVersion& base, const 
   const auto& target_captions = target.settings.captions;
   const KitCaptionStyle own_captions = caption_style::read(project);
   const Decision captions = three_way(base.settings.captions, target_captions, own_captions, same_caption_style);
-  tally.lines.note(KitPart::captions, captions.outcome, captions.new_in, describe_caption_style(own_captions),
-                   target_captions ? std::optional<std::string>(describe_caption_style(*target_captions))
-                                   : std::nullopt);
+  tally.lines.note(
+      KitPart::captions, captions.outcome, captions.new_in, describe_caption_style(own_captions),
+      target_captions ? std::optional<std::string>(describe_caption_style(*target_captions)) : std::nullopt);
   tally.join(KitPart::captions, captions.outcome);
   if (captions.outcome == PartOutcome::changed) {
     const Project looked = with_commands_applied(project, commands);
-    for (EditCommand& command : caption_style::commands(looked, *target_captions)) commands.push_back(std::move(command));
+    for (EditCommand& command : caption_style::commands(looked, *target_captions))
+      commands.push_back(std::move(command));
   }
 
   voice_chain_commands(tally, commands, project, base, target);
@@ -394,27 +392,27 @@ KitUpdatePlan update_plan(const Project& project, const KitVersion& base, const 
   const auto& base_presets = base.settings.exportPresets;
   const auto& target_presets = target.settings.exportPresets;
   if (base_presets != target_presets) {
-    tally.lines.changes.emplace_back(KitPart::exportPresets,
-                                     fmt::format("export presets: {} \u2192 {}", describe_presets(base_presets),
-                                                 describe_presets(target_presets)));
+    tally.lines.changes.emplace_back(
+        KitPart::exportPresets,
+        fmt::format("export presets: {} \u2192 {}", describe_presets(base_presets), describe_presets(target_presets)));
     tally.join(KitPart::exportPresets, PartOutcome::changed);
   }
 
   // No command for the tokens: the project reads them from the pin its kit link names.
   const std::vector<std::string> tokens = token_changes(without_graphics(base.tokens), without_graphics(target.tokens));
   if (!tokens.empty()) {
-    tally.lines.changes.emplace_back(KitPart::tokens,
-                                     fmt::format("colours and fonts (tokens): {} (graphics that follow the kit redraw)",
-                                                 fmt::join(tokens, ", ")));
+    tally.lines.changes.emplace_back(
+        KitPart::tokens,
+        fmt::format("colours and fonts (tokens): {} (graphics that follow the kit redraw)", fmt::join(tokens, ", ")));
     tally.join(KitPart::tokens, PartOutcome::changed);
   }
 
   graphics_commands(tally, commands, project, base, target);
 
   if (sounds_differ(base, target)) {
-    tally.lines.changes.emplace_back(KitPart::sounds,
-                                     fmt::format("sounds (stings, bed, effects): {} \u2192 {}",
-                                                 sounds_words(base.sounds()), sounds_words(target.sounds())));
+    tally.lines.changes.emplace_back(
+        KitPart::sounds, fmt::format("sounds (stings, bed, effects): {} \u2192 {}", sounds_words(base.sounds()),
+                                     sounds_words(target.sounds())));
     tally.join(KitPart::sounds, PartOutcome::changed);
   }
 

@@ -108,22 +108,74 @@ TEST(KitUpdatePlan, LookPartsByTheThreeWayRule) {
   };
   const std::vector<Case> cases = {
       {"nothing changed anywhere", look_of(p08), project_look(p08), look_of(p08), {}, {}, {}, {}, {}, 0.08},
-      {"changed by hand, the kit the same", look_of(p08), project_look(p12), look_of(p08),
-       {}, {"padding | padding: 0.12"}, {}, {}, {"padding"}, 0.12},
-      {"changed by hand, the kit moved too", look_of(p08), project_look(p12), look_of(p16),
-       {}, {"padding | padding: 0.12 (v3 has 0.16)"}, {}, {}, {"padding"}, 0.12},
-      {"the project already has the new value", look_of(p08), project_look(p16), look_of(p16), {}, {}, {}, {}, {},
+      {"changed by hand, the kit the same",
+       look_of(p08),
+       project_look(p12),
+       look_of(p08),
+       {},
+       {"padding | padding: 0.12"},
+       {},
+       {},
+       {"padding"},
+       0.12},
+      {"changed by hand, the kit moved too",
+       look_of(p08),
+       project_look(p12),
+       look_of(p16),
+       {},
+       {"padding | padding: 0.12 (v3 has 0.16)"},
+       {},
+       {},
+       {"padding"},
+       0.12},
+      {"the project already has the new value",
+       look_of(p08),
+       project_look(p16),
+       look_of(p16),
+       {},
+       {},
+       {},
+       {},
+       {},
        0.16},
-      {"the project follows the kit", look_of(p08), project_look(p08), look_of(p16),
-       {"padding | padding: 0.08 \u2192 0.16"}, {}, {}, {"padding"}, {}, 0.16},
-      {"a new backdrop", look_of(p08), project_look(p08), look_of(white),
-       {"backdrop | backdrop: solid #000000 \u2192 solid #FFFFFF"}, {}, {}, {"backdrop"}, {}, 0.08},
-      {"the base set no look", std::nullopt, std::nullopt, look_of(p16),
+      {"the project follows the kit",
+       look_of(p08),
+       project_look(p08),
+       look_of(p16),
+       {"padding | padding: 0.08 \u2192 0.16"},
+       {},
+       {},
+       {"padding"},
+       {},
+       0.16},
+      {"a new backdrop",
+       look_of(p08),
+       project_look(p08),
+       look_of(white),
+       {"backdrop | backdrop: solid #000000 \u2192 solid #FFFFFF"},
+       {},
+       {},
+       {"backdrop"},
+       {},
+       0.08},
+      {"the base set no look",
+       std::nullopt,
+       std::nullopt,
+       look_of(p16),
        {"backdrop | backdrop: solid #000000 (new in v3)", "padding | padding: 0.16 (new in v3)",
         "framing | framing (corners, borders, shadows): screen corners 0.0, shadow 0.0; camera corners 0.0, shadow 0.0 "
         "(new in v3)"},
-       {}, {}, {"backdrop", "padding", "framing"}, {}, 0.16},
-      {"the target drops its look", look_of(p08, CanvasAspect::ratio9x16), project_look(p12), std::nullopt, {}, {},
+       {},
+       {},
+       {"backdrop", "padding", "framing"},
+       {},
+       0.16},
+      {"the target drops its look",
+       look_of(p08, CanvasAspect::ratio9x16),
+       project_look(p12),
+       std::nullopt,
+       {},
+       {},
        {"backdrop | backdrop: v3, doesn't set it any more; the project keeps solid #000000",
         "padding | padding: v3, doesn't set it any more; the project keeps 0.12",
         "framing | framing (corners, borders, shadows): v3, doesn't set it any more; the project keeps screen corners "
@@ -133,7 +185,9 @@ TEST(KitUpdatePlan, LookPartsByTheThreeWayRule) {
         "screenPlacement | screen placement: v3, doesn't set it any more; the project keeps at 0.5, 0.5, scale 1.0",
         "defaultLayout | default layout: v3, doesn't set it any more; the project keeps the scene's",
         "aspect | aspect: v3, doesn't set it any more; the project keeps as recorded"},
-       {}, {}, 0.12},
+       {},
+       {},
+       0.12},
       {"neither version has a look", std::nullopt, project_look(p12), std::nullopt, {}, {}, {}, {}, {}, 0.12},
   };
   for (const Case& c : cases) {
@@ -182,8 +236,8 @@ TEST(KitUpdatePlan, CaptionStyleIsWorkedOutAfterTheLook) {
   EXPECT_EQ(plan.changes.back(),
             (KitUpdateLine{"captions", "caption style: label, size 1.5, position 0.8 (new in v3)"}));
   // The aspect, then the canvas, then the caption clip and the caption settings, then the kit link.
-  EXPECT_EQ(kinds(plan.commands), (std::vector<std::string>{"setCanvas", "setCanvasStyle", "updateClip",
-                                                            "updateProject", "updateProject"}));
+  EXPECT_EQ(kinds(plan.commands),
+            (std::vector<std::string>{"setCanvas", "setCanvasStyle", "updateClip", "updateProject", "updateProject"}));
   EXPECT_EQ(caption_style::read(applied(project, plan)), *target.captions);
 
   // A style within a millionth of the target's is the target's.
@@ -236,22 +290,41 @@ TEST(KitUpdatePlan, VoiceChainAcrossTracks) {
     std::vector<std::string> updated;  // tracks that take the target's chain
   };
   const std::vector<Case> cases = {
-      {"a new chain", chain(kit_old), chain(kit_new),
+      {"a new chain",
+       chain(kit_old),
+       chain(kit_new),
        {"voiceChain | voice chain: " + old_words + " \u2192 " + new_words + " on Mic 0"},
        {"voiceChain | voice chain: " + own_words + " on Mic 1 (v3 has " + new_words + ")"},
        {},
        {"mic0"}},
-      {"the same chain in both", chain(kit_old), chain(kit_old), {},
-       {"voiceChain | voice chain: " + own_words + " on Mic 1"}, {}, {}},
-      {"the base set none", chain(std::nullopt), chain(kit_new),
-       {"voiceChain | voice chain: " + new_words + " on Mic 0, Mic 1 (new in v3)"}, {}, {}, {"mic0", "mic1"}},
-      {"the kit now has no chain", chain(kit_old), chain(std::optional<VoiceChain>()),
+      {"the same chain in both",
+       chain(kit_old),
+       chain(kit_old),
+       {},
+       {"voiceChain | voice chain: " + own_words + " on Mic 1"},
+       {},
+       {}},
+      {"the base set none",
+       chain(std::nullopt),
+       chain(kit_new),
+       {"voiceChain | voice chain: " + new_words + " on Mic 0, Mic 1 (new in v3)"},
+       {},
+       {},
+       {"mic0", "mic1"}},
+      {"the kit now has no chain",
+       chain(kit_old),
+       chain(std::optional<VoiceChain>()),
        {"voiceChain | voice chain: " + old_words + " \u2192 none on Mic 0"},
        {"voiceChain | voice chain: " + own_words + " on Mic 1 (v3 has none)"},
        {},
        {"mic0"}},
-      {"the target stops setting it", chain(kit_old), chain(std::nullopt), {}, {},
-       {"voiceChain | voice chain: v3 doesn't set it any more; the project keeps its own"}, {}},
+      {"the target stops setting it",
+       chain(kit_old),
+       chain(std::nullopt),
+       {},
+       {},
+       {"voiceChain | voice chain: v3 doesn't set it any more; the project keeps its own"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,21 +361,36 @@ TEST(KitUpdatePlan, GraphicsOverridesCarriedOrCleared) {
   };
   const std::vector<Case> cases = {
       {"nothing set, nothing moved", std::nullopt, base, {}, {}, std::nullopt},
-      {"the kit moved", std::nullopt,
+      {"the kit moved",
+       std::nullopt,
        {{"graphics.radius", ParamValue::number(16)}, {"graphics.shadow", ParamValue::string("lifted")}},
-       {"graphics | " + name + ": corners 8 px \u2192 16 px, shadow soft \u2192 lifted (graphics redraw)"}, {},
+       {"graphics | " + name + ": corners 8 px \u2192 16 px, shadow soft \u2192 lifted (graphics redraw)"},
+       {},
        std::nullopt},
-      {"the kit stops setting a token", std::nullopt, {{"graphics.shadow", ParamValue::string("soft")}},
-       {"graphics | " + name + ": corners 8 px \u2192 as designed (graphics redraw)"}, {}, std::nullopt},
-      {"an override the kit now has", R"({"graphics.radius":12})",
-       {{"graphics.radius", ParamValue::number(12)}, {"graphics.shadow", ParamValue::string("soft")}}, {}, {},
+      {"the kit stops setting a token",
+       std::nullopt,
+       {{"graphics.shadow", ParamValue::string("soft")}},
+       {"graphics | " + name + ": corners 8 px \u2192 as designed (graphics redraw)"},
+       {},
+       std::nullopt},
+      {"an override the kit now has",
+       R"({"graphics.radius":12})",
+       {{"graphics.radius", ParamValue::number(12)}, {"graphics.shadow", ParamValue::string("soft")}},
+       {},
+       {},
        std::optional<std::string>()},
-      {"an override equal to the base's", R"({"graphics.radius":8})",
+      {"an override equal to the base's",
+       R"({"graphics.radius":8})",
        {{"graphics.radius", ParamValue::number(16)}, {"graphics.shadow", ParamValue::string("soft")}},
-       {"graphics | " + name + ": corners 8 px \u2192 16 px (graphics redraw)"}, {}, std::optional<std::string>()},
-      {"an override of the project's own", R"({"graphics.radius":12,"graphics.surface":"glass"})",
-       {{"graphics.radius", ParamValue::number(16)}, {"graphics.shadow", ParamValue::string("soft")}}, {},
-       {"graphics | " + name + ": surface glass as set in this project, corners 12 px as set in this project (v3 has 16 px)"},
+       {"graphics | " + name + ": corners 8 px \u2192 16 px (graphics redraw)"},
+       {},
+       std::optional<std::string>()},
+      {"an override of the project's own",
+       R"({"graphics.radius":12,"graphics.surface":"glass"})",
+       {{"graphics.radius", ParamValue::number(16)}, {"graphics.shadow", ParamValue::string("soft")}},
+       {},
+       {"graphics | " + name +
+        ": surface glass as set in this project, corners 12 px as set in this project (v3 has 16 px)"},
        std::nullopt},
       {"damaged text", "not json", base, {}, {}, std::optional<std::string>()},
   };
@@ -313,8 +401,9 @@ TEST(KitUpdatePlan, GraphicsOverridesCarriedOrCleared) {
     const KitUpdatePlan plan = update_plan(project, version(2, {}, base), version(3, {}, c.target), "new");
     EXPECT_EQ(texts(plan.changes), c.changes);
     EXPECT_EQ(texts(plan.kept), c.kept);
-    const std::vector<std::string> expected_kinds =
-        c.written ? std::vector<std::string>{"updateProject", "updateProject"} : std::vector<std::string>{"updateProject"};
+    const std::vector<std::string> expected_kinds = c.written
+                                                        ? std::vector<std::string>{"updateProject", "updateProject"}
+                                                        : std::vector<std::string>{"updateProject"};
     EXPECT_EQ(kinds(plan.commands), expected_kinds);
     const Project after = applied(project, plan);
     const auto held = after.metadata.find(std::string(kKitGraphicsMetadataKey));
@@ -336,19 +425,19 @@ TEST(KitUpdatePlan, PresetsAndTokensAreLinesWithoutCommands) {
   const std::map<std::string, ParamValue> moved = {{"motion.speed", ParamValue::number(1.5)},
                                                    {"graphics.radius", ParamValue::number(8)}};
   const KitUpdatePlan plan = update_plan(on_kit(), version(2, base, tokens), version(3, target, moved), "new");
-  EXPECT_EQ(texts(plan.changes),
-            (std::vector<std::string>{"exportPresets | export presets: Web \u2192 Web, Phone",
-                                      "tokens | colours and fonts (tokens): {motion.speed} 1.0 \u2192 1.5 (graphics that "
-                                      "follow the kit redraw)"}));
+  EXPECT_EQ(
+      texts(plan.changes),
+      (std::vector<std::string>{"exportPresets | export presets: Web \u2192 Web, Phone",
+                                "tokens | colours and fonts (tokens): {motion.speed} 1.0 \u2192 1.5 (graphics that "
+                                "follow the kit redraw)"}));
   EXPECT_EQ(kinds(plan.commands), std::vector<std::string>{"updateProject"});
   EXPECT_EQ(plan.kit.updated->changed, (std::vector<std::string>{"exportPresets", "tokens"}));
 
   // The same presets, and only a graphics token moved: the graphics line alone.
   KitSettings none;
-  const auto same = update_plan(on_kit(), version(2, base, tokens),
-                                version(3, base, {{"motion.speed", ParamValue::number(1)},
-                                                  {"graphics.radius", ParamValue::number(16)}}),
-                                "new");
+  const auto same = update_plan(
+      on_kit(), version(2, base, tokens),
+      version(3, base, {{"motion.speed", ParamValue::number(1)}, {"graphics.radius", ParamValue::number(16)}}), "new");
   EXPECT_EQ(texts(same.changes),
             std::vector<std::string>{"graphics | graphics style (surface, corners, stroke, shadow, lower third, "
                                      "motion): corners 8 px \u2192 16 px (graphics redraw)"});
@@ -383,8 +472,9 @@ TEST_F(KitUpdatePlanFiles, SoundFilesAndReferenceFramesByTheirBytes) {
   sounds.sounds = std::map<std::string, KitSound>{{"pop", {"sounds/pop.wav", 0}}, {"intro", {"sounds/in.wav", -6}}};
   const KitVersion base = in_folder(2, sounds);
   const KitVersion target = in_folder(3, sounds);
-  const std::string line = "sounds | sounds (stings, bed, effects): intro in.wav -6 dB, pop pop.wav 0 dB \u2192 "
-                           "intro in.wav -6 dB, pop pop.wav 0 dB";
+  const std::string line =
+      "sounds | sounds (stings, bed, effects): intro in.wav -6 dB, pop pop.wav 0 dB \u2192 "
+      "intro in.wav -6 dB, pop pop.wav 0 dB";
   // in.wav is missing from both folders: the same. pop.wav the same bytes, then other bytes.
   write_file(base.folder / "sounds" / "pop.wav", "pop");
   write_file(target.folder / "sounds" / "pop.wav", "pop");
@@ -422,16 +512,16 @@ TEST_F(KitUpdatePlanFiles, SoundFilesAndReferenceFramesByTheirBytes) {
 TEST(KitUpdatePlan, TheNewKitLinkAndLabel) {
   KitSettings target = looking(look_of(padded(0.16)));
   target.voiceChain = std::optional<VoiceChain>();
-  const KitUpdatePlan plan =
-      update_plan(on_kit(project_look(padded(0.12))), version(2, looking(look_of(padded(0.08)))), version(3, target),
-                  "digest-3");
+  const KitUpdatePlan plan = update_plan(on_kit(project_look(padded(0.12))), version(2, looking(look_of(padded(0.08)))),
+                                         version(3, target), "digest-3");
   EXPECT_EQ(plan.label, "Update Kit Acme Three to v3");
-  const KitRef expected{"acme", "Acme Three", 3, ".kit/acme/3", {"look", "voiceChain"}, "digest-3",
-                        KitUpdated{2, {}, {"padding"}}};
+  const KitRef expected{
+      "acme", "Acme Three", 3, ".kit/acme/3", {"look", "voiceChain"}, "digest-3", KitUpdated{2, {}, {"padding"}}};
   EXPECT_EQ(plan.kit, expected);
   ASSERT_FALSE(plan.commands.empty());
-  EXPECT_EQ(to_compact(JsonCodec<EditCommand>::write(plan.commands.back())),
-            to_compact(JsonCodec<EditCommand>::write(metadata_patch(kKitMetadataKey, JSONValue(expected.metadata_value())))));
+  EXPECT_EQ(
+      to_compact(JsonCodec<EditCommand>::write(plan.commands.back())),
+      to_compact(JsonCodec<EditCommand>::write(metadata_patch(kKitMetadataKey, JSONValue(expected.metadata_value())))));
 }
 
 TEST(KitUpdatePlan, ChainsAndLayoutsCompared) {

@@ -175,9 +175,9 @@ KitDirection measured_direction(const Measures& m) {
 
   std::vector<std::string> cut_lines;
   if (m.average_pause && m.longest_pause) {
-    cut_lines.push_back(measured(fmt::format(
-        "pauses kept between words average {} s, the longest {} s ({} pauses of {} s or more).",
-        one_decimal(*m.average_pause), one_decimal(*m.longest_pause), m.pause_count, "0.3")));
+    cut_lines.push_back(
+        measured(fmt::format("pauses kept between words average {} s, the longest {} s ({} pauses of {} s or more).",
+                             one_decimal(*m.average_pause), one_decimal(*m.longest_pause), m.pause_count, "0.3")));
   } else if (m.word_count > 0) {
     cut_lines.push_back(measured("no pause of 0.3 s or more is kept."));
   }

@@ -65,7 +65,8 @@ TEST(MeasuredDirection, CutsWithinFiveHundredthsOnCutTracksCountOncePerTenth) {
        {cam(2), video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 2), media_clip("s2", 2, 2)})},
        1},
       {"follow track", {video("b", "B-roll", RippleMode::follow, {media_clip("b1", 0, 2), media_clip("b2", 2, 2)})}, 0},
-      {"disabled neighbour left out", {[] {
+      {"disabled neighbour left out",
+       {[] {
          Track t = video("cam", "Camera", RippleMode::cut,
                          {media_clip("c1", 0, 2), media_clip("c2", 2, 1), media_clip("c3", 3, 1)});
          t.clips[1].enabled = false;
@@ -159,9 +160,9 @@ TEST(MeasuredDirection, FallbacksWithoutWordsOrRuntime) {
 }
 
 TEST(MeasuredDirection, FillersAreWholeWordsOfLettersOnly) {
-  const Measures m = measure(lasting(60), words({{"UH…", 0, 1}, {"hmm!", 1, 2}, {"umm", 2, 3}, {"human", 3, 4},
-                                                 {"mm-hmm", 4, 5}, {"ér", 5, 6}}),
-                             0);
+  const Measures m = measure(
+      lasting(60),
+      words({{"UH…", 0, 1}, {"hmm!", 1, 2}, {"umm", 2, 3}, {"human", 3, 4}, {"mm-hmm", 4, 5}, {"ér", 5, 6}}), 0);
   EXPECT_EQ(m.filler_count, 2u);
   EXPECT_DOUBLE_EQ(*m.fillers_a_minute, 2);
 }

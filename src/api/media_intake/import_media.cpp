@@ -22,8 +22,8 @@
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/model/project.h"
 #include "core/json/utf8.h"
+#include "core/model/project.h"
 #include "format/values/uuid.h"
 #include "media/io/probe/media_scanner.h"
 
@@ -206,8 +206,8 @@ Result<Staged, ServiceError> stage(const IntakePlace& place, std::string_view fi
   const std::string ext = extension_of(path);
   const bool lut = ext == kLut;
   if (!lut && !among(kVideo, ext) && !among(kSound, ext) && !among(kPicture, ext)) {
-    return unexpected(bad_request(fmt::format(
-        "{} isn't a file the engine reads. It takes {} and .cube LUTs.", name, accepted_lists())));
+    return unexpected(bad_request(
+        fmt::format("{} isn't a file the engine reads. It takes {} and .cube LUTs.", name, accepted_lists())));
   }
 
   bool in_place = !project_folder::is_absolute_text(folder.path(path));
@@ -341,8 +341,8 @@ ImportPlan plan(const std::vector<Staged>& staged, const ImportMediaRequest& req
     out.files.push_back(std::move(f));
 
     if (!request.at) continue;
-    const std::string key = request.trackID ? *request.trackID
-                                            : fmt::format("{}/{}", word_of(standing->role), word_of(standing->kind));
+    const std::string key =
+        request.trackID ? *request.trackID : fmt::format("{}/{}", word_of(standing->role), word_of(standing->kind));
     auto [end, first] = group_end.try_emplace(key, *request.at);
     const Time start = end->second;
     const bool still = standing->kind == MediaKind::image || !standing->duration;

@@ -34,7 +34,7 @@ TEST(ImportRoles, GuessedFromPathThenKindAndLength) {
       {"/in/hit.wav", MediaKind::audio, 9.5, MediaRole::sfx},
       {"/in/bed.wav", MediaKind::audio, 10, MediaRole::music},
       {"/in/bed.wav", MediaKind::audio, std::nullopt, MediaRole::music},  // the scanner's guess without a length
-      {"/in/music/short.wav", MediaKind::audio, 3, MediaRole::music},  // the folder says music
+      {"/in/music/short.wav", MediaKind::audio, 3, MediaRole::music},     // the folder says music
       {"/in/clip.mov", MediaKind::video, 4, MediaRole::broll},
       {"/in/graphics/lower third.mov", MediaKind::video, 4, MediaRole::graphic},
       {"/in/photo.jpg", MediaKind::image, std::nullopt, MediaRole::image},
@@ -74,9 +74,12 @@ TEST(ImportPlacing, EachGroupRunsEndToEndFromTheStart) {
   const ProjectFolder folder = ProjectFolder::create("/proj");
   Project project = Project::standard("P");
   const std::vector<Staged> files = {
-      staged("med_v4", MediaKind::video, MediaRole::broll, 4),  staged("med_p1", MediaKind::image, MediaRole::broll, {}),
-      staged("med_v6", MediaKind::video, MediaRole::broll, 6),  staged("med_p2", MediaKind::image, MediaRole::broll, {}),
-      staged("med_nd", MediaKind::video, MediaRole::broll, {}), staged("med_p3", MediaKind::image, MediaRole::broll, {}),
+      staged("med_v4", MediaKind::video, MediaRole::broll, 4),
+      staged("med_p1", MediaKind::image, MediaRole::broll, {}),
+      staged("med_v6", MediaKind::video, MediaRole::broll, 6),
+      staged("med_p2", MediaKind::image, MediaRole::broll, {}),
+      staged("med_nd", MediaKind::video, MediaRole::broll, {}),
+      staged("med_p3", MediaKind::image, MediaRole::broll, {}),
   };
   ImportMediaRequest request;
   request.files.resize(files.size());
@@ -90,8 +93,9 @@ TEST(ImportPlacing, EachGroupRunsEndToEndFromTheStart) {
       EXPECT_FALSE(p->audioTrackID);
     }
   // Videos 10, 14, 20 (no length: 5 s); pictures 10, 15, 20.
-  EXPECT_EQ(placed, (std::vector<std::pair<std::string, double>>{
-                        {"med_v4", 10}, {"med_p1", 10}, {"med_v6", 14}, {"med_p2", 15}, {"med_nd", 20}, {"med_p3", 20}}));
+  EXPECT_EQ(placed,
+            (std::vector<std::pair<std::string, double>>{
+                {"med_v4", 10}, {"med_p1", 10}, {"med_v6", 14}, {"med_p2", 15}, {"med_nd", 20}, {"med_p3", 20}}));
   EXPECT_EQ(plan.placed.size(), 6u);
 
   // One track given: one group, and the track forced only when it is a video or audio track.

@@ -38,7 +38,8 @@ void walk_within(const fs::path& folder, std::vector<fs::path>& out, std::int64_
       continue;
     }
     if (!media_scanner::media_kind_for_path(path_string(entry.path()))) continue;
-    const bool counts = fs::is_regular_file(own) || (fs::is_symlink(own) && fs::is_regular_file(entry.status(type_error)));
+    const bool counts =
+        fs::is_regular_file(own) || (fs::is_symlink(own) && fs::is_regular_file(entry.status(type_error)));
     if (counts) out.push_back(project_folder::standardized(entry.path()));
   }
 }
@@ -106,7 +107,8 @@ FileOutcome examine(ScanJobs& jobs, const fs::path& file, const std::string& sto
   return Probed{std::move(*probed)};
 }
 
-media_scanner::ScanReport scan_report(ScanJobs& jobs, const ProjectFolder& folder, const std::vector<MediaItem>& media) {
+media_scanner::ScanReport scan_report(ScanJobs& jobs, const ProjectFolder& folder,
+                                      const std::vector<MediaItem>& media) {
   const std::vector<fs::path> files = media_files_of(folder.folder());
 
   std::map<std::string, const MediaItem*> index;

@@ -69,9 +69,9 @@ class MediaFolderScanTest : public testing::Test {
 };
 
 TEST_F(MediaFolderScanTest, WalkFindsMediaFilesOnlyWhereItShouldLook) {
-  for (const char* f : {"B/a.mov", "A/z.mov", "A.mov", "A/sub/CLIP.MOV", "notes.txt", ".hidden.mov", ".cache/x.mov",
-                        "Deck.KeY/x.mov", "Tool.bundle/x.mov", "node_modules/x.mov", "exports/x.mov", "v1.2/x.mov",
-                        "plain/x.png"})
+  for (const char* f :
+       {"B/a.mov", "A/z.mov", "A.mov", "A/sub/CLIP.MOV", "notes.txt", ".hidden.mov", ".cache/x.mov", "Deck.KeY/x.mov",
+        "Tool.bundle/x.mov", "node_modules/x.mov", "exports/x.mov", "v1.2/x.mov", "plain/x.png"})
     write(f);
   fs::create_symlink(dir_ / "A" / "z.mov", dir_ / "link.mp4");
   fs::create_symlink(dir_ / "plain", dir_ / "folder link");
@@ -117,14 +117,15 @@ TEST_F(MediaFolderScanTest, MovedFileIsFoundByFingerprintAndSecondItemOnOneFileI
   for (const MediaItem& m : report.media) ids.push_back(m.id + "=" + m.path);
   // The Live Photo's video is no file of its own; the unreadable file keeps its item, the unreadable
   // file without one is only skipped.
-  EXPECT_EQ(ids, (std::vector<std::string>{"med_broken=broken.mov", "med_live=img/IMG_1.HEIC", "med_moved=new/moved.mov",
-                                           "med_first=shared.mov"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"med_broken=broken.mov", "med_live=img/IMG_1.HEIC",
+                                           "med_moved=new/moved.mov", "med_first=shared.mov"}));
   ASSERT_EQ(report.relinked.size(), 1u);
   EXPECT_EQ(report.relinked[0], (media_scanner::RenamedMedia{"med_moved", "old/moved.mov", "new/moved.mov"}));
   ASSERT_EQ(report.missing.size(), 1u);
   EXPECT_EQ(report.missing[0].id, "med_second");
-  EXPECT_EQ(report.skipped, (std::vector<media_scanner::SkippedMedia>{{"broken.mov", "no playable audio or video yet"},
-                                                                      {"orphan.mov", "no playable audio or video yet"}}));
+  EXPECT_EQ(report.skipped,
+            (std::vector<media_scanner::SkippedMedia>{{"broken.mov", "no playable audio or video yet"},
+                                                      {"orphan.mov", "no playable audio or video yet"}}));
   EXPECT_EQ(jobs.finished, 4u);
 }
 

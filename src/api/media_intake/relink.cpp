@@ -103,7 +103,8 @@ void collect(const std::set<std::string>& names, const fs::path& folder, NameInd
     unsigned char type = entry.type;
     if (type == DT_UNKNOWN) {
       struct stat facts {};
-      if (::lstat((folder / entry.name).c_str(), &facts) == 0) type = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
+      if (::lstat((folder / entry.name).c_str(), &facts) == 0)
+        type = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
     }
     if (type == DT_DIR) {
       if (!package_folders::is_passed_over(utf8::lossy(entry.name))) collect(names, folder / entry.name, index, budget);

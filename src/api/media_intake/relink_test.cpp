@@ -21,9 +21,8 @@ using project_folder::ProjectFolder;
 class RelinkSearchTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvelin-relink-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("corvelin-relink-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "proj");
   }
@@ -43,9 +42,9 @@ class RelinkSearchTest : public testing::Test {
 };
 
 TEST_F(RelinkSearchTest, PassesOverHiddenPackageAndModuleFoldersButNotWhenGivenDirectly) {
-  for (const char* place : {"s/.hidden/clip.mov", "s/node_modules/clip.mov", "s/Old.app/clip.mov",
-                            "s/Photos Library.photoslibrary/clip.mov", "s/Talk.scrivala/clip.mov",
-                            "s/Deck.KEY/clip.mov", "s/.clip.mov"})
+  for (const char* place :
+       {"s/.hidden/clip.mov", "s/node_modules/clip.mov", "s/Old.app/clip.mov",
+        "s/Photos Library.photoslibrary/clip.mov", "s/Talk.scrivala/clip.mov", "s/Deck.KEY/clip.mov", "s/.clip.mov"})
     write(place, "x");
   const std::vector<MediaItem> items{item("med_c", "gone/clip.mov")};
   EXPECT_EQ(search(items, {dir_ / "s"}, folder()), SearchOutcome{});
@@ -87,7 +86,8 @@ TEST_F(RelinkSearchTest, FingerprintPicksTheRightContentInWalkOrder) {
   ASSERT_EQ(none.matches.size(), 1u);
   EXPECT_EQ(none.matches[0].to, at("b/take.mov"));
   // An ambiguous item without fingerprint is not searched for again.
-  EXPECT_TRUE(search_then({item("med_n", "take.mov")}, {dir_ / "a", dir_ / "b"}, {dir_ / "c"}, folder()).matches.empty());
+  EXPECT_TRUE(
+      search_then({item("med_n", "take.mov")}, {dir_ / "a", dir_ / "b"}, {dir_ / "c"}, folder()).matches.empty());
 }
 
 TEST_F(RelinkSearchTest, LivePhotoVideoFollowsWhenItLiesBesideThePicture) {
@@ -157,10 +157,9 @@ TEST_F(RelinkSearchTest, MissingMeansNoRegularFileThere) {
   write("proj/here.mov", "x");
   fs::create_directories(dir_ / "proj" / "folder.mov");
   fs::create_symlink(dir_ / "proj" / "here.mov", dir_ / "proj" / "link.mov");
-  const std::vector<MediaItem> gone =
-      missing({item("med_1", "here.mov"), item("med_2", "folder.mov"), item("med_3", "link.mov"),
-               item("med_4", "nowhere.mov")},
-              folder());
+  const std::vector<MediaItem> gone = missing(
+      {item("med_1", "here.mov"), item("med_2", "folder.mov"), item("med_3", "link.mov"), item("med_4", "nowhere.mov")},
+      folder());
   ASSERT_EQ(gone.size(), 2u);
   EXPECT_EQ(gone[0].id, "med_2");
   EXPECT_EQ(gone[1].id, "med_4");

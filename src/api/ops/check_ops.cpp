@@ -51,7 +51,8 @@ std::vector<MediaItem> screen_media_playing(const Project& project, const std::v
     if (track.hidden) continue;
     for (const Clip& clip : track.clips) {
       const MediaContent* media = clip.content.as_media();
-      if (clip.enabled && media && overlaps_a_range(clip.start, end_of(clip), screen_ranges)) playing.insert(media->mediaID);
+      if (clip.enabled && media && overlaps_a_range(clip.start, end_of(clip), screen_ranges))
+        playing.insert(media->mediaID);
     }
   }
   std::vector<MediaItem> items;
@@ -145,14 +146,15 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
     if (start < Time{}) return unexpected(check_refusal("from can't be negative."));
     if (end - start <= Time{}) {
       return unexpected(check_refusal(fmt::format("Nothing to check between {} and {}: the timeline is {} long.",
-                                                display_text(start), display_text(end), display_text(duration))));
+                                                  display_text(start), display_text(end), display_text(duration))));
     }
     ranges.push_back(TimeRange{start, end - start});
   }
   ranges = quality_check::merge(ranges);
 
   if (request.cuts) {
-    if (request.quick) return unexpected(check_refusal("A cuts check renders nothing already, so it doesn't take quick."));
+    if (request.quick)
+      return unexpected(check_refusal("A cuts check renders nothing already, so it doesn't take quick."));
     CutCheckJob job{project, {}, ranges, folder, note, service.session()->jobs(), snapshot.revision};
     for (const Track* track : transcript_tools::speech_tracks(project)) job.speech_tracks.push_back(*track);
     return CheckJob{std::move(job)};

@@ -62,11 +62,13 @@ TEST_F(CheckOpsTest, RefusesBadRequestsInOrder) {
       {R"({"from":-1,"to":-5})", "from can't be negative."},
       {R"({"from":6})", "Nothing to check between 00:06.000 and 00:06.000: the timeline is 00:06.000 long."},
       {R"({"from":7,"to":9})", "Nothing to check between 00:07.000 and 00:06.000: the timeline is 00:06.000 long."},
-      {R"({"changed":true,"cuts":true,"quick":true})", "A cuts check renders nothing already, so it doesn't take quick."},
+      {R"({"changed":true,"cuts":true,"quick":true})",
+       "A cuts check renders nothing already, so it doesn't take quick."},
       {R"({"width":63})", "width is 64 to 1920 pixels."},
       {R"({"width":1921,"from":1})", "width is 64 to 1920 pixels."},
   };
-  for (const auto& c : cases) EXPECT_EQ(reply(ServiceOperation::check, c.body), std::string("badRequest: ") + c.error) << c.body;
+  for (const auto& c : cases)
+    EXPECT_EQ(reply(ServiceOperation::check, c.body), std::string("badRequest: ") + c.error) << c.body;
   EXPECT_NE(reply(ServiceOperation::check, R"({"width":"wide"})").find("badRequest"), std::string::npos);
   EXPECT_NE(reply(ServiceOperation::check, R"({"from":"soon"})").find("\"soon\" isn't a time."), std::string::npos);
   EXPECT_NE(reply(ServiceOperation::check, "[]").find("expected an object"), std::string::npos);
@@ -155,8 +157,9 @@ TEST(CheckAssembly, FixesComeLatestFirstAndNamesFollowTheClips) {
   };
   const std::vector<EditCommand> commands = check::fix_commands(
       {problem_at(10, "a"), problem_at(40, "b"), problem_at(20, std::nullopt), problem_at(40, "c")});
-  EXPECT_EQ(commands, (std::vector<EditCommand>{EditCommand{RemoveClipsArgs{{"b"}}}, EditCommand{RemoveClipsArgs{{"c"}}},
-                                                EditCommand{RemoveClipsArgs{{"a"}}}}));
+  EXPECT_EQ(commands,
+            (std::vector<EditCommand>{EditCommand{RemoveClipsArgs{{"b"}}}, EditCommand{RemoveClipsArgs{{"c"}}},
+                                      EditCommand{RemoveClipsArgs{{"a"}}}}));
 
   Project p = timeline({video("v1", "Picture", RippleMode::cut,
                               {media_clip("m", 0, 1), named(media_clip("n", 1, 1), "Intro"),
@@ -184,8 +187,12 @@ TEST(CheckAssembly, LastPathComponent) {
     std::string path;
     std::string name;
   } cases[] = {
-      {"/media/a.mov", "a.mov"}, {"a.mov", "a.mov"},       {"/media/dir/", "dir"},
-      {"", ""},                  {"/", "/"},               {"/media/..", "/media/.."},
+      {"/media/a.mov", "a.mov"},
+      {"a.mov", "a.mov"},
+      {"/media/dir/", "dir"},
+      {"", ""},
+      {"/", "/"},
+      {"/media/..", "/media/.."},
       {"/m/bad\xff.mov", "bad\xEF\xBF\xBD.mov"},
   };
   for (const auto& c : cases) EXPECT_EQ(check::last_path_component(c.path), c.name) << c.path;

@@ -60,12 +60,13 @@ class CheckOverHttp : public EngineFixture {
     ASSERT_TRUE(render::testing_support::write_sound(voice, spoken(10)));
     // The voice is cut at 2.0 s of the file, inside the word 1.8-2.2 s, and goes on from the pause at 5.9 s to the
     // pause at 7.7 s.
-    Project p = timeline({video("v1", "Picture", RippleMode::cut,
-                                {clip_of("red", 0, 3, ClipContent::solid(RGBA{0.8, 0.2, 0.2, 1})),
-                                 clip_of("dark", 3, 1), clip_of("blue", 4, 3, ClipContent::solid(RGBA{0.2, 0.3, 0.8, 1}))}),
-                          audio("a1", "Mic", RippleMode::cut,
-                                {at_source(media_clip("w1", 0, 2, "med_voice"), 0),
-                                 at_source(media_clip("w2", 2, 1.8, "med_voice"), 5.9)})});
+    Project p =
+        timeline({video("v1", "Picture", RippleMode::cut,
+                        {clip_of("red", 0, 3, ClipContent::solid(RGBA{0.8, 0.2, 0.2, 1})), clip_of("dark", 3, 1),
+                         clip_of("blue", 4, 3, ClipContent::solid(RGBA{0.2, 0.3, 0.8, 1}))}),
+                  audio("a1", "Mic", RippleMode::cut,
+                        {at_source(media_clip("w1", 0, 2, "med_voice"), 0),
+                         at_source(media_clip("w2", 2, 1.8, "med_voice"), 5.9)})});
     MediaItem item = MediaItem::with_id("med_voice", voice.string(), MediaKind::audio, MediaRole::camera);
     item.hasAudio = true;
     item.duration = sec(10);

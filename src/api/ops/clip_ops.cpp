@@ -25,7 +25,9 @@
 namespace corvelin {
 namespace {
 
-ServiceError clip_refusal(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
+ServiceError clip_refusal(std::string message) {
+  return ServiceError::create(ServiceErrorCode::badRequest, std::move(message));
+}
 
 Result<render::ExportPreset, ServiceError> clip_preset(const std::optional<std::string>& name) {
   std::optional<render::ExportPreset> named = TRY(export_ops::preset_named(name));
@@ -73,7 +75,7 @@ Result<RenderJob, ServiceError> prepare_clip(EngineService& service, const ClipR
   if (request.review) return prepare_review_clip(service, request);
   if (!(request.start < request.end)) {
     return unexpected(clip_refusal(fmt::format("The clip's end ({}) must be after its start ({}).",
-                                      display_text(request.end), display_text(request.start))));
+                                               display_text(request.end), display_text(request.start))));
   }
   if (request.start < Time{}) return unexpected(clip_refusal("The clip can't start before 0."));
   render::ExportPreset preset = TRY(clip_preset(request.preset));
@@ -101,13 +103,13 @@ Result<RenderJob, ServiceError> prepare_clip(EngineService& service, const ClipR
     output = image_ops::output_path(service, *request.output);
     if (request.audioOnly && !names_sound_file(output)) {
       return unexpected(clip_refusal(fmt::format("Sound alone goes in a .m4a or .wav file, not {}.",
-                                        project_folder::path_text(output.filename()))));
+                                                 project_folder::path_text(output.filename()))));
     }
   } else {
     const std::string tracks_part = track_names ? fmt::format(" {}", fmt::join(*track_names, "+")) : std::string();
-    output = in_review_folder(service, fmt::format("review {}-{}{}{}", time_text::file_safe(request.start),
-                                                   time_text::file_safe(request.end), tracks_part,
-                                                   request.audioOnly ? ".m4a" : ".mp4"));
+    output = in_review_folder(
+        service, fmt::format("review {}-{}{}{}", time_text::file_safe(request.start), time_text::file_safe(request.end),
+                             tracks_part, request.audioOnly ? ".m4a" : ".mp4"));
   }
   const render::ExportPlan plan = TRY(export_ops::export_plan(service, preset, std::nullopt, false));
   return render_jobs::prepare_render(service, plan, output, std::move(copy), std::move(track_names), true);

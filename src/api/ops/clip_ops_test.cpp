@@ -109,8 +109,7 @@ TEST_F(ClipOps, ReviewClipsJoinWhatWaitsForReview) {
             "clip of any stretch.");
   EXPECT_TRUE(backend_->asked.empty());
 
-  const std::string body =
-      R"({"commands":[{"removeClips":{"clipIDs":["m1"],"ripple":false}}]})";
+  const std::string body = R"({"commands":[{"removeClips":{"clipIDs":["m1"],"ripple":false}}]})";
   ASSERT_TRUE(call(ServiceOperation::apply, body).has_value()) << reply(ServiceOperation::apply, body);
   const auto answer = call(ServiceOperation::clip, R"({"review":true,"start":3,"end":1})");
   ASSERT_TRUE(answer.has_value()) << answer.error().message;

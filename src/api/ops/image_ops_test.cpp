@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "core/text/base64.h"
 #include "api/testing/engine_fixture.h"
 #include "core/json/parse.h"
+#include "core/text/base64.h"
 #include "media/analysis/analysis_cache.h"
 #include "media/analysis/media_analysis.h"
 #include "media/io/stills/still_decoder.h"

@@ -169,18 +169,18 @@ Result<KitApplyResult, ServiceError> kit_apply(EngineService& service, const Kit
       const auto& jobs = service.session()->jobs();
       auto item = jobs ? kits::kit_sound_item(*jobs, service.session()->folder(), version.folder / sound.file,
                                               path_text, "intro")
-                       : Result<MediaItem, ServiceError>(unexpected(ServiceError::create(
-                             ServiceErrorCode::unavailable, "this process has no media probe")));
+                       : Result<MediaItem, ServiceError>(unexpected(
+                             ServiceError::create(ServiceErrorCode::unavailable, "this process has no media probe")));
       if (!item) {
         notes.push_back(fmt::format("The kit's intro sting ({}) couldn't be read, so it isn't placed: {}",
                                     sound.file_name(), item.error().message));
       } else {
-        auto [placing, track] = kits::kit_sound_commands(project, *item, "intro", Time{}, std::nullopt, std::nullopt,
-                                                         sound.level);
-        insert_before_last(commands, changes,
-                           Inserted{std::move(placing), fmt::format("intro sting: {} at 0:00 on {}, {}",
-                                                                    sound.file_name(), track,
-                                                                    level_words(sound.level))});
+        auto [placing, track] =
+            kits::kit_sound_commands(project, *item, "intro", Time{}, std::nullopt, std::nullopt, sound.level);
+        insert_before_last(
+            commands, changes,
+            Inserted{std::move(placing), fmt::format("intro sting: {} at 0:00 on {}, {}", sound.file_name(), track,
+                                                     level_words(sound.level))});
       }
     }
   }

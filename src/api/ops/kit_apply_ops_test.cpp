@@ -23,8 +23,8 @@ class KitApplyTest : public EngineFixture {
  protected:
   KitLibrary library() const { return KitLibrary(dir_ / "library" / "kits"); }
   std::string body(std::string_view fields) const {
-    return fmt::format(R"({{"kit":"Acme","library":"{}"{}{}}})", (dir_ / "library").string(),
-                       fields.empty() ? "" : ",", fields);
+    return fmt::format(R"({{"kit":"Acme","library":"{}"{}{}}})", (dir_ / "library").string(), fields.empty() ? "" : ",",
+                       fields);
   }
   static void write_file(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -42,7 +42,8 @@ class KitApplyTest : public EngineFixture {
       draft.files.emplace_back(dir_ / "sources" / font, fmt::format("fonts/{}", font));
     }
     if (intro) {
-      ASSERT_TRUE(render::testing_support::write_sound(dir_ / "sources" / "in.wav", std::vector<float>(2 * 4800, 0.1f)));
+      ASSERT_TRUE(
+          render::testing_support::write_sound(dir_ / "sources" / "in.wav", std::vector<float>(2 * 4800, 0.1f)));
       draft.files.emplace_back(dir_ / "sources" / "in.wav", "sounds/in.wav");
       draft.settings.sounds = std::map<std::string, KitSound>{{"intro", {"sounds/in.wav", -6}}};
     }
@@ -178,13 +179,14 @@ TEST_F(KitApplyTest, ARefusedBatchLeavesTheProjectFolderAsItWas) {
 
 TEST_F(KitApplyTest, BadRequestsAndMissingKits) {
   make_kit();
-  EXPECT_TRUE(reply(ServiceOperation::kitApply, "{}").starts_with("badRequest: ")) << reply(ServiceOperation::kitApply, "{}");
+  EXPECT_TRUE(reply(ServiceOperation::kitApply, "{}").starts_with("badRequest: "))
+      << reply(ServiceOperation::kitApply, "{}");
   EXPECT_TRUE(reply(ServiceOperation::kitApply, body(R"("version":9)")).starts_with("notFound: "));
-  EXPECT_TRUE(reply(ServiceOperation::kitApply, fmt::format(R"({{"kit":"Nobody","library":"{}"}})",
-                                                            (dir_ / "library").string()))
+  EXPECT_TRUE(reply(ServiceOperation::kitApply,
+                    fmt::format(R"({{"kit":"Nobody","library":"{}"}})", (dir_ / "library").string()))
                   .starts_with("notFound: "));
-  EXPECT_TRUE(reply(ServiceOperation::kitApply, body(R"("apply":true,"expectedRevision":99)"))
-                  .starts_with("staleRevision: "));
+  EXPECT_TRUE(
+      reply(ServiceOperation::kitApply, body(R"("apply":true,"expectedRevision":99)")).starts_with("staleRevision: "));
   EXPECT_FALSE(fs::exists(dir_ / ".kit"));
 }
 

@@ -118,9 +118,9 @@ TEST_F(KitDraftOpTest, NotesWhenNoColoursCanBeMeasured) {
   EXPECT_EQ(backend->asked.size(), 6u);
   EXPECT_EQ(failed->frames, 0);
   EXPECT_TRUE(failed->colours.empty());
-  EXPECT_NE(std::find(failed->notes.begin(), failed->notes.end(),
-                      "No frame could be read, so the colours are the defaults."),
-            failed->notes.end());
+  EXPECT_NE(
+      std::find(failed->notes.begin(), failed->notes.end(), "No frame could be read, so the colours are the defaults."),
+      failed->notes.end());
   EXPECT_NE(failed->readable_text().find("\n  colours: the defaults (no frames could be read)"), std::string::npos);
 
   open(true, timeline({}));
@@ -216,7 +216,8 @@ TEST_F(KitDraftOpTest, AppliedUndoneAndDraftedOverHttp) {
   const std::int64_t before = session_->coordinator()->revision();
   const std::string library_text = (dir_ / "library").string();
 
-  auto applied = client.post("kitApply", fmt::format(R"({{"kit":"acme","apply":true,"library":"{}"}})", library_text), 30);
+  auto applied =
+      client.post("kitApply", fmt::format(R"({{"kit":"acme","apply":true,"library":"{}"}})", library_text), 30);
   ASSERT_TRUE(applied.has_value()) << applied.error().message;
   auto result = from_json<KitApplyResult>(*parse(*applied));
   ASSERT_TRUE(result) << *applied;

@@ -218,8 +218,9 @@ Result<KitUpdateResult, ServiceError> kit_update_from(EngineService& service, co
       result.notes.push_back(
           fmt::format("The library's list of projects on this kit wasn't updated: {}", recorded.error().message));
     }
-    result.notes.push_back(fmt::format("Undo puts the project back on v{}; the pinned copy of v{} stays in the package.",
-                                       from, target.manifest.version));
+    result.notes.push_back(
+        fmt::format("Undo puts the project back on v{}; the pinned copy of v{} stays in the package.", from,
+                    target.manifest.version));
   }
   result.revision = service.coordinator()->revision();
   return result;

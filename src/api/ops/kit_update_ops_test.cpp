@@ -63,9 +63,9 @@ class KitUpdateTest : public EngineFixture {
   }
   // The project put on `version` through kitApply, as a person would.
   void put_on(int version) {
-    const std::string applied = reply(
-        ServiceOperation::kitApply,
-        fmt::format(R"({{"kit":"Acme","version":{},"apply":true,"library":"{}"}})", version, (dir_ / "library").string()));
+    const std::string applied =
+        reply(ServiceOperation::kitApply, fmt::format(R"({{"kit":"Acme","version":{},"apply":true,"library":"{}"}})",
+                                                      version, (dir_ / "library").string()));
     ASSERT_NE(applied.find("\"applied\""), std::string::npos) << applied;
   }
   KitUpdateResult run(std::string_view fields) {
@@ -215,9 +215,9 @@ TEST_F(KitUpdateTest, TheBaseIsTheCopyWhoseSettingsWereApplied) {
 TEST_F(KitUpdateTest, ABatchRefusedSinceTheSnapshotLeavesTheProjectAsItWas) {
   put_on(2);
   const ProjectSnapshot snapshot = service_->coordinator()->snapshot();
-  ASSERT_EQ(reply(ServiceOperation::apply, R"({"commands":[{"updateProject":{"patch":{"name":"Moved on"}}}]})")
-                .substr(0, 1),
-            "{");
+  ASSERT_EQ(
+      reply(ServiceOperation::apply, R"({"commands":[{"updateProject":{"patch":{"name":"Moved on"}}}]})").substr(0, 1),
+      "{");
   KitUpdateRequest request;
   request.library = (dir_ / "library").string();
   request.apply = true;
@@ -254,8 +254,8 @@ TEST_F(KitUpdateTest, Refusals) {
   TearDown();
   ASSERT_NO_FATAL_FAILURE(SetUp());
   put_on(2);
-  EXPECT_TRUE(reply(ServiceOperation::kitUpdate, body(R"("apply":true,"expectedRevision":99)"))
-                  .starts_with("staleRevision: "));
+  EXPECT_TRUE(
+      reply(ServiceOperation::kitUpdate, body(R"("apply":true,"expectedRevision":99)")).starts_with("staleRevision: "));
   fs::remove_all(pin(2));
   fs::remove_all(library().version_folder(kit_, 2));
   EXPECT_EQ(reply(ServiceOperation::kitUpdate, body("")),

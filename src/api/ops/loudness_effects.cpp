@@ -38,10 +38,17 @@ const std::vector<LayoutInfo>& layout_table() {
 
 const std::vector<std::string>& animatable_paths() {
   static const std::vector<std::string> paths = {
-      "video.transform.position",         "video.transform.scale",  "video.transform.rotation",
-      "video.opacity",                    "video.crop.left",        "video.crop.top",
-      "video.crop.right",                 "video.crop.bottom",      "audio.gainDB",
-      "video.effects.<effectID>.<param>", "audio.effects.<effectID>.<param>",
+      "video.transform.position",
+      "video.transform.scale",
+      "video.transform.rotation",
+      "video.opacity",
+      "video.crop.left",
+      "video.crop.top",
+      "video.crop.right",
+      "video.crop.bottom",
+      "audio.gainDB",
+      "video.effects.<effectID>.<param>",
+      "audio.effects.<effectID>.<param>",
   };
   return paths;
 }
@@ -52,8 +59,7 @@ PresetInfo info_of(const Preset& preset) {
 }
 
 // The lowest fixed ceiling of the clip's enabled limiters; a ceiling driven by keyframes has no one value.
-std::optional<double> limiter_ceiling(const Clip& clip, const AudioProperties& audio,
-                                      const EffectDefinition* limiter) {
+std::optional<double> limiter_ceiling(const Clip& clip, const AudioProperties& audio, const EffectDefinition* limiter) {
   if (!limiter) return std::nullopt;
   std::optional<double> lowest;
   for (const Effect& effect : audio.effects) {
@@ -207,8 +213,9 @@ namespace {
 
 const operation_catalogue::Registrar effects_operation(
     ServiceOperation::effects,
-    operation_catalogue::typed<EffectsRequest>([](EngineService&, const EffectsRequest& request,
-                                                  const CallContext&) { return EffectsResult::catalog(request.type); }));
+    operation_catalogue::typed<EffectsRequest>([](EngineService&, const EffectsRequest& request, const CallContext&) {
+      return EffectsResult::catalog(request.type);
+    }));
 
 }  // namespace
 }  // namespace corvelin

@@ -114,9 +114,9 @@ std::string levels(const LoudnessResult& result) {
   std::string out;
   const auto number = [](const std::optional<double>& v) { return v ? fmt::format("{:g}", *v) : std::string("-"); };
   for (const ClipLevel& c : result.clips) {
-    out += fmt::format("{} {} norm {} peak {} ceiling {} {}{}\n", c.clipID, c.track, number(c.normalizeGainDB),
-                       number(c.peakDBTP), number(c.limiterCeiling), c.muted ? "muted" : "on",
-                       c.speech ? " speech" : "");
+    out +=
+        fmt::format("{} {} norm {} peak {} ceiling {} {}{}\n", c.clipID, c.track, number(c.normalizeGainDB),
+                    number(c.peakDBTP), number(c.limiterCeiling), c.muted ? "muted" : "on", c.speech ? " speech" : "");
   }
   return out;
 }

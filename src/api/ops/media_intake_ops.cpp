@@ -57,8 +57,9 @@ Result<ImportMediaResult, ServiceError> import_media(EngineService& service, con
   const ProjectSnapshot first = service.coordinator()->snapshot();
   TRY(apply_ops::check_expected(service, request.expectedRevision, first.revision));
   if (request.trackID && !first.project->track(*request.trackID)) {
-    return unexpected(ServiceError::create(
-        ServiceErrorCode::notFound, fmt::format("No track with ID {}. nimbrello timeline lists them.", *request.trackID)));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::notFound,
+                             fmt::format("No track with ID {}. nimbrello timeline lists them.", *request.trackID)));
   }
 
   const project_folder::ProjectFolder& folder = service.session()->folder();
@@ -111,8 +112,8 @@ Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRe
     fs::path searched = project_folder::standardized(folder.url_for_user_path(typed));
     std::error_code error;
     if (!fs::is_directory(searched, error)) {
-      return unexpected(ServiceError::create(
-          ServiceErrorCode::notFound, fmt::format("There's no folder at {} to search.", path_string(searched))));
+      return unexpected(ServiceError::create(ServiceErrorCode::notFound,
+                                             fmt::format("There's no folder at {} to search.", path_string(searched))));
     }
     folders.push_back(std::move(searched));
   }
@@ -146,7 +147,8 @@ Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRe
                                      [&](const media_relinker::RelinkMatch& m) { return m.media_id == item.id; });
     if (matched) continue;
     const auto count = clips.find(item.id);
-    const bool ambiguous = std::find(found.ambiguous.begin(), found.ambiguous.end(), item.path) != found.ambiguous.end();
+    const bool ambiguous =
+        std::find(found.ambiguous.begin(), found.ambiguous.end(), item.path) != found.ambiguous.end();
     result.missing.push_back({item.id, item.path, count == clips.end() ? 0 : count->second, ambiguous});
   }
   if (found.matches.empty() || request.dryRun) return result;

@@ -12,13 +12,13 @@
 #include "api/host/api_host.h"
 #include "api/service/call_context.h"
 #include "api/session/session_lock.h"
-#include "api/transport/http_client.h"
 #include "api/testing/engine_fixture.h"
+#include "api/testing/json_at.h"
 #include "api/testing/text_probe_jobs.h"
+#include "api/transport/http_client.h"
 #include "core/commands/command_args.h"
 #include "core/json/json_value.h"
 #include "core/json/parse.h"
-#include "api/testing/json_at.h"
 #include "core/model/project.h"
 #include "record/session/testing/scoped_env.h"
 
@@ -175,11 +175,16 @@ TEST_F(MediaIntakeOpsTest, RefusalsLeaveTheProjectAndTheAssetsAlone) {
       {{}, std::nullopt, "badRequest", "No files to import."},
       {{o + "/one.mov"}, "trk_nothere", "notFound", "No track with ID trk_nothere. nimbrello timeline lists them."},
       {{o + "/one.mov", o + "/gone.mov"}, std::nullopt, "notFound", "No file at " + o + "/gone.mov."},
-      {{o + "/one.mov", o + "/notes.txt"}, std::nullopt, "badRequest", "notes.txt isn't a file the engine reads. " + lists},
+      {{o + "/one.mov", o + "/notes.txt"},
+       std::nullopt,
+       "badRequest",
+       "notes.txt isn't a file the engine reads. " + lists},
       {{o + "/README"}, std::nullopt, "badRequest", "README isn't a file the engine reads. " + lists},
       {{o}, std::nullopt, "notFound", "No file at " + o + "."},
       // The third of three fails its probe: the copies of the first two go too.
-      {{o + "/one.mov", o + "/two.wav", o + "/broken.mov"}, std::nullopt, "badRequest",
+      {{o + "/one.mov", o + "/two.wav", o + "/broken.mov"},
+       std::nullopt,
+       "badRequest",
        "broken.mov couldn't be read as media: not a media file"},
   };
   const std::int64_t before = revision();
@@ -206,10 +211,10 @@ TEST_F(MediaIntakeOpsTest, PlacesEachGroupEndToEndAndReportsItsClips) {
   write(outside_ / "a.mov", "video 4");
   write(outside_ / "b.mov", "video 6");
   write(outside_ / "c.mov", "video 2");
-  auto result = import({.files = {(outside_ / "a.mov").string(), (outside_ / "b.mov").string(),
-                                  (outside_ / "c.mov").string()},
-                        .role = MediaRole::broll,
-                        .at = Time::from_seconds(10)});
+  auto result =
+      import({.files = {(outside_ / "a.mov").string(), (outside_ / "b.mov").string(), (outside_ / "c.mov").string()},
+              .role = MediaRole::broll,
+              .at = Time::from_seconds(10)});
   ASSERT_TRUE(result.has_value()) << result.error().message;
   const Project after = project();
   std::vector<double> starts;
@@ -287,8 +292,8 @@ class RelinkOpsTest : public MediaIntakeOpsTest {
 };
 
 TEST_F(RelinkOpsTest, RelinksByNameAndReportsWhatStaysMissing) {
-  open_with_items({item("med_intro", "old/Intro.MOV"), item("med_twice", "old/twice.mov"),
-                   item("med_gone", "old/gone.mov")});
+  open_with_items(
+      {item("med_intro", "old/Intro.MOV"), item("med_twice", "old/twice.mov"), item("med_gone", "old/gone.mov")});
   write(outside_ / "moved" / "intro.mov", "video 1");
   write(outside_ / "moved" / "x" / "twice.mov", "video 1");
   write(outside_ / "moved" / "y" / "twice.mov", "video 2");
@@ -299,7 +304,8 @@ TEST_F(RelinkOpsTest, RelinksByNameAndReportsWhatStaysMissing) {
   EXPECT_EQ(dry->revision, revision());
   EXPECT_EQ(dry->searched, (std::vector<std::string>{project_dir().string(), (outside_ / "moved").string()}));
   ASSERT_EQ(dry->relinked.size(), 1u);
-  EXPECT_EQ(dry->relinked[0], (RelinkedMedia{"med_intro", "old/Intro.MOV", (outside_ / "moved" / "intro.mov").string()}));
+  EXPECT_EQ(dry->relinked[0],
+            (RelinkedMedia{"med_intro", "old/Intro.MOV", (outside_ / "moved" / "intro.mov").string()}));
   EXPECT_EQ(dry->missing, (std::vector<StillMissing>{{"med_twice", "old/twice.mov", 0, true},
                                                      {"med_gone", "old/gone.mov", 0, false}}));
   EXPECT_EQ(project().media[0].path, "old/Intro.MOV");
@@ -382,8 +388,8 @@ TEST_F(RelinkOpsTest, ConcurrentEditIsRetriedAndRemovedItemsAreLeftOut) {
   write(project_dir() / "found" / "a.mov", "video 1");
   int attempts = 0;
   auto retried = relink({}, {.before_apply = [&] {
-                           if (++attempts < 3) edit_elsewhere();
-                         }});
+                          if (++attempts < 3) edit_elsewhere();
+                        }});
   ASSERT_TRUE(retried.has_value()) << retried.error().message;
   EXPECT_EQ(attempts, 3);
   EXPECT_TRUE(retried->applied);
@@ -392,12 +398,12 @@ TEST_F(RelinkOpsTest, ConcurrentEditIsRetriedAndRemovedItemsAreLeftOut) {
   // while the search's match is still reported.
   open_with_items({item("med_a", "a.mov")});
   auto left_out = relink({}, {.before_apply = [&] {
-                            JSONObject patch;
-                            patch.set("path", JSONValue("moved/a.mov"));
-                            ApplyRequest other;
-                            other.commands.emplace_back(UpdateMediaArgs{"med_a", JSONValue(std::move(patch))});
-                            ASSERT_TRUE(apply_ops::apply(*service_, other, "user").has_value());
-                          }});
+                           JSONObject patch;
+                           patch.set("path", JSONValue("moved/a.mov"));
+                           ApplyRequest other;
+                           other.commands.emplace_back(UpdateMediaArgs{"med_a", JSONValue(std::move(patch))});
+                           ASSERT_TRUE(apply_ops::apply(*service_, other, "user").has_value());
+                         }});
   ASSERT_TRUE(left_out.has_value()) << left_out.error().message;
   EXPECT_FALSE(left_out->applied);
   EXPECT_EQ(left_out->relinked.size(), 1u);

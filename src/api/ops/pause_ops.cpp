@@ -24,7 +24,9 @@ constexpr Time kMidKeep{56'448'000};        // 0.08 s
 constexpr Time kKindMinimum{352'800'000};   // 0.5 s
 constexpr Time kSingleKeep{105'840'000};    // 0.15 s
 
-ServiceError rule_refusal(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
+ServiceError rule_refusal(std::string message) {
+  return ServiceError::create(ServiceErrorCode::badRequest, std::move(message));
+}
 
 Result<std::optional<Time>, DecodeError> decode_rule_seconds(const Obj& o, std::string_view key) {
   const std::optional<double> seconds = TRY(time_text::decode_seconds(o, key));
@@ -165,8 +167,8 @@ Result<PauseRules, ServiceError> pause_rules(const TightenRequest& request) {
   const Time keep = request.keep.value_or(kSingleKeep);
   if (rules.minimum <= Time{}) return unexpected(rule_refusal("`min` must be more than 0 seconds."));
   if (!(keep < rules.minimum)) {
-    return unexpected(rule_refusal(fmt::format("`keep` ({}) must be shorter than `min` ({}).", time_text::duration(keep),
-                                      time_text::duration(rules.minimum))));
+    return unexpected(rule_refusal(fmt::format("`keep` ({}) must be shorter than `min` ({}).",
+                                               time_text::duration(keep), time_text::duration(rules.minimum))));
   }
   rules.sentence = rules.comma = rules.mid = keep;
   rules.mid_minimum = rules.minimum;
@@ -186,8 +188,7 @@ std::string tighten_label(const TightenResult& result) {
     }
     return fmt::format("{}: {}", fmt::join(parts, ", "), result.keeps_text());
   }
-  std::string label =
-      fmt::format("Tighten {} to {}", count_phrase(cuts, "pause"), time_text::duration(result.keep));
+  std::string label = fmt::format("Tighten {} to {}", count_phrase(cuts, "pause"), time_text::duration(result.keep));
   if (joins > 0) label += ", widen " + count_phrase(joins, "join");
   return label;
 }
@@ -216,8 +217,7 @@ Result<TightenResult, ServiceError> tighten(EngineService& service, const Tighte
   const bool centred = request.sentence || request.comma || request.mid || request.house;
   result.cuts = transcript_tools::plan_rules(candidates, rules, centred, project.settings.frameRate);
   if (request.widen) {
-    result.widened =
-        transcript_tools::widening(map, project, rules, request.protect, request.from, request.to, lookup);
+    result.widened = transcript_tools::widening(map, project, rules, request.protect, request.from, request.to, lookup);
   }
   result.commands = transcript_tools::commands_for_widening(result.cuts, result.widened);
   result.removed = sum_of_cuts(result.cuts);

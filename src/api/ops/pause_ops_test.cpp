@@ -138,8 +138,7 @@ TEST_F(PauseOps, ProtectedPausesStayWholeAndHouseRulesReportEachKind) {
 
 TEST_F(PauseOps, ALockedTakeTrackStopsAnApplyThatWouldCut) {
   lock_mic();
-  const std::string message =
-      "Track \"Mic\" is locked, so tightening would put the take out of sync. Unlock it first.";
+  const std::string message = "Track \"Mic\" is locked, so tightening would put the take out of sync. Unlock it first.";
   EXPECT_EQ(reply(ServiceOperation::tighten, R"({"apply":true})"), "locked: " + message);
   const Json dry = answer(ServiceOperation::tighten, "{}");
   EXPECT_EQ(json_at(dry, "warnings.0"), to_compact(Json(message)));

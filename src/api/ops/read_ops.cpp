@@ -103,9 +103,9 @@ TranscriptLookup transcripts_of(EngineService& service) {
 
 Result<TimelineResult, ServiceError> timeline(EngineService& service, const TimelineRequest& request) {
   if (request.from && request.to && !(*request.from < *request.to)) {
-    return unexpected(read_failure(ServiceErrorCode::badRequest,
-                              fmt::format("`to` ({}) must be after `from` ({}).", display_text(*request.to),
-                                          display_text(*request.from))));
+    return unexpected(read_failure(
+        ServiceErrorCode::badRequest,
+        fmt::format("`to` ({}) must be after `from` ({}).", display_text(*request.to), display_text(*request.from))));
   }
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
   const Project& project = *snapshot.project;
@@ -156,7 +156,8 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
     return result;
   }
   const std::string& id = *request.id;
-  const ServiceError not_found = read_failure(ServiceErrorCode::notFound, fmt::format("No media or clip with ID {}.", id));
+  const ServiceError not_found =
+      read_failure(ServiceErrorCode::notFound, fmt::format("No media or clip with ID {}.", id));
 
   if (const MediaItem* item = project.media_item(id)) {
     const std::optional<Transcript> words = service.analysis()->transcript(*item);
@@ -175,8 +176,8 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
   const MediaContent* content = clip->content.as_media();
   const MediaItem* item = content ? project.media_item(content->mediaID) : nullptr;
   if (!item) {
-    return unexpected(
-        read_failure(ServiceErrorCode::invalid, fmt::format("Clip {} isn't a media clip, so it has no transcript.", id)));
+    return unexpected(read_failure(ServiceErrorCode::invalid,
+                                   fmt::format("Clip {} isn't a media clip, so it has no transcript.", id)));
   }
   if (!item->hasAudio) {
     return unexpected(
@@ -187,8 +188,8 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
   const Track* track = nullptr;
   for (const TrackList* list : {&project.videoTracks, &project.audioTracks}) {
     for (const Track& candidate : *list) {
-      const auto held = std::find_if(candidate.clips.begin(), candidate.clips.end(),
-                                     [&](const Clip& c) { return c.id == id; });
+      const auto held =
+          std::find_if(candidate.clips.begin(), candidate.clips.end(), [&](const Clip& c) { return c.id == id; });
       if (!track && held != candidate.clips.end()) track = &candidate;
     }
   }
@@ -224,13 +225,15 @@ namespace {
 const operation_catalogue::Registrar timeline_operation(
     ServiceOperation::timeline,
     operation_catalogue::typed<TimelineRequest>([](EngineService& service, const TimelineRequest& request,
-                                                   const CallContext&) { return read_ops::timeline(service, request); }));
+                                                   const CallContext&) {
+      return read_ops::timeline(service, request);
+    }));
 const operation_catalogue::Registrar transcript_operation(
     ServiceOperation::transcript,
-    operation_catalogue::typed<TranscriptRequest>(
-        [](EngineService& service, const TranscriptRequest& request, const CallContext&) {
-          return read_ops::transcript(service, request);
-        }));
+    operation_catalogue::typed<TranscriptRequest>([](EngineService& service, const TranscriptRequest& request,
+                                                     const CallContext&) {
+      return read_ops::transcript(service, request);
+    }));
 const operation_catalogue::Registrar search_operation(
     ServiceOperation::search,
     operation_catalogue::typed<SearchRequest>([](EngineService& service, const SearchRequest& request,

@@ -20,9 +20,9 @@
 
 namespace corvelin {
 
-ExportOutcome ExportOutcome::create(std::string path, std::string preset, Time duration,
-                                    std::optional<double> loudness, std::optional<double> true_peak,
-                                    std::vector<std::string> warnings, double elapsed) {
+ExportOutcome ExportOutcome::create(std::string path, std::string preset, Time duration, std::optional<double> loudness,
+                                    std::optional<double> true_peak, std::vector<std::string> warnings,
+                                    double elapsed) {
   ExportOutcome outcome;
   outcome.path = std::move(path);
   outcome.preset = std::move(preset);
@@ -117,8 +117,9 @@ struct PreparedRender {
     ProgressReporter reporter(ExportJob::create(export_id, output_text, preset_name), state, events, progress);
     // The backend hands every report over before it returns, so the reporter outlives them all and the final
     // event below follows the last progress event.
-    auto written = backend->export_controlled(context, plan.preset, output, engine_export,
-                                              [&reporter](double fraction) { reporter.report(fraction); }, control);
+    auto written = backend->export_controlled(
+        context, plan.preset, output, engine_export, [&reporter](double fraction) { reporter.report(fraction); },
+        control);
     if (!written) {
       ExportJob failed = ExportJob::create(export_id, output_text, preset_name);
       failed.state = ExportJobState::failed;

@@ -50,7 +50,7 @@ struct ExportOutcome {
   std::optional<double> truePeakDBTP;
   double elapsed = 0;  // seconds
   std::vector<std::string> warnings;
-  std::optional<std::vector<std::string>> tracks;       // the audio tracks heard, for clips of some tracks
+  std::optional<std::vector<std::string>> tracks;         // the audio tracks heard, for clips of some tracks
   std::optional<std::vector<TimeRange>> reviewStretches;  // review clips
 
   // Every other optional field absent.

@@ -23,9 +23,9 @@ Project render_jobs_project() {
   project.settings.alternateFormats.push_back(OutputFormat{"square", "Square", 1080, 1080});
   project.media = {MediaItem::with_id("med_a", "clips/a.mov", MediaKind::video, MediaRole::screen),
                    MediaItem::with_id("med_b", "clips/b.mov", MediaKind::video, MediaRole::screen)};
-  project.videoTracks.push_back(test_timeline::video("trk_v", "Screen", RippleMode::off,
-                                                     {test_timeline::media_clip("clip_early", 0, 2, "med_a"),
-                                                      test_timeline::media_clip("clip_late", 4, 2, "med_b")}));
+  project.videoTracks.push_back(test_timeline::video(
+      "trk_v", "Screen", RippleMode::off,
+      {test_timeline::media_clip("clip_early", 0, 2, "med_a"), test_timeline::media_clip("clip_late", 4, 2, "med_b")}));
   return project;
 }
 

@@ -182,7 +182,8 @@ StatusResult status(EngineService& service) {
   result.apiVersion = std::string(kApiVersion);
 
   auto review = session->review();
-  for (const ReviewEntry& entry : review->log().entries) result.reviewPending.push_back(PendingReview::from_entry(entry));
+  for (const ReviewEntry& entry : review->log().entries)
+    result.reviewPending.push_back(PendingReview::from_entry(entry));
   // A library that can't be opened only costs the "newer" figure; the kit the project follows still shows.
   const auto library = KitLibrary::standard(av::ffmpeg::environment_snapshot());
   if (const auto kit = KitStatus::of(project, library ? &*library : nullptr, session->folder().folder()))
@@ -287,15 +288,15 @@ using namespace service_requests;
 
 const operation_catalogue::Registrar status_operation(
     ServiceOperation::status,
-    operation_catalogue::typed<StatusRequest>([](EngineService& service, const StatusRequest&,
-                                                 const CallContext&) -> Result<StatusResult, ServiceError> {
-      return status(service);
-    }));
+    operation_catalogue::typed<StatusRequest>([](EngineService& service, const StatusRequest&, const CallContext&)
+                                                  -> Result<StatusResult, ServiceError> { return status(service); }));
 
 const operation_catalogue::Registrar media_operation(
     ServiceOperation::media,
     operation_catalogue::typed<MediaRequest>([](EngineService& service, const MediaRequest& request,
-                                                const CallContext&) { return media(service, request.refresh.value_or(false)); }));
+                                                const CallContext&) {
+      return media(service, request.refresh.value_or(false));
+    }));
 
 }  // namespace
 }  // namespace status_media

@@ -78,8 +78,8 @@ struct MediaInfo {
   std::optional<std::string> livePhotoVideo;
   std::optional<std::string> takeID;
   std::optional<Time> takeOffset;
-  std::int64_t clips = 0;  // media clips on the video and audio tracks playing it
-  bool exists = false;     // its file can be looked up
+  std::int64_t clips = 0;                         // media clips on the video and audio tracks playing it
+  bool exists = false;                            // its file can be looked up
   std::map<std::string, AnalysisState> analysis;  // by kind name, for the kinds that apply to it
   std::optional<Time> pictureDelay;
   std::optional<Time> pictureDelayCorrected;

@@ -47,8 +47,8 @@ class ReportingMediaJobs final : public seams::MediaJobs {
   std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
     return std::nullopt;
   }
-  Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder,
-                                      std::string id, MediaRole role) override {
+  Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder, std::string id,
+                                      MediaRole role) override {
     return seams::media_jobs()->probe(file, folder, std::move(id), role);
   }
   Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder&,
@@ -108,8 +108,8 @@ TEST_F(StatusMedia, ANewProjectIsCleanAndNamesWhoHoldsIt) {
   Project project = starting_project();
   project.name = "Demo";
   project.settings.frameRate = FrameRate{30000, 1001};
-  project.audioTracks.push_back(test_timeline::audio("a1", "Mic", RippleMode::off,
-                                                     {test_timeline::media_clip("c", 0, 3)}));
+  project.audioTracks.push_back(
+      test_timeline::audio("a1", "Mic", RippleMode::off, {test_timeline::media_clip("c", 0, 3)}));
   project.markers.push_back(Marker{"mk_1", sec(1), Time{}, "Intro", MarkerKind::marker, std::nullopt});
   open(true, project);
   serve(true);
@@ -158,10 +158,11 @@ TEST_F(StatusMedia, TheLockFileIsReportedAsItStands) {
 
 TEST_F(StatusMedia, UndoAndRedoLabelsFallBackToTheEditRecord) {
   const auto add = [&](const char* name) {
-    ASSERT_TRUE(call(ServiceOperation::apply, fmt::format(R"({{"commands":[{{"addTrack":{{"kind":"audio","name":"{}"}}}}],)"
-                                                          R"("label":"{}"}})",
-                                                          name, name))
-                    .has_value());
+    ASSERT_TRUE(
+        call(ServiceOperation::apply, fmt::format(R"({{"commands":[{{"addTrack":{{"kind":"audio","name":"{}"}}}}],)"
+                                                  R"("label":"{}"}})",
+                                                  name, name))
+            .has_value());
   };
   add("One");
   add("Two");
@@ -242,8 +243,8 @@ TEST_F(StatusMedia, AProjectFollowingAKitShowsItInTheAppAndHeadless) {
   auto first = library.write(draft, std::nullopt);
   ASSERT_TRUE(first) << first.error().message;
   const std::string kit = first->manifest.id;
-  auto applied = call(ServiceOperation::kitApply,
-                      fmt::format(R"({{"kit":"Acme","library":"{}","apply":true}})", assets.string()));
+  auto applied =
+      call(ServiceOperation::kitApply, fmt::format(R"({{"kit":"Acme","library":"{}","apply":true}})", assets.string()));
   ASSERT_TRUE(applied) << applied.error().message;
   draft.settings.look->aspect = CanvasAspect::ratio1x1;
   ASSERT_TRUE(library.write(draft, kit));
@@ -276,8 +277,7 @@ TEST_F(StatusMedia, AnalysisKindsFollowTheItemsKindRoleAndStreams) {
   camera.undecodableCodec = "apcn";
   const std::pair<MediaItem, std::vector<std::string>> cases[] = {
       {item_of("voice", MediaKind::audio, MediaRole::screen, false, true), {"loudness", "transcript", "waveform"}},
-      {camera,
-       {"converted", "isolatedVoice", "loudness", "matte", "proxy", "thumbnails", "transcript", "waveform"}},
+      {camera, {"converted", "isolatedVoice", "loudness", "matte", "proxy", "thumbnails", "transcript", "waveform"}},
       {item_of("still", MediaKind::image, MediaRole::graphic, false, false), {"thumbnails"}},
       {item_of("silent", MediaKind::video, MediaRole::camera, true, false), {"matte", "proxy", "thumbnails"}},
       {item_of("pictured", MediaKind::audio, MediaRole::music, true, false), {"thumbnails"}},
@@ -335,10 +335,10 @@ TEST_F(StatusMedia, MediaListsItemsWithClipsFilesAndAnalysis) {
   MediaItem gone = item_of("med_gone", MediaKind::audio, MediaRole::music, false, true);
   MediaItem unused = item_of("med_unused", MediaKind::image, MediaRole::graphic, false, false);
   project.media = {full, gone, unused};
-  project.videoTracks.push_back(test_timeline::video(
-      "v1", "Camera", RippleMode::off,
-      {test_timeline::media_clip("c1", 0, 2, "med_cam"), test_timeline::media_clip("c2", 2, 2, "med_cam"),
-       test_timeline::text_clip("t1", 4, 1)}));
+  project.videoTracks.push_back(
+      test_timeline::video("v1", "Camera", RippleMode::off,
+                           {test_timeline::media_clip("c1", 0, 2, "med_cam"),
+                            test_timeline::media_clip("c2", 2, 2, "med_cam"), test_timeline::text_clip("t1", 4, 1)}));
   project.audioTracks.push_back(test_timeline::audio(
       "a1", "Music", RippleMode::off,
       {test_timeline::media_clip("c3", 0, 4, "med_cam"), test_timeline::media_clip("c4", 0, 4, "med_gone")}));
@@ -354,13 +354,14 @@ TEST_F(StatusMedia, MediaListsItemsWithClipsFilesAndAnalysis) {
   EXPECT_TRUE(member(answer, "added")->as_array()->empty());
   const Array& items = *member(answer, "items")->as_array();
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(to_compact(items[0]),
-            R"({"analysis":{"isolatedVoice":{"state":"none"},"loudness":{"state":"none"},"matte":{"state":"none"},)"
-            R"("proxy":{"state":"none"},"thumbnails":{"state":"none"},"transcript":{"state":"none"},)"
-            R"("waveform":{"state":"none"}},"clips":3,"duration":12.5,"exists":true,"frameRate":29.97002997002997,)"
-            R"("hasAudio":true,"hasVideo":true,"height":1080,"id":"med_cam","kind":"video","livePhotoVideo":"live.mov",)"
-            R"("path":"takes/cam.mov","pictureDelay":0.04,"pictureDelayCorrected":0.02,"role":"camera",)"
-            R"("sourceEncoding":"bt709","takeID":"take_1","takeOffset":0.5,"width":1920})");
+  EXPECT_EQ(
+      to_compact(items[0]),
+      R"({"analysis":{"isolatedVoice":{"state":"none"},"loudness":{"state":"none"},"matte":{"state":"none"},)"
+      R"("proxy":{"state":"none"},"thumbnails":{"state":"none"},"transcript":{"state":"none"},)"
+      R"("waveform":{"state":"none"}},"clips":3,"duration":12.5,"exists":true,"frameRate":29.97002997002997,)"
+      R"("hasAudio":true,"hasVideo":true,"height":1080,"id":"med_cam","kind":"video","livePhotoVideo":"live.mov",)"
+      R"("path":"takes/cam.mov","pictureDelay":0.04,"pictureDelayCorrected":0.02,"role":"camera",)"
+      R"("sourceEncoding":"bt709","takeID":"take_1","takeOffset":0.5,"width":1920})");
   // A deleted file is listed as missing, with its analysis as usual; an item no clip plays counts 0.
   EXPECT_EQ(to_compact(items[1]),
             R"({"analysis":{"loudness":{"state":"none"},"transcript":{"state":"none"},"waveform":{"state":"ready"}},)"
@@ -419,13 +420,16 @@ TEST_F(StatusMedia, NoTranscriptYetSaysWhatWillMakeOne) {
     std::string want;
   };
   const Case cases[] = {
-      {true, {transcript_need},
+      {true,
+       {transcript_need},
        "med_v.mov has no transcript yet, and nothing is making one, since the project isn't open in the app. "
        "`nimbrello transcribe med_v` makes it now and waits for it."},
-      {false, {other_need, transcript_need},
+      {false,
+       {other_need, transcript_need},
        "med_v.mov has no transcript yet. It's being made in the background; `nimbrello wait transcript --media "
        "med_v` waits for it."},
-      {false, {other_need},
+      {false,
+       {other_need},
        "med_v.mov has no transcript: the engine only makes them for camera takes, what's on a speech track and files "
        "someone asked for. `nimbrello transcribe med_v` makes one and waits for it."},
   };

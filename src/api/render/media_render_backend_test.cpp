@@ -142,8 +142,8 @@ TEST(MediaRenderBackend, ExportsUnderEveryNameUpToTheLongestAFileMayHave) {
     std::string extension;
     std::string letter = "n";
   } cases[] = {
-      {196, "mp4"}, {197, "mp4"}, {228, "mp4"}, {255, "mp4"}, {228, "mov"}, {229, "mov"},
-      {255, "mov"}, {255, "m4a"}, {254, "mp4", e_acute},
+      {196, "mp4"}, {197, "mp4"}, {228, "mp4"}, {255, "mp4"},          {228, "mov"},
+      {229, "mov"}, {255, "mov"}, {255, "m4a"}, {254, "mp4", e_acute},
   };
   for (const Case& c : cases) {
     std::string stem;

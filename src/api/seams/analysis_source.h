@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/model/media_item.h"
-#include "media/analysis/analysis_result_state.h"
 #include "media/analysis/analysis_needs.h"
-#include "media/jobs/job_scheduler.h"
-#include "media/jobs/thread_class.h"
+#include "media/analysis/analysis_result_state.h"
 #include "media/analysis_model/analysis_results.h"
 #include "media/analysis_model/analysis_types.h"
 #include "media/deep_filter/denoise_report.h"
 #include "media/dereverb/dereverb_report.h"
+#include "media/jobs/job_scheduler.h"
+#include "media/jobs/thread_class.h"
 
 namespace corvelin {
 struct Project;

@@ -39,8 +39,7 @@ class AssetLibrary {
   // The normalised file when the asset has one, else its original; none when neither can be named.
   virtual std::optional<std::filesystem::path> playable_url(const Asset& asset) const = 0;
   // Fetches the asset, records its use by the project and gives what places it.
-  virtual Result<AssetPlacement, ServiceError> use_(const std::string& id,
-                                                    const project_folder::ProjectFolder& project,
+  virtual Result<AssetPlacement, ServiceError> use_(const std::string& id, const project_folder::ProjectFolder& project,
                                                     const std::string& project_id,
                                                     const std::optional<std::string>& project_file) const = 0;
   // The providers' results; what they find is registered in the library.

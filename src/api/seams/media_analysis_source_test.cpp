@@ -48,8 +48,8 @@ class ScheduledJobs final : public MediaJobs {
     ++asked;
     return scheduled;
   }
-  Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder,
-                                      std::string id, MediaRole role) override {
+  Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder, std::string id,
+                                      MediaRole role) override {
     return unbound_->probe(file, folder, std::move(id), role);
   }
   Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder& folder,
@@ -124,7 +124,8 @@ TEST_F(MediaAnalysisSourceTest, IsolatedVoiceIsReadyUnderTheDenoiseVariantOrTheP
     MediaAnalysisSource source = source_with({});
     MediaItem item = camera();
     const AnalysisSettings plain = analysis->settings();
-    if (c.under_denoise) cache(AnalysisKind::isolatedVoice, item, AnalysisSettings::denoise(plain), {{"voice.caf", "v"}});
+    if (c.under_denoise)
+      cache(AnalysisKind::isolatedVoice, item, AnalysisSettings::denoise(plain), {{"voice.caf", "v"}});
     if (c.under_plain) cache(AnalysisKind::isolatedVoice, item, plain, {{"voice.caf", "v"}});
     EXPECT_EQ(source.is_ready(AnalysisKind::isolatedVoice, item), c.ready);
     // Other kinds look under the plain settings only.

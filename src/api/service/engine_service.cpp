@@ -5,16 +5,16 @@
 #include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 #include "api/seams/stand_ins.h"
-#include "core/text/base64.h"
 #include "api/service/operation_catalogue.h"
 #include "api/service/service_state.h"
-#include "core/page_capture/page_shot.h"
 #include "api/session/session_providers.h"
 #include "assets/shared_library.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
+#include "core/page_capture/page_shot.h"
 #include "core/project_store/project_file.h"
+#include "core/text/base64.h"
 
 namespace corvelin {
 

@@ -54,8 +54,7 @@ class EngineService {
   using ScreenCapturer = std::function<Result<std::string, ServiceError>()>;
   // A web page captured by the application's headless browser into the request's path; the error is a
   // sentence for the caller. Nothing in the engine installs one.
-  using PageCapturer =
-      std::function<Result<page_capture::PageShot, std::string>(const page_capture::PageAsk& ask)>;
+  using PageCapturer = std::function<Result<page_capture::PageShot, std::string>(const page_capture::PageAsk& ask)>;
   // Opens the application's Create panel with a proposal for a generated picture or clip. Nothing in the
   // engine installs one.
   using ProposalHook = std::function<void(const GenerationProposal& proposal)>;

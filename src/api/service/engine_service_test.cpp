@@ -9,9 +9,9 @@
 
 #include "api/seams/asset_library.h"
 #include "api/seams/stand_ins.h"
-#include "api/testing/installed_handler.h"
 #include "api/service/basic_requests.h"
 #include "api/service/operation_catalogue.h"
+#include "api/testing/installed_handler.h"
 #include "assets/library/asset_library.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/obj_out.h"
@@ -43,9 +43,9 @@ OperationHandler probe_module() {
       [](EngineService&, service_requests::HistoryRequest request,
          const CallContext& caller) -> Result<ProbeResult, ServiceError> {
         if (request.limit == 0) return unexpected(ServiceError::create(ServiceErrorCode::invalid, "No limit."));
-        return ProbeResult{request.limit ? static_cast<double>(*request.limit)
-                                         : -std::numeric_limits<double>::infinity(),
-                           caller.author};
+        return ProbeResult{
+            request.limit ? static_cast<double>(*request.limit) : -std::numeric_limits<double>::infinity(),
+            caller.author};
       });
 }
 
@@ -116,8 +116,8 @@ TEST_F(EngineServiceTest, DispatchesThroughTheCatalogue) {
   ASSERT_FALSE(unwired.has_value());
   EXPECT_EQ(unwired.error().code, "notImplemented");
   EXPECT_EQ(unwired.error().message, "`cards` isn't wired into this build's service yet.");
-  EXPECT_EQ(noted, (std::vector<std::string>{"short agent:bot", "short agent:bot", "short agent:bot",
-                                             "short agent:bot", "cards user"}));
+  EXPECT_EQ(noted, (std::vector<std::string>{"short agent:bot", "short agent:bot", "short agent:bot", "short agent:bot",
+                                             "cards user"}));
 }
 
 TEST(OperationCatalogue, EveryOperationHasAHandler) {
@@ -207,14 +207,11 @@ class SilentLibrary final : public seams::AssetLibrary {
                                             const std::string&, const std::optional<std::string>&) const override {
     return unexpected(none());
   }
-  std::vector<ProviderResults> search_providers(const ProviderQuery&,
-                                                const std::vector<std::string>&) const override {
+  std::vector<ProviderResults> search_providers(const ProviderQuery&, const std::vector<std::string>&) const override {
     return {};
   }
   Result<Asset, ServiceError> fetch(const std::string&) const override { return unexpected(none()); }
-  Result<std::optional<ImportScanReport>, ServiceError> rescan_shared_library() const override {
-    return std::nullopt;
-  }
+  Result<std::optional<ImportScanReport>, ServiceError> rescan_shared_library() const override { return std::nullopt; }
 
  private:
   static ServiceError none() { return ServiceError::create(ServiceErrorCode::notFound, "Nothing here."); }

@@ -127,7 +127,8 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   // One analysis facade per open project: results and states come from it, jobs go to the given jobs seam.
   session->jobs_ = jobs ? std::move(jobs) : seams::media_jobs();
   const std::shared_ptr<MediaAnalysis> analysis = MediaAnalysis::shared(session->folder_);
-  if (std::shared_ptr<seams::MediaJobs> bound = session->jobs_->for_analysis(analysis)) session->jobs_ = std::move(bound);
+  if (std::shared_ptr<seams::MediaJobs> bound = session->jobs_->for_analysis(analysis))
+    session->jobs_ = std::move(bound);
   session->analysis_ = std::make_shared<seams::MediaAnalysisSource>(analysis, session->jobs_);
   session->media_analysis_ = analysis;
   session->coordinator_->set_loudness_provider(project_session::loudness_provider(session->analysis_));

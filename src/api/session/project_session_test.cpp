@@ -358,7 +358,9 @@ TEST_F(ProjectSessionTest, NoWriterBesideTheProjectReachesALinkedStateFolder) {
       {"backups", [&] { EXPECT_FALSE(ProjectFile::save(Project::create("P"), 9, file_)); }},
       {"history cleared for a new file", [&] { ProjectFile::forget_history(file_); }},
       {"analysis cache",
-       [&] { EXPECT_EQ(SVAnalysisBridge::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
+       [&] {
+         EXPECT_EQ(SVAnalysisBridge::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr);
+       }},
       {"lock",
        [&] {
          auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());
@@ -592,12 +594,12 @@ TEST_F(ProjectSessionTest, OpeningRemovesWhatAKilledExportLeftInTheExportsFolder
     })) << "a streamed movie's data is gathered first";
   }
   const std::set<std::string> others = {
-      ".notes.tmp-" + dead,                                   // a document's temporary
-      ".talk.tmp-" + dead + ".mp4",                           // named as an export's once were
-      "..talk.tmp-" + dead + ".mp4.tmp-" + dead + ".mdat",    // and its gathering file
+      ".notes.tmp-" + dead,                                 // a document's temporary
+      ".talk.tmp-" + dead + ".mp4",                         // named as an export's once were
+      "..talk.tmp-" + dead + ".mp4.tmp-" + dead + ".mdat",  // and its gathering file
       ".talk.tmp-" + dead + ".txt",
-      "talk.corvelin-0123456789abcdef.mp4",                   // not hidden: a person's file
-      ".talk.corvelin-0123456789abcdef.txt",                  // marked, but no export writes it
+      "talk.corvelin-0123456789abcdef.mp4",   // not hidden: a person's file
+      ".talk.corvelin-0123456789abcdef.txt",  // marked, but no export writes it
       "talk.mp4.mdat",
   };
   for (const std::string& name : others) std::ofstream(exports / name) << "kept";

@@ -22,8 +22,8 @@ class ForwardingBackend : public seams::RenderBackend {
   }
   Result<seams::RenderedExport, ServiceError> export_controlled(const seams::RenderContext& context,
                                                                 const render::ExportPreset& preset,
-                                                                const std::filesystem::path& output,
-                                                                bool engine_export, seams::ExportProgress progress,
+                                                                const std::filesystem::path& output, bool engine_export,
+                                                                seams::ExportProgress progress,
                                                                 std::optional<render::ExportControl> control) override {
     return real_->export_controlled(context, preset, output, engine_export, std::move(progress), std::move(control));
   }

@@ -51,8 +51,8 @@ inline ProductionScript script(std::string id, std::string name, std::vector<std
 
 inline ProductionScriptCue cue(std::string id, std::int64_t chapter, ProductionScriptCueKind kind,
                                std::optional<std::string> line, std::int64_t before_word) {
-  return ProductionScriptCue{std::move(id), chapter, kind, "cue " + std::to_string(before_word), std::move(line),
-                             before_word};
+  return ProductionScriptCue{std::move(id),   chapter,    kind, "cue " + std::to_string(before_word),
+                             std::move(line), before_word};
 }
 
 inline std::vector<ScriptAlignerWord> words(std::initializer_list<std::tuple<const char*, double, double>> list) {
@@ -78,8 +78,9 @@ inline ScriptAlignment alignment(const std::vector<ScriptAlignerWord>& words, st
 inline ProductionTakeReading reading(std::string line, std::int64_t first, std::int64_t last, double start, double end,
                                      std::int64_t matched, std::int64_t dropped = 0, std::int64_t added = 0,
                                      std::int64_t substituted = 0) {
-  return ProductionTakeReading{std::move(line), test_timeline::sec(start), test_timeline::sec(end), first, last,
-                               matched, dropped, added, substituted};
+  return ProductionTakeReading{
+      std::move(line), test_timeline::sec(start), test_timeline::sec(end), first, last, matched, dropped, added,
+      substituted};
 }
 
 inline ProductionTake take(std::string id, std::string script, std::string voice, std::int64_t number) {

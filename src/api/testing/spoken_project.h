@@ -28,12 +28,14 @@ class SpokenProjectFixture : public EngineFixture {
   // title (t1); med_spare has sound and a transcript but no clip.
   static Project spoken_project() {
     using namespace test_timeline;
-    Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 10), text_clip("t1", 10, 2)}),
-                                audio("a1", "Mic", RippleMode::cut, {media_clip("k1", 0, 10, "med_voice")})});
+    Project project =
+        timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 10), text_clip("t1", 10, 2)}),
+                  audio("a1", "Mic", RippleMode::cut, {media_clip("k1", 0, 10, "med_voice")})});
     project.media[0].hasVideo = true;
     project.media[0].duration = sec(60);
     for (const char* id : {"med_voice", "med_spare"}) {
-      MediaItem item = MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::camera);
+      MediaItem item =
+          MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::camera);
       item.hasAudio = true;
       item.duration = sec(60);
       project.media.push_back(item);
@@ -46,8 +48,8 @@ class SpokenProjectFixture : public EngineFixture {
     service_->shutdown();
     source_ = std::make_shared<TranscriptSource>();
     using transcript_fixture::transcript;
-    source_->transcripts["med_voice"] =
-        transcript({{"Hello", 0.5, 1}, {"there.", 1, 1.5}, {"Welcome", 3, 3.5}, {"back,", 3.5, 4}, {"friends", 5, 5.5}});
+    source_->transcripts["med_voice"] = transcript(
+        {{"Hello", 0.5, 1}, {"there.", 1, 1.5}, {"Welcome", 3, 3.5}, {"back,", 3.5, 4}, {"friends", 5, 5.5}});
     source_->transcripts["med_spare"] = transcript({{"hello", 1, 1.5}, {"there", 1.5, 2}});
     service_ = EngineService::create(session_, true, source_);
   }

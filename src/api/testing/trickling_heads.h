@@ -67,7 +67,8 @@ class TricklingHeads {
       // The server sends nothing to a head that never ends, so anything readable is the end of the stream (or
       // a reset): the connection was cut, and is opened again at once.
       for (std::size_t i = 0; i < sockets_.size(); ++i) polled[i] = pollfd{sockets_[i], POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_line - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(next_line - std::chrono::steady_clock::now());
       (void)::poll(polled.data(), polled.size(), static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 50)));
       for (std::size_t i = 0; i < sockets_.size(); ++i)
         if (sockets_[i] < 0 || polled[i].revents != 0) open(sockets_[i]);

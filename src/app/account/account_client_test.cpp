@@ -57,7 +57,9 @@ TEST(AccountClientTest, ReadsAnswersAndRefusesEveryWrongShape) {
       R"({"connectId":"c","verifyUrl":"https://x"})",
       R"({"connectId":"c","verifyUrl":"https://x","expiresAt":"soon"})",
       R"({"connectId":"c","verifyUrl":"https://x","expiresAt":5,"pollAfterSec":"3"})",
-      "not json", "[]", "",
+      "not json",
+      "[]",
+      "",
   };
   for (const char* body : bad_connects) EXPECT_EQ(read_connect(body).error(), ApiError::unreadable()) << body;
 
@@ -124,8 +126,8 @@ TEST(AccountClientTest, SendsNothingWhenAccountChecksAreOff) {
   ASSERT_TRUE(online::set(online::Online::account, false).has_value());
   FakeAccount fake;
   const Client client(fake.base());
-  const ApiError off = ApiError::unreachable(
-      "Account checks are off in Privacy settings. You're still signed in; it shows as Offline.");
+  const ApiError off =
+      ApiError::unreachable("Account checks are off in Privacy settings. You're still signed in; it shows as Offline.");
   EXPECT_EQ(client.connect("box", "0.1.0").error(), off);
   EXPECT_EQ(client.exchange("c-1").error(), off);
   EXPECT_EQ(client.me("t").error(), off);

@@ -60,8 +60,7 @@ Result<Profile, DecodeError> Profile::from_json(const Json& value) {
   if (!account_id) return unexpected(std::move(account_id).error().at("account"));
   auto display = account->get_or<std::string>("displayName", "");
   if (!display) return unexpected(std::move(display).error().at("account"));
-  return Profile{std::move(*user_id), std::move(*email), std::move(*name), std::move(*account_id),
-                 std::move(*display)};
+  return Profile{std::move(*user_id), std::move(*email), std::move(*name), std::move(*account_id), std::move(*display)};
 }
 
 Json Profile::to_json() const {

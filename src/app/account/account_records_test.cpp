@@ -16,9 +16,10 @@ TEST(AccountWordsTest, AgesOfflineWordsAndTheDumpLine) {
   const struct {
     double seconds;
     const char* words;
-  } ages[] = {{59.9, "just now"}, {60, "1 minute ago"},  {3599, "59 minutes ago"}, {7200, "2 hours ago"},
-              {86400, "1 day ago"}, {3 * 86400 + 5, "3 days ago"}, {-30, "just now"},
-              {std::numeric_limits<double>::quiet_NaN(), "just now"}};
+  } ages[] = {{59.9, "just now"},       {60, "1 minute ago"},
+              {3599, "59 minutes ago"}, {7200, "2 hours ago"},
+              {86400, "1 day ago"},     {3 * 86400 + 5, "3 days ago"},
+              {-30, "just now"},        {std::numeric_limits<double>::quiet_NaN(), "just now"}};
   for (const auto& a : ages) EXPECT_EQ(ago(1000, 1000 + a.seconds), a.words) << a.seconds;
 
   const double now = 1'000'000;
@@ -37,15 +38,17 @@ TEST(AccountWordsTest, AgesOfflineWordsAndTheDumpLine) {
   Snapshot in;
   in.phase = {Phase::SignedIn{{"u", "ada@example.com", "Ada Lovelace", "a", ""}}};
   in.checked_at = now - 300;
-  EXPECT_EQ(describe(in, now), "account signed-in email ada@example.com name Ada_Lovelace checked 5_minutes_ago "
-                               "offline - notice -");
+  EXPECT_EQ(describe(in, now),
+            "account signed-in email ada@example.com name Ada_Lovelace checked 5_minutes_ago "
+            "offline - notice -");
   in.phase = {Phase::SignedIn{{"u", "ada@example.com", "", "a", ""}}};
   in.notice = "Signed out, maybe";
   in.checked_at.reset();
   in.offline = "x";
-  EXPECT_EQ(describe(in, now), "account signed-in email ada@example.com name - checked - offline "
-                               "Offline:_Nimbrello_couldn't_check_your_account_yet._You're_still_signed_in. notice "
-                               "Signed_out,_maybe");
+  EXPECT_EQ(describe(in, now),
+            "account signed-in email ada@example.com name - checked - offline "
+            "Offline:_Nimbrello_couldn't_check_your_account_yet._You're_still_signed_in. notice "
+            "Signed_out,_maybe");
   Snapshot connecting;
   connecting.phase = {Phase::Connecting{"c-9", "https://x", 1, 3}};
   EXPECT_EQ(describe(connecting, now), "account connecting c-9 checked - offline - notice -");
@@ -86,9 +89,9 @@ TEST(AccountRecordsTest, ProfileAndCacheReadStrictlyAndRoundTrip) {
   EXPECT_EQ(*back, cached);
   EXPECT_EQ(cached.to_file().back(), '\n');
   EXPECT_EQ(cached.to_file().find("token"), std::string::npos);
-  for (const char* bad : {R"({"user":{"id":"u"},"account":{"id":"a"},"credential":"c","fetchedAt":1})",
-                          R"({"user":{"id":"u"},"account":{"id":"a"},"origin":"o","credential":"c","fetchedAt":"1"})",
-                          "{}"}) {
+  for (const char* bad :
+       {R"({"user":{"id":"u"},"account":{"id":"a"},"credential":"c","fetchedAt":1})",
+        R"({"user":{"id":"u"},"account":{"id":"a"},"origin":"o","credential":"c","fetchedAt":"1"})", "{}"}) {
     EXPECT_FALSE(Cached::from_json(*parse(bad)).has_value()) << bad;
   }
 }

@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "app/account/base_url.h"
-#include "core/log/log.h"
 #include "assets/keys/secret_store.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/suite_names.h"
 #include "core/hash/sha256.h"
 #include "core/json/parse.h"
+#include "core/log/log.h"
 #include "core/text/unicode_text.h"
 
 #ifndef CORVELIN_WEBSITE_DOMAIN
@@ -28,9 +28,7 @@ constexpr double kCheckSpacing = 180;
 constexpr double kDefaultRequestLife = 600;
 constexpr std::string_view kExpired = "The sign-in request expired or was declined. Try again.";
 
-bool usable(const std::optional<std::string>& token) {
-  return token && !trim_whitespace_and_newlines(*token).empty();
-}
+bool usable(const std::optional<std::string>& token) { return token && !trim_whitespace_and_newlines(*token).empty(); }
 
 std::string revoked_sentence() { return ApiError::revoked().message(); }
 
@@ -55,13 +53,12 @@ std::optional<Cached> matching_cache(const std::filesystem::path& file, std::str
 }  // namespace
 
 double system_clock() {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   return seconds > 0 ? seconds : 0;
 }
 
-AccountSession::AccountSession(Client client, std::filesystem::path folder, std::shared_ptr<corvelin::SecretStore> store,
-                               Clock clock, bool publish)
+AccountSession::AccountSession(Client client, std::filesystem::path folder,
+                               std::shared_ptr<corvelin::SecretStore> store, Clock clock, bool publish)
     : client_(std::move(client)),
       folder_(std::move(folder)),
       cache_(folder_ / "account.json"),
@@ -72,10 +69,10 @@ AccountSession::AccountSession(Client client, std::filesystem::path folder, std:
 std::shared_ptr<AccountSession> AccountSession::standard() {
   // Outside a release build the loopback override lets driver scripts reach a local fake, as the cloud link does.
   std::optional<std::string> override_address = standard_override();
-  std::string base = base_url_from(
-      override_address ? std::optional<std::string_view>(*override_address) : std::nullopt, release_build());
-  return std::make_shared<AccountSession>(Client(std::move(base)), suite_names::application_support(),
-                                          standard_store(), system_clock, true);
+  std::string base = base_url_from(override_address ? std::optional<std::string_view>(*override_address) : std::nullopt,
+                                   release_build());
+  return std::make_shared<AccountSession>(Client(std::move(base)), suite_names::application_support(), standard_store(),
+                                          system_clock, true);
 }
 
 std::optional<std::string> AccountSession::stored_token() const {
@@ -235,9 +232,8 @@ Result<std::string, std::string> AccountSession::begin_connect(std::string_view 
     connecting.connect_id = answer->connect_id;
     connecting.verify_url = answer->verify_url;
     // NaN and infinities are no given end; a finite answer is taken as sent.
-    connecting.expires_at = answer->expires_at > 0 && std::isfinite(answer->expires_at)
-                                ? answer->expires_at / 1000
-                                : now + kDefaultRequestLife;
+    connecting.expires_at = answer->expires_at > 0 && std::isfinite(answer->expires_at) ? answer->expires_at / 1000
+                                                                                        : now + kDefaultRequestLife;
     const double every = std::isfinite(answer->poll_after_sec) ? answer->poll_after_sec : 3;
     connecting.poll_every = std::clamp(every, 1.0, 30.0);
     in.phase = {std::move(connecting)};
@@ -372,19 +368,21 @@ Result<std::string, std::string> AccountSession::callback(std::optional<std::str
       result = connecting->connect_id;
       return;
     } else if (connecting && is_ended()) {
-      notice = "That sign-in link is from an earlier attempt, so it was ignored. Finish the sign-in open in the "
-               "browser now.";
+      notice =
+          "That sign-in link is from an earlier attempt, so it was ignored. Finish the sign-in open in the "
+          "browser now.";
     } else if (connecting) {
-      notice = "That sign-in link isn't the one this computer is waiting for, so it was ignored. Finish the sign-in "
-               "open in the browser now.";
+      notice =
+          "That sign-in link isn't the one this computer is waiting for, so it was ignored. Finish the sign-in "
+          "open in the browser now.";
     } else if (in.phase.is<Phase::SignedIn>()) {
-      notice = fmt::format("A sign-in link came in, but you're already signed in to {}. Nothing changed.",
-                           kProductName);
+      notice =
+          fmt::format("A sign-in link came in, but you're already signed in to {}. Nothing changed.", kProductName);
     } else if (is_ended()) {
       notice = "That sign-in link is from an earlier attempt that's over. Press Sign in to start again.";
     } else {
-      notice = fmt::format("A sign-in link came in, but {} isn't waiting for one. Press Sign in to start.",
-                           kProductName);
+      notice =
+          fmt::format("A sign-in link came in, but {} isn't waiting for one. Press Sign in to start.", kProductName);
     }
     in.notice = notice;
     result = unexpected(std::move(notice));
@@ -452,8 +450,8 @@ void AccountSession::write_cache(std::string_view token, const Profile& profile,
   std::error_code made;
   std::filesystem::create_directories(folder_, made);
   // The file names the person, so it is theirs alone to read.
-  auto written = write_atomically_with_mode(cached.to_file(), cache_,
-                                            atomic_temporary_path(cache_, "account.json"), 0600);
+  auto written =
+      write_atomically_with_mode(cached.to_file(), cache_, atomic_temporary_path(cache_, "account.json"), 0600);
   if (!written) {
     log::diagnostic(fmt::format("account: couldn't keep the account's details: {}", written.error().message()));
   }

@@ -21,7 +21,7 @@
 namespace corvelin {
 class SecretStore;
 class SecretWriter;
-}
+}  // namespace corvelin
 
 namespace corvelin::app::account {
 
@@ -49,8 +49,8 @@ struct Inner {
 
 class AccountSession {
  public:
-  AccountSession(Client client, std::filesystem::path folder, std::shared_ptr<corvelin::SecretStore> store,
-                 Clock clock, bool publish);
+  AccountSession(Client client, std::filesystem::path folder, std::shared_ptr<corvelin::SecretStore> store, Clock clock,
+                 bool publish);
   AccountSession(const AccountSession&) = delete;
   AccountSession& operator=(const AccountSession&) = delete;
 

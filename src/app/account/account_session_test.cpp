@@ -61,8 +61,9 @@ struct AccountSessionTest : ::testing::Test {
   std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>>(kStart);
 
   std::shared_ptr<AccountSession> make(std::shared_ptr<corvelin::SecretStore> keys = nullptr) {
-    return std::make_shared<AccountSession>(Client(fake.base()), folder.path() / "support",
-                                            keys ? std::move(keys) : store, [n = now] { return n->load(); }, false);
+    return std::make_shared<AccountSession>(
+        Client(fake.base()), folder.path() / "support", keys ? std::move(keys) : store, [n = now] { return n->load(); },
+        false);
   }
   std::filesystem::path cache() const { return folder.path() / "support" / "account.json"; }
   void write_cache(const std::string& origin, const std::string& token) {
@@ -288,8 +289,9 @@ TEST_F(AccountSessionTest, CallbacksThatFinishNothingSayWhy) {
 
   fake.answer_connect(200, FakeAccount::connect_body("c-10", 0, 3));
   ASSERT_TRUE(session->begin_connect("box", "0.1.0"));
-  EXPECT_EQ(session->callback("c-9").error(), "That sign-in link is from an earlier attempt, so it was ignored. "
-                                              "Finish the sign-in open in the browser now.");
+  EXPECT_EQ(session->callback("c-9").error(),
+            "That sign-in link is from an earlier attempt, so it was ignored. "
+            "Finish the sign-in open in the browser now.");
   EXPECT_EQ(session->callback(std::string("c-10\0x", 6)).error(),
             "That sign-in link isn't the one this computer is waiting for, so it was ignored. Finish the sign-in "
             "open in the browser now.");
@@ -344,8 +346,8 @@ TEST_F(AccountSessionTest, ChecksAreSpacedAndOnlyARevokedTokenSignsOut) {
 
 TEST_F(AccountSessionTest, AnUnreachableServiceAtStartUpLeavesTheTokenUsable) {
   ASSERT_TRUE(store->set_secret(kTokenItem, "tok-1"));
-  auto session = std::make_shared<AccountSession>(Client("http://127.0.0.1:1"), folder.path(), store,
-                                                  [n = now] { return n->load(); }, false);
+  auto session = std::make_shared<AccountSession>(
+      Client("http://127.0.0.1:1"), folder.path(), store, [n = now] { return n->load(); }, false);
   session->restore();
   EXPECT_EQ(session->cloud_link_token(), std::nullopt) << "still restoring";
   EXPECT_TRUE(session->refresh(true));
@@ -393,8 +395,9 @@ TEST_F(AccountSessionTest, SignOutForgetsEverythingAndSaysHowToRevoke) {
   Snapshot s = session->snapshot();
   EXPECT_TRUE(s.phase.is<Phase::SignedOut>());
   ASSERT_TRUE(s.notice);
-  EXPECT_TRUE(s.notice->starts_with("Signed out of Nimbrello on this computer. To end this computer's sign-in on "
-                                    "the server too, revoke it under Connected app on "))
+  EXPECT_TRUE(
+      s.notice->starts_with("Signed out of Nimbrello on this computer. To end this computer's sign-in on "
+                            "the server too, revoke it under Connected app on "))
       << *s.notice;
   EXPECT_EQ(store->secret(kTokenItem), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(cache()));
@@ -443,8 +446,8 @@ TEST_F(AccountSessionTest, SignOutWinsOverAProfileFetchInFlight) {
 }
 
 TEST_F(AccountSessionTest, PublishesTheCurrentAccount) {
-  auto session = std::make_shared<AccountSession>(Client(fake.base()), folder.path(), store,
-                                                  [n = now] { return n->load(); }, true);
+  auto session = std::make_shared<AccountSession>(
+      Client(fake.base()), folder.path(), store, [n = now] { return n->load(); }, true);
   sign_in(*session);
   const Current current = account::current();
   EXPECT_TRUE(current.signed_in);

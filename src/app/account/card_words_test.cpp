@@ -29,17 +29,20 @@ TEST(AccountCardTest, EachPhaseShowsItsLinesAndButtons) {
   } cases[] = {
       {"no session", std::nullopt, {"Not started", false, {}, {}, {}, {}}},
       {"restoring", with({Phase::Restoring{}}), {"Checking…", false, {}, {}, {}, {}}},
-      {"signed out", with({Phase::SignedOut{}}, std::nullopt, "Signed out."),
+      {"signed out",
+       with({Phase::SignedOut{}}, std::nullopt, "Signed out."),
        {std::nullopt, false, {}, {{"set-account-sign-in", "Sign in to Nimbrello"}}, "Signed out.", {}}},
       {"starting", with({Phase::Starting{}}), {"Opening the browser…", false, {}, {}, {}, {}}},
-      {"connecting, 61 s left", with({Phase::Connecting{"c", "https://sign-in.invalid/c", kNow + 61, 3}}),
+      {"connecting, 61 s left",
+       with({Phase::Connecting{"c", "https://sign-in.invalid/c", kNow + 61, 3}}),
        {"Waiting for the browser…",
         false,
         {"Sign in and approve this computer in the browser. The request ends in 2 min."},
         {{"set-account-reopen", "Open the Page Again"}, {"set-account-cancel", "Cancel"}},
         {},
         "https://sign-in.invalid/c"}},
-      {"connecting, past its end", with({Phase::Connecting{"c", "https://x", kNow - 30, 3}}),
+      {"connecting, past its end",
+       with({Phase::Connecting{"c", "https://x", kNow - 30, 3}}),
        {"Waiting for the browser…",
         false,
         {"Sign in and approve this computer in the browser. The request ends in 0 min."},
@@ -47,14 +50,16 @@ TEST(AccountCardTest, EachPhaseShowsItsLinesAndButtons) {
         {},
         "https://x"}},
       {"signed in", with({Phase::SignedIn{ada}}), {"Ada · ada@example.com", true, {}, {sign_out}, {}, {}}},
-      {"signed in, blank name, offline", with({Phase::SignedIn{blank}}, "Couldn't reach Nimbrello."),
+      {"signed in, blank name, offline",
+       with({Phase::SignedIn{blank}}, "Couldn't reach Nimbrello."),
        {"ada@example.com",
         true,
         {"Offline: Nimbrello couldn't check your account yet. You're still signed in."},
         {sign_out},
         {},
         {}}},
-      {"unavailable", with({Phase::Unavailable{}}, std::nullopt, "Note"),
+      {"unavailable",
+       with({Phase::Unavailable{}}, std::nullopt, "Note"),
        {"Signed in", false, {""}, {{"set-account-retry", "Try Again"}, sign_out}, "Note", {}}},
   };
   for (const auto& c : cases) EXPECT_EQ(card_words(c.snapshot, kNow), c.card) << c.what;
@@ -64,7 +69,12 @@ TEST(AccountCardTest, MinutesLeftRoundUpAndNeverGoBelowZero) {
   const struct {
     double left;
     long long minutes;
-  } cases[] = {{61, 2}, {60, 1}, {0.5, 1}, {0, 0}, {-400, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+  } cases[] = {{61, 2},
+               {60, 1},
+               {0.5, 1},
+               {0, 0},
+               {-400, 0},
+               {std::numeric_limits<double>::quiet_NaN(), 0},
                {1e300, 1'000'000'000}};
   for (const auto& c : cases) EXPECT_EQ(minutes_left(kNow + c.left, kNow), c.minutes) << c.left;
 }

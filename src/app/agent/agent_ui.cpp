@@ -40,7 +40,8 @@ std::string AgentUi::describe(const std::optional<std::string>& flash) const {
 
 bool AgentUi::typing() const {
   if (!composer) return false;
-  return composer->read([](const ui::TextArea& area) { return area.focused() && !area.value().empty(); }).value_or(false);
+  return composer->read([](const ui::TextArea& area) { return area.focused() && !area.value().empty(); })
+      .value_or(false);
 }
 
 std::string AgentUi::composer_text() const {

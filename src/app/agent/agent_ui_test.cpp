@@ -36,11 +36,10 @@ TEST(ClipBarActions, AttachOnceAskAndPlaceTheComment) {
     std::optional<double> comment;
   };
   const std::vector<Case> cases = {
-      {std::pair{2.0, 5.0}, 3.5, 3.5},         // inside: at the playhead
-      {std::pair{2.0, 5.0}, 2.0, 2.0},         // its start belongs to it
-      {std::pair{2.0, 5.0}, 5.0, 2.0},         // its end does not: at the clip's start
-      {std::pair{2.0, 5.0}, 1.0, 2.0},
-      {std::nullopt, 3.5, std::nullopt},       // gone from the project: no comment
+      {std::pair{2.0, 5.0}, 3.5, 3.5},                                     // inside: at the playhead
+      {std::pair{2.0, 5.0}, 2.0, 2.0},                                     // its start belongs to it
+      {std::pair{2.0, 5.0}, 5.0, 2.0},                                     // its end does not: at the clip's start
+      {std::pair{2.0, 5.0}, 1.0, 2.0}, {std::nullopt, 3.5, std::nullopt},  // gone from the project: no comment
   };
   for (const Case& c : cases) {
     AgentUi fresh;
@@ -70,11 +69,11 @@ TEST(AgentPanelState, DumpLine) {
          a.feed_open = true;
          a.offered = "Write \"the\" direction\n";
        },
-       "clip-7", "pills 1 menu 0 comment true asking 3 feed true flash clip-7 offered \"Write \\\"the\\\" direction\\n\""},
+       "clip-7",
+       "pills 1 menu 0 comment true asking 3 feed true flash clip-7 offered \"Write \\\"the\\\" direction\\n\""},
       {"an index without its warning asks nothing", [](AgentUi& a) { a.restore_index = 5; }, std::nullopt,
        "pills 0 menu 0 comment false asking  feed false flash none offered -"},
-      {"offered is cut at 80 characters, never inside one",
-       [&](AgentUi& a) { a.offered = long_prompt; }, std::nullopt,
+      {"offered is cut at 80 characters, never inside one", [&](AgentUi& a) { a.offered = long_prompt; }, std::nullopt,
        "pills 0 menu 0 comment false asking  feed false flash none offered \"" + std::string(79, 'a') + "\u00e9\""},
   };
   for (const Case& c : cases) {

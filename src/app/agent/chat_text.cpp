@@ -89,33 +89,32 @@ ui::Div spans_text(const std::vector<agent::markdown::Span>& spans, const Pills*
   const std::size_t first = *pills->counter;
   *pills->counter += ranges.size();
   auto painted = std::make_shared<Painted>();
-  ui::InteractiveText words =
-      ui::interactive_text(fmt::format("agent-text-{}", first), text, ranges)
-          .runs(std::move(runs))
-          .on_laid_out([painted](const ui::LaidOutText& layout) { painted->layout = layout; })
-          .on_click([jump = pills->jump, links](std::size_t pill, ui::Window& window) {
-            if (jump && pill < links.size()) jump(links[pill], window);
-          });
+  ui::InteractiveText words = ui::interactive_text(fmt::format("agent-text-{}", first), text, ranges)
+                                  .runs(std::move(runs))
+                                  .on_laid_out([painted](const ui::LaidOutText& layout) { painted->layout = layout; })
+                                  .on_click([jump = pills->jump, links](std::size_t pill, ui::Window& window) {
+                                    if (jump && pill < links.size()) jump(links[pill], window);
+                                  });
   // Painted under the words, so the label stays readable on any fill. The lines are known by then: the
   // whole tree prepaints before anything paints.
-  ui::Canvas under = ui::canvas([painted, text, ranges, first, look, marks = pills->marks](const ui::Bounds&,
-                                                                                          ui::PaintContext& cx) {
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      const std::vector<ui::Bounds> boxes = pill_boxes(painted->layout, text, ranges[i]);
-      if (boxes.empty()) continue;
-      if (marks) (*marks)[fmt::format("agent-pill-{}", first + i)] = boxes.front();
-      for (const ui::Bounds& box : boxes) {
-        ui::Quad quad;
-        // A little wider on the left only: the right edge stays where the label's trailing space ends.
-        quad.bounds = {{box.origin.x - 3, box.origin.y + 1}, {box.size.width + 3, box.size.height - 2}};
-        quad.background = ui::solid(look.fill);
-        quad.border_widths = {1, 1, 1, 1};
-        quad.border_colour = look.border;
-        quad.corner_radii = {5, 5, 5, 5};
-        cx.painter().paint_quad(quad);
-      }
-    }
-  });
+  ui::Canvas under =
+      ui::canvas([painted, text, ranges, first, look, marks = pills->marks](const ui::Bounds&, ui::PaintContext& cx) {
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+          const std::vector<ui::Bounds> boxes = pill_boxes(painted->layout, text, ranges[i]);
+          if (boxes.empty()) continue;
+          if (marks) (*marks)[fmt::format("agent-pill-{}", first + i)] = boxes.front();
+          for (const ui::Bounds& box : boxes) {
+            ui::Quad quad;
+            // A little wider on the left only: the right edge stays where the label's trailing space ends.
+            quad.bounds = {{box.origin.x - 3, box.origin.y + 1}, {box.size.width + 3, box.size.height - 2}};
+            quad.background = ui::solid(look.fill);
+            quad.border_widths = {1, 1, 1, 1};
+            quad.border_colour = look.border;
+            quad.corner_radii = {5, 5, 5, 5};
+            cx.painter().paint_quad(quad);
+          }
+        }
+      });
   return ui::div()
       .w_full()
       .relative()
@@ -124,8 +123,8 @@ ui::Div spans_text(const std::vector<agent::markdown::Span>& spans, const Pills*
 }
 
 ui::Div blocks_view(const std::vector<agent::markdown::Block>& blocks, const Pills* pills) {
-  ui::Div column = ui::div().w_full().flex().flex_col().gap(7).text_size(12.5f).line_height(19).text_colour(
-      ui::rgb(0xD4D4D4));
+  ui::Div column =
+      ui::div().w_full().flex().flex_col().gap(7).text_size(12.5f).line_height(19).text_colour(ui::rgb(0xD4D4D4));
   for (const agent::markdown::Block& block : blocks) {
     if (const auto* paragraph = std::get_if<agent::markdown::Paragraph>(&block.value)) {
       column.child(spans_text(paragraph->spans, pills, false));

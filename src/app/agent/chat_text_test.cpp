@@ -32,10 +32,10 @@ struct ChatText : ::testing::Test {
   void SetUp() override {
     editor::testing::ensure_qt_application();
     ASSERT_TRUE(ui::testing::register_test_fonts());
-    project = test_timeline::timeline({test_timeline::video(
-        "v1", "Camera", RippleMode::cut,
-        {test_timeline::text_clip("c1", 0, 4), test_timeline::text_clip("c2", 4, 4),
-         test_timeline::text_clip("c3", 8, 4)})});
+    project = test_timeline::timeline(
+        {test_timeline::video("v1", "Camera", RippleMode::cut,
+                              {test_timeline::text_clip("c1", 0, 4), test_timeline::text_clip("c2", 4, 4),
+                               test_timeline::text_clip("c3", 8, 4)})});
     lanes = timeline::Lanes::read(project);
   }
 
@@ -50,7 +50,8 @@ struct ChatText : ::testing::Test {
 
   // Texts one under another in the test font, drawn as one draw of the chat.
   ui::AnyElement column(const std::vector<std::string>& texts, const Pills& pills) const {
-    ui::Div out = ui::div().size_full().flex().flex_col().gap(7).font_family("DejaVu Sans").text_size(12.5f).line_height(19);
+    ui::Div out =
+        ui::div().size_full().flex().flex_col().gap(7).font_family("DejaVu Sans").text_size(12.5f).line_height(19);
     for (const std::string& text : texts) out.child(spans_text(inline_spans(text), &pills, false));
     return ui::AnyElement(std::move(out));
   }
@@ -65,8 +66,8 @@ TEST_F(ChatText, PillsNumberAcrossTextsOfOneDrawAndSkipWhatIsGone) {
   ui::TestWindow window(
       [&](ui::Window&) {
         const Pills pills = pills_for_a_draw();
-        ui::AnyElement drawn = column({"From [[t:00:01]] to [[clip:c2]] here", "Then [[clip:gone]] and [[t:00:05]]"},
-                                      pills);
+        ui::AnyElement drawn =
+            column({"From [[t:00:01]] to [[clip:c2]] here", "Then [[clip:gone]] and [[t:00:05]]"}, pills);
         counted = *pills.counter;
         return drawn;
       },
@@ -85,7 +86,8 @@ TEST_F(ChatText, PillsNumberAcrossTextsOfOneDrawAndSkipWhatIsGone) {
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(pill_label(*spans[0].link, project, lanes), "a clip that's no longer there");
   const std::size_t before = marks->size();
-  ui::TestWindow plain([&](ui::Window&) { return ui::AnyElement(spans_text(inline_spans("[[t:00:01]]"), nullptr, true)); });
+  ui::TestWindow plain(
+      [&](ui::Window&) { return ui::AnyElement(spans_text(inline_spans("[[t:00:01]]"), nullptr, true)); });
   plain.draw();
   EXPECT_EQ(marks->size(), before);
 }
@@ -180,20 +182,23 @@ TEST_F(ChatText, RepliesAndBubblesAtBothScales) {
           return surface(blocks_view(agent::markdown::parse(reply), &pills), 300);
         },
         {320, 260}, scale);
-    const auto reply_check = ui::testing::check_golden(
-        replied, (checkout::source() / "src/app/agent/goldens").string(), "chat_reply" + suffix);
+    const auto reply_check = ui::testing::check_golden(replied, (checkout::source() / "src/app/agent/goldens").string(),
+                                                       "chat_reply" + suffix);
     EXPECT_TRUE(reply_check.matched) << reply_check.message;
 
     const ui::Bitmap bubble = ui::render_to_image(
         [&] {
           const Pills pills = pills_for_a_draw();
-          return surface(ui::div().bg(ui::rgb(0x262626)).rounded(10).padding(8).child(
-                             spans_text(inline_spans("Look at [[range:00:01-00:09]] please"), &pills, true)),
+          return surface(ui::div()
+                             .bg(ui::rgb(0x262626))
+                             .rounded(10)
+                             .padding(8)
+                             .child(spans_text(inline_spans("Look at [[range:00:01-00:09]] please"), &pills, true)),
                          80);
         },
         {100, 130}, scale);
-    const auto bubble_check = ui::testing::check_golden(
-        bubble, (checkout::source() / "src/app/agent/goldens").string(), "chat_bubble" + suffix);
+    const auto bubble_check = ui::testing::check_golden(bubble, (checkout::source() / "src/app/agent/goldens").string(),
+                                                        "chat_bubble" + suffix);
     EXPECT_TRUE(bubble_check.matched) << bubble_check.message;
   }
   ui::set_asset_source(nullptr);

@@ -21,7 +21,8 @@ struct Seen {
       queries.emplace_back(query);
       std::vector<Choice> out;
       for (std::size_t i = 0; i < std::min(count, limit + 5); ++i) {
-        out.push_back(Choice{Link{Link::Clip{"c" + std::to_string(i)}}, "Clip " + std::to_string(i), "00:0" + std::to_string(i % 10),
+        out.push_back(Choice{Link{Link::Clip{"c" + std::to_string(i)}}, "Clip " + std::to_string(i),
+                             "00:0" + std::to_string(i % 10),
                              i == 0 ? agent::refs::kTakesGroup : agent::refs::kClipsGroup});
       }
       return out;
@@ -105,7 +106,7 @@ TEST(ComposerMenu, MovesWrapRound) {
     std::size_t rows;
     std::size_t moved;
   } cases[] = {
-      {0, -1, 3, 2}, {2, 1, 3, 0}, {1, 1, 3, 2}, {9, 1, 3, 0},  // an index past the rows counts as the last
+      {0, -1, 3, 2}, {2, 1, 3, 0},  {1, 1, 3, 2}, {9, 1, 3, 0},  // an index past the rows counts as the last
       {0, 1, 1, 0},  {5, -1, 0, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(menu_moved(c.index, c.delta, c.rows), c.moved) << c.index << " " << c.delta;

@@ -28,7 +28,8 @@ PanelBody panel_body(const agent::Readiness& readiness, const agent::Driver& dri
               product, driver.signs_in_with(), driver.sign_in_command(), "Nimbrello");
           body.buttons = {{"agent-copy-login", "Copy the command", false}, {"agent-terminal", "Open Terminal", true}};
         } else if (!cli) {
-          body.note = "This build of Nimbrello doesn't have its command line, which serves the project's tools to the agent.";
+          body.note =
+              "This build of Nimbrello doesn't have its command line, which serves the project's tools to the agent.";
         } else {
           body.chat = true;
         }

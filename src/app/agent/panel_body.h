@@ -43,9 +43,9 @@ std::optional<std::string> chip_word(const agent::Conversation* conversation);
 // Where a digit key may answer a card.
 struct KeyScene {
   bool panel_open = false;
-  bool editing_inline = false;  // a transcript word or an inspector field is being typed into
-  bool searching = false;       // the library's search field is being typed in
-  bool composer_has_text = false;  // the composer holds the keyboard and text: the digit stays text
+  bool editing_inline = false;                        // a transcript word or an inspector field is being typed into
+  bool searching = false;                             // the library's search field is being typed in
+  bool composer_has_text = false;                     // the composer holds the keyboard and text: the digit stays text
   const agent::Conversation* conversation = nullptr;  // the open project's session's, if any
 };
 

@@ -26,16 +26,23 @@ TEST(AgentPanelBody, EachStateOfTheSession) {
   };
   const std::vector<Case> cases = {
       {{Readiness::Checking{}}, true, false, "Looking for Claude Code…", {}},
-      {{Readiness::NotInstalled{}}, true, false,
+      {{Readiness::NotInstalled{}},
+       true,
+       false,
        "The panel runs your own Claude Code, on your own plan, and it isn't on this computer yet. Install it, then "
        "check again. Until then, agents can still edit this project from outside over MCP.",
        {{"agent-install", "How to install", true}, {"agent-check", "Check again", false}}},
-      {{Readiness::NotSignedIn{"/usr/bin/claude"}}, true, false,
+      {{Readiness::NotSignedIn{"/usr/bin/claude"}},
+       true,
+       false,
        "Claude Code is here, but it isn't signed in. Sign in with Anthropic in a terminal: run `claude auth login`. "
        "Nimbrello never sees your sign-in, and this panel carries on by itself once it's done.",
        {{"agent-copy-login", "Copy the command", false}, {"agent-terminal", "Open Terminal", true}}},
-      {{Readiness::SignedIn{"/usr/bin/claude", ""}}, false, false,
-       "This build of Nimbrello doesn't have its command line, which serves the project's tools to the agent.", {}},
+      {{Readiness::SignedIn{"/usr/bin/claude", ""}},
+       false,
+       false,
+       "This build of Nimbrello doesn't have its command line, which serves the project's tools to the agent.",
+       {}},
       {{Readiness::SignedIn{"/usr/bin/claude", ""}}, true, true, "", {}},
   };
   for (const Case& c : cases) {

@@ -78,8 +78,9 @@ ui::Task<void> install_task(Weak weak, ui::App& app, std::shared_ptr<std::unique
       [held, paths, write, replace] { return (*held)->install_claude_code(paths, write, replace); });
   const Result<void, std::string> outcome = co_await std::move(installed);
   (void)weak.update([&](Editor& e, Cx& cx) {
-    finish(e, std::move(*held),
-           outcome ? std::string("Claude Code is set up. Start a new Claude Code session to use it.") : outcome.error());
+    finish(
+        e, std::move(*held),
+        outcome ? std::string("Claude Code is set up. Start a new Claude Code session to use it.") : outcome.error());
     cx.notify();
   });
 }
@@ -117,8 +118,9 @@ ui::Div install_row(Editor& e, const Weak& weak) {
   if (ui.message) row.child(note(*ui.message, 320));
   const bool enabled = agent_access::install_enabled(ui.busy, ui.status);
   const bool replace = agent_access::skill_needs_replacing(ui.status);
-  ui::Div button = controls::secondary_button(ui::ElementId("set-cc-install"), agent_access::install_label(ui.busy, ui.status),
-                                              enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
+  ui::Div button =
+      controls::secondary_button(ui::ElementId("set-cc-install"), agent_access::install_label(ui.busy, ui.status),
+                                 enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
   if (enabled) {
     button.on_click(on_editor<ui::ClickEvent>(weak, [replace](Editor& ed, ui::Window&, Cx& cx) {
       ed.agent_access_install(replace, cx);
@@ -144,16 +146,20 @@ ui::Div grants_row(Editor& e, const Weak& weak) {
   if (live.empty()) column.child(settings_view::status_text("No app can reach your scripts", false));
   for (std::size_t i = 0; i < live.size(); ++i) {
     const format::Uuid id = live[i].id;
-    column.child(ui::div().flex().flex_row().items_center().gap(8)
+    column.child(ui::div()
+                     .flex()
+                     .flex_row()
+                     .items_center()
+                     .gap(8)
                      .child(settings_view::status_text(agent_access::grants::label(live[i]), true))
                      .child(small_action(e, fmt::format("set-ag-revoke-{}", i), "Revoke", weak, [id](Editor& ed, Cx&) {
                        auto& state = ed.agent_access;
                        if (!state.access) return;
                        const auto revoked = state.access->revoke(id);
                        state.access->refresh();
-                       log::diagnostic(fmt::format("agent access: revoked {} ({})", id.text(),
-                                                   revoked ? std::string("success")
-                                                           : std::string(agent_access::code(revoked.error()))));
+                       log::diagnostic(fmt::format(
+                           "agent access: revoked {} ({})", id.text(),
+                           revoked ? std::string("success") : std::string(agent_access::code(revoked.error()))));
                        check_again(ed);
                      })));
   }

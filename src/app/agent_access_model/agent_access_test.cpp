@@ -115,7 +115,9 @@ TEST(AgentAccessFacade, TheInstalledToolServesTheScriptsOverTheGrantsConnectionF
         fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})", tool,
                     arguments),
         command);
-    auto ran = agent::process::ask({.program = "/bin/sh", .arguments = {"-c", script}, .environment = std::nullopt, .folder = std::nullopt}, std::chrono::seconds(30));
+    auto ran = agent::process::ask(
+        {.program = "/bin/sh", .arguments = {"-c", script}, .environment = std::nullopt, .folder = std::nullopt},
+        std::chrono::seconds(30));
     EXPECT_TRUE(ran && ran->code == 0) << (ran ? ran->error : "didn't end");
     const std::string output = ran ? ran->output : "";
     const std::size_t second = output.find('\n');

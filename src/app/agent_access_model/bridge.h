@@ -56,9 +56,9 @@ struct SharedState {
 
 // The bridge's clocks; tests shorten them.
 struct Timing {
-  std::chrono::milliseconds deadline{5000};  // from accept to a complete request
-  std::chrono::milliseconds head{3000};      // from accept to a complete head, at most the deadline
-  std::chrono::milliseconds idle_sleep{25};  // how soon the door sees its stop flag
+  std::chrono::milliseconds deadline{5000};    // from accept to a complete request
+  std::chrono::milliseconds head{3000};        // from accept to a complete head, at most the deadline
+  std::chrono::milliseconds idle_sleep{25};    // how soon the door sees its stop flag
   std::chrono::milliseconds error_sleep{100};  // accepting rests after a failed accept
 };
 

@@ -82,7 +82,8 @@ TEST(AgentBridgeParse, FollowsTheStrictRulesOfTheHead) {
       {http("{}") + "POST", Kind::reject},
       {std::string(532'481, 'a'), Kind::reject},
   };
-  for (const Case& c : cases) EXPECT_EQ(kind_of(parse(c.bytes)), c.kind) << ::testing::PrintToString(c.bytes.substr(0, 120));
+  for (const Case& c : cases)
+    EXPECT_EQ(kind_of(parse(c.bytes)), c.kind) << ::testing::PrintToString(c.bytes.substr(0, 120));
 
   const Parsed parsed = parse(http(R"({"a":1})", "authorization:   Bearer abc \t\r\n"));
   ASSERT_EQ(kind_of(parsed), Kind::request);
@@ -170,25 +171,36 @@ TEST_F(BridgeState, AnswersEachToolAndAliasAndRefusesMalformedCalls) {
       R"({{"arguments":{{"expected_revision":"{}","id":"{}","markdown":"A","operation_id":"up"}},"tool":"script_update"}})",
       revision, id));
   EXPECT_NE(updated.find(R"("previous_version_available":true,"replayed":false})"), std::string::npos) << updated;
-  EXPECT_EQ(call(fmt::format(R"({{"arguments":{{"expected_revision":"{}","id":"{}","markdown":"B","operation_id":"u2"}},)"
-                             R"("tool":"sv_update_script"}})",
-                             revision, id)),
-            R"({"error":"revision_conflict","ok":false})");
-  EXPECT_EQ(call(R"({"arguments":{"markdown":"Hi","operation_id":"op2","title":"New"},"tool":"script_create"})",
-                 &reader_),
-            R"({"error":"write_not_granted","ok":false})");
+  EXPECT_EQ(
+      call(fmt::format(R"({{"arguments":{{"expected_revision":"{}","id":"{}","markdown":"B","operation_id":"u2"}},)"
+                       R"("tool":"sv_update_script"}})",
+                       revision, id)),
+      R"({"error":"revision_conflict","ok":false})");
+  EXPECT_EQ(
+      call(R"({"arguments":{"markdown":"Hi","operation_id":"op2","title":"New"},"tool":"script_create"})", &reader_),
+      R"({"error":"write_not_granted","ok":false})");
   EXPECT_EQ(call(R"({"arguments":{"id":"11111111-2222-4333-8444-000000000000"},"tool":"script_read"})"),
             R"({"error":"script_not_found","ok":false})");
 
   for (const char* body : {
-           "", "not json", "[]", R"({"tool":"script_list"})", R"({"arguments":{},"tool":"script_list","x":1})",
-           R"({"arguments":[],"tool":"script_list"})", R"({"arguments":{},"tool":3})", R"({"arguments":{},"tool":"open"})",
-           R"({"arguments":{},"tool":"Script_List"})", R"({"arguments":{"limit":2.5},"tool":"script_list"})",
-           R"({"arguments":{"limit":"3"},"tool":"script_list"})", R"({"arguments":{"limit":0},"tool":"script_list"})",
+           "",
+           "not json",
+           "[]",
+           R"({"tool":"script_list"})",
+           R"({"arguments":{},"tool":"script_list","x":1})",
+           R"({"arguments":[],"tool":"script_list"})",
+           R"({"arguments":{},"tool":3})",
+           R"({"arguments":{},"tool":"open"})",
+           R"({"arguments":{},"tool":"Script_List"})",
+           R"({"arguments":{"limit":2.5},"tool":"script_list"})",
+           R"({"arguments":{"limit":"3"},"tool":"script_list"})",
+           R"({"arguments":{"limit":0},"tool":"script_list"})",
            R"({"arguments":{"limit":1e19},"tool":"script_list"})",
            R"({"arguments":{"limit":99999999999999999999},"tool":"script_list"})",
-           R"({"arguments":{"after":"nope"},"tool":"script_list"})", R"({"arguments":{"cursor":1},"tool":"script_list"})",
-           R"({"arguments":{},"tool":"script_read"})", R"({"arguments":{"id":7},"tool":"script_read"})",
+           R"({"arguments":{"after":"nope"},"tool":"script_list"})",
+           R"({"arguments":{"cursor":1},"tool":"script_list"})",
+           R"({"arguments":{},"tool":"script_read"})",
+           R"({"arguments":{"id":7},"tool":"script_read"})",
            R"({"arguments":{"operation_id":"o","title":"t"},"tool":"script_create"})",
            R"({"arguments":{"markdown":1,"operation_id":"o","title":"t"},"tool":"script_create"})",
        })
@@ -219,7 +231,8 @@ FileDescriptor connect_to(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return FileDescriptor(-1);
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return FileDescriptor(-1);
   return socket;
 }
 
@@ -277,8 +290,8 @@ class BridgeOverLoopback : public BridgeState {
 };
 
 TEST_F(BridgeOverLoopback, AnswersAListFromCurl) {
-  const auto curl = agent::locate::find_program(
-      agent::locate::search_path(std::nullopt, agent::environment_snapshot(), "/"), "curl");
+  const auto curl =
+      agent::locate::find_program(agent::locate::search_path(std::nullopt, agent::environment_snapshot(), "/"), "curl");
   if (!curl) {
     if (std::getenv("CI")) FAIL() << "curl is needed as the outside client";
     GTEST_SKIP() << "no curl on this machine";

@@ -68,8 +68,8 @@ bool exists_following(const fs::path& path) {
 }
 
 // As the hash walk: links followed, the folders on the way down remembered so a link back up stops the copy.
-Result<void, Failure> copy_walk(const fs::path& from, const fs::path& to, std::vector<std::pair<dev_t, ino_t>>& ancestors,
-                                int depth) {
+Result<void, Failure> copy_walk(const fs::path& from, const fs::path& to,
+                                std::vector<std::pair<dev_t, ino_t>>& ancestors, int depth) {
   struct stat info {};
   if (::stat(from.c_str(), &info) != 0) return unexpected(io(error_text(errno)));
   std::error_code ec;
@@ -78,7 +78,8 @@ Result<void, Failure> copy_walk(const fs::path& from, const fs::path& to, std::v
     if (ec) return unexpected(io(ec.message()));
     return {};
   }
-  if (depth > kMaxDepth) return unexpected(io(fmt::format("The skill folder nests more than {} folders deep.", kMaxDepth)));
+  if (depth > kMaxDepth)
+    return unexpected(io(fmt::format("The skill folder nests more than {} folders deep.", kMaxDepth)));
   const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
   if (std::ranges::find(ancestors, id) != ancestors.end()) return unexpected(io(std::string(kLinkLoop)));
   fs::create_directories(to, ec);
@@ -195,12 +196,10 @@ std::string read_output(const FileDescriptor& fd) {
 
 std::string Failure::message() const {
   switch (kind) {
-    case Kind::NotInstalled:
-      return "Claude Code isn't installed on this computer. Install it, then try again.";
+    case Kind::NotInstalled: return "Claude Code isn't installed on this computer. Install it, then try again.";
     case Kind::NoCommandLine:
       return fmt::format("This build has no {} command line. Reinstall {}.", kToolName, kProductName);
-    case Kind::NoSkill:
-      return fmt::format("This build has no {} skill. Reinstall {}.", kSkillName, kProductName);
+    case Kind::NoSkill: return fmt::format("This build has no {} skill. Reinstall {}.", kSkillName, kProductName);
     case Kind::SkillChanged:
       return fmt::format(
           "You changed the {} skill in {} since it was installed, so it was left alone. Choose Replace to keep yours "
@@ -211,12 +210,9 @@ std::string Failure::message() const {
           "{} wasn't installed by {}, so it was left alone. Choose Replace to keep it aside and install the current "
           "one.",
           detail, kProductName);
-    case Kind::ServerRefused:
-      return fmt::format("Claude Code didn't accept the server: {}", detail);
-    case Kind::TimedOut:
-      return "Claude Code took too long to answer. Try again.";
-    case Kind::Io:
-      return fmt::format("The install couldn't finish: {}", detail);
+    case Kind::ServerRefused: return fmt::format("Claude Code didn't accept the server: {}", detail);
+    case Kind::TimedOut: return "Claude Code took too long to answer. Try again.";
+    case Kind::Io: return fmt::format("The install couldn't finish: {}", detail);
   }
   return {};
 }
@@ -265,7 +261,8 @@ Result<void, Failure> install_skill(const Paths& paths, SkillState before) {
   fs::remove(staging / kManifestName, ec);
   const std::string text = manifest(*hash, paths.skill_source, std::nullopt);
   {
-    const int fd = ::open((staging / kManifestName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd =
+        ::open((staging / kManifestName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return unexpected(io(error_text(errno)));
     FileDescriptor file(fd);
     std::string_view rest = text;
@@ -320,7 +317,8 @@ Result<std::optional<SkillState>, Failure> uninstall(const Paths& paths) {
   } else if (state == SkillState::Changed || state == SkillState::Foreign) {
     left = state;
   }
-  if (paths.claude) (void)run(*paths.claude, {"mcp", "remove", "--scope", "user", std::string(kServerName)}, paths.home);
+  if (paths.claude)
+    (void)run(*paths.claude, {"mcp", "remove", "--scope", "user", std::string(kServerName)}, paths.home);
   std::error_code ignored;
   fs::remove(paths.installed_cli(), ignored);
   const fs::path bin = paths.engine_home / "bin";

@@ -69,15 +69,19 @@ TEST(ClaudeCodeInstall, RefusesBeforeWritingAnything) {
       {"no tool", [](ClaudeSetup& c) { fs::remove(c.paths.cli_source); }, Kind::NoCommandLine},
       {"tool not executable", [](ClaudeSetup& c) { fs::permissions(c.paths.cli_source, fs::perms::owner_read); },
        Kind::NoCommandLine},
-      {"tool a folder", [](ClaudeSetup& c) {
+      {"tool a folder",
+       [](ClaudeSetup& c) {
          fs::remove(c.paths.cli_source);
          fs::create_directories(c.paths.cli_source);
-       }, Kind::NoCommandLine},
+       },
+       Kind::NoCommandLine},
       {"no skill", [](ClaudeSetup& c) { c.paths.skill_source.clear(); }, Kind::NoSkill},
-      {"skill without files", [](ClaudeSetup& c) {
+      {"skill without files",
+       [](ClaudeSetup& c) {
          fs::remove_all(c.paths.skill_source);
          write_file(c.paths.skill_source / ".DS_Store", "x");
-       }, Kind::NoSkill},
+       },
+       Kind::NoSkill},
       {"foreign skill", [](ClaudeSetup& c) { write_file(c.paths.skill_target() / "SKILL.md", "theirs"); },
        Kind::SkillForeign},
   };
@@ -176,7 +180,8 @@ TEST(ClaudeCodeRun, KillsAHangingClaudeAtTheLimitAndGivesTrimmedOutput) {
   EXPECT_EQ(hung.error().message(), "Claude Code took too long to answer. Try again.");
   fs::remove(c.paths.home / "claude-hang");
 
-  const fs::path echo = write_script(c.scratch / "echo", R"sh(printf '  %s|%s|%s\n\n' "$HOME" "$(pwd)" "$CLAUDECODE")sh");
+  const fs::path echo =
+      write_script(c.scratch / "echo", R"sh(printf '  %s|%s|%s\n\n' "$HOME" "$(pwd)" "$CLAUDECODE")sh");
   ::setenv("CLAUDECODE", "1", 1);
   const auto said = run(echo, {}, c.paths.home);
   ::unsetenv("CLAUDECODE");

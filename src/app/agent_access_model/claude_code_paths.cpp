@@ -18,8 +18,8 @@
 #include "core/json/json.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
-#include "core/text/ascii_text.h"
 #include "core/json/writer.h"
+#include "core/text/ascii_text.h"
 #include "core/time/date.h"
 #include "media/onnx/runtime.h"
 
@@ -219,8 +219,8 @@ std::string manifest(std::string_view hash, const fs::path& source, const std::o
   return fmt::format(
       "{{\n  \"name\": \"{}\",\n  \"hash\": \"sha256:{}\",\n  \"engine\": {},\n  \"source\": {},\n"
       "  \"installedAt\": \"{}\",\n  \"note\": {}\n}}\n",
-      kSkillName, hash, json_string(fmt::format("{} {}", kToolName, kAppVersion)), json_string(path_text(source)),
-      when, json_string(note));
+      kSkillName, hash, json_string(fmt::format("{} {}", kToolName, kAppVersion)), json_string(path_text(source)), when,
+      json_string(note));
 }
 
 Result<void, std::string> record_connection(const std::optional<format::Uuid>& grant, const Paths& paths) {

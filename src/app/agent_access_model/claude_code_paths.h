@@ -99,8 +99,8 @@ CliState cli_state(const Paths& paths);
 SkillState skill_state(const Paths& paths);
 ServerState server_state(const Paths& paths, const std::vector<std::string>& arguments, const EnvPairs& env);
 // The same on the bytes of a ~/.claude.json, with the command the entry should run.
-ServerState server_state_of(std::string_view config, std::string_view command, const std::vector<std::string>& arguments,
-                            EnvPairs env);
+ServerState server_state_of(std::string_view config, std::string_view command,
+                            const std::vector<std::string>& arguments, EnvPairs env);
 
 struct Status {
   std::optional<std::string> connection;

@@ -76,19 +76,22 @@ TEST(ClaudeCodeSkillHash, FollowsLinksButStopsAtALoopAndReportsUnreadableFiles) 
 
 TEST(ClaudeCodeManifest, IsWrittenByTheTemplateAndReadBackOnlyWithAHash) {
   const std::string text = manifest(std::string(64, 'a'), "/opt/app/nimbrello-edit", "2026-01-02T03:04:05Z");
-  EXPECT_EQ(text,
-            "{\n"
-            "  \"name\": \"nimbrello-edit\",\n"
-            "  \"hash\": \"sha256:" + std::string(64, 'a') + "\",\n"
-            "  \"engine\": \"nimbrello 0.1.0\",\n"
-            "  \"source\": \"/opt/app/nimbrello-edit\",\n"
-            "  \"installedAt\": \"2026-01-02T03:04:05Z\",\n"
-            "  \"note\": \"Written by Nimbrello (Settings > Integrations). If you edit this skill, the next install "
-            "leaves it alone (or keeps it aside with Replace).\"\n"
-            "}\n");
+  EXPECT_EQ(
+      text,
+      "{\n"
+      "  \"name\": \"nimbrello-edit\",\n"
+      "  \"hash\": \"sha256:" +
+          std::string(64, 'a') +
+          "\",\n"
+          "  \"engine\": \"nimbrello 0.1.0\",\n"
+          "  \"source\": \"/opt/app/nimbrello-edit\",\n"
+          "  \"installedAt\": \"2026-01-02T03:04:05Z\",\n"
+          "  \"note\": \"Written by Nimbrello (Settings > Integrations). If you edit this skill, the next install "
+          "leaves it alone (or keeps it aside with Replace).\"\n"
+          "}\n");
   EXPECT_EQ(recorded_hash_of(text), std::string(64, 'a'));
-  for (const std::string_view bad : {R"({"hash":"sha256:"})", R"({"hash":"md5:abc"})", R"(["sha256:abc"])",
-                                     R"({"hash":7})", "not json", ""}) {
+  for (const std::string_view bad :
+       {R"({"hash":"sha256:"})", R"({"hash":"md5:abc"})", R"(["sha256:abc"])", R"({"hash":7})", "not json", ""}) {
     EXPECT_EQ(recorded_hash_of(bad), std::nullopt) << bad;
   }
   EXPECT_EQ(recorded_hash_of(R"({"hash":"sha256:x"})"), "x");
@@ -99,7 +102,8 @@ TEST(ClaudeCodeConnectionRecord, NamesAUuidInLowerCaseOrNothing) {
   const auto id = format::Uuid::parse("0A1B2C3D-0000-4000-8000-00000000000F");
   ASSERT_TRUE(id);
   ASSERT_TRUE(record_connection(id, c.paths));
-  EXPECT_EQ(testing::read_text(c.paths.connection_record()), R"({"connection":"0A1B2C3D-0000-4000-8000-00000000000F"})");
+  EXPECT_EQ(testing::read_text(c.paths.connection_record()),
+            R"({"connection":"0A1B2C3D-0000-4000-8000-00000000000F"})");
   EXPECT_EQ(recorded_connection(c.paths), "0a1b2c3d-0000-4000-8000-00000000000f");
   ASSERT_TRUE(record_connection(std::nullopt, c.paths));
   EXPECT_FALSE(fs::exists(c.paths.connection_record()));
@@ -124,12 +128,21 @@ TEST(ClaudeCodeServerState, ReadsTheEntryAndComparesArgumentsAndStringEnvironmen
   const std::vector<Case> cases = {
       {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp","--connection","/g/A.json"],)"
        R"("env":{"CORVELIN_ONNXRUNTIME_LIBRARY":"/o.so","N":5}}}})",
-       with, env, {K::Current, {}}},
+       with,
+       env,
+       {K::Current, {}}},
       {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp"]}}})", with, {}, {K::Other, tool}},
-      {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp",3]}}})", {"mcp"}, {}, {K::Current, {}}},
-      {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp"],"env":{"X":"1"}}}})", {"mcp"}, {},
+      {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp",3]}}})",
+       {"mcp"},
+       {},
+       {K::Current, {}}},
+      {R"({"mcpServers":{"nimbrello":{"command":"/e/bin/nimbrello","args":["mcp"],"env":{"X":"1"}}}})",
+       {"mcp"},
+       {},
        {K::Other, tool}},
-      {R"({"mcpServers":{"nimbrello":{"command":"/old/nimbrello","args":["mcp"]}}})", {"mcp"}, {},
+      {R"({"mcpServers":{"nimbrello":{"command":"/old/nimbrello","args":["mcp"]}}})",
+       {"mcp"},
+       {},
        {K::Other, "/old/nimbrello"}},
       {R"({"mcpServers":{"nimbrello":{"args":["mcp"]}}})", {"mcp"}, {}, {K::Other, ""}},
       {R"({"mcpServers":{"nimbrello":[]}})", {"mcp"}, {}, {}},
@@ -148,7 +161,8 @@ TEST(ClaudeCodeStatus, JudgesEachPartOnItsOwn) {
   ClaudeSetup c;
   EXPECT_EQ(status(c.paths, std::nullopt).describe(), "missing cli=missing skill=missing server=missing claude=found");
   c.paths.claude.reset();
-  EXPECT_EQ(status(c.paths, std::nullopt).describe(), "missing cli=missing skill=missing server=missing claude=missing");
+  EXPECT_EQ(status(c.paths, std::nullopt).describe(),
+            "missing cli=missing skill=missing server=missing claude=missing");
 
   // The tool: a copy of the shipped one is current, another file outdated.
   write_file(c.paths.installed_cli(), "#!/bin/sh\necho tool 1\n", 0755);
@@ -163,7 +177,8 @@ TEST(ClaudeCodeStatus, JudgesEachPartOnItsOwn) {
   EXPECT_EQ(skill_state(c.paths), SkillState::Foreign);
   write_file(target / ".nimbrello-install.json", R"({"hash":"sha256:"})");
   EXPECT_EQ(skill_state(c.paths), SkillState::Foreign);
-  write_file(target / ".nimbrello-install.json", manifest(*skill_hash(c.paths.skill_source), c.paths.skill_source, "t"));
+  write_file(target / ".nimbrello-install.json",
+             manifest(*skill_hash(c.paths.skill_source), c.paths.skill_source, "t"));
   EXPECT_EQ(skill_state(c.paths), SkillState::Current);
   write_file(c.paths.skill_source / "SKILL.md", "# Edit scripts, newer\n");
   EXPECT_EQ(skill_state(c.paths), SkillState::Outdated);
@@ -171,12 +186,14 @@ TEST(ClaudeCodeStatus, JudgesEachPartOnItsOwn) {
   EXPECT_EQ(skill_state(c.paths), SkillState::Changed);
 
   // The server entry names the connection file only while a grant is live.
-  write_file(c.paths.claude_config(), fmt::format(R"({{"mcpServers":{{"nimbrello":{{"command":"{}","args":["mcp"]}}}}}})",
-                                                  path_text(c.paths.installed_cli())));
+  write_file(c.paths.claude_config(),
+             fmt::format(R"({{"mcpServers":{{"nimbrello":{{"command":"{}","args":["mcp"]}}}}}})",
+                         path_text(c.paths.installed_cli())));
   EXPECT_EQ(status(c.paths, std::nullopt).server.kind, ServerState::Kind::Current);
   EXPECT_EQ(status(c.paths, c.scratch / "g.json").server,
             (ServerState{ServerState::Kind::Other, path_text(c.paths.installed_cli())}));
-  EXPECT_EQ(status(c.paths, std::nullopt).describe(), "out-of-date cli=outdated skill=changed server=current claude=missing");
+  EXPECT_EQ(status(c.paths, std::nullopt).describe(),
+            "out-of-date cli=outdated skill=changed server=current claude=missing");
 }
 
 TEST(ClaudeCodeFindClaude, SearchesTheVariablesThePathAndTheUsualFolders) {
@@ -238,7 +255,10 @@ TEST(ClaudeCodePaths, SmallPieces) {
   EXPECT_TRUE(server_env(p).empty());
   p.onnx_runtime = "/lib/libonnxruntime.so";
   EXPECT_EQ(server_env(p), (EnvPairs{{"CORVELIN_ONNXRUNTIME_LIBRARY", "/lib/libonnxruntime.so"}}));
-  EXPECT_EQ(path_text(fs::path("/a/\xff" "b")), "/a/\xEF\xBF\xBD" "b");
+  EXPECT_EQ(path_text(fs::path("/a/\xff"
+                               "b")),
+            "/a/\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

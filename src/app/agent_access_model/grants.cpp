@@ -43,13 +43,11 @@ Result<Connection, DecodeError> Connection::from_json(const Json& j) {
   const bool can_read = TRY(o.req<bool>("canRead"));
   const bool can_write = TRY(o.req<bool>("canWrite"));
   const bool revoked = TRY(o.opt<bool>("revoked")).value_or(false);
-  return Connection{std::move(id), std::move(name), std::move(token), std::move(client), created_at,
-                    can_read,      can_write,       revoked};
+  return Connection{std::move(id), std::move(name), std::move(token), std::move(client),
+                    created_at,    can_read,        can_write,        revoked};
 }
 
-std::string label(const Connection& grant) {
-  return grant.name + (grant.can_write ? " (read and write)" : " (read)");
-}
+std::string label(const Connection& grant) { return grant.name + (grant.can_write ? " (read and write)" : " (read)"); }
 
 Result<std::string, Failure> new_token() {
   FileDescriptor fd(::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -92,10 +90,8 @@ std::string encode_grants(const std::vector<Connection>& list) {
 }
 
 std::string connection_file_text(const Connection& grant, std::uint16_t port) {
-  return to_compact(Json::from(ObjOut()
-                                   .put("port", static_cast<std::int64_t>(port))
-                                   .put("token", grant.token)
-                                   .put("version", std::int64_t{1})));
+  return to_compact(Json::from(
+      ObjOut().put("port", static_cast<std::int64_t>(port)).put("token", grant.token).put("version", std::int64_t{1})));
 }
 
 Store::Store(fs::path root, DateClock clock, format::UuidMaker new_id)

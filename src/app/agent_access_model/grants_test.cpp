@@ -131,7 +131,8 @@ TEST(AgentAccessGrants, AGrantsFileThatCannotBeTrustedTurnsAccessOff) {
       {"a record that does not decode", R"([{"id":"nope"}])"},
       {"duplicate ids", "[" + record(1) + "," + record(1) + "]"},
       {"101 records", records(101)},
-      {"a 63-character token", "[" + record(1, R"("canRead":true,"canWrite":false,"name":"A")", token_of('a').substr(1)) + "]"},
+      {"a 63-character token",
+       "[" + record(1, R"("canRead":true,"canWrite":false,"name":"A")", token_of('a').substr(1)) + "]"},
       {"an empty name", "[" + record(1, R"("canRead":true,"canWrite":false,"name":"")") + "]"},
       {"writing without reading", "[" + record(1, R"("canRead":false,"canWrite":true,"name":"A")") + "]"},
   };
@@ -187,7 +188,8 @@ TEST(AgentAccessGrants, AddTrimsTheNameMakesAFreshTokenAndKeepsTheCaps) {
   EXPECT_EQ(first->created_at, Date{42});
   EXPECT_TRUE(first->can_read && first->can_write && !first->revoked);
   EXPECT_EQ(first->token.size(), 64u);
-  EXPECT_TRUE(std::ranges::all_of(first->token, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
+  EXPECT_TRUE(
+      std::ranges::all_of(first->token, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
   EXPECT_NE(store.add("Other", true, false, std::nullopt)->token, first->token);
   EXPECT_EQ(mode_of(scratch / "Agent Connections"), 0700u);
   EXPECT_EQ(mode_of(scratch / "Agent Connections" / "grants.json"), 0600u);

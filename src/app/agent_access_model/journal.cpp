@@ -99,8 +99,8 @@ Result<Entry, DecodeError> Entry::from_json(const Json& j) {
   const Date created_at = TRY(o.opt<Date>("createdAt")).value_or(Date{});
   const bool completed = TRY(o.req<bool>("completed"));
   const bool application_started = TRY(o.opt<bool>("applicationStarted")).value_or(false);
-  return Entry{std::move(read_request), std::move(before),  std::move(after),       std::move(script_id),
-               std::move(read_result),  created_at,         completed,              application_started};
+  return Entry{std::move(read_request), std::move(before), std::move(after), std::move(script_id),
+               std::move(read_result),  created_at,        completed,        application_started};
 }
 
 std::optional<Entry> decode_entry(std::string_view bytes) {
@@ -164,7 +164,8 @@ void Journal::prune(Date cutoff, std::size_t limit) const {
     auto bytes = files::read(file, files::kJournalEntryLimit);
     if (!bytes) continue;
     auto entry = entry_of_bytes(*bytes);
-    if (entry && entry->completed && entry->created_at < cutoff) removable.push_back({entry->created_at, std::move(file)});
+    if (entry && entry->completed && entry->created_at < cutoff)
+      removable.push_back({entry->created_at, std::move(file)});
   }
   std::ranges::stable_sort(removable, {}, &Old::created_at);
   std::size_t remaining = entries.size();

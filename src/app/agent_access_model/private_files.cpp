@@ -36,7 +36,8 @@ Result<std::optional<std::string>, Failure> read_checked(const fs::path& path, s
     return unexpected(Failure::StorageUnavailable);
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !(owned ? is_private_file(info, limit) : is_small_file(info, limit))) return unexpected(Failure::StorageUnavailable);
+  if (::fstat(fd.get(), &info) != 0 || !(owned ? is_private_file(info, limit) : is_small_file(info, limit)))
+    return unexpected(Failure::StorageUnavailable);
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t filled = 0;
@@ -93,7 +94,8 @@ Result<void, Failure> directory(const fs::path& path) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
     // Made 0700 from the start; another process making it meanwhile is judged below like any folder.
-    if (::mkdir(path.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return unexpected(Failure::StorageUnavailable);
+    if (::mkdir(path.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+      return unexpected(Failure::StorageUnavailable);
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return unexpected(Failure::StorageUnavailable);

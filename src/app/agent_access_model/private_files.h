@@ -25,8 +25,7 @@ Result<std::string, Failure> read(const std::filesystem::path& path, std::size_t
 Result<std::optional<std::string>, Failure> read_if_present(const std::filesystem::path& path, std::size_t limit);
 // A regular file that is no link and at most `limit` bytes, whoever owns it and whatever its mode (the
 // script vault's files belong to the script library); none when nothing is at the path.
-Result<std::optional<std::string>, Failure> read_plain_if_present(const std::filesystem::path& path,
-                                                                  std::size_t limit);
+Result<std::optional<std::string>, Failure> read_plain_if_present(const std::filesystem::path& path, std::size_t limit);
 // Replaces the file whole with `bytes`, created 0600 before any byte is in it. What stands at the path
 // already must pass `read` under `limit`, so a link or a foreign file there is never replaced.
 Result<void, Failure> write(std::string_view bytes, const std::filesystem::path& path, std::size_t limit);

@@ -34,8 +34,8 @@ inline constexpr std::size_t kMaxRevisionBytes = 128;
 
 // What the application is doing with scripts right now.
 struct Busy {
-  std::optional<format::Uuid> writer;  // open in the script writer
-  bool writer_dirty = false;           // the writer holds unsaved changes
+  std::optional<format::Uuid> writer;    // open in the script writer
+  bool writer_dirty = false;             // the writer holds unsaved changes
   std::optional<format::Uuid> prompter;  // loaded in the live teleprompter
 
   friend bool operator==(const Busy&, const Busy&) = default;
@@ -120,18 +120,18 @@ class Service {
   Result<Page, Failure> list(std::optional<Permissions> permissions, const Busy& busy,
                              const std::optional<format::Uuid>& after, std::int64_t limit) const;
   Result<Snapshot, Failure> read(std::optional<Permissions> permissions, const format::Uuid& id) const;
-  Result<Mutation, Failure> create(const format::Uuid& grant, std::optional<Permissions> permissions,
-                                   const Busy& busy, std::string_view operation_id, std::string_view title,
+  Result<Mutation, Failure> create(const format::Uuid& grant, std::optional<Permissions> permissions, const Busy& busy,
+                                   std::string_view operation_id, std::string_view title,
                                    std::string_view markdown) const;
-  Result<Mutation, Failure> update(const format::Uuid& grant, std::optional<Permissions> permissions,
-                                   const Busy& busy, std::string_view operation_id, const format::Uuid& id,
+  Result<Mutation, Failure> update(const format::Uuid& grant, std::optional<Permissions> permissions, const Busy& busy,
+                                   std::string_view operation_id, const format::Uuid& id,
                                    std::string_view expected_revision, std::string_view markdown) const;
 
   // The answer of an earlier identical request, finishing its write when it was cut short before the vault
   // was touched; none when the operation id is new for the grant.
   Result<std::optional<Mutation>, Failure> resume(const Request& request, const Busy& busy) const;
-  Result<Mutation, Failure> commit(const Request& request, const std::optional<Record>& previous,
-                                   const Record& next, const Busy& busy) const;
+  Result<Mutation, Failure> commit(const Request& request, const std::optional<Record>& previous, const Record& next,
+                                   const Busy& busy) const;
   // Writes the entry's after state into the vault, when the vault still holds its before state.
   Result<void, Failure> apply(Entry& entry, const Busy& busy) const;
 

@@ -31,14 +31,19 @@ Uuid numbered(int n) { return Uuid::parse(fmt::format("00000000-0000-4000-8000-{
 class ScriptService : public ::testing::Test {
  protected:
   ScriptService()
-      : service_(scratch_ / "vault", scratch_ / "Agent Connections" / "History", [this] { return now_; },
-                 [this] { return numbered(next_id_++); }) {}
+      : service_(
+            scratch_ / "vault", scratch_ / "Agent Connections" / "History", [this] { return now_; },
+            [this] { return numbered(next_id_++); }) {}
 
   // A script of the library in the vault, as the library writes it.
   std::string put(const Uuid& id, std::int64_t index, std::string title = "Script",
                   std::vector<std::string> chapters = {"Text"}) {
-    format::NativeScript script{.id = id, .friendly_name = std::move(title), .chapters = std::move(chapters),
-                                .index = index, .created_at = Date{0}, .modified_at = Date{0}};
+    format::NativeScript script{.id = id,
+                                .friendly_name = std::move(title),
+                                .chapters = std::move(chapters),
+                                .index = index,
+                                .created_at = Date{0},
+                                .modified_at = Date{0}};
     const std::string bytes = script.encode();
     write_file(vault_file(id), bytes, 0644);
     return bytes;
@@ -131,12 +136,9 @@ TEST(ScriptMarkdown, SplitsAtSeparatorLinesAndJoinsWithBlankLines) {
     std::vector<std::string> chapters;
   };
   const std::vector<Case> cases = {
-      {"Intro\n---\nMain", {"Intro", "Main"}},
-      {"One line\n", {"One line\n"}},
-      {"  kept as it is  ", {"  kept as it is  "}},
-      {" a \n---\n\n---\n b\n", {"a", "", "b"}},
-      {"a\n---\n---\nb", {"a", "---\nb"}},
-      {"---\nno leading line feed", {"---\nno leading line feed"}},
+      {"Intro\n---\nMain", {"Intro", "Main"}},      {"One line\n", {"One line\n"}},
+      {"  kept as it is  ", {"  kept as it is  "}}, {" a \n---\n\n---\n b\n", {"a", "", "b"}},
+      {"a\n---\n---\nb", {"a", "---\nb"}},          {"---\nno leading line feed", {"---\nno leading line feed"}},
   };
   for (const Case& c : cases) EXPECT_EQ(chapters(c.markdown), c.chapters) << c.markdown;
   EXPECT_EQ(markdown_of({"Intro", "Main"}), "Intro\n\n---\n\nMain");
@@ -253,9 +255,9 @@ TEST_F(ScriptService, AnInterruptedWriteIsFinishedOnlyWhenTheVaultShowsWhereItSt
     Vault ends;
   };
   const std::vector<Case> cases = {
-      {Stage::written, Vault::before, true, Vault::after},   {Stage::written, Vault::after, true, Vault::after},
-      {Stage::written, Vault::other, false, Vault::other},   {Stage::started, Vault::before, false, Vault::before},
-      {Stage::started, Vault::after, true, Vault::after},    {Stage::started, Vault::other, false, Vault::other},
+      {Stage::written, Vault::before, true, Vault::after},    {Stage::written, Vault::after, true, Vault::after},
+      {Stage::written, Vault::other, false, Vault::other},    {Stage::started, Vault::before, false, Vault::before},
+      {Stage::started, Vault::after, true, Vault::after},     {Stage::started, Vault::other, false, Vault::other},
       {Stage::completed, Vault::before, true, Vault::before}, {Stage::completed, Vault::other, true, Vault::other},
   };
   int n = 0;
@@ -315,7 +317,8 @@ TEST_F(ScriptService, AWriteNeverLandsOnAFileTheLibraryChangedMeanwhile) {
 
 TEST_F(ScriptService, AFullHistoryRefusesNewWritesUntilOldCompletedEntriesCanGo) {
   const Mutation kept = create("kept").value();
-  const std::string sample = files::read(service_.journal().path(numbered(900), "kept"), files::kJournalEntryLimit).value();
+  const std::string sample =
+      files::read(service_.journal().path(numbered(900), "kept"), files::kJournalEntryLimit).value();
   // Fill the history with copies of one entry, dated as asked.
   const auto fill = [&](double age_days, bool completed) {
     Json entry = parse(sample).value();
@@ -366,13 +369,15 @@ TEST_F(ScriptService, JournalEntriesThatCannotBeTrustedAreHistoryUnavailable) {
       {"an unknown kind", edited("request", request_with("kind", Json("delete")))},
       {"a foreign grant", edited("request", request_with("connection", Json(numbered(901).text())))},
       {"a foreign operation", edited("request", request_with("operationID", Json("other")))},
-      {"no result", [&] {
+      {"no result",
+       [&] {
          Json entry = parse(good).value();
          entry.as_object()->erase("result");
          return to_compact(entry);
        }()},
       {"not JSON", "{"},
-      {"8 MiB and a byte", good.substr(0, good.size() - 1) + std::string(files::kJournalEntryLimit + 1 - good.size(), ' ') + "}"},
+      {"8 MiB and a byte",
+       good.substr(0, good.size() - 1) + std::string(files::kJournalEntryLimit + 1 - good.size(), ' ') + "}"},
   };
   for (const auto& [what, text] : cases) {
     write_file(path, text);

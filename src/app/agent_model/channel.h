@@ -103,8 +103,7 @@ class Receiver {
   // Everything that has arrived, oldest first, without waiting.
   std::vector<T> drain() {
     std::lock_guard lock(state_->mutex);
-    std::vector<T> values(std::make_move_iterator(state_->queue.begin()),
-                          std::make_move_iterator(state_->queue.end()));
+    std::vector<T> values(std::make_move_iterator(state_->queue.begin()), std::make_move_iterator(state_->queue.end()));
     state_->queue.clear();
     return values;
   }

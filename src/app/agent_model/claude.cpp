@@ -157,9 +157,8 @@ Environment child_environment(const Environment& snapshot, const std::string& pa
 void read_output(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
                  std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors,
                  LineReader reader, ErrorText error_text) {
-  std::thread([output = std::move(output), child = std::move(child), events = std::move(events),
-               gone = std::move(gone), errors = std::move(errors), reader = std::move(reader),
-               error_text = std::move(error_text)]() mutable {
+  std::thread([output = std::move(output), child = std::move(child), events = std::move(events), gone = std::move(gone),
+               errors = std::move(errors), reader = std::move(reader), error_text = std::move(error_text)]() mutable {
     const auto deliver = [&](std::string_view bytes) {
       for (DriverEvent& event : reader(utf8::lossy(bytes))) (void)events.send(std::move(event));
     };

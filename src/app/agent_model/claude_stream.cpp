@@ -158,8 +158,8 @@ std::vector<Event> system(const Object& line) {
     return one({std::move(retrying)});
   }
   if (*subtype == "permission_denied") {
-    return one({Event::Denied{text_or_empty(line, "tool_name"), text_or_empty(line, "message"),
-                              filled(line, "tool_use_id")}});
+    return one(
+        {Event::Denied{text_or_empty(line, "tool_name"), text_or_empty(line, "message"), filled(line, "tool_use_id")}});
   }
   return {};
 }

@@ -89,9 +89,10 @@ TEST(ClaudeFiles, McpConfigHoldsOnlyTheToolServer) {
 
 TEST(ClaudeFiles, TheNoteNamesTheProductAndTheProject) {
   const std::string note = system_note("/home/a/Talk.scrivala");
-  EXPECT_TRUE(note.starts_with("You are working inside Nimbrello, a video editor, with a person who is editing the "
-                               "project at /home/a/Talk.scrivala. It is open in the app beside this chat. Change it "
-                               "only through the nimbrello tools,"))
+  EXPECT_TRUE(
+      note.starts_with("You are working inside Nimbrello, a video editor, with a person who is editing the "
+                       "project at /home/a/Talk.scrivala. It is open in the app beside this chat. Change it "
+                       "only through the nimbrello tools,"))
       << note;
   EXPECT_NE(note.find("shell commands or the nimbrello command line:"), std::string::npos);
   EXPECT_NE(note.find("in a <kit-direction kit=\"\u2026\" version=\"\u2026\"> block, given again"), std::string::npos);
@@ -150,8 +151,12 @@ class ClaudeDriverTest : public ::testing::Test {
   }
 
   StartOptions options() const {
-    return {(scratch_ / "claude").string(), project().string(), (project() / "engine/.state/agent").string(),
-            "/opt/nimbrello", std::nullopt, std::nullopt};
+    return {(scratch_ / "claude").string(),
+            project().string(),
+            (project() / "engine/.state/agent").string(),
+            "/opt/nimbrello",
+            std::nullopt,
+            std::nullopt};
   }
 
   std::unique_ptr<agent::Run> start(const ClaudeDriver& driver) {
@@ -210,8 +215,8 @@ TEST_F(ClaudeDriverTest, ChecksTheSignInAndTakesAnUnreadableAnswerAsSignedIn) {
   };
   for (const auto& c : cases) {
     ClaudeStandIn stand_in;
-    stand_in.auth = "env > \"$D/auth-env\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/auth-argv\"; done\n" +
-                    c.auth;
+    stand_in.auth =
+        "env > \"$D/auth-env\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/auth-argv\"; done\n" + c.auth;
     fs::remove(scratch_ / "auth-argv");
     const auto started = std::chrono::steady_clock::now();
     const Readiness readiness = driver(stand_in, 500ms)->check();
@@ -314,15 +319,18 @@ TEST_F(ClaudeDriverTest, ATurnBecomesEventsInOrder) {
   const std::vector<E> after = poll_for<E::Exited>(*run);
   // Closing does not wait for the child to notice its input ended: SIGTERM may come first, so no code is sure.
   EXPECT_EQ(std::get<E::Exited>(after.back().value).text, "\033[31mred warning\033[0m\n");
-  EXPECT_EQ(run->send("more"), (Result<void, std::string>(unexpected(std::string("The process has closed its input.")))));
+  EXPECT_EQ(run->send("more"),
+            (Result<void, std::string>(unexpected(std::string("The process has closed its input.")))));
 }
 
 TEST_F(ClaudeDriverTest, OutputThatIsNoStreamStillEndsInExited) {
   // A line past the longest kept reads as one line that is no JSON, and the reader goes on after it.
   ClaudeStandIn stand_in;
   stand_in.init = false;
-  stand_in.before = "head -c 17000000 /dev/zero | tr '\\0' 'x'\necho\nprintf '\\377\\376 junk\\n[1]\\n'\n"
-                    R"(printf '{"type":"result","result":"x"}')" "\nexit 4";
+  stand_in.before =
+      "head -c 17000000 /dev/zero | tr '\\0' 'x'\necho\nprintf '\\377\\376 junk\\n[1]\\n'\n"
+      R"(printf '{"type":"result","result":"x"}')"
+      "\nexit 4";
   auto run = start(*driver(stand_in));
   ASSERT_TRUE(run);
   const std::vector<E> events = poll_for<E::Exited>(*run);
@@ -334,10 +342,11 @@ TEST_F(ClaudeDriverTest, OutputThatIsNoStreamStillEndsInExited) {
 }
 
 TEST_F(ClaudeDriverTest, StopInterruptsAndEscalatesWhenIgnored) {
-  const std::string working = lines(
-      {R"({"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"text"}}})"});
+  const std::string working =
+      lines({R"({"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"text"}}})"});
   const std::string ends_turn =
-      "trap 'touch \"$D/again\"; echo \"{\\\"type\\\":\\\"result\\\",\\\"terminal_reason\\\":\\\"aborted_streaming\\\"}\"' INT";
+      "trap 'touch \"$D/again\"; echo "
+      "\"{\\\"type\\\":\\\"result\\\",\\\"terminal_reason\\\":\\\"aborted_streaming\\\"}\"' INT";
 
   {
     SCOPED_TRACE("a child that ends its turn");

@@ -7,9 +7,9 @@
 #include "app/agent_model/claude_stream.h"
 #include "app/agent_model/codex_stream.h"
 #include "app/agent_model/tool_server.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/json/writer.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::agent::codex_stream {
 
@@ -97,11 +97,10 @@ void CodexStream::codex_request(const Json& id, std::string_view method, const J
     const auto tool = fields ? quoted_tool(*fields) : std::nullopt;
     const Object* meta = fields ? object_at(*fields, "_meta") : nullptr;
     if (tool && meta && claude_stream::text(*meta, "codex_approval_kind") == "mcp_tool_call") {
-      const std::string server =
-          claude_stream::text(*fields, "serverName").value_or(std::string(tool_server::kServer));
+      const std::string server = claude_stream::text(*fields, "serverName").value_or(std::string(tool_server::kServer));
       std::string name = fmt::format("mcp__{}__{}", server, *tool);
-      const auto newest = std::find_if(running_.rbegin(), running_.rend(),
-                                       [&](const Running& entry) { return entry.name == name; });
+      const auto newest =
+          std::find_if(running_.rbegin(), running_.rend(), [&](const Running& entry) { return entry.name == name; });
       if (newest != running_.rend())
         return add_prompt(id, Question::Elicitation, std::move(name), newest->input, newest->item_id, said);
       const Json* given = meta->find("tool_params");

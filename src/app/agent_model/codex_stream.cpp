@@ -8,11 +8,11 @@
 #include "app/agent_model/claude_stream.h"
 #include "app/agent_model/codex_thread.h"
 #include "app/agent_model/tool_server.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::agent::codex_stream {
 
@@ -245,7 +245,8 @@ std::string CodexStream::interrupt(const std::string& turn) {
 
 Said CodexStream::stop() {
   Said said;
-  for (const auto& [n, question] : questions_) said.lines.push_back(answer_line(question.first, question.second, "cancel"));
+  for (const auto& [n, question] : questions_)
+    said.lines.push_back(answer_line(question.first, question.second, "cancel"));
   questions_.clear();
   if (turn_) {
     said.lines.push_back(interrupt(*turn_));
@@ -309,9 +310,7 @@ void CodexStream::reply(const Object& message, Said& said) {
   switch (asked.kind) {
     case Kind::Initialize:
     case Kind::ConfigRead:
-    case Kind::ThreadStart:
-      start_failure(*failed, said);
-      break;
+    case Kind::ThreadStart: start_failure(*failed, said); break;
     case Kind::TurnStart: {
       starting_ = false;
       stop_pending_ = false;
@@ -326,8 +325,7 @@ void CodexStream::reply(const Object& message, Said& said) {
       log::info(kLogTarget, fmt::format("Codex wouldn't take a steer: {}", *failed));
       notes_.push_back(asked.note);
       break;
-    case Kind::Interrupt:
-      break;
+    case Kind::Interrupt: break;
   }
 }
 
@@ -347,9 +345,7 @@ void CodexStream::replied(const Asked& asked, const Json* result, Said& said) {
       said.lines.push_back(request(method, std::move(params), {Kind::ThreadStart, {}}));
       break;
     }
-    case Kind::ThreadStart:
-      thread_started(result, said);
-      break;
+    case Kind::ThreadStart: thread_started(result, said); break;
     case Kind::TurnStart: {
       starting_ = false;
       const Object* answer = result ? result->as_object() : nullptr;
@@ -364,8 +360,7 @@ void CodexStream::replied(const Asked& asked, const Json* result, Said& said) {
       break;
     }
     case Kind::Steer:
-    case Kind::Interrupt:
-      break;
+    case Kind::Interrupt: break;
   }
 }
 
@@ -373,10 +368,9 @@ void CodexStream::start_failure(const std::string& error, Said& said) {
   start_failed_ = true;
   queued_.clear();
   const std::size_t at = error.find(kToolsFailed);
-  const std::string shown = at == std::string::npos
-                                ? error
-                                : fmt::format("The project's tools wouldn't start ({}).",
-                                              error.substr(at + kToolsFailed.size()));
+  const std::string shown = at == std::string::npos ? error
+                                                    : fmt::format("The project's tools wouldn't start ({}).",
+                                                                  error.substr(at + kToolsFailed.size()));
   TurnEnd end;
   end.error = shown;
   end.is_error = true;
@@ -490,8 +484,7 @@ void CodexStream::item_started(const Json& params, Said& said) {
     std::string name = fmt::format("mcp__{}__{}", claude_stream::text(*item, "server").value_or(""),
                                    claude_stream::text(*item, "tool").value_or(""));
     const Json* arguments = item->find("arguments");
-    start_tool(running_, std::move(id), std::move(name), arguments ? value_of(*arguments) : JSONValue(),
-               said.events);
+    start_tool(running_, std::move(id), std::move(name), arguments ? value_of(*arguments) : JSONValue(), said.events);
   } else {
     said.events.push_back({Event::Ignored{*type}});
   }
@@ -546,7 +539,8 @@ void CodexStream::turn_completed(const Json& params, Said& said) {
   const bool interrupted = status == "interrupted";
   if (failed) {
     const auto name = info_name(info);
-    if (name == "rateLimitExceeded" || name == "usageLimitExceeded") said.events.push_back({Event::PlanLimit{resets_at_}});
+    if (name == "rateLimitExceeded" || name == "usageLimitExceeded")
+      said.events.push_back({Event::PlanLimit{resets_at_}});
   }
   TurnEnd end;
   end.api_status = error_status(info);

@@ -120,8 +120,8 @@ class CodexStream {
 
   // Codex's own requests and their answers (the approvals and questions).
   void codex_request(const Json& id, std::string_view method, const Json& params, Said& said);
-  void add_prompt(const Json& id, Question kind, std::string tool, JSONValue input,
-                  std::optional<std::string> item_id, Said& said);
+  void add_prompt(const Json& id, Question kind, std::string tool, JSONValue input, std::optional<std::string> item_id,
+                  Said& said);
   void resolved(const Json& params);
 
   std::optional<std::int64_t> resets_at_;

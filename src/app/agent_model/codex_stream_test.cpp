@@ -18,7 +18,9 @@ using namespace codex_stream;
 using E = DriverEvent;
 using testing::json_value;
 
-ThreadSetup setup() { return {"/home/a/Talk", "/opt/nimbrello", "the note", {}, std::nullopt, std::nullopt, std::nullopt}; }
+ThreadSetup setup() {
+  return {"/home/a/Talk", "/opt/nimbrello", "the note", {}, std::nullopt, std::nullopt, std::nullopt};
+}
 
 Json json(std::string_view text) {
   auto parsed = parse(text);
@@ -113,9 +115,8 @@ TEST(CodexStream, HandshakeRunsThroughConfigReadToTheThreadAndSendsWhatWasQueued
   said = feed(stream, {R"({"id":3,"result":{"thread":{"id":"th1"},"model":"gpt-5-codex"}})"});
   ASSERT_EQ(said.events.size(), 1u);
   EXPECT_EQ(said.events[0], (E{E::Started{{}, {{"nimbrello", "connected"}}, {}, "th1", "gpt-5-codex"}}));
-  EXPECT_EQ(lines_of(said),
-            jsons({R"({"id":4,"method":"turn/start","params":{"threadId":"th1","effort":"high",)"
-                   R"("input":[{"type":"text","text":"first\n\nsecond","text_elements":[]}]}})"}));
+  EXPECT_EQ(lines_of(said), jsons({R"({"id":4,"method":"turn/start","params":{"threadId":"th1","effort":"high",)"
+                                   R"("input":[{"type":"text","text":"first\n\nsecond","text_elements":[]}]}})"}));
   EXPECT_TRUE(stream.queued().empty());
 
   // With the thread known, a message is a turn at once, also while another runs.
@@ -151,10 +152,9 @@ TEST(CodexStream, AFailedHandshakeEndsOnceAndRefusesEveryMessageAfter) {
     ASSERT_TRUE(stream.send("waiting").has_value());
     Said said;
     for (int n = 1; n <= c.failing; ++n) {
-      const std::string reply = n == c.failing
-                                    ? R"({"id":)" + std::to_string(n) + R"(,"error":{"code":-1,"message":")" +
-                                          c.error + "\"}}"
-                                    : R"({"id":)" + std::to_string(n) + R"(,"result":{}})";
+      const std::string reply =
+          n == c.failing ? R"({"id":)" + std::to_string(n) + R"(,"error":{"code":-1,"message":")" + c.error + "\"}}"
+                         : R"({"id":)" + std::to_string(n) + R"(,"result":{}})";
       said = stream.line(reply);
     }
     TurnEnd end;
@@ -231,7 +231,8 @@ TEST(CodexStream, TurnsNotificationsAndItemsIntoEvents) {
     std::vector<E> events;
   } cases[] = {
       {"another thread's", {R"({"method":"turn/started","params":{"threadId":"th9","turn":{"id":"t1"}}})"}, {}},
-      {"this thread's", {R"({"method":"turn/started","params":{"threadId":"th1","turn":{"id":"t1"}}})"},
+      {"this thread's",
+       {R"({"method":"turn/started","params":{"threadId":"th1","turn":{"id":"t1"}}})"},
        {{E::Thinking{}}}},
       {"a delta", {R"({"method":"item/agentMessage/delta","params":{"delta":"Hel"}})"}, {{E::ReplyDelta{"Hel"}}}},
       {"a delta without params", {R"({"method":"item/agentMessage/delta"})"}, {{E::ReplyDelta{""}}}},
@@ -310,7 +311,8 @@ TEST(CodexStream, TurnsNotificationsAndItemsIntoEvents) {
         {E::Retrying{std::nullopt, "rate_limit", 0, 0, 0}},
         {E::Retrying{std::nullopt, "unknown", 0, 0, 0}}}},
       {"an error Codex will not retry waits for the turn's end",
-       {R"({"method":"error","params":{"willRetry":false,"error":{"message":"quota"}}})"}, {}},
+       {R"({"method":"error","params":{"willRetry":false,"error":{"message":"quota"}}})"},
+       {}},
       {"rate limits: a reset time, then the limit reached",
        {R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":{"resetsAt":1700000000.7}}}})",
         R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":{"resetsAt":"soon"},
@@ -351,25 +353,41 @@ TEST(CodexStream, EndsTurnsWithTheirStatusAndError) {
     const char* turn;
     std::vector<E> events;
   } cases[] = {
-      {"completed", {}, R"({"status":"completed"})", {{TurnEnd{std::nullopt, "th1", std::nullopt, false, false, false}}}},
-      {"interrupted", {}, R"({"status":"interrupted"})", {{TurnEnd{std::nullopt, "th1", std::nullopt, false, true, false}}}},
-      {"failed with its message", {}, R"({"status":"failed","error":{"message":"It broke"}})",
+      {"completed",
+       {},
+       R"({"status":"completed"})",
+       {{TurnEnd{std::nullopt, "th1", std::nullopt, false, false, false}}}},
+      {"interrupted",
+       {},
+       R"({"status":"interrupted"})",
+       {{TurnEnd{std::nullopt, "th1", std::nullopt, false, true, false}}}},
+      {"failed with its message",
+       {},
+       R"({"status":"failed","error":{"message":"It broke"}})",
        {{TurnEnd{std::nullopt, "th1", "It broke", true, false, false}}}},
       {"failed with an empty message takes the last error",
        {R"({"method":"error","params":{"error":{"message":"stream closed"}}})"},
-       R"({"status":"failed","error":{"message":""}})", {{TurnEnd{std::nullopt, "th1", "stream closed", true, false, false}}}},
-      {"failed with nothing said", {}, R"({"status":"failed"})", {{TurnEnd{std::nullopt, "th1", std::nullopt, true, false, false}}}},
+       R"({"status":"failed","error":{"message":""}})",
+       {{TurnEnd{std::nullopt, "th1", "stream closed", true, false, false}}}},
+      {"failed with nothing said",
+       {},
+       R"({"status":"failed"})",
+       {{TurnEnd{std::nullopt, "th1", std::nullopt, true, false, false}}}},
       {"the last error goes with the turn that did not fail",
-       {R"({"method":"error","params":{"error":{"message":"blip"}}})"}, R"({"status":"completed"})",
+       {R"({"method":"error","params":{"error":{"message":"blip"}}})"},
+       R"({"status":"completed"})",
        {{TurnEnd{std::nullopt, "th1", std::nullopt, false, false, false}}}},
       {"over the plan's limit, the reset time known",
        {R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":{"resetsAt":1800}}}})"},
        R"({"status":"failed","error":{"message":"Usage limit","codexErrorInfo":"usageLimitExceeded"}})",
        {{E::PlanLimit{1800}}, {TurnEnd{std::nullopt, "th1", "Usage limit", true, false, false}}}},
       {"rate limited, as an object",
-       {}, R"({"status":"failed","error":{"codexErrorInfo":{"rateLimitExceeded":{"httpStatusCode":429}}}})",
+       {},
+       R"({"status":"failed","error":{"codexErrorInfo":{"rateLimitExceeded":{"httpStatusCode":429}}}})",
        {{E::PlanLimit{std::nullopt}}, {TurnEnd{429, "th1", std::nullopt, true, false, false}}}},
-      {"signed out", {}, R"({"status":"failed","error":{"message":"401","codexErrorInfo":"unauthorized"}})",
+      {"signed out",
+       {},
+       R"({"status":"failed","error":{"message":"401","codexErrorInfo":"unauthorized"}})",
        {{TurnEnd{401, "th1", "401", true, false, false}}}},
       {"no turn at all", {}, "null", {{TurnEnd{std::nullopt, "th1", std::nullopt, false, false, false}}}},
   };
@@ -433,8 +451,7 @@ TEST(CodexStream, StopInterruptsNowWhenTheTurnIsKnownLaterWhenItStartsAndOtherwi
     stream.open();
     ASSERT_TRUE(stream.send("queued").has_value());
     const Said said = stream.stop();
-    EXPECT_EQ(said.events,
-              (std::vector<E>{{TurnEnd{std::nullopt, std::nullopt, std::nullopt, false, true, false}}}));
+    EXPECT_EQ(said.events, (std::vector<E>{{TurnEnd{std::nullopt, std::nullopt, std::nullopt, false, true, false}}}));
     EXPECT_TRUE(said.lines.empty());
     EXPECT_TRUE(stream.queued().empty());
   }

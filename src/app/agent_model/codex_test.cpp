@@ -67,7 +67,9 @@ TEST(CodexErrors, DropsEscapeSequencesWithoutSplittingCharacters) {
   } cases[] = {
       {"\x1b[31mfailed\x1b[0m\n", "failed\n"},
       {"\x1b[1;38;5;208mwarm\x1b[m up", "warm up"},
-      {"a\x1b" "7b", "ab"},
+      {"a\x1b"
+       "7b",
+       "ab"},
       {"a\x1b\u00e9b", "ab"},
       {"caf\u00e9 \x1b[", "caf\u00e9 "},
       {"\x1b[12;3 \u00e9 +", ""},
@@ -78,9 +80,9 @@ TEST(CodexErrors, DropsEscapeSequencesWithoutSplittingCharacters) {
 }
 
 TEST(CodexSetup, HandsOnEngineVariablesAndTheEffortWhenSet) {
-  const Environment snapshot{{"CORVELIN", "no"},        {"CORVELIN_LOG", "info"}, {"SV_ENGINE", "no"},
-                             {"SV_ENGINE_PORT", "1"},   {"XCORVELIN_A", "no"},    {"corvelin_x", "no"},
-                             {"CORVELIN_AGENT_EFFORT", ""}, {"PATH", "/bin"}};
+  const Environment snapshot{
+      {"CORVELIN", "no"},    {"CORVELIN_LOG", "info"}, {"SV_ENGINE", "no"},           {"SV_ENGINE_PORT", "1"},
+      {"XCORVELIN_A", "no"}, {"corvelin_x", "no"},     {"CORVELIN_AGENT_EFFORT", ""}, {"PATH", "/bin"}};
   EXPECT_EQ(engine_variables(snapshot),
             (std::vector<std::string>{"CORVELIN_AGENT_EFFORT", "CORVELIN_LOG", "SV_ENGINE_PORT"}));
   const StartOptions options{"/bin/codex", "/home/a/Talk", "/s/agent", "/opt/nimbrello", "th0", "gpt-5"};
@@ -118,8 +120,12 @@ class CodexDriverTest : public ::testing::Test {
   }
 
   StartOptions options() const {
-    return {(scratch_ / "codex").string(), project().string(), (project() / "engine/.state/agent").string(),
-            "/opt/nimbrello", std::nullopt, std::nullopt};
+    return {(scratch_ / "codex").string(),
+            project().string(),
+            (project() / "engine/.state/agent").string(),
+            "/opt/nimbrello",
+            std::nullopt,
+            std::nullopt};
   }
 
   std::unique_ptr<agent::Run> start(const CodexDriver& driver) {
@@ -232,7 +238,8 @@ TEST_F(CodexDriverTest, AFullTurnWithACommandApprovalAnsweredThroughTheRun) {
   EXPECT_EQ(written[1], R"({"method":"initialized"})");
   EXPECT_EQ(written[2], R"({"id":2,"method":"config/read","params":{"cwd":")" + project().string() + "\"}}");
   EXPECT_NE(written[3].find(R"("mcp_servers.theirs.enabled":false)"), std::string::npos) << written[3];
-  EXPECT_NE(written[3].find(R"("mcp_servers.nimbrello.env_vars":["CORVELIN_CODEX","SV_ENGINE_TOKEN"])"), std::string::npos);
+  EXPECT_NE(written[3].find(R"("mcp_servers.nimbrello.env_vars":["CORVELIN_CODEX","SV_ENGINE_TOKEN"])"),
+            std::string::npos);
   EXPECT_NE(written[4].find(R"("text":"What's here?")"), std::string::npos) << written[4];
   EXPECT_EQ(written[5], R"({"id":"approve-1","result":{"decision":"accept"}})");
 
@@ -242,8 +249,7 @@ TEST_F(CodexDriverTest, AFullTurnWithACommandApprovalAnsweredThroughTheRun) {
   const std::vector<std::string> environment = split_lines(read_text(scratch_ / "env"));
   for (const std::string& line : environment)
     EXPECT_FALSE(line.starts_with("CLAUDECODE=") || line.starts_with("CODEX_THREAD_ID=")) << line;
-  EXPECT_NE(std::find(environment.begin(), environment.end(), "PATH=" + codex->finder().run_path()),
-            environment.end());
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "PATH=" + codex->finder().run_path()), environment.end());
   EXPECT_NE(std::find(environment.begin(), environment.end(), "KEEP=kept"), environment.end());
 }
 
@@ -273,8 +279,7 @@ TEST_F(CodexDriverTest, StopGoesOverTheProtocolAndSignalsOnlyWhenNoTurnEndFollow
   stand_in.before = "trap 'echo term >> \"$D/signals\"' TERM";
   stand_in.replies[5] = lines({R"({"id":4,"result":{"turn":{"id":"t1"}}})"});
   // The first interrupt ends the turn; the second turn's interrupt is left unanswered.
-  stand_in.replies[6] =
-      lines({R"({"method":"turn/completed","params":{"turn":{"id":"t1","status":"interrupted"}}})"});
+  stand_in.replies[6] = lines({R"({"method":"turn/completed","params":{"turn":{"id":"t1","status":"interrupted"}}})"});
   stand_in.replies[7] = lines({R"({"id":6,"result":{"turn":{"id":"t2"}}})"});
   auto run = start(*driver(stand_in));
   ASSERT_TRUE(run);

@@ -13,7 +13,6 @@ namespace corvelin::app::agent::codex_stream {
 
 namespace {
 
-
 Json strings(const std::vector<std::string>& texts) {
   Array array;
   array.reserve(texts.size());
@@ -60,8 +59,8 @@ Json thread_config(const ThreadSetup& setup, const std::vector<std::string>& nam
     if (name == ours) continue;
     // A dotted key has no quoting here: such a name would switch off some other setting, or none.
     if (name.find('.') != std::string::npos || name.find('"') != std::string::npos) {
-      log::info(kLogTarget, fmt::format("Codex's MCP server \"{}\" is left on: its name can't be written as a key",
-                                     name));
+      log::info(kLogTarget,
+                fmt::format("Codex's MCP server \"{}\" is left on: its name can't be written as a key", name));
       continue;
     }
     keys[server_key(name, "enabled")] = Json(false);

@@ -116,9 +116,17 @@ std::vector<fs::path> search_path(const std::optional<std::string>& shell_path, 
 }
 
 std::vector<fs::path> usual_folders(const fs::path& home) {
-  return {home / ".local" / "bin",  home / ".claude" / "local", "/opt/homebrew/bin", "/usr/local/bin",
-          home / ".npm-global" / "bin", home / ".bun" / "bin", home / ".volta" / "bin", "/usr/bin",
-          "/bin",   "/usr/sbin",  "/sbin"};
+  return {home / ".local" / "bin",
+          home / ".claude" / "local",
+          "/opt/homebrew/bin",
+          "/usr/local/bin",
+          home / ".npm-global" / "bin",
+          home / ".bun" / "bin",
+          home / ".volta" / "bin",
+          "/usr/bin",
+          "/bin",
+          "/usr/sbin",
+          "/sbin"};
 }
 
 std::optional<fs::path> find_program(const std::vector<fs::path>& folders, std::string_view program) {
@@ -156,13 +164,15 @@ std::string join_path(const std::vector<fs::path>& folders) {
 std::optional<std::string> login_shell_path(const Environment& environment, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string shell;
-  if (const std::string* chosen = value_of(environment, "SHELL"); chosen && !chosen->empty()) shell = *chosen;
-  else shell = account_shell().value_or("/bin/sh");
+  if (const std::string* chosen = value_of(environment, "SHELL"); chosen && !chosen->empty())
+    shell = *chosen;
+  else
+    shell = account_shell().value_or("/bin/sh");
   const std::string marker(kMarker);
   av::ChildStreams streams{.input = false, .error = false, .own_group = true, .discard_error = true};
   streams.environment = environment;
-  auto child = av::ChildProcess::spawn(
-      shell, {"-ilc", "printf " + marker + "; printenv PATH; printf " + marker}, std::move(streams));
+  auto child = av::ChildProcess::spawn(shell, {"-ilc", "printf " + marker + "; printenv PATH; printf " + marker},
+                                       std::move(streams));
   if (!child) return std::nullopt;
   MarkedText text;
   const int output = child->output().get();

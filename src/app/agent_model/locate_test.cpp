@@ -61,9 +61,9 @@ TEST(FindProgram, TakesTheFirstExecutableFollowingLinks) {
   fs::create_directories(scratch / "dangling");
   fs::create_symlink(scratch / "nowhere", scratch / "dangling" / "claude");
 
-  EXPECT_EQ(locate::find_program({scratch / "missing", scratch / "dangling", scratch / "plain", scratch / "linked",
-                                  scratch / "later"},
-                                 "claude"),
+  EXPECT_EQ(locate::find_program(
+                {scratch / "missing", scratch / "dangling", scratch / "plain", scratch / "linked", scratch / "later"},
+                "claude"),
             scratch / "linked" / "claude");
   EXPECT_EQ(locate::find_program({scratch / "plain"}, "claude"), std::nullopt);
   EXPECT_FALSE(locate::is_program(scratch / "real"));  // a folder, though it has execute bits

@@ -74,15 +74,9 @@ TEST(PathTidying, LexicalStaysAtOrBelowTheRoot) {
     std::string project, path;
     std::optional<std::string> tidy;
   } cases[] = {
-      {"/p/q", "a/./b", "/p/q/a/b"},
-      {"/p/q", "a//b/", "/p/q/a/b"},
-      {"/p/q", "../r", "/p/r"},
-      {"/p/q", "/x/../y", "/y"},
-      {"/p/q", "", "/p/q"},
-      {"/p/q", "../..", "/"},
-      {"/p/q", "../../..", std::nullopt},
-      {"/p/q", "/..", std::nullopt},
-      {"proj", "../x", "x"},
+      {"/p/q", "a/./b", "/p/q/a/b"},      {"/p/q", "a//b/", "/p/q/a/b"}, {"/p/q", "../r", "/p/r"},
+      {"/p/q", "/x/../y", "/y"},          {"/p/q", "", "/p/q"},          {"/p/q", "../..", "/"},
+      {"/p/q", "../../..", std::nullopt}, {"/p/q", "/..", std::nullopt}, {"proj", "../x", "x"},
       {"proj", "../../x", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -130,7 +124,8 @@ TEST_F(ProjectFolder, Tiers) {
       {"mcp__nimbrello__assets_use", R"({"ids":["pixabay:1","stock:2"]})", 0},
       {"mcp__nimbrello__assets_use", "{}", 6},
   };
-  for (const auto& c : cases) EXPECT_EQ(tier(c.name, json_value(c.input), project()), c.tier) << c.name << " " << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(tier(c.name, json_value(c.input), project()), c.tier) << c.name << " " << c.input;
   for (std::string_view name : {"Read", "Grep", "Glob"})
     EXPECT_EQ(tier(name, json_value(R"({"file_path":"a.txt","pattern":"*"})"), std::nullopt), 4) << name;
 }
@@ -192,8 +187,7 @@ TEST_F(ProjectFolder, Decisions) {
       {Mode::automatic, {"assets_generate"}, "mcp__nimbrello__assets_generate", "{}", D::ask},
       {Mode::ask, {"assets_generate"}, "mcp__nimbrello__assets_generate", "{}", D::ask},
       {Mode::automatic, {}, "mcp__nimbrello__assets_use", R"({"id":"pixabay:1"})", D::allowed},
-      {Mode::automatic, {"assets_use"}, "mcp__nimbrello__assets_use", R"({"ids":["pixabay:1","stock:2"]})",
-       D::ask},
+      {Mode::automatic, {"assets_use"}, "mcp__nimbrello__assets_use", R"({"ids":["pixabay:1","stock:2"]})", D::ask},
       {Mode::automatic, {}, "mcp__nimbrello__assets_use", "{}", D::allowed},
       {Mode::automatic, {}, "mcp__nimbrello__kit_save", "{}", D::ask},
       {Mode::automatic, {"kit_save"}, "mcp__nimbrello__kit_save", "{}", D::allowed_for_chat},
@@ -203,7 +197,8 @@ TEST_F(ProjectFolder, Decisions) {
       {Mode::automatic, {"AskUserQuestion"}, "AskUserQuestion", "{}", D::ask},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(decide(c.mode, c.allowed, c.name, json_value(c.input), project()), c.decision) << c.name << " " << c.input;
+    EXPECT_EQ(decide(c.mode, c.allowed, c.name, json_value(c.input), project()), c.decision)
+        << c.name << " " << c.input;
   EXPECT_EQ(decide(Mode::automatic, {}, "Read", json_value(R"({"file_path":"a.txt"})"), std::nullopt), D::ask);
   EXPECT_EQ(decide(Mode::automatic, {}, "mcp__nimbrello__timeline", json_value("{}"), std::nullopt), D::allowed);
 }

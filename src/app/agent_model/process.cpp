@@ -171,8 +171,8 @@ std::string sign_in_script(const fs::path& program, std::string_view arguments) 
   return fmt::format("#!/bin/sh\nexec '{}' {}\n", quoted, arguments);
 }
 
-Result<void, std::string> open_terminal_on(const fs::path& program, const fs::path& folder,
-                                           std::string_view arguments, const std::vector<Terminal>& terminals) {
+Result<void, std::string> open_terminal_on(const fs::path& program, const fs::path& folder, std::string_view arguments,
+                                           const std::vector<Terminal>& terminals) {
   std::error_code failed;
   fs::create_directories(folder, failed);
   if (failed) return unexpected(failed.message());

@@ -30,14 +30,14 @@ namespace corvelin::app::agent::process {
 struct Command {
   std::filesystem::path program;
   std::vector<std::string> arguments;
-  std::optional<Environment> environment;  // none: this process's
+  std::optional<Environment> environment;       // none: this process's
   std::optional<std::filesystem::path> folder;  // where it starts; none: this process's working folder
 };
 
 // What a command that finished in time gave.
 struct CommandResult {
-  std::string output;  // its standard output; empty when that is not UTF-8
-  std::string error;   // its standard error, the same
+  std::string output;                // its standard output; empty when that is not UTF-8
+  std::string error;                 // its standard error, the same
   std::optional<std::int32_t> code;  // the exit status when it ended normally
 
   friend bool operator==(const CommandResult&, const CommandResult&) = default;

@@ -174,7 +174,8 @@ TEST(PromptBodies, RepliesAllowWithTheInputAndDenyWithTheMessage) {
 
 TEST_F(Desk, TheHookAsksWithTheBodysMembers) {
   auto hook = PromptDesk::hook(std::make_shared<PromptDesk>());
-  EXPECT_EQ(hook(json_value("{}")), json_value(R"({"behavior":"deny","message":"No conversation is running in the panel."})"));
+  EXPECT_EQ(hook(json_value("{}")),
+            json_value(R"({"behavior":"deny","message":"No conversation is running in the panel."})"));
 
   auto shared = std::make_shared<PromptDesk>();
   shared->attach(*sender_);

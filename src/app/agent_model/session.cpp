@@ -9,7 +9,6 @@
 
 #include "app/host/engine_host.h"
 #include "app/library/settings.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
@@ -17,6 +16,7 @@
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::agent {
 
@@ -165,8 +165,8 @@ bool AgentSession::poll() {
   const double now = wall.count() > 0 ? std::chrono::duration<double>(wall).count() : 0.0;
   bool to_save = false;
   for (const DriverEvent& event : events) {
-    const bool ends = std::holds_alternative<TurnEnd>(event.value) ||
-                      std::holds_alternative<DriverEvent::Exited>(event.value);
+    const bool ends =
+        std::holds_alternative<TurnEnd>(event.value) || std::holds_alternative<DriverEvent::Exited>(event.value);
     if (ends || std::holds_alternative<DriverEvent::Started>(event.value)) to_save = true;
     bool closed = false;
     if (ends && conversation_.phase != Phase::Idle) {
@@ -225,12 +225,16 @@ bool AgentSession::start_run() {
     return false;
   }
   if (!cli_) {
-    failed_to_start(fmt::format("This build of {} doesn't have its command line, which serves the project's tools.",
-                                kProductName));
+    failed_to_start(
+        fmt::format("This build of {} doesn't have its command line, which serves the project's tools.", kProductName));
     return false;
   }
-  StartOptions options{signed_in->program, project_folder::path_string(project_), project_folder::path_string(folder_), *cli_,
-                       conversation_.session, model_};
+  StartOptions options{signed_in->program,
+                       project_folder::path_string(project_),
+                       project_folder::path_string(folder_),
+                       *cli_,
+                       conversation_.session,
+                       model_};
   auto started = driver_->start(options, prompts_);
   if (!started) {
     failed_to_start(started.error());
@@ -344,14 +348,12 @@ void AgentSession::note_and_save(std::string text) {
   save();
 }
 
-RestoreOutcome AgentSession::restore(std::size_t entry, const std::optional<std::string>& confirmed,
-                                     EngineHost& host) {
+RestoreOutcome AgentSession::restore(std::size_t entry, const std::optional<std::string>& confirmed, EngineHost& host) {
   if (entry >= conversation_.entries.size()) return {RestoreOutcome::NotRestored{}};
   const auto* checkpoint = std::get_if<Checkpoint>(&conversation_.entries[entry].value);
   if (!checkpoint) return {RestoreOutcome::NotRestored{}};
   if (conversation_.phase != Phase::Idle) {
-    conversation_.say_once(
-        fmt::format("{} is still working. Stop it first, then Restore.", driver_->name()));
+    conversation_.say_once(fmt::format("{} is still working. Stop it first, then Restore.", driver_->name()));
     return {RestoreOutcome::NotRestored{}};
   }
   const std::vector<TurnStep> steps = checkpoint->steps;
@@ -378,9 +380,10 @@ RestoreOutcome AgentSession::restore(std::size_t entry, const std::optional<std:
   conversation_.say_once(fmt::format(
       "Restored to before that turn: undid {} step{}. The chat stays. Redo brings {} back until you make a new edit.",
       n, plural(n), n == 1 ? "it" : "them"));
-  conversation_.tell_agent(fmt::format("The person restored the project to before your turn that made \"{}\": {} "
-                                       "step{} undone. Read the project again before you rely on what you did.",
-                                       steps.front().label, n, plural(n)));
+  conversation_.tell_agent(
+      fmt::format("The person restored the project to before your turn that made \"{}\": {} "
+                  "step{} undone. Read the project again before you rely on what you did.",
+                  steps.front().label, n, plural(n)));
   save();
   return {RestoreOutcome::Restored{}};
 }

@@ -67,8 +67,8 @@ class AgentSession {
   static constexpr std::uintmax_t kLargestStore = std::uintmax_t{64} << 20;
 
   AgentSession(const std::filesystem::path& project, const std::filesystem::path& state_folder,
-               std::shared_ptr<Driver> driver, std::optional<std::string> cli,
-               std::shared_ptr<SharedActivity> activity, SessionSurroundings surroundings = SessionSurroundings::now());
+               std::shared_ptr<Driver> driver, std::optional<std::string> cli, std::shared_ptr<SharedActivity> activity,
+               SessionSurroundings surroundings = SessionSurroundings::now());
   ~AgentSession();
   AgentSession(const AgentSession&) = delete;
   AgentSession& operator=(const AgentSession&) = delete;

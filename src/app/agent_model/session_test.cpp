@@ -147,7 +147,9 @@ class Session : public ::testing::Test {
 
   std::unique_ptr<AgentSession> open(SessionSurroundings surroundings = {},
                                      std::optional<std::string> cli = std::string("/opt/nimbrello")) {
-    surroundings.clock = [offset = offset_] { return std::chrono::steady_clock::time_point{} + 1h + offset->load() * 1ms; };
+    surroundings.clock = [offset = offset_] {
+      return std::chrono::steady_clock::time_point{} + 1h + offset->load() * 1ms;
+    };
     return std::make_unique<AgentSession>(scratch_ / "project", state(), driver_, std::move(cli), activity_,
                                           std::move(surroundings));
   }
@@ -325,9 +327,9 @@ TEST_F(Session, AFailedSendIsRetriedOnceOnAFreshRun) {
   EXPECT_TRUE(run(0).closed);
   EXPECT_EQ(run(1).sent, (std::vector<std::string>{"Cut the pause"}));
   EXPECT_TRUE(session->running());
-  EXPECT_EQ(driver_->starts[0], (StartOptions{"/bin/claude", (scratch_ / "project").string(),
-                                              (state() / "agent").string(), "/opt/nimbrello", std::nullopt,
-                                              std::nullopt}));
+  EXPECT_EQ(driver_->starts[0],
+            (StartOptions{"/bin/claude", (scratch_ / "project").string(), (state() / "agent").string(),
+                          "/opt/nimbrello", std::nullopt, std::nullopt}));
 
   auto twice = open();
   checked(*twice);
@@ -451,7 +453,6 @@ TEST_F(Session, AFoundSignInThatARunRefusedIsNoted) {
   EXPECT_TRUE(last_note(*session)->problem);
 }
 
-
 // Shell lines of a turn in which the stand-in agent plays its side of the product's MCP server: it starts the
 // command its configuration names (`find_server` sets `command` and `args` from the agent's files in "$D"), shakes
 // hands, calls the edit tool and, when asked, the prompt tool, and keeps both answers in "$D/edit" and "$D/reply".
@@ -487,7 +488,8 @@ constexpr std::string_view kFromMcpJson = R"(argv = open(d + '/argv').read().spl
 server = json.load(open(argv[argv.index('--mcp-config') + 1]))['mcpServers']['nimbrello']
 command, args = server['command'], server['args'])";
 // Codex gets its servers in the thread's configuration, the stand-in's fourth input line.
-constexpr std::string_view kFromThreadConfig = R"(config = json.loads(open(d + '/input').read().split('\n')[3])['params']['config']
+constexpr std::string_view kFromThreadConfig =
+    R"(config = json.loads(open(d + '/input').read().split('\n')[3])['params']['config']
 command, args = config['mcp_servers.nimbrello.command'], config['mcp_servers.nimbrello.args'])";
 
 // With the project open in a real engine host, whose activity log the agents' edits land in.
@@ -713,16 +715,18 @@ TEST_F(SessionWithHost, CodexEditsThroughTheRealToolFromItsThreadConfiguration) 
     GTEST_SKIP() << "no python3 on this machine";
   }
   testing::CodexStandIn stand_in;
-  stand_in.replies[5] = testing::lines({R"({"id":4,"result":{"turn":{"id":"t1"}}})"}) + agent_turn(kFromThreadConfig, false) +
-                        testing::lines({R"({"method":"turn/completed","params":{"threadId":"th1","turn":{"id":"t1","status":"completed"}}})"});
+  stand_in.replies[5] =
+      testing::lines({R"({"id":4,"result":{"turn":{"id":"t1"}}})"}) + agent_turn(kFromThreadConfig, false) +
+      testing::lines(
+          {R"({"method":"turn/completed","params":{"threadId":"th1","turn":{"id":"t1","status":"completed"}}})"});
   const fs::path program = stand_in.write(scratch_.path());
   testing::write_script(scratch_ / "shell", "exec /bin/sh -c \"$2\"");
   Environment environment{{"HOME", (scratch_ / "home").string()},
                           {"SHELL", (scratch_ / "shell").string()},
                           {"PATH", python->parent_path().string() + ":/usr/bin:/bin"},
                           {"CORVELIN_CODEX", program.string()}};
-  auto driver = std::make_shared<codex::CodexDriver>((scratch_ / "home").string(), environment,
-                                                     codex::CodexDriver::Options{});
+  auto driver =
+      std::make_shared<codex::CodexDriver>((scratch_ / "home").string(), environment, codex::CodexDriver::Options{});
   auto session = open_on_host(driver, (checkout::build() / "nimbrello").string());
   checked(*session);
   ASSERT_TRUE(std::holds_alternative<Readiness::SignedIn>(session->readiness().value));

@@ -152,8 +152,10 @@ std::string patch_body(const JSONValue& input) {
   for (std::size_t i = 0; i < list->size(); ++i) {
     if (i > 0) body += "\n\n";
     const JSONValue& change = (*list)[i];
-    if (change.is_object()) body += text_of(change, "path") + "\n\n" + text_of(change, "diff");
-    else body += "\n\n";
+    if (change.is_object())
+      body += text_of(change, "path") + "\n\n" + text_of(change, "diff");
+    else
+      body += "\n\n";
   }
   return body;
 }

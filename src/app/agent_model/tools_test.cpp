@@ -77,8 +77,8 @@ TEST(EngineTool, FindsTheProductsToolsUnderEitherServerName) {
 }
 
 TEST(ToolWords, HiddenToolsAreNamedWhole) {
-  for (std::string_view name : {"TaskGet", "TaskList", "TodoWrite", "ToolSearch", "TaskCreate", "TaskUpdate",
-                                "AskUserQuestion"})
+  for (std::string_view name :
+       {"TaskGet", "TaskList", "TodoWrite", "ToolSearch", "TaskCreate", "TaskUpdate", "AskUserQuestion"})
     EXPECT_TRUE(is_hidden(name)) << name;
   for (std::string_view name : {"todowrite", "TodoWrite ", "Task", "mcp__nimbrello__TodoWrite", ""})
     EXPECT_FALSE(is_hidden(name)) << name;
@@ -208,11 +208,21 @@ TEST(ToolWords, PricesFromNumbersAndTexts) {
     std::string value;
     std::optional<double> price;
   } cases[] = {
-      {"0.5", 0.5},        {"-2", -2},           {R"("$0.12")", 0.12}, {R"("USD 1.5")", 1.5},
-      {R"(".5")", 0.5},    {R"("7.")", 7},       {R"("1.2.3")", {}},   {R"("$")", {}},
-      {R"("")", {}},       {R"(".")", {}},       {"true", {}},         {"null", {}},
-      {R"(["1"])", {}},    {R"("1e400")", 1400},  // the letter goes, the digits stay
-      {'"' + std::string(400, '9') + '"', {}},    // no price rather than an infinite one
+      {"0.5", 0.5},
+      {"-2", -2},
+      {R"("$0.12")", 0.12},
+      {R"("USD 1.5")", 1.5},
+      {R"(".5")", 0.5},
+      {R"("7.")", 7},
+      {R"("1.2.3")", {}},
+      {R"("$")", {}},
+      {R"("")", {}},
+      {R"(".")", {}},
+      {"true", {}},
+      {"null", {}},
+      {R"(["1"])", {}},
+      {R"("1e400")", 1400},                     // the letter goes, the digits stay
+      {'"' + std::string(400, '9') + '"', {}},  // no price rather than an infinite one
   };
   for (const auto& c : cases) EXPECT_EQ(price_in(json_value(c.value)), c.price) << c.value;
 }

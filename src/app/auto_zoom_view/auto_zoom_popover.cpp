@@ -22,10 +22,10 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/host/engine_host.h"
-#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/commands/edit_batch.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/animation.h"
@@ -119,7 +119,7 @@ void Editor::refresh_auto_zoom_plan() {
 }
 
 std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, float window_height,
-                                                         ui::Context<Editor>& cx) {
+                                                        ui::Context<Editor>& cx) {
   if (!auto_zoom.open || !state.is_open()) return std::nullopt;
   refresh_auto_zoom_plan();
   if (!auto_zoom.plan) return std::nullopt;
@@ -138,16 +138,17 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
   for (const double preset : view::kPresets) {
     ui::Div chip = chip_in_track("auto-zoom-level-" + view::shortest(preset), timeline::auto_zoom::level_label(preset),
                                  chosen == preset, *this);
-    chip.on_click(on_editor<ui::ClickEvent>(editor, [preset](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      set_level(ed, preset, c);
-    }));
+    chip.on_click(on_editor<ui::ClickEvent>(
+        editor, [preset](Editor& ed, ui::Window&, ui::Context<Editor>& c) { set_level(ed, preset, c); }));
     presets.child(std::move(chip));
   }
 
   const bool down = view::can_step_down(auto_zoom.level);
   const bool up = view::can_step_up(auto_zoom.level);
-  ui::Div minus = marked(controls::stepper_button("auto-zoom-level-down", false, down, 22).relative(), "auto-zoom-level-down", *this);
-  ui::Div plus = marked(controls::stepper_button("auto-zoom-level-up", true, up, 22).relative(), "auto-zoom-level-up", *this);
+  ui::Div minus = marked(controls::stepper_button("auto-zoom-level-down", false, down, 22).relative(),
+                         "auto-zoom-level-down", *this);
+  ui::Div plus =
+      marked(controls::stepper_button("auto-zoom-level-up", true, up, 22).relative(), "auto-zoom-level-up", *this);
   for (auto [button, is_up, enabled] : {std::tuple{&minus, false, down}, std::tuple{&plus, true, up}}) {
     if (!enabled) continue;
     button->on_click(on_editor<ui::ClickEvent>(editor, [is_up](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
@@ -161,11 +162,13 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
           .items_center()
           .gap(8)
           .child(ui::div().flex_grow().text_size(11.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Level")))
-          .child(controls::stepper(std::move(minus), fmt::format("{:.2f}\u00d7", auto_zoom.level), std::move(plus), 52));
+          .child(
+              controls::stepper(std::move(minus), fmt::format("{:.2f}\u00d7", auto_zoom.level), std::move(plus), 52));
 
   ui::Div sensitivities = groove_row();
-  for (const auto& [which, label] : {std::pair{ZoomSensitivity::low, "Low"}, std::pair{ZoomSensitivity::medium, "Medium"},
-                                     std::pair{ZoomSensitivity::high, "High"}}) {
+  for (const auto& [which, label] :
+       {std::pair{ZoomSensitivity::low, "Low"}, std::pair{ZoomSensitivity::medium, "Medium"},
+        std::pair{ZoomSensitivity::high, "High"}}) {
     ui::Div segment = chip_in_track(fmt::format("auto-zoom-sensitivity-{}", timeline::sensitivity_word(which)), label,
                                     auto_zoom.sensitivity == which, *this);
     segment.on_click(on_editor<ui::ClickEvent>(editor, [which](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
@@ -190,27 +193,28 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
                         .text_colour(ui::rgb(plan.refusal ? 0xA1A1A1 : 0xEDEDED))
                         .child(ui::text(plan.summary));
   if (plan.nolog > 0 && !plan.refusal) {
-    preview.child(ui::div().margin_top(4).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text(view::without_log_note(plan.nolog))));
+    preview.child(ui::div()
+                      .margin_top(4)
+                      .text_size(10.5f)
+                      .text_colour(ui::rgb(0x8A8A8A))
+                      .child(ui::text(view::without_log_note(plan.nolog))));
   }
   preview.child(named_mark("auto-zoom-preview", marks));
 
-  ui::Div cancel = marked(controls::secondary_button("auto-zoom-cancel", "Cancel", std::nullopt).relative(), "auto-zoom-cancel", *this);
-  cancel.on_click(on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    close_popover(ed, c);
-  }));
+  ui::Div cancel = marked(controls::secondary_button("auto-zoom-cancel", "Cancel", std::nullopt).relative(),
+                          "auto-zoom-cancel", *this);
+  cancel.on_click(
+      on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { close_popover(ed, c); }));
   ui::Div apply = controls::primary_button(
       "auto-zoom-apply", view::apply_label(plan.zooms.size()),
       plan.refusal ? std::optional<controls::ControlState>(controls::ControlState::disabled) : std::nullopt);
   if (!plan.refusal) {
-    apply.on_click(on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      apply_plan(ed, c);
-    }));
+    apply.on_click(
+        on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { apply_plan(ed, c); }));
   }
   apply = marked(std::move(apply).relative(), "auto-zoom-apply", *this);
 
-  ui::Div popover =
-      controls::popover_surface(ui::div().id("auto-zoom-popover").flex().flex_col().padding(14).gap(10));
+  ui::Div popover = controls::popover_surface(ui::div().id("auto-zoom-popover").flex().flex_col().padding(14).gap(10));
   popover.w(300)
       .child(named_mark("auto-zoom-popover", marks))
       .child(ui::div()
@@ -220,15 +224,19 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
                  .gap(8)
                  .child(controls::icon("icons/wand.svg", ui::rgb(0xEDEDED)).w(14).h(14))
                  .child(ui::div().text_size(13).text_colour(ui::rgb(0xEDEDED)).child(ui::text("Auto Zoom"))))
-      .child(ui::div().text_size(11).text_colour(ui::rgb(0xA1A1A1)).child(
-          ui::text("Zooms in where the screen recording's clicks are, from its cursor log.")))
+      .child(ui::div()
+                 .text_size(11)
+                 .text_colour(ui::rgb(0xA1A1A1))
+                 .child(ui::text("Zooms in where the screen recording's clicks are, from its cursor log.")))
       .child(section_title("Level"))
       .child(std::move(presets))
       .child(std::move(level_row))
       .child(section_title("Sensitivity"))
       .child(std::move(sensitivities))
-      .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-          ui::text("How readily nearby clicks become one zoom.")))
+      .child(ui::div()
+                 .text_size(10.5f)
+                 .text_colour(ui::rgb(0x8A8A8A))
+                 .child(ui::text("How readily nearby clicks become one zoom.")))
       .child(std::move(preview))
       .child(ui::div().flex().flex_row().justify_end().gap(8).child(std::move(cancel)).child(std::move(apply)));
   // A press outside closes it, except on the button whose own click toggles it.
@@ -243,14 +251,14 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
 
   const bool reduce = motion::reduce_motion();
   ui::Div placed = ui::div().absolute().left(at.left).bottom(at.bottom).child(std::move(popover));
-  return ui::AnyElement(ui::with_animation(
-      "auto-zoom-rise", std::move(placed),
-      reduce ? ui::Animation(0.12) : ui::Animation(0.18).with_easing(motion::ease_out_quad),
-      [bottom = at.bottom, reduce](ui::Div&& d, float t) {
-        ui::Div moved = std::move(d).opacity(t);
-        if (!reduce) moved.bottom(bottom + 6 * (1 - t));
-        return moved;
-      }));
+  return ui::AnyElement(
+      ui::with_animation("auto-zoom-rise", std::move(placed),
+                         reduce ? ui::Animation(0.12) : ui::Animation(0.18).with_easing(motion::ease_out_quad),
+                         [bottom = at.bottom, reduce](ui::Div&& d, float t) {
+                           ui::Div moved = std::move(d).opacity(t);
+                           if (!reduce) moved.bottom(bottom + 6 * (1 - t));
+                           return moved;
+                         }));
 }
 
 }  // namespace corvelin::app::editor

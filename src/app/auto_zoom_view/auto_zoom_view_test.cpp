@@ -20,8 +20,8 @@ TEST(AutoZoomView, PresetsStepsAndTheirLimits) {
     double level;
     std::optional<double> chosen;
   };
-  for (const Preset& c : {Preset{1.75, 1.75}, Preset{1.7505, 1.75}, Preset{1.76, std::nullopt}, Preset{4.0, std::nullopt},
-                          Preset{2.0004, 2.0}, Preset{1.1, std::nullopt}}) {
+  for (const Preset& c : {Preset{1.75, 1.75}, Preset{1.7505, 1.75}, Preset{1.76, std::nullopt},
+                          Preset{4.0, std::nullopt}, Preset{2.0004, 2.0}, Preset{1.1, std::nullopt}}) {
     EXPECT_EQ(selected_preset(c.level), c.chosen) << c.level;
   }
 
@@ -79,7 +79,9 @@ class AutoZoomPopover : public ::testing::Test {
     opened.h().act([](editor::Editor&, ui::Context<editor::Editor>&) {});
     (void)window->draw_now();
   }
-  editor::Editor& e() { return *opened.h().with([](editor::Editor& ed) { return &ed; }); }
+  editor::Editor& e() {
+    return *opened.h().with([](editor::Editor& ed) { return &ed; });
+  }
   std::optional<ui::Bounds> mark(const std::string& name) {
     const auto found = e().marks->find(name);
     if (found == e().marks->end()) return std::nullopt;

@@ -37,26 +37,27 @@ RowFace row_face(const WorkRow& row) {
 
 ui::AnyElement row_view(const WorkRow& row, std::size_t index) {
   const RowFace face = row_face(row);
-  ui::Div line = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(8)
-                     .text_size(12)
-                     .child(ui::div().flex_none().text_colour(ui::rgb(0xEDEDED)).child(ui::text(std::string(face.kind))))
-                     .child(ui::div()
-                                .flex_grow()
-                                .flex_shrink()
-                                .flex_basis(0)
-                                .min_w(0)
-                                .text_colour(ui::rgb(0xA1A1A1))
-                                .child(ui::text(face.label).truncate()))
-                     .child(ui::div()
-                                .flex_none()
-                                .font_family("Sometype Mono")
-                                .text_size(11)
-                                .text_colour(ui::rgb(face.waiting ? 0x8A8A8A : 0xEDEDED))
-                                .child(ui::text(face.progress)));
+  ui::Div line =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .text_size(12)
+          .child(ui::div().flex_none().text_colour(ui::rgb(0xEDEDED)).child(ui::text(std::string(face.kind))))
+          .child(ui::div()
+                     .flex_grow()
+                     .flex_shrink()
+                     .flex_basis(0)
+                     .min_w(0)
+                     .text_colour(ui::rgb(0xA1A1A1))
+                     .child(ui::text(face.label).truncate()))
+          .child(ui::div()
+                     .flex_none()
+                     .font_family("Sometype Mono")
+                     .text_size(11)
+                     .text_colour(ui::rgb(face.waiting ? 0x8A8A8A : 0xEDEDED))
+                     .child(ui::text(face.progress)));
   ui::Div bar = ui::div().h(3).w_full().rounded(2).bg(ui::rgb(0x222222));
   bar.child(ui::div().h_full().rounded(2).bg(ui::rgb(0xF0562A)).w(ui::percent(static_cast<float>(face.fill * 100))));
   return ui::AnyElement(ui::div()

@@ -45,13 +45,18 @@ TEST(BackgroundRows, TheLineNamesTheChipTheListTheRowsAndTheMattes) {
   const std::string long_label(500, 'x');
   const Case cases[] = {
       {{}, std::nullopt, false, "background chip hidden list closed rows [] mattes [unknown] prompt idle"},
-      {{}, std::map<std::string, MatteState>{}, true, "background chip hidden list open rows [] mattes [none] prompt idle"},
+      {{},
+       std::map<std::string, MatteState>{},
+       true,
+       "background chip hidden list open rows [] mattes [none] prompt idle"},
       {{row(0.5, true, "a b  c"), row(0, false, "")},
        std::map<std::string, MatteState>{{"t1", {MatteState::NeedsModel{}}}},
        false,
        "background chip \"2 in the background\"@0.50 list closed rows [Matte:a_b__c:50_% Matte::Waiting] mattes "
        "[t1=Needs_matte_model] prompt idle"},
-      {{row(0.25, true, long_label)}, std::nullopt, false,
+      {{row(0.25, true, long_label)},
+       std::nullopt,
+       false,
        "background chip \"Matte 25 %\"@0.25 list closed rows [Matte:" + long_label +
            ":25_%] mattes [unknown] prompt idle"},
   };
@@ -67,8 +72,8 @@ TEST(BackgroundChip, RisesOver180MsOrOnlyFadesOver120MsWithReducedMotion) {
     bool running;
   };
   const Case cases[] = {
-      {false, 0, {0, 6}, true},       {false, 0.09, {0.75f, 1.5f}, true}, {false, 0.18, {1, 0}, false},
-      {true, 0, {0, 0}, true},        {true, 0.06, {0.5f, 0}, true},      {true, 0.12, {1, 0}, false},
+      {false, 0, {0, 6}, true}, {false, 0.09, {0.75f, 1.5f}, true}, {false, 0.18, {1, 0}, false},
+      {true, 0, {0, 0}, true},  {true, 0.06, {0.5f, 0}, true},      {true, 0.12, {1, 0}, false},
   };
   for (const Case& c : cases) {
     const ui::AnimationStep step = ui::animation_step(chip_entrance(c.reduced), c.seconds);
@@ -88,7 +93,8 @@ TEST(BackgroundChip, ItsClicksToggleTheListAndAPressElsewhereClosesIt) {
   EXPECT_FALSE(window.shows("background-chip")) << "no work, no chip";
 
   h.with([](editor::Editor& e) {
-    e.background_work.rows = {row(0.42, true, "Main take"), WorkRow{"m2", "Second take", 0, false, AnalysisKind::proxy}};
+    e.background_work.rows = {row(0.42, true, "Main take"),
+                              WorkRow{"m2", "Second take", 0, false, AnalysisKind::proxy}};
   });
   window.redraw();
   ASSERT_TRUE(window.shows("background-chip"));
@@ -101,8 +107,11 @@ TEST(BackgroundChip, ItsClicksToggleTheListAndAPressElsewhereClosesIt) {
   };
   // A press on the chip while the list shows is the chip's toggle alone: the list closes once, not closes
   // and opens again.
-  const Step steps[] = {{"open", true, true},         {"the chip again", true, false}, {"open again", true, true},
-                        {"press elsewhere", false, false}, {"elsewhere again", false, false}};
+  const Step steps[] = {{"open", true, true},
+                        {"the chip again", true, false},
+                        {"open again", true, true},
+                        {"press elsewhere", false, false},
+                        {"elsewhere again", false, false}};
   for (const Step& step : steps) {
     if (step.on_chip) {
       window.click("background-chip");

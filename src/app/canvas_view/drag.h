@@ -19,13 +19,13 @@ struct Drag {
   std::string clip_id;
   Targets targets;
   std::optional<std::string> fixed;
-  Point press;             // window pixels
-  Point start_position;    // the clip's position at the press
-  Rect start_rect;         // window pixels
-  Rect stage;              // the picture, window pixels
-  Point position;          // now
-  Point pointer;           // the pointer, as a share of the picture, now
-  Point pointer_start;     // and at the press
+  Point press;           // window pixels
+  Point start_position;  // the clip's position at the press
+  Rect start_rect;       // window pixels
+  Rect stage;            // the picture, window pixels
+  Point position;        // now
+  Point pointer;         // the pointer, as a share of the picture, now
+  Point pointer_start;   // and at the press
   bool moved = false;
   Snap snap;
 };

@@ -27,8 +27,10 @@ std::vector<ui::Div> guides(Point origin, const Rect& stage, const Snap& snap, d
   if (snap.gap) {
     const Gap& gap = *snap.gap;
     const bool across = gap.from.y == gap.to.y;
-    if (across) out.push_back(line(gap.from.x - origin.x, gap.from.y - 0.5 - origin.y, gap.length, 1));
-    else out.push_back(line(gap.from.x - 0.5 - origin.x, gap.from.y - origin.y, 1, gap.length));
+    if (across)
+      out.push_back(line(gap.from.x - origin.x, gap.from.y - 0.5 - origin.y, gap.length, 1));
+    else
+      out.push_back(line(gap.from.x - 0.5 - origin.x, gap.from.y - origin.y, 1, gap.length));
     const double mid_x = (gap.from.x + gap.to.x) * 0.5, mid_y = (gap.from.y + gap.to.y) * 0.5;
     const double canvas_length = std::round(gap.length * (std::isfinite(scale) ? scale : 1));
     out.push_back(ui::div()

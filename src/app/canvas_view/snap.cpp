@@ -41,14 +41,18 @@ std::optional<Gap> nearest_gap(const Rect& a, const std::vector<Rect>& others) {
     const double top = std::max(a.y, b.y), bottom = std::min(a.y + a.height, b.y + b.height);
     if (top < bottom) {  // side by side
       const double y = (top + bottom) * 0.5;
-      if (b.x >= a.x + a.width) offer({{a.x + a.width, y}, {b.x, y}, b.x - (a.x + a.width)});
-      else if (b.x + b.width <= a.x) offer({{b.x + b.width, y}, {a.x, y}, a.x - (b.x + b.width)});
+      if (b.x >= a.x + a.width)
+        offer({{a.x + a.width, y}, {b.x, y}, b.x - (a.x + a.width)});
+      else if (b.x + b.width <= a.x)
+        offer({{b.x + b.width, y}, {a.x, y}, a.x - (b.x + b.width)});
     }
     const double left = std::max(a.x, b.x), right = std::min(a.x + a.width, b.x + b.width);
     if (left < right) {  // one above the other
       const double x = (left + right) * 0.5;
-      if (b.y >= a.y + a.height) offer({{x, a.y + a.height}, {x, b.y}, b.y - (a.y + a.height)});
-      else if (b.y + b.height <= a.y) offer({{x, b.y + b.height}, {x, a.y}, a.y - (b.y + b.height)});
+      if (b.y >= a.y + a.height)
+        offer({{x, a.y + a.height}, {x, b.y}, b.y - (a.y + a.height)});
+      else if (b.y + b.height <= a.y)
+        offer({{x, b.y + b.height}, {x, a.y}, a.y - (b.y + b.height)});
     }
   }
   return best;

@@ -62,17 +62,17 @@ TEST(SourceDrag, CornersAreFoundWithinSevenPointsInTheirOrder) {
   };
   const Case cases[] = {
       {{107, 107}, Corner::top_left},  // within 7 of all four: the first wins
-      {{113, 93}, Corner::top_right},  {{93, 117}, Corner::bottom_left}, {{117, 117}, Corner::bottom_right},
-      {{117.1, 117}, std::nullopt},    {{300, 300}, std::nullopt},
+      {{113, 93}, Corner::top_right}, {{93, 117}, Corner::bottom_left}, {{117, 117}, Corner::bottom_right},
+      {{117.1, 117}, std::nullopt},   {{300, 300}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(corner_at(small, c.at), c.corner) << c.at.x << "," << c.at.y;
 }
 
 TEST(SourceDrag, MovesFollowThePointerWithinTheirLimits) {
   // The bubble: 100 × 100 at (900, 400), centre (0.85, 0.8).
-  SourceDrag bubble = start_source_drag(item_with(SourcePlace{SourcePlace::Bubble{bubble_at({0.85, 0.8}, 0.2)}},
-                                                  {0.8, 0.7, 0.1, 0.2}),
-                                        std::nullopt, {}, kStage, {950, 450});
+  SourceDrag bubble =
+      start_source_drag(item_with(SourcePlace{SourcePlace::Bubble{bubble_at({0.85, 0.8}, 0.2)}}, {0.8, 0.7, 0.1, 0.2}),
+                        std::nullopt, {}, kStage, {950, 450});
   EXPECT_FALSE(pointer(bubble, true, 951.9, 450));  // 1.9 px: nothing yet
   EXPECT_FALSE(bubble.moved);
   EXPECT_TRUE(pointer(bubble, true, 850, 400));
@@ -86,10 +86,9 @@ TEST(SourceDrag, MovesFollowThePointerWithinTheirLimits) {
   EXPECT_TRUE(bubble.moved);
 
   // The screen's centre keeps within −1 … 2 and its scale is untouched.
-  SourceDrag screen = start_source_drag(
-      item_with(SourcePlace{SourcePlace::Screen{ScreenPlacement{{0.5, 0.5}, 0.8}}}, {0.1, 0.1, 0.8, 0.8},
-                LayoutSource::screen),
-      std::nullopt, {}, kStage, {600, 300});
+  SourceDrag screen = start_source_drag(item_with(SourcePlace{SourcePlace::Screen{ScreenPlacement{{0.5, 0.5}, 0.8}}},
+                                                  {0.1, 0.1, 0.8, 0.8}, LayoutSource::screen),
+                                        std::nullopt, {}, kStage, {600, 300});
   EXPECT_TRUE(pointer(screen, true, -9000, 300));
   const ScreenPlacement& placed = std::get<SourcePlace::Screen>(screen.place->value).placement;
   EXPECT_EQ(placed.center, (Point{-1, 0.5}));
@@ -146,10 +145,9 @@ TEST(SourceDrag, ResizesKeepTheOppositeCornerAndTheirLimits) {
   EXPECT_NEAR(crossed.rect.x + crossed.rect.width, 400, 1e-9);  // the right edge stayed
 
   // The screen's scale keeps within 0.25 … 2.
-  SourceDrag screen = start_source_drag(
-      item_with(SourcePlace{SourcePlace::Screen{ScreenPlacement{{0.5, 0.5}, 1.5}}}, {0.2, 0.2, 0.2, 0.2},
-                LayoutSource::screen),
-      Corner::bottom_right, {}, kStage, {500, 250});
+  SourceDrag screen = start_source_drag(item_with(SourcePlace{SourcePlace::Screen{ScreenPlacement{{0.5, 0.5}, 1.5}}},
+                                                  {0.2, 0.2, 0.2, 0.2}, LayoutSource::screen),
+                                        Corner::bottom_right, {}, kStage, {500, 250});
   ASSERT_TRUE(pointer(screen, false, 900, 250));  // f = 3 asked
   EXPECT_NEAR(std::get<SourcePlace::Screen>(screen.place->value).placement.scale, 2, 1e-12);
 
@@ -178,8 +176,9 @@ TEST(SourceDrag, RefusalsAndEmptyCanvasesChangeNothingAndLeaveNoStep) {
   // A region or default without an overlay has nothing a drag can move.
   LayoutArrangement bare;
   bare.base = LayoutSource::camera;
-  SourceDrag bare_drag = start_source_drag(
-      item_with(SourcePlace{SourcePlace::Region{"clip_layout", bare}}, {0, 0, 1, 1}), std::nullopt, {}, kStage, {600, 300});
+  SourceDrag bare_drag =
+      start_source_drag(item_with(SourcePlace{SourcePlace::Region{"clip_layout", bare}}, {0, 0, 1, 1}), std::nullopt,
+                        {}, kStage, {600, 300});
   EXPECT_FALSE(pointer(bare_drag, false, 700, 300));
 }
 
@@ -206,9 +205,9 @@ TEST(SourceDrag, StepsAreNamedByVerbAndSourceAndTheirPreviewAppliesThem) {
   ASSERT_TRUE(pointer(drag, true, 350, 200));  // back where it started
   EXPECT_FALSE(step(drag));
 
-  SourceDrag resize = start_source_drag(
-      item_with(SourcePlace{SourcePlace::Screen{}}, {0.2, 0.2, 0.2, 0.2}, LayoutSource::screen), Corner::bottom_right,
-      {}, kStage, {500, 250});
+  SourceDrag resize =
+      start_source_drag(item_with(SourcePlace{SourcePlace::Screen{}}, {0.2, 0.2, 0.2, 0.2}, LayoutSource::screen),
+                        Corner::bottom_right, {}, kStage, {500, 250});
   ASSERT_TRUE(pointer(resize, false, 550, 250));
   ASSERT_TRUE(step(resize));
   EXPECT_EQ(step(resize)->first, "Resize Screen");
@@ -246,8 +245,9 @@ class SourceItems : public ::testing::Test {
  protected:
   // Screen and camera recorded over 0 … 10 s, each 16:9.
   Project recording() {
-    Project project = timeline({video("v_screen", "Screen", RippleMode::follow, {media_clip("clip_screen", 0, 10, "med_s")}),
-                                video("v_cam", "Camera", RippleMode::follow, {media_clip("clip_cam", 0, 10)})});
+    Project project =
+        timeline({video("v_screen", "Screen", RippleMode::follow, {media_clip("clip_screen", 0, 10, "med_s")}),
+                  video("v_cam", "Camera", RippleMode::follow, {media_clip("clip_cam", 0, 10)})});
     project.media.push_back(MediaItem::with_id("med_s", "/media/s.mov", MediaKind::video, MediaRole::screen));
     for (MediaItem& item : project.media) {
       item.width = 1920;
@@ -365,7 +365,8 @@ TEST_F(SourceItems, EveryPaneIsRefusedWhileTheLayoutIsChanging) {
   for (const SourceItem& item : items) {
     ASSERT_FALSE(item.place) << item.name;
     const std::string lower = item.source == LayoutSource::camera ? "camera" : "screen";
-    EXPECT_EQ(item.place.error(), "The layout is changing here. Move the playhead off the change to place the " + lower + ".");
+    EXPECT_EQ(item.place.error(),
+              "The layout is changing here. Move the playhead off the change to place the " + lower + ".");
   }
 }
 

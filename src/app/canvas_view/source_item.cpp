@@ -48,16 +48,15 @@ struct InView {
   double aspect = kWideAspect;
 };
 
-std::map<LayoutSource, InView> sources_in_view(const Project& project, const LookScene& look, Time time,
-                                               double width, double height) {
+std::map<LayoutSource, InView> sources_in_view(const Project& project, const LookScene& look, Time time, double width,
+                                               double height) {
   std::map<LayoutSource, InView> found;
   for (const auto& [index, source] : look.sources) {
     if (index >= project.videoTracks.size()) continue;
     const Track& track = project.videoTracks[index];
     if (track.hidden) continue;
-    const auto clip = std::find_if(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
-      return c.enabled && c.start <= time && time < end_of(c);
-    });
+    const auto clip = std::find_if(track.clips.begin(), track.clips.end(),
+                                   [&](const Clip& c) { return c.enabled && c.start <= time && time < end_of(c); });
     if (clip == track.clips.end()) continue;
     const bool graphic = clip->content.as_graphic() != nullptr;
     const MediaContent* media = clip->content.as_media();
@@ -150,8 +149,10 @@ std::string set_place(const Owner& owner, LayoutSource source) {
 }
 
 // The place a drag of the pane edits, and the hint said as it starts.
-std::pair<Result<SourcePlace, std::string>, std::optional<std::string>> place_of(
-    const PanePlacement& pane, const Owner& owner, const ProjectLook& look, bool settled) {
+std::pair<Result<SourcePlace, std::string>, std::optional<std::string>> place_of(const PanePlacement& pane,
+                                                                                 const Owner& owner,
+                                                                                 const ProjectLook& look,
+                                                                                 bool settled) {
   const LayoutSource s = pane.source;
   if (!settled) {
     return {refused(fmt::format("The layout is changing here. Move the playhead off the change to place the {}.",
@@ -170,8 +171,8 @@ std::pair<Result<SourcePlace, std::string>, std::optional<std::string>> place_of
       const bool movable =
           overlay && overlay->source == s && !(owner.kind == OwnerKind::scene && overlay->frame.has_value());
       if (!movable) {
-        return {refused(fmt::format("{} puts the {} in a set frame. Change it in the Layout inspector.",
-                                    owner.words(), lower_name(s))),
+        return {refused(fmt::format("{} puts the {} in a set frame. Change it in the Layout inspector.", owner.words(),
+                                    lower_name(s))),
                 std::nullopt};
       }
       switch (owner.kind) {
@@ -220,7 +221,8 @@ std::vector<EditCommand> SourcePlace::commands() const {
           args.arrangement = place.arrangement;
           out.emplace_back(std::move(args));
         } else {
-          out.emplace_back(SetDefaultLayoutArgs{.preset = place.preset, .arrangement = place.arrangement, .format = {}});
+          out.emplace_back(
+              SetDefaultLayoutArgs{.preset = place.preset, .arrangement = place.arrangement, .format = {}});
         }
       },
       value);
@@ -228,7 +230,8 @@ std::vector<EditCommand> SourcePlace::commands() const {
 }
 
 const LayoutOverlay* SourcePlace::overlay() const {
-  if (const auto* region = std::get_if<Region>(&value)) return region->arrangement.overlay ? &*region->arrangement.overlay : nullptr;
+  if (const auto* region = std::get_if<Region>(&value))
+    return region->arrangement.overlay ? &*region->arrangement.overlay : nullptr;
   if (const auto* fallback = std::get_if<Default>(&value)) {
     return fallback->arrangement.overlay ? &*fallback->arrangement.overlay : nullptr;
   }
@@ -286,9 +289,8 @@ std::vector<SourceItem> source_items(const Project& project, const render::Built
   static const SceneZooms kNoZooms;
   const SceneZooms& zooms = composition.scene->zooms ? *composition.scene->zooms : kNoZooms;
   const LookPlan plan = LookScene::plan(*look_scene, time, aspects, zooms, width, height);
-  const bool settled =
-      !plan.next_panes &&
-      LayoutSample::is_settled(layout_resolver::sample(look_scene->spans, look_scene->default_arrangement, time.seconds()));
+  const bool settled = !plan.next_panes && LayoutSample::is_settled(layout_resolver::sample(
+                                               look_scene->spans, look_scene->default_arrangement, time.seconds()));
 
   const ProjectLook look = project.look.value_or(ProjectLook{});
   const Owner owner = owner_at(project, look, time, available);

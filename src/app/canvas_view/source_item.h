@@ -60,11 +60,11 @@ struct SourcePlace {
 
 struct SourceItem {
   Result<SourcePlace, std::string> place{unexpected(std::string())};  // the error: why it cannot move
-  std::string clip;                // the clip feeding the source at the time
-  std::string name;                // "Screen", "Camera" or "Visual"
-  std::optional<std::string> hint;  // said once when a drag starts
-  Rect rect;                       // fractions of the canvas
-  Rect bounds;                     // the look's content area, fractions of the canvas
+  std::string clip;                                                   // the clip feeding the source at the time
+  std::string name;                                                   // "Screen", "Camera" or "Visual"
+  std::optional<std::string> hint;                                    // said once when a drag starts
+  Rect rect;                                                          // fractions of the canvas
+  Rect bounds;  // the look's content area, fractions of the canvas
   LayoutSource source = LayoutSource::screen;
 
   friend bool operator==(const SourceItem&, const SourceItem&) = default;

@@ -40,7 +40,9 @@ std::vector<std::uint32_t> read_now(std::optional<std::int32_t> prompter_pid, st
   std::vector<std::uint32_t> extras;
   if (extra) extras.push_back(*extra);
   auto content = corvelin::record::screen::XConnection::open(x_display).and_then(
-      [](std::unique_ptr<corvelin::record::screen::XConnection> x) { return corvelin::record::screen::Content::all(*x); });
+      [](std::unique_ptr<corvelin::record::screen::XConnection> x) {
+        return corvelin::record::screen::Content::all(*x);
+      });
   if (!content) {
     fmt::print(stderr, "corvelin-app: our windows couldn't be listed to keep them out of the capture: {}\n",
                content.error());

@@ -22,11 +22,11 @@ TEST(CaptureOut, OurPids) {
 
 TEST(CaptureOut, OwnWindowIds) {
   const std::vector<Listed> listed = {
-      {10, 300, true},           // ours
-      {10, 100, true},           // ours, listed before in the stacking order than its number says
-      {10, 200, false},          // ours, off screen
-      {20, 400, true},           // the helper's
-      {99, 500, true},           // someone else's
+      {10, 300, true},            // ours
+      {10, 100, true},            // ours, listed before in the stacking order than its number says
+      {10, 200, false},           // ours, off screen
+      {20, 400, true},            // the helper's
+      {99, 500, true},            // someone else's
       {std::nullopt, 600, true},  // no owner known
   };
   struct Case {

@@ -32,7 +32,9 @@ constexpr std::size_t kReadBuffer = 1'048'576;
 constexpr std::size_t kTitleCharacters = 120;
 constexpr std::size_t kProjectIdCharacters = 64;
 
-void say(std::string_view line) { std::fprintf(stderr, "corvelin-app: cloud link: %.*s\n", int(line.size()), line.data()); }
+void say(std::string_view line) {
+  std::fprintf(stderr, "corvelin-app: cloud link: %.*s\n", int(line.size()), line.data());
+}
 
 std::uint64_t parts_in_all(std::uint64_t size, std::uint64_t part_size) {
   if (part_size == 0) return 0;
@@ -389,17 +391,15 @@ RenderOutcome render_master(EngineService& service, const NewLink& link, const f
   const exporting::Phase end = exporting::run_export_within(
       service, job, exporting::UploadMode{}, control,
       [&progress](const exporting::Phase& phase) {
-        if (const auto* rendering = std::get_if<exporting::Phase::Rendering>(&phase.value)) progress(rendering->fraction);
+        if (const auto* rendering = std::get_if<exporting::Phase::Rendering>(&phase.value))
+          progress(rendering->fraction);
       },
       exporting::check_written_codec);
   if (const auto* done = std::get_if<exporting::Phase::Done>(&end.value)) {
     const exporting::Finished& finished = *done->finished;
-    kept::Facts facts{requested,
-                      finished.width,
-                      finished.height,
-                      static_cast<std::int64_t>(std::llround(finished.seconds * 1000.0)),
-                      rate.numerator,
-                      rate.denominator};
+    kept::Facts facts{requested,       finished.width,
+                      finished.height, static_cast<std::int64_t>(std::llround(finished.seconds * 1000.0)),
+                      rate.numerator,  rate.denominator};
     return Rendered{finished.path, std::move(facts)};
   }
   if (end.is<exporting::Phase::Cancelled>()) return RenderCancelled{};
@@ -415,7 +415,9 @@ std::string Step::key() const {
   struct Key {
     std::string operator()(const Rendering& r) const { return fmt::format("rendering:{:.0f}", r.fraction * 100); }
     std::string operator()(const Preparing&) const { return "preparing"; }
-    std::string operator()(const Uploading& u) const { return fmt::format("uploading:{}/{}", u.parts_done, u.parts_total); }
+    std::string operator()(const Uploading& u) const {
+      return fmt::format("uploading:{}/{}", u.parts_done, u.parts_total);
+    }
     std::string operator()(const Completing&) const { return "completing"; }
     std::string operator()(const Processing&) const { return "processing"; }
     std::string operator()(const Ready&) const { return "ready"; }
@@ -455,8 +457,8 @@ std::string Step::words() const {
 }
 
 Env Env::standard(std::string token) {
-  return Env{CloudClient::standard(), std::move(token), cloud_link_view::root(), upload::RetryPolicy::standard(), 5,
-             1800};
+  return Env{
+      CloudClient::standard(), std::move(token), cloud_link_view::root(), upload::RetryPolicy::standard(), 5, 1800};
 }
 
 exporting::ExportOptions master_options(const NewLink& link) {
@@ -511,8 +513,9 @@ LinkJob LinkJob::make(Env env, NewLink link, SourceTask source, RenderTask rende
   shared->view.title = link.title;
   LinkJob job(shared, env.retry.clock);
   Run run{std::move(env), shared, std::move(on_ready), std::move(on_part)};
-  job.launch([run = std::move(run), link = std::move(link), source = std::move(source),
-              render = std::move(render)] { new_link(run, link, source, render); });
+  job.launch([run = std::move(run), link = std::move(link), source = std::move(source), render = std::move(render)] {
+    new_link(run, link, source, render);
+  });
   return job;
 }
 

@@ -263,7 +263,8 @@ TEST(LinkJobTest, CancelsAtEachStage) {
     }
     EXPECT_EQ(finished(*job), Step{Step::Cancelled{}});
     const auto requests = h.fake.requests();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.target.ends_with("/abort"); }));
+    EXPECT_TRUE(
+        std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.target.ends_with("/abort"); }));
     EXPECT_EQ(h.files_in(h.folder / "uploads"), 0u);
   }
 }
@@ -278,7 +279,9 @@ TEST(LinkJobTest, FailedCreates) {
   const std::string busy = R"({"error":{"message":"Busy."}})";
   const std::vector<Case> cases = {
       {"six retryable failures", std::vector<std::pair<int, std::string>>(6, {503, busy}), true, "Busy."},
-      {"conflict", {{409, R"({"error":{"code":"conflict","message":"Same upload running."}})"}}, true,
+      {"conflict",
+       {{409, R"({"error":{"code":"conflict","message":"Same upload running."}})"}},
+       true,
        "The cloud is already working on this; try again in a moment."},
       {"signed out", {{401, "{}"}}, false, ""},
   };
@@ -433,7 +436,8 @@ TEST(LinkJobTest, AMasterThatVanishedBeforeHashingFails) {
                             const std::function<void(double)>&) -> RenderOutcome {
     return Rendered{path, kept::Facts{"1080p", 1, 1, 1, 1, 1}};
   };
-  LinkJob job = LinkJob::make(h.env(), NewLink{}, [] { return Harness::source(); }, vanishing, nullptr, nullptr);
+  LinkJob job = LinkJob::make(
+      h.env(), NewLink{}, [] { return Harness::source(); }, vanishing, nullptr, nullptr);
   const Step step = finished(job);
   ASSERT_TRUE(step.is<Step::Failed>());
   EXPECT_TRUE(step.words().starts_with("The video for the link went missing: ")) << step.words();

@@ -121,8 +121,8 @@ void Editor::cloud_create(ui::Context<Editor>& cx) {
   link.project_id = project.id;
   link.project_title = title;
   link.uhd = true;
-  cloud.job = cl::job::LinkJob::start(cl::job::Env::standard(*token), open->host->service(), std::move(link),
-                                      cloud.hand_off());
+  cloud.job =
+      cl::job::LinkJob::start(cl::job::Env::standard(*token), open->host->service(), std::move(link), cloud.hand_off());
   cloud.note.reset();
   cloud.copied.reset();
   cx.notify();
@@ -252,7 +252,8 @@ void cloud_discard_paused(Editor& e, ui::Context<Editor>& cx) {
   const std::optional<std::string> upload_id = cloud.job->view().upload_id;
   if (upload_id) {
     const cl::CloudClient client = cl::CloudClient::standard();
-    for (const cl::upload::Checkpoint& stored : cl::upload::Store(cl::cloud_link_view::store()).load_all(client.base())) {
+    for (const cl::upload::Checkpoint& stored :
+         cl::upload::Store(cl::cloud_link_view::store()).load_all(client.base())) {
       if (stored.upload_id == *upload_id) {
         e.cloud_discard(stored, cx);
         break;

@@ -53,8 +53,8 @@ struct CloudActions : ::testing::Test {
     auto store = std::make_shared<corvelin::MemorySecretStore>();
     ASSERT_TRUE(store->set_secret(account::kTokenItem, "tok-1").has_value());
     accounts.approve("tok-1");
-    session = std::make_shared<account::AccountSession>(account::Client(accounts.base()), h().support(), store,
-                                                        [] { return 1'800'000'000.0; }, false);
+    session = std::make_shared<account::AccountSession>(
+        account::Client(accounts.base()), h().support(), store, [] { return 1'800'000'000.0; }, false);
     session->restore();
     (void)session->refresh(true);
     ASSERT_TRUE(session->cloud_link_token().has_value());
@@ -243,10 +243,13 @@ TEST_F(CloudActions, ProjectCloseAndQuitReachTheJob) {
   sign_in();
   // A job whose render holds until it is cancelled.
   const auto holding_job = [&] {
-    cl::job::Env env{cl::CloudClient(cloud.base()), "tok-1", h().support() / "links", cl::upload::RetryPolicy{}, 5,
-                     1800};
+    cl::job::Env env{cl::CloudClient(cloud.base()), "tok-1", h().support() / "links",
+                     cl::upload::RetryPolicy{},     5,       1800};
     return cl::job::LinkJob::make(
-        env, cl::job::NewLink{}, [] { return cl::kept::Source{"p", "/p", std::string(64, 'a')}; },
+        env, cl::job::NewLink{},
+        [] {
+          return cl::kept::Source{"p", "/p", std::string(64, 'a')};
+        },
         [](const std::filesystem::path&, const render::ExportControl& control,
            const std::function<void(double)>& progress) -> cl::job::RenderOutcome {
           progress(0.5);

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "app/account/account_session.h"
-#include "app/controls/buttons.h"
 #include "app/cloud_link_view/cloud_actions.h"
+#include "app/controls/buttons.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/rooms/view_parts.h"
@@ -91,7 +91,12 @@ ui::Div offer_box(std::string sentence) {
       .padding(10)
       .rounded(8)
       .bg(ui::rgb(kBox))
-      .child(ui::div().flex_1().min_w(0).text_size(11.5f).text_colour(ui::rgb(kSoft)).child(ui::text(std::move(sentence))));
+      .child(ui::div()
+                 .flex_1()
+                 .min_w(0)
+                 .text_size(11.5f)
+                 .text_colour(ui::rgb(kSoft))
+                 .child(ui::text(std::move(sentence))));
 }
 
 std::string_view shown_status(cl::LinkStatus status) {
@@ -120,9 +125,8 @@ std::optional<double> bar_of(const Step& step) {
 
 ui::AnyElement copy_button(Editor& e, const Weak& weak, const std::string& id, const std::string& link) {
   const bool copied = e.export_sheet.ui.cloud.copied == link;
-  return button(e, weak, id, copied ? "Copied" : "Copy", [link](Editor& ed, ui::Context<Editor>& cx) {
-    ed.cloud_copy(link, cx);
-  });
+  return button(e, weak, id, copied ? "Copied" : "Copy",
+                [link](Editor& ed, ui::Context<Editor>& cx) { ed.cloud_copy(link, cx); });
 }
 
 ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
@@ -142,7 +146,9 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
     row.child(std::move(b));
     any = true;
   };
-  const auto pause = [&] { add(button(e, weak, "cloud-pause", "Pause", [](Editor& ed, ui::Context<Editor>& c) { cloud_pause(ed, c); })); };
+  const auto pause = [&] {
+    add(button(e, weak, "cloud-pause", "Pause", [](Editor& ed, ui::Context<Editor>& c) { cloud_pause(ed, c); }));
+  };
   const auto cancel = [&] {
     add(button(e, weak, "cloud-cancel", "Cancel", [](Editor& ed, ui::Context<Editor>& c) { cloud_cancel(ed, c); }));
   };
@@ -154,7 +160,8 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
   } else if (step.is<Step::Paused>()) {
     add(button(e, weak, "cloud-resume", "Resume",
                [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_resume(std::nullopt, c); }));
-    add(button(e, weak, "cloud-cancel", "Cancel", [](Editor& ed, ui::Context<Editor>& c) { cloud_discard_paused(ed, c); }));
+    add(button(e, weak, "cloud-cancel", "Cancel",
+               [](Editor& ed, ui::Context<Editor>& c) { cloud_discard_paused(ed, c); }));
   } else if (step.is<Step::Ready>() || step.is<Step::StillProcessing>()) {
     if (view->url) {
       section.child(ui::div()
@@ -163,10 +170,10 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
                         .items_center()
                         .gap(8)
                         .child(ui::div().flex_1().min_w(0).child(ui::text(*view->url)
-                                                                      .font_family(std::string(fonts::kMonospaceFamily))
-                                                                      .text_size(12)
-                                                                      .text_colour(ui::rgb(kAccent))
-                                                                      .truncate()))
+                                                                     .font_family(std::string(fonts::kMonospaceFamily))
+                                                                     .text_size(12)
+                                                                     .text_colour(ui::rgb(kAccent))
+                                                                     .truncate()))
                         .child(copy_button(e, weak, "cloud-copy", *view->url)));
     }
     add(e.cloud_create_button(cx, "Make another link"));
@@ -174,9 +181,8 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
     if (view->kept) {
       add(button(e, weak, "cloud-try-again", "Try again",
                  [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_try_again(std::nullopt, c); }));
-      add(button(e, weak, "cloud-discard-kept", "Discard", [kept = *view->kept](Editor& ed, ui::Context<Editor>& c) {
-        ed.cloud_discard_kept(kept, c);
-      }));
+      add(button(e, weak, "cloud-discard-kept", "Discard",
+                 [kept = *view->kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard_kept(kept, c); }));
     } else {
       add(e.cloud_create_button(cx, "Make another link"));
     }
@@ -202,26 +208,26 @@ ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, s
   const cl::CloudUi& cloud = e.export_sheet.ui.cloud;
   const bool deleting = cloud.deleting.contains(item.id) || item.status() == cl::LinkStatus::Deleting;
   const std::string_view state = cloud.deleting.contains(item.id) ? "Deleting" : shown_status(item.status());
-  ui::Div row = ui::div()
-                    .flex()
-                    .flex_row()
-                    .flex_none()
-                    .h(kRowHeight)
-                    .items_center()
-                    .gap(8)
-                    .padding(8)
-                    .rounded(8)
-                    .border(1)
-                    .border_colour(ui::rgb(kLine))
-                    .child(ui::div()
-                               .flex()
-                               .flex_col()
-                               .flex_1()
-                               .min_w(0)
-                               .gap(2)
-                               .child(ui::text(item.title).text_size(12).text_colour(ui::rgb(kBright)).truncate())
-                               .child(line(fmt::format("{} \u00B7 {}", cl::date_words(item.created_at), state), 10.5f,
-                                           kGrey)));
+  ui::Div row =
+      ui::div()
+          .flex()
+          .flex_row()
+          .flex_none()
+          .h(kRowHeight)
+          .items_center()
+          .gap(8)
+          .padding(8)
+          .rounded(8)
+          .border(1)
+          .border_colour(ui::rgb(kLine))
+          .child(ui::div()
+                     .flex()
+                     .flex_col()
+                     .flex_1()
+                     .min_w(0)
+                     .gap(2)
+                     .child(ui::text(item.title).text_size(12).text_colour(ui::rgb(kBright)).truncate())
+                     .child(line(fmt::format("{} \u00B7 {}", cl::date_words(item.created_at), state), 10.5f, kGrey)));
   if (item.link && !deleting) row.child(copy_button(e, weak, fmt::format("cloud-link-copy-{}", number), *item.link));
   if (!deleting) {
     row.child(button(e, weak, fmt::format("cloud-link-delete-{}", number), "Delete\u2026",
@@ -275,8 +281,8 @@ ui::Div links_section(Editor& e, const Weak& weak) {
   if (const auto* failed = std::get_if<cl::LinkListState::Failed>(&cloud.list.value)) {
     section.child(exporting::hint(failed->message));
   } else if (cloud.links.empty()) {
-    section.child(exporting::hint(cloud.list.is<cl::LinkListState::Loading>() ? "Reading your links\u2026"
-                                                                              : "No links yet."));
+    section.child(
+        exporting::hint(cloud.list.is<cl::LinkListState::Loading>() ? "Reading your links\u2026" : "No links yet."));
   }
   ui::Div rows = ui::div()
                      .id("cloud-links")
@@ -314,22 +320,23 @@ ui::AnyElement Editor::cloud_create_button(ui::Context<Editor>& cx, std::string 
 ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   cl::CloudUi& cloud = export_sheet.ui.cloud;
-  ui::Div pane = ui::div()
-                     .id("cloud-link-pane")
-                     .flex()
-                     .flex_col()
-                     .gap(10)
-                     .padding(16)
-                     .min_h(0)
-                     .overflow_y_scroll()
-                     .child(ui::div().text_size(15).font_weight(600).text_colour(ui::rgb(kBright)).child(ui::text("Cloud Link")))
-                     .child(exporting::hint(fmt::format("Uploads this edit and makes a private link on {}: anyone with "
-                                                        "the link can watch; only you can delete it.",
-                                                        kSiteDomain)))
-                     .child(exporting::hint(fmt::format("Made for the link: H.264 up to {}, at most {} Mbps, sound and "
-                                                        "captions as set here.",
-                                                        "4K", 20)))
-                     .child(job_section(*this, weak, cx));
+  ui::Div pane =
+      ui::div()
+          .id("cloud-link-pane")
+          .flex()
+          .flex_col()
+          .gap(10)
+          .padding(16)
+          .min_h(0)
+          .overflow_y_scroll()
+          .child(ui::div().text_size(15).font_weight(600).text_colour(ui::rgb(kBright)).child(ui::text("Cloud Link")))
+          .child(exporting::hint(fmt::format("Uploads this edit and makes a private link on {}: anyone with "
+                                             "the link can watch; only you can delete it.",
+                                             kSiteDomain)))
+          .child(exporting::hint(fmt::format("Made for the link: H.264 up to {}, at most {} Mbps, sound and "
+                                             "captions as set here.",
+                                             "4K", 20)))
+          .child(job_section(*this, weak, cx));
   if (cloud.note) pane.child(line(*cloud.note, 11.5f, kWarm));
   for (std::size_t i = 0; i < cloud.kept.size(); ++i) {
     const cl::kept::Kept& kept = cloud.kept[i];
@@ -384,39 +391,38 @@ void Editor::cloud_link_open(ui::Context<Editor>& cx) {
 
 ui::AnyElement Editor::cloud_link_row(ui::Context<Editor>& cx) {
   const bool open = export_sheet.ui.cloud.open;
-  ui::Div row =
-      ui::div()
-          .id("export-cloud-link")
-          .relative()
-          .flex()
-          .flex_row()
-          .items_center()
-          .gap(10)
-          .padding(8)
-          .rounded(8)
-          .border(1)
-          .border_colour(ui::rgb(0x2C2C2C))
-          .cursor(ui::CursorStyle::pointing_hand)
-          .child(ui::div()
-                     .size(26)
-                     .flex_none()
-                     .rounded(6)
-                     .bg(ui::rgb(0x111111))
-                     .flex()
-                     .items_center()
-                     .justify_center()
-                     .child(controls::icon("icons/link.svg", ui::rgb(open ? kAccent : kGrey)).size(14)))
-          .child(ui::div()
-                     .flex()
-                     .flex_col()
-                     .flex_1()
-                     .min_w(0)
-                     .gap(2)
-                     .child(line("Cloud Link", 12, kBright))
-                     .child(ui::text(fmt::format("A private link on {}", kSiteDomain))
-                                .text_size(11)
-                                .text_colour(ui::rgb(kGrey))
-                                .truncate()));
+  ui::Div row = ui::div()
+                    .id("export-cloud-link")
+                    .relative()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(10)
+                    .padding(8)
+                    .rounded(8)
+                    .border(1)
+                    .border_colour(ui::rgb(0x2C2C2C))
+                    .cursor(ui::CursorStyle::pointing_hand)
+                    .child(ui::div()
+                               .size(26)
+                               .flex_none()
+                               .rounded(6)
+                               .bg(ui::rgb(0x111111))
+                               .flex()
+                               .items_center()
+                               .justify_center()
+                               .child(controls::icon("icons/link.svg", ui::rgb(open ? kAccent : kGrey)).size(14)))
+                    .child(ui::div()
+                               .flex()
+                               .flex_col()
+                               .flex_1()
+                               .min_w(0)
+                               .gap(2)
+                               .child(line("Cloud Link", 12, kBright))
+                               .child(ui::text(fmt::format("A private link on {}", kSiteDomain))
+                                          .text_size(11)
+                                          .text_colour(ui::rgb(kGrey))
+                                          .truncate()));
   if (open) {
     row.bg(ui::rgb(0x1A1A1A));
   } else {

@@ -64,7 +64,10 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
     cl::job::NewLink link;
     link.title = "Talk";
     auto job = cl::job::LinkJob::make(
-        env, link, [] { return cl::kept::Source{"p", "/p", std::string(64, 'a')}; },
+        env, link,
+        [] {
+          return cl::kept::Source{"p", "/p", std::string(64, 'a')};
+        },
         [](const std::filesystem::path& path, const render::ExportControl&,
            const std::function<void(double)>&) -> cl::job::RenderOutcome {
           std::ofstream(path, std::ios::binary) << std::string(4000, 'm');
@@ -151,10 +154,11 @@ TEST_F(CloudLinkPaneGolden, ReadyWithLinks) {
   opened_->h().with([](Editor& e) {
     cl::CloudUi& c = e.export_sheet.ui.cloud;
     c.copied = "https://share.invalid/1";
-    c.links = {cl::LinkItem{"vid-1", "Talk", "ready", "https://share.invalid/1", std::nullopt, 1'765'800'000'000},
-               cl::LinkItem{"b", "A title long enough to be cut with an ellipsis before it reaches the buttons of its row",
-                            "processing", "https://share.invalid/b", std::nullopt, 0},
-               cl::LinkItem{"c", "Demo", "ready", "https://share.invalid/c", std::nullopt, 1'700'000'000'000}};
+    c.links = {
+        cl::LinkItem{"vid-1", "Talk", "ready", "https://share.invalid/1", std::nullopt, 1'765'800'000'000},
+        cl::LinkItem{"b", "A title long enough to be cut with an ellipsis before it reaches the buttons of its row",
+                     "processing", "https://share.invalid/b", std::nullopt, 0},
+        cl::LinkItem{"c", "Demo", "ready", "https://share.invalid/c", std::nullopt, 1'700'000'000'000}};
     c.deleting = {"b"};
     c.confirm = "c";
   });

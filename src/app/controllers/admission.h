@@ -44,8 +44,10 @@ struct EnumWords<app::controllers::admission::Refusal> {
   using E = app::controllers::admission::Refusal;
   static constexpr std::string_view type_name = "Refusal";
   static constexpr std::array words = {
-      EnumWord<E>{E::remotes_disabled, "remotes_disabled"}, EnumWord<E>{E::code_expired, "code_expired"},
-      EnumWord<E>{E::too_many_attempts, "too_many_attempts"}, EnumWord<E>{E::bad_code, "bad_code"},
+      EnumWord<E>{E::remotes_disabled, "remotes_disabled"},
+      EnumWord<E>{E::code_expired, "code_expired"},
+      EnumWord<E>{E::too_many_attempts, "too_many_attempts"},
+      EnumWord<E>{E::bad_code, "bad_code"},
       EnumWord<E>{E::bad_token, "bad_token"},
   };
 };

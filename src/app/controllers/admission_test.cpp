@@ -212,8 +212,8 @@ TEST(Admission, TokenAttemptsAdmitOnlyTheExpectedToken) {
   expect_refused(none, without, "bad_token");
 
   Pairing pairing("secret");
-  for (const std::optional<std::string>& presented : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                      std::optional<std::string>("secret ")}) {
+  for (const std::optional<std::string>& presented :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("secret ")}) {
     Remote remote = pairing.remote();
     token_attempt(*pairing.server->shared, remote.id, presented);
     expect_refused(pairing, remote, "bad_token");

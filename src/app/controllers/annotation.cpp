@@ -64,8 +64,8 @@ void preview_failed(HostShared& shared, Outbox& outbox, const Job::Start& job, c
 void run_start(record::feedback::AnnotationPreviewService& service, const std::shared_ptr<HostShared>& shared,
                const std::shared_ptr<Outbox>& outbox, const Job::Start& job) {
   if (!current(*shared, job.client, job.session)) return;
-  auto on_frame = [shared, outbox, client = job.client, session = job.session](
-                      record::feedback::AnnotationPreviewFrame frame) {
+  auto on_frame = [shared, outbox, client = job.client,
+                   session = job.session](record::feedback::AnnotationPreviewFrame frame) {
     if (!current(*shared, client, session)) return;
     const std::shared_ptr<server::SendFlag> flag = read_locked(shared->flag);
     outbox->send_preview(client, wire::annotation_preview_message(frame), flag);
@@ -230,12 +230,13 @@ bool AnnotationHost::strokes(std::uint64_t client, const Message& message, const
     }
   }
   if constexpr (is_snapshot)
-    record(context, {message.session_id.text(),
-                     record::annotation_event::Snapshot{JsonCodec<record::feedback::AnnotationSnapshot>::write(
-                         message.data)}});
+    record(context,
+           {message.session_id.text(),
+            record::annotation_event::Snapshot{JsonCodec<record::feedback::AnnotationSnapshot>::write(message.data)}});
   else
-    record(context, {message.session_id.text(),
-                     record::annotation_event::Delta{JsonCodec<record::feedback::AnnotationDelta>::write(message.data)}});
+    record(context,
+           {message.session_id.text(),
+            record::annotation_event::Delta{JsonCodec<record::feedback::AnnotationDelta>::write(message.data)}});
   return true;
 }
 

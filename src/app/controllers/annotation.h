@@ -82,8 +82,7 @@ class Outbox {
   virtual ~Outbox() = default;
   virtual bool send(std::uint64_t client, std::string text) = 0;
   // Queues the picture unless one is still in flight for the flag (then it is counted as skipped).
-  virtual bool send_preview(std::uint64_t client, std::string text,
-                            const std::shared_ptr<server::SendFlag>& flag) = 0;
+  virtual bool send_preview(std::uint64_t client, std::string text, const std::shared_ptr<server::SendFlag>& flag) = 0;
 };
 
 // The server's handle as an outbox.
@@ -110,10 +109,11 @@ struct PreviewCounts {
 class AnnotationHost {
  public:
   // X11 has no screen-capture permission to ask for: by default both answer yes.
-  AnnotationHost(std::unique_ptr<::corvelin::record::feedback::OverlayPanel> panel,
-                 std::shared_ptr<::corvelin::record::feedback::PreviewCapture> capture, std::shared_ptr<Outbox> outbox,
-                 std::function<bool()> screen_recording_allowed = [] { return true; },
-                 std::function<bool()> ask_for_screen_recording = [] { return true; });
+  AnnotationHost(
+      std::unique_ptr<::corvelin::record::feedback::OverlayPanel> panel,
+      std::shared_ptr<::corvelin::record::feedback::PreviewCapture> capture, std::shared_ptr<Outbox> outbox,
+      std::function<bool()> screen_recording_allowed = [] { return true; },
+      std::function<bool()> ask_for_screen_recording = [] { return true; });
   ~AnnotationHost();
   AnnotationHost(const AnnotationHost&) = delete;
   AnnotationHost& operator=(const AnnotationHost&) = delete;
@@ -155,8 +155,7 @@ class AnnotationHost {
   template <class Message>
   bool strokes(std::uint64_t client, const Message& message, const AnnotationContext& context);
   void send_status(std::uint64_t client, ::corvelin::record::feedback::AnnotationSessionState state,
-                   std::string_view sentence,
-                   const AnnotationContext& context);
+                   std::string_view sentence, const AnnotationContext& context);
   void set_preview(PreviewState state);
   void hide_overlay();
   void record(const AnnotationContext& context, ::corvelin::record::AnnotationEvent event);

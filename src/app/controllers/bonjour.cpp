@@ -15,7 +15,9 @@ namespace corvelin::app::controllers::bonjour {
 
 namespace {
 
-std::string registration_refused(int error) { return fmt::format("Bonjour didn't take the registration (error {}).", error); }
+std::string registration_refused(int error) {
+  return fmt::format("Bonjour didn't take the registration (error {}).", error);
+}
 
 // One service kept registered by its own Avahi client and poll thread. The callbacks run on that thread (or
 // inside the calls made before it starts), and only they touch the group and the name once it runs.

@@ -72,8 +72,8 @@ void read_waiting_text(Shared& shared, std::uint64_t id, const std::string& text
 }
 
 // The passes of an enrolled connection, until it ends for any reason.
-void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::time_point enrolled_at,
-                   ws::Conn& conn, bool local) {
+void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::time_point enrolled_at, ws::Conn& conn,
+                   bool local) {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (local)
     shared.admit(id);
@@ -102,45 +102,44 @@ void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::
     const bool admitted = standing == Standing::admitted;
     auto message = assembler.next(conn, true, admitted ? kLargestMessage : kLargestMessageBeforeAdmission);
     if (!message) {
-      const bool go_on = std::visit(
-          Overloaded{
-              [](const ws::WsError::TimedOut&) { return true; },
-              [&](const ws::WsError::Protocol& protocol) {
-                shared.send(id, {Outgoing::Close{protocol.code, protocol.reason}});
-                return false;
-              },
-              [&](const ws::WsError::TooBig&) {
-                shared.send(id, {Outgoing::Close{kTooBig, "too big"}});
-                return false;
-              },
-              [](const ws::WsError::Io&) { return false; },
-          },
-          message.error().value);
+      const bool go_on = std::visit(Overloaded{
+                                        [](const ws::WsError::TimedOut&) { return true; },
+                                        [&](const ws::WsError::Protocol& protocol) {
+                                          shared.send(id, {Outgoing::Close{protocol.code, protocol.reason}});
+                                          return false;
+                                        },
+                                        [&](const ws::WsError::TooBig&) {
+                                          shared.send(id, {Outgoing::Close{kTooBig, "too big"}});
+                                          return false;
+                                        },
+                                        [](const ws::WsError::Io&) { return false; },
+                                    },
+                                    message.error().value);
       if (go_on) continue;
       return;
     }
-    const bool go_on = std::visit(
-        Overloaded{
-            [&](const ws::Message::Text& text) {
-              if (admitted) {
-                read_admitted_text(shared, id, text.text);
-                return true;
-              }
-              read_waiting_text(shared, id, text.text);
-              return still_enrolled(shared, id);
-            },
-            [](const ws::Message::Binary&) { return true; },
-            [](const ws::Message::Pong&) { return true; },
-            [&](const ws::Message::Ping& ping) {
-              shared.send(id, {Outgoing::Pong{ping.bytes}});
-              return true;
-            },
-            [&](const ws::Message::Close& close) {
-              shared.send(id, {Outgoing::Close{close.code == kNoStatus ? kNormal : close.code, {}}});
-              return false;
-            },
-        },
-        message->value);
+    const bool go_on =
+        std::visit(Overloaded{
+                       [&](const ws::Message::Text& text) {
+                         if (admitted) {
+                           read_admitted_text(shared, id, text.text);
+                           return true;
+                         }
+                         read_waiting_text(shared, id, text.text);
+                         return still_enrolled(shared, id);
+                       },
+                       [](const ws::Message::Binary&) { return true; },
+                       [](const ws::Message::Pong&) { return true; },
+                       [&](const ws::Message::Ping& ping) {
+                         shared.send(id, {Outgoing::Pong{ping.bytes}});
+                         return true;
+                       },
+                       [&](const ws::Message::Close& close) {
+                         shared.send(id, {Outgoing::Close{close.code == kNoStatus ? kNormal : close.code, {}}});
+                         return false;
+                       },
+                   },
+                   message->value);
     if (!go_on) return;
   }
 }
@@ -201,9 +200,8 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   auto [sender, queue] = make_bounded_channel<Outgoing>(kQueueRoom);
   const auto enrolled_at = shared->now();
   // The slot outlives the client's place in the table: the client is forgotten below before the slot goes.
-  const std::uint64_t id = shared->enrol({std::move(sender), std::move(request->origin),
-                                          std::move(request->user_agent), enrolled_at, peer, std::move(for_record),
-                                          local, false, false, &slot});
+  const std::uint64_t id = shared->enrol({std::move(sender), std::move(request->origin), std::move(request->user_agent),
+                                          enrolled_at, peer, std::move(for_record), local, false, false, &slot});
   // Without a writer nothing can be said to the peer: it goes as if it had closed.
   std::optional<std::future<void>> written = shared->writers.add(id, std::move(for_writer), std::move(queue));
   if (written) read_messages(*shared, id, enrolled_at, conn, local);

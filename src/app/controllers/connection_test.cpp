@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::HandClock;
 using testing::RawPeer;
+using testing::Remotes;
 using testing::Sends;
 using testing::SilentOpeners;
-using testing::Remotes;
 using testing_support::TricklingHeads;
 
 const wire::ScriptData kScript{"s-1", "Intro", {"One"}, 3};
@@ -86,10 +86,14 @@ TEST(ControllerConnection, APeerIsLocalOnlyOnTheLoopbackAndCountedUnderItsIpv4Ad
     const char* host;
   };
   const std::vector<Case> cases = {
-      {"127.0.0.1", true, "127.0.0.1"},       {"127.8.9.10", true, "127.8.9.10"},
-      {"::1", true, "::1"},                   {"::ffff:127.0.0.1", true, "127.0.0.1"},
-      {"::ffff:192.168.1.20", false, "192.168.1.20"}, {"192.168.1.20", false, "192.168.1.20"},
-      {"fe80::1", false, "fe80::1"},          {"128.0.0.1", false, "128.0.0.1"},
+      {"127.0.0.1", true, "127.0.0.1"},
+      {"127.8.9.10", true, "127.8.9.10"},
+      {"::1", true, "::1"},
+      {"::ffff:127.0.0.1", true, "127.0.0.1"},
+      {"::ffff:192.168.1.20", false, "192.168.1.20"},
+      {"192.168.1.20", false, "192.168.1.20"},
+      {"fe80::1", false, "fe80::1"},
+      {"128.0.0.1", false, "128.0.0.1"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.address);
@@ -186,7 +190,7 @@ TEST(ControllerConnection, ANewcomerCutsAHandshakeThatHasSentNothingFirst) {
     local.slot = std::move(*slot);
   };
   for (std::size_t i = 0; i < kMostLocalHandshakes; ++i) enter(pool[i]);
-  pool[0].slot.heard();                                         // read by its reader
+  pool[0].slot.heard();                                            // read by its reader
   ASSERT_EQ(::send(pool[1].peer.get(), "G", 1, MSG_NOSIGNAL), 1);  // come, not read yet
   enter(pool[kMostLocalHandshakes]);
   EXPECT_FALSE(pool[0].cut());
@@ -264,8 +268,8 @@ TEST(ControllerConnection, AnswersEachEndingFrameWithItsCloseCode) {
       {"a close going away", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(1001, ""), testing::kPeerMask),
        1001},
       {"a close of one byte", ws::frame_bytes(true, ws::opcode::kClose, "x", testing::kPeerMask), 1002},
-      {"a close with a code no peer may send", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(999, ""), testing::kPeerMask),
-       1002},
+      {"a close with a code no peer may send",
+       ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(999, ""), testing::kPeerMask), 1002},
       {"an unmasked frame", ws::frame_bytes(true, ws::opcode::kText, R"({"command":"reset"})"), 1002},
   };
   Running running;
@@ -403,8 +407,7 @@ TEST(ControllerDeadlines, APeerThatStopsReadingIsForgottenAfterTheWriteTimeOut) 
   // More than both sockets' buffers hold, in fewer messages than the queue's room.
   for (int i = 0; i < 24; ++i) running.server->shared->send(id, {Outgoing::Text{std::string(1 << 20, 'x')}});
   const auto started = std::chrono::steady_clock::now();
-  while (running.clients() != 0 && std::chrono::steady_clock::now() - started < 15s)
-    std::this_thread::sleep_for(50ms);
+  while (running.clients() != 0 && std::chrono::steady_clock::now() - started < 15s) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(running.clients(), 0u);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
   EXPECT_EQ(running.events(), (std::vector<std::string>{"Joined 1", "Left 1"}));
@@ -462,8 +465,7 @@ TEST(ControllerConnection, UnfinishedLocalHandshakesNeverKeepAControllerOut) {
   while ((tries < 20 || heads.renewed() < kHeld) && std::chrono::steady_clock::now() < until) {
     RawPeer controller(running.port);
     ++tries;
-    if (contains(controller.handshake(), "HTTP/1.1 101 ") &&
-        contains(controller.next_text(), R"("type":"state")"))
+    if (contains(controller.handshake(), "HTTP/1.1 101 ") && contains(controller.next_text(), R"("type":"state")"))
       ++let_in;
     std::this_thread::sleep_for(100ms);
   }
@@ -499,8 +501,8 @@ TEST(ControllerConnection, AOneByteFloodNeverKeepsOutAControllerWhoseHeadIsArriv
     int per_second;
     Sends sends;
   };
-  const Flood floods[] = {{300, Sends::one_byte},   {1000, Sends::one_byte},         {3000, Sends::one_byte},
-                          {1000, Sends::nothing},   {300, Sends::a_byte_a_second},   {3000, Sends::a_byte_a_second}};
+  const Flood floods[] = {{300, Sends::one_byte}, {1000, Sends::one_byte},       {3000, Sends::one_byte},
+                          {1000, Sends::nothing}, {300, Sends::a_byte_a_second}, {3000, Sends::a_byte_a_second}};
   for (const Flood& flood : floods) {
     SCOPED_TRACE(fmt::format("{} a second, sending {}", flood.per_second, static_cast<int>(flood.sends)));
     const SilentOpeners openers(running.port, flood.per_second, flood.sends);

@@ -39,7 +39,7 @@ ControllerServer::ControllerServer(ChannelReceiver<ServerEvent> events_end, std:
       loopback_only(options.loopback_only) {}
 
 Result<std::unique_ptr<ControllerServer>, std::string> ControllerServer::start(ServerOptions options,
-                                                                              Shared::Clock clock) {
+                                                                               Shared::Clock clock) {
   auto [sender, receiver] = make_unbounded_channel<ServerEvent>();
   auto shared = std::make_shared<Shared>(std::move(sender), std::make_shared<Doorbell>(), options, std::move(clock));
   std::unique_ptr<ControllerServer> server(new ControllerServer(std::move(receiver), shared, options));

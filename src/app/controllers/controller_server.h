@@ -28,8 +28,8 @@ class ControllerServer {
   // Makes the shared state and listens (on the network when options.allow_lan); then starts the tick thread,
   // which resends the state ten times a second when its key changed. Fails with the listen's text, or "The
   // controllers server couldn't start a thread: {}." when the system refuses a thread.
-  static Result<std::unique_ptr<ControllerServer>, std::string> start(ServerOptions options,
-                                                                      Shared::Clock clock = std::chrono::steady_clock::now);
+  static Result<std::unique_ptr<ControllerServer>, std::string> start(
+      ServerOptions options, Shared::Clock clock = std::chrono::steady_clock::now);
 
   ~ControllerServer();
   ControllerServer(const ControllerServer&) = delete;

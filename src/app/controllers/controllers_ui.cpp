@@ -81,12 +81,9 @@ bool reaches_network(const std::vector<SocketAddress>& addresses) {
 
 std::int64_t chapter_target(ChapterMove move, std::int64_t current, std::uint64_t amount) {
   switch (move) {
-    case ChapterMove::next:
-      return current + 1;
-    case ChapterMove::previous:
-      return current - 1;
-    case ChapterMove::jump:
-      break;
+    case ChapterMove::next: return current + 1;
+    case ChapterMove::previous: return current - 1;
+    case ChapterMove::jump: break;
   }
   // The decoder holds jumps below a billion.
   return static_cast<std::int64_t>(std::min<std::uint64_t>(amount, 999'999'999));

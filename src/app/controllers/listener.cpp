@@ -154,9 +154,9 @@ void accept_loop(FileDescriptor listener, std::shared_ptr<Shared> shared, std::u
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     SocketAddress peer;
     peer.length = sizeof peer.storage;
-    FileDescriptor stream(ready < 0 ? -1
-                                    : ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer.storage),
-                                                &peer.length, SOCK_CLOEXEC));
+    FileDescriptor stream(
+        ready < 0 ? -1
+                  : ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer.storage), &peer.length, SOCK_CLOEXEC));
     if (stream.get() < 0) {
       std::this_thread::sleep_for(kRetryAfterFailedAccept);
       continue;
@@ -223,19 +223,19 @@ Result<void, std::string> ControllerServer::listen_now(bool lan) {
   // Only a listener beyond the loopback can be reached by the remotes an advertisement would bring.
   if (everywhere) {
     if (!advertiser) advertiser = bonjour::avahi_advertiser();
-    auto registered = std::visit(
-        Overloaded{
-            [](const BonjourMode::Off&) -> Result<std::unique_ptr<bonjour::Advertisement>, std::string> {
-              return std::unique_ptr<bonjour::Advertisement>();
-            },
-            [&](const BonjourMode::Standard&) {
-              return advertiser->register_service(bonjour::kServiceType, actual, false);
-            },
-            [&](const BonjourMode::Custom& custom) {
-              return advertiser->register_service(custom.service_type, actual, true);
-            },
-        },
-        bonjour.value);
+    auto registered =
+        std::visit(Overloaded{
+                       [](const BonjourMode::Off&) -> Result<std::unique_ptr<bonjour::Advertisement>, std::string> {
+                         return std::unique_ptr<bonjour::Advertisement>();
+                       },
+                       [&](const BonjourMode::Standard&) {
+                         return advertiser->register_service(bonjour::kServiceType, actual, false);
+                       },
+                       [&](const BonjourMode::Custom& custom) {
+                         return advertiser->register_service(custom.service_type, actual, true);
+                       },
+                   },
+                   bonjour.value);
     if (registered) advertisement = std::move(*registered);
   }
   return {};

@@ -36,8 +36,8 @@ struct FakeAdvertiser final : bonjour::Advertiser {
   };
 
   Result<std::unique_ptr<bonjour::Advertisement>, std::string> register_service(std::string_view type,
-                                                                               std::uint16_t port,
-                                                                               bool local_only) override {
+                                                                                std::uint16_t port,
+                                                                                bool local_only) override {
     registered.push_back({std::string(type), port, local_only});
     if (refuse) return unexpected(std::string("Bonjour didn't take the registration (error -1)."));
     return std::unique_ptr<bonjour::Advertisement>(std::make_unique<Held>(live));
@@ -100,9 +100,8 @@ struct Squatter {
 
 TEST(ControllersPort, IsReadFromTheEnvironmentOrFallsBack) {
   const std::vector<std::pair<const char*, std::optional<std::uint16_t>>> cases = {
-      {"9000", 9000},   {" 9000 ", 9000}, {"+9000", 9000}, {"\t0\n", 0},   {"65535", 65535},
-      {"70000", {}},    {"-1", {}},       {"nine", {}},    {"", {}},       {"90 00", {}},
-      {"++9000", {}},   {"+", {}},        {"9000x", {}},   {"\xff", {}},
+      {"9000", 9000}, {" 9000 ", 9000}, {"+9000", 9000}, {"\t0\n", 0},   {"65535", 65535}, {"70000", {}}, {"-1", {}},
+      {"nine", {}},   {"", {}},         {"90 00", {}},   {"++9000", {}}, {"+", {}},        {"9000x", {}}, {"\xff", {}},
   };
   for (const auto& [text, port] : cases) {
     SCOPED_TRACE(text);
@@ -155,7 +154,11 @@ TEST(ControllersListener, AdvertisesOnlyWhileListeningOnTheNetwork) {
   };
   const std::vector<Case> cases = {
       {"standard", {BonjourMode::Standard{}}, true, false, {{"_scrivala._tcp", 0, false}}},
-      {"a type of its own, on this computer", {BonjourMode::Custom{"_own._tcp"}}, true, false, {{"_own._tcp", 0, true}}},
+      {"a type of its own, on this computer",
+       {BonjourMode::Custom{"_own._tcp"}},
+       true,
+       false,
+       {{"_own._tcp", 0, true}}},
       {"off", {BonjourMode::Off{}}, true, false, {}},
       {"network off", {BonjourMode::Standard{}}, false, false, {}},
       {"loopback only", {BonjourMode::Standard{}}, true, true, {}},

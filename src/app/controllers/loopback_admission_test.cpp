@@ -62,9 +62,15 @@ void serve_one(server::Shared& shared, const Listener& listener) {
   if (!request) return;
 
   auto [sender, queue] = make_bounded_channel<server::Outgoing>(server::kQueueRoom);
-  const std::uint64_t id =
-      shared.enrol({std::move(sender), request->origin, request->user_agent, shared.now(), {},
-                    FileDescriptor(::fcntl(writer.get(), F_DUPFD_CLOEXEC, 0)), false, false, false});
+  const std::uint64_t id = shared.enrol({std::move(sender),
+                                         request->origin,
+                                         request->user_agent,
+                                         shared.now(),
+                                         {},
+                                         FileDescriptor(::fcntl(writer.get(), F_DUPFD_CLOEXEC, 0)),
+                                         false,
+                                         false,
+                                         false});
   ws::Assembler assembler;
   while (true) {
     const auto message = assembler.next(conn, true, kLargestBeforeAdmission);
@@ -111,7 +117,8 @@ Answer talk_to(std::uint16_t port, std::string_view bytes) {
   std::string received;
   char chunk[4096];
   ssize_t got = 0;
-  while ((got = ::recv(client.get(), chunk, sizeof chunk, 0)) > 0) received.append(chunk, static_cast<std::size_t>(got));
+  while ((got = ::recv(client.get(), chunk, sizeof chunk, 0)) > 0)
+    received.append(chunk, static_cast<std::size_t>(got));
 
   Answer answer;
   const std::size_t end = received.find("\r\n\r\n");

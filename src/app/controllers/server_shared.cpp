@@ -21,8 +21,8 @@ Outgoing::SharedText Outgoing::SharedText::of(std::string_view text) {
 }
 
 BroadcastKey BroadcastKey::of(const wire::StateData& state) {
-  return {state.scroll_offset,  state.is_playing,        state.is_recording, state.is_recording_paused,
-          state.current_take,   state.recording_elapsed, state.armed_modes};
+  return {state.scroll_offset, state.is_playing,        state.is_recording, state.is_recording_paused,
+          state.current_take,  state.recording_elapsed, state.armed_modes};
 }
 
 bool Doorbell::wait(double seconds) {
@@ -50,9 +50,7 @@ Shared::Shared(ChannelSender<ServerEvent> events_end, std::shared_ptr<Doorbell> 
       lan_allowed(options.allow_lan),
       clock_(std::move(clock)) {}
 
-double Shared::seconds_since_start() const {
-  return std::chrono::duration<double>(now() - started).count();
-}
+double Shared::seconds_since_start() const { return std::chrono::duration<double>(now() - started).count(); }
 
 std::uint64_t Shared::enrol(Client client) {
   const std::uint64_t id = next_id.fetch_add(1);

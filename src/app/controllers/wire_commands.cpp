@@ -96,8 +96,7 @@ constexpr Entry kCommands[] = {
      }},
     {"annotation_start", [](const Command& c) { return CommandResult{CommandResult::Annotation{c.command}}; }},
     {"annotation_stop", [](const Command& c) { return CommandResult{CommandResult::Annotation{c.command}}; }},
-    {"annotation_pause_preview",
-     [](const Command& c) { return CommandResult{CommandResult::Annotation{c.command}}; }},
+    {"annotation_pause_preview", [](const Command& c) { return CommandResult{CommandResult::Annotation{c.command}}; }},
 };
 
 }  // namespace
@@ -131,8 +130,8 @@ std::optional<Command> Command::decode(std::string_view text) {
   auto name = obj.opt<std::string>("name");
   auto mode = obj.opt<std::string>("mode");
   if (!command || !amount || !pedal || !script_id || !speed || !name || !mode) return std::nullopt;
-  return Command{std::move(*command), *amount,         std::move(*pedal), std::move(*script_id),
-                 *speed,              std::move(*name), std::move(*mode)};
+  return Command{std::move(*command), *amount,         std::move(*pedal), std::move(*script_id), *speed,
+                 std::move(*name),    std::move(*mode)};
 }
 
 std::optional<std::string> message_type(std::string_view text) {

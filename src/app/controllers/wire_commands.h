@@ -29,8 +29,10 @@ struct EnumWords<app::controllers::wire::AppMode> {
   using E = app::controllers::wire::AppMode;
   static constexpr std::string_view type_name = "AppMode";
   static constexpr std::array words = {
-      EnumWord<E>{E::home, "home"},         EnumWord<E>{E::writer, "writer"},
-      EnumWord<E>{E::teleprompter, "teleprompter"}, EnumWord<E>{E::recorder, "recorder"},
+      EnumWord<E>{E::home, "home"},
+      EnumWord<E>{E::writer, "writer"},
+      EnumWord<E>{E::teleprompter, "teleprompter"},
+      EnumWord<E>{E::recorder, "recorder"},
       EnumWord<E>{E::editor, "editor"},
   };
 };

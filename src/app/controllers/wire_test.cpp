@@ -107,8 +107,7 @@ TEST(WireCommands, ClassifiesEveryCommandAndFallsBackOnBadArguments) {
 }
 
 TEST(WireCommands, AdmissionRequestsAndMessageTypes) {
-  EXPECT_EQ(AuthMessage::decode(R"({"command":"auth","token":"abc"})"),
-            (AuthMessage{"auth", "abc", std::nullopt}));
+  EXPECT_EQ(AuthMessage::decode(R"({"command":"auth","token":"abc"})"), (AuthMessage{"auth", "abc", std::nullopt}));
   EXPECT_EQ(AuthMessage::decode(R"({"command":"pair","code":"012345","extra":1})"),
             (AuthMessage{"pair", std::nullopt, "012345"}));
   EXPECT_EQ(AuthMessage::decode(R"({"command":"pair","code":12345})"), std::nullopt);

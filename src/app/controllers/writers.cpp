@@ -122,7 +122,6 @@ void advance(Writing& writing, Clock::time_point now) {
 
 }  // namespace writers_detail
 
-
 struct Writers::Thread {
   std::mutex mutex;
   std::vector<writers_detail::Writing> arriving;

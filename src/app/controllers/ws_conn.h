@@ -29,8 +29,7 @@ class Conn {
   // The request head up to and including its empty line. Fails with BadRequest ("not text", "the request is too
   // long"), TimedOut once the deadline has passed, or Io ("closed" when the peer ended the stream). `heard`, when
   // given, is called after each read that brought bytes, with their count.
-  Result<std::string, HandshakeError> read_head(Deadline deadline,
-                                                const std::function<void(std::size_t)>& heard = {});
+  Result<std::string, HandshakeError> read_head(Deadline deadline, const std::function<void(std::size_t)>& heard = {});
 
   // The next frame, reading from the socket (within its read time-out) while the buffer holds none.
   Result<Frame, WsError> read_frame(bool masked, std::uint64_t largest_payload);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controllers/ws_message.h"
 #include "api/transport/http_connection.h"
+#include "app/controllers/ws_message.h"
 
 namespace corvelin::app::controllers::ws {
 namespace {
@@ -58,8 +58,7 @@ TEST(WsHandshake, AnswersEachRequestWithItsExactText) {
       "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   const std::string kBad = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  const std::string kUnavailable =
-      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const std::string kUnavailable = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   struct Case {
     std::string request;
     std::string answer;
@@ -117,7 +116,9 @@ TEST(WsHandshake, AFailedReadOfTheHeadGetsNoAnswer) {
   const Case cases[] = {
       {"nothing before the deadline", "", false, {HandshakeError::TimedOut{}}},
       {"half a head before the deadline", "GET / HTTP/1.1\r\nUpgr", false, {HandshakeError::TimedOut{}}},
-      {"16,385 bytes without an empty line", std::string(16'385, 'a'), false,
+      {"16,385 bytes without an empty line",
+       std::string(16'385, 'a'),
+       false,
        {HandshakeError::BadRequest{"the request is too long"}}},
       {"a head that is not text", "GET /\xff HTTP/1.1\r\n\r\n", false, {HandshakeError::BadRequest{"not text"}}},
       {"a peer that hangs up", "GET / HTTP/1.1\r\n", true, {HandshakeError::Io{"closed"}}},

@@ -47,8 +47,7 @@ WsError WsError::from(std::error_code error) {
   return {Io{error.message()}};
 }
 
-Result<std::optional<Frame>, WsError> parse_frame(std::string_view buffer, bool masked,
-                                                  std::uint64_t largest_payload) {
+Result<std::optional<Frame>, WsError> parse_frame(std::string_view buffer, bool masked, std::uint64_t largest_payload) {
   if (buffer.size() < 2) return std::optional<Frame>();
   const auto first = static_cast<std::uint8_t>(buffer[0]);
   const auto second = static_cast<std::uint8_t>(buffer[1]);

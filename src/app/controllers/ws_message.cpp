@@ -7,7 +7,9 @@ namespace corvelin::app::controllers::ws {
 
 namespace {
 
-WsError protocol_error(std::uint16_t code, std::string_view reason) { return {WsError::Protocol{code, std::string(reason)}}; }
+WsError protocol_error(std::uint16_t code, std::string_view reason) {
+  return {WsError::Protocol{code, std::string(reason)}};
+}
 
 Result<Message, WsError> finished(std::uint8_t code, std::string payload) {
   if (code == opcode::kBinary) return Message{Message::Binary{std::move(payload)}};
@@ -25,8 +27,8 @@ bool may_be_sent(std::uint16_t code) {
 Result<Message, WsError> close_message(std::string_view payload) {
   if (payload.empty()) return Message{Message::Close{1005, {}}};
   if (payload.size() == 1) return unexpected(protocol_error(1002, "a one-byte close"));
-  const auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(payload[0]) << 8 |
-                                               static_cast<std::uint8_t>(payload[1]));
+  const auto code =
+      static_cast<std::uint16_t>(static_cast<std::uint8_t>(payload[0]) << 8 | static_cast<std::uint8_t>(payload[1]));
   if (!may_be_sent(code)) return unexpected(protocol_error(1002, "a close code that can't be sent"));
   const std::string_view reason = payload.substr(2);
   if (!utf8::is_valid(reason)) return unexpected(protocol_error(1007, "a close reason that isn't UTF-8"));

@@ -39,8 +39,8 @@ Result<Request, HandshakeError> parse_request(std::string_view head) {
 
   std::size_t token_at = 0;
   const std::string_view method = next_piece(request_line, " ", token_at);
-  const std::string_view target = token_at == std::string_view::npos ? std::string_view()
-                                                                      : next_piece(request_line, " ", token_at);
+  const std::string_view target =
+      token_at == std::string_view::npos ? std::string_view() : next_piece(request_line, " ", token_at);
   const std::optional<std::string_view> version =
       token_at == std::string_view::npos ? std::nullopt
                                          : std::optional<std::string_view>(next_piece(request_line, " ", token_at));
@@ -57,12 +57,18 @@ Result<Request, HandshakeError> parse_request(std::string_view head) {
     const std::string name = ascii_lowered(trim_whitespace_and_newlines(line.substr(0, colon)));
     const std::string_view value = trim_whitespace_and_newlines(line.substr(colon + 1));
     // A header given twice keeps its last value.
-    if (name == "origin") origin = value;
-    else if (name == "upgrade") upgrade = value;
-    else if (name == "connection") connection = value;
-    else if (name == "user-agent") user_agent = value;
-    else if (name == "sec-websocket-key") key = value;
-    else if (name == "sec-websocket-version") websocket_version = value;
+    if (name == "origin")
+      origin = value;
+    else if (name == "upgrade")
+      upgrade = value;
+    else if (name == "connection")
+      connection = value;
+    else if (name == "user-agent")
+      user_agent = value;
+    else if (name == "sec-websocket-key")
+      key = value;
+    else if (name == "sec-websocket-version")
+      websocket_version = value;
   }
 
   const bool upgrades = upgrade && equals_ignoring_ascii_case(*upgrade, "websocket");

@@ -80,8 +80,8 @@ TEST(WsRequest, ChecksTheRequestInOrder) {
 }
 
 TEST(WsRequest, HandsOnTheOriginUserAgentAndKeyAsSent) {
-  const auto request = parse_request(head_with(
-      "GET / HTTP/1.1", upgrade_headers() + "Origin: http://localhost:8080\r\nUser-Agent:  deck/2.0 \r\n"));
+  const auto request = parse_request(
+      head_with("GET / HTTP/1.1", upgrade_headers() + "Origin: http://localhost:8080\r\nUser-Agent:  deck/2.0 \r\n"));
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(*request, (Request{"http://localhost:8080", "deck/2.0", std::string(kKey)}));
 
@@ -92,9 +92,9 @@ TEST(WsRequest, HandsOnTheOriginUserAgentAndKeyAsSent) {
 }
 
 TEST(WsRequest, OnlyPagesServedFromThisComputerAreNotForeign) {
-  for (const char* origin : {"", "  ", "http://localhost", "http://localhost:3000", "https://127.0.0.1",
-                             "http://127.0.0.1:9876/", "http://[::1]", "http://[::1]:8080", "http://app.localhost",
-                             "HTTPS://LOCALHOST", " http://localhost "})
+  for (const char* origin :
+       {"", "  ", "http://localhost", "http://localhost:3000", "https://127.0.0.1", "http://127.0.0.1:9876/",
+        "http://[::1]", "http://[::1]:8080", "http://app.localhost", "HTTPS://LOCALHOST", " http://localhost "})
     EXPECT_FALSE(origin_is_foreign(origin)) << origin;
   for (const char* origin :
        {"https://example.com", "http://localhost.example.com", "http://127.0.0.1.nip.io", "http://localhost@evil.com",

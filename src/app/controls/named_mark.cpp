@@ -9,7 +9,11 @@ namespace corvelin::app::controls {
 namespace {
 
 ui::Canvas covering_parent(ui::Canvas::Prepaint prepaint) {
-  return ui::canvas(std::move(prepaint), [](const ui::Bounds&, ui::PaintContext&) {}).absolute().top(0).left(0).size_full();
+  return ui::canvas(std::move(prepaint), [](const ui::Bounds&, ui::PaintContext&) {})
+      .absolute()
+      .top(0)
+      .left(0)
+      .size_full();
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::optional<AlternatesCard> alternates_card(const Project& project, std::strin
       std::error_code ignored;
       if (std::filesystem::is_regular_file(file, ignored)) picture = file;
     }
-    card.tiles.push_back(AlternateTile{id, std::move(picture), image ? "image" : "clip",
-                                       playing && playing->mediaID == id});
+    card.tiles.push_back(
+        AlternateTile{id, std::move(picture), image ? "image" : "clip", playing && playing->mediaID == id});
   }
   if (std::optional<library_tabs::generate::Generation> made = generation_of(*clip, generations)) {
     if (!made->summary.empty()) card.prompt = made->summary;

@@ -32,7 +32,8 @@ Project card_project() {
   single.alternates = {"med_a"};
   Project p = timeline({video("v1", "B-roll", RippleMode::follow, {pick, single, media_clip("plain", 6, 1)})});
   p.media[0].hasVideo = true;  // med_a, a movie
-  p.media.push_back(MediaItem::with_id(placement::media_id("fal:t1"), "assets/image/t1.png", MediaKind::image, MediaRole::broll));
+  p.media.push_back(
+      MediaItem::with_id(placement::media_id("fal:t1"), "assets/image/t1.png", MediaKind::image, MediaRole::broll));
   p.media.push_back(MediaItem::with_id("med_own", "stills/own.png", MediaKind::image, MediaRole::broll));
   return p;
 }

@@ -142,7 +142,9 @@ Result<GenerationRequest, std::string> CreatePanel::request(std::string_view tex
   return asked;
 }
 
-std::optional<GenerationQuote> CreatePanel::confirmed() { return library_tabs::generate::confirm_quote(stage, progress); }
+std::optional<GenerationQuote> CreatePanel::confirmed() {
+  return library_tabs::generate::confirm_quote(stage, progress);
+}
 
 void CreatePanel::declined() { stage = Stage{Stage::Done{"Nothing was spent."}}; }
 
@@ -177,13 +179,16 @@ Result<Landed, std::string> CreatePanel::land_step(const std::vector<AssetPlacem
     }
     std::optional<std::string> first;
     for (const AssetPlacement& use : uses) {
-      auto [media_commands, media_id] = AssetService::commands(use, false, copy, PlacementPosition{clip->start, {}, {}, {}, {}});
+      auto [media_commands, media_id] =
+          AssetService::commands(use, false, copy, PlacementPosition{clip->start, {}, {}, {}, {}});
       if (!media_id) continue;
       for (EditCommand& command : media_commands) {
-        if (auto applied = editing::apply(command, copy, context); !applied) return unexpected(applied.error().to_string());
+        if (auto applied = editing::apply(command, copy, context); !applied)
+          return unexpected(applied.error().to_string());
         commands.push_back(std::move(command));
       }
-      if (std::find(alternates.begin(), alternates.end(), *media_id) == alternates.end()) alternates.push_back(*media_id);
+      if (std::find(alternates.begin(), alternates.end(), *media_id) == alternates.end())
+        alternates.push_back(*media_id);
       if (!first) first = *media_id;
     }
     if (!first) return unexpected(std::string(kNothingToPlace));
@@ -193,7 +198,8 @@ Result<Landed, std::string> CreatePanel::land_step(const std::vector<AssetPlacem
     changed.alternates = alternates;
     if (std::optional<JSONValue> patch = merge_patch_from(JSONValue::from(*now), JSONValue::from(changed))) {
       EditCommand update{UpdateClipArgs{clip->id, std::move(*patch)}};
-      if (auto applied = editing::apply(update, copy, context); !applied) return unexpected(applied.error().to_string());
+      if (auto applied = editing::apply(update, copy, context); !applied)
+        return unexpected(applied.error().to_string());
       commands.push_back(std::move(update));
     }
     auto swapped = alternates::swap(copy, clip->id, *first);
@@ -219,9 +225,10 @@ std::string CreatePanel::what_and_where() const {
 }
 
 std::string CreatePanel::describe() const {
-  const std::string kit = kit_part ? fmt::format("kit-part {} {} {}", timeline::quoted(kit_part->read),
-                                                 kit_part->removed ? "removed" : "on", timeline::quoted(kit_part->taste))
-                                   : std::string("kit-part none");
+  const std::string kit = kit_part
+                              ? fmt::format("kit-part {} {} {}", timeline::quoted(kit_part->read),
+                                            kit_part->removed ? "removed" : "on", timeline::quoted(kit_part->taste))
+                              : std::string("kit-part none");
   return fmt::format("create {} from {} {} {} x{} at {} {} {}", open ? "open" : "closed", origin.word(),
                      broll ? "broll" : "background", kind == AssetKind::image ? "image" : "video", count,
                      display_text(start), library_tabs::generate::stage_words(stage), kit);

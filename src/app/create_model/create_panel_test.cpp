@@ -32,7 +32,8 @@ Project panel_project() {
       video("v0", "Background", RippleMode::follow, {text_clip("title", 0, 2), media_clip("bg-movie", 2, 2)}),
       video("v1", "Overlay", RippleMode::follow,
             {media_clip("top-movie", 0, 3), media_clip("top-still", 3, 1, "med_still"),
-             named(media_clip("named", 5, 1, "med_still"), "Lake"), media_clip("took", 8, 2, placement::media_id("fal:t1"))}),
+             named(media_clip("named", 5, 1, "med_still"), "Lake"),
+             media_clip("took", 8, 2, placement::media_id("fal:t1"))}),
   });
   p.media.push_back(still_item("med_still"));
   p.media.push_back(still_item(placement::media_id("fal:t1")));
@@ -78,12 +79,12 @@ TEST(CreatePanelOpening, AClipsTrackAndContentChooseWhereAndWhat) {
     std::int64_t count;
     std::string prompt;
   } cases[] = {
-      {"title", false, AssetKind::image, 4, "over the"},      // text on Background: by placement
-      {"bg-movie", false, AssetKind::video, 2, "lake"},       // a movie on Background
+      {"title", false, AssetKind::image, 4, "over the"},  // text on Background: by placement
+      {"bg-movie", false, AssetKind::video, 2, "lake"},   // a movie on Background
       {"top-movie", true, AssetKind::video, 2, "over the lake"},
-      {"top-still", true, AssetKind::image, 4, ""},           // a still anywhere makes pictures
-      {"named", true, AssetKind::image, 4, "Lake"},           // no words under it: its name
-      {"took", true, AssetKind::image, 4, "a misty lake"},    // its generation's prompt first
+      {"top-still", true, AssetKind::image, 4, ""},         // a still anywhere makes pictures
+      {"named", true, AssetKind::image, 4, "Lake"},         // no words under it: its name
+      {"took", true, AssetKind::image, 4, "a misty lake"},  // its generation's prompt first
   };
   for (const auto& c : cases) {
     CreatePanel panel;
@@ -132,8 +133,11 @@ TEST(CreatePanelOpening, AProposalsTakesStayWithinTheKindsLimits) {
     std::optional<std::int64_t> variations;
     std::int64_t count;
   } cases[] = {
-      {GenerationKind::image, 20, 8},  {GenerationKind::image, 0, 1}, {GenerationKind::image, std::nullopt, 4},
-      {GenerationKind::video, 9, 4},   {GenerationKind::video, std::numeric_limits<std::int64_t>::min(), 1},
+      {GenerationKind::image, 20, 8},
+      {GenerationKind::image, 0, 1},
+      {GenerationKind::image, std::nullopt, 4},
+      {GenerationKind::video, 9, 4},
+      {GenerationKind::video, std::numeric_limits<std::int64_t>::min(), 1},
       {GenerationKind::video, std::nullopt, 2},
   };
   for (const auto& c : cases) {
@@ -152,8 +156,8 @@ TEST(CreatePanelOpening, AProposalsTakesStayWithinTheKindsLimits) {
     EXPECT_FALSE(panel.broll);
     EXPECT_FALSE(panel.has_span);  // no duration: from its start on
     EXPECT_EQ(panel.model, "fal-ai/flux-pro/v1.1");
-    EXPECT_EQ(panel.what_and_where(),
-              library_tabs::generate::count_words(c.count, panel.kind) + " as the background, in place of the room, from 00:03.000");
+    EXPECT_EQ(panel.what_and_where(), library_tabs::generate::count_words(c.count, panel.kind) +
+                                          " as the background, in place of the room, from 00:03.000");
   }
 }
 
@@ -180,8 +184,11 @@ TEST(CreatePanelPrompt, TheKitsTasteJoinsAfterClosingPunctuationWithOneSpace) {
     const char* prompt;
     const char* sent;
   } cases[] = {
-      {"a lake", "a lake. warm light"}, {"a lake.", "a lake. warm light"}, {"a lake!", "a lake! warm light"},
-      {"a lake?  ", "a lake? warm light"}, {"   ", "warm light"},
+      {"a lake", "a lake. warm light"},
+      {"a lake.", "a lake. warm light"},
+      {"a lake!", "a lake! warm light"},
+      {"a lake?  ", "a lake? warm light"},
+      {"   ", "warm light"},
   };
   for (const auto& c : cases) EXPECT_EQ(panel.sent_prompt(c.prompt), c.sent) << c.prompt;
 
@@ -239,8 +246,18 @@ TEST(CreatePanelStages, OnlyAStandingQuoteIsSpentAndAnyChangeDropsIt) {
       {"same place", [](CreatePanel& p) { p.choose_broll(true); }, false},
       {"other kind", [](CreatePanel& p) { p.choose_kind(AssetKind::image); }, true},
       {"other place", [](CreatePanel& p) { p.choose_broll(false); }, true},
-      {"fewer at 1", [](CreatePanel& p) { p.count = 1; p.step_count(-1); }, true},
-      {"more at the most", [](CreatePanel& p) { p.count = 4; p.step_count(1); }, true},
+      {"fewer at 1",
+       [](CreatePanel& p) {
+         p.count = 1;
+         p.step_count(-1);
+       },
+       true},
+      {"more at the most",
+       [](CreatePanel& p) {
+         p.count = 4;
+         p.step_count(1);
+       },
+       true},
       {"the same kit text", [](CreatePanel& p) { p.set_kit_text(" warm light "); }, false},
       {"a new kit text", [](CreatePanel& p) { p.set_kit_text("cold light"); }, true},
       {"kit part removed", [](CreatePanel& p) { p.set_kit_removed(true); }, true},
@@ -392,7 +409,8 @@ TEST(CreatePanelLanding, TakesLandAsOneClipWithTheOthersAsAlternates) {
     const Project after = with_batch(project, landed->batch);
     const Clip* clip = after.clip(*landed->select);
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->alternates, (std::vector<std::string>{placement::media_id("fal:t1"), placement::media_id("fal:t2")}));
+    EXPECT_EQ(clip->alternates,
+              (std::vector<std::string>{placement::media_id("fal:t1"), placement::media_id("fal:t2")}));
     EXPECT_EQ(clip->start, sec(1));
   }
   CreatePanel panel;
@@ -400,7 +418,8 @@ TEST(CreatePanelLanding, TakesLandAsOneClipWithTheOthersAsAlternates) {
 }
 
 TEST(CreatePanelLanding, ARegenerationAddsTheNewTakesToTheClipAndShowsTheFirst) {
-  Project project = timeline({video("v1", "B-roll", RippleMode::follow, {media_clip("lake", 1, 2, placement::media_id("fal:t1"))})});
+  Project project =
+      timeline({video("v1", "B-roll", RippleMode::follow, {media_clip("lake", 1, 2, placement::media_id("fal:t1"))})});
   project.media.push_back(*take_use("fal:t1").media);
   CreatePanel panel;
   ASSERT_TRUE(panel.regenerate(project, {}, "lake", {}));
@@ -412,8 +431,8 @@ TEST(CreatePanelLanding, ARegenerationAddsTheNewTakesToTheClipAndShowsTheFirst) 
   EXPECT_EQ(landed->select, "lake");
   Project after = with_batch(project, landed->batch);
   const Clip* clip = after.clip("lake");
-  EXPECT_EQ(clip->alternates,
-            (std::vector<std::string>{placement::media_id("fal:t1"), placement::media_id("fal:t2"), placement::media_id("fal:t3")}));
+  EXPECT_EQ(clip->alternates, (std::vector<std::string>{placement::media_id("fal:t1"), placement::media_id("fal:t2"),
+                                                        placement::media_id("fal:t3")}));
   EXPECT_EQ(clip->content.as_media()->mediaID, placement::media_id("fal:t2"));
 
   // Takes the clip has already add nothing but still bring the first of them on show.

@@ -82,8 +82,9 @@ std::optional<ui::AnyElement> CreateView::alternates_card(ui::Window&, CreateHos
 
   ui::Div column = controls::section(fmt::format("Alternates \u00B7 {}", card->badge));
   const std::string about =
-      card->prompt ? fmt::format("A proposal from \u201C{}\u201D: only the take on show plays. Accept keeps it.", *card->prompt)
-                   : std::string("A proposal: only the take on show plays. Accept keeps it.");
+      card->prompt
+          ? fmt::format("A proposal from \u201C{}\u201D: only the take on show plays. Accept keeps it.", *card->prompt)
+          : std::string("A proposal: only the take on show plays. Accept keeps it.");
   column.child(ui::div().text_size(11).text_colour(ui::rgb(0xA1A1A1)).padding_bottom(6).child(ui::text(about)));
   ui::Div tiles = ui::div().flex().flex_row().flex_wrap().gap(4).padding_bottom(8);
   for (std::size_t i = 0; i < card->tiles.size(); ++i) tiles.child(tile(card->clip, card->tiles[i], i, host));

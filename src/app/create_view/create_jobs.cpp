@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "app/controls/view_tasks.h"
 #include "app/create_view/create_host.h"
 #include "app/create_view/create_view.h"
-#include "app/controls/view_tasks.h"
 #include "app/library_tabs/generate/generation_steps.h"
 #include "app/timeline/timeline.h"
 #include "assets/library/asset_library.h"
@@ -42,7 +42,8 @@ ui::Task<void> quote_in_background(CreateReach reach, ui::App& app, Library libr
   (void)reach.update([&](CreateView& v, CreateHost& host) {
     // The answer replaces whatever the stage is now: the guards are on the way in.
     CreatePanel& panel = v.ui.panel;
-    panel.stage = quote ? Stage{Stage::Quoted{std::move(quote).value()}} : Stage{Stage::Failed{std::move(quote).error()}};
+    panel.stage =
+        quote ? Stage{Stage::Quoted{std::move(quote).value()}} : Stage{Stage::Failed{std::move(quote).error()}};
     host.notify();
   });
 }

@@ -76,7 +76,9 @@ class CreatePanelView : public ::testing::Test {
       e.library_view.online_library_slot.library = library;
       e.library_view.generate.key_setup.state = KeyState::Stored;
     });
-    fal.fal.script(kPricing, Answer{200, R"({"prices":[{"endpoint_id":"fal-ai/flux/dev","unit_price":0.025,"unit":"images"}]})", ""});
+    fal.fal.script(
+        kPricing,
+        Answer{200, R"({"prices":[{"endpoint_id":"fal-ai/flux/dev","unit_price":0.025,"unit":"images"}]})", ""});
     ASSERT_TRUE(install(*h.test_app().app));
     ui::WindowOptions window_options;
     window_options.title = "main";
@@ -90,7 +92,9 @@ class CreatePanelView : public ::testing::Test {
     opened.h().act([](Editor&, ui::Context<Editor>&) {});
     (void)window->draw_now();
   }
-  Editor& editor() { return *opened.h().with([](Editor& e) { return &e; }); }
+  Editor& editor() {
+    return *opened.h().with([](Editor& e) { return &e; });
+  }
   create::CreatePanel& panel() { return editor().creating.ui.panel; }
   bool marked(const std::string& name) { return editor().marks->find(name) != editor().marks->end(); }
   void act(void (create_view::CreateView::*job)(create_view::CreateHost&)) {
@@ -105,9 +109,11 @@ class CreatePanelView : public ::testing::Test {
         [&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_value(text); });
   }
   void script_takes() {
-    fal.fal.script(kSubmit, std::vector<Answer>{{200, R"({"request_id":"req-1"})", ""}, {200, R"({"request_id":"req-2"})", ""}});
+    fal.fal.script(kSubmit,
+                   std::vector<Answer>{{200, R"({"request_id":"req-1"})", ""}, {200, R"({"request_id":"req-2"})", ""}});
     for (int n : {1, 2}) {
-      fal.fal.script(fmt::format("/queue/fal-ai/flux/requests/req-{}/status", n), Answer{200, R"({"status":"COMPLETED"})", ""});
+      fal.fal.script(fmt::format("/queue/fal-ai/flux/requests/req-{}/status", n),
+                     Answer{200, R"({"status":"COMPLETED"})", ""});
       fal.fal.script(fmt::format("/queue/fal-ai/flux/requests/req-{}", n),
                      Answer{200,
                             fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png"}}],"seed":{}}})",
@@ -310,7 +316,8 @@ TEST_F(CreatePanelView, ALandingThatCannotAddATakeEditsNothing) {
       missing.id = "fal:gen-missing";
       CreateHostOf host(e, cx);
       e.creating.create_land(
-          create::LandingJob{{missing}, library, open.host->twin_url().parent_path(), open.snapshot->id, opening}, host);
+          create::LandingJob{{missing}, library, open.host->twin_url().parent_path(), open.snapshot->id, opening},
+          host);
     });
   };
   // A landing for another opening of the project is dropped.

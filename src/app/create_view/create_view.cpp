@@ -307,11 +307,13 @@ ui::AnyElement CreateView::create_panel(ui::Window& window, CreateHost& host) {
                  .child(section_title("Model"))
                  .child(std::move(model))
                  .child(line(model_line(panel))));
-  body.child(line("You pay fal from your own key, per take, after seeing the price. Backgrounds, B-roll and graphics "
-                  "only: nothing here shows or restyles you. Every take stays in Media > Generated."));
+  body.child(
+      line("You pay fal from your own key, per take, after seeing the price. Backgrounds, B-roll and graphics "
+           "only: nothing here shows or restyles you. Every take stays in Media > Generated."));
 
   const bool waiting = panel.busy() || panel.landing;
-  ui::Div footer = ui::div().flex().flex_col().items_end().gap(8).padding(14).border_top(1).border_colour(ui::rgb(0x262626));
+  ui::Div footer =
+      ui::div().flex().flex_col().items_end().gap(8).padding(14).border_top(1).border_colour(ui::rgb(0x262626));
   footer.child(button(
       "create-quote", waiting ? "\u2026" : "Quote", true, [](CreateView& v, CreateHost& h) { v.create_quote(h); },
       host));

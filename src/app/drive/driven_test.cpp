@@ -66,7 +66,7 @@ TEST(DriveMisses, APressLandsUnlessItIsOutsideTheWindowOrSomethingAboveHoldsTheP
     return made;
   };
   const std::vector<ui::HitboxRecord> hitboxes = {
-      record({{0, 0}, {400, 300}}, true),     // beneath: never counts
+      record({{0, 0}, {400, 300}}, true),      // beneath: never counts
       record({{100, 100}, {100, 20}}, false),  // the mark's own, clipped
       record({{110, 102}, {20, 10}}, true),    // the element's own badge
       record({{150, 90}, {40, 30}}, false),    // a tooltip that takes no press
@@ -76,16 +76,14 @@ TEST(DriveMisses, APressLandsUnlessItIsOutsideTheWindowOrSomethingAboveHoldsTheP
   const ui::Hitbox mark(7, 1, hitboxes[1].bounds);
   const ui::Hitbox stale(6, 1, hitboxes[1].bounds);
   const std::vector<std::tuple<Spot, const ui::Hitbox*, std::optional<Miss>>> cases = {
-      {{140, 115}, &mark, std::nullopt},        // on the element
-      {{115, 105}, &mark, std::nullopt},        // on its own badge
-      {{160, 110}, &mark, std::nullopt},        // under a hitbox that does not occlude
-      {{190, 110}, &mark, Miss::covered},       // under the sheet
-      {{120, 130}, &mark, Miss::covered},       // where the clip cuts it off
-      {{400, 10}, &mark, Miss::outside},        // past the right edge (edges belong to what starts there)
-      {{10, -0.5}, &mark, Miss::outside},
-      {{190, 110}, &stale, std::nullopt},       // a mark of another frame tells nothing
-      {{190, 110}, nullptr, std::nullopt},
-      {{250, 200}, &mark, std::nullopt},        // off the element: only the edges count
+      {{140, 115}, &mark, std::nullopt},   // on the element
+      {{115, 105}, &mark, std::nullopt},   // on its own badge
+      {{160, 110}, &mark, std::nullopt},   // under a hitbox that does not occlude
+      {{190, 110}, &mark, Miss::covered},  // under the sheet
+      {{120, 130}, &mark, Miss::covered},  // where the clip cuts it off
+      {{400, 10}, &mark, Miss::outside},   // past the right edge (edges belong to what starts there)
+      {{10, -0.5}, &mark, Miss::outside},  {{190, 110}, &stale, std::nullopt},  // a mark of another frame tells nothing
+      {{190, 110}, nullptr, std::nullopt}, {{250, 200}, &mark, std::nullopt},   // off the element: only the edges count
   };
   for (const auto& [spot, hitbox, miss] : cases)
     EXPECT_EQ(misses(spot, shown, &element, hitbox), miss) << spot.x << "," << spot.y;

@@ -15,11 +15,11 @@
 
 #include "app/drive/guards.h"
 #include "app/drive/script.h"
-#include "core/log/log.h"
 #include "app/shell/model/open_route.h"
-#include "core/files/read_whole_file.h"
 #include "core/files/atomic_write.h"
+#include "core/files/read_whole_file.h"
 #include "core/json/utf8.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/image/image_cache.h"

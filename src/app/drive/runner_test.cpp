@@ -79,8 +79,8 @@ struct Stage {
                       .absolute()
                       .inset(0)
                       .occlude()
-                      .on_mouse_down(ui::MouseButton::left,
-                                     [heard = heard](const ui::MouseDownEvent&, ui::Window&) { ++heard->sheet_presses; })
+                      .on_mouse_down(ui::MouseButton::left, [heard = heard](const ui::MouseDownEvent&,
+                                                                            ui::Window&) { ++heard->sheet_presses; })
                       .child(pressable("sheet-ok", 40, 20, &Heard::ok_clicks)));
     }
     if (heard->late) stage.child(pressable("late", 80, 30, &Heard::clicks));
@@ -281,9 +281,9 @@ TEST_F(DriveRunner, ExpectWaitsForTheDumpAndGivesUpAfter120Seconds) {
   advance(99'000);
   EXPECT_EQ(said_.size(), 2u);
   advance(1'100);
-  EXPECT_EQ(said_, (std::vector<std::string>{"drive: seen",
-                                             "drive: still waiting for never; the window says: all ready now",
-                                             "drive: never saw never", "drive: next", "drive: done"}));
+  EXPECT_EQ(said_,
+            (std::vector<std::string>{"drive: seen", "drive: still waiting for never; the window says: all ready now",
+                                      "drive: never saw never", "drive: next", "drive: done"}));
 }
 
 TEST_F(DriveRunner, AClickLooksForItsTargetForFiveSecondsBeforeItSaysNotFound) {
@@ -373,7 +373,8 @@ TEST_F(DriveRunner, WClickPressesAControlOfTheOpenTakePanel) {
   play("wclick button\nwclick nowhere\n");
   advance(5'100);
   EXPECT_EQ(heard_->clicks, 1);
-  EXPECT_EQ(said_, (std::vector<std::string>{"drive: wclick button", "drive: wclick nowhere: not found", "drive: done"}));
+  EXPECT_EQ(said_,
+            (std::vector<std::string>{"drive: wclick button", "drive: wclick nowhere: not found", "drive: done"}));
 }
 
 TEST_F(DriveRunner, AGoneModelOrWindowOnlyMakesStepsFindNothing) {

@@ -150,21 +150,21 @@
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package (or,
-// without one, to the newest package of the run's library) through the engine API, as an agent would (the port and token from the project's lock file), and then
-// create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
-// text over the first 2 s, in the middle of the picture, each one on a track of its own; "drive: e2e caption
-// <text>" adds a track "Captions" with a caption of that text over the first 2 s, its words timed evenly
-// across it as a transcript's captions are (so a new words-per-caption regroups them at once); "drive: e2e cards"
-// adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e
-// screenshot" has it ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot
-// <width>x<height>" of the PNG it got, and create the file "shot". "drive: e2e remote <json>" has it connect to
-// the controllers server as a remote on this computer (the port from the "corvelin-app: controllers: listening
-// on" line), send the JSON as one text message, and create the file "remoted". "drive: e2e kit-version <name>"
-// (with kits) has it write the next version of that kit, with another accent, into the run's kit library and
-// create the file "kit-written".
+// without one, to the newest package of the run's library) through the engine API, as an agent would (the port and
+// token from the project's lock file), and then create the file "edited"; "drive: e2e title <text>" likewise adds a
+// track "Titles" with a title of that text over the first 2 s, in the middle of the picture, each one on a track of its
+// own; "drive: e2e caption <text>" adds a track "Captions" with a caption of that text over the first 2 s, its words
+// timed evenly across it as a transcript's captions are (so a new words-per-caption regroups them at once); "drive: e2e
+// cards" adds a section marker "Intro" at 0.5 s and the section cards for the markers. "drive: e2e screenshot" has it
+// ask the engine for a screenshot into the run's folder, add the line "e2e: screenshot <width>x<height>" of the PNG it
+// got, and create the file "shot". "drive: e2e remote <json>" has it connect to the controllers server as a remote on
+// this computer (the port from the "corvelin-app: controllers: listening on" line), send the JSON as one text message,
+// and create the file "remoted". "drive: e2e kit-version <name>" (with kits) has it write the next version of that kit,
+// with another accent, into the run's kit library and create the file "kit-written".
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -173,7 +173,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -205,26 +204,26 @@
 #include "app/host/testing/opened_host.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
 #include "app/shell/testing/app_process.h"
-#include "assets/shared_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
 #include "assets/providers/testing/loopback_service.h"
+#include "assets/shared_library.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/json/json.h"
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
-#include "core/files/testing/scratch_home.h"
 #include "core/testing/checkout.h"
-#include "format/recording/recording_manifest.h"
-#include "format/sv/sv_twin.h"
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
+#include "format/recording/recording_manifest.h"
+#include "format/sv/sv_twin.h"
 #include "media/composition/frame_renderer.h"
 #include "media/graphics_cache/attach.h"
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/html_graphics.h"
-#include "media/graphics_cache/web_view_graphic.h"
 #include "media/graphics_cache/testing/real_addon.h"
+#include "media/graphics_cache/web_view_graphic.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/testing/scripted_http_server.h"
 #include "media/jobs/model_store.h"
@@ -296,12 +295,12 @@ Result<std::map<std::string, std::string>, std::string> make_model_host(const fs
   }
   const fs::path digests = root / "model-digests";
   std::ofstream(digests) << listing;
-  return std::map<std::string, std::string>{{"CORVELIN_SPEECH_MODEL_SOURCE", host.string()},
-                                            {"CORVELIN_SPEECH_MODEL_DIGESTS", digests.string()},
-                                            {"CORVELIN_TESTING", "1"},
-                                            // The build tree keeps the runtime where an installed program does.
-                                            {onnx::kLibraryVariable,
-                                             (checkout::build() / "lib/corvelin/libonnxruntime.so").string()}};
+  return std::map<std::string, std::string>{
+      {"CORVELIN_SPEECH_MODEL_SOURCE", host.string()},
+      {"CORVELIN_SPEECH_MODEL_DIGESTS", digests.string()},
+      {"CORVELIN_TESTING", "1"},
+      // The build tree keeps the runtime where an installed program does.
+      {onnx::kLibraryVariable, (checkout::build() / "lib/corvelin/libonnxruntime.so").string()}};
 }
 
 // The movie of ffmpeg's picture generator `generator` (its name, then "=" and its own options when it has
@@ -317,8 +316,8 @@ Result<fs::path, std::string> make_movie(const fs::path& folder, const std::stri
   const fs::path movie = folder / (generator.substr(0, options) + ".mp4");
   const std::string source = fmt::format("{}{}size=1920x1080:rate=30:duration={}", generator,
                                          options == std::string::npos ? "=" : ":", seconds);
-  std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        source};
+  std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                        "-f",       "lavfi",        "-i",        source};
   if (tone) {
     for (const std::string& more : {std::string("-f"), std::string("lavfi"), std::string("-i"),
                                     fmt::format("sine=frequency=440:sample_rate=48000:duration={}", seconds),
@@ -327,8 +326,8 @@ Result<fs::path, std::string> make_movie(const fs::path& folder, const std::stri
     }
   }
   for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
-                           "-preset", "ultrafast", "-threads", "1", "-g", "30", "-colorspace", "bt709", "-color_primaries", "bt709",
-                           "-color_trc", "bt709", "-color_range", "tv"}) {
+                           "-preset", "ultrafast", "-threads", "1", "-g", "30", "-colorspace", "bt709",
+                           "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"}) {
     arguments.emplace_back(more);
   }
   arguments.push_back(movie.string());
@@ -351,9 +350,9 @@ Result<fs::path, std::string> make_overlays(const fs::path& root) {
                                                          {"testsrc2=size=320x180:rate=5:duration=1", "-t"}};
   for (const auto& [source, length] : posters) {
     const bool moving = std::string_view(length) == "-t";
-    auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                          source, length, "1",
-                                          (folder / "posters" / (moving ? "amber-leak.gif" : "amber-leak.png")).string()});
+    auto made = av::ffmpeg::run(
+        *ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, length, "1",
+                  (folder / "posters" / (moving ? "amber-leak.gif" : "amber-leak.png")).string()});
     if (!made) return unexpected(fmt::format("ffmpeg made no poster: {}", made.error().text()));
   }
   return folder;
@@ -365,9 +364,9 @@ Result<fs::path, std::string> make_tone(const fs::path& root) {
   if (!ffmpeg) return unexpected(ffmpeg.error());
   const fs::path bed = root / "files" / "bed.wav";
   fs::create_directories(bed.parent_path());
-  auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
-                                        bed.string()});
+  auto made =
+      av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le", bed.string()});
   if (!made) return unexpected(fmt::format("ffmpeg made no tone: {}", made.error().text()));
   return bed;
 }
@@ -529,7 +528,8 @@ std::int64_t probe_number(const Json& stream, std::string_view key) {
 // The width and height of the first video stream ffprobe lists, 0 by 0 without one.
 std::pair<std::int64_t, std::int64_t> picture_size(const std::vector<Json>& streams) {
   for (const Json& stream : streams) {
-    if (probe_text(stream, "codec_type") == "video") return {probe_number(stream, "width"), probe_number(stream, "height")};
+    if (probe_text(stream, "codec_type") == "video")
+      return {probe_number(stream, "width"), probe_number(stream, "height")};
   }
   return {0, 0};
 }
@@ -626,9 +626,10 @@ std::optional<TakeAsked> take_asked(std::string_view text) {
   if (words.size() < 2) return std::nullopt;
   TakeAsked asked;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    bool* source = words[i] == "screen" ? &asked.screen : words[i] == "camera" ? &asked.camera
-                                                        : words[i] == "mic"    ? &asked.mic
-                                                                               : nullptr;
+    bool* source = words[i] == "screen"   ? &asked.screen
+                   : words[i] == "camera" ? &asked.camera
+                   : words[i] == "mic"    ? &asked.mic
+                                          : nullptr;
     if (!source || *source) return std::nullopt;
     *source = true;
   }
@@ -663,9 +664,9 @@ std::optional<fs::path> newest_package(const fs::path& library) {
 // whose boundary fell before the leader's next key frame starts with that key frame's picture stretched back to
 // the boundary, while the pictures up to it went on in the closing file. 0 without two pictures.
 double first_picture_stretch(const fs::path& ffprobe, const fs::path& movie) {
-  const auto listed = av::ffmpeg::execute(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                     "packet=duration_time", "-of", "csv=p=0", "-read_intervals",
-                                                     "%+#2", movie.string()});
+  const auto listed =
+      av::ffmpeg::execute(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=duration_time",
+                                    "-of", "csv=p=0", "-read_intervals", "%+#2", movie.string()});
   if (!listed) return 0;
   std::vector<double> durations;
   for (std::string_view line : lines_of(*listed)) {
@@ -693,8 +694,8 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
     const auto text = read_whole_file(recording.path() / "manifest.json");
     if (!text) continue;
     auto manifest = format::RecordingManifestCodec::decode(*text);
-    if (!manifest) return fmt::format("the manifest of {} doesn't read: {}", recording.path().string(),
-                                      manifest.error().message);
+    if (!manifest)
+      return fmt::format("the manifest of {} doesn't read: {}", recording.path().string(), manifest.error().message);
     // The segment before's pictures past the microphone's sound, by folder: what a stretched first picture of
     // the next segment shows again.
     std::map<std::string, double> past_sound;
@@ -730,7 +731,7 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
   std::string off;
   const auto say = [&](const std::string& what) { off += (off.empty() ? "" : "; ") + what; };
   std::optional<std::pair<double, double>> span;  // shortest and longest source
-  std::vector<std::string> each;                   // every source's length, for the message
+  std::vector<std::string> each;                  // every source's length, for the message
   const auto expect = [&](bool wanted, const char* source, const std::string& folder, const std::string& kind) {
     if (!wanted) return;
     const auto found = lengths.find({folder, kind});
@@ -743,16 +744,16 @@ std::string check_recorded_take(const fs::path& library, const TakeAsked& asked)
       say(fmt::format("the {}'s {} lasts {:.2f} s, not {} s (from {} short to {} long)", source, kind, seconds,
                       asked.seconds, kShort, kLate));
     }
-    span = span ? std::pair(std::min(span->first, seconds), std::max(span->second, seconds))
-                : std::pair(seconds, seconds);
+    span =
+        span ? std::pair(std::min(span->first, seconds), std::max(span->second, seconds)) : std::pair(seconds, seconds);
     each.push_back(fmt::format("the {}'s {} {:.2f} s", source, kind, seconds));
   };
   expect(asked.screen, "screen", "screen", "video");
   expect(asked.camera, "camera", "camera", "video");
   expect(asked.mic, "mic", "camera", "audio");
   if (span && span->second - span->first > kApart) {
-    say(fmt::format("the sources last from {:.2f} s to {:.2f} s, more than {} s apart ({})", span->first,
-                    span->second, kApart, fmt::join(each, ", ")));
+    say(fmt::format("the sources last from {:.2f} s to {:.2f} s, more than {} s apart ({})", span->first, span->second,
+                    kApart, fmt::join(each, ", ")));
   }
   return off;
 }
@@ -807,9 +808,10 @@ std::string check_screen_shows_desktop(const fs::path& library, double seconds) 
   fs::create_directories(failures, ignored);
   const fs::path kept = failures / "desktop-frame.png";
   (void)ui::testing::save_png(*frame, kept.string());
-  return fmt::format("{:.1f}% of the screen movie's frame at {} s is not the desktop's #{:06X} (at most 1%); the "
-                     "frame is at {}",
-                     100 * share, seconds, kDesktopColour, kept.string());
+  return fmt::format(
+      "{:.1f}% of the screen movie's frame at {} s is not the desktop's #{:06X} (at most 1%); the "
+      "frame is at {}",
+      100 * share, seconds, kDesktopColour, kept.string());
 }
 
 // The microphone a take names and the tone its sound must hold.
@@ -851,13 +853,13 @@ std::string check_take_mic(const fs::path& library, const TakeMic& asked) {
     if (probe_text(stream, "codec_type") == "audio" && !sound) sound = &stream;
   if (!sound) return fmt::format("{} has no sound", movie->string());
   if (probe_text(*sound, "codec_name") != "aac" || probe_number(*sound, "channels") != 1) {
-    return fmt::format("the take's sound is {} of {} channel(s), not one channel of AAC", probe_text(*sound, "codec_name"),
-                       probe_number(*sound, "channels"));
+    return fmt::format("the take's sound is {} of {} channel(s), not one channel of AAC",
+                       probe_text(*sound, "codec_name"), probe_number(*sound, "channels"));
   }
   const fs::path raw = library.parent_path() / "take-sound.f32";
-  auto decoded = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                                           movie->string(), "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le",
-                                           raw.string()});
+  auto decoded =
+      av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", movie->string(), "-map",
+                                "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le", raw.string()});
   if (!decoded) return fmt::format("ffmpeg decoded no sound: {}", decoded.error().text());
   const auto bytes = read_whole_file(raw);
   std::error_code ignored;
@@ -1112,8 +1114,9 @@ Result<std::pair<web::Prepared, double>, std::string> graphic_page(const fs::pat
   // The HTML renderers in the program's order, in a registry of their own: this process fills the shared one
   // only where it hosts an engine, and filling it here would change what the other scripts' frames draw.
   RenderScene scene = *built->scene;
-  graphics_cache::attach(scene, graphics::GraphicRenderers({std::make_shared<const graphics_cache::WebKitGraphic>(),
-                                                            std::make_shared<const graphics_cache::HyperFramesGraphic>()}));
+  graphics_cache::attach(scene,
+                         graphics::GraphicRenderers({std::make_shared<const graphics_cache::WebKitGraphic>(),
+                                                     std::make_shared<const graphics_cache::HyperFramesGraphic>()}));
   std::optional<graphics::GraphicJob> job;
   for (const auto& [id, clip] : scene.clips) {
     for (const graphics::SceneGraphic* graphic : clip.all_graphics()) {
@@ -1137,7 +1140,7 @@ std::string compare_export_with_shell(const fs::path& exports, const fs::path& t
   auto page = graphic_page(twin, run / "shell-page");
   if (!page) return page.error();
   auto shot = graphics_cache::testing::shell_screenshot(page->first, asked.seconds - page->second, decoded->width,
-                                                         decoded->height);
+                                                        decoded->height);
   if (!shot) return shot.error();
   std::string exported;
   exported.reserve(shot->size());
@@ -1182,9 +1185,8 @@ class E2eFolder {
     fs::create_directories(root_ / "support");
     // A later start: the first-run sheet and the permissions walk were seen.
     if (!fresh_settings) {
-      std::ofstream(root_ / "support" / "settings.json")
-          << R"({"firstRunShown":true,"permissionsWalkShown":true)" << (settings.empty() ? "" : ",") << settings
-          << "}\n";
+      std::ofstream(root_ / "support" / "settings.json") << R"({"firstRunShown":true,"permissionsWalkShown":true)"
+                                                         << (settings.empty() ? "" : ",") << settings << "}\n";
     }
     fs::create_directories(root_ / "trash");
     // Demo the newer by a minute: made together, the two folders share a change time or not by the luck of
@@ -1284,8 +1286,9 @@ class E2eFolder {
     const std::string listening = "corvelin-app: controllers: listening on [";
     std::optional<std::uint16_t> controllers_port;
     std::vector<std::unique_ptr<controllers::server::testing::RawPeer>> remotes;
-    std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
-                                          "--library", (root_ / "library").string()};
+    std::vector<std::string> arguments = {"--drive",      script.string(),
+                                          "--quit-after", std::to_string(quit_after),
+                                          "--library",    (root_ / "library").string()};
     if (package) {
       arguments.emplace_back("--open");
       arguments.push_back(package->path().string());
@@ -1523,9 +1526,10 @@ bool one_colour(const ui::Bitmap& picture) {
 std::string flatness_refused(const ui::Bitmap& picture, const GoldenAsked& asked, const std::string& shown_as) {
   const bool flat = one_colour(picture);
   if (flat && !asked.flat) {
-    return fmt::format("{} is one flat colour ({:08X}), so it compares nothing: picture the view the script opens "
-                       "(window-picture), or say \"# e2e: golden {} flat\" where the view is meant to be one colour",
-                       shown_as, picture.pixels.empty() ? 0u : picture.pixels.front(), asked.name);
+    return fmt::format(
+        "{} is one flat colour ({:08X}), so it compares nothing: picture the view the script opens "
+        "(window-picture), or say \"# e2e: golden {} flat\" where the view is meant to be one colour",
+        shown_as, picture.pixels.empty() ? 0u : picture.pixels.front(), asked.name);
   }
   if (!flat && asked.flat) return fmt::format("{} is said to be flat but is not one colour", shown_as);
   return {};
@@ -1553,7 +1557,7 @@ struct Asked {
   std::vector<std::string> luts;
   std::vector<std::string> stickers;
   bool fresh_settings = false;
-  std::string settings;  // JSON members added to the settings file
+  std::string settings;             // JSON members added to the settings file
   std::vector<std::string> stored;  // texts the settings file holds after the run
   bool kits = false;
   bool kit_logo = false;
@@ -1567,7 +1571,7 @@ struct Asked {
   bool claude = false;
   bool claude_turn = false;
   bool read_script = false;
-  std::optional<std::string> page;  // the sentence the loopback article holds
+  std::optional<std::string> page;   // the sentence the loopback article holds
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   bool voice = false;  // the movie has a tone for its sound
@@ -1833,7 +1837,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     variables["CORVELIN_FEEDBACK_URL"] = feedback_service->url("");
     const fs::path bin = folder.root() / "bin";
     fs::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder.root() / "opened").string() << "'\n";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder.root() / "opened").string()
+                                    << "'\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     variables["PATH"] = bin.string() + ":" + (path ? path : "/usr/bin:/bin");
@@ -1842,9 +1847,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   if (asked.asset_services) {
     asset_service.emplace();
     asset_service->answer("/iconify/api/search", 200, testing_support::provider_answer("iconify_search.json"));
-    const std::string svg =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-        R"(<path d="M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z" fill="#FFFFFF"/></svg>)";
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+                            R"(<path d="M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z" fill="#FFFFFF"/></svg>)";
     for (const char* icon : {"mdi/home", "tabler/home", "gpl/home", "sa/home", "nospdx/home", "cc/home-outline"})
       asset_service->answer(std::string("/iconify/api/") + icon + ".svg", 200, svg);
     asset_service->answer("/svgl/api", 200, testing_support::provider_answer("svgl_logos.json"));
@@ -1878,10 +1882,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
       stand_in.before = fmt::format("if [ \"$1\" = mcp ]; then\n{}\nfi", agent_access::testing::kFakeClaude);
       const std::string edited = (folder.root() / "edited").string();
       stand_in.turns = {
-          agent::testing::lines({
-              R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t1","name":"mcp__nimbrello__timeline","input":{}}]}})",
-              R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t1","content":"ok"}]}})",
-              R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music at [[t:00:01]]."}]}})"}) +
+          agent::testing::lines(
+              {R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t1","name":"mcp__nimbrello__timeline","input":{}}]}})",
+               R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t1","content":"ok"}]}})",
+               R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music at [[t:00:01]]."}]}})"}) +
           fmt::format("i=0; while [ ! -f '{}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n", edited) +
           agent::testing::lines({R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"})};
       (void)stand_in.write(folder.root() / "claude-bin");
@@ -1942,13 +1946,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     }
     if (!asked.transcript.empty()) package->say(1, asked.transcript);
   }
-  const fs::path luts =
-      package ? project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut"
-              : SharedLibrary(shared_library).url(SharedLibraryFolder{SharedLibraryFolder::looks});
+  const fs::path luts = package
+                            ? project_folder::ProjectFolder::from_project_file(package->twin()).assets_folder() / "lut"
+                            : SharedLibrary(shared_library).url(SharedLibraryFolder{SharedLibraryFolder::looks});
   for (const std::string& name : asked.luts) {
     fs::create_directories(luts);
-    std::ofstream(luts / (name + ".cube"))
-        << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
+    std::ofstream(luts / (name + ".cube")) << "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n";
   }
   const fs::path stickers = SharedLibrary(shared_library).url(SharedLibraryFolder{SharedLibraryFolder::stickers});
   for (const std::string& name : asked.stickers) {
@@ -1963,7 +1966,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   std::unique_ptr<::corvelin::record::sound::PrivatePulse> pulse;
   std::optional<av::ChildProcess> tone;
   if (asked.pulse) {
-    if (!::corvelin::record::sound::PrivatePulse::program("pulseaudio") || !::corvelin::record::sound::PrivatePulse::program("paplay")) {
+    if (!::corvelin::record::sound::PrivatePulse::program("pulseaudio") ||
+        !::corvelin::record::sound::PrivatePulse::program("paplay")) {
       FAIL() << "pulseaudio and paplay are missing (Debian's pulseaudio, pulseaudio-utils)";
     }
     pulse_home.emplace("e2e-pulse");
@@ -2048,7 +2052,8 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const auto settings = read_whole_file(folder.root() / "support" / "settings.json");
     ASSERT_TRUE(settings.has_value()) << "no settings file after the run";
     for (const std::string& text : asked.stored)
-      EXPECT_NE(settings->find(text), std::string::npos) << "the settings file holds no " << text << " in\n" << *settings;
+      EXPECT_NE(settings->find(text), std::string::npos) << "the settings file holds no " << text << " in\n"
+                                                         << *settings;
   }
   for (const PixelAsked& pixel : asked.pixels) {
     const std::string off = check_pixel(folder.root(), pixel);
@@ -2099,11 +2104,11 @@ TEST(E2eTakeDirective, ReadsSourcesAndSecondsAndRefusesTheRest) {
       {"screen camera mic 3", TakeAsked{true, true, true, 3}},
       {"mic   2.5", TakeAsked{false, false, true, 2.5}},
       {"camera screen 10", TakeAsked{true, true, false, 10}},
-      {"3", std::nullopt},                   // no source
-      {"screen", std::nullopt},              // no length
-      {"screen screen 3", std::nullopt},     // a source twice
-      {"screen sound 3", std::nullopt},      // not a source
-      {"screen 0", std::nullopt},            // nothing lasts no time
+      {"3", std::nullopt},                // no source
+      {"screen", std::nullopt},           // no length
+      {"screen screen 3", std::nullopt},  // a source twice
+      {"screen sound 3", std::nullopt},   // not a source
+      {"screen 0", std::nullopt},         // nothing lasts no time
       {"screen -1", std::nullopt},
       {"screen 3s", std::nullopt},
       {"screen nan", std::nullopt},
@@ -2118,10 +2123,11 @@ TEST(E2eGoldenDirective, ReadsFlatAndMasksAndRefusesTheRest) {
   const std::pair<const char*, std::optional<GoldenAsked>> cases[] = {
       {"brands-list", GoldenAsked{"brands-list", false, {}}},
       {"start flat", GoldenAsked{"start", true, {}}},
-      {"feed mask 56,836,1284,24 mask 0,0,1,2 flat", GoldenAsked{"feed", true, {Mask{56, 836, 1284, 24}, {0, 0, 1, 2}}}},
+      {"feed mask 56,836,1284,24 mask 0,0,1,2 flat",
+       GoldenAsked{"feed", true, {Mask{56, 836, 1284, 24}, {0, 0, 1, 2}}}},
       {"", std::nullopt},
-      {"feed mask", std::nullopt},          // no rectangle
-      {"feed mask 1,2,3", std::nullopt},    // three numbers
+      {"feed mask", std::nullopt},        // no rectangle
+      {"feed mask 1,2,3", std::nullopt},  // three numbers
       {"feed mask 1,2,3,4,5", std::nullopt},
       {"feed mask 1,2,0,4", std::nullopt},  // covers nothing
       {"feed mask -1,2,3,4", std::nullopt},

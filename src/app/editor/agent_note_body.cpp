@@ -17,8 +17,7 @@ ui::Div Editor::agent_note_body(const std::string& text, std::vector<ui::AnyElem
       .min_h(0)
       .padding(14)
       .gap(12)
-      .child(ui::div().flex().flex_col().gap(10).child(
-          agent_view::blocks_view(agent::markdown::parse(text), nullptr)))
+      .child(ui::div().flex().flex_col().gap(10).child(agent_view::blocks_view(agent::markdown::parse(text), nullptr)))
       .child(std::move(row));
 }
 

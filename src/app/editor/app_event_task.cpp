@@ -12,10 +12,10 @@
 #include "app/editor/editor.h"
 #include "app/library/package_name.h"
 #include "app/shell/menu_bar/status_item.h"
-#include "core/log/log.h"
 #include "app/shell/model/open_route.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/log/log.h"
 #include "core/numeric/saturating.h"
 #include "ui/core/app.h"
 #include "ui/desktop/app_events.h"
@@ -108,12 +108,8 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
       bring_window_forward(e);
       cx.notify();
       break;
-    case menu_bar::Action::quit:
-      cx.app().quit();
-      break;
-    case menu_bar::Action::updates:
-      e.check_for_updates(cx);
-      break;
+    case menu_bar::Action::quit: cx.app().quit(); break;
+    case menu_bar::Action::updates: e.check_for_updates(cx); break;
     case menu_bar::Action::record:
       if (e.record.phase == record::Phase::idle) {
         e.menu_bar_record(cx);
@@ -121,9 +117,7 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
         e.record_stop(cx);
       }
       break;
-    case menu_bar::Action::take_panel:
-      e.take_panel_set(!e.take_panel.shown, cx);
-      break;
+    case menu_bar::Action::take_panel: e.take_panel_set(!e.take_panel.shown, cx); break;
     case menu_bar::Action::prompter: {
       const auto& state = e.prompter.room.state;
       const std::string reply = e.controllers_play(controllers::toggle_wants_play(state ? &*state : nullptr));
@@ -254,11 +248,11 @@ void Editor::menu_bar_record(ui::Context<Editor>& cx) {
 }
 
 void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
-  save_pane_widths(e);   // 1, 2
-  open_route_tick(e, cx);  // 3
-  follow_status_item(e);   // 4
+  save_pane_widths(e);                                                     // 1, 2
+  open_route_tick(e, cx);                                                  // 3
+  follow_status_item(e);                                                   // 4
   e.window_visible = e.window.get() && ui::is_on_screen(*e.window.get());  // 5
-  if (menu_bar::take_reopened()) {                                          // 6
+  if (menu_bar::take_reopened()) {                                         // 6
     log::diagnostic("the Dock icon: the window shows");
     bring_window_forward(e);
     if (!e.stay_behind) ui::activate(cx.app());
@@ -268,12 +262,12 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
     e.waiting_record = false;
     e.menu_bar_record(cx);
   }
-  for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
-  follow_main_window(e);                                                           // 9, 10
-  e.take_panel_tick(cx);                                                           // 11
-  e.capture_out_tick(cx);                                                          // 12
+  for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);     // 8
+  follow_main_window(e);                                                             // 9, 10
+  e.take_panel_tick(cx);                                                             // 11
+  e.capture_out_tick(cx);                                                            // 12
   if (e.agent_access.access) e.agent_access.access->set_busy(agent_access_busy(e));  // 13
-  script_library_tick(e, cx.app().dispatcher().now(), cx);                         // 14
+  script_library_tick(e, cx.app().dispatcher().now(), cx);                           // 14
 }
 
 void start_app_event_task(ui::Context<Editor>& cx) {

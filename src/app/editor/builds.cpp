@@ -21,15 +21,15 @@
 #include "api/errors/service_error.h"
 #include "api/ops/timeline/captions_ops.h"
 #include "api/service/call_context.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
 #include "app/player/player.h"
 #include "app/player/screen.h"
+#include "app/transcript/status.h"
+#include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
 #include "media/playback/sound.h"
 #include "media/render/scene/live_overrides.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/transcript/status.h"
-#include "core/coordinator/project_coordinator.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -68,8 +68,7 @@ OpenProject* same_opening(Editor& editor, std::uint64_t opening) {
 
 // Puts the built composition in the player: a new one for the first build, the old one rebuilt in place
 // after that, so position, rate, play state and source view carry on.
-void take_composition(Editor& editor, OpenProject& open, render::BuiltComposition composition,
-                      std::int64_t revision) {
+void take_composition(Editor& editor, OpenProject& open, render::BuiltComposition composition, std::int64_t revision) {
   const auto number = static_cast<std::uint64_t>(std::max<std::int64_t>(revision, 0));
   if (open.player) {
     open.player = player::Player::rebuilt(std::move(*open.player), std::move(composition), number);
@@ -116,9 +115,8 @@ ui::Task<void> build(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t op
   };
   auto job = app.background().spawn(std::move(work));
   Result<render::BuiltComposition, std::string> built = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    build_finished(e, opening, revision, std::move(built), cx);
-  });
+  (void)weak.update(
+      [&](Editor& e, ui::Context<Editor>& cx) { build_finished(e, opening, revision, std::move(built), cx); });
 }
 
 // Captions over the whole timeline, every choice left to the operation, committed as the person's step.
@@ -214,7 +212,8 @@ void Editor::check_transcripts(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open || open->checking_transcripts) return;
   const Instant now = cx.app().dispatcher().now();
-  const bool downloading = std::holds_alternative<transcript::model_download::ModelPrompt::Downloading>(model_prompt.stage);
+  const bool downloading =
+      std::holds_alternative<transcript::model_download::ModelPrompt::Downloading>(model_prompt.stage);
   const std::chrono::nanoseconds period = settled(transcript_note(*open)) && !downloading
                                               ? std::chrono::nanoseconds(kSettledCheck)
                                               : std::chrono::nanoseconds(kBusyCheck);

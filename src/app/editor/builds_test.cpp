@@ -13,8 +13,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
-#include "app/host/testing/host_package.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/host/testing/host_package.h"
 #include "core/model/project.h"
 
 namespace corvelin::app::editor {
@@ -169,7 +169,8 @@ TEST(EditorBuilds, CaptionsAreMadeFromTheWordsHeardAsOneStep) {
     EXPECT_FALSE(open->captioning);
     EXPECT_NE(notice_of(*open).value_or(""), "Nothing to caption: no transcribed speech yet.");
     EXPECT_GT(open->caption_count, 0u);
-    EXPECT_EQ(open->undo_name, fmt::format("Caption {} line{}", open->caption_count, open->caption_count == 1 ? "" : "s"));
+    EXPECT_EQ(open->undo_name,
+              fmt::format("Caption {} line{}", open->caption_count, open->caption_count == 1 ? "" : "s"));
     h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
     EXPECT_EQ(open->caption_count, 0u);
   }
@@ -203,8 +204,8 @@ TEST(EditorBuilds, TheFirstBuildMakesThePlayerLaterOnesRebuildItAndAFailureKeeps
     for (const Clip& clip : track.clips) clips.push_back(clip.id);
   std::string ids;
   for (const std::string& id : clips) ids += (ids.empty() ? "\"" : ",\"") + id + "\"";
-  const EditBatch empty = testing::batch_of(
-      R"({"label":"Remove","author":"user","commands":[{"removeClips":{"clipIDs":[)" + ids + "]}}]}");
+  const EditBatch empty =
+      testing::batch_of(R"({"label":"Remove","author":"user","commands":[{"removeClips":{"clipIDs":[)" + ids + "]}}]}");
   const std::uint64_t revision = open.player->revision();
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
     e.apply_edit(empty, cx);

@@ -65,17 +65,17 @@ class Hooks final : public drive::Driven {
     if (const OpenProject* open = editor_.state.open_project()) {
       const ui::Bounds& surface = *editor_.timeline_panel_state.surface;
       const timeline::Timeline& t = open->timeline;
-      layout.timeline = drive::TimelineView{
-          .origin = {surface.origin.x, surface.origin.y},
-          .duration = t.viewport.duration,
-          .visible_width = t.viewport.width,
-          .zoom = t.viewport.zoom,
-          .scroll = t.viewport.from,
-          .point_on = [&t](std::string_view track, double seconds) -> std::optional<drive::Spot> {
-            const std::optional<timeline::Point> point = t.point_on(track, seconds);
-            if (!point) return std::nullopt;
-            return drive::Spot{point->x, point->y};
-          }};
+      layout.timeline =
+          drive::TimelineView{.origin = {surface.origin.x, surface.origin.y},
+                              .duration = t.viewport.duration,
+                              .visible_width = t.viewport.width,
+                              .zoom = t.viewport.zoom,
+                              .scroll = t.viewport.from,
+                              .point_on = [&t](std::string_view track, double seconds) -> std::optional<drive::Spot> {
+                                const std::optional<timeline::Point> point = t.point_on(track, seconds);
+                                if (!point) return std::nullopt;
+                                return drive::Spot{point->x, point->y};
+                              }};
     }
     if (in_take_panel(at)) {
       drive::Layout panel;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,57 +20,57 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/editor/editor.h"
+#include "api/service/engine_service.h"
+#include "app/account/account_session.h"
+#include "app/agent_model/session.h"
+#include "app/background/background_view.h"
 #include "app/create_model/alternates_card.h"
-#include "core/editing/alternates.h"
+#include "app/editor/brands_dump.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/export_model/description.h"
+#include "app/export_model/run_texts.h"
+#include "app/kit_editor/kit_section_reads.h"
+#include "app/library/configured.h"
+#include "app/library/package_name.h"
 #include "app/library_tabs/generate/generate_state.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/keys/key_setup.h"
+#include "app/library_tabs/lines/line_chips.h"
 #include "app/library_tabs/online/online_assets.h"
-#include "app/account/account_session.h"
-#include "api/service/engine_service.h"
-#include "app/editor/open_project.h"
-#include "app/agent_model/session.h"
-#include "app/background/background_view.h"
-#include "app/editor/brands_dump.h"
-#include "app/kit_editor/kit_section_reads.h"
 #include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
-#include "app/library_tabs/lines/line_chips.h"
-#include "app/export_model/description.h"
-#include "app/export_model/run_texts.h"
-#include "core/files/project_folder.h"
-#include "media/image/backend/backend.h"
-#include "app/library/configured.h"
-#include "app/library/package_name.h"
 #include "app/prompter/voice_controls.h"
 #include "app/record/choice_text.h"
 #include "app/record/room_dump.h"
 #include "app/record/warnings.h"
-#include "record/running/recorder.h"
-#include "record/session/preflight.h"
 #include "app/render_view/render_pieces.h"
 #include "app/scripts/script_facts.h"
-#include "core/json/enum_words.h"
-#include "core/composition/composition_variables.h"
 #include "app/scripts/vault_folder.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
 #include "app/shell/model/save_indicator.h"
 #include "app/shell/model/top_bar.h"
+#include "core/composition/composition_variables.h"
+#include "core/editing/alternates.h"
+#include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/json/enum_words.h"
 #include "core/json/number_text.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
-#include "core/online/privacy_switches.h"
 #include "core/numeric/saturating.h"
+#include "core/online/privacy_switches.h"
 #include "core/params/debug_text.h"
 #include "media/analysis/engine_settings.h"
-#include "ui/desktop/window_calls.h"
-#include "ui/platform/status_item.h"
+#include "media/image/backend/backend.h"
+#include "record/running/recorder.h"
+#include "record/session/preflight.h"
 #include "ui/core/app.h"
 #include "ui/core/host_clock.h"
+#include "ui/desktop/window_calls.h"
+#include "ui/platform/status_item.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -143,7 +143,8 @@ std::string menu_bar(const Editor& e) {
   const ui::Window* window = e.window.get();
   const std::string native = e.status_item ? e.status_item->read_back() : std::string("none");
   return fmt::format("menubar {} native [{}] window visible {} hidden-by-close {} waiting-record {}",
-                     e.menu_bar_model().describe(), native, flag(window && ui::is_on_screen(*window)), flag(e.hidden_by_close), flag(e.waiting_record));
+                     e.menu_bar_model().describe(), native, flag(window && ui::is_on_screen(*window)),
+                     flag(e.hidden_by_close), flag(e.waiting_record));
 }
 
 // 3. The take panel and the windows' capture sharing, which X11 and Wayland cannot read back ("-").
@@ -163,10 +164,11 @@ std::string sharing(const Editor& e) {
     origin = fmt::format("Some(({}, {}))", shortest_double_text(at.x), shortest_double_text(at.y));
   }
   const bool keeps_out = !environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() && !e.launch.on_top;
-  return fmt::format("panel {} shown {} number {} onscreen {} origin {} sharing - || main number {} sharing - "
-                     "keeps-out {} kept [{}]",
-                     shown.describe(), flag(e.take_panel.shown), number_text(panel), flag(panel && ui::is_on_screen(*panel)),
-                     origin, number_text(window), flag(keeps_out), fmt::join(e.live_state.kept_out_windows, ", "));
+  return fmt::format(
+      "panel {} shown {} number {} onscreen {} origin {} sharing - || main number {} sharing - "
+      "keeps-out {} kept [{}]",
+      shown.describe(), flag(e.take_panel.shown), number_text(panel), flag(panel && ui::is_on_screen(*panel)), origin,
+      number_text(window), flag(keeps_out), fmt::join(e.live_state.kept_out_windows, ", "));
 }
 
 // 4. Agent access.
@@ -176,8 +178,7 @@ std::string agent_access(const Editor& e) {
   const std::string port = access && access->on() ? std::to_string(access->port()) : std::string("-");
   return fmt::format("agent-access port {} grants {} calls {} claude-code {} busy {} write {} message \"{}\"", port,
                      access ? access->live().size() : 0, access ? access->calls() : 0,
-                     ui.status ? ui.status->describe() : std::string("-"), ui.busy, ui.write,
-                     ui.message.value_or(""));
+                     ui.status ? ui.status->describe() : std::string("-"), ui.busy, ui.write, ui.message.value_or(""));
 }
 
 // 5. The account.
@@ -259,10 +260,9 @@ std::string settings(const Editor& e) { return e.settings_dump(); }
 
 // 11. The permissions walk.
 std::string permissions_walk(const Editor& e) {
-  std::string line = fmt::format("{} shown {} screen-asked-before {}",
-                                 record::walk::describe(e.walk.step, e.walk.open, e.walk_states()),
-                                 flag(e.settings.permissionsWalkShown.value_or(false)),
-                                 flag(e.settings.screenRecordingAsked.value_or(false)));
+  std::string line = fmt::format(
+      "{} shown {} screen-asked-before {}", record::walk::describe(e.walk.step, e.walk.open, e.walk_states()),
+      flag(e.settings.permissionsWalkShown.value_or(false)), flag(e.settings.screenRecordingAsked.value_or(false)));
   if (e.walk.note) line += fmt::format(" said \"{}\"", *e.walk.note);
   return line;
 }
@@ -270,9 +270,8 @@ std::string permissions_walk(const Editor& e) {
 using record::quoted_list;
 
 std::size_t made_up_count(const std::vector<std::string>& ids) {
-  return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) {
-    return record::is_made_up(std::string_view(id));
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      ids.begin(), ids.end(), [](const std::string& id) { return record::is_made_up(std::string_view(id)); }));
 }
 
 std::string_view phase_name(record::Phase phase) {
@@ -293,11 +292,10 @@ std::string preview_drawn(const record::Latency& latency) {
 
 std::string disk_text(const std::optional<::corvelin::record::session::Preflight>& preflight) {
   if (!preflight) return "-";
-  static constexpr std::array<std::string_view, 5> kIssues = {"destinationUnavailable", "destinationNotWritable",
-                                                              "capacityUnavailable", "insufficientCapacity",
-                                                              "lowCapacity"};
+  static constexpr std::array<std::string_view, 5> kIssues = {
+      "destinationUnavailable", "destinationNotWritable", "capacityUnavailable", "insufficientCapacity", "lowCapacity"};
   const std::size_t at = preflight->issue ? static_cast<std::size_t>(*preflight->issue) : kIssues.size();
-  const std::string issue = !preflight->issue  ? std::string("None")
+  const std::string issue = !preflight->issue     ? std::string("None")
                             : at < kIssues.size() ? fmt::format("Some({})", kIssues[at])
                                                   : std::string("Some(unknown)");
   return fmt::format("{} free {} needed {} warn {}", issue, preflight->available, preflight->minimum,
@@ -349,8 +347,7 @@ std::string recording_room(const Editor& e) {
   const std::optional<long long> left = countdown_left(e, now);
   std::string counted = "-";
   if (e.record.count_ended_at) {
-    counted = fmt::format(
-        "{:.3f}", std::chrono::duration<double>(e.record.count_ended_at->time_since_epoch()).count());
+    counted = fmt::format("{:.3f}", std::chrono::duration<double>(e.record.count_ended_at->time_since_epoch()).count());
   }
   return fmt::format(
       "room {} phase {} awake {} choice {} dest {} elapsed {} listed {} windows {} perms {} lines {} events {} last "
@@ -360,12 +357,13 @@ std::string recording_room(const Editor& e) {
       record::choice_text(e.record.choice.resolve_noting(e.room_devices.lists).choice), dest,
       elapsed ? fmt::format("{:.1f}", *elapsed) : std::string("-"), flag(e.rec_room.listed),
       e.room_devices.lists.windows.size(), e.record_describe_permissions(), quoted_list(e.record_permission_lines()),
-      e.record.events_heard, debug_quoted(e.record.last_event.value_or("")), debug_quoted(e.record.problem.value_or("")),
-      e.record_preview_text(false), preview_drawn(live.screen_latency), e.record_preview_text(true),
-      preview_drawn(live.camera_latency), e.record_meter_text(), disk_text(e.record.preflight), encoder_text(live.shown),
-      quoted_list(warnings), blocked ? "blocked" : "allowed", left ? std::to_string(*left) : std::string("-"), counted,
-      take, quoted_list(e.record_notice_lines()), e.record.take_notices.notices.size(), recovery,
-      made_up_count(e.room_devices.lists.cameras), made_up_count(e.room_devices.lists.mics));
+      e.record.events_heard, debug_quoted(e.record.last_event.value_or("")),
+      debug_quoted(e.record.problem.value_or("")), e.record_preview_text(false), preview_drawn(live.screen_latency),
+      e.record_preview_text(true), preview_drawn(live.camera_latency), e.record_meter_text(),
+      disk_text(e.record.preflight), encoder_text(live.shown), quoted_list(warnings), blocked ? "blocked" : "allowed",
+      left ? std::to_string(*left) : std::string("-"), counted, take, quoted_list(e.record_notice_lines()),
+      e.record.take_notices.notices.size(), recovery, made_up_count(e.room_devices.lists.cameras),
+      made_up_count(e.room_devices.lists.mics));
 }
 
 // 15. The room's monitor.
@@ -379,8 +377,8 @@ std::string scripts_area(const Editor& e) {
   std::size_t chapters = 0;
   std::string cues;
   if (open) {
-    source = fmt::format("Some({})", word_of(open->from_camera_hub ? format::ScriptSource::cameraHub
-                                                                      : format::ScriptSource::local));
+    source = fmt::format(
+        "Some({})", word_of(open->from_camera_hub ? format::ScriptSource::cameraHub : format::ScriptSource::local));
     const scripts::ScriptFacts facts = scripts::ScriptFacts::of_text(open->text);
     chapters = facts.chapters.size();
     for (const format::CueMarker& cue : facts.cues) {
@@ -388,12 +386,13 @@ std::string scripts_area(const Editor& e) {
       cues += scripts::cue_kind_word(cue.kind);
     }
   }
-  return fmt::format("scripts local {} hub {} chosen {} source {} chapters {} cues {} dirty {} draft {} deleted {} "
-                     "notice {} error {} setting {}",
-                     library.mine.size(), library.hub.size(), debug_quoted(library.open_name().value_or("")), source,
-                     chapters, cues, flag(open && open->dirty), flag(open && open->draft_id), flag(open && open->lost),
-                     debug_quoted(open && open->notice ? *open->notice : std::string()),
-                     debug_quoted(library.message.value_or("")), debug_quoted(e.settings.recordScript.value_or("")));
+  return fmt::format(
+      "scripts local {} hub {} chosen {} source {} chapters {} cues {} dirty {} draft {} deleted {} "
+      "notice {} error {} setting {}",
+      library.mine.size(), library.hub.size(), debug_quoted(library.open_name().value_or("")), source, chapters, cues,
+      flag(open && open->dirty), flag(open && open->draft_id), flag(open && open->lost),
+      debug_quoted(open && open->notice ? *open->notice : std::string()), debug_quoted(library.message.value_or("")),
+      debug_quoted(e.settings.recordScript.value_or("")));
 }
 
 // 17. The teleprompter and voice follow: the room's helper and its last report, the settings it was given,
@@ -457,11 +456,10 @@ std::string prompter(const Editor& e) {
              word_of(overlay.mode), overlay_source_word(overlay), word_of(overlay.layout), word_of(overlay.scriptSide),
              overlay.splitPosition, plain_number_text(overlay.blendWidth), overlay.blendModeRaw, overlay.scriptOpacity,
              overlay.bgOpacity, overlay.textOpacity, overlay.videoOpacity, overlay.videoBrightness,
-             overlay.videoContrast, flag(room.video_connected()), e.prompter.video_status, place_text(room.last_place()),
-             debug_quoted(room.error_line().value_or(""))) +
+             overlay.videoContrast, flag(room.video_connected()), e.prompter.video_status,
+             place_text(room.last_place()), debug_quoted(room.error_line().value_or(""))) +
          voice_area(e.prompter.voice, state);
 }
-
 
 // 31. The Create panel, and the alternates of the selected clip that has them; then where the Generated
 // tab's generation stands, with its fal key.
@@ -486,7 +484,6 @@ std::string create_area(const Editor& e) {
 std::string page_capture(const Editor& e) {
   return create::describe(e.page_capture, e.settings.pageCaptureAllowed.value_or(false));
 }
-
 
 // 23 to 37, while a project is open.
 // 23. The next steps' names as the menus have them, then the timeline's describe line.
@@ -652,12 +649,13 @@ std::string export_part(const Editor& e) {
   const std::optional<exporting::SecondsRange> stretch =
       sheet.options.range == exporting::RangeChoice::currentTake ? exporting::take_at(spans, playhead) : std::nullopt;
   std::string span = "None";
-  if (stretch) span = fmt::format("Some(({}, {}))", debug_double_text(stretch->first), debug_double_text(stretch->second));
+  if (stretch)
+    span = fmt::format("Some(({}, {}))", debug_double_text(stretch->first), debug_double_text(stretch->second));
   // Whether the stretches' readings are of the sound the mix measurement follows now.
   std::string stretches = "none";
   if (open) {
     const inspector::sound::LoudnessReading& sound = open->inspector.sound.reading;
-    const std::string_view of = !sound.changed_at || !open->measured_spans_key ? "unknown"
+    const std::string_view of = !sound.changed_at || !open->measured_spans_key          ? "unknown"
                                 : *open->measured_spans_key == sound.wanted_fingerprint ? "current"
                                                                                         : "earlier";
     stretches = fmt::format("{} for {} sound", open->measured_spans.size(), of);
@@ -666,25 +664,26 @@ std::string export_part(const Editor& e) {
   if (sheet.folder) {
     folder = *sheet.folder;
   } else if (open && open->host) {
-    if (std::shared_ptr<EngineService> service = open->host->service()) folder = service->session()->folder().exports_folder();
+    if (std::shared_ptr<EngineService> service = open->host->service())
+      folder = service->session()->folder().exports_folder();
   }
   const double length = open && open->snapshot ? open->snapshot->duration().seconds() : 0;
   const exporting::CreditsState no_credits;
-  const exporting::Description description =
-      exporting::description::build(sheet.chapters, sheet.options, stretch, open ? open->export_credits : no_credits, length);
+  const exporting::Description description = exporting::description::build(
+      sheet.chapters, sheet.options, stretch, open ? open->export_credits : no_credits, length);
   std::vector<std::string> chapter_lines;
   for (const exporting::Chapter& chapter : sheet.chapters.chapters) chapter_lines.push_back(chapter.dump_line());
-  const std::string run = exporting::run::describe(exporting::sheet_body(view, ui.run_shown), view,
-                                                   exporting::run::chip(view, sheet.open, ui.run_ended), ordered,
-                                                   ui.reveal);
+  const std::string run =
+      exporting::run::describe(exporting::sheet_body(view, ui.run_shown), view,
+                               exporting::run::chip(view, sheet.open, ui.run_ended), ordered, ui.reveal);
   return fmt::format(
-      "export {} sheet2 [{} thumb {} described {} codecs {}] span {} takes {} stretches measured {} to {} blocked {} go "
+      "export {} sheet2 [{} thumb {} described {} codecs {}] span {} takes {} stretches measured {} to {} blocked {} "
+      "go "
       "\"{}\" {} top \"{}\" status {} checks [{}] facts {} chapters {} {} [{}] description \"{}\" warnings {} notes {}",
       sheet.describe(), run, flag(ui.thumbnail != nullptr), ui.description_open ? "open" : "folded",
       sheet.encoders ? "known" : "checking", span, spans.size(), stretches, project_folder::path_string(folder),
       debug(sheet.blocked()), sheet.go_label(unfinished), view.describe(), view.button_label(),
-      debug(view.status_line()),
-      ui.checks_cache ? exporting::checks::describe(ui.checks_cache->second) : std::string(),
+      debug(view.status_line()), ui.checks_cache ? exporting::checks::describe(ui.checks_cache->second) : std::string(),
       flag(open && open->export_facts), sheet.chapters.chapters.size(),
       debug(sheet.chapters.read ? std::optional<std::string>(sheet.chapters.note) : std::nullopt),
       fmt::join(chapter_lines, "; "), line_breaks_escaped(description.text), debug_list(description.warnings),
@@ -708,9 +707,9 @@ std::string cloud_and_export(const Editor& e) {
       "cloud visible {} open {} job {} link {} copied {} interrupted {} kept {} held {} trail {} links {} list {} "
       "confirm {} deleting {} note \"{}\" words \"{}\" || {}",
       flag(cloud_link::visible_now()), flag(cloud.open), view ? view->step.key() : "none",
-      view && view->url ? *view->url : "-", flag(cloud.copied.has_value()), cloud.interrupted.size(),
-      cloud.kept.size(), held.value_or("-"), trail, cloud_link::describe_list(cloud.links), cloud.list.word(),
-      cloud.confirm.value_or("-"), cloud.deleting.size(), line_breaks_escaped(cloud.note.value_or("")),
+      view && view->url ? *view->url : "-", flag(cloud.copied.has_value()), cloud.interrupted.size(), cloud.kept.size(),
+      held.value_or("-"), trail, cloud_link::describe_list(cloud.links), cloud.list.word(), cloud.confirm.value_or("-"),
+      cloud.deleting.size(), line_breaks_escaped(cloud.note.value_or("")),
       view ? line_breaks_escaped(view->step.words()) : "", export_part(e));
 }
 
@@ -745,7 +744,8 @@ std::string kit(const Editor& e) {
                      describe_brands(e.kit_editor.brands, overrides),
                      e.kit_editor.brands.sheet ? e.kit_editor.brands.sheet->describe() : "editor closed",
                      kit_editor::preview_state(e.kit_editor.brands.sound),
-                     library_tabs::posters::graphics_preview_dump(e.library_view.library.posters ? &*e.library_view.library.posters : nullptr));
+                     library_tabs::posters::graphics_preview_dump(
+                         e.library_view.library.posters ? &*e.library_view.library.posters : nullptr));
 }
 
 std::string graphic(const Editor& e) { return e.kit_graphic_dump(); }

@@ -76,39 +76,39 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
   EXPECT_EQ(dump.find('\n'), std::string::npos);
   // 21 areas (12 and 13 share one) after "nothing open", and area 3's own separator.
   EXPECT_EQ(count_of(dump, " || "), 22u) << dump;
-  expect_in_order(dump,
-                  {
-                      "updater ready ",
-                      " || menubar [recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
-                      "take-panel=\"Show Take Controls\" prompter*=\"Play Devovoru\" "
-                      "updates*=\"Check for Updates\u2026\" quit=\"Quit Nimbrello\"] title \"\" native [none] "
-                      "window visible false hidden-by-close false",
-                      " || panel [panel-record=\"Record\" panel-pause*=\"Pause\" panel-marker*=\"Marker\" "
-                      "panel-room=\"Room\" panel-close=\"Close\"] time 0:00 live false shown false number None "
-                      "onscreen false origin None",
-                      " || main number None sharing - keeps-out true kept []",
-                      " || agent-access port - grants 0",
-                      " || account signed-out checked - offline - notice -",
-                      " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,Export review 0",
-                      " save idle menu-button -",
-                      " || first-run ",
-                      " || route-note -",
-                      " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note - new-project closed made -",
-                      " || settings ",
-                      " vault ",
-                      " || walk closed step camera camera=not-asked mic=not-asked screen=not-asked shown false "
-                      "screen-asked-before false",
-                      " || room edit phase idle",
-                      " recroom level essentials locked false",
-                      " || - || monitor on false plays false",
-                      " device-opens 0",
-                      " || scripts local ",
-                      " || prompter output off",
-                      " voice on=false",
-                      " || controllers off port 9876",
-                      " || - || page allowed false sheet closed",
-                      " || renderer none prompt idle ask asking remove - || frames ",
-                  });
+  expect_in_order(
+      dump, {
+                "updater ready ",
+                " || menubar [recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
+                "take-panel=\"Show Take Controls\" prompter*=\"Play Devovoru\" "
+                "updates*=\"Check for Updates\u2026\" quit=\"Quit Nimbrello\"] title \"\" native [none] "
+                "window visible false hidden-by-close false",
+                " || panel [panel-record=\"Record\" panel-pause*=\"Pause\" panel-marker*=\"Marker\" "
+                "panel-room=\"Room\" panel-close=\"Close\"] time 0:00 live false shown false number None "
+                "onscreen false origin None",
+                " || main number None sharing - keeps-out true kept []",
+                " || agent-access port - grants 0",
+                " || account signed-out checked - offline - notice -",
+                " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,Export review 0",
+                " save idle menu-button -",
+                " || first-run ",
+                " || route-note -",
+                " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note - new-project closed made -",
+                " || settings ",
+                " vault ",
+                " || walk closed step camera camera=not-asked mic=not-asked screen=not-asked shown false "
+                "screen-asked-before false",
+                " || room edit phase idle",
+                " recroom level essentials locked false",
+                " || - || monitor on false plays false",
+                " device-opens 0",
+                " || scripts local ",
+                " || prompter output off",
+                " voice on=false",
+                " || controllers off port 9876",
+                " || - || page allowed false sheet closed",
+                " || renderer none prompt idle ask asking remove - || frames ",
+            });
   EXPECT_TRUE(dump.ends_with(" ms")) << dump;
 }
 
@@ -150,9 +150,10 @@ TEST(EditorDump, TheRecordingRoomAreaCarriesTheChoiceTheChecksTheCountDownAndThe
   HeadlessEditor h;
   h.start();
   const std::string idle = dump_of(h);
-  expect_in_order(idle, {" || room edit phase idle awake false choice Choice { screen: None, camera: Default, mic: Default, system_sound: true } dest ", " elapsed - ",
-                         " events 0 last \"\" error \"\" ", " drawn 0 camera ", " drawn 0 meter ", " disk - encoder - ",
-                         " record allowed countdown - counted - take - notices "});
+  expect_in_order(idle, {" || room edit phase idle awake false choice Choice { screen: None, camera: Default, mic: "
+                         "Default, system_sound: true } dest ",
+                         " elapsed - ", " events 0 last \"\" error \"\" ", " drawn 0 camera ", " drawn 0 meter ",
+                         " disk - encoder - ", " record allowed countdown - counted - take - notices "});
 
   // The checks as they stand: the disk's last check, the screen's encoder, a blocking warning.
   h.with([](Editor& e) {
@@ -168,12 +169,13 @@ TEST(EditorDump, TheRecordingRoomAreaCarriesTheChoiceTheChecksTheCountDownAndThe
     e.live_state.screen_latency.note(0.020);
     e.record.problem = "The disk is full.";
     e.record.phase = record::Phase::counting;
-    e.record.count_started = e.window.get() ? e.window.get()->app().dispatcher().now()
-                                            : std::chrono::steady_clock::time_point{};
+    e.record.count_started =
+        e.window.get() ? e.window.get()->app().dispatcher().now() : std::chrono::steady_clock::time_point{};
   });
-  expect_in_order(dump_of(h), {" phase counting ", " error \"The disk is full.\" ", " drawn 2 median ", " ms p95 ",
-                               " disk Some(insufficientCapacity) free 1000 needed 2000 warn 9000 encoder software 5120x2880 ",
-                               " record blocked countdown 3 counted - "});
+  expect_in_order(dump_of(h),
+                  {" phase counting ", " error \"The disk is full.\" ", " drawn 2 median ", " ms p95 ",
+                   " disk Some(insufficientCapacity) free 1000 needed 2000 warn 9000 encoder software 5120x2880 ",
+                   " record blocked countdown 3 counted - "});
 
   // A take rolling for 75 s after one event, paused, with a marker.
   auto made = testing::fake_recorder(h.home().root() / "Talk.scrivala");
@@ -210,31 +212,34 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
   EXPECT_EQ(dump.find('\n'), std::string::npos);
   // 37 areas, and the separators inside areas 3, 28 and 34.
   EXPECT_EQ(count_of(dump, " || "), 40u) << dump;
-  expect_in_order(dump, {
-                            " || title \"Demo talk — Nimbrello\"",
-                            "items Project,Rooms,Modes,History,Agent,Export",
-                            " recroom level essentials",
-                            " dest into",
-                            " || frames ",
-                            " || undo \"\" redo \"\" revision 0 tool Select snap true ripple true selected 0 "
-                            "playhead 0.00 zoom 1.0pt/s from 0.00 scroll 0/138 review 0 notice \"\" |  | primary none "
-                            "ghost none empty [Layout,Zoom]",
-                            " || renders none | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
-                            " || transcript row false tab Media/All",
-                            " || mode Edit inspector not read",
-                            " || colour view source",
-                            " || cloud visible ",
-                            " || export sheet closed preset builtin.youtube-1080p current true [H.264 · 1080p · Mastered] typed \"\" ",
-                            " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
-                            "described folded codecs checking] span None takes 0 stretches measured 0 for unknown sound to ",
-                            " || online none key unknown thumbnails 0 downloads 0 credits - || agent not started pills 0 menu 0 comment false asking  feed false flash none offered -",
-                            " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
-                            " || background chip hidden list closed rows [] mattes [unknown] prompt idle || auto-zoom closed level "
-                            "1.75 sensitivity medium preset 1.75 plan none || kit none panel closed brands not read yet",
-                            " || editor closed || sound-preview none graphics-preview none",
-                            " || graphic - || templates unseen || saved-templates mine [] kit []",
-                            " || lines busy false []",
-                        });
+  expect_in_order(
+      dump,
+      {
+          " || title \"Demo talk — Nimbrello\"",
+          "items Project,Rooms,Modes,History,Agent,Export",
+          " recroom level essentials",
+          " dest into",
+          " || frames ",
+          " || undo \"\" redo \"\" revision 0 tool Select snap true ripple true selected 0 "
+          "playhead 0.00 zoom 1.0pt/s from 0.00 scroll 0/138 review 0 notice \"\" |  | primary none "
+          "ghost none empty [Layout,Zoom]",
+          " || renders none | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
+          " || transcript row false tab Media/All",
+          " || mode Edit inspector not read",
+          " || colour view source",
+          " || cloud visible ",
+          " || export sheet closed preset builtin.youtube-1080p current true [H.264 · 1080p · Mastered] typed \"\" ",
+          " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
+          "described folded codecs checking] span None takes 0 stretches measured 0 for unknown sound to ",
+          " || online none key unknown thumbnails 0 downloads 0 credits - || agent not started pills 0 menu 0 comment "
+          "false asking  feed false flash none offered -",
+          " || create closed from range broll video x2 at 00:00.000 idle kit-part none generate key unknown idle"
+          " || background chip hidden list closed rows [] mattes [unknown] prompt idle || auto-zoom closed level "
+          "1.75 sensitivity medium preset 1.75 plan none || kit none panel closed brands not read yet",
+          " || editor closed || sound-preview none graphics-preview none",
+          " || graphic - || templates unseen || saved-templates mine [] kit []",
+          " || lines busy false []",
+      });
   // The transcript area: the speech model's prompt, no card while no take needs the model, nothing edited;
   // the library's place with its filter's spaces as underscores, a tab without a chosen filter at its first.
   expect_in_order(dump, {" captions 0 model asking not_now=false card false editing  || mode "});
@@ -369,9 +374,10 @@ TEST(EditorDump, TheScriptsAreaShowsTheOpenScriptAndTheWatchFolders) {
   const std::string dump = dump_of(h);
   EXPECT_NE(dump.find(" watch [watch folders 0 events false imported 0 last [] error None] "), std::string::npos)
       << dump;
-  expect_in_order(dump, {" || scripts local 1 hub 0 chosen \"Welcome to Nimbrello\" source Some(local) chapters 3 cues ",
-                         " dirty false draft false deleted false notice \"\" error \"\" setting "
-                         "\"0A1B2C3D-0000-4000-8000-00000000000A\" || "});
+  expect_in_order(dump,
+                  {" || scripts local 1 hub 0 chosen \"Welcome to Nimbrello\" source Some(local) chapters 3 cues ",
+                   " dirty false draft false deleted false notice \"\" error \"\" setting "
+                   "\"0A1B2C3D-0000-4000-8000-00000000000A\" || "});
   h.with([](Editor& e) { return e.scripts.begin_draft(); });
   EXPECT_NE(dump_of(h).find(" chosen \"Untitled Script\" source Some(local) chapters 1 cues  dirty false draft true "),
             std::string::npos);

@@ -8,17 +8,17 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/ops/transcript/transcript_tools.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
+#include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/player/player.h"
-#include "app/editor/testing/opened_editor.h"
 #include "app/timeline/edits.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/transcript/captions.h"
-#include "api/ops/transcript/transcript_tools.h"
 #include "core/editing/edit_error.h"
 #include "core/review/review_log.h"
 
@@ -160,7 +160,8 @@ TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
 
   const std::shared_ptr<const Project> before = open.snapshot;
-  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", app::testing::add_track_body("Agent"), 10));
+  ASSERT_TRUE(
+      app::testing::agent_client(opened.package().twin()).post("apply", app::testing::add_track_body("Agent"), 10));
   h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
   EXPECT_TRUE(followed);
   EXPECT_NE(open.snapshot, before);
@@ -219,8 +220,8 @@ TEST(EditDispatch, CuttingWordsCommitsAndThenDropsTheSelection) {
   const std::string media_id = voice.id;
   Clip placed = Clip::create(ClipContent::media(media_id), Time::from_seconds(0), Time::from_seconds(1));
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.apply_edit(EditBatch::create("Place", {AddMediaArgs{.item = voice},
-                                             InsertClipArgs{.trackID = speech[0]->id, .clip = placed}}),
+    e.apply_edit(EditBatch::create(
+                     "Place", {AddMediaArgs{.item = voice}, InsertClipArgs{.trackID = speech[0]->id, .clip = placed}}),
                  cx);
   });
   const Clip* clip = open.snapshot->clip(placed.id);

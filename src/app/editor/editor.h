@@ -30,21 +30,24 @@
 #include "app/background/model/matte_state.h"
 #include "app/background/model/work.h"
 #include "app/canvas/canvas_ui.h"
+#include "app/canvas/viewer_ui.h"
 #include "app/controllers/controllers_ui.h"
 #include "app/create_view/create_view.h"
 #include "app/drive/named_marks.h"
 #include "app/editor/app_event_task.h"
 #include "app/editor/frame_clock.h"
+#include "app/editor/inline_edit.h"
 #include "app/editor/inspector_column.h"
 #include "app/editor/mode.h"
 #include "app/editor/record_verb.h"
-#include "app/editor/timeline_panel_state.h"
+#include "app/editor/room_kit_palette.h"
+#include "app/editor/room_state.h"
+#include "app/editor/script_ui.h"
 #include "app/editor/throttle.h"
+#include "app/editor/timeline_panel_state.h"
 #include "app/editor/word_edit.h"
-#include "app/canvas/viewer_ui.h"
 #include "app/export_view/export_sheet.h"
 #include "app/graphics_renderer/graphics_renderer.h"
-#include "app/editor/inline_edit.h"
 #include "app/kit_editor/kit_watch.h"
 #include "app/kit_editor_view/kit_view.h"
 #include "app/library/listing.h"
@@ -52,13 +55,10 @@
 #include "app/library_ui/library_ui.h"
 #include "app/library_ui/library_view.h"
 #include "app/prompter/prompter_ui.h"
-#include "app/record/record_ui.h"
 #include "app/record/kit.h"
+#include "app/record/record_ui.h"
 #include "app/record/room_ui.h"
 #include "app/record/walk.h"
-#include "app/editor/room_state.h"
-#include "app/editor/room_kit_palette.h"
-#include "app/editor/script_ui.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
 #include "app/scripts/watch_folders.h"
@@ -67,12 +67,12 @@
 #include "app/shell/model/first_run.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/top_bar.h"
+#include "app/shell/model/updater_state.h"
+#include "app/take_panel/take_panel.h"
 #include "app/timeline/review_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/transcript/model_download.h"
-#include "app/shell/model/updater_state.h"
-#include "app/take_panel/take_panel.h"
 #include "core/params/voice_chain.h"
 #include "core/result.h"
 #include "core/time/date.h"
@@ -89,7 +89,7 @@ namespace corvelin {
 struct ApplyCameraMoveRequest;
 struct EditBatch;
 class AssetLibrary;
-}
+}  // namespace corvelin
 
 namespace corvelin::online {
 enum class Online;
@@ -135,7 +135,7 @@ struct Row;
 struct FieldInput;
 struct Panel;
 struct Targets;
-}
+}  // namespace corvelin::app::inspector
 
 namespace corvelin::app::player {
 class Screen;
@@ -146,7 +146,7 @@ struct OnlineUi;
 struct CatalogueRequest;
 struct Tile;
 struct Gesture;
-}
+}  // namespace corvelin::app::library_tabs::online
 
 namespace corvelin::app::library_tabs::place {
 struct DropSpot;
@@ -155,7 +155,7 @@ struct DropSpot;
 namespace corvelin::app::library_tabs::lines {
 struct Line;
 struct Lines;
-}
+}  // namespace corvelin::app::library_tabs::lines
 
 namespace corvelin::app::library_tabs::generate {
 enum class PlaceAs : std::uint8_t;
@@ -168,7 +168,7 @@ struct GraphicTemplate;
 namespace corvelin::app::library_view {
 struct LibraryDrag;
 struct TilePoster;
-}
+}  // namespace corvelin::app::library_view
 
 namespace corvelin::app::prompter {
 struct KeepOut;
@@ -350,8 +350,7 @@ class Editor {
   // (placing.cpp), the Import button's prompt (import.cpp), the Lines, Overlays and Templates bodies, the
   // online and Generated bodies with their catalogue requests and thumbnails (online_tabs.cpp).
   void pick_item(const std::string& id, ui::Context<Editor>& cx);
-  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing,
-                 ui::Context<Editor>& cx);
+  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing, ui::Context<Editor>& cx);
   // A Library item dropped on the timeline at the pointer's window position.
   void drop_item(const library_view::LibraryDrag& drag, float x, float y, ui::Context<Editor>& cx);
   // The timeline panel, taking a Library item dropped on it (library_view/drops.cpp).
@@ -589,8 +588,8 @@ class Editor {
   // Inline typing and font picks (inspector_view/field_edit.cpp, font_row.cpp): one at a time; opening
   // another finishes the first (typing with a commit). Finishing gives the keyboard back to the editor;
   // `window` may be none (headless), and then the keyboard stays where it is.
-  void start_field_edit(const inspector::Field& field, std::optional<inspector::Slider> slider,
-                        const std::string& text, ui::Window* window, ui::Context<Editor>& cx);
+  void start_field_edit(const inspector::Field& field, std::optional<inspector::Slider> slider, const std::string& text,
+                        ui::Window* window, ui::Context<Editor>& cx);
   ui::AnyElement field_input(ui::Window& window, ui::Context<Editor>& cx);
   void field_typed(ui::Context<Editor>& cx);
   void finish_field_edit(bool commit, ui::Window* window, ui::Context<Editor>& cx);
@@ -821,21 +820,21 @@ class Editor {
   bool waiting_record = false;
   bool hidden_by_close = false;
   bool window_visible = false;
-  bool colour_program = false;  // the colour panel shows the program rather than the source
-  bool driving = false;         // the scripted driver runs; never cleared
-  bool activity_open = false;   // the activity feed under the top bar's activity button
-  bool background_open = false; // the background-work list under its chip
+  bool colour_program = false;   // the colour panel shows the program rather than the source
+  bool driving = false;          // the scripted driver runs; never cleared
+  bool activity_open = false;    // the activity feed under the top bar's activity button
+  bool background_open = false;  // the background-work list under its chip
   // The top bar's menu button, where the desktop shows no menu bar: whether its menu is open, and the
   // menu it shows (none: the list of the menus).
   bool menus_open = false;
   std::optional<std::size_t> menus_shown;
-  ui::ScrollHandle activity_scroll;  // the activity feed's list keeps its place across frames
+  ui::ScrollHandle activity_scroll;     // the activity feed's list keeps its place across frames
   ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
-  bool next_take_new_project = false;  // the next take goes into a new project
+  bool next_take_new_project = false;   // the next take goes into a new project
   // The start view's project menu: the library row it belongs to, none while closed.
   std::optional<std::size_t> project_menu;
   std::optional<std::string> manage_status;  // the last library action's result
-  std::uint64_t openings = 0;   // each opening gets the number one above the last
+  std::uint64_t openings = 0;                // each opening gets the number one above the last
   // The coordinator revision follow_twin saw last, with the opening it belonged to; and when the open
   // project's revision last moved (the save glyph plays from it).
   std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
@@ -919,8 +918,6 @@ class Editor {
   // The opening whose captions are being made again in the background; none while no remake runs, so a
   // word-count change in the meantime is ignored (inspector_view/remake_captions.cpp).
   std::optional<std::uint64_t> captions_remaking;
-
-
 
   // The Script's Lines tab and the Library's placing.
   // Starts the Lines model's rebuild in the background when the project or its words changed since the last

@@ -35,7 +35,7 @@ struct PaintMarks {
 struct CardPlaces {
   struct Place {
     std::shared_ptr<const inspector::Panel> from;  // the panel the card was measured in
-    std::size_t index = 0;                          // the card's place in it
+    std::size_t index = 0;                         // the card's place in it
     float top = 0;
     float bottom = 0;
     float width = 0;  // the column's

@@ -26,8 +26,7 @@ std::shared_ptr<const inspector::Panel> Editor::inspector_read() {
   // The picture cards ask which camera takes have their person matte made.
   inspector.mattes = background_work.mattes;
   if (open->host) inspector.follow_kit(project, open->host->twin_url().parent_path());
-  if (mode == Mode::graphics)
-    return inspector.graphics_panel(project, revision, timeline.selection, timeline.primary);
+  if (mode == Mode::graphics) return inspector.graphics_panel(project, revision, timeline.selection, timeline.primary);
   return inspector.panel(project, revision, timeline.selection, timeline.primary);
 }
 

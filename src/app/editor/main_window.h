@@ -1,7 +1,7 @@
 #pragma once
 // The application's one main window, 1340 by 860, centred on the main display, and titled "Nimbrello",
-// with the editor as its root view; on top of other applications' windows with --on-top. The editor is made inside the window's creation, so that its start-up has the window to act on; the
-// window is shown once start-up is done.
+// with the editor as its root view; on top of other applications' windows with --on-top. The editor is made inside the
+// window's creation, so that its start-up has the window to act on; the window is shown once start-up is done.
 
 #include <string>
 

@@ -24,18 +24,18 @@
 #include "app/editor/path_prompt_of.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/editor/window_screenshot.h"
+#include "app/inspector/colour/view_rules.h"
 #include "app/library/package_name.h"
 #include "app/player/player.h"
 #include "app/player/screen.h"
 #include "app/record/kit.h"
+#include "app/shell/model/product_name.h"
 #include "app/transcript/captions.h"
 #include "app/transcript/status.h"
-#include "core/model/project.h"
-#include "core/log/log.h"
-#include "app/inspector/colour/view_rules.h"
-#include "app/shell/model/product_name.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
+#include "core/model/project.h"
 #include "format/package/package_layout.h"
 #include "record/package/recovery.h"
 #include "ui/core/app.h"
@@ -68,7 +68,9 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-std::size_t interrupted_count(const fs::path& package) { return ::corvelin::record::interrupted_sittings(package).size(); }
+std::size_t interrupted_count(const fs::path& package) {
+  return ::corvelin::record::interrupted_sittings(package).size();
+}
 
 void title_for_opening(Editor& editor, const fs::path& package) {
   if (ui::Window* window = editor.window.get()) {
@@ -117,12 +119,12 @@ std::optional<Landing> landing_for(Editor& editor, const fs::path& package) {
 std::optional<std::string> land_kit(EngineHost& host, const Landing& landing) {
   if (!landing.request) return landing.request.error();
   const std::shared_ptr<EngineService> service = host.service();
-  if (!service) return fmt::format("Kit {} v{} wasn't applied: the project has no engine service", landing.kit.name,
-                                   landing.kit.version);
+  if (!service)
+    return fmt::format("Kit {} v{} wasn't applied: the project has no engine service", landing.kit.name,
+                       landing.kit.version);
   auto applied = kit_apply_ops::kit_apply(*service, *landing.request, CallContext::create("user"));
   if (!applied) {
-    return fmt::format("Kit {} v{} wasn't applied: {}", landing.kit.name, landing.kit.version,
-                       applied.error().message);
+    return fmt::format("Kit {} v{} wasn't applied: {}", landing.kit.name, landing.kit.version, applied.error().message);
   }
   return fmt::format("Kit {} v{} applied as the take landed: \"{}\" ({}).", applied->name, applied->version,
                      applied->label, fmt::join(applied->changes, "; "));
@@ -168,7 +170,8 @@ void Editor::open_dialog(ui::Context<Editor>& cx) {
 }
 
 void Editor::open_package(const fs::path& package, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project(); open && open->host && same_package(open->host->package(), package)) {
+  if (const OpenProject* open = state.open_project();
+      open && open->host && same_package(open->host->package(), package)) {
     if (recording_busy(*this) || record.recovery) return;
     if (interrupted_count(package) == 0) return;  // already open
     // Closed, so that the recovery offered below works on the package alone.
@@ -295,8 +298,9 @@ bool Editor::close_project() {
       if (auto summary = player_screen->av_summary(frame_seconds, underruns)) log::diagnostic(*summary);
       if (auto summary = player_screen->frame_summary(frame_seconds)) log::diagnostic(*summary);
     }
-    for (auto& [name, times] : {std::pair{"timeline frames painted", timeline_panel_state.paint_times},
-                                std::pair{"transcript row frames painted", timeline_panel_state.transcript_row_times}}) {
+    for (auto& [name, times] :
+         {std::pair{"timeline frames painted", timeline_panel_state.paint_times},
+          std::pair{"transcript row frames painted", timeline_panel_state.transcript_row_times}}) {
       if (auto summary = paint_summary(name, *times)) log::diagnostic(*summary);
       times->clear();
     }

@@ -97,9 +97,9 @@ TEST(OpenClose, AnAgentsProposalThroughTheEngineOpensTheCreatePanel) {
   h.advance(kPollPeriod);
   EXPECT_EQ(opened_on(), std::nullopt);
 
-  const auto answer = agent.post(
-      "proposeGeneration", R"({"prompt":"a cat","kind":"picture","as":"background-plate","at":"00:12.500","duration":4})",
-      10);
+  const auto answer =
+      agent.post("proposeGeneration",
+                 R"({"prompt":"a cat","kind":"picture","as":"background-plate","at":"00:12.500","duration":4})", 10);
   ASSERT_TRUE(answer.has_value());
   EXPECT_NE(answer->find(R"("proposed":true)"), std::string::npos) << *answer;
   h.advance(kPollPeriod);
@@ -214,9 +214,12 @@ TEST(OpenClose, ClosingOnTheStartViewAnswersFalseAndStillResetsTheProjectsState)
   HeadlessEditor h;
   h.start();
   h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.word_edit.emplace(WordEdit{
-        cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput("word"); }), {}, 0,
-        WordKind::reading, {}});
+    e.word_edit.emplace(
+        WordEdit{cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput("word"); }),
+                 {},
+                 0,
+                 WordKind::reading,
+                 {}});
     EXPECT_FALSE(e.close_project());
     EXPECT_FALSE(e.word_edit.has_value());
   });
@@ -246,8 +249,9 @@ TEST(OpenClose, TheOpenDialogAndTheLibraryFolderUseThePathPrompt) {
   });
   h.prompt().queue_paths(ui::ChosenPaths{std::vector<fs::path>{library}});
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.change_library_folder(cx); });
-  EXPECT_EQ(h.prompt().asked_paths().back(),
-            (ui::PathPromptOptions{.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"}));
+  EXPECT_EQ(
+      h.prompt().asked_paths().back(),
+      (ui::PathPromptOptions{.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"}));
   h.act([&](Editor& e, ui::Context<Editor>&) {
     EXPECT_FALSE(e.library_override.has_value());
     EXPECT_EQ(e.settings.libraryFolder, library);

@@ -12,8 +12,8 @@
 #include "app/editor/poll_open_project.h"
 #include "app/editor/poll_recording.h"
 #include "app/scripts/vault_folder.h"
-#include "core/log/log.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "media/analysis/media_analysis.h"
 #include "ui/core/app.h"
 

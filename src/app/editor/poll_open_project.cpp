@@ -20,9 +20,9 @@
 #include "app/agent_model/session.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "core/log/log.h"
 #include "app/timeline/review_steps.h"
 #include "core/kit/kit.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "media/analysis/media_analysis.h"
 #include "media/graphics_cache/graphic_store.h"
@@ -200,7 +200,8 @@ void matte_model_installed(OpenProject& project, const std::map<std::string, bac
   const std::shared_ptr<MediaAnalysis> analysis = project.host->media_analysis();
   if (!analysis) return;
   for (const MediaItem& item : project.snapshot->media) {
-    if (item.kind == MediaKind::video && mattes.contains(item.id)) analysis->request(AnalysisKind::matte, item, Qos::utility);
+    if (item.kind == MediaKind::video && mattes.contains(item.id))
+      analysis->request(AnalysisKind::matte, item, Qos::utility);
   }
 }
 

@@ -43,7 +43,8 @@ TEST(OpenProjectPoll, EditsLandedBetweenPollsArePrintedInOrderAndFollowed) {
   const std::int64_t start = open.timeline.revision;
   h.advance(kPollPeriod);  // the room's kit settles on the open project first, and says so
   const http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
-  for (const char* label : {"One", "Two", "Three"}) ASSERT_TRUE(agent.post("apply", app::testing::add_track_body(label), 10));
+  for (const char* label : {"One", "Two", "Three"})
+    ASSERT_TRUE(agent.post("apply", app::testing::add_track_body(label), 10));
   ASSERT_TRUE(agent.post("undo", "{}", 10));
 
   const std::string log = stderr_of([&] { h.advance(kPollPeriod); });
@@ -64,7 +65,9 @@ TEST(OpenProjectPoll, TheTimelinesMessageGoesOnThePollAtFiveSeconds) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   // Said at the instant the clock stands at, which is a whole number of poll periods from the next poll.
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.state.open_project()->timeline.say("Hello", cx.app().dispatcher().now()); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.state.open_project()->timeline.say("Hello", cx.app().dispatcher().now());
+  });
   h.advance(5s - kPollPeriod);
   EXPECT_EQ(notice_of(opened.open()), "Hello");
   h.advance(kPollPeriod);

@@ -9,8 +9,8 @@
 
 #include "app/editor/editor.h"
 #include "app/prompter/video_behind.h"
-#include "core/log/log.h"
 #include "core/files/suite_names.h"
+#include "core/log/log.h"
 #include "core/numeric/saturating.h"
 #include "record/prompter/link_event_text.h"
 #include "record/sound/made_up.h"
@@ -163,8 +163,8 @@ std::optional<std::string> voice_hint(TakeAndPrompter& s, bool running, bool has
 // The trace line without its time stamp: the helper's word, progress and position revision, and how long the
 // made-up reading has played.
 std::string trace_tail(const corvelin::prompter::PrompterState& state, std::optional<double> reading) {
-  return fmt::format("prompter word={} progress={:.5f} revision={} reading={}", state.word.value_or(-1),
-                     state.progress, state.position_revision, reading.value_or(-1.0));
+  return fmt::format("prompter word={} progress={:.5f} revision={} reading={}", state.word.value_or(-1), state.progress,
+                     state.position_revision, reading.value_or(-1.0));
 }
 
 // 16. Voice follow: the model checked when unknown, the hint, the engine started or stopped, kept on the
@@ -341,12 +341,12 @@ void poll_take_and_prompter(TakeAndPrompter& s, Redraw& redraw) {
   const bool was_running = s.helper_running();
   Redraw later;
   if (!poll_prompter_link(s, redraw, later)) return;  // 10
-  poll_prompter_gone(s, was_running);                  // 11
-  poll_keep_out(s, redraw);                            // 12
-  poll_helper_script(s);                               // 13
-  poll_take_follows(s, later);                         // 14
-  poll_voice_model(s, later);                          // 15
-  poll_voice_follow(s, later);                         // 16
+  poll_prompter_gone(s, was_running);                 // 11
+  poll_keep_out(s, redraw);                           // 12
+  poll_helper_script(s);                              // 13
+  poll_take_follows(s, later);                        // 14
+  poll_voice_model(s, later);                         // 15
+  poll_voice_follow(s, later);                        // 16
   // 17. The room's prompter preview moves on every poll.
   if (later.asked || (s.recording_room_shown() && s.helper_running())) redraw.ask();
 }

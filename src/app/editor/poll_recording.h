@@ -80,8 +80,8 @@ class TakeAndPrompter {
   virtual bool room_mic_open() = 0;
   virtual bool voice_running() = 0;
   // Starts an engine on the speech models and keeps it, dropping any old one.
-  virtual void voice_start(const corvelin::voice::VoiceSyncTuning& tuning, std::optional<prompter::PrompterScript> script,
-                           std::optional<std::int64_t> word) = 0;
+  virtual void voice_start(const corvelin::voice::VoiceSyncTuning& tuning,
+                           std::optional<prompter::PrompterScript> script, std::optional<std::int64_t> word) = 0;
   virtual void voice_set_link(std::optional<corvelin::prompter::LinkSender> link) = 0;
   virtual void voice_command(prompter::VoiceCommand command) = 0;
   // Puts the running engine's tap on the room's microphone.

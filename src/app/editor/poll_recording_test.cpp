@@ -251,8 +251,11 @@ TEST(PollPrompterLink, MovesAreEachSavedAndAnUpResetsWhatTheHelperWasTold) {
   s.running = true;
   s.ui.voice.sent = prompter::VoiceSent{VoiceSyncState::ready, 10, true};
   s.ui.voice.position_known = true;
-  s.link = {{LinkEvent::Moved{{1, 2, 3, 4}}}, {LinkEvent::State{}}, {LinkEvent::Moved{{5, 6, 7, 8}}},
-            {LinkEvent::Up{2, 77, 9, false, std::nullopt}}, {LinkEvent::Down{2, 77, "exited with 1", true}}};
+  s.link = {{LinkEvent::Moved{{1, 2, 3, 4}}},
+            {LinkEvent::State{}},
+            {LinkEvent::Moved{{5, 6, 7, 8}}},
+            {LinkEvent::Up{2, 77, 9, false, std::nullopt}},
+            {LinkEvent::Down{2, 77, "exited with 1", true}}};
   const auto polled = s.poll();
   EXPECT_EQ(s.saved_frames, (std::vector<std::optional<corvelin::prompter::Frame>>{
                                 corvelin::prompter::Frame{1, 2, 3, 4}, corvelin::prompter::Frame{5, 6, 7, 8}}));
@@ -316,7 +319,8 @@ TEST(PollKeepOut, TheAnnouncedWindowIsKeptOutOrShownAtOnce) {
     bool shown;
   } cases[] = {
       {"kept out", true, 77, false, false, false, FakeSteps::KeepOutStart{77, true, true}, false},
-      {"window 0: nothing of its own yet", true, 0, false, false, false, FakeSteps::KeepOutStart{0, false, true}, false},
+      {"window 0: nothing of its own yet", true, 0, false, false, false, FakeSteps::KeepOutStart{0, false, true},
+       false},
       {"own windows recorded", true, 77, false, true, false, FakeSteps::KeepOutStart{77, true, false}, false},
       {"on top", true, 77, false, false, true, FakeSteps::KeepOutStart{77, true, false}, false},
       {"no live capture", false, 77, false, false, false, std::nullopt, true},
@@ -438,9 +442,8 @@ TEST(PollVoiceModel, AnEndedDownloadIsToldAndTheModelCheckedAgain) {
     work();
     return {};
   };
-  s.ui.voice.model_prompt.stage = ModelPrompt::Downloading{
-      Download::start([](net::DownloadWatch&, const ParakeetModels::OnFile&) -> Result<void, MediaError> { return {}; },
-                      at_once)};
+  s.ui.voice.model_prompt.stage = ModelPrompt::Downloading{Download::start(
+      [](net::DownloadWatch&, const ParakeetModels::OnFile&) -> Result<void, MediaError> { return {}; }, at_once)};
   const auto polled = s.poll();
   EXPECT_EQ(polled.printed, "corvelin-app: voice follow: the model's download Installed\n");
   EXPECT_TRUE(polled.redraw);
@@ -458,7 +461,7 @@ TEST(PollVoiceFollow, TheHintFollowsItsOrderOfPrecedence) {
     bool mic;
     std::optional<std::string> hint;
   } cases[] = {
-      {false, false, false, off}, {false, true, true, off},     {true, false, false, no_script},
+      {false, false, false, off},     {false, true, true, off},    {true, false, false, no_script},
       {true, false, true, no_script}, {true, true, false, no_mic}, {true, true, true, std::nullopt},
   };
   for (const Case& c : cases) {

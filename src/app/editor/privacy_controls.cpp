@@ -31,7 +31,8 @@ ui::Div privacy_info_line(std::string text) {
 std::vector<std::string> privacy_info_lines(const online::Entry& entry) {
   std::vector<std::string> lines{privacy::host_words(entry)};
   if (entry.in_this_version) {
-    lines.push_back(fmt::format("{}: {}", entry.only_when_asked ? online::kOnlyWhenYouAsk : online::kOnItsOwn, entry.when));
+    lines.push_back(
+        fmt::format("{}: {}", entry.only_when_asked ? online::kOnlyWhenYouAsk : online::kOnItsOwn, entry.when));
   } else {
     lines.emplace_back(online::kNotInThisVersion);
   }
@@ -72,9 +73,9 @@ ui::AnyElement Editor::privacy_control(std::string_view key, ui::Context<Editor>
   const ui::WeakEntity<Editor> weak = cx.weak_entity();
   std::optional<ui::Div> control =
       privacy_row_control(key, online::current(), marks, [&](ui::Div& toggle, online::Online service, bool shown) {
-        toggle.on_click(on_editor<ui::ClickEvent>(weak, [service, shown](Editor& e, ui::Window&, ui::Context<Editor>& c) {
-          e.privacy_switch(service, shown, c);
-        }));
+        toggle.on_click(on_editor<ui::ClickEvent>(
+            weak,
+            [service, shown](Editor& e, ui::Window&, ui::Context<Editor>& c) { e.privacy_switch(service, shown, c); }));
       });
   return control ? ui::AnyElement(std::move(*control)) : ui::AnyElement(ui::div());
 }

@@ -41,7 +41,8 @@ TEST(PrivacyControls, InformationLines) {
   for (const Case& c : cases) {
     const std::vector<std::string> lines = privacy_info_lines(c.entry);
     ASSERT_GE(lines.size(), c.starts.size()) << c.name;
-    for (std::size_t i = 0; i < c.starts.size(); ++i) EXPECT_TRUE(lines[i].starts_with(c.starts[i])) << c.name << ": " << lines[i];
+    for (std::size_t i = 0; i < c.starts.size(); ++i)
+      EXPECT_TRUE(lines[i].starts_with(c.starts[i])) << c.name << ": " << lines[i];
     const bool off_line = !c.entry.when_off.empty();
     EXPECT_EQ(lines.size(), off_line ? 3u : 2u) << c.name;
     if (off_line) {
@@ -80,9 +81,8 @@ class PrivacySwitchTest : public ::testing::Test {
 
   std::filesystem::path folder() { return opened_.h().home().root() / "privacy"; }
   std::string flip(Online service, bool shown) {
-    return stderr_of([&] {
-      opened_.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.privacy_switch(service, shown, cx); });
-    });
+    return stderr_of(
+        [&] { opened_.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.privacy_switch(service, shown, cx); }); });
   }
 
   testing::OpenedEditor opened_;
@@ -139,7 +139,9 @@ TEST_F(PrivacySwitchTest, UpdateChecksFollowTheSwitch) {
 TEST_F(PrivacySwitchTest, TheOffNoteIsNothingWhileTheServiceIsOn) {
   const auto note = [&] {
     bool shown = false;
-    opened_.h().act([&](Editor& e, ui::Context<Editor>& cx) { shown = e.privacy_off_note(Online::fal, "fal-privacy", cx).has_value(); });
+    opened_.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      shown = e.privacy_off_note(Online::fal, "fal-privacy", cx).has_value();
+    });
     return shown;
   };
   EXPECT_FALSE(note());
@@ -160,7 +162,8 @@ ui::Div page() {
                        .items_end()
                        .gap(14);
   auto marks = std::make_shared<controls::NamedMarks>();
-  const online::Switches switches = online::Switches::defaults().with(Online::cloud_link, false).with(Online::fal, false);
+  const online::Switches switches =
+      online::Switches::defaults().with(Online::cloud_link, false).with(Online::fal, false);
   for (const settings_dialog::Row& row : settings_dialog::ROWS) {
     if (row.page != settings_dialog::SettingsPage::privacy) continue;
     if (auto control = privacy_row_control(row.key, switches, marks)) column.child(std::move(*control));

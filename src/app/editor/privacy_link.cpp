@@ -23,10 +23,13 @@ ui::AnyElement Editor::privacy_link(std::string id, ui::Context<Editor>& cx) {
 }
 
 std::optional<ui::AnyElement> Editor::privacy_off_note(online::Online service, std::string id,
-                                                        ui::Context<Editor>& cx) {
+                                                       ui::Context<Editor>& cx) {
   if (online::is_on(service)) return std::nullopt;
   ui::Div row = ui::div().flex().flex_row().items_center().gap(8);
-  row.child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::string(online::off_line(service)))));
+  row.child(ui::div()
+                .text_size(11.5f)
+                .text_colour(ui::rgb(0xA1A1A1))
+                .child(ui::text(std::string(online::off_line(service)))));
   row.child(privacy_link(std::move(id), cx));
   return ui::AnyElement(std::move(row));
 }

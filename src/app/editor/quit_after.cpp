@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/log/log.h"
 #include "core/json/number_text.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {

@@ -140,7 +140,8 @@ TEST(RenderRemoval, AFailedRemovalIsToldAndThePictureIsStillRebuilt) {
   });
   const std::string log = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { renderer_remove(e, cx); }); });
   EXPECT_TRUE(log.starts_with("corvelin-app: the graphics renderer wasn't removed: couldn't remove")) << log;
-  EXPECT_TRUE(h.with([](Editor& e) { return e.state.open_project()->build_again; })) << "the rebuild is still asked for";
+  EXPECT_TRUE(h.with([](Editor& e) { return e.state.open_project()->build_again; }))
+      << "the rebuild is still asked for";
   EXPECT_FALSE(h.with([](Editor& e) { return e.graphics_renderer.confirming_removal; }));
   // The removal's question and its cancel.
   h.act([](Editor& e, ui::Context<Editor>& cx) { renderer_ask_removal(e, cx); });

@@ -150,8 +150,8 @@ struct MonitorState {
 // A settings program to open a privacy pane with; none when the desktop has none.
 using SettingsLauncher = std::function<Result<void, std::string>(std::string_view pane)>;
 // Starts the relaunch command; the error text when it couldn't start.
-using CommandStarter = std::function<Result<void, std::string>(const std::string& program,
-                                                               const std::vector<std::string>& arguments)>;
+using CommandStarter =
+    std::function<Result<void, std::string>(const std::string& program, const std::vector<std::string>& arguments)>;
 
 struct WalkState {
   bool open = false;

@@ -26,10 +26,10 @@
 #include "app/transcript/model_download.h"
 #include "app/transcript_view/advance_table.h"
 #include "app/transcript_view/reading.h"
+#include "ui/core/context.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
-#include "ui/core/context.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -40,15 +40,14 @@ std::string word_count_text(std::size_t words) {
 }
 
 CaptionsButton captions_button(bool making, std::size_t caption_clips, std::size_t words) {
-  if (making) return {"add-captions", "Adding captions\u2026", "Making captions from the transcript", false,
-                      CaptionsClick::none};
+  if (making)
+    return {"add-captions", "Adding captions\u2026", "Making captions from the transcript", false, CaptionsClick::none};
   if (caption_clips > 0)
-    return {"remove-captions", "Remove Captions", fmt::format("Takes all {} captions off, one undo step", caption_clips),
-            true, CaptionsClick::remove};
+    return {"remove-captions", "Remove Captions",
+            fmt::format("Takes all {} captions off, one undo step", caption_clips), true, CaptionsClick::remove};
   // The click stays on the disabled look too: adding captions does nothing without words to make them of.
-  return {"add-captions", "Add Captions",
-          "Captions from the transcript in the project's caption style, one undo step", words > 0,
-          CaptionsClick::add};
+  return {"add-captions", "Add Captions", "Captions from the transcript in the project's caption style, one undo step",
+          words > 0, CaptionsClick::add};
 }
 
 std::optional<transcript::Download> download_status(const transcript::model_download::ModelPrompt& prompt) {
@@ -101,9 +100,8 @@ ui::Div captions_bar(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
                   : controls::forced(std::move(shaped), controls::ControlKind::ghost, controls::ControlState::disabled);
   shaped = controls::tip(std::move(shaped), b.tooltip);
   if (b.click == CaptionsClick::add) {
-    shaped.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.add_captions(c);
-    }));
+    shaped.on_click(on_editor<ui::ClickEvent>(
+        cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.add_captions(c); }));
   } else if (b.click == CaptionsClick::remove) {
     shaped.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
       OpenProject* o = ed.state.open_project();
@@ -152,9 +150,8 @@ ui::Div selection_line(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
     return line.child(grey_text(none ? std::string() : std::string("Select words to cut them."), 11, 0x8A8A8A));
   }
   ui::Div cut = controls::secondary_button("cut-passage", "Cut \u2014 " + open.transcript.summary->label, std::nullopt);
-  cut.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    (void)ed.cut_words(c);
-  }));
+  cut.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { (void)ed.cut_words(c); }));
   ui::Div broll = controls::tip(button("broll-for-this", "B-roll for this", false),
                                 "Make B-roll for these words in the Create panel (you see the price first)");
   broll.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
@@ -162,7 +159,8 @@ ui::Div selection_line(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
     if (!o || !o->transcript.selection) return;
     const std::optional<WordsAsk> ask = broll_ask(*o->transcript.words, *o->transcript.selection);
     if (!ask) return;
-    ed.creating.ui.panel.opened(create::Origin{create::Origin::Line{}}, true, ask->start, true, ask->length, ask->prompt);
+    ed.creating.ui.panel.opened(create::Origin{create::Origin::Line{}}, true, ask->start, true, ask->length,
+                                ask->prompt);
     c.notify();
   }));
   return line.child(ui::div().relative().child(std::move(cut)).child(named_mark("cut-passage", e.marks)))
@@ -248,15 +246,16 @@ ui::Div words_view(Editor& e, OpenProject& open, ui::Context<Editor>& cx) {
       .w_full()
       .overflow_hidden()
       .cursor(ui::CursorStyle::pointing_hand)
-      .on_mouse_down(ui::MouseButton::left,
-                     [editor](const ui::MouseDownEvent& event, ui::Window& window) {
-                       (void)editor.update(
-                           [&](Editor& ed, ui::Context<Editor>& c) { ed.reading_press(event, &window, c); });
-                     })
+      .on_mouse_down(
+          ui::MouseButton::left,
+          [editor](const ui::MouseDownEvent& event, ui::Window& window) {
+            (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) { ed.reading_press(event, &window, c); });
+          })
       .on_mouse_up(ui::MouseButton::left,
                    [editor](const ui::MouseUpEvent&, ui::Window&) {
                      (void)editor.update([](Editor& ed, ui::Context<Editor>&) {
-                       if (OpenProject* o = ed.state.open_project()) o->transcript.pointer.state = transcript::PressState::none;
+                       if (OpenProject* o = ed.state.open_project())
+                         o->transcript.pointer.state = transcript::PressState::none;
                      });
                    })
       .on_scroll_wheel([editor](const ui::ScrollWheelEvent& event, ui::Window&) {

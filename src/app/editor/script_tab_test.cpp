@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ops/transcript/transcript_tools.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -18,9 +19,8 @@
 #include "app/editor/word_edit.h"
 #include "app/timeline/geometry.h"
 #include "app/transcript/reading_layout.h"
-#include "api/ops/transcript/transcript_tools.h"
-#include "ui/input/keystroke.h"
 #include "ui/core/host_clock.h"
+#include "ui/input/keystroke.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -43,9 +43,18 @@ TEST(ScriptTab, WordCountAndCaptionsButtonByState) {
   };
   const std::string add_tip = "Captions from the transcript in the project's caption style, one undo step";
   const Case cases[] = {
-      {true, 12, 5, {"add-captions", "Adding captions\u2026", "Making captions from the transcript", false, CaptionsClick::none}},
-      {false, 12, 5, {"remove-captions", "Remove Captions", "Takes all 12 captions off, one undo step", true, CaptionsClick::remove}},
-      {false, 1, 0, {"remove-captions", "Remove Captions", "Takes all 1 captions off, one undo step", true, CaptionsClick::remove}},
+      {true,
+       12,
+       5,
+       {"add-captions", "Adding captions\u2026", "Making captions from the transcript", false, CaptionsClick::none}},
+      {false,
+       12,
+       5,
+       {"remove-captions", "Remove Captions", "Takes all 12 captions off, one undo step", true, CaptionsClick::remove}},
+      {false,
+       1,
+       0,
+       {"remove-captions", "Remove Captions", "Takes all 1 captions off, one undo step", true, CaptionsClick::remove}},
       {false, 0, 3, {"add-captions", "Add Captions", add_tip, true, CaptionsClick::add}},
       // No words: shown disabled, the click kept (adding does nothing then).
       {false, 0, 0, {"add-captions", "Add Captions", add_tip, false, CaptionsClick::add}},
@@ -147,8 +156,8 @@ class ScriptTabView : public ::testing::Test {
     const Time at = clip->sourceStart;
     const char* texts[] = {"so", "here", "is", "the", "plan", "for", "today"};
     for (int i = 0; i < 7; ++i) {
-      said.words.push_back(TranscriptWord{texts[i], at + Time::from_seconds(0.2 + 0.6 * i),
-                                          at + Time::from_seconds(0.6 + 0.6 * i), {}, {}});
+      said.words.push_back(TranscriptWord{
+          texts[i], at + Time::from_seconds(0.2 + 0.6 * i), at + Time::from_seconds(0.6 + 0.6 * i), {}, {}});
     }
     transcript::Check check;
     check.transcripts.push_back(transcript::Delivery{voice.id, std::make_shared<const Transcript>(said), true});
@@ -175,7 +184,9 @@ class ScriptTabView : public ::testing::Test {
     (void)window->draw_now();
   }
   OpenProject& open() { return opened.open(); }
-  Editor& editor() { return *opened.h().with([](Editor& e) { return &e; }); }
+  Editor& editor() {
+    return *opened.h().with([](Editor& e) { return &e; });
+  }
 
   // The middle of a word in window pixels.
   ui::Point word(std::size_t i) {
@@ -292,7 +303,8 @@ TEST_F(ScriptTabView, PressesSelectionAndScroll) {
   times->assign(ScriptCells::max_paint_samples, 1.0f);
   draw();
   EXPECT_EQ(times->size(), ScriptCells::max_paint_samples);
-  const std::string said = testing::stderr_of([&] { (void)opened.h().with([](Editor& e) { return e.close_project(); }); });
+  const std::string said =
+      testing::stderr_of([&] { (void)opened.h().with([](Editor& e) { return e.close_project(); }); });
   EXPECT_NE(said.find("200000 Script tab frames painted, p50 1.00"), std::string::npos) << said;
   EXPECT_TRUE(times->empty());
 }
@@ -364,9 +376,8 @@ TEST_F(ScriptTabView, HoverMarksOnlyFixedWordsAndStartingFromALaneUsesTheSameFie
   EXPECT_EQ(open().transcript.hover.state, transcript::HoverState::none);
 
   // A lane word opens the same field, placed on the timeline.
-  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.start_transcript_word_edit(2, WordKind::lane, window.get(), cx);
-  });
+  opened.h().act(
+      [&](Editor& e, ui::Context<Editor>& cx) { e.start_transcript_word_edit(2, WordKind::lane, window.get(), cx); });
   draw();
   ASSERT_TRUE(editor().word_edit);
   EXPECT_EQ(editor().word_edit->kind, WordKind::lane);
@@ -416,7 +427,10 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   const auto draw = [&] {
     // The sheet rises into place before it takes presses.
     for (int i = 0; i < 2; ++i) {
-      h.with([](Editor& e) { e.marks->clear(); return 0; });
+      h.with([](Editor& e) {
+        e.marks->clear();
+        return 0;
+      });
       h.act([](Editor&, ui::Context<Editor>&) {});
       (void)window.draw_now();
       h.advance(std::chrono::milliseconds(400));
@@ -432,12 +446,18 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   };
 
   // A capture that already has consent shows no card.
-  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(true); return 0; });
+  h.with([](Editor& e) {
+    e.page_capture.sheet = create::new_page_sheet(true);
+    return 0;
+  });
   draw();
   EXPECT_FALSE(has("page-consent"));
 
   // "Not now" drops the capture.
-  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(false); return 0; });
+  h.with([](Editor& e) {
+    e.page_capture.sheet = create::new_page_sheet(false);
+    return 0;
+  });
   draw();
   ASSERT_TRUE(has("page-consent"));
   EXPECT_TRUE(has("page-consent-privacy"));
@@ -446,7 +466,10 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
   EXPECT_FALSE(has("page-consent"));
 
   // "Allow" saves the consent and lets the capture go on to its sheet.
-  h.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(false); return 0; });
+  h.with([](Editor& e) {
+    e.page_capture.sheet = create::new_page_sheet(false);
+    return 0;
+  });
   draw();
   const std::string said = testing::stderr_of([&] { click("page-consent-allow"); });
   EXPECT_NE(said.find("corvelin-app: loading web pages allowed\n"), std::string::npos);

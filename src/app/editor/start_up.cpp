@@ -19,10 +19,10 @@
 #include "app/kit_editor/kit_library.h"
 #include "app/library/configured.h"
 #include "app/scripts/vault_folder.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/log/log.h"
 #include "core/text/unicode_text.h"
 #include "media/speech/parakeet_models.h"
 #include "ui/core/app.h"
@@ -101,8 +101,8 @@ void trust_checked_model_files(const Editor& editor) {
 
 // 17. The script library over the vault and the earlier product's texts, with the remembered script chosen.
 void open_script_library(Editor& editor) {
-  editor.scripts = scripts::ScriptLibrary::create(scripts::vault_folder(), scripts::camera_hub_folder(),
-                                                  editor.surroundings.clock);
+  editor.scripts =
+      scripts::ScriptLibrary::create(scripts::vault_folder(), scripts::camera_hub_folder(), editor.surroundings.clock);
   if (!editor.settings.recordScript) return;
   if (auto id = format::Uuid::parse(*editor.settings.recordScript)) (void)editor.scripts.choose(id->text());
 }
@@ -249,19 +249,19 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   focus_window(editor);                          // 1
   editor.support = editor.surroundings.support;  // 2
   const bool existed = settings_file_exists(editor);
-  const LoadedFlags loaded = load_settings(editor);                                      // 3
-  editor.show_first_run = decide_first_run(editor.settings, existed);                    // 4
-  seed_welcome_script(editor);                                                           // 5
-  save_first_run_keys(editor, loaded);                                                   // 6
-  Configured::apply(editor.settings);                                                    // 7
-  trust_checked_model_files(editor);                                                     // 8
-  start_poll_task(cx);                                                                   // 9
-  install_project_and_take_hooks(editor, cx);                                            // 10
-  editor.agent = agent_panel_from(editor.settings);                                      // 11
-  editor.record = record::RecordUi{};                                                     // 12
+  const LoadedFlags loaded = load_settings(editor);                    // 3
+  editor.show_first_run = decide_first_run(editor.settings, existed);  // 4
+  seed_welcome_script(editor);                                         // 5
+  save_first_run_keys(editor, loaded);                                 // 6
+  Configured::apply(editor.settings);                                  // 7
+  trust_checked_model_files(editor);                                   // 8
+  start_poll_task(cx);                                                 // 9
+  install_project_and_take_hooks(editor, cx);                          // 10
+  editor.agent = agent_panel_from(editor.settings);                    // 11
+  editor.record = record::RecordUi{};                                  // 12
   editor.record.choice = record::RoomChoice::from_settings(editor.settings);
   editor.export_sheet.ui = exporting::ExportUi::create(editor.settings, editor.support);  // 13
-  editor.watch_folders = scripts::WatchFolders::create(editor.support);                  // 14
+  editor.watch_folders = scripts::WatchFolders::create(editor.support);                   // 14
   editor.watch_folders.clock = editor.surroundings.clock;
   editor.watch_folders.set_folders(editor.settings.watchFolders);
   if (launch.drive) drive::guard_keys(cx.app());                    // 15
@@ -275,14 +275,14 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   editor.prompter = prompter::PrompterUi::create(*locals.prompter_settings);  // 22
   editor.library_view.library =
       library_view::LibraryUi::create(locals.library_folded, locals.library_tab, locals.library_width);
-  fill_remaining_members(editor, std::move(launch));       // 23
-  set_up_graphics_renderer(editor);                        // 24
-  editor.kit_editor = kit_editor_view::KitEditorView{};    // 25
+  fill_remaining_members(editor, std::move(launch));     // 23
+  set_up_graphics_renderer(editor);                      // 24
+  editor.kit_editor = kit_editor_view::KitEditorView{};  // 25
   // 26: the record is complete; the steps below work on it.
-  editor.refresh_library();             // 27
-  open_agent_access(editor);            // 28
-  open_account(editor, cx);             // 29
-  editor.updater_start(cx);             // 30
+  editor.refresh_library();   // 27
+  open_agent_access(editor);  // 28
+  open_account(editor, cx);   // 29
+  editor.updater_start(cx);   // 30
   install_agent_access_hook(editor, cx);
   set_window_sharing(editor);                                                           // 31
   install_close_button(editor, cx);                                                     // 32

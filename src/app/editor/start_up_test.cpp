@@ -147,7 +147,8 @@ TEST(EditorStartUp, ACheckRunLeavesTheControllersOffAndSaysSo) {
             std::string::npos);
   EXPECT_EQ(h.with([](Editor& e) { return e.controllers.listen_error.value_or(""); }),
             "Not started: this is a check run (CORVELIN_CONTROLLERS_PORT starts it on another port).");
-  EXPECT_EQ(h.with([](Editor& e) { return e.updater.readiness.reason; }), "Updates come with your system's package manager.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.updater.readiness.reason; }),
+            "Updates come with your system's package manager.");
 }
 
 // This system's package manager updates the program: no updater starts, the menu's item is off, the row says
@@ -161,8 +162,10 @@ TEST(EditorStartUp, TheUpdaterSaysWhereUpdatesComeFrom) {
   EXPECT_EQ(h.with([](Editor& e) { return e.updater.row(true); }), (updater::Row{why, false, false}));
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.check_for_updates(cx); });
   EXPECT_EQ(h.with([](Editor& e) { return e.updater.checks_asked; }), 1u);
-  EXPECT_NE(h.with([](Editor& e) { return e.dump(); }).find("updater ready false off false running false can-check "
-                                                              "false feed - last-check - checks 1 words \"" + why + "\""),
+  EXPECT_NE(h.with([](Editor& e) { return e.dump(); })
+                .find("updater ready false off false running false can-check "
+                      "false feed - last-check - checks 1 words \"" +
+                      why + "\""),
             std::string::npos);
 }
 

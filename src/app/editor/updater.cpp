@@ -35,9 +35,9 @@ void Editor::updater_start(ui::Context<Editor>& cx) {
 ui::Div updates_control(const updater::Row& row, const std::shared_ptr<controls::NamedMarks>& marks,
                         const std::function<void(ui::Div&)>& attach) {
   const std::string id = "set-ab-updates";
-  ui::Div button = controls::secondary_button(ui::ElementId(id), "Check for Updates",
-                                              row.button_enabled ? std::nullopt
-                                                                 : std::optional(controls::ControlState::disabled));
+  ui::Div button =
+      controls::secondary_button(ui::ElementId(id), "Check for Updates",
+                                 row.button_enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
   button.child(controls::named_mark(id, marks));
   if (row.button_enabled && attach) attach(button);
   return ui::div()

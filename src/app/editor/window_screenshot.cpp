@@ -23,8 +23,9 @@ ServiceError unavailable(std::string message) {
 Result<ui::Bitmap, ServiceError> picture_of(const ui::WindowHandle& window) {
   ui::Window* shown = window.get();
   if (shown == nullptr)
-    return unexpected(unavailable("The app's window is closed, so there's nothing to capture. Use `frame` for a "
-                                  "rendered frame."));
+    return unexpected(
+        unavailable("The app's window is closed, so there's nothing to capture. Use `frame` for a "
+                    "rendered frame."));
   ui::Bitmap picture = shown->picture();
   if (picture.width == 0 || picture.height == 0)
     return unexpected(unavailable("The app's window is in the middle of drawing; ask again in a moment."));
@@ -51,9 +52,9 @@ Result<ui::Bitmap, ServiceError> picture_from_main(ui::App& app, const ui::Windo
   });
   std::unique_lock hold(reply->lock);
   if (!reply->changed.wait_for(hold, wait, [&] { return reply->value.has_value(); }))
-    return unexpected(unavailable(
-        fmt::format("The app's window didn't draw within {} s (the app is busy); ask again in a moment.",
-                    std::chrono::duration_cast<std::chrono::seconds>(wait).count())));
+    return unexpected(
+        unavailable(fmt::format("The app's window didn't draw within {} s (the app is busy); ask again in a moment.",
+                                std::chrono::duration_cast<std::chrono::seconds>(wait).count())));
   return std::move(*reply->value);
 }
 

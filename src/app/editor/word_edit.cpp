@@ -31,8 +31,9 @@ ui::Point view_origin(const Editor& e) { return e.script_cells.bounds->origin; }
 std::optional<FieldPlace> reading_field_place(const transcript::ReadingLayout& layout, const std::vector<float>& widths,
                                               std::size_t index, ui::Point origin, double offset) {
   if (index >= layout.xs.size() || layout.lines.empty()) return std::nullopt;
-  const auto after = std::upper_bound(layout.lines.begin(), layout.lines.end(), index,
-                                      [](std::size_t i, const transcript::ReadingLine& line) { return i < line.first; });
+  const auto after =
+      std::upper_bound(layout.lines.begin(), layout.lines.end(), index,
+                       [](std::size_t i, const transcript::ReadingLine& line) { return i < line.first; });
   if (after == layout.lines.begin()) return std::nullopt;
   const transcript::ReadingLine& line = *(after - 1);
   if (line.last < index) return std::nullopt;

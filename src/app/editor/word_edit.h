@@ -30,7 +30,7 @@ enum class WordKind : std::uint8_t { lane = 0, reading = 1, caption = 2 };
 struct WordEdit {
   ui::Entity<ui::TextInput> input;
   std::vector<ui::Subscription> events;  // Enter and loss of focus commit
-  std::size_t index = 0;  // the word's position in the pane's words; the token's for a caption word
+  std::size_t index = 0;                 // the word's position in the pane's words; the token's for a caption word
   WordKind kind = WordKind::reading;
   std::string clip;  // the caption clip, for a caption word only
 };

@@ -10,9 +10,9 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/editor/word_edit.h"
+#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
-#include "ui/core/context.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -37,27 +37,24 @@ std::optional<ui::AnyElement> Editor::transcript_word_field(ui::Window& window, 
   if (!place) return std::nullopt;
   const OpenProject* open = state.open_project();
   const transcript::Word& word = open->transcript.words->words[word_edit->index];
-  ui::AnyElement input =
-      *word_edit->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-        return ui::AnyElement(view.render(window, ic));
-      });
+  ui::AnyElement input = *word_edit->input.update(
+      [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { return ui::AnyElement(view.render(window, ic)); });
   const ui::WeakEntity<Editor> editor = cx.weak_entity();
-  ui::Div field = ui::div()
-                      .id("transcript-word-field")
-                      .absolute()
-                      .left(place->left)
-                      .top(place->top)
-                      .w(place->width)
-                      .flex()
-                      .flex_col()
-                      .gap(4)
-                      .on_mouse_down(ui::MouseButton::left,
-                                     [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
-                      .on_key_down([editor](const ui::KeyDownEvent& event, ui::Window& w) {
-                        if (event.keystroke.key != "escape") return;
-                        (void)editor.update(
-                            [&](Editor& ed, ui::Context<Editor>& c) { ed.finish_word_edit(false, &w, c); });
-                      });
+  ui::Div field =
+      ui::div()
+          .id("transcript-word-field")
+          .absolute()
+          .left(place->left)
+          .top(place->top)
+          .w(place->width)
+          .flex()
+          .flex_col()
+          .gap(4)
+          .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+          .on_key_down([editor](const ui::KeyDownEvent& event, ui::Window& w) {
+            if (event.keystroke.key != "escape") return;
+            (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_word_edit(false, &w, c); });
+          });
   field.child(named_mark("transcript-word-field", marks))
       .child(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12.5f).child(std::move(input))))
       .child(ui::div()

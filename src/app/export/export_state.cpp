@@ -6,22 +6,22 @@
 
 #include <fmt/format.h>
 
-#include "core/log/log.h"
 #include "app/shell/model/timing_summary.h"
 #include "core/files/project_folder.h"
 #include "core/json/number_text.h"
+#include "core/log/log.h"
 
 namespace corvelin::app::exporting {
 
 void ExportState::close() {
-  for (const auto& [name, samples] : {std::pair{"Export sheet builds", &sheet_builds},
-                                      std::pair{"checks evaluated", &checks_evaluated}}) {
+  for (const auto& [name, samples] :
+       {std::pair{"Export sheet builds", &sheet_builds}, std::pair{"checks evaluated", &checks_evaluated}}) {
     if (auto summary = paint_summary(name, *samples)) log::diagnostic(*summary);
   }
   if (!queue) return;
   const QueueView before = queue->view();
-  const auto left = static_cast<std::size_t>(
-      std::count_if(before.jobs.begin(), before.jobs.end(), [](const QueuedJob& job) { return !job.phase.finished(); }));
+  const auto left = static_cast<std::size_t>(std::count_if(before.jobs.begin(), before.jobs.end(),
+                                                           [](const QueuedJob& job) { return !job.phase.finished(); }));
   if (left > 0) log::diagnostic(fmt::format("closing the project cancels what's still to finish: {}", left));
   const auto started = std::chrono::steady_clock::now();
   if (!queue->stop(stop_limit)) {

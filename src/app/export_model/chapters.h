@@ -40,7 +40,7 @@ enum class ChapterSource : std::uint8_t { markers, script, none };
 
 struct ChapterList {
   std::vector<Chapter> chapters;
-  std::string note;  // how they were found, or why there are none
+  std::string note;   // how they were found, or why there are none
   bool read = false;  // false only before the first read finishes
   ChapterSource source = ChapterSource::none;
 

@@ -101,14 +101,15 @@ Finding of_sound(const Measured::Sound& sound, std::string_view place, const Lev
   if (l.mastered) {
     if (l.target - m > kMostMasterGain)
       return finding(CheckLevel::warn, "Too quiet to reach the target",
-                     single ? fmt::format("{} LUFS now. The master adds at most 30 dB, so this lands near {} LUFS, under "
-                                          "the {} target.",
-                                          number(m), number(m + kMostMasterGain), t)
-                            : fmt::format("The master adds at most 30 dB, so these land under the {} target.", t));
-    return finding(CheckLevel::ok, "Loudness",
-                   single ? fmt::format("{} LUFS now, {}. Mastered to {} LUFS, peaks under {} dBTP.", number(m), place,
-                                        t, c)
-                          : fmt::format("Each mastered to {} LUFS, peaks under {} dBTP.", t, c));
+                     single
+                         ? fmt::format("{} LUFS now. The master adds at most 30 dB, so this lands near {} LUFS, under "
+                                       "the {} target.",
+                                       number(m), number(m + kMostMasterGain), t)
+                         : fmt::format("The master adds at most 30 dB, so these land under the {} target.", t));
+    return finding(
+        CheckLevel::ok, "Loudness",
+        single ? fmt::format("{} LUFS now, {}. Mastered to {} LUFS, peaks under {} dBTP.", number(m), place, t, c)
+               : fmt::format("Each mastered to {} LUFS, peaks under {} dBTP.", t, c));
   }
   const double off = m - l.target;
   if (std::abs(off) > kOnTarget) {
@@ -121,8 +122,9 @@ Finding of_sound(const Measured::Sound& sound, std::string_view place, const Lev
   }
   if (sound.true_peak && *sound.true_peak > l.ceiling)
     return finding(CheckLevel::warn, "Peaks over the ceiling",
-                   single ? fmt::format("{} dBTP, over {} dBTP. Mastered would limit them.", number(*sound.true_peak), c)
-                          : fmt::format("Over {} dBTP. Mastered would limit them.", c));
+                   single
+                       ? fmt::format("{} dBTP, over {} dBTP. Mastered would limit them.", number(*sound.true_peak), c)
+                       : fmt::format("Over {} dBTP. Mastered would limit them.", c));
   return finding(CheckLevel::ok, "Loudness",
                  single ? fmt::format("{} LUFS as recorded, on the project's {} target.", number(m), t)
                         : fmt::format("As recorded, on the project's {} target.", t));
@@ -147,7 +149,8 @@ Finding loudness_of(const CheckInputs& in, const AskedFile& file) {
     if (found != in.stretch_readings.end()) reading = &found->second;
   }
   if (!reading)
-    return finding(CheckLevel::checking, "Loudness", file.span ? "Measuring this stretch\u2026" : "Measuring the mix\u2026");
+    return finding(CheckLevel::checking, "Loudness",
+                   file.span ? "Measuring this stretch\u2026" : "Measuring the mix\u2026");
 
   const Level level = level_of(file, in.project.settings);
   return std::visit(
@@ -156,7 +159,8 @@ Finding loudness_of(const CheckInputs& in, const AskedFile& file) {
         if constexpr (std::is_same_v<R, Measured::Nothing>) {
           return finding(CheckLevel::note, "No sound", "Nothing on the timeline plays any sound.");
         } else if constexpr (std::is_same_v<R, Measured::Failed>) {
-          return finding(CheckLevel::note, "Loudness: can't tell", fmt::format("The mix couldn't be measured: {}", r.text));
+          return finding(CheckLevel::note, "Loudness: can't tell",
+                         fmt::format("The mix couldn't be measured: {}", r.text));
         } else if constexpr (std::is_same_v<R, Measured::BelowGate>) {
           return finding(CheckLevel::warn, "Near silent",
                          "The mix is under the meter's \u221270 LUFS gate, so mastering can't bring it up.");
@@ -187,10 +191,10 @@ Finding review_of(const timeline::review::Marks& marks, const std::set<std::int6
     named.push_back(fmt::format("{} \u00b7 {}", timeline::author_name(concern[i].author), concern[i].label));
   std::string first = fmt::format("{}", fmt::join(named, "; "));
   if (n > kEditsNamed) first += fmt::format("; and {} more", n - kEditsNamed);
-  return finding(CheckLevel::warn,
-                 n == 1 ? std::string("1 agent edit waiting for review")
-                        : fmt::format("{} agent edits waiting for review", n),
-                 fmt::format("{}. {}", first, n == 1 ? "It exports as it is." : "They export as they are."), n);
+  return finding(
+      CheckLevel::warn,
+      n == 1 ? std::string("1 agent edit waiting for review") : fmt::format("{} agent edits waiting for review", n),
+      fmt::format("{}. {}", first, n == 1 ? "It exports as it is." : "They export as they are."), n);
 }
 
 // --- Fonts
@@ -242,7 +246,8 @@ Finding captions_of(const Project& project, const AskedFile& file) {
     visible = visible || !track.hidden;
   }
   if (!file.options.captions)
-    return finding(CheckLevel::ok, "Captions", all == 0 ? "None asked for." : "Left out, as asked. The project keeps them.");
+    return finding(CheckLevel::ok, "Captions",
+                   all == 0 ? "None asked for." : "Left out, as asked. The project keeps them.");
   if (all == 0)
     return finding(CheckLevel::warn, "No captions to burn in",
                    "Burn In is asked for and this project has none. Add Captions in the Script tab, or set None.");
@@ -317,8 +322,8 @@ Finding media_of(const CheckInputs& in, const Uses& uses, const AskedFile& file)
     // A file that couldn't be looked at isn't known to be online, even when nothing here uses it.
     if (!facts.unreadable.empty()) return cannot_tell(facts.unreadable.front());
     const std::size_t n = in.project.media.size();
-    return finding(CheckLevel::ok, "Media", n == 1 ? std::string("The 1 file is online.")
-                                                   : fmt::format("All {} files are online.", n));
+    return finding(CheckLevel::ok, "Media",
+                   n == 1 ? std::string("The 1 file is online.") : fmt::format("All {} files are online.", n));
   }
   if (facts.offline.size() == 1)
     return finding(CheckLevel::note, "Media",
@@ -348,7 +353,8 @@ StretchKey stretch_key(const SecondsRange& stretch) {
 }
 
 void collect(std::vector<Distinct>& distinct, Finding found, std::string_view label) {
-  const auto same = std::find_if(distinct.begin(), distinct.end(), [&](const Distinct& d) { return d.finding == found; });
+  const auto same =
+      std::find_if(distinct.begin(), distinct.end(), [&](const Distinct& d) { return d.finding == found; });
   if (same != distinct.end())
     same->labels.push_back(label);
   else
@@ -360,7 +366,8 @@ std::vector<std::string> merged(std::span<const Distinct> distinct) {
   lines.reserve(distinct.size());
   for (const Distinct& d : distinct) {
     const std::size_t named = std::min(d.labels.size(), kLabelsNamed);
-    std::string labels = fmt::format("{}", fmt::join(d.labels.begin(), d.labels.begin() + static_cast<std::ptrdiff_t>(named), ", "));
+    std::string labels =
+        fmt::format("{}", fmt::join(d.labels.begin(), d.labels.begin() + static_cast<std::ptrdiff_t>(named), ", "));
     if (d.labels.size() > kLabelsNamed) labels += fmt::format(" and {} more", d.labels.size() - kLabelsNamed);
     lines.push_back(fmt::format("{}: {}. {}", labels, d.finding.title, d.finding.detail));
   }
@@ -452,7 +459,7 @@ Facts read_facts(const Project& project, const project_folder::ProjectFolder& fo
   }
 
   (void)text::project_fonts::register_new(folder);
-  std::vector<std::string> lowered;  // of facts.fonts' families
+  std::vector<std::string> lowered;                                // of facts.fonts' families
   std::map<std::string, std::optional<std::string>> preset_names;  // by preset id
   for (const Track& track : project.videoTracks) {
     for (const Clip& clip : track.clips) {

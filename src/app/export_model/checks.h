@@ -37,8 +37,8 @@ std::string_view level_text(CheckLevel level);
 // One row of the checks list.
 struct Check {
   std::string title;
-  std::string detail;    // one or more sentences; after a merge one line a finding
-  std::string_view key;  // one of the keys below, a constant
+  std::string detail;       // one or more sentences; after a merge one line a finding
+  std::string_view key;     // one of the keys below, a constant
   std::uint64_t count = 0;  // the review check's number of agent edits; 0 for the others
   CheckLevel level = CheckLevel::ok;
 
@@ -73,8 +73,8 @@ struct Distinct {
 };
 
 struct MediaProblem {
-  std::string id;    // the media item's
-  std::string name;  // the last component of its stored path
+  std::string id;                    // the media item's
+  std::string name;                  // the last component of its stored path
   std::optional<std::string> error;  // why it couldn't be looked at; none for an offline file
 
   friend bool operator==(const MediaProblem&, const MediaProblem&) = default;
@@ -83,9 +83,9 @@ struct MediaProblem {
 // A font family the text clips draw with.
 struct FontUse {
   std::string family;
-  std::vector<std::string> clips;  // ids of the text clips drawing with it
+  std::vector<std::string> clips;     // ids of the text clips drawing with it
   std::optional<std::string> preset;  // the name of the title preset it comes from
-  bool missing = false;  // neither a system font, nor installed, nor one of the project's
+  bool missing = false;               // neither a system font, nor installed, nor one of the project's
 
   friend bool operator==(const FontUse&, const FontUse&) = default;
 };

@@ -138,39 +138,109 @@ TEST(ExportChecks, Loudness) {
     const char* expected;
   };
   const Case cases[] = {
-      {"measuring", LoudnessState::measuring, sound(-14), {}, file("F"), raw, "checking \"Loudness\": Measuring the mix\u2026"},
-      {"stale", LoudnessState::stale_measuring, sound(-14), {}, file("F"), raw,
+      {"measuring",
+       LoudnessState::measuring,
+       sound(-14),
+       {},
+       file("F"),
+       raw,
+       "checking \"Loudness\": Measuring the mix\u2026"},
+      {"stale",
+       LoudnessState::stale_measuring,
+       sound(-14),
+       {},
+       file("F"),
+       raw,
        "checking \"Loudness\": The sound has changed. Measuring it again\u2026"},
-      {"no reading yet", LoudnessState::fresh, {}, {}, file("F"), raw, "checking \"Loudness\": Measuring the mix\u2026"},
-      {"no reading of the stretch", LoudnessState::fresh, sound(-14), {}, file("F", {}, stretch), raw,
+      {"no reading yet",
+       LoudnessState::fresh,
+       {},
+       {},
+       file("F"),
+       raw,
+       "checking \"Loudness\": Measuring the mix\u2026"},
+      {"no reading of the stretch",
+       LoudnessState::fresh,
+       sound(-14),
+       {},
+       file("F", {}, stretch),
+       raw,
        "checking \"Loudness\": Measuring this stretch\u2026"},
-      {"a silent mix is silent in every stretch", LoudnessState::fresh, Measured{Measured::Nothing{}}, {},
-       file("F", {}, stretch), raw, "note \"No sound\": Nothing on the timeline plays any sound."},
-      {"failed", LoudnessState::fresh, Measured{Measured::Failed{"the engine stopped"}}, {}, file("F"), raw,
+      {"a silent mix is silent in every stretch",
+       LoudnessState::fresh,
+       Measured{Measured::Nothing{}},
+       {},
+       file("F", {}, stretch),
+       raw,
+       "note \"No sound\": Nothing on the timeline plays any sound."},
+      {"failed",
+       LoudnessState::fresh,
+       Measured{Measured::Failed{"the engine stopped"}},
+       {},
+       file("F"),
+       raw,
        "note \"Loudness: can't tell\": The mix couldn't be measured: the engine stopped"},
-      {"below the gate", LoudnessState::fresh, Measured{Measured::BelowGate{-40.0}}, {}, file("F"), raw,
+      {"below the gate",
+       LoudnessState::fresh,
+       Measured{Measured::BelowGate{-40.0}},
+       {},
+       file("F"),
+       raw,
        "warn \"Near silent\": The mix is under the meter's \u221270 LUFS gate, so mastering can't bring it up."},
-      {"too quiet to master", LoudnessState::fresh, sound(-50), {}, file("F", own_target(-14)), raw,
+      {"too quiet to master",
+       LoudnessState::fresh,
+       sound(-50),
+       {},
+       file("F", own_target(-14)),
+       raw,
        "warn \"Too quiet to reach the target\": \u221250.0 LUFS now. The master adds at most 30 dB, so this lands "
        "near \u221220.0 LUFS, under the \u221214 target."},
-      {"exactly 30 dB is reachable, and an own target's ceiling is -1", LoudnessState::fresh, sound(-44, 3.0), {},
-       file("F", own_target(-14)), raw,
+      {"exactly 30 dB is reachable, and an own target's ceiling is -1",
+       LoudnessState::fresh,
+       sound(-44, 3.0),
+       {},
+       file("F", own_target(-14)),
+       raw,
        "ok \"Loudness\": \u221244.0 LUFS now, the whole mix. Mastered to \u221214 LUFS, peaks under \u22121 dBTP."},
       {"mastered to the project's own", LoudnessState::fresh, sound(-20), sound(-18.25), file("F", {}, stretch), raw,
        "ok \"Loudness\": \u221218.2 LUFS now, this stretch. Mastered to \u221214 LUFS, peaks under \u22122 dBTP."},
-      {"a levelled project masters even when the file doesn't", LoudnessState::fresh, sound(-44.5), {},
-       file("F", not_mastered()), levelled,
+      {"a levelled project masters even when the file doesn't",
+       LoudnessState::fresh,
+       sound(-44.5),
+       {},
+       file("F", not_mastered()),
+       levelled,
        "warn \"Too quiet to reach the target\": \u221244.5 LUFS now. The master adds at most 30 dB, so this lands "
        "near \u221214.5 LUFS, under the \u221214 target."},
-      {"1 LU off is on target", LoudnessState::fresh, sound(-15, -2.0), {}, file("F", not_mastered()), raw,
+      {"1 LU off is on target",
+       LoudnessState::fresh,
+       sound(-15, -2.0),
+       {},
+       file("F", not_mastered()),
+       raw,
        "ok \"Loudness\": \u221215.0 LUFS as recorded, on the project's \u221214 target."},
-      {"just under", LoudnessState::fresh, sound(-15.1), {}, file("F", not_mastered()), raw,
+      {"just under",
+       LoudnessState::fresh,
+       sound(-15.1),
+       {},
+       file("F", not_mastered()),
+       raw,
        "warn \"1.1 LU under the target\": \u221215.1 LUFS as recorded, the whole mix, against the project's "
        "\u221214. Mastered would level it."},
-      {"just over", LoudnessState::fresh, sound(-12.9), {}, file("F", not_mastered()), raw,
+      {"just over",
+       LoudnessState::fresh,
+       sound(-12.9),
+       {},
+       file("F", not_mastered()),
+       raw,
        "warn \"1.1 LU over the target\": \u221212.9 LUFS as recorded, the whole mix, against the project's "
        "\u221214. Mastered would level it."},
-      {"peaks over the ceiling", LoudnessState::fresh, sound(-14, -1.9), {}, file("F", not_mastered()), raw,
+      {"peaks over the ceiling",
+       LoudnessState::fresh,
+       sound(-14, -1.9),
+       {},
+       file("F", not_mastered()),
+       raw,
        "warn \"Peaks over the ceiling\": \u22121.9 dBTP, over \u22122 dBTP. Mastered would limit them."},
   };
   for (const Case& c : cases) {
@@ -194,8 +264,9 @@ TEST(ExportChecks, FindingsOfSeveralFilesMerge) {
   EXPECT_EQ(said(in.check(kLoudness)), said(Inputs{}.check(kLoudness)));
 
   // Different findings: one line each, the worst level, the first worst title, the highest count.
-  in.asked = {file("A", not_mastered()), file("B", own_target(-40)), file("C", not_mastered()), file("D", own_target(-9)),
-              file("E", own_target(-9)), file("F", own_target(-9)), file("G", own_target(-9))};
+  in.asked = {file("A", not_mastered()), file("B", own_target(-40)), file("C", not_mastered()),
+              file("D", own_target(-9)), file("E", own_target(-9)),  file("F", own_target(-9)),
+              file("G", own_target(-9))};
   in.project.settings.loudnessTarget = -16;
   const Check merged_check = in.check(kLoudness);
   EXPECT_EQ(merged_check.level, CheckLevel::warn);
@@ -234,7 +305,8 @@ TEST(ExportChecks, MergedLinesAndTheReviewCollections) {
                                    Span{"agent:a", "x", 3, 0, {}, 20, 30, false}};
   EXPECT_EQ(review_revisions(spans, file("All")), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(review_revisions(spans, file("Part", {}, SecondsRange{10, 25})), (std::vector<std::int64_t>{3}));
-  EXPECT_EQ(review_revisions(spans, file("Around a removal", {}, SecondsRange{49, 51})), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(review_revisions(spans, file("Around a removal", {}, SecondsRange{49, 51})),
+            (std::vector<std::int64_t>{2}));
   EXPECT_EQ(review_revisions(spans, file("Between", {}, SecondsRange{10, 20})), (std::vector<std::int64_t>{}));
   const std::vector<Edit> edits = {Edit{"a", "1", 1, 0}, Edit{"a", "4", 4, 0}, Edit{"a", "3", 3, 0}};
   const std::vector<Edit> concern = review_edits(edits, {1, 2, 3}, {3});
@@ -300,7 +372,8 @@ TEST(ExportChecks, Fonts) {
   Inputs in;
   in.project = test_timeline::timeline({
       video("v1", "Text", RippleMode::follow,
-            {text_in("t1", 0, 5, "Anton"), text_in("t2", 5, 5, "Inter"), hidden_in_portrait(text_in("t3", 10, 5, "Lobster"))}),
+            {text_in("t1", 0, 5, "Anton"), text_in("t2", 5, 5, "Inter"),
+             hidden_in_portrait(text_in("t3", 10, 5, "Lobster"))}),
       video("v2", "Captions", RippleMode::follow, {text_in("cap", 0, 10, "Tilt Warp")}),
   });
   const auto use = [](std::string family, std::vector<std::string> clips, bool missing,
@@ -319,19 +392,19 @@ TEST(ExportChecks, Fonts) {
   const Case cases[] = {
       {"still reading", std::nullopt, file("F"), "checking \"Fonts\": Checking\u2026"},
       {"nothing drawn", Facts{}, file("F"), "ok \"Fonts\": No text to draw."},
-      {"all here", Facts{{}, {}, {use("Anton", {"t1"}, false), use("Inter", {"t2"}, false), use("Nope", {"gone"}, true)}},
+      {"all here",
+       Facts{{}, {}, {use("Anton", {"t1"}, false), use("Inter", {"t2"}, false), use("Nope", {"gone"}, true)}},
        file("F"), "ok \"Fonts\": Anton, Inter: here."},
       {"one missing, used twice", Facts{{}, {}, {use("Anton", {"t1", "t2"}, true)}}, file("F"),
        "warn \"Font missing: Anton\": Anton: 2 text clips draw in the system font instead."},
       {"only in the stretch", Facts{{}, {}, {use("Anton", {"t1", "t2"}, true)}}, file("F", {}, SecondsRange{6, 8}),
        "warn \"Font missing: Anton\": Anton: 1 text clip draw in the system font instead."},
-      {"captions count only when burned in",
-       Facts{{}, {}, {use("Tilt Warp", {"cap"}, true, "Word caption")}},
+      {"captions count only when burned in", Facts{{}, {}, {use("Tilt Warp", {"cap"}, true, "Word caption")}},
        file("F"),
        "warn \"Font missing: Tilt Warp\": Tilt Warp, the Word caption preset's. Export tries to fetch it first; if it "
        "can't, 1 text clip draw in the system font."},
-      {"captions left out", Facts{{}, {}, {use("Tilt Warp", {"cap"}, true, "Word caption")}}, file("F", without_captions()),
-       "ok \"Fonts\": No text to draw."},
+      {"captions left out", Facts{{}, {}, {use("Tilt Warp", {"cap"}, true, "Word caption")}},
+       file("F", without_captions()), "ok \"Fonts\": No text to draw."},
       {"two missing, one hidden in the short",
        Facts{{}, {}, {use("Lobster", {"t3"}, true), use("Anton", {"t1"}, true), use("Inter", {"t2"}, true)}},
        file("F", portrait),
@@ -358,28 +431,42 @@ TEST(ExportChecks, Captions) {
   portrait.format = Frame::portrait;
   const Case cases[] = {
       {"none asked for, none there", {other}, file("F", without_captions()), "ok \"Captions\": None asked for."},
-      {"left out", {captions}, file("F", without_captions()),
+      {"left out",
+       {captions},
+       file("F", without_captions()),
        "ok \"Captions\": Left out, as asked. The project keeps them."},
-      {"none to burn in", {other, video("x", "captions", RippleMode::follow, {text_in("lower", 0, 2)})}, file("F"),
+      {"none to burn in",
+       {other, video("x", "captions", RippleMode::follow, {text_in("lower", 0, 2)})},
+       file("F"),
        "warn \"No captions to burn in\": Burn In is asked for and this project has none. Add Captions in the Script "
        "tab, or set None."},
-      {"no tracks at all", {}, file("F"),
+      {"no tracks at all",
+       {},
+       file("F"),
        "warn \"No captions to burn in\": Burn In is asked for and this project has none. Add Captions in the Script "
        "tab, or set None."},
-      {"hidden", {hidden(captions)}, file("F"),
+      {"hidden",
+       {hidden(captions)},
+       file("F"),
        "warn \"Captions hidden\": The Captions track is hidden on the timeline, so they won't show. Show the track, or "
        "set None."},
       {"a hidden track's captions count as there, not as playing",
-       {hidden(captions), video("cap2", "Captions", RippleMode::follow, {})}, file("F"),
+       {hidden(captions), video("cap2", "Captions", RippleMode::follow, {})},
+       file("F"),
        "note \"No captions in this\": None of the project's captions play in this stretch."},
       {"two", {captions, other}, file("F"), "ok \"Captions\": 2 captions, drawn into the picture."},
-      {"one in the stretch", {captions, other}, file("F", {}, SecondsRange{4, 10}),
+      {"one in the stretch",
+       {captions, other},
+       file("F", {}, SecondsRange{4, 10}),
        "ok \"Captions\": 1 caption, drawn into the picture."},
-      {"none in the stretch", {captions, other}, file("F", {}, SecondsRange{2, 5}),
+      {"none in the stretch",
+       {captions, other},
+       file("F", {}, SecondsRange{2, 5}),
        "note \"No captions in this\": None of the project's captions play in this stretch."},
       {"hidden in the short",
        {video("cap", "Captions", RippleMode::follow, {hidden_in_portrait(text_in("c1", 0, 2)), text_in("c2", 5, 2)})},
-       file("F", portrait), "ok \"Captions\": 1 caption, drawn into the picture."},
+       file("F", portrait),
+       "ok \"Captions\": 1 caption, drawn into the picture."},
   };
   for (const Case& c : cases) {
     Inputs in;
@@ -427,7 +514,9 @@ TEST(ExportChecks, Media) {
        "note \"Media\": 2 files are offline, but nothing here uses them."},
       {"used outside the stretch", Facts{{problem("b")}, {}, {}}, SecondsRange{0, 20},
        "note \"Media\": b.mov is offline, but nothing here uses it."},
-      {"can't look at a used one", Facts{{problem("c")}, {problem("x", "Too many levels of symbolic links"), problem("a", "Permission denied")}, {}},
+      {"can't look at a used one",
+       Facts{
+           {problem("c")}, {problem("x", "Too many levels of symbolic links"), problem("a", "Permission denied")}, {}},
        std::nullopt, "note \"Media: can't tell\": Couldn't look at a.mov: Permission denied."},
       {"the disk didn't say", Facts{{}, {problem("b")}, {}}, std::nullopt,
        "note \"Media: can't tell\": Couldn't look at b.mov: the disk didn't say."},
@@ -475,11 +564,10 @@ TEST(ExportChecks, ReadFactsLooksAtTheDiskAndTheFonts) {
   const auto item = [](std::string id, std::string path) {
     return MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
   };
-  p.media = {item("here", "media/here.mov"),       item("gone", "media/gone.mov"),
-             item("dangling", "media\\dangling.mov"), item("loop", "media/loop.mov"),
-             item("folder", "media"),               item("empty", ""),
-             item("under a file", "a file/x.mov"),  item("bytes", "media/\xff.mov"),
-             item("locked", "locked/inside.mov")};
+  p.media = {
+      item("here", "media/here.mov"),       item("gone", "media/gone.mov"),  item("dangling", "media\\dangling.mov"),
+      item("loop", "media/loop.mov"),       item("folder", "media"),         item("empty", ""),
+      item("under a file", "a file/x.mov"), item("bytes", "media/\xff.mov"), item("locked", "locked/inside.mov")};
   ::chmod((folder / "locked").c_str(), 0);
   const Facts facts = read_facts(p, project_folder::ProjectFolder::create(folder));
   ::chmod((folder / "locked").c_str(), 0755);

@@ -65,7 +65,8 @@ std::vector<std::string> youtube_problems(const std::vector<ChapterTime>& chapte
     const std::int64_t next = i + 1 < chapters.size() ? chapters[i + 1].first : end;
     const std::int64_t seconds = saturating_sub(next, chapters[i].first);
     if (seconds >= kShortestChapter) continue;
-    if (++count <= kShortOnesNamed) short_ones.push_back(fmt::format("\u201c{}\u201d is {} s", chapters[i].second, seconds));
+    if (++count <= kShortOnesNamed)
+      short_ones.push_back(fmt::format("\u201c{}\u201d is {} s", chapters[i].second, seconds));
   }
   if (count > 0) {
     std::string list = fmt::format("{}", fmt::join(short_ones, ", "));

@@ -53,22 +53,23 @@ TEST(ExportDescription, WhatYouTubeObjectsTo) {
   const Case cases[] = {
       {{}, 100, {}},
       {{{0, "A"}, {10, "B"}, {20, "C"}}, 30, {}},
-      {{{0, "A"}, {60, "B"}},
-       120,
-       {"YouTube needs at least 3 chapters to show them, and this has 2."}},
-      {{{5, "A"}, {60, "B"}, {120, "C"}},
-       180,
-       {"YouTube needs the first chapter at 00:00, and this one's at 00:05."}},
-      {{{3725, "A"}, {4000, "B"}, {5000, "C"}}, 6000, {"YouTube needs the first chapter at 00:00, and this one's at 1:02:05."}},
+      {{{0, "A"}, {60, "B"}}, 120, {"YouTube needs at least 3 chapters to show them, and this has 2."}},
+      {{{5, "A"}, {60, "B"}, {120, "C"}}, 180, {"YouTube needs the first chapter at 00:00, and this one's at 00:05."}},
+      {{{3725, "A"}, {4000, "B"}, {5000, "C"}},
+       6000,
+       {"YouTube needs the first chapter at 00:00, and this one's at 1:02:05."}},
       {{{0, "Intro"}, {30, "Setup"}, {60, "Demo"}, {67, "End"}},
        120,
        {"YouTube needs each chapter to be 10 s or longer: \u201cDemo\u201d is 7 s."}},
       // The last chapter runs to the stretch's end, whole seconds down.
-      {{{0, "A"}, {30, "B"}, {60, "C"}}, 69.999998, {"YouTube needs each chapter to be 10 s or longer: \u201cC\u201d is 9 s."}},
+      {{{0, "A"}, {30, "B"}, {60, "C"}},
+       69.999998,
+       {"YouTube needs each chapter to be 10 s or longer: \u201cC\u201d is 9 s."}},
       {{{0, "A"}, {30, "B"}, {60, "C"}}, 69.9999995, {}},
       {{{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}},
        5,
-       {"YouTube needs each chapter to be 10 s or longer: \u201ca\u201d is 1 s, \u201cb\u201d is 1 s, \u201cc\u201d is 1 s, "
+       {"YouTube needs each chapter to be 10 s or longer: \u201ca\u201d is 1 s, \u201cb\u201d is 1 s, \u201cc\u201d is "
+        "1 s, "
         "and 2 more."}},
       {{{0, "Only"}}, 30, {"YouTube needs at least 3 chapters to show them, and this has 1."}},
   };
@@ -122,10 +123,7 @@ TEST(ExportDescription, BuiltForEachStateOfTheChaptersAndCredits) {
        whole,
        std::nullopt,
        CreditsState{CreditsState::Failed{"Asset catalogue error: locked"}},
-       {"",
-        {},
-        {"Looking for chapters\u2026"},
-        {"The credits couldn't be read: Asset catalogue error: locked"}}},
+       {"", {}, {"Looking for chapters\u2026"}, {"The credits couldn't be read: Asset catalogue error: locked"}}},
       {"this take, timed from its start",
        read_list(chapters_at({{0, "A"}, {60, "B"}, {120, "C"}}, 180)),
        whole,
@@ -155,7 +153,8 @@ TEST(ExportDescription, BuiltForEachStateOfTheChaptersAndCredits) {
         {"No chapter plays in this stretch, so there are no times to give.", "Nothing in this project needs a credit."},
         {}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(description::build(c.list, c.options, c.span, c.credits, 240), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(description::build(c.list, c.options, c.span, c.credits, 240), c.expected) << c.what;
 }
 
 TEST(ExportDescription, CreditsWithPages) {
@@ -175,8 +174,9 @@ TEST(ExportDescription, CreditsWithPages) {
 
 TEST(ExportDescription, LargeCreditsStayWhole) {
   const std::string megabyte(1 << 20, 'c');
-  const Description d = description::build(ChapterList{}, ExportOptions{}, std::nullopt, CreditsState{Credits{megabyte, {}}},
-                                           std::numeric_limits<double>::quiet_NaN());
+  const Description d =
+      description::build(ChapterList{}, ExportOptions{}, std::nullopt, CreditsState{Credits{megabyte, {}}},
+                         std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(d.text, megabyte);
 }
 

@@ -56,7 +56,9 @@ std::string byte_text(std::int64_t bytes) { return size_words::of(bytes); }
 
 namespace {
 
-std::string hours_minutes_seconds(std::int64_t s) { return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60); }
+std::string hours_minutes_seconds(std::int64_t s) {
+  return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
 
 }  // namespace
 

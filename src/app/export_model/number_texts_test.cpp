@@ -45,9 +45,15 @@ TEST(ExportNumberTexts, FrameRatesNearAWholeNumberLoseTheirDecimals) {
 TEST(ExportNumberTexts, ClockTimesRoundToWholeSecondsAndShowHoursFromAnHourOn) {
   const std::tuple<double, const char*, const char*> cases[] = {
       // seconds, clock_text, chapter_time of the whole seconds
-      {0, "0:00", "00:00"},          {-3, "0:00", "00:00"},        {59.4, "0:59", "00:59"},
-      {59.5, "1:00", "00:59"},       {65, "1:05", "01:05"},        {3599.4, "59:59", "59:59"},
-      {3599.5, "1:00:00", "59:59"},  {3725, "1:02:05", "1:02:05"}, {36000, "10:00:00", "10:00:00"},
+      {0, "0:00", "00:00"},
+      {-3, "0:00", "00:00"},
+      {59.4, "0:59", "00:59"},
+      {59.5, "1:00", "00:59"},
+      {65, "1:05", "01:05"},
+      {3599.4, "59:59", "59:59"},
+      {3599.5, "1:00:00", "59:59"},
+      {3725, "1:02:05", "1:02:05"},
+      {36000, "10:00:00", "10:00:00"},
       {std::numeric_limits<double>::quiet_NaN(), "0:00", "00:00"},
   };
   for (const auto& [seconds, clock, chapter] : cases) {
@@ -59,9 +65,16 @@ TEST(ExportNumberTexts, ClockTimesRoundToWholeSecondsAndShowHoursFromAnHourOn) {
 
 TEST(ExportNumberTexts, TypedNumbersReadWithEitherMinusAndNothingAround) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"\u221216", -16.0}, {" -16.5\n", -16.5}, {"-5", -5.0},       {"14", 14.0},
-      {"\u2212", std::nullopt}, {"", std::nullopt},  {"-1 6", std::nullopt}, {"16 LUFS", std::nullopt},
-      {"\u2212\u221216", std::nullopt}, {"\xE2\x88", std::nullopt},
+      {"\u221216", -16.0},
+      {" -16.5\n", -16.5},
+      {"-5", -5.0},
+      {"14", 14.0},
+      {"\u2212", std::nullopt},
+      {"", std::nullopt},
+      {"-1 6", std::nullopt},
+      {"16 LUFS", std::nullopt},
+      {"\u2212\u221216", std::nullopt},
+      {"\xE2\x88", std::nullopt},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(read_number(text), value) << text;
 }

@@ -10,7 +10,6 @@
 
 #include "api/kits/kits.h"
 #include "app/export_model/file_names.h"
-#include "core/log/log.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
@@ -19,6 +18,7 @@
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
 #include "core/kit/kit.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 

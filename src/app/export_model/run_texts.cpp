@@ -42,8 +42,8 @@ std::vector<std::filesystem::path> saved_files(const QueueView& view) {
 }
 
 std::size_t failures(const QueueView& view) {
-  return static_cast<std::size_t>(
-      std::count_if(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& j) { return j.phase.is<Phase::Failed>(); }));
+  return static_cast<std::size_t>(std::count_if(view.jobs.begin(), view.jobs.end(),
+                                                [](const QueuedJob& j) { return j.phase.is<Phase::Failed>(); }));
 }
 
 const Finished* finished_of(const QueuedJob& job) {
@@ -183,7 +183,8 @@ Foot foot(Body body, const QueueView& view, std::string label, std::size_t files
 }
 
 std::string top_note(Body body, const QueueView& view, bool in_default_folder) {
-  if (any_still_to_finish(view)) return body == Body::setup ? std::string() : std::string("Keeps going if you close this");
+  if (any_still_to_finish(view))
+    return body == Body::setup ? std::string() : std::string("Keeps going if you close this");
   if (body == Body::done) return in_default_folder ? "Saved to this project's exports folder" : "Saved";
   return {};
 }
@@ -197,7 +198,8 @@ std::pair<std::string, Tone> job_state(const QueuedJob& job) {
         if constexpr (std::is_same_v<P, Phase::Starting>) return {"starting", Tone::ink};
         if constexpr (std::is_same_v<P, Phase::LayingOut> || std::is_same_v<P, Phase::LaidOut>)
           return {"reading", Tone::ink};
-        if constexpr (std::is_same_v<P, Phase::Rendering>) return {fmt::format("{}%", percent_of(p.fraction)), Tone::ink};
+        if constexpr (std::is_same_v<P, Phase::Rendering>)
+          return {fmt::format("{}%", percent_of(p.fraction)), Tone::ink};
         if constexpr (std::is_same_v<P, Phase::Checking>) return {"checking", Tone::ink};
         if constexpr (std::is_same_v<P, Phase::Done>) return {"saved", Tone::ok};
         if constexpr (std::is_same_v<P, Phase::Failed>) return {"failed", Tone::bad};
@@ -210,7 +212,8 @@ std::string job_sub(const QueuedJob& job) {
   const std::string s = job.options.summary();
   if (job.phase.is<Phase::Waiting>()) return fmt::format("{} \u00b7 reads the project when its turn comes", s);
   if (const Finished* f = finished_of(job))
-    return fmt::format("{} \u00b7 {}", s, byte_text(static_cast<std::int64_t>(std::min<std::uint64_t>(f->bytes, INT64_MAX))));
+    return fmt::format("{} \u00b7 {}", s,
+                       byte_text(static_cast<std::int64_t>(std::min<std::uint64_t>(f->bytes, INT64_MAX))));
   if (const auto* failed = std::get_if<Phase::Failed>(&job.phase.value)) return failed->sentence;
   return s;
 }
@@ -328,7 +331,8 @@ std::pair<std::string, Tone> summary(std::span<const Check> checks, const CheckR
   const auto appeared = static_cast<std::size_t>(
       std::count_if(checks.begin(), checks.end(), [&](const Check& c) { return reveal.shown(c.key); }));
   if (appeared < checks.size()) return {fmt::format("checking {} of {}", appeared, checks.size()), Tone::quiet};
-  const auto worrying = std::count_if(checks.begin(), checks.end(), [](const Check& c) { return c.level >= CheckLevel::warn; });
+  const auto worrying =
+      std::count_if(checks.begin(), checks.end(), [](const Check& c) { return c.level >= CheckLevel::warn; });
   if (worrying == 0) return {"all clear", Tone::ok};
   return {fmt::format("{} to look at", worrying), Tone::warn};
 }
@@ -365,7 +369,8 @@ std::optional<EditBatch> show_captions(const Project& project, std::int64_t revi
 std::string describe(Body body, const QueueView& view, const std::optional<Chip>& chip_shown,
                      std::span<const Check> ordered, const CheckReveal& reveal) {
   std::vector<std::string> step_words;
-  const auto active = std::find_if(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& j) { return j.phase.active(); });
+  const auto active =
+      std::find_if(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& j) { return j.phase.active(); });
   if (active != view.jobs.end()) {
     for (const auto& [step, state] : steps(active->phase))
       step_words.push_back(fmt::format("{}:{}", word_of(step), word_of(state)));

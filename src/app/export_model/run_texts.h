@@ -146,8 +146,8 @@ std::optional<EditBatch> show_captions(const Project& project, std::int64_t revi
 
 // "body running steps [starting:past,...] fraction 0.40 chip "Exporting · 40%" checks "all clear" ok order
 // media,fonts,...": the scripted driver's dump line.
-std::string describe(Body body, const QueueView& view, const std::optional<Chip>& chip,
-                     std::span<const Check> ordered, const CheckReveal& reveal);
+std::string describe(Body body, const QueueView& view, const std::optional<Chip>& chip, std::span<const Check> ordered,
+                     const CheckReveal& reveal);
 
 // Which check rows have appeared: one at a time in display order, at least 90 ms apart, and never past a row
 // still being checked.

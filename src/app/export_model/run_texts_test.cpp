@@ -56,13 +56,22 @@ TEST(ExportRunTexts, ChipAndBatchTitle) {
     double fraction;
   };
   const Case cases[] = {
-      {"three, the second rendering", {done("/out/a.mp4"), rendering(0.4), waiting()}, "Exporting 2 of 3 \u00b7 46%",
-       "Exporting 2 of 3", 1.4 / 3},
+      {"three, the second rendering",
+       {done("/out/a.mp4"), rendering(0.4), waiting()},
+       "Exporting 2 of 3 \u00b7 46%",
+       "Exporting 2 of 3",
+       1.4 / 3},
       {"one", {rendering(0.4)}, "Exporting \u00b7 40%", "Exporting", 0.4},
-      {"a cancelled job counts nowhere", {cancelled(), rendering(0.5), cancelled()}, "Exporting \u00b7 50%",
-       "Exporting", 0.5},
-      {"checking counts as done", {Phase{Phase::Checking{}}, Phase{Phase::Starting{}}}, "Exporting 1 of 2 \u00b7 50%",
-       "Exporting 1 of 2", 0.5},
+      {"a cancelled job counts nowhere",
+       {cancelled(), rendering(0.5), cancelled()},
+       "Exporting \u00b7 50%",
+       "Exporting",
+       0.5},
+      {"checking counts as done",
+       {Phase{Phase::Checking{}}, Phase{Phase::Starting{}}},
+       "Exporting 1 of 2 \u00b7 50%",
+       "Exporting 1 of 2",
+       0.5},
       {"failures count as nothing done", {failed(), waiting()}, "Exporting 2 of 2 \u00b7 0%", "Exporting 2 of 2", 0},
       {"two saved", {done("/out/a.mp4"), done("/out/b.mp4")}, "Exported \u00b7 Reveal", "All 2 files saved", 1},
       {"one saved, one failed", {done("/out/a.mp4"), failed()}, "1 saved, 1 failed", "1 file saved, 1 failed", 0.5},
@@ -99,22 +108,34 @@ TEST(ExportRunTexts, FootAndTopNote) {
     Foot foot;
   };
   const Case cases[] = {
-      {Body::setup, none, 1,
+      {Body::setup,
+       none,
+       1,
        {"You can close this and keep editing while it runs.", export_button, "Close", std::nullopt}},
       {Body::setup, going, 3, {"3 files: they run one after another.", export_button, "Close", std::nullopt}},
-      {Body::running, going, 1,
+      {Body::running,
+       going,
+       1,
        {"The file is the project as it was when you pressed Export.", none_button, "Close, keep exporting",
         "Cancel export"}},
-      {Body::batch, going, 1,
+      {Body::batch,
+       going,
+       1,
        {"Each file is the project as it is when its turn comes.", none_button, "Close, keep exporting",
         "Cancel the rest"}},
-      {Body::batch, saved, 1,
+      {Body::batch,
+       saved,
+       1,
        {"Description for YouTube is ready to copy.", Primary{Primary::Reveal{}}, "Close", std::nullopt}},
-      {Body::done, saved, 1,
+      {Body::done,
+       saved,
+       1,
        {"Description for YouTube is ready to copy.", Primary{Primary::Reveal{}}, "Close", std::nullopt}},
       {Body::done, going, 1, {"", none_button, "Close", std::nullopt}},
       {Body::running, lost, 1, {"", none_button, "Close", std::nullopt}},
-      {Body::failed, lost, 1,
+      {Body::failed,
+       lost,
+       1,
        {"Free some space or pick another folder, then try again.", Primary{Primary::TryAgain{}}, "Close",
         std::nullopt}},
   };
@@ -194,8 +215,8 @@ TEST(ExportRunTexts, TimeLeftAndSpeed) {
   j.started.reset();
   EXPECT_EQ(timing(j, t0, 0.5, 240), std::nullopt);
 
-  const std::pair<double, const char*> spans[] = {{42.4, "42 s"}, {0.3, "1 s"}, {65, "1:05"}, {59.5, "1:00"},
-                                                  {3725, "62:05"}, {-3, "1 s"}};
+  const std::pair<double, const char*> spans[] = {{42.4, "42 s"}, {0.3, "1 s"},    {65, "1:05"},
+                                                  {59.5, "1:00"}, {3725, "62:05"}, {-3, "1 s"}};
   for (const auto& [seconds, words] : spans) EXPECT_EQ(span_words(seconds), words) << seconds;
   EXPECT_EQ(speed_words(9.94), "9.9\u00d7");
   EXPECT_EQ(speed_words(12.4), "12\u00d7");
@@ -221,15 +242,15 @@ TEST(ExportRunTexts, ResultOfOneFile) {
   f.codec_label = "HEVC";
   f.width = 3840;
   f.height = 2160;
-  EXPECT_EQ(done_facts(f), (std::vector<std::pair<std::string, std::string>>{{"Size", "1.5 GB"},
-                                                                            {"Read back", "HEVC \u00b7 3840 \u00d7 2160"}}));
+  EXPECT_EQ(done_facts(f), (std::vector<std::pair<std::string, std::string>>{
+                               {"Size", "1.5 GB"}, {"Read back", "HEVC \u00b7 3840 \u00d7 2160"}}));
   f.integrated_lufs = -14.04;
   f.true_peak = -1.26;
-  EXPECT_EQ(done_facts(f), (std::vector<std::pair<std::string, std::string>>{
-                               {"Size", "1.5 GB"},
-                               {"Loudness", "\u221214.0 LUFS"},
-                               {"Peaks", "\u22121.3 dBTP"},
-                               {"Read back", "HEVC \u00b7 3840 \u00d7 2160"}}));
+  EXPECT_EQ(done_facts(f),
+            (std::vector<std::pair<std::string, std::string>>{{"Size", "1.5 GB"},
+                                                              {"Loudness", "\u221214.0 LUFS"},
+                                                              {"Peaks", "\u22121.3 dBTP"},
+                                                              {"Read back", "HEVC \u00b7 3840 \u00d7 2160"}}));
 }
 
 TEST(ExportRunTexts, Steps) {
@@ -256,9 +277,10 @@ TEST(ExportRunTexts, Steps) {
 }
 
 TEST(ExportRunTexts, ChecksInOrderAndTheirFixes) {
-  const std::vector<Check> evaluated = {check(checks::kLoudness, CheckLevel::ok), check("other", CheckLevel::ok),
-                                        check(checks::kReview, CheckLevel::ok), check(checks::kFonts, CheckLevel::ok),
-                                        check(checks::kCaptions, CheckLevel::ok), check(checks::kMedia, CheckLevel::ok)};
+  const std::vector<Check> evaluated = {
+      check(checks::kLoudness, CheckLevel::ok), check("other", CheckLevel::ok),
+      check(checks::kReview, CheckLevel::ok),   check(checks::kFonts, CheckLevel::ok),
+      check(checks::kCaptions, CheckLevel::ok), check(checks::kMedia, CheckLevel::ok)};
   std::vector<std::string_view> keys;
   for (const Check& c : in_order(evaluated)) keys.push_back(c.key);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"media", "fonts", "review", "captions", "loudness", "other"}));
@@ -364,9 +386,10 @@ TEST(ExportRunTexts, DumpLine) {
   const std::vector<Check> checks = five();
   CheckReveal reveal;
   const QueueView view = queue({done("/out/a.mp4"), rendering(0.4), waiting()});
-  EXPECT_EQ(describe(Body::batch, view, chip(view, false, false), checks, reveal),
-            "body batch steps [starting:past,reading:past,rendering:now,checking:later] fraction 0.47 chip \"Exporting 2 "
-            "of 3 \u00b7 46%\" checks \"checking 0 of 5\" quiet order media,fonts,review,captions,loudness");
+  EXPECT_EQ(
+      describe(Body::batch, view, chip(view, false, false), checks, reveal),
+      "body batch steps [starting:past,reading:past,rendering:now,checking:later] fraction 0.47 chip \"Exporting 2 "
+      "of 3 \u00b7 46%\" checks \"checking 0 of 5\" quiet order media,fonts,review,captions,loudness");
   EXPECT_EQ(describe(Body::setup, QueueView{}, std::nullopt, {}, reveal),
             "body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order ");
 }

@@ -41,8 +41,8 @@ std::vector<Segment> frame_segments(const ExportOptions& options) {
 std::vector<Segment> codec_segments(const ExportOptions& options, const CodecAvailability& availability) {
   std::vector<Segment> out;
   for (Option_& row : codec_rows(options, availability)) {
-    out.push_back(segment(std::move(row.id), std::move(row.label), std::get<Codec>(row.value), row.selected,
-                          row.unavailable));
+    out.push_back(
+        segment(std::move(row.id), std::move(row.label), std::get<Codec>(row.value), row.selected, row.unavailable));
   }
   return out;
 }

@@ -62,7 +62,8 @@ TEST(ExportSettingsRows, EveryChoiceWithItsStateAndWhatItPicks) {
   EXPECT_EQ(shown(size_segments(o)),
             "export-size-source:Source export-size-hd720:720p export-size-hd1080:1080p export-size-uhd4K:4K*");
   EXPECT_EQ(shown(sound_segments(o)), "export-sound-raw:As recorded* export-sound-mastered:Mastered");
-  EXPECT_EQ(shown(target_segments(o, -23.5)), "export-target-project:Project's \u221223.5 export-target-own:Own\u2026*");
+  EXPECT_EQ(shown(target_segments(o, -23.5)),
+            "export-target-project:Project's \u221223.5 export-target-own:Own\u2026*");
   EXPECT_EQ(shown(caption_segments(o)), "export-captions-burn:Burn in export-captions-none:None*");
   // Per chapter restored on a project without chapters: listed, disabled.
   EXPECT_EQ(shown(range_segments(o, chapters_of(0))),
@@ -71,17 +72,17 @@ TEST(ExportSettingsRows, EveryChoiceWithItsStateAndWhatItPicks) {
   // Each choice picks its own setting, through the sheet's one pick.
   ExportSheet sheet;
   const double project_target = -14;
-  for (const auto& row : {frame_segments(sheet.options), codec_segments(sheet.options, {}),
-                          size_segments(sheet.options), sound_segments(sheet.options),
-                          target_segments(sheet.options, project_target), caption_segments(sheet.options),
-                          range_segments(sheet.options, chapters_of(1))}) {
+  for (const auto& row :
+       {frame_segments(sheet.options), codec_segments(sheet.options, {}), size_segments(sheet.options),
+        sound_segments(sheet.options), target_segments(sheet.options, project_target), caption_segments(sheet.options),
+        range_segments(sheet.options, chapters_of(1))}) {
     for (const Segment& s : row) {
       sheet.pick(s.pick, project_target);
       const auto again = [&] {
-        for (const auto& r : {frame_segments(sheet.options), codec_segments(sheet.options, {}),
-                              size_segments(sheet.options), sound_segments(sheet.options),
-                              target_segments(sheet.options, project_target), caption_segments(sheet.options),
-                              range_segments(sheet.options, chapters_of(1))})
+        for (const auto& r :
+             {frame_segments(sheet.options), codec_segments(sheet.options, {}), size_segments(sheet.options),
+              sound_segments(sheet.options), target_segments(sheet.options, project_target),
+              caption_segments(sheet.options), range_segments(sheet.options, chapters_of(1))})
           for (const Segment& t : r)
             if (t.id == s.id) return t.selected;
         return false;
@@ -152,8 +153,7 @@ TEST(ExportSettingsRows, HintsFromTheProject) {
     ExportOptions burn;
     burn.captions = c.burn;
     const std::pair<std::string, bool> expected(c.hint, c.amber);
-    EXPECT_EQ(captions_hint(burn, project, c.captions ? 1 : 0), expected)
-        << c.burn << c.hidden_track << c.captions;
+    EXPECT_EQ(captions_hint(burn, project, c.captions ? 1 : 0), expected) << c.burn << c.hidden_track << c.captions;
   }
 }
 

@@ -50,7 +50,6 @@ fs::path with_extension(const fs::path& folder, std::string_view stem, Codec cod
   return folder / fmt::format("{}.{}", stem, file_extension(codec));
 }
 
-
 }  // namespace
 
 std::optional<SecondsRange> take_at(const std::vector<TakeSpan>& spans, double playhead) {
@@ -60,7 +59,8 @@ std::optional<SecondsRange> take_at(const std::vector<TakeSpan>& spans, double p
   }
   if (!spans.empty()) {
     const TakeSpan& last = spans.back();
-    if (last.length > 0 && playhead >= last.start + last.length) return SecondsRange{last.start, last.start + last.length};
+    if (last.length > 0 && playhead >= last.start + last.length)
+      return SecondsRange{last.start, last.start + last.length};
   }
   return std::nullopt;
 }
@@ -79,8 +79,8 @@ FilePlan plan_for(const ExportOptions& options, const std::optional<SecondsRange
   }
 
   if (options.resolution == Resolution::uhd4K && plan.width == w && plan.height == h && std::max(w, h) < 3840)
-    plan.notes.push_back(fmt::format("The frame is {} \u00d7 {}, so 4K stays that size: {} doesn't upscale.", w, h,
-                                     "Nimbrello"));
+    plan.notes.push_back(
+        fmt::format("The frame is {} \u00d7 {}, so 4K stays that size: {} doesn't upscale.", w, h, "Nimbrello"));
   if (!span && options.range == RangeChoice::currentTake)
     plan.notes.emplace_back("There's no take at the playhead, so this is the whole timeline.");
   if (!span && options.range == RangeChoice::chapters)
@@ -181,7 +181,8 @@ void ExportSheet::type_target(std::string_view text) {
     target_error.reset();
     return;
   }
-  target_error = with_minus_signs(fmt::format("A target is a number from {} to {} LUFS.", kQuietestTarget, kLoudestTarget));
+  target_error =
+      with_minus_signs(fmt::format("A target is a number from {} to {} LUFS.", kQuietestTarget, kLoudestTarget));
 }
 
 void ExportSheet::toggle_tick(std::string_view id) {
@@ -350,7 +351,8 @@ std::vector<PlannedFile> ExportSheet::planned_files(const std::vector<NewJob>& j
                                                     double length) {
   std::vector<PlannedFile> out;
   out.reserve(jobs.size());
-  for (const NewJob& job : jobs) out.push_back(PlannedFile{job.label, job.path, plan_for(job.options, job.range, settings, length)});
+  for (const NewJob& job : jobs)
+    out.push_back(PlannedFile{job.label, job.path, plan_for(job.options, job.range, settings, length)});
   return out;
 }
 
@@ -377,7 +379,8 @@ std::optional<std::string> ExportSheet::blocked() const {
   } else {
     for (const ExportPreset& p : ticked_presets()) wanted.push_back(p.options.codec);
   }
-  const bool known = encoders && std::all_of(wanted.begin(), wanted.end(), [&](Codec c) { return encoders->contains(c); });
+  const bool known =
+      encoders && std::all_of(wanted.begin(), wanted.end(), [&](Codec c) { return encoders->contains(c); });
   if (!known) return "Checking what this machine can encode\u2026";
   for (const Codec c : wanted) {
     if (auto note = codec_note(c)) return note;
@@ -438,9 +441,8 @@ std::string ExportSheet::describe() const {
   std::vector<ExportPreset> own;
   std::copy_if(presets.begin(), presets.end(), std::back_inserter(own), is_own);
   return fmt::format("sheet {} preset {} current {} [{}] typed \"{}\" presets {} own {} ticked {} kit {}",
-                     open ? "open" : "closed", chosen.value_or("none"), current() ? "true" : "false",
-                     options.summary(), typed, presets.size(), names_of(own), names_of(ticked_presets()),
-                     names_of(kit_presets));
+                     open ? "open" : "closed", chosen.value_or("none"), current() ? "true" : "false", options.summary(),
+                     typed, presets.size(), names_of(own), names_of(ticked_presets()), names_of(kit_presets));
 }
 
 }  // namespace corvelin::app::exporting

@@ -16,7 +16,9 @@ std::string codec_figure(const ExportSheet& sheet) {
   return sheet.ticked.size() >= 2 ? std::string("Each preset's") : std::string(codec_label(sheet.options.codec));
 }
 
-std::string picture_figure(std::int64_t width, std::int64_t height) { return fmt::format("{} \u00d7 {}", width, height); }
+std::string picture_figure(std::int64_t width, std::int64_t height) {
+  return fmt::format("{} \u00d7 {}", width, height);
+}
 
 }  // namespace
 
@@ -115,9 +117,9 @@ double job_length(const QueuedJob& job, double project_length) {
 bool edited_while_ran(const QueueView& view, std::uint64_t made_from, std::int64_t current) {
   if (current < 0 || static_cast<std::uint64_t>(current) <= made_from) return false;
   const auto now = static_cast<std::uint64_t>(current);
-  const auto own = static_cast<std::uint64_t>(std::count_if(
-      view.layout_revisions.begin(), view.layout_revisions.end(),
-      [&](std::uint64_t r) { return made_from < r && r <= now; }));
+  const auto own =
+      static_cast<std::uint64_t>(std::count_if(view.layout_revisions.begin(), view.layout_revisions.end(),
+                                               [&](std::uint64_t r) { return made_from < r && r <= now; }));
   return now - made_from > own;
 }
 

@@ -126,10 +126,10 @@ TEST_F(ExportSheetTest, PickingSettings) {
 
 TEST_F(ExportSheetTest, TypingATarget) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"\u221216", -16},   {"-8.0", -8},     {"\u221230", -30}, {"-8e0", -8},    {" \u00a0-12.5\t", -12.5},
-      {"-30.0", -30},      {"nan", {}},      {"inf", {}},       {"-inf", {}},    {"", {}},
-      {"   ", {}},         {"\u221230.01", {}}, {"-31", {}},    {"-7.9", {}},    {"loud", {}},
-      {"-16 LUFS", {}},    {"+16", {}},      {"\u2212", {}},    {"--16", {}},    {"0x10", {}},
+      {"\u221216", -16}, {"-8.0", -8},        {"\u221230", -30}, {"-8e0", -8}, {" \u00a0-12.5\t", -12.5},
+      {"-30.0", -30},    {"nan", {}},         {"inf", {}},       {"-inf", {}}, {"", {}},
+      {"   ", {}},       {"\u221230.01", {}}, {"-31", {}},       {"-7.9", {}}, {"loud", {}},
+      {"-16 LUFS", {}},  {"+16", {}},         {"\u2212", {}},    {"--16", {}}, {"0x10", {}},
   };
   for (const auto& [text, value] : cases) {
     sheet.options.loudness_target = -20;
@@ -279,15 +279,11 @@ TEST_F(ExportSheetTest, TheFilesAskedFor) {
 TEST(ExportSheetTakes, TheTakeUnderThePlayhead) {
   const std::vector<TakeSpan> spans = {{1, 10, 20}, {2, 40, 10}, {3, 50, 0}, {4, 60, -5}, {5, 70, 5}};
   const std::pair<double, std::optional<SecondsRange>> cases[] = {
-      {10, SecondsRange{10, 30}},
-      {29.999, SecondsRange{10, 30}},
-      {30, std::nullopt},  // in the gap
-      {45, SecondsRange{40, 50}},
-      {50, std::nullopt},  // a take without length holds nothing
-      {5, std::nullopt},
-      {75, SecondsRange{70, 75}},  // past the end of the last take
-      {1e9, SecondsRange{70, 75}},
-      {kNotANumber, std::nullopt},
+      {10, SecondsRange{10, 30}},  {29.999, SecondsRange{10, 30}},
+      {30, std::nullopt},                                       // in the gap
+      {45, SecondsRange{40, 50}},  {50, std::nullopt},          // a take without length holds nothing
+      {5, std::nullopt},           {75, SecondsRange{70, 75}},  // past the end of the last take
+      {1e9, SecondsRange{70, 75}}, {kNotANumber, std::nullopt},
   };
   for (const auto& [playhead, take] : cases) EXPECT_EQ(take_at(spans, playhead), take) << playhead;
   EXPECT_EQ(take_at({{1, 0, 10}, {2, 20, 0}}, 30), std::nullopt);
@@ -323,7 +319,8 @@ TEST_F(ExportSheetTest, JobsAreNamedApart) {
   sheet.toggle_tick(sheet.presets[6].id);
   sheet.toggle_tick(sheet.presets[7].id);
   jobs = sheet.jobs(exports, "Talk", {}, 0, {exports / "Weekly- 12 \u2014 Twin.mp4"});
-  EXPECT_EQ(job_names(jobs), (std::vector<std::string>{"Weekly- 12 \u2014 Twin 2.mp4", "Weekly- 12 \u2014 Twin 3.mp4"}));
+  EXPECT_EQ(job_names(jobs),
+            (std::vector<std::string>{"Weekly- 12 \u2014 Twin 2.mp4", "Weekly- 12 \u2014 Twin 3.mp4"}));
   EXPECT_EQ(jobs[0].label, "Twin ");
 }
 
@@ -390,15 +387,29 @@ TEST(ExportSheetPlans, SizesNotesAndBytes) {
        uhd,
        SecondsRange{0, 60},
        small,
-       {{"The frame is 1280 \u00d7 720, so 4K stays that size: Nimbrello doesn't upscale."}, 1280, 720, 30, 60, 69'150'000}},
+       {{"The frame is 1280 \u00d7 720, so 4K stays that size: Nimbrello doesn't upscale."},
+        1280,
+        720,
+        30,
+        60,
+        69'150'000}},
       {"ProRes", prores, SecondsRange{0, 10}, hd, {{}, 1920, 1080, 30, 10, 184'291'200}},
-      {"no take", take, std::nullopt, hd,
+      {"no take",
+       take,
+       std::nullopt,
+       hd,
        {{"There's no take at the playhead, so this is the whole timeline."}, 1920, 1080, 30, 100, 254'000'000}},
-      {"no chapters", per_chapter, std::nullopt, hd,
+      {"no chapters",
+       per_chapter,
+       std::nullopt,
+       hd,
        {{"This project has no chapters, so this is the whole timeline."}, 1920, 1080, 30, 100, 254'000'000}},
       {"9:16", portrait, SecondsRange{0, 1}, hd, {{}, 1080, 1920, 30, 1, 2'540'000}},
       {"a canvas without a size", h264, SecondsRange{0, 8}, blank, {{}, 0, 0, 30, 8, 420'000}},
-      {"a stretch that runs backwards is the whole timeline", h264, SecondsRange{50, 20}, hd,
+      {"a stretch that runs backwards is the whole timeline",
+       h264,
+       SecondsRange{50, 20},
+       hd,
        {{}, 1920, 1080, 30, 100, 254'000'000}},
   };
   for (const Case& c : cases) EXPECT_EQ(plan_for(c.options, c.span, c.settings, 100), c.plan) << c.what;
@@ -442,9 +453,11 @@ TEST_F(ExportSheetTest, NotesUnderTheChoices) {
   settings.loudnessTarget = -16;
   settings.truePeakCeiling = -1.5;
   ExportOptions o;
-  EXPECT_EQ(ExportSheet::sound_note(o, settings), "Levelled to \u221216 LUFS (the project's), peaks under \u22121.5 dBTP.");
+  EXPECT_EQ(ExportSheet::sound_note(o, settings),
+            "Levelled to \u221216 LUFS (the project's), peaks under \u22121.5 dBTP.");
   o.loudness_target = -23.5;
-  EXPECT_EQ(ExportSheet::sound_note(o, settings), "Levelled to \u221223.5 LUFS (this file's), peaks under \u22121 dBTP.");
+  EXPECT_EQ(ExportSheet::sound_note(o, settings),
+            "Levelled to \u221223.5 LUFS (this file's), peaks under \u22121 dBTP.");
   o.masters_loudness = false;
   settings.loudness = LoudnessMode::levelled;
   EXPECT_EQ(ExportSheet::sound_note(o, settings),
@@ -480,7 +493,8 @@ TEST_F(ExportSheetTest, NotesUnderTheChoices) {
 
 TEST_F(ExportSheetTest, ManyTickedPresets) {
   std::vector<ExportPreset> own;
-  for (int i = 0; i < 200; ++i) own.push_back(ExportPreset{sheet.options, fmt::format("own-{}", i), fmt::format("Preset {}", i), i * 1.0});
+  for (int i = 0; i < 200; ++i)
+    own.push_back(ExportPreset{sheet.options, fmt::format("own-{}", i), fmt::format("Preset {}", i), i * 1.0});
   ASSERT_TRUE(sheet.store.write(own));
   sheet.refresh_presets();
   sheet.chapters = three_chapters();

@@ -43,7 +43,9 @@ ui::Div fold_line(std::string text, std::uint32_t colour) {
 
 }  // namespace
 
-void set_description_clipboard(std::shared_ptr<ui::Clipboard> clipboard) { fold_clipboard_slot() = std::move(clipboard); }
+void set_description_clipboard(std::shared_ptr<ui::Clipboard> clipboard) {
+  fold_clipboard_slot() = std::move(clipboard);
+}
 
 ui::AnyElement export_description(ExportSheet& v, ExportSheetHost& host) {
   const OpenProject* open = host.open_project();
@@ -59,23 +61,24 @@ ui::AnyElement export_description(ExportSheet& v, ExportSheetHost& host) {
   const bool copied = ui.copied_description == description.text;
   const SheetReach weak = host.reach();
 
-  ui::Div header = ui::div()
-                       .id("export-description-fold")
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(6)
-                       .padding_y(10)
-                       .text_size(12)
-                       .cursor(ui::CursorStyle::pointing_hand)
-                       .child(controls::icon(ui.description_open ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
-                                             ui::rgb(0xA1A1A1))
-                                  .w(14)
-                                  .h(14))
-                       .child(ui::div().text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Description for YouTube")))
-                       .child(ui::div().text_colour(ui::rgb(0x4D4D4D)).child(ui::text(exporting::chapter_count(sheet.chapters))))
-                       .child(ui::div().flex_grow(1));
+  ui::Div header =
+      ui::div()
+          .id("export-description-fold")
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(6)
+          .padding_y(10)
+          .text_size(12)
+          .cursor(ui::CursorStyle::pointing_hand)
+          .child(controls::icon(ui.description_open ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
+                                ui::rgb(0xA1A1A1))
+                     .w(14)
+                     .h(14))
+          .child(ui::div().text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Description for YouTube")))
+          .child(ui::div().text_colour(ui::rgb(0x4D4D4D)).child(ui::text(exporting::chapter_count(sheet.chapters))))
+          .child(ui::div().flex_grow(1));
   header.on_click(weak.on<ui::ClickEvent>([](ExportSheet& v, ui::Window&, ExportSheetHost& host) {
     v.ui.description_open = !v.ui.description_open;
     host.notify();

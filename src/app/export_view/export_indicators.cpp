@@ -76,7 +76,11 @@ ui::Div progress_bar(double fraction, float height) {
       .rounded(2)
       .bg(white(0.08f))
       .overflow_hidden()
-      .child(ui::div().h_full().w(ui::percent(static_cast<float>(bar_fill(fraction) * 100))).rounded(2).bg(ui::rgb(kLight)));
+      .child(ui::div()
+                 .h_full()
+                 .w(ui::percent(static_cast<float>(bar_fill(fraction) * 100)))
+                 .rounded(2)
+                 .bg(ui::rgb(kLight)));
 }
 
 double runner_travel(Elapsed elapsed, bool still) {

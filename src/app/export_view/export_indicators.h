@@ -57,11 +57,11 @@ ui::AnyElement spinner(Elapsed elapsed, float size, bool reduced);
 // What the thumbnail overlay is drawn from.
 struct ThumbOverlay {
   enum State : int { none = 0, exporting = 1, finished = 2, failed = 3 };
-  int state = none;                     // 3 and above: failed
-  double progress = 0;                  // 0..1
-  Elapsed elapsed;                      // the caller's animation clock
+  int state = none;                      // 3 and above: failed
+  double progress = 0;                   // 0..1
+  Elapsed elapsed;                       // the caller's animation clock
   std::optional<double> since_finished;  // seconds since the export finished, when known
-  bool still = false;                   // hold every motion
+  bool still = false;                    // hold every motion
 };
 // Whether the overlay moves, and so wants another frame: while exporting, and for 0.9 s after finishing;
 // never while held still.

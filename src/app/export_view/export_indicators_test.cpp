@@ -26,13 +26,13 @@ Elapsed at(double seconds) {
 
 TEST(ExportIndicators, BarsRunnersAndShimmersStayInTheirTracks) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const auto& [fraction, fill] : std::vector<std::pair<double, double>>{
-           {-0.5, 0}, {0, 0}, {0.4, 0.4}, {1, 1}, {1.7, 1}, {nan, 0}}) {
+  for (const auto& [fraction, fill] :
+       std::vector<std::pair<double, double>>{{-0.5, 0}, {0, 0}, {0.4, 0.4}, {1, 1}, {1.7, 1}, {nan, 0}}) {
     EXPECT_EQ(bar_fill(fraction), fill) << fraction;
   }
   // Left edge to 70 % and back every 1.6 s; parked at 0.35 of the way (24.5 %) when still.
-  for (const auto& [seconds, travel] : std::vector<std::pair<double, double>>{
-           {0, 0}, {0.4, 0.5}, {0.8, 1}, {1.2, 0.5}, {1.6, 0}, {2.4, 1}}) {
+  for (const auto& [seconds, travel] :
+       std::vector<std::pair<double, double>>{{0, 0}, {0.4, 0.5}, {0.8, 1}, {1.2, 0.5}, {1.6, 0}, {2.4, 1}}) {
     EXPECT_NEAR(runner_travel(at(seconds), false), travel, 1e-9) << seconds;
   }
   EXPECT_EQ(runner_travel(at(0.8), true), 0.35);

@@ -112,26 +112,26 @@ ui::Div lead_destination_row(ExportSheet& v, const OpenProject& open, bool singl
     row.child(std::move(own));
   }
   ui::Div choose = lead_small_button(host, "export-choose", "Choose\u2026");
-  choose.on_click(lead_click(weak, [single, opening = open.opening](ExportSheet& v, ui::Window&,
-                                                                    ExportSheetHost& host) {
-    OpenProject* now_open = host.open_project();
-    if (!now_open || now_open->opening != opening || !now_open->host) return;
-    if (!single) {
-      export_choose_folder(host);
-      return;
-    }
-    const SheetModel& s = v.ui.sheet;
-    const exporting::Destination d =
-        s.destination_among(lead_exports_folder(*now_open), export_project_name(*now_open), now_open->export_state.view().taken());
-    const fs::path folder = d.plain.parent_path();
-    if (!s.folder) {
-      // So the save panel can open inside it; when it can't be made the panel opens where the system puts it.
-      std::error_code ignored;
-      fs::create_directories(folder, ignored);
-    }
-    export_choose_file(folder, d.destination.has_filename() ? exporting::file_name_of(d.destination) : std::string(),
-                       host);
-  }));
+  choose.on_click(
+      lead_click(weak, [single, opening = open.opening](ExportSheet& v, ui::Window&, ExportSheetHost& host) {
+        OpenProject* now_open = host.open_project();
+        if (!now_open || now_open->opening != opening || !now_open->host) return;
+        if (!single) {
+          export_choose_folder(host);
+          return;
+        }
+        const SheetModel& s = v.ui.sheet;
+        const exporting::Destination d = s.destination_among(
+            lead_exports_folder(*now_open), export_project_name(*now_open), now_open->export_state.view().taken());
+        const fs::path folder = d.plain.parent_path();
+        if (!s.folder) {
+          // So the save panel can open inside it; when it can't be made the panel opens where the system puts it.
+          std::error_code ignored;
+          fs::create_directories(folder, ignored);
+        }
+        export_choose_file(folder,
+                           d.destination.has_filename() ? exporting::file_name_of(d.destination) : std::string(), host);
+      }));
   row.child(std::move(choose));
   return row;
 }
@@ -220,9 +220,9 @@ ui::AnyElement export_lead(ExportSheet& v, ui::Window& window, ExportSheetHost& 
     if (std::optional<std::string> note = exporting::collision_note(d, plain_exists)) {
       frame.child(exporting::hint(std::move(*note)).w_full());
     }
-    const std::optional<exporting::SecondsRange> take =
-        sheet.options.range == exporting::RangeChoice::currentTake ? exporting::take_at(open->take_spans, playhead)
-                                                                  : std::nullopt;
+    const std::optional<exporting::SecondsRange> take = sheet.options.range == exporting::RangeChoice::currentTake
+                                                            ? exporting::take_at(open->take_spans, playhead)
+                                                            : std::nullopt;
     figures = exporting::single_figures(sheet, exporting::plan_for(sheet.options, take, project.settings, length), fps);
   } else {
     const auto jobs = sheet.jobs(folder, name, open->take_spans, playhead, view.taken());

@@ -52,17 +52,20 @@ ui::Div preset_row(ExportSheet& v, const ExportPreset& preset, bool interactive,
   const bool current = sheet.ticked.empty() && now && now->id == preset.id;
   const bool ticked = std::find(sheet.ticked.begin(), sheet.ticked.end(), preset.id) != sheet.ticked.end();
 
-  ui::Div text = ui::div()
-                     .flex()
-                     .flex_col()
-                     .gap(2)
-                     .flex_grow(1)
-                     .flex_shrink(1)
-                     .flex_basis(0)
-                     .min_w(0)
-                     .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(preset.name).truncate()))
-                     .child(ui::div().text_size(11).text_colour(ui::rgb(kPresetGrey)).child(
-                         ui::text(preset.options.summary()).truncate()));
+  ui::Div text =
+      ui::div()
+          .flex()
+          .flex_col()
+          .gap(2)
+          .flex_grow(1)
+          .flex_shrink(1)
+          .flex_basis(0)
+          .min_w(0)
+          .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(preset.name).truncate()))
+          .child(ui::div()
+                     .text_size(11)
+                     .text_colour(ui::rgb(kPresetGrey))
+                     .child(ui::text(preset.options.summary()).truncate()));
   if (interactive && exporting::own_preset(preset.id) && sheet.chosen == preset.id) {
     ui::Div rename = exporting::btn_sm(ui::ElementId("export-rename"), "Rename\u2026").relative();
     rename.on_click(
@@ -86,8 +89,8 @@ ui::Div preset_row(ExportSheet& v, const ExportPreset& preset, bool interactive,
   }
 
   const std::string tick_id = "export-tick-" + part;
-  ui::Div tick = controls::tick_paint(ui::div().id(tick_id).relative().size(15).flex_none().rounded(4).flex().items_center().justify_center(),
-                                      ticked);
+  ui::Div tick = controls::tick_paint(
+      ui::div().id(tick_id).relative().size(15).flex_none().rounded(4).flex().items_center().justify_center(), ticked);
   if (ticked) tick.child(controls::icon("icons/check.svg", ui::rgb(0xEDEDED)).size(11));
   if (interactive) {
     tick.cursor(ui::CursorStyle::pointing_hand);
@@ -142,13 +145,14 @@ ui::AnyElement export_preset_rows(ExportSheet& v, ExportSheetHost& host) {
   const bool interactive = export_choices_open(v, host);
   const Weak weak = host.reach();
   ui::Div column = ui::div().flex().flex_col().gap(6);
-  column.child(ui::div()
-                   .flex()
-                   .flex_row()
-                   .items_center()
-                   .gap(8)
-                   .child(exporting::over("Presets"))
-                   .child(ui::div().text_size(11).text_colour(ui::rgb(kPresetGrey)).child(ui::text("tick for several"))));
+  column.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .child(exporting::over("Presets"))
+          .child(ui::div().text_size(11).text_colour(ui::rgb(kPresetGrey)).child(ui::text("tick for several"))));
   const std::vector<std::optional<std::string>> titles = exporting::preset_titles(sheet.presets, kit_title(host));
   for (std::size_t i = 0; i < sheet.presets.size(); ++i) {
     if (titles[i]) column.child(exporting::group(*titles[i]));

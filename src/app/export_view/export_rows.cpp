@@ -81,9 +81,7 @@ std::uint32_t tone_colour(exporting::run::Tone tone) {
 }
 
 // The seconds of the open project's timeline.
-double project_seconds(const OpenProject& open) {
-  return open.snapshot ? open.snapshot->duration().seconds() : 0.0;
-}
+double project_seconds(const OpenProject& open) { return open.snapshot ? open.snapshot->duration().seconds() : 0.0; }
 
 // The files the Export button would queue now, named apart from what the queue still holds.
 std::vector<exporting::NewJob> sheet_jobs(const ExportSheet& v, const OpenProject& open, const QueueView& view) {
@@ -98,10 +96,9 @@ std::string size_text(const ExportSheet& v, const OpenProject& open, const Queue
   if (!open.snapshot) return {};
   const auto planned =
       exporting::ExportSheet::planned_files(sheet_jobs(v, open, view), open.snapshot->settings, project_seconds(open));
-  const std::int64_t bytes = std::accumulate(planned.begin(), planned.end(), std::int64_t{0},
-                                             [](std::int64_t sum, const exporting::PlannedFile& f) {
-                                               return sum + std::max<std::int64_t>(f.plan.bytes, 0);
-                                             });
+  const std::int64_t bytes = std::accumulate(
+      planned.begin(), planned.end(), std::int64_t{0},
+      [](std::int64_t sum, const exporting::PlannedFile& f) { return sum + std::max<std::int64_t>(f.plan.bytes, 0); });
   return fmt::format("about {}", exporting::byte_text(bytes));
 }
 
@@ -167,10 +164,9 @@ std::optional<ui::AnyElement> ExportSheet::chip(ExportSheetHost& host) {
   const bool reduced = motion::reduce_motion();
   ui::Animation entrance(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) entrance = std::move(entrance).with_easing(motion::ease_out_quad);
-  return ui::AnyElement(ui::with_animation(ui::ElementId("export-chip-rise"), std::move(chip_element),
-                                           std::move(entrance), [reduced](ui::Div&& c, float p) {
-                                             return exporting::rise(std::move(c), p, !reduced);
-                                           }));
+  return ui::AnyElement(
+      ui::with_animation(ui::ElementId("export-chip-rise"), std::move(chip_element), std::move(entrance),
+                         [reduced](ui::Div&& c, float p) { return exporting::rise(std::move(c), p, !reduced); }));
 }
 
 std::optional<ui::AnyElement> ExportSheet::status(ExportSheetHost& host) {
@@ -209,14 +205,16 @@ ui::AnyElement export_foot(ExportSheet& v, exporting::run::Body body, ExportShee
   const std::optional<std::string> blocked = setup ? sheet.blocked() : std::nullopt;
   const Weak weak = host.reach();
 
-  ui::Div note = ui::div().id("export-foot-note").relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).text_size(11.5f);
+  ui::Div note =
+      ui::div().id("export-foot-note").relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).text_size(11.5f);
   note.text_colour(ui::rgb(blocked ? kRowAmber : kRowGrey)).child(ui::text(blocked ? *blocked : foot.note).truncate());
   ui::Div row = ui::div().flex().flex_row().items_center().gap(8).w_full().child(
       host.marked(std::move(note), "export-foot-note"));
 
   if (foot.cancel) {
-    ui::Div cancel = controls::face_tinted(exporting::button_box(ui::ElementId("export-cancel"), *foot.cancel).relative(),
-                                           controls::ControlKind::secondary, ui::rgb(kRowSalmon));
+    ui::Div cancel =
+        controls::face_tinted(exporting::button_box(ui::ElementId("export-cancel"), *foot.cancel).relative(),
+                              controls::ControlKind::secondary, ui::rgb(kRowSalmon));
     cancel.on_click(click(weak, [](ExportSheet&, ui::Window&, ExportSheetHost& host) { export_cancel_rest(host); }));
     row.child(host.marked(std::move(cancel), "export-cancel"));
   }
@@ -249,8 +247,9 @@ ui::AnyElement export_foot(ExportSheet& v, exporting::run::Body body, ExportShee
       button.on_click(click(weak, [](ExportSheet& v, ui::Window&, ExportSheetHost& host) { export_go(v, host); }));
     main = std::move(button);
   } else if (std::holds_alternative<exporting::run::Primary::Reveal>(foot.primary.value)) {
-    ui::Div button = controls::face(exporting::button_box(ui::ElementId("export-go"), "Show in File Manager").relative(),
-                                    controls::ControlKind::primary);
+    ui::Div button =
+        controls::face(exporting::button_box(ui::ElementId("export-go"), "Show in File Manager").relative(),
+                       controls::ControlKind::primary);
     button.on_click(click(weak, [](ExportSheet&, ui::Window&, ExportSheetHost& host) { export_reveal_saved(host); }));
     main = std::move(button);
   } else if (std::holds_alternative<exporting::run::Primary::TryAgain>(foot.primary.value)) {
@@ -309,7 +308,10 @@ ui::AnyElement export_job_row(const QueuedJob& job, ExportSheetHost& host) {
                     .rounded(8)
                     .bg(ui::rgb(0x161616))
                     .child(std::move(head))
-                    .child(ui::div().text_size(11).text_colour(ui::rgb(kRowGrey)).child(ui::text(exporting::run::job_sub(job)).truncate()))
+                    .child(ui::div()
+                               .text_size(11)
+                               .text_colour(ui::rgb(kRowGrey))
+                               .child(ui::text(exporting::run::job_sub(job)).truncate()))
                     .child(exporting::progress_bar(exporting::run::job_fraction(job), 3));
   if (finished) {
     if (std::optional<std::string> note = finished->level_note())
@@ -326,7 +328,8 @@ namespace {
 ui::Div check_glyph(CheckLevel level, bool anyway, double scale) {
   ui::Div slot = ui::div().size(16).flex_none().flex().items_center().justify_center();
   const auto s = static_cast<float>(scale);
-  if (level == CheckLevel::ok) return std::move(slot).child(controls::icon("icons/check.svg", ui::rgb(kRowGreen)).size(13 * s));
+  if (level == CheckLevel::ok)
+    return std::move(slot).child(controls::icon("icons/check.svg", ui::rgb(kRowGreen)).size(13 * s));
   const auto mark = [&](const char* text, std::uint32_t colour) {
     return std::move(slot).child(
         ui::div().text_size(12 * s).font_weight(700).text_colour(ui::rgb(colour)).child(ui::text(text)));
@@ -374,7 +377,8 @@ ui::AnyElement export_checks(ExportSheet& v, std::span<const Check> ordered, Exp
   const exporting::Elapsed since_made = exporting::elapsed_between(v.ui.created, now);
   const Weak weak = host.reach();
 
-  ui::Div list = ui::div().id("export-checks").relative().flex().flex_col().gap(12).child(exporting::over("Before it renders"));
+  ui::Div list =
+      ui::div().id("export-checks").relative().flex().flex_col().gap(12).child(exporting::over("Before it renders"));
   for (const Check& check : ordered) {
     const std::string id = fmt::format("export-check-{}", check.key);
     const bool measuring_loudness = check.key == exporting::checks::kLoudness && check.level == CheckLevel::checking;
@@ -384,10 +388,13 @@ ui::AnyElement export_checks(ExportSheet& v, std::span<const Check> ordered, Exp
     // The sheet asks for frames while a row settles after appearing.
 
     ui::Div text = ui::div().flex().flex_col().gap(3).flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0);
-    text.child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(
-        ui::text(measuring_loudness ? std::string("Measuring loudness\u2026") : check.title)));
+    text.child(ui::div()
+                   .text_size(12.5f)
+                   .text_colour(ui::rgb(0xEDEDED))
+                   .child(ui::text(measuring_loudness ? std::string("Measuring loudness\u2026") : check.title)));
     if (measuring_loudness) {
-      text.child(exporting::hint("Reading the whole mix\u2026")).child(exporting::indeterminate_bar(since_made, reduced));
+      text.child(exporting::hint("Reading the whole mix\u2026"))
+          .child(exporting::indeterminate_bar(since_made, reduced));
     } else if (check.detail.empty()) {
       text.child(ui::div().opacity(0.8f).w(ui::percent(70)).child(exporting::skeleton_shape(since_made)));
     } else if (review_accepted) {
@@ -434,8 +441,9 @@ ui::AnyElement export_checks(ExportSheet& v, std::span<const Check> ordered, Exp
 
 ui::AnyElement export_segments(const std::vector<exporting::Segment>& options, ExportSheetHost& host) {
   const Weak weak = host.reach();
-  ui::Div track = controls::face(ui::div().flex().flex_row().flex_none().self_start().items_center().gap(2).padding(2).rounded(8),
-                                 controls::ControlKind::groove);
+  ui::Div track =
+      controls::face(ui::div().flex().flex_row().flex_none().self_start().items_center().gap(2).padding(2).rounded(8),
+                     controls::ControlKind::groove);
   for (const exporting::Segment& option : options) {
     ui::Div item = ui::div()
                        .id(option.id)
@@ -448,7 +456,8 @@ ui::AnyElement export_segments(const std::vector<exporting::Segment>& options, E
                        .rounded(6)
                        .text_size(11.5f)
                        .child(ui::text(option.label));
-    item = controls::face(std::move(item), option.selected ? controls::ControlKind::selected : controls::ControlKind::segment);
+    item = controls::face(std::move(item),
+                          option.selected ? controls::ControlKind::selected : controls::ControlKind::segment);
     if (option.disabled) {
       item.opacity(0.35f);
     } else {

@@ -71,8 +71,9 @@ class ExportRowsGolden : public drawing::testing::GoldenCanvas {
   // The piece drawn until it settles (the rises end), then pictured at both scales.
   void expect_goldens(const std::string& name, ui::Size<float> size, Piece piece) {
     testing::HeadlessEditor& h = opened().h();
-    ui::Entity<Card> card =
-        h.test_app().app->new_entity<Card>([&](ui::Context<Card>&) { return Card{h.weak(), std::move(piece)}; });
+    ui::Entity<Card> card = h.test_app().app->new_entity<Card>([&](ui::Context<Card>&) {
+      return Card{h.weak(), std::move(piece)};
+    });
     ui::WindowOptions options;
     options.title = "card";
     options.size = size;
@@ -159,7 +160,8 @@ TEST_F(ExportRowsGolden, TheChecksList) {
       {"All 3 files are online", "Every file the edit uses is where it was.", exporting::checks::kMedia, 0,
        exporting::CheckLevel::ok},
       {"Measuring loudness", "", exporting::checks::kLoudness, 0, exporting::CheckLevel::checking},
-      {"Captions hidden", "The Captions track is hidden on the timeline, so they won't show. Show the track, or set None.",
+      {"Captions hidden",
+       "The Captions track is hidden on the timeline, so they won't show. Show the track, or set None.",
        exporting::checks::kCaptions, 0, exporting::CheckLevel::warn},
       {"Font missing: Anton", "Anton isn't installed here: 2 titles draw in the system font instead.",
        exporting::checks::kFonts, 0, exporting::CheckLevel::bad},

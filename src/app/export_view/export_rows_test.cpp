@@ -76,8 +76,9 @@ class ExportRows : public ::testing::Test {
 
   std::unique_ptr<ui::Window> window_of(Piece piece) {
     h().with([](Editor& e) { e.marks->clear(); });
-    ui::Entity<Board> board = h().test_app().app->new_entity<Board>(
-        [&](ui::Context<Board>&) { return Board{h().weak(), std::move(piece)}; });
+    ui::Entity<Board> board = h().test_app().app->new_entity<Board>([&](ui::Context<Board>&) {
+      return Board{h().weak(), std::move(piece)};
+    });
     ui::WindowOptions options;
     options.title = "board";
     options.size = {900, 700};
@@ -126,7 +127,9 @@ TEST_F(ExportRows, ExportQueuesTheFilesBehindARunningBatch) {
     return export_view::export_foot(e.export_sheet, exporting::run::Body::setup, host);
   });
   const std::string said = stderr_of([&] { click(*window, "export-go"); });
-  EXPECT_NE(said.find("corvelin-app: exporting YouTube 1080p [H.264 \u00b7 1080p \u00b7 Mastered] to "), std::string::npos) << said;
+  EXPECT_NE(said.find("corvelin-app: exporting YouTube 1080p [H.264 \u00b7 1080p \u00b7 Mastered] to "),
+            std::string::npos)
+      << said;
   ASSERT_TRUE(jobs.wait_started(1));
   EXPECT_EQ(view().jobs.size(), 1u);
   EXPECT_TRUE(ui().run_shown);
@@ -289,7 +292,8 @@ TEST_F(ExportRows, FixesOfTheChecks) {
     export_view::export_fix(e.export_sheet, exporting::run::Fix::set_none, nullptr, host);
   });
   EXPECT_FALSE(ui().sheet.options.captions);
-  EXPECT_FALSE(h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
+  EXPECT_FALSE(
+      h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
 }
 
 // "Review it" closes the sheet and opens the review bar on the agent's edit.
@@ -410,8 +414,8 @@ TEST_F(ExportRows, TheSavePanelKeepsAFileOnlyWithTheCodecsExtension) {
     const char* answer;
     bool kept;
   };
-  for (const Case& c : {Case{"/tmp/out/Intro.mov", false}, Case{"/tmp/out/Intro.MP4", false},
-                        Case{"/tmp/out/Intro.mp4", true}}) {
+  for (const Case& c :
+       {Case{"/tmp/out/Intro.mov", false}, Case{"/tmp/out/Intro.MP4", false}, Case{"/tmp/out/Intro.mp4", true}}) {
     h().prompt().queue_new_path(ui::ChosenPath(fs::path(c.answer)));
     h().act([](Editor& e, ui::Context<Editor>& cx) {
       ExportSheetHostOf host(e, cx);

@@ -69,7 +69,8 @@ ui::Div run_steps_row(const Phase& phase) {
       name = 0xEDEDED;
     }
     ui::Div mark = ui::div().w(7).h(7).rounded(4).flex_none().bg(ui::rgb(dot));
-    if (state == StepState::now) mark = std::move(mark).shadow({ui::BoxShadow{ui::rgba((exporting::kAccent << 8) | 0x66), {}, 6, 1, false}});
+    if (state == StepState::now)
+      mark = std::move(mark).shadow({ui::BoxShadow{ui::rgba((exporting::kAccent << 8) | 0x66), {}, 6, 1, false}});
     std::string words;
     switch (step) {
       case Step::starting: words = "Starting"; break;
@@ -113,8 +114,8 @@ ui::AnyElement run_running(ExportSheet& v, const QueueView& view, ExportSheetHos
 
 ui::AnyElement run_batch(ExportSheet& v, const QueueView& view, ExportSheetHost& host) {
   const double overall = exporting::batch_fraction(view);
-  const bool active = std::any_of(view.jobs.begin(), view.jobs.end(),
-                                  [](const QueuedJob& job) { return !job.phase.finished(); });
+  const bool active =
+      std::any_of(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& job) { return !job.phase.finished(); });
 
   ui::Div head = ui::div().flex().flex_col().gap(8).w_full();
   head.child(ui::div()
@@ -130,8 +131,9 @@ ui::AnyElement run_batch(ExportSheet& v, const QueueView& view, ExportSheetHost&
                             .child(ui::text(exporting::run::batch_title(view))))
                  .child(run_mono(exporting::run::percent_text(overall)).text_size(12).text_colour(ui::rgb(0xA1A1A1))));
   head.child(exporting::progress_bar(overall, 4));
-  head.child(exporting::hint("One after another, each from the project as it is when its turn comes. You can close "
-                             "this and keep editing."));
+  head.child(
+      exporting::hint("One after another, each from the project as it is when its turn comes. You can close "
+                      "this and keep editing."));
   if (!active && view.files_differ()) {
     head.child(ui::div()
                    .text_size(11)
@@ -172,24 +174,28 @@ ui::AnyElement run_done(ExportSheet& v, const QueueView& view, ExportSheetHost& 
   const exporting::Finished& finished = *phase->finished;
   ui::Div out = run_column().id("export-done").relative();
   out.child(export_thumb_big(v, run_portrait(job), ThumbOverlay::finished, 1, host));
-  out.child(ui::div()
-                .flex()
-                .flex_row()
-                .items_center()
-                .gap(12)
-                .child(exporting::big_mark("icons/check.svg", ui::rgb(run_kGreen)))
-                .child(ui::div()
-                           .flex()
-                           .flex_col()
-                           .gap(2)
-                           .child(ui::div()
-                                      .text_size(17)
-                                      .font_weight(600)
-                                      .text_colour(ui::rgb(0xEDEDED))
-                                      .child(ui::text(exporting::run::done_title(job))))
-                           .child(ui::div().text_size(12).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(finished.file_name())))));
+  out.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(12)
+          .child(exporting::big_mark("icons/check.svg", ui::rgb(run_kGreen)))
+          .child(
+              ui::div()
+                  .flex()
+                  .flex_col()
+                  .gap(2)
+                  .child(ui::div()
+                             .text_size(17)
+                             .font_weight(600)
+                             .text_colour(ui::rgb(0xEDEDED))
+                             .child(ui::text(exporting::run::done_title(job))))
+                  .child(
+                      ui::div().text_size(12).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(finished.file_name())))));
   ui::Div facts = ui::div().flex().flex_row().flex_wrap().gap(18).text_colour(ui::rgb(0xEDEDED));
-  for (auto& [label, value] : exporting::run::done_facts(finished)) facts.child(exporting::stat(label, std::move(value)));
+  for (auto& [label, value] : exporting::run::done_facts(finished))
+    facts.child(exporting::stat(label, std::move(value)));
   out.child(std::move(facts));
   const OpenProject* open = host.open_project();
   if (open && exporting::edited_while_ran(view, finished.revision, open->timeline.revision)) {

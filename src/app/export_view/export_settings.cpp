@@ -58,7 +58,8 @@ ui::AnyElement codec_row(ExportSheet& v, const SheetModel& sheet, ExportSheetHos
   }
   ui::Div out = pieces().child(export_segments(exporting::codec_segments(sheet.options, *sheet.encoders), host));
   out.child(exporting::hint(exporting::codec_hint(sheet.options.codec)));
-  if (std::optional<std::string> note = sheet.codec_note(sheet.options.codec)) out.child(tinted_hint(*note, kPanelAmber));
+  if (std::optional<std::string> note = sheet.codec_note(sheet.options.codec))
+    out.child(tinted_hint(*note, kPanelAmber));
   return ui::AnyElement(std::move(out));
 }
 
@@ -123,7 +124,8 @@ ui::Div chapter_box(const exporting::Chapter& chapter) {
       .rounded(6)
       .bg(ui::rgb(0x181818))
       .text_size(11.5f)
-      .child(ui::div().min_w(0).flex_shrink(1).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::move(title)).truncate()))
+      .child(
+          ui::div().min_w(0).flex_shrink(1).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::move(title)).truncate()))
       .child(ui::div()
                  .flex_none()
                  .font_family(std::string(fonts::kMonospaceFamily))

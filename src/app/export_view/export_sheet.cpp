@@ -78,11 +78,11 @@ void sheet_refresh_checks(ExportSheet& v, OpenProject& open) {
 }
 
 ui::Div sheet_header(const std::string& project_name, const std::string& note, ExportSheetHost& host) {
-  ui::Div close = controls::tip(
-      controls::icon_square(ui::ElementId("export-close-x"), "icons/close.svg", controls::ControlKind::ghost, std::nullopt)
-          .relative()
-          .cursor(ui::CursorStyle::pointing_hand),
-      "Close (Esc)");
+  ui::Div close = controls::tip(controls::icon_square(ui::ElementId("export-close-x"), "icons/close.svg",
+                                                      controls::ControlKind::ghost, std::nullopt)
+                                    .relative()
+                                    .cursor(ui::CursorStyle::pointing_hand),
+                                "Close (Esc)");
   close.on_click(sheet_click(
       host.reach(), [](ExportSheet& v, ui::Window& window, ExportSheetHost& host) { v.close(&window, host); }));
   ui::Div row = ui::div()
@@ -96,14 +96,20 @@ ui::Div sheet_header(const std::string& project_name, const std::string& note, E
                     .bg(ui::rgb(0x0F0F0F))
                     .border_bottom(1)
                     .border_colour(ui::rgb(sheet_kLine))
-                    .child(ui::div().flex_none().text_size(15).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(ui::text("Export")))
+                    .child(ui::div()
+                               .flex_none()
+                               .text_size(15)
+                               .font_weight(600)
+                               .text_colour(ui::rgb(0xEDEDED))
+                               .child(ui::text("Export")))
                     .child(ui::div()
                                .flex_shrink(1)
                                .min_w(0)
                                .text_size(13)
                                .text_colour(ui::rgb(0x4D4D4D))
                                .child(ui::text(project_name).truncate()));
-  row.child(ui::div().flex_grow(1).min_w(0).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(note).truncate()));
+  row.child(
+      ui::div().flex_grow(1).min_w(0).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(note).truncate()));
   row.child(host.marked(std::move(close), "export-close-x"));
   return row;
 }
@@ -113,12 +119,14 @@ ui::Div sheet_header(const std::string& project_name, const std::string& note, E
 ui::Div sheet_presets_foot(ExportSheet& v, ui::Window& window, Body body, ExportSheetHost& host) {
   exporting::ExportUi& ui = v.ui;
   const SheetReach weak = host.reach();
-  ui::Div foot = ui::div().flex().flex_col().flex_none().gap(8).padding(12).border_top(1).border_colour(ui::rgb(sheet_kLine));
+  ui::Div foot =
+      ui::div().flex().flex_col().flex_none().gap(8).padding(12).border_top(1).border_colour(ui::rgb(sheet_kLine));
   const bool renaming = std::holds_alternative<exporting::Naming::Rename>(ui.sheet.naming.value);
   if (ui.preset_name_input) {
-    ui::AnyElement input = *ui.preset_name_input->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-      return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(26)));
-    });
+    ui::AnyElement input =
+        *ui.preset_name_input->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
+          return ui::AnyElement(controls::sunken(view.render(window, ic).padding_x(8).h(26)));
+        });
     ui::Div save = exporting::btn_sm(ui::ElementId("export-name-save"), renaming ? "Rename" : "Save").relative();
     save.on_click(sheet_click(
         weak, [](ExportSheet& v, ui::Window& w, ExportSheetHost& host) { export_commit_name(v, &w, host); }));
@@ -259,7 +267,16 @@ std::optional<ui::Div> ExportSheet::render(ui::Window& window, ExportSheetHost& 
   sync_fields(&window, host);
 
   const bool default_folder = !ui.sheet.folder;
-  ui::Div middle = ui::div().id("export-middle").relative().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).h_full();
+  ui::Div middle = ui::div()
+                       .id("export-middle")
+                       .relative()
+                       .flex()
+                       .flex_col()
+                       .flex_grow(1)
+                       .flex_shrink(1)
+                       .flex_basis(0)
+                       .min_w(0)
+                       .h_full();
   if (body == Body::setup && ui.cloud.open && cloud_link::visible_now()) {
     middle.child(ui::div().size_full().flex().flex_col().child(host.cloud_link_pane()));
   } else if (body == Body::setup) {

@@ -211,9 +211,8 @@ TEST_F(ExportSheetView, TheMiddleColumnFollowsTheQueue) {
 
   // A single export cancelled goes straight back to the choices, though the run is still shown.
   h().with([](Editor& e) { e.state.open_project()->export_state.queue->cancel_rest(); });
-  (void)exporting::testing::view_when(*open().export_state.queue, [](const exporting::QueueView& v) {
-    return v.ending().has_value();
-  });
+  (void)exporting::testing::view_when(*open().export_state.queue,
+                                      [](const exporting::QueueView& v) { return v.ending().has_value(); });
   redraw();
   EXPECT_TRUE(ui().run_shown);
   EXPECT_TRUE(shows("export-lead"));
@@ -280,7 +279,8 @@ TEST_F(ExportSheetView, ATinyWindowWithFiveHundredChaptersAndAMegabyteOfCreditsS
   window_ = std::make_unique<ui::Window>(*h().test_app().app, options, *h().weak().upgrade());
   redraw();
   EXPECT_TRUE(shows("export-sheet"));
-  const std::optional<ui::Bounds> card = h().with([](Editor& e) { return std::optional<ui::Bounds>(e.marks->at("export-sheet")); });
+  const std::optional<ui::Bounds> card =
+      h().with([](Editor& e) { return std::optional<ui::Bounds>(e.marks->at("export-sheet")); });
   EXPECT_LE(card->size.width, 400 * 0.97f + 0.5f);
   EXPECT_LE(card->size.height, 300 * 0.97f + 0.5f);
 }
@@ -317,8 +317,9 @@ TEST_F(ExportSheetView, AQueueThatMovedOnSinceTheViewWasChosenDrawsAnEmptyColumn
       {exporting::run::Body::running, moved, nullptr},
   };
   for (const Case& c : cases) {
-    ui::Entity<RunCard> card = h().test_app().app->new_entity<RunCard>(
-        [&](ui::Context<RunCard>&) { return RunCard{h().weak(), c.body, c.view}; });
+    ui::Entity<RunCard> card = h().test_app().app->new_entity<RunCard>([&](ui::Context<RunCard>&) {
+      return RunCard{h().weak(), c.body, c.view};
+    });
     ui::WindowOptions options;
     options.title = "run";
     options.size = {760, 640};

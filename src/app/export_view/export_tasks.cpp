@@ -56,9 +56,9 @@ std::string_view chapter_source_words(ChapterSource source) {
 }
 
 Result<render::RenderedImage, render::RenderError> render_thumbnail(const FrameMaker& frame, Project project,
-                                                                   project_folder::ProjectFolder folder,
-                                                                   std::shared_ptr<const MediaAnalysis> analysis,
-                                                                   double seconds) {
+                                                                    project_folder::ProjectFolder folder,
+                                                                    std::shared_ptr<const MediaAnalysis> analysis,
+                                                                    double seconds) {
   return frame(std::move(project), std::move(folder), std::move(analysis), Time::from_seconds(seconds),
                render::PixelSize{kThumbWidth, kThumbHeight});
 }
@@ -216,8 +216,8 @@ void ExportSheet::thumb_tick(ExportSheetHost& host) {
       [frame = ui.reads.frame, project = *open->snapshot, folder = service->session()->folder(),
        analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()),
        playhead]() mutable -> Result<exporting::SharedImage, render::RenderError> {
-        auto rendered = exporting::render_thumbnail(frame, std::move(project), std::move(folder),
-                                                    std::move(analysis), playhead);
+        auto rendered =
+            exporting::render_thumbnail(frame, std::move(project), std::move(folder), std::move(analysis), playhead);
         if (!rendered) return unexpected(std::move(rendered).error());
         // Made into the window's picture here, so the main thread only swaps it in.
         return exporting::thumbnail_image(*rendered);

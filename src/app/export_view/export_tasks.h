@@ -52,9 +52,9 @@ std::string_view chapter_source_words(ChapterSource source);
 
 // The frame of the edit at `seconds` (on the 48 kHz grid), fitted inside 640 × 360.
 Result<render::RenderedImage, render::RenderError> render_thumbnail(const FrameMaker& frame, Project project,
-                                                                   project_folder::ProjectFolder folder,
-                                                                   std::shared_ptr<const MediaAnalysis> analysis,
-                                                                   double seconds);
+                                                                    project_folder::ProjectFolder folder,
+                                                                    std::shared_ptr<const MediaAnalysis> analysis,
+                                                                    double seconds);
 // The frame as a picture of the window: its RGBA bytes as the toolkit's BGRA words. None for a frame without
 // pixels or whose buffer is shorter than its sides say.
 SharedImage thumbnail_image(const render::RenderedImage& frame);

@@ -77,7 +77,9 @@ class ExportTasks : public ::testing::Test {
   void start_only(F f) {
     (void)h().weak().update([&](Editor& e, ui::Context<Editor>& cx) { f(e, cx); });
   }
-  void run() { h().act([](Editor&, ui::Context<Editor>&) {}); }
+  void run() {
+    h().act([](Editor&, ui::Context<Editor>&) {});
+  }
   void thumb_at(double seconds) {
     h().with([&](Editor& e) { *e.state.open_project()->playhead_cell = Time::from_seconds(seconds); });
     h().act([](Editor& e, ui::Context<Editor>& cx) {
@@ -210,8 +212,7 @@ TEST_F(ExportTasks, FactsAreReadEveryFiveSecondsAtMostAndTheChaptersOnlyForANewR
     run();
     EXPECT_EQ(open().export_facts_revision, open().timeline.revision);
   });
-  EXPECT_EQ(count_of(said, "corvelin-app: the checks read the files, the fonts and 0 chapters (none) in "), 2u)
-      << said;
+  EXPECT_EQ(count_of(said, "corvelin-app: the checks read the files, the fonts and 0 chapters (none) in "), 2u) << said;
 }
 
 TEST_F(ExportTasks, TheThumbnailFollowsTheRevisionAndThePlayheadsTenthOfASecond) {
@@ -275,7 +276,9 @@ TEST(ExportThumbnail, APortraitProjectGivesAFrame203Wide) {
   HeadlessEditor& h = opened.h();
   h.act([](Editor& e, ui::Context<Editor>& cx) {
     ExportSheetHostOf host(e, cx);
-    e.apply_edit(testing::batch_of(R"({"label":"Portrait","commands":[{"updateSettings":{"patch":{"width":1080,"height":1920}}}]})"), cx);
+    e.apply_edit(testing::batch_of(
+                     R"({"label":"Portrait","commands":[{"updateSettings":{"patch":{"width":1080,"height":1920}}}]})"),
+                 cx);
     e.export_sheet.ui.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
     e.export_sheet.toggle(nullptr, host);
   });
@@ -296,7 +299,8 @@ TEST(ExportReads, CreditsSayWhyTheLibraryCouldNotBeOpened) {
   const Project project;
   const auto folder = project_folder::ProjectFolder::create("/nonexistent/Talk");
   const auto credits = exporting::read_credits(project, folder, [] {
-    return Result<std::shared_ptr<AssetLibrary>, std::string>(unexpected(std::string("The asset library isn't installed.")));
+    return Result<std::shared_ptr<AssetLibrary>, std::string>(
+        unexpected(std::string("The asset library isn't installed.")));
   });
   ASSERT_FALSE(credits);
   EXPECT_EQ(credits.error(), "The asset library isn't installed.");

@@ -134,15 +134,8 @@ ui::Div shape_glyph(bool portrait, bool on) {
 ui::Div big_mark(std::string icon_path, ui::Hsla colour) {
   ui::Hsla disc = colour;
   disc.a *= 0.12f;
-  return ui::div()
-      .size(44)
-      .flex_none()
-      .rounded(9999)
-      .flex()
-      .items_center()
-      .justify_center()
-      .bg(disc)
-      .child(controls::icon(std::move(icon_path), colour).size(18));
+  return ui::div().size(44).flex_none().rounded(9999).flex().items_center().justify_center().bg(disc).child(
+      controls::icon(std::move(icon_path), colour).size(18));
 }
 
 ui::Div link(ui::ElementId id, std::string text) {

@@ -39,8 +39,14 @@ ui::Div row() { return ui::div().flex().flex_row().items_center().gap(10); }
 
 // A grey 160 × 90 thumbnail under the overlay.
 ui::Div thumb(const ThumbOverlay& overlay) {
-  return ui::div().relative().w(160).h(90).rounded(6).overflow_hidden().bg(ui::rgb(0x5A6A7A)).child(
-      thumb_overlay(overlay));
+  return ui::div()
+      .relative()
+      .w(160)
+      .h(90)
+      .rounded(6)
+      .overflow_hidden()
+      .bg(ui::rgb(0x5A6A7A))
+      .child(thumb_overlay(overlay));
 }
 
 ui::AnyElement board() {

@@ -87,8 +87,8 @@ std::optional<Submission> Submission::read(std::string_view text) {
   auto arch = top->req<std::string>("arch");
   auto device = top->opt<std::string>("deviceId");
   if (!id || !message || !email || !app_version || !build || !os_version || !arch || !device) return std::nullopt;
-  return Submission{std::move(*id),         std::move(*message),    std::move(*email), std::move(*app_version),
-                    std::move(*build),      std::move(*os_version), std::move(*arch),  std::move(*device)};
+  return Submission{std::move(*id),    std::move(*message),    std::move(*email), std::move(*app_version),
+                    std::move(*build), std::move(*os_version), std::move(*arch),  std::move(*device)};
 }
 
 std::string base_url_from(std::optional<std::string_view> override_address, bool release, bool* ignored) {
@@ -170,8 +170,8 @@ Result<Receipt, SendError> read_answer(std::int64_t status, std::string_view bod
   std::optional<Receipt> receipt = receipt_of(body);
   if (!receipt || is_blank(receipt->id)) return unexpected(unreadable);
   const bool same_id = receipt->submissionId == sent.submissionId;
-  const bool accepted = !receipt->status ? (!receipt->submissionId || same_id)
-                                         : (*receipt->status == "stored" && same_id);
+  const bool accepted =
+      !receipt->status ? (!receipt->submissionId || same_id) : (*receipt->status == "stored" && same_id);
   if (!accepted) return unexpected(unreadable);
   return std::move(*receipt);
 }

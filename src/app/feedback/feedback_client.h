@@ -76,4 +76,3 @@ Result<Receipt, SendError> submit(std::string_view base, const Submission& submi
 Result<Receipt, SendError> read_answer(std::int64_t status, std::string_view body, const Submission& sent);
 
 }  // namespace corvelin::app::feedback
-

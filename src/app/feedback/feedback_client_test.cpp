@@ -18,8 +18,8 @@ namespace {
 constexpr std::string_view kId = "3f6b1c2e-8d4a-4f1e-9b7c-2a5d6e7f8091";
 
 Submission sample(std::optional<std::string> id = std::string(kId)) {
-  return Submission{std::move(id), "It crashed when I dropped a clip.", "me@example.com", "0.1.0", "40",
-                    "Debian GNU/Linux 12 (bookworm)", "x86_64", std::nullopt};
+  return Submission{std::move(id), "It crashed when I dropped a clip.", "me@example.com", "0.1.0",
+                    "40",          "Debian GNU/Linux 12 (bookworm)",    "x86_64",         std::nullopt};
 }
 
 TEST(FeedbackAnswer, OnlyAStoredReceiptOfThisSubmissionCounts) {
@@ -50,8 +50,7 @@ TEST(FeedbackAnswer, OnlyAStoredReceiptOfThisSubmissionCounts) {
       {400, R"({"error":{"message":"Message is too long."}})", id, "Message is too long."},
       {400, R"({"message":"Top first.","error":"second"})", id, "Top first."},
       {422, R"({"error":"Missing message."})", id, "Missing message."},
-      {400, R"({"message":7,"error":{"message":"Nested wins over an odd top."}})", id,
-       "Nested wins over an odd top."},
+      {400, R"({"message":7,"error":{"message":"Nested wins over an odd top."}})", id, "Nested wins over an odd top."},
       {400, R"({"error":{"message":"   "}})", id, "The server said no (HTTP 400)."},
       {503, "<html><body>Service Unavailable</body></html>", id, "The server said no (HTTP 503)."},
       {500, R"(["error"])", id, "The server said no (HTTP 500)."},

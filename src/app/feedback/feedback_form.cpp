@@ -83,8 +83,8 @@ std::optional<std::string> Form::status_line() const {
       return "Not sent yet: it's kept here. Press Send to try again.";
     case Status::Kind::sending: return "Sending\u2026";
     case Status::Kind::sent: return "Thanks. It's in, and I read all of it.";
-    case Status::Kind::failed: return fmt::format("Not sent: {} It's kept here; press Send to try again.",
-                                                   as_sentence(status.message));
+    case Status::Kind::failed:
+      return fmt::format("Not sent: {} It's kept here; press Send to try again.", as_sentence(status.message));
   }
   return std::nullopt;
 }

@@ -150,8 +150,7 @@ TEST(FeedbackForm, AMessageThatCannotBeKeptIsNotSent) {
 }
 
 TEST(FeedbackForm, PendingFilesThatDoNotCount) {
-  const std::string valid =
-      R"({"appVersion":"0.1.0","arch":"x86_64","build":"40","message":"Hi","osVersion":"Linux",)";
+  const std::string valid = R"({"appVersion":"0.1.0","arch":"x86_64","build":"40","message":"Hi","osVersion":"Linux",)";
   struct Case {
     std::string text;
     bool counts;

@@ -35,7 +35,7 @@ TEST(FieldText, ReadsTheFieldsWordsAndLimit) {
     std::optional<FieldText> expected;
   };
   const std::vector<Case> cases = {
-      {"stat", TextTarget::field(0), FieldText{"3", 12}},  // a whole number field: no places
+      {"stat", TextTarget::field(0), FieldText{"3", 12}},                         // a whole number field: no places
       {"stat", TextTarget::field(3), FieldText{"takes recorded this week", 48}},  // the default
       {"list", TextTarget::field(0), FieldText{"Plan", 40}},
       {"list", TextTarget::item(1, 1), FieldText{"Two", 48}},
@@ -44,7 +44,7 @@ TEST(FieldText, ReadsTheFieldsWordsAndLimit) {
       {"list", TextTarget::item(0, 0), std::nullopt},  // an item of a text
       {"list", TextTarget::field(2), std::nullopt},    // no such field
       {"third", TextTarget::field(0), FieldText{"Presenter Name", 40}},
-      {"words", TextTarget::field(0), std::nullopt},   // not a graphic
+      {"words", TextTarget::field(0), std::nullopt},  // not a graphic
       {"nope", TextTarget::field(0), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(field_text(p, c.clip, c.target), c.expected) << c.clip << " " << c.target.id();
@@ -65,14 +65,15 @@ TEST(MeasureKey, ChangesWithTheCompositionTheValuesAndTheKit) {
   Track& graphics = p.videoTracks[3];
   ASSERT_EQ(graphics.name, "Graphics");
   EXPECT_NE(with([](Project& q) {
-              std::get<GraphicContent>(q.videoTracks[3].clips[1].content.value).props["title"] = ParamValue::string("B");
+              std::get<GraphicContent>(q.videoTracks[3].clips[1].content.value).props["title"] =
+                  ParamValue::string("B");
             }),
             key);
   EXPECT_NE(with([](Project& q) {
-              q.videoTracks[3].clips[1] = template_clip("list", 5, 6, "checklist",
-                                                        {{"title", ParamValue::string("Plan")},
-                                                         {"items", ParamValue::string("One\nTwo")}},
-                                                        "assets/hyperframes/other.html");
+              q.videoTracks[3].clips[1] =
+                  template_clip("list", 5, 6, "checklist",
+                                {{"title", ParamValue::string("Plan")}, {"items", ParamValue::string("One\nTwo")}},
+                                "assets/hyperframes/other.html");
             }),
             key);
   const auto kit = with([](Project& q) { q.metadata[std::string(kKitMetadataKey)] = "kit_1@2"; });

@@ -10,7 +10,8 @@ namespace {
 
 bool holds_words_or_graphics(const Track& track) {
   return std::any_of(track.clips.begin(), track.clips.end(), [](const Clip& c) {
-    return std::holds_alternative<TextContent>(c.content.value) || std::holds_alternative<GraphicContent>(c.content.value);
+    return std::holds_alternative<TextContent>(c.content.value) ||
+           std::holds_alternative<GraphicContent>(c.content.value);
   });
 }
 

@@ -50,8 +50,8 @@ std::optional<FieldBox> TemplateBoxes::hit(const Rect& drawn, double x, double y
   const double py = (y - drawn.y) / drawn.height * height;
   const FieldBox* best = nullptr;
   for (const FieldBox& b : boxes) {
-    const bool inside = b.x - kSlop <= px && px <= b.x + b.width + kSlop && b.y - kSlop <= py &&
-                        py <= b.y + b.height + kSlop;
+    const bool inside =
+        b.x - kSlop <= px && px <= b.x + b.width + kSlop && b.y - kSlop <= py && py <= b.y + b.height + kSlop;
     if (inside && (!best || b.width * b.height < best->width * best->height)) best = &b;
   }
   if (!best) return std::nullopt;

@@ -21,7 +21,8 @@ namespace corvelin::app::graphics_mode {
 
 // The fields (of the first 256) that name the element showing them, with their index and selector, in
 // field order; a measurement refers to a selector by its place in this list.
-std::vector<std::pair<std::uint8_t, std::string>> selectors(const std::vector<graphic_templates::TemplateField>& fields);
+std::vector<std::pair<std::uint8_t, std::string>> selectors(
+    const std::vector<graphic_templates::TemplateField>& fields);
 
 // One element the renderer found: the selector's place in `selectors`, which of its matches (0 for the
 // first), and its box in composition pixels.

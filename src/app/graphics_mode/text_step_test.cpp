@@ -16,9 +16,9 @@ using testing::template_clip;
 using testing::with_graphics;
 
 Project checklist_project() {
-  return with_graphics({template_clip("list", 0, 6, "checklist",
-                                      {{"title", ParamValue::string("Plan")},
-                                       {"items", ParamValue::string("One\nTwo\nThree")}})});
+  return with_graphics(
+      {template_clip("list", 0, 6, "checklist",
+                     {{"title", ParamValue::string("Plan")}, {"items", ParamValue::string("One\nTwo\nThree")}})});
 }
 
 std::string stored(const Project& p, const std::string& key) {

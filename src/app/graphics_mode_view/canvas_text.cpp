@@ -16,13 +16,13 @@
 #include "app/canvas_view/canvas_item.h"
 #include "app/drive/guards.h"
 #include "app/editor/editor.h"
-#include "app/graphics_mode_view/canvas_text.h"
 #include "app/editor/open_project.h"
 #include "app/graphics_mode/field_text.h"
 #include "app/graphics_mode/measure_key.h"
 #include "app/graphics_mode/text_step.h"
-#include "core/log/log.h"
+#include "app/graphics_mode_view/canvas_text.h"
 #include "core/commands/edit_batch.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/app.h"
@@ -82,8 +82,8 @@ bool Editor::open_canvas_text_at(const std::string& clip, double u, double v, ui
   if (!open || !open->player || !open->snapshot) return false;
   const auto found = items_now(*open);
   if (!found) return false;
-  const auto item = std::find_if(found->begin(), found->end(),
-                                 [&](const canvas_view::CanvasItem& i) { return i.clip_id == clip; });
+  const auto item =
+      std::find_if(found->begin(), found->end(), [&](const canvas_view::CanvasItem& i) { return i.clip_id == clip; });
   if (item == found->end()) return false;
   const auto measured = graphics.boxes.find(clip);
   if (measured == graphics.boxes.end()) return false;
@@ -119,8 +119,8 @@ bool Editor::open_canvas_text_at(const std::string& clip, double u, double v, ui
   const Rect& i = item->hit;
   const Rect rect{i.x + i.width * box->x / W, i.y + i.height * box->y / H, i.width * box->width / W,
                   i.height * box->height / H};
-  graphics.text = canvas::CanvasText{clip,  std::move(field->text), open->timeline.revision, input, rect,
-                                     std::move(events), box->target};
+  graphics.text = canvas::CanvasText{
+      clip, std::move(field->text), open->timeline.revision, input, rect, std::move(events), box->target};
   cx.notify();
   return true;
 }

@@ -20,9 +20,9 @@
 #include "app/graphics_mode_view/field_measurer.h"
 #include "app/timeline/edits.h"
 #include "core/commands/edit_batch.h"
+#include "core/coordinator/project_coordinator.h"
 #include "media/plan/template_drawers.h"
 #include "media/render/renderers/graphic_renderers.h"
-#include "core/coordinator/project_coordinator.h"
 #include "ui/input/keystroke.h"
 #include "ui/window/window.h"
 
@@ -57,7 +57,8 @@ class CanvasText : public ::testing::Test {
   // The canvas places an HTML graphic where a renderer says it draws the template; the web view says so
   // only where a browser runs, so the tests stand in for it, and hand the question back afterwards.
   static void TearDownTestSuite() {
-    graphics::set_template_test([](std::string_view name) { return graphics::GraphicRenderers::shared().draws_template(name); });
+    graphics::set_template_test(
+        [](std::string_view name) { return graphics::GraphicRenderers::shared().draws_template(name); });
   }
 
   void SetUp() override {
@@ -69,14 +70,13 @@ class CanvasText : public ::testing::Test {
     answer = measurer->answer;
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       e.graphics.measurer = measurer;
-      e.apply_edit(EditBatch::create(
-                       "Add checklist",
-                       {AddTrackArgs{.kind = TrackKind::video, .name = "Graphics", .id = "trk_gfx"},
-                        InsertClipArgs{.trackID = "trk_gfx",
-                                       .clip = graphics_mode::testing::template_clip(
-                                           "clip_list", 0, 3, "checklist",
-                                           {{"title", ParamValue::string("Plan")},
-                                            {"items", ParamValue::string("One\nTwo\nThree")}})}}),
+      e.apply_edit(EditBatch::create("Add checklist",
+                                     {AddTrackArgs{.kind = TrackKind::video, .name = "Graphics", .id = "trk_gfx"},
+                                      InsertClipArgs{.trackID = "trk_gfx",
+                                                     .clip = graphics_mode::testing::template_clip(
+                                                         "clip_list", 0, 3, "checklist",
+                                                         {{"title", ParamValue::string("Plan")},
+                                                          {"items", ParamValue::string("One\nTwo\nThree")}})}}),
                    cx);
       e.start_build(cx);
     });
@@ -101,7 +101,9 @@ class CanvasText : public ::testing::Test {
     draw();
   }
   OpenProject& open() { return opened.open(); }
-  Editor& editor() { return *opened.h().with([](Editor& e) { return &e; }); }
+  Editor& editor() {
+    return *opened.h().with([](Editor& e) { return &e; });
+  }
   canvas::GraphicsUi& graphics() { return editor().graphics; }
 
   // The window point over composition pixels (x, y) of the graphic.
@@ -251,8 +253,8 @@ TEST_F(CanvasText, MissesFailuresAndLockedTracksActAsPresses) {
   *answer = ScriptedMeasurer{}.answer->value();
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
     e.graphics.boxes.clear();
-    e.apply_edit(timeline::update_track("trk_gfx", "Lock", "locked", JSONValue(true)).batch(
-                     e.state.open_project()->timeline.revision),
+    e.apply_edit(timeline::update_track("trk_gfx", "Lock", "locked", JSONValue(true))
+                     .batch(e.state.open_project()->timeline.revision),
                  cx);
   });
   draw();
@@ -287,8 +289,8 @@ TEST_F(CanvasText, TheBoxsPlaceOverNarrowShortAndSizelessFields) {
   draw();
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
     const OpenProject& o = *e.state.open_project();
-    const auto items = canvas_view::items(*o.snapshot, *o.player->composition(),
-                                          player::Player::current_time(o.player->transport()));
+    const auto items =
+        canvas_view::items(*o.snapshot, *o.player->composition(), player::Player::current_time(o.player->transport()));
     ASSERT_FALSE(items.empty());
     const Rect hit = items.front().hit;
     ASSERT_TRUE(e.open_canvas_text_at("clip_list", hit.x, hit.y, nullptr, cx));
@@ -302,8 +304,8 @@ TEST_F(CanvasText, AnEditMadeMeanwhileRefusesTheTyping) {
   ASSERT_TRUE(graphics().text);
   type("Mine");
   // An agent renames the track through the engine while the box is open.
-  EditBatch agent = timeline::update_track("trk_gfx", "Rename", "name", JSONValue(std::string("Cards"))).batch(
-      open().timeline.revision);
+  EditBatch agent = timeline::update_track("trk_gfx", "Rename", "name", JSONValue(std::string("Cards")))
+                        .batch(open().timeline.revision);
   agent.author = "agent:helper";
   ASSERT_TRUE(open().host->apply(std::move(agent)));
   draw();
@@ -316,12 +318,12 @@ TEST_F(CanvasText, AnEditMadeMeanwhileRefusesTheTyping) {
 TEST_F(CanvasText, OneMeasurementAtATimeAndAClosedProjectDropsItsResult) {
   // A second graphic under the playhead waits for the first's measurement to finish.
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.apply_edit(EditBatch::create("Add third",
-                                   {AddTrackArgs{.kind = TrackKind::video, .name = "Titles", .id = "trk_titles"},
-                                    InsertClipArgs{.trackID = "trk_titles",
-                                                   .clip = graphics_mode::testing::template_clip("clip_third", 0, 3,
-                                                                                                 "lower-third")}}),
-                 cx);
+    e.apply_edit(
+        EditBatch::create("Add third", {AddTrackArgs{.kind = TrackKind::video, .name = "Titles", .id = "trk_titles"},
+                                        InsertClipArgs{.trackID = "trk_titles",
+                                                       .clip = graphics_mode::testing::template_clip("clip_third", 0, 3,
+                                                                                                     "lower-third")}}),
+        cx);
     e.set_mode(Mode::graphics, cx);
     e.graphics_tick(nullptr, cx);
     const auto first = e.graphics.measuring;

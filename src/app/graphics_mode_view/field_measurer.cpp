@@ -55,9 +55,8 @@ class WebViewMeasurer final : public FieldMeasurer {
     MeasuredBoxes out{measured->width, measured->height, {}};
     out.boxes.reserve(measured->boxes.size());
     for (const graphics_cache::MeasuredBox& b : measured->boxes) {
-      out.boxes.push_back(graphics_mode::Measurement{static_cast<std::size_t>(b.selector),
-                                                     static_cast<std::size_t>(b.element), b.left, b.top, b.width,
-                                                     b.height});
+      out.boxes.push_back(graphics_mode::Measurement{
+          static_cast<std::size_t>(b.selector), static_cast<std::size_t>(b.element), b.left, b.top, b.width, b.height});
     }
     return out;
   }
@@ -72,7 +71,8 @@ Result<std::string, std::string> read_composition(const fs::path& project_folder
   const fs::path folder = fs::canonical(project_folder, error);
   if (error) return unreadable(fmt::format("the project folder: {}", error.message()));
   // Links are followed before the check, so one that leads out of the folder is refused.
-  const fs::path file = fs::canonical(project_folder::ProjectFolder::create(project_folder).url_for_path(stored), error);
+  const fs::path file =
+      fs::canonical(project_folder::ProjectFolder::create(project_folder).url_for_path(stored), error);
   if (error) return unreadable(error.message());
   if (!inside(file, folder)) return unreadable("it isn't inside the project folder");
   // The path is canonical already, so no link is left at its name.

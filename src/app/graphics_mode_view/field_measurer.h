@@ -48,8 +48,7 @@ std::shared_ptr<const FieldMeasurer> web_view_measurer();
 
 // The composition's text, read only from a regular file inside the project folder of at most 16 MiB; else
 // "can't read the graphic's composition: {why}".
-Result<std::string, std::string> read_composition(const std::filesystem::path& project_folder,
-                                                  std::string_view stored);
+Result<std::string, std::string> read_composition(const std::filesystem::path& project_folder, std::string_view stored);
 
 // A new folder "nimbrello-fieldboxes-{pid}-{n}" under the parent, made with mode 0700 by this process:
 // a name that is taken (by a folder, a file or a link) is passed over for the next n.

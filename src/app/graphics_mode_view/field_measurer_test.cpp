@@ -29,13 +29,9 @@ TEST(FieldMeasurer, TheCompositionIsReadOnlyFromAFileOfTheProjectFolder) {
   fs::create_symlink(scratch / "outside.html", project / "assets/away.html");
   fs::create_symlink(project / "assets/card.html", project / "assets/near.html");
   fs::create_directories(project / "assets/folder.html");
-  {
-    std::ofstream big(project / "assets/big.html");
-  }
+  { std::ofstream big(project / "assets/big.html"); }
   fs::resize_file(project / "assets/big.html", (16u << 20) + 1);
-  {
-    std::ofstream edge(project / "assets/edge.html");
-  }
+  { std::ofstream edge(project / "assets/edge.html"); }
   fs::resize_file(project / "assets/edge.html", 16u << 20);
 
   struct Case {

@@ -60,9 +60,8 @@ std::optional<ui::AnyElement> Editor::graphics_overlay(ui::Window& window, ui::C
   const Rect& field = graphics.text->rect;
   const double fx = stage.x + stage.width * field.x, fy = stage.y + stage.height * field.y;
   const double fw = stage.width * field.width, fh = stage.height * field.height;
-  ui::AnyElement input = *graphics.text->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-    return ui::AnyElement(view.render(window, ic));
-  });
+  ui::AnyElement input = *graphics.text->input.update(
+      [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { return ui::AnyElement(view.render(window, ic)); });
   const ui::WeakEntity<Editor> editor = cx.weak_entity();
   ui::Div outline = ui::div()
                         .absolute()
@@ -73,28 +72,26 @@ std::optional<ui::AnyElement> Editor::graphics_overlay(ui::Window& window, ui::C
                         .border(1)
                         .border_colour(ui::rgb(kAccent))
                         .rounded(3);
-  ui::Div box = ui::div()
-                    .id("canvas-text")
-                    .absolute()
-                    .left(overlay_px(fx - 6))
-                    .top(overlay_px(fy + std::min(fh - 38, 0.0) / 2 - 4))
-                    .w(overlay_px(std::max(fw + 16, 180.0)))
-                    .padding(4)
-                    .rounded(7)
-                    .bg(ui::rgb(0x262626))
-                    .border(1)
-                    .border_colour(ui::rgb(kAccent))
-                    .on_mouse_down(ui::MouseButton::left,
-                                   [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
-                    .on_key_down([editor](const ui::KeyDownEvent& event, ui::Window& w) {
-                      if (event.keystroke.key != "escape") return;
-                      (void)editor.update(
-                          [&](Editor& ed, ui::Context<Editor>& c) { ed.finish_canvas_text(false, &w, c); });
-                    });
+  ui::Div box =
+      ui::div()
+          .id("canvas-text")
+          .absolute()
+          .left(overlay_px(fx - 6))
+          .top(overlay_px(fy + std::min(fh - 38, 0.0) / 2 - 4))
+          .w(overlay_px(std::max(fw + 16, 180.0)))
+          .padding(4)
+          .rounded(7)
+          .bg(ui::rgb(0x262626))
+          .border(1)
+          .border_colour(ui::rgb(kAccent))
+          .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+          .on_key_down([editor](const ui::KeyDownEvent& event, ui::Window& w) {
+            if (event.keystroke.key != "escape") return;
+            (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_canvas_text(false, &w, c); });
+          });
   box.child(named_mark("canvas-text", marks))
       .child(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12.5f).child(std::move(input))));
-  return ui::AnyElement(
-      ui::div().absolute().top(0).left(0).w(0).h(0).child(std::move(outline)).child(std::move(box)));
+  return ui::AnyElement(ui::div().absolute().top(0).left(0).w(0).h(0).child(std::move(outline)).child(std::move(box)));
 }
 
 std::string Editor::graphics_dump() const {
@@ -118,15 +115,16 @@ std::string Editor::graphics_dump() const {
   if (open->player && open->player->composition() && open->player->composition()->scene) {
     for (const auto& [id, clip] : open->player->composition()->scene->clips) {
       const std::vector<const graphics::SceneGraphic*> all = clip.all_graphics();
-      if (!all.empty() && all.front()->renderer) drawers.push_back(fmt::format("{}={}", id, all.front()->renderer->name()));
+      if (!all.empty() && all.front()->renderer)
+        drawers.push_back(fmt::format("{}={}", id, all.front()->renderer->name()));
     }
   }
   const canvas::GraphicsUi& g = graphics;
   return fmt::format(
       " || graphics library {}/{} lead {} guides {} safe {:.4f},{:.4f},{:.4f},{:.4f} drawn {} picture {} dim [{}] "
       "text {} at {} pending {} measuring {} measured {} boxes [{}] renderers [{}]",
-      library_view::library_tab_name(place.tab), underscored(place.group), "-", viewer.title_safe ? "on" : "off", safe.x,
-      safe.y, safe.width, safe.height, viewer.title_safe ? bounds_of(*this, "canvas-safe-area") : "-",
+      library_view::library_tab_name(place.tab), underscored(place.group), "-", viewer.title_safe ? "on" : "off",
+      safe.x, safe.y, safe.width, safe.height, viewer.title_safe ? bounds_of(*this, "canvas-safe-area") : "-",
       bounds_of(*this, "canvas-picture"), fmt::join(dim, ","),
       g.text ? fmt::format("{} {}", g.text->clip, g.text->target.id()) : "-",
       g.text ? bounds_of(*this, "canvas-text") : "-", g.pending ? g.pending->clip : "-",

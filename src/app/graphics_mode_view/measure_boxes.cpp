@@ -15,16 +15,16 @@
 
 #include "api/ops/graphics/graphic_updates.h"
 #include "app/editor/editor.h"
-#include "app/graphics_mode_view/canvas_text.h"
 #include "app/editor/open_project.h"
 #include "app/graphics_mode/measure_key.h"
 #include "app/graphics_mode/template_boxes.h"
+#include "app/graphics_mode_view/canvas_text.h"
 #include "app/graphics_mode_view/field_measurer.h"
 #include "app/host/engine_host.h"
-#include "core/log/log.h"
 #include "core/composition/composition_variables.h"
 #include "core/files/project_folder.h"
 #include "core/json/writer.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
@@ -45,8 +45,8 @@ std::vector<std::string> measure_candidates(const Editor& e, const OpenProject& 
   if (e.graphics.pending) add(e.graphics.pending->clip);
   const timeline::Timeline& timeline = open.timeline;
   if (timeline.primary && timeline.selection.contains(*timeline.primary)) add(*timeline.primary);
-  const Time at = open.player ? player::Player::current_time(open.player->transport())
-                              : Time::from_seconds(timeline.playhead);
+  const Time at =
+      open.player ? player::Player::current_time(open.player->transport()) : Time::from_seconds(timeline.playhead);
   for (const Track& track : project.videoTracks) {
     if (track.hidden) continue;
     for (const Clip& clip : track.clips) {
@@ -58,7 +58,7 @@ std::vector<std::string> measure_candidates(const Editor& e, const OpenProject& 
 
 // The job of measuring the clip, when it is a template graphic whose source reads.
 std::optional<std::pair<MeasureJob, graphic_templates::GraphicTemplate>> job_for(const OpenProject& open,
-                                                                                const std::string& clip) {
+                                                                                 const std::string& clip) {
   if (!open.snapshot || !open.host) return std::nullopt;
   const auto placed = graphics::placed_template(*open.snapshot, clip);
   if (!placed) return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<std::pair<MeasureJob, graphic_templates::GraphicTemplate>> job_for
 }
 
 void measurement_done(Editor& e, std::uint64_t opening, const std::string& clip, const std::string& key,
-              const graphic_templates::GraphicTemplate& graphic, Result<MeasuredBoxes, std::string> result,
-              std::chrono::steady_clock::time_point started, ui::Context<Editor>& cx) {
+                      const graphic_templates::GraphicTemplate& graphic, Result<MeasuredBoxes, std::string> result,
+                      std::chrono::steady_clock::time_point started, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
   // A project closed or replaced meanwhile: the result is nobody's.
   if (!open || open->opening != opening) return;
@@ -91,7 +91,8 @@ void measurement_done(Editor& e, std::uint64_t opening, const std::string& clip,
     graphics_mode::TemplateBoxes boxes =
         graphics_mode::TemplateBoxes::from_measure(graphic, result->boxes, result->width, result->height);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    log::diagnostic(fmt::format("graphics mode: measured {} field boxes on {} in {:.0f} ms", boxes.boxes.size(), clip, ms));
+    log::diagnostic(
+        fmt::format("graphics mode: measured {} field boxes on {} in {:.0f} ms", boxes.boxes.size(), clip, ms));
     entry.result = std::move(boxes);
   } else {
     log::diagnostic(fmt::format("graphics mode: couldn't measure {}: {}", clip, result.error()));
@@ -109,7 +110,9 @@ ui::Task<void> in_background(ui::WeakEntity<Editor> weak, ui::App& app, std::uin
   const auto started = std::chrono::steady_clock::now();
   // Named before it is awaited: a lambda with non-trivial captures made inside the await expression is
   // destroyed twice by GCC 12.
-  auto work = [measurer, job = std::move(job)]() -> Result<MeasuredBoxes, std::string> { return measurer->measure(job); };
+  auto work = [measurer, job = std::move(job)]() -> Result<MeasuredBoxes, std::string> {
+    return measurer->measure(job);
+  };
   auto running = app.background().spawn(std::move(work));
   Result<MeasuredBoxes, std::string> result = co_await std::move(running);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {

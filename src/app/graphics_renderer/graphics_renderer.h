@@ -62,7 +62,7 @@ struct RendererDownload {
 
 struct GraphicsRenderer {
   std::shared_ptr<AddonStore> store;
-  bool put_off = false;  // the person put the download off for now
+  bool put_off = false;                      // the person put the download off for now
   std::optional<std::string> removal_error;  // the last failed removal's sentence
   bool confirming_removal = false;
   RendererPrompt prompt;

@@ -34,7 +34,8 @@ TEST(RendererCard, TheViewFollowsTheStateInItsOrder) {
   later.prompt.value = RendererPrompt::Failed{"gone"};
   const Case cases[] = {
       {later, View::later, {}},  // nothing offered here outranks the rest
-      {offered(RendererPrompt{RendererPrompt::Failed{"HTTP 404"}}, true), View::failed,
+      {offered(RendererPrompt{RendererPrompt::Failed{"HTTP 404"}}, true),
+       View::failed,
        {"renderer-retry", "renderer-not-now"}},
       {offered(downloading(std::make_shared<InstallWatch>(100)), true), View::downloading, {"renderer-cancel"}},
       {offered(RendererPrompt{}, true), View::put_off, {}},
@@ -60,8 +61,8 @@ TEST(RendererCard, WordsOfEachView) {
   const RendererCard failed = renderer_card(offered(RendererPrompt{RendererPrompt::Failed{"HTTP 404"}}, false));
   EXPECT_EQ(failed.heading, "The graphics renderer didn't download");
   EXPECT_EQ(failed.body, "HTTP 404");
-  EXPECT_EQ(failed.buttons, (std::vector<CardButton>{{"renderer-retry", "Try Again", true},
-                                                     {"renderer-not-now", "Not now", false}}));
+  EXPECT_EQ(failed.buttons,
+            (std::vector<CardButton>{{"renderer-retry", "Try Again", true}, {"renderer-not-now", "Not now", false}}));
   const GraphicsRenderer asking_renderer = offered(RendererPrompt{}, false);
   const RendererCard asking = renderer_card(asking_renderer);
   EXPECT_EQ(asking.heading, asking_renderer.question());

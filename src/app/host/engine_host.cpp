@@ -16,10 +16,10 @@
 #include "app/host/migration.h"
 #include "app/host/package_probe.h"
 #include "app/page_capture/page_capture.h"
-#include "core/log/log.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
+#include "core/log/log.h"
 #include "core/review/review_recorder.h"
 #include "format/package/package_layout.h"
 #include "format/sv/sv_twin.h"
@@ -109,11 +109,10 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   host->api_ = std::move(*started);
   // Web pages are captured in this process's headless browser, behind the person's consent and the egress
   // gate.
-  host->api_->service()->set_page_capturer(
-      capture_pages::capturer(host->options_.settings_folder,
-                              capture_pages::with_test_allowance(host->options_.page_capture,
-                                                                 environment_value("CORVELIN_PAGE_CAPTURE_ALLOW"),
-                                                                 suite_names::is_test_process())));
+  host->api_->service()->set_page_capturer(capture_pages::capturer(
+      host->options_.settings_folder,
+      capture_pages::with_test_allowance(host->options_.page_capture, environment_value("CORVELIN_PAGE_CAPTURE_ALLOW"),
+                                         suite_names::is_test_process())));
   if (host->options_.screen_capture) host->api_->service()->set_screen_capturer(host->options_.screen_capture);
   host->changes_ = std::make_unique<http::EventSubscription>(host->api_->service()->events().subscribe());
 

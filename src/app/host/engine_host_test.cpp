@@ -259,7 +259,8 @@ TEST(EngineHost, ChangesOfEveryWriterReachTheHostInOrder) {
 // their search bit, so a private package stays private.
 TEST(EngineHost, EverythingWrittenInAPackageTakesTheModeOfItsProjectFile) {
   const mode_t mask = ::umask(022);  // the usual mask, which takes nothing of either mode
-  for (const auto& [mode, folder_mode] : {std::pair{mode_t{0600}, mode_t{0700}}, std::pair{mode_t{0640}, mode_t{0750}}}) {
+  for (const auto& [mode, folder_mode] :
+       {std::pair{mode_t{0600}, mode_t{0700}}, std::pair{mode_t{0640}, mode_t{0750}}}) {
     SCOPED_TRACE(fmt::format("{:o}", mode));
     HostPackage package;
     package.record({1}).say(1, {"hello", "there"}).edit(R"({"version":1})");

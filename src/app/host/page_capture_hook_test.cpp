@@ -5,8 +5,8 @@
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,7 +57,8 @@ TEST(PageCaptureHook, TheOpenProjectCapturesStillsAndMoviesThroughTheEngine) {
   CORVELIN_REQUIRE_BROWSER();
   web::set_main_thread_serves(true);
   web::testing_support::LoopbackSite site;
-  site.add("/article", R"(<!doctype html><title>An article</title><style>body{margin:0;font:20px/30px sans-serif}</style>
+  site.add("/article",
+           R"(<!doctype html><title>An article</title><style>body{margin:0;font:20px/30px sans-serif}</style>
     <h1>The article</h1><div style="height:1200px"></div><p>The sentence worth quoting sits here.</p>
     <div style="height:1200px"></div>)");
   HostPackage package;

@@ -61,8 +61,8 @@ void items_of(const Row& row, std::vector<std::string>& out) {
           [&](const Row::Looks& r) { out.push_back(fmt::format("colour-look={}", or_dash(r.chosen))); },
           [&](const Row::Wheels& r) {
             for (const colour::WheelView& w : r.wheels)
-              out.push_back(fmt::format("{}={:.0f}/{:.0f}/{}", w.puck.id(), whole(w.hue), whole(w.amount),
-                                        shown(w.level)));
+              out.push_back(
+                  fmt::format("{}={:.0f}/{:.0f}/{}", w.puck.id(), whole(w.hue), whole(w.amount), shown(w.level)));
           },
           [&](const Row::Mixer& r) { out.push_back(fmt::format("colour-mixer={}", r.selected)); },
           [&](const Row::Take& r) {
@@ -84,8 +84,8 @@ void items_of(const Row& row, std::vector<std::string>& out) {
             else if (mark.state == 2)
               state = "mixed";
             else
-              state = fmt::format("follows({} {})", corvelin::reference(mark.prop.token()),
-                                  mark.shown.value_or("default"));
+              state =
+                  fmt::format("follows({} {})", corvelin::reference(mark.prop.token()), mark.shown.value_or("default"));
             out.push_back(fmt::format("kit-{}={}", mark.prop.debug(), state));
           },
           [&](const Row::List& r) {

@@ -85,7 +85,8 @@ TEST(PanelDescribe, EveryRowKind) {
       {Row{Row::Kit{no_value}}, "kit-Template(Heading)=follows({type.heading} default)"},
       {Row{Row::Kit{own}}, "kit-TemplateSpeed=own"},
       {Row{Row::Kit{mixed}}, "kit-TextColour=mixed"},
-      {Row{Row::List{"Bullets", "1 to 5", {"one", "two | three"}, "Add", true, true, 2}}, "tpl-field-2=[one|two | three]"},
+      {Row{Row::List{"Bullets", "1 to 5", {"one", "two | three"}, "Add", true, true, 2}},
+       "tpl-field-2=[one|two | three]"},
   };
   for (const Case& c : cases) EXPECT_EQ(item(c.row), c.item) << c.item;
 }
@@ -111,7 +112,8 @@ TEST(PanelDescribe, AGradeSectionSaysWhetherItShows) {
     if (with_switch) card.switch_ = CardSwitch{"", true, on};
     return card;
   };
-  panel.cards = {section(format::SVGradeSection::light, false, true), section(format::SVGradeSection::mixer, true, true),
+  panel.cards = {section(format::SVGradeSection::light, false, true),
+                 section(format::SVGradeSection::mixer, true, true),
                  section(format::SVGradeSection::vignette, true, false)};
   EXPECT_EQ(panel.describe(),
             "Colour/Grade targets 0; colour-switch-light=off; colour-mixer=2; colour-switch-mixer=on; colour-mixer=2; "

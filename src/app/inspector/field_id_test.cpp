@@ -50,13 +50,13 @@ TEST(FieldId, IdsAndDebugFormsOfPlainAndPayloadFields) {
       {Field::sound(sound::SoundControl{sound::SoundControl::Level{3}}), "Sound(Level(3))", "sound-level-3"},
       {Field::sound(sound::SoundControl{sound::SoundControl::NormaliseSpeech{}}), "Sound(NormaliseSpeech)",
        "sound-normalise"},
-      {Field::sound(sound::SoundControl{sound::SoundControl::Voice{
-           voice::VoiceControl{voice::VoiceControl::Amount{VoiceStepKind::deReverb}}}}),
+      {Field::sound(sound::SoundControl{
+           sound::SoundControl::Voice{voice::VoiceControl{voice::VoiceControl::Amount{VoiceStepKind::deReverb}}}}),
        "Sound(Voice(Amount(deReverb)))", "voice-deReverb-amount"},
       {Field::sound(sound::SoundControl{sound::SoundControl::Voice{voice::VoiceControl{voice::VoiceControl::On{}}}}),
        "Sound(Voice(On(denoise)))", "voice-denoise"},
-      {Field::sound(sound::SoundControl{
-           sound::SoundControl::Voice{voice::VoiceControl{voice::VoiceControl::AuphonicNotNow{}}}}),
+      {Field::sound(
+           sound::SoundControl{sound::SoundControl::Voice{voice::VoiceControl{voice::VoiceControl::AuphonicNotNow{}}}}),
        "Sound(Voice(AuphonicNotNow))", "voice-auphonic-not-now"},
   };
   for (const Case& c : cases) {

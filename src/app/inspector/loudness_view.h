@@ -54,14 +54,14 @@ enum class LoudnessState : std::uint8_t { stale = 0, stale_measuring = 1, measur
 
 // The meter's scale runs from -60 LUFS (empty) to 0 LUFS (full).
 struct LoudnessView {
-  std::optional<double> loudness;   // LUFS, for a Sound measurement only
-  std::optional<double> peak;       // dBTP
-  std::optional<double> fill;       // 0..1, for a Sound measurement only
-  std::string value;                // the big figure
-  std::string note;                 // the line under the meter
+  std::optional<double> loudness;  // LUFS, for a Sound measurement only
+  std::optional<double> peak;      // dBTP
+  std::optional<double> fill;      // 0..1, for a Sound measurement only
+  std::string value;               // the big figure
+  std::string note;                // the line under the meter
   std::optional<std::string> peak_text;
-  double target = 0;                // where the project's loudness target sits, 0..1
-  bool dim = true;                  // not fresh
+  double target = 0;  // where the project's loudness target sits, 0..1
+  bool dim = true;    // not fresh
   LoudnessState state = LoudnessState::measuring;
 
   // The meter's one-line read-out, "loudness={state} {loudness} {peak} [{value}]", numbers with two

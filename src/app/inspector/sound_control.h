@@ -13,9 +13,9 @@ namespace corvelin::app::inspector::voice {
 
 struct VoiceControl {
   // Plain controls have no data; On, Amount and Target name the step they change.
-#define CORVELIN_VOICE_PLAIN(Name)                                  \
-  struct Name {                                                     \
-    friend bool operator==(const Name&, const Name&) = default;    \
+#define CORVELIN_VOICE_PLAIN(Name)                              \
+  struct Name {                                                 \
+    friend bool operator==(const Name&, const Name&) = default; \
   };
   CORVELIN_VOICE_PLAIN(Auphonic)
   CORVELIN_VOICE_PLAIN(AuphonicPreset)

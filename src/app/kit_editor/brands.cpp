@@ -31,7 +31,8 @@ bool is_folder(const std::filesystem::path& path) {
 
 std::string mark_name(std::string_view kit_name) {
   std::string mark(kit_name);
-  std::replace_if(mark.begin(), mark.end(), [](char c) { return c == ' ' || c == ':'; }, '_');
+  std::replace_if(
+      mark.begin(), mark.end(), [](char c) { return c == ' ' || c == ':'; }, '_');
   return mark;
 }
 
@@ -41,9 +42,10 @@ std::string_view apply_label(const KitRow& row) {
 
 std::string delete_question(std::size_t projects, std::string_view kit_name) {
   if (projects == 0) return fmt::format("Move {} to the {}? Every version goes; nothing uses it.", kit_name, "Trash");
-  return fmt::format("{} project{} on {}: they keep drawing from their own copies, but can't update from it. "
-                     "Delete anyway?",
-                     projects, projects == 1 ? " is" : "s are", kit_name);
+  return fmt::format(
+      "{} project{} on {}: they keep drawing from their own copies, but can't update from it. "
+      "Delete anyway?",
+      projects, projects == 1 ? " is" : "s are", kit_name);
 }
 
 std::vector<KitRow> filter_rows(const std::vector<KitRow>& rows, std::string_view search) {
@@ -65,7 +67,8 @@ std::vector<std::string> on_entries(const std::vector<std::pair<std::string, std
 std::vector<GraphicsOption> text_options(std::span<const GraphicsChoice> choices) {
   std::vector<GraphicsOption> options;
   for (const GraphicsChoice& choice : choices)
-    options.push_back({std::string(choice.value), std::string(choice.label), ParamValue::string(std::string(choice.value))});
+    options.push_back(
+        {std::string(choice.value), std::string(choice.label), ParamValue::string(std::string(choice.value))});
   return options;
 }
 

@@ -78,8 +78,7 @@ void press_backdrop(KitEditor& editor, std::string_view kind, std::string_view b
 
 // Where the export's save prompt starts: the desktop folder the user's "user-dirs.dirs" names when it is a
 // folder, else home/Desktop when that is one, else home; empty without a home.
-std::filesystem::path export_start_folder(const std::filesystem::path& home,
-                                          std::optional<std::string_view> user_dirs);
+std::filesystem::path export_start_folder(const std::filesystem::path& home, std::optional<std::string_view> user_dirs);
 
 // Line breaks of a readable text written as `with`.
 std::string one_line(std::string_view text, std::string_view with);

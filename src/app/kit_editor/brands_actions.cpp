@@ -89,9 +89,9 @@ void preview_apply(BrandsUi& ui, EngineService& service, std::string_view kit) {
 
 std::string apply_kit(BrandsUi& ui, EngineService& service, std::string_view kit) {
   auto result = run_apply(service, kit, true);
-  std::string outcome =
-      result ? fmt::format("Applied kit {} v{}: \"{}\". Undo takes it back.", result->name, result->version, result->label)
-             : result.error().message;
+  std::string outcome = result ? fmt::format("Applied kit {} v{}: \"{}\". Undo takes it back.", result->name,
+                                             result->version, result->label)
+                               : result.error().message;
   ui.apply_preview.reset();
   say(ui, outcome);
   ui.library_changed();
@@ -165,7 +165,7 @@ void delete_step(BrandsUi& ui, const KitLibrary& library, std::string_view kit) 
 }
 
 std::optional<kits::GraphicsOverridePlan> graphics_here_plan(BrandsUi& ui, const Project& project, std::string_view key,
-                                                       const std::optional<ParamValue>& value) {
+                                                             const std::optional<ParamValue>& value) {
   auto plan = kits::graphics_override_plan(project, key, value);
   if (!plan) {
     say(ui, plan.error().message);
@@ -249,8 +249,8 @@ void drafted(BrandsUi& ui, const Result<KitDraftResult, ServiceError>& result) {
 }
 
 std::optional<std::string> draw_poster(const PosterDrawing& drawing) {
-  auto drawn = graphics_cache::still_png(drawing.composition, "{}", drawing.style.get(), 480, 270, drawing.seconds, drawing.scratch,
-                         drawing.poster);
+  auto drawn = graphics_cache::still_png(drawing.composition, "{}", drawing.style.get(), 480, 270, drawing.seconds,
+                                         drawing.scratch, drawing.poster);
   if (!drawn) return std::move(drawn.error());
   return std::nullopt;
 }

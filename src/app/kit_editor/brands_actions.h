@@ -61,7 +61,7 @@ void delete_step(BrandsUi& ui, const KitLibrary& library, std::string_view kit);
 // The plan of one "Graphics here" chip (a value, or none to follow the kit again); none when it has
 // nothing to apply (the refusal is the message).
 std::optional<kits::GraphicsOverridePlan> graphics_here_plan(BrandsUi& ui, const Project& project, std::string_view key,
-                                                       const std::optional<ParamValue>& value);
+                                                             const std::optional<ParamValue>& value);
 
 // "newKit", "newerVersion", "alreadyHere", "older", "differs".
 std::string_view import_outcome_word(KitImportOutcome outcome);

@@ -235,9 +235,8 @@ TEST_F(BrandsApply, PreviewThenApplyThenNothingLeft) {
   EXPECT_FALSE(ui.apply_preview);
 
   preview_apply(ui, *service_, acme);
-  EXPECT_EQ(ui.apply_preview->outcome,
-            (std::variant<std::vector<std::string>, std::string>(
-                std::vector<std::string>{"nothing: the project has all of it already"})));
+  EXPECT_EQ(ui.apply_preview->outcome, (std::variant<std::vector<std::string>, std::string>(
+                                           std::vector<std::string>{"nothing: the project has all of it already"})));
 
   preview_apply(ui, *service_, "gone");
   EXPECT_TRUE(std::holds_alternative<std::string>(ui.apply_preview->outcome));

@@ -47,7 +47,8 @@ TEST(BrandsTexts, MarkNamesAndRowLabels) {
 }
 
 TEST(BrandsTexts, FilterKeepsOrderAndMatchesNamesOnly) {
-  const std::vector<KitRow> rows = {named_row("Acme Stills", "a"), named_row("Plain", "acme-id"), named_row("Zeta ACME", "z")};
+  const std::vector<KitRow> rows = {named_row("Acme Stills", "a"), named_row("Plain", "acme-id"),
+                                    named_row("Zeta ACME", "z")};
   const auto names = [](const std::vector<KitRow>& kept) {
     std::vector<std::string> out;
     for (const KitRow& r : kept) out.push_back(r.name);
@@ -57,11 +58,9 @@ TEST(BrandsTexts, FilterKeepsOrderAndMatchesNamesOnly) {
     std::string_view search;
     std::vector<std::string> kept;
   };
-  for (const Case& c : {Case{"", {"Acme Stills", "Plain", "Zeta ACME"}},
-                        Case{"   \t", {"Acme Stills", "Plain", "Zeta ACME"}},
-                        Case{"  ACME ", {"Acme Stills", "Zeta ACME"}},
-                        Case{"stills", {"Acme Stills"}},
-                        Case{"-id", {}}}) {
+  for (const Case& c :
+       {Case{"", {"Acme Stills", "Plain", "Zeta ACME"}}, Case{"   \t", {"Acme Stills", "Plain", "Zeta ACME"}},
+        Case{"  ACME ", {"Acme Stills", "Zeta ACME"}}, Case{"stills", {"Acme Stills"}}, Case{"-id", {}}}) {
     EXPECT_EQ(names(filter_rows(rows, c.search)), c.kept) << c.search;
   }
 }

@@ -66,8 +66,8 @@ std::string KitEditor::describe() const {
   std::string proposal_text = "-";
   if (proposal) {
     const kit_colours::LogoColours& c = proposal->colours;
-    proposal_text = fmt::format("{}:{},{},{},{}:{:.2f}", proposal->logo, c.accent, c.background, c.surface, c.text,
-                                c.contrast);
+    proposal_text =
+        fmt::format("{}:{},{},{},{}:{:.2f}", proposal->logo, c.accent, c.background, c.surface, c.text, c.contrast);
   }
   const std::string notice_text = notice ? fmt::format("{}@v{}", notice->project, notice->version) : "-";
   const std::string name = edit.name ? *edit.name : saved ? saved->manifest.name : std::string();
@@ -77,19 +77,20 @@ std::string KitEditor::describe() const {
       "body {} captions-font {} logos [{}] backdrop {}{} bubble {} {} {} {} screen {} layout {} aspect {} captions "
       "{} motion {} {} graphics [{}] presets [{}] voice {} sounds [{}] direction [{}] references [{}] proposal {} "
       "notice {} error {}",
-      saved ? saved->manifest.id : std::string("new"), section_entry(section).key, timeline::quoted(name), version_line(),
-      !saved || !edit.is_empty() ? "true" : "false", token_text(draft.tokens, "brand.accent"),
+      saved ? saved->manifest.id : std::string("new"), section_entry(section).key, timeline::quoted(name),
+      version_line(), !saved || !edit.is_empty() ? "true" : "false", token_text(draft.tokens, "brand.accent"),
       token_text(draft.tokens, "brand.background"), token_text(draft.tokens, "brand.surface"),
       token_text(draft.tokens, "brand.text"), contrast ? fmt::format("{:.2f}", *contrast) : std::string(),
-      timeline::quoted(font("heading")), timeline::quoted(font("body")), timeline::quoted(font("captions")), comma_joined(logo_items), backdrop_kind,
-      backdrop_detail.empty() ? std::string() : " " + backdrop_detail, camera.visible ? "shown" : "hidden",
-      bubble_corner(camera.center), word_of(camera.shape), message_number_text(camera.relativeHeight),
-      message_number_text(screen().scale), layout().value_or("scene"),
+      timeline::quoted(font("heading")), timeline::quoted(font("body")), timeline::quoted(font("captions")),
+      comma_joined(logo_items), backdrop_kind, backdrop_detail.empty() ? std::string() : " " + backdrop_detail,
+      camera.visible ? "shown" : "hidden", bubble_corner(camera.center), word_of(camera.shape),
+      message_number_text(camera.relativeHeight), message_number_text(screen().scale), layout().value_or("scene"),
       aspect() ? word_of(*aspect()) : std::string_view("project"), caption_text,
       token_text(draft.tokens, "motion.speed"), token_text(draft.tokens, "motion.ease"),
       describe_graphics(Tokens{draft.tokens}), comma_joined(preset_names),
-      chain ? voice_chain::describe(*chain) : std::string("unset"), comma_joined(sound_items), comma_joined(direction_items),
-      comma_joined(reference_items), proposal_text, notice_text, timeline::quoted(error.value_or("")));
+      chain ? voice_chain::describe(*chain) : std::string("unset"), comma_joined(sound_items),
+      comma_joined(direction_items), comma_joined(reference_items), proposal_text, notice_text,
+      timeline::quoted(error.value_or("")));
   return bare_text(line);
 }
 

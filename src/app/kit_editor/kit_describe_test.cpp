@@ -54,8 +54,9 @@ TEST_F(KitDescribe, ASavedKitsCardsInOrder) {
   KitEditor editor = opened(draft);
   const std::string clean = editor.describe();
   ASSERT_TRUE(editor.saved);
-  EXPECT_TRUE(clean.starts_with("editor " + editor.saved->manifest.id +
-                                " section Colours name \"Acme\" v1 · saved dirty false accent #E34611 background #101014"))
+  EXPECT_TRUE(
+      clean.starts_with("editor " + editor.saved->manifest.id +
+                        " section Colours name \"Acme\" v1 · saved dirty false accent #E34611 background #101014"))
       << clean;
   expect_fragments(clean,
                    {" contrast 18.98 heading \"Inter\" body \"", " logos [mark.png*,word.png] ",
@@ -65,8 +66,8 @@ TEST_F(KitDescribe, ASavedKitsCardsInOrder) {
   editor.section = KitSection::sound;
   editor.set_sound_level("bed", 2.5);
   const std::string pending = editor.describe();
-  expect_fragments(pending, {"section Sound name \"Acme\" v1 → v2 · not saved dirty true ", "sounds [bed=bed.m4a@2.5] "},
-                   "pending");
+  expect_fragments(
+      pending, {"section Sound name \"Acme\" v1 → v2 · not saved dirty true ", "sounds [bed=bed.m4a@2.5] "}, "pending");
 }
 
 TEST_F(KitDescribe, TheBubbleCorner) {

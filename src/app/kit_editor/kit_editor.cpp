@@ -160,7 +160,8 @@ void KitEditor::drop_token_if_unchanged(std::string_view name) {
 
 std::optional<double> KitEditor::text_contrast() const {
   const KitDraft draft = current();
-  return kit_colours::contrast_hex(token_text(draft.tokens, "brand.text"), token_text(draft.tokens, "brand.background"));
+  return kit_colours::contrast_hex(token_text(draft.tokens, "brand.text"),
+                                   token_text(draft.tokens, "brand.background"));
 }
 
 std::vector<std::pair<std::string, std::string>> KitEditor::made_colours() const {

@@ -69,7 +69,7 @@ struct ColourProposal {
 };
 
 struct KitEditor {
-  KitEdit edit;                   // the pending changes; empty after `open` and after a save
+  KitEdit edit;                     // the pending changes; empty after `open` and after a save
   std::optional<KitVersion> saved;  // none for a kit never saved
   std::optional<KitNotice> notice;
   std::optional<ColourProposal> proposal;
@@ -83,8 +83,7 @@ struct KitEditor {
   static KitEditor create(const KitLibrary& library);
   // The kit's latest version, with the notice when the open project follows this very kit; the library's
   // message when the kit can't be read.
-  static Result<KitEditor, std::string> open(const KitLibrary& library, std::string_view kit,
-                                             const Project* project);
+  static Result<KitEditor, std::string> open(const KitLibrary& library, std::string_view kit, const Project* project);
 
   // Writes the pending edit as the kit's next version (version 1 of a new kit), then starts over from the
   // version read back. A refusal of the library's write is also kept in `error`; a refused name check is

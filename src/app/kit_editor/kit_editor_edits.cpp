@@ -211,9 +211,7 @@ void KitEditor::set_graphics(std::string_view name, const std::optional<ParamVal
   error.reset();
 }
 
-KitCaptionStyle KitEditor::caption_style() const {
-  return captions().value_or(KitCaptionStyle{"caption", 1.0, 0.88});
-}
+KitCaptionStyle KitEditor::caption_style() const { return captions().value_or(KitCaptionStyle{"caption", 1.0, 0.88}); }
 
 void KitEditor::set_caption_style(KitCaptionStyle style) {
   edit.captions = std::move(style);

@@ -92,8 +92,8 @@ TEST_F(KitEditorEdits, FontRolesAndFontFiles) {
 
   fs::create_directories(kits.root / "files/Folder.ttf");
   const std::string kinds = " isn't a font file (.ttf, .otf, .ttc, .woff, .woff2).";
-  for (const fs::path& refused : {kits.root / "files/missing.otf", kits.root / "files/Folder.ttf",
-                                  kits.file("notes.txt")}) {
+  for (const fs::path& refused :
+       {kits.root / "files/missing.otf", kits.root / "files/Folder.ttf", kits.file("notes.txt")}) {
     editor.add_font_file("heading", refused);
     EXPECT_EQ(editor.error, refused.string() + kinds);
   }

@@ -243,8 +243,8 @@ TEST_F(KitEditorTest, ContrastAndTheColoursMadeFromTheAccent) {
   const KitEditor fresh = made();
   ASSERT_TRUE(fresh.text_contrast());
   EXPECT_NEAR(*fresh.text_contrast(), 18.98, 0.005) << "#FFFFFF on #101014";
-  EXPECT_EQ(fresh.made_colours(), (std::vector<std::pair<std::string, std::string>>{
-                                      {"brand.accentBright", "#F0562A"}, {"brand.accentDeep", "#BE3000"}}));
+  EXPECT_EQ(fresh.made_colours(), (std::vector<std::pair<std::string, std::string>>{{"brand.accentBright", "#F0562A"},
+                                                                                    {"brand.accentDeep", "#BE3000"}}));
 
   KitDraft odd;
   odd.name = "Odd";
@@ -252,8 +252,8 @@ TEST_F(KitEditorTest, ContrastAndTheColoursMadeFromTheAccent) {
   odd.tokens["brand.accent"] = ParamValue::boolean(true);
   const KitEditor editor = opened(kits.write(odd));
   EXPECT_EQ(editor.text_contrast(), std::nullopt);
-  EXPECT_EQ(editor.made_colours(), (std::vector<std::pair<std::string, std::string>>{{"brand.accentBright", ""},
-                                                                                      {"brand.accentDeep", ""}}));
+  EXPECT_EQ(editor.made_colours(),
+            (std::vector<std::pair<std::string, std::string>>{{"brand.accentBright", ""}, {"brand.accentDeep", ""}}));
 }
 
 TEST_F(KitEditorTest, ColoursProposedFromALogo) {

@@ -103,8 +103,8 @@ void KitEditor::set_auto_step(std::size_t step, std::string_view text) {
 }
 
 void KitEditor::set_step_target(std::size_t step, double target) {
-  const std::optional<double> held = held_number(target, 2, -std::numeric_limits<double>::infinity(),
-                                                 std::numeric_limits<double>::infinity());
+  const std::optional<double> held =
+      held_number(target, 2, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
   if (!held) return;
   patch_voice(step, with_param("target", ParamValue::number(*held)));
 }

@@ -11,10 +11,10 @@ namespace corvelin::app::kit_editor {
 
 // One logo (or reference still) of the kit.
 struct LogoItem {
-  std::string name;             // the file name inside the kit
-  std::filesystem::path path;   // where the file is now: in the saved version, or the file the person added
-  bool main = false;            // the kit's main logo; never for a reference still
-  bool added = false;           // the saved version has no file of this name (always, for a new kit)
+  std::string name;            // the file name inside the kit
+  std::filesystem::path path;  // where the file is now: in the saved version, or the file the person added
+  bool main = false;           // the kit's main logo; never for a reference still
+  bool added = false;          // the saved version has no file of this name (always, for a new kit)
 
   friend bool operator==(const LogoItem&, const LogoItem&) = default;
 };

@@ -104,8 +104,8 @@ TEST_F(KitReadouts, SoundRowsListTheSixSlotsThenOwnSounds) {
   KitDraft sounding;
   sounding.name = "Sounding";
   sounding.files = {{kits.file("bed.m4a"), "sounds/bed.m4a"}, {kits.file("sound-1.wav"), "sounds/sound-1.wav"}};
-  sounding.settings.sounds = std::map<std::string, KitSound>{{"bed", {"sounds/bed.m4a", -12}},
-                                                             {"sound-1", {"sounds/sound-1.wav", 0}}};
+  sounding.settings.sounds =
+      std::map<std::string, KitSound>{{"bed", {"sounds/bed.m4a", -12}}, {"sound-1", {"sounds/sound-1.wav", 0}}};
   KitEditor editor = opened(sounding);
   editor.set_sound_file("intro", kits.file("hello.wav"));
   ASSERT_EQ(editor.error, std::nullopt);
@@ -222,8 +222,8 @@ TEST(KitSheetHelpers, MotionProgressEasesThePreview) {
            {"easeOut", 1.0, 0.3, 0.875},
            {"linear", 1.0, 0.3, 0.5},
            {"easeIn", 1.0, 0.3, 0.125},
-           {"linear", 10, 0.075, 0.5},   // held to speed 4: 0.15 s long
-           {"linear", 0.01, 1.2, 0.5},   // held to speed 0.25: 2.4 s long
+           {"linear", 10, 0.075, 0.5},  // held to speed 4: 0.15 s long
+           {"linear", 0.01, 1.2, 0.5},  // held to speed 0.25: 2.4 s long
            {"linear", 1.0, -1, 0},
            {"linear", 1.0, 5, 1},
            {"easeInOut", 1.0, 0.15, 0.0625},  // p = 0.25: 4 p³

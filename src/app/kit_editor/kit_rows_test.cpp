@@ -41,8 +41,8 @@ TEST(KitRows, ReadableKitsByLowerCasedNameThenId) {
   std::ofstream(kits.library.version_folder("broken", 2) / "kit.json") << "not json";
 
   const std::vector<KitRow> listed = rows(kits.library, nullptr);
-  EXPECT_EQ(names(listed), (std::vector<std::string>{"alpha", "Beta", "same", "SAME", std::string(500, 'x'),
-                                                     "Ärger", "שלום"}));
+  EXPECT_EQ(names(listed),
+            (std::vector<std::string>{"alpha", "Beta", "same", "SAME", std::string(500, 'x'), "Ärger", "שלום"}));
   const auto longest = std::find_if(listed.begin(), listed.end(), [](const KitRow& r) { return r.id == "long"; });
   ASSERT_NE(longest, listed.end());
   EXPECT_EQ(longest->version, 200);

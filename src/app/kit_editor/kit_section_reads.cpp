@@ -12,7 +12,9 @@
 namespace corvelin::app::kit_editor {
 namespace {
 
-void sound_line(std::string_view text) { std::fputs(fmt::format("corvelin-app: kit sound: {}\n", text).c_str(), stderr); }
+void sound_line(std::string_view text) {
+  std::fputs(fmt::format("corvelin-app: kit sound: {}\n", text).c_str(), stderr);
+}
 
 std::optional<double> number_in(std::string_view text) {
   double value = 0;
@@ -124,9 +126,10 @@ std::string eq_choice(const VoiceSetting& setting) {
 
 std::string voice_closing(const std::optional<VoiceChain>& chain) {
   if (!chain) return "No chain: applying this kit takes the chain off each voice track.";
-  return fmt::format("{}. Applying the kit sets it on every voice track; a new project from the kit gets it on its "
-                     "Mic track.",
-                     voice_chain::describe(chain));
+  return fmt::format(
+      "{}. Applying the kit sets it on every voice track; a new project from the kit gets it on its "
+      "Mic track.",
+      voice_chain::describe(chain));
 }
 
 }  // namespace corvelin::app::kit_editor

@@ -80,7 +80,8 @@ TEST(KitSectionReads, AnIdleDirectionTextTakesTheKitsTextOnlyWhenItReallyDiffers
                                          {false, "Typed", "", true},
                                          {true, "Brisk", "Slow.", false},
                                          {true, "", "Slow.", false}}) {
-    EXPECT_EQ(area_refreshes(c.focused, c.area, c.kit), c.refreshes) << c.focused << " '" << c.area << "' '" << c.kit << "'";
+    EXPECT_EQ(area_refreshes(c.focused, c.area, c.kit), c.refreshes)
+        << c.focused << " '" << c.area << "' '" << c.kit << "'";
   }
   EXPECT_EQ(reference_label({"wide.png", "/x/wide.png", false, true}), "wide.png · added, not saved");
   EXPECT_EQ(reference_label({"wide.png", "/x/wide.png", false, false}), "wide.png");
@@ -222,12 +223,13 @@ TEST(KitSectionReads, EachVoiceRowShowsTheKitsChoice) {
            {"no chain", VoiceSetting{std::optional<VoiceChain>{}}, "off", "off", "off", "off"},
            {"full", VoiceSetting{full}, "studioVoice", "gentle", "auto", "clear"},
            {"aligned, full amount, warm",
-            VoiceSetting{VoiceChain{{step(K::auphonic, 1, {{"preset", ParamValue::string("aligned")}}),
-                                     step(K::deReverb, 1), step(K::eq, 0.5, {{"preset", ParamValue::string("warm")}})}}},
+            VoiceSetting{
+                VoiceChain{{step(K::auphonic, 1, {{"preset", ParamValue::string("aligned")}}), step(K::deReverb, 1),
+                            step(K::eq, 0.5, {{"preset", ParamValue::string("warm")}})}}},
             "aligned", "full", "off", "warm"},
            {"disabled steps",
-            VoiceSetting{VoiceChain{{step(K::auphonic, 1, {}, false), step(K::deReverb, 1, {}, false),
-                                     step(K::eq, 1, {}, false)}}},
+            VoiceSetting{VoiceChain{
+                {step(K::auphonic, 1, {}, false), step(K::deReverb, 1, {}, false), step(K::eq, 1, {}, false)}}},
             "off", "off", "off", "off"},
        }) {
     EXPECT_EQ(auphonic_choice(c.setting), c.auphonic) << c.what;

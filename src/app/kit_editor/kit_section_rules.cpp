@@ -28,9 +28,7 @@ std::uint32_t rgb_word(const RGBA& colour) {
   return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
 }
 
-float finite_or(double value, double fallback) {
-  return static_cast<float>(std::isfinite(value) ? value : fallback);
-}
+float finite_or(double value, double fallback) { return static_cast<float>(std::isfinite(value) ? value : fallback); }
 
 }  // namespace
 

@@ -133,8 +133,8 @@ FrameFill frame_fill(std::string_view kind, std::string_view value, std::string_
 // The name plate's animation: how long it lasts (0.6 s at speed 1 and 0.05 s more), and where it is.
 double motion_duration(double speed);
 struct MotionFrame {
-  double progress = 1;  // 0 at the start, 1 at rest
-  bool running = false; // ask for another frame
+  double progress = 1;   // 0 at the start, 1 at rest
+  bool running = false;  // ask for another frame
   friend bool operator==(const MotionFrame&, const MotionFrame&) = default;
 };
 MotionFrame motion_frame(std::string_view ease, double speed,

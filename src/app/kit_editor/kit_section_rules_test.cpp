@@ -45,9 +45,9 @@ TEST(KitSectionRules, ContrastIsJudgedUnroundedAndPrintedWithOneDecimal) {
 
 TEST(KitSectionRules, OnlyAThreeLetterSvgExtensionIsAnSvg) {
   const std::pair<const char*, bool> cases[] = {
-      {"logos/mark.svg", true},  {"MARK.SVG", true},         {"mark.Svg", true},   {"mark.svgz", false},
-      {"mark", false},           {"svg", false},             {"mark.png", false},  {"mark.svg.png", false},
-      {"logo.svg/mark", false},  {"mark.", false},           {"mark.sv", false},
+      {"logos/mark.svg", true}, {"MARK.SVG", true}, {"mark.Svg", true},  {"mark.svgz", false},
+      {"mark", false},          {"svg", false},     {"mark.png", false}, {"mark.svg.png", false},
+      {"logo.svg/mark", false}, {"mark.", false},   {"mark.sv", false},
   };
   for (const auto& [path, svg] : cases) EXPECT_EQ(is_svg(path), svg) << path;
 }
@@ -60,8 +60,10 @@ TEST(KitSectionRules, LogoStatus) {
 }
 
 TEST(KitSectionRules, CornersFollowTheCentreAndAspectsNameTheirChips) {
-  const std::pair<Point, const char*> corners[] = {{{0.5, 0.5}, "bottom-right"}, {{0.49, 0.49}, "top-left"},
-                                                   {{0.9, 0.1}, "top-right"},    {{0.1, 0.9}, "bottom-left"},
+  const std::pair<Point, const char*> corners[] = {{{0.5, 0.5}, "bottom-right"},
+                                                   {{0.49, 0.49}, "top-left"},
+                                                   {{0.9, 0.1}, "top-right"},
+                                                   {{0.1, 0.9}, "bottom-left"},
                                                    {{kNaN, 0.9}, "bottom-left"}};
   for (const auto& [centre, corner] : corners) EXPECT_EQ(bubble_corner(centre), corner) << centre.x << "," << centre.y;
   // A hidden bubble selects no corner chip.
@@ -73,8 +75,8 @@ TEST(KitSectionRules, CornersFollowTheCentreAndAspectsNameTheirChips) {
 
   std::vector<std::string> ids;
   for (const AspectChip& chip : aspect_chips()) ids.push_back(aspect_chip_id(chip.aspect));
-  EXPECT_EQ(ids, (std::vector<std::string>{"kit-aspect-project", "kit-aspect-16x9", "kit-aspect-9x16",
-                                           "kit-aspect-1x1", "kit-aspect-4x5"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"kit-aspect-project", "kit-aspect-16x9", "kit-aspect-9x16", "kit-aspect-1x1",
+                                           "kit-aspect-4x5"}));
   // Every corner chip has a centre to go to.
   for (const CornerChip& chip : corner_chips()) EXPECT_TRUE(kits::corner_centre(chip.corner)) << chip.corner;
 }
@@ -150,9 +152,8 @@ TEST(KitSectionRules, FontRowsShowTheDefaultInTheDisplayFace) {
 
 TEST(KitSectionRules, PreviewFrameAndBubbleGeometry) {
   const std::pair<std::optional<CanvasAspect>, PreviewSize> frames[] = {
-      {CanvasAspect::ratio9x16, {170, 302}}, {CanvasAspect::ratio4x5, {170, 302}},
-      {CanvasAspect::ratio1x1, {300, 169}},  {CanvasAspect::ratio16x9, {300, 169}},
-      {CanvasAspect::original, {300, 169}},  {std::nullopt, {300, 169}}};
+      {CanvasAspect::ratio9x16, {170, 302}}, {CanvasAspect::ratio4x5, {170, 302}}, {CanvasAspect::ratio1x1, {300, 169}},
+      {CanvasAspect::ratio16x9, {300, 169}}, {CanvasAspect::original, {300, 169}}, {std::nullopt, {300, 169}}};
   for (const auto& [aspect, size] : frames) EXPECT_EQ(preview_frame(aspect), size);
 
   const PreviewSize frame{300, 500};
@@ -193,8 +194,9 @@ TEST(KitSectionRules, CaptionLine) {
     bool filled;
     bool highlighted;
   };
-  for (const Case& c : {Case{"caption", true, false}, Case{"sv-backdrop", true, false},
-                        Case{"sv-highlight", false, true}, Case{"sv-mono", false, false}, Case{"captions", false, false}}) {
+  for (const Case& c :
+       {Case{"caption", true, false}, Case{"sv-backdrop", true, false}, Case{"sv-highlight", false, true},
+        Case{"sv-mono", false, false}, Case{"captions", false, false}}) {
     EXPECT_EQ(caption_filled(c.preset), c.filled) << c.preset;
     EXPECT_EQ(caption_highlighted(c.preset), c.highlighted) << c.preset;
   }

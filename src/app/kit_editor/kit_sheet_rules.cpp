@@ -81,8 +81,9 @@ void save_step(BrandsUi& ui, const KitLibrary& library) {
 void commit_field(KitEditor& editor, std::string_view field, std::string_view text) {
   const std::string_view trimmed = trim_whitespace_and_newlines(text);
   if (field == "name") {
-    const std::optional<std::string> current =
-        editor.edit.name ? editor.edit.name : editor.saved ? std::optional(editor.saved->manifest.name) : std::nullopt;
+    const std::optional<std::string> current = editor.edit.name ? editor.edit.name
+                                               : editor.saved   ? std::optional(editor.saved->manifest.name)
+                                                                : std::nullopt;
     if (current ? trimmed != *current : !trimmed.empty()) editor.set_name(text);
     return;
   }

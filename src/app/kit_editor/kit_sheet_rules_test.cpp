@@ -124,8 +124,10 @@ TEST_F(KitSheetRules, CommittingAFieldChangesOnlyWhatDiffers) {
     EXPECT_EQ(editor.error, c.error) << c.field << " " << c.text;
   }
   // Odd text reaches the model, which takes it or says why; it never goes unanswered.
-  for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
-           {"name", "Harbor\nNorth"}, {"name", std::string(10000, 'x')}, {"token:brand.accent", std::string(100, '#') + "112233"}}) {
+  for (const auto& [field, text] :
+       std::vector<std::pair<std::string, std::string>>{{"name", "Harbor\nNorth"},
+                                                        {"name", std::string(10000, 'x')},
+                                                        {"token:brand.accent", std::string(100, '#') + "112233"}}) {
     KitEditor editor = base;
     commit_field(editor, field, text);
     EXPECT_TRUE(!editor.edit.is_empty() || editor.error) << field;

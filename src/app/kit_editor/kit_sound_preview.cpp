@@ -16,9 +16,11 @@ namespace corvelin::app::kit_editor {
 Result<render::BuiltComposition, std::string> sound_preview(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path("/");
   const project_folder::ProjectFolder folder = project_folder::ProjectFolder::create(parent);
-  Result<MediaItem, MediaError> probed = av::scanner_probe::probe_with_role(path, folder, "med_preview", MediaRole::sfx);
+  Result<MediaItem, MediaError> probed =
+      av::scanner_probe::probe_with_role(path, folder, "med_preview", MediaRole::sfx);
   if (!probed) return unexpected(probed.error().text());
-  if (!probed->duration || probed->duration->flicks <= 0) return unexpected(fmt::format("{} has no length.", path.string()));
+  if (!probed->duration || probed->duration->flicks <= 0)
+    return unexpected(fmt::format("{} has no length.", path.string()));
 
   Project project = Project::standard("Sound preview");
   const Time length = *probed->duration;

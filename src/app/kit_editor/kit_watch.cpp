@@ -10,9 +10,9 @@
 
 #include "api/kits/kit_status.h"
 #include "app/kit_editor/kit_readouts.h"
-#include "core/log/log.h"
 #include "app/timeline/quoted.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 
 namespace corvelin::app::kit_editor {

@@ -30,8 +30,8 @@ struct Project;
 namespace corvelin::app::kit_editor {
 
 struct KitWatch {
-  std::optional<std::int64_t> newer;  // the library's newest version of the kit, only while above the project's
-  std::optional<KitLibrary> library;  // without one nothing newer is ever found
+  std::optional<std::int64_t> newer;   // the library's newest version of the kit, only while above the project's
+  std::optional<KitLibrary> library;   // without one nothing newer is ever found
   std::optional<std::string> kit_key;  // the project's kit link as last seen
   std::optional<std::filesystem::path> folder;  // the folder being watched
   std::unique_ptr<scripts::FolderWatcher> watcher;

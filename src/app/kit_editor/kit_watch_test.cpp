@@ -166,7 +166,8 @@ TEST(KitUpdateTexts, PartWordsAndUpdatedWords) {
            {{}, {}, ""},
            {{"aspect"}, {}, " Changed: aspect."},
            {{}, {"captions"}, " Kept as you set it: caption style."},
-           {{"framing", "voiceChain"}, {"direction"},
+           {{"framing", "voiceChain"},
+            {"direction"},
             " Changed: framing (corners, borders, shadows), voice chain. Kept as you set it: direction for the agent "
             "(and its reference frames)."},
        }) {

@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -13,11 +13,11 @@
 #include "api/kits/kit_library.h"
 #include "api/ops/kit_apply_ops.h"
 #include "api/session/file_copier.h"
-#include "core/params/debug_text.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
 #include "core/json/utf8.h"
+#include "core/params/debug_text.h"
 #include "core/project_store/project_file.h"
 #include "format/package/prompter_project_factory.h"
 
@@ -108,8 +108,8 @@ std::string NewProjectSheet::describe() const {
   for (const auto& row : kits) names += (names.empty() ? "" : ", ") + row.name;
   const kit_editor::KitRow* row = chosen();
   return fmt::format("new-project open title {} kit {} voice {} offers-voice {} kits [{}] error {}",
-                     debug_quoted(title), row ? fmt::format("{} v{}", row->name, row->version) : "none", voice, offers_voice(), names,
-                     debug_quoted(error.value_or("")));
+                     debug_quoted(title), row ? fmt::format("{} v{}", row->name, row->version) : "none", voice,
+                     offers_voice(), names, debug_quoted(error.value_or("")));
 }
 
 std::string kit_card_id(std::string_view kit_id) {

@@ -57,8 +57,8 @@ struct NewProjectKit {
 // Makes the package in the library folder (its twin built beside it under a hidden name and moved in
 // whole), then applies the kit when one is given; a failure removes what was made and gives the failing
 // step's sentence. The new package's path.
-Result<std::filesystem::path, std::string> create(const std::filesystem::path& library_folder,
-                                                  std::string_view title, const std::optional<NewProjectKit>& kit,
-                                                  bool voice, std::string_view app_label);
+Result<std::filesystem::path, std::string> create(const std::filesystem::path& library_folder, std::string_view title,
+                                                  const std::optional<NewProjectKit>& kit, bool voice,
+                                                  std::string_view app_label);
 
 }  // namespace corvelin::app::library

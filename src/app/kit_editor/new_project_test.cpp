@@ -129,9 +129,9 @@ TEST(NewProjectSheet, KitCardIdsAndColoursReadLeniently) {
     std::uint32_t read;
   };
   const Colour colours[] = {
-      {"#E34611", 0xE34611}, {"##101014", 0x101014}, {"abcdef", 0xABCDEF}, {"#fff", 0xFFF},
-      {"", 0x123456},        {"#", 0x123456},        {"#12345G", 0x123456}, {"#-10", 0x123456},
-      {"#123456789", 0x123456},  // more than fits is no colour
+      {"#E34611", 0xE34611}, {"##101014", 0x101014}, {"abcdef", 0xABCDEF}, {"#fff", 0xFFF},          {"", 0x123456},
+      {"#", 0x123456},       {"#12345G", 0x123456},  {"#-10", 0x123456},   {"#123456789", 0x123456},  // more than fits
+                                                                                                      // is no colour
   };
   for (const Colour& c : colours) EXPECT_EQ(card_colour(c.text, 0x123456), c.read) << c.text;
 }

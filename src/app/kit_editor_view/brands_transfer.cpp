@@ -32,9 +32,8 @@ namespace fs = std::filesystem;
 
 ui::Task<void> import_in_background(KitReach reach, ui::App& app, KitLibrary library, std::vector<fs::path> paths) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
-  auto job = app.background().spawn([library = std::move(library), paths = std::move(paths)] {
-    return kit_editor::import_files(library, paths);
-  });
+  auto job = app.background().spawn(
+      [library = std::move(library), paths = std::move(paths)] { return kit_editor::import_files(library, paths); });
   kit_editor::ImportResults results = co_await std::move(job);
   (void)reach.update([&](KitEditorView& e, KitEditorHost& host) {
     kit_editor::imported(e.brands, results);
@@ -110,8 +109,8 @@ ui::AnyElement KitEditorView::brand_export_sheet(const kit_editor::ExportSheet& 
   box.child(ui::text(fmt::format("Export {} v{} as one file", plan->name, plan->version))
                 .text_size(11.5f)
                 .text_colour(ui::rgb(0xEDEDED)));
-  box.child(small_label(fmt::format("{} files, {} · anyone you send it to can import it", plan->files,
-                                    kits::size_words(plan->bytes))));
+  box.child(small_label(
+      fmt::format("{} files, {} · anyone you send it to can import it", plan->files, kits::size_words(plan->bytes))));
   if (plan->fonts.empty()) {
     box.child(small_label("No font files in this kit."));
   } else {

@@ -123,8 +123,9 @@ ui::AnyElement KitEditorView::brands_header_actions(KitEditorHost& host) {
   actions.child(marked_as(controls::tip(std::move(import), "Import kit…"), "brands-import", host));
 
   if (host.opening()) {
-    ui::Div draft = controls::icon_square("brands-draft", "icons/wand.svg", controls::ControlKind::ghost,
-                                          brands.drafting ? std::optional(controls::ControlState::disabled) : std::nullopt);
+    ui::Div draft =
+        controls::icon_square("brands-draft", "icons/wand.svg", controls::ControlKind::ghost,
+                              brands.drafting ? std::optional(controls::ControlState::disabled) : std::nullopt);
     if (!brands.drafting) {
       draft.on_click(
           reach.on<ui::ClickEvent>([](KitEditorView& v, ui::Window&, KitEditorHost& h) { v.brands_draft_start(h); }));
@@ -246,7 +247,8 @@ ui::AnyElement KitEditorView::brand_row(const kit_editor::KitRow& row, bool proj
   column.child(std::move(buttons));
 
   if (!row.projects.empty()) {
-    column.child(small_label(fmt::format("On: {}", fmt::join(kit_editor::on_entries(row.projects), ", "))).padding_left(8));
+    column.child(
+        small_label(fmt::format("On: {}", fmt::join(kit_editor::on_entries(row.projects), ", "))).padding_left(8));
   }
   if (brands.pending_delete == row.id) {
     ui::Div go = controls::small_button("brand-delete-go", "Move to Trash", true);
@@ -298,9 +300,10 @@ ui::AnyElement KitEditorView::brands_body(KitEditorHost& host) {
                                     [&](const kit_editor::KitRow& row) { return row.id == followed->id; });
     if (!listed) {
       list.child(controls::group_title("This kit"));
-      list.child(small_label(fmt::format("{} isn't in this library. The project keeps drawing from its own copy; Apply "
-                                         "another kit to replace it.",
-                                         followed->title())));
+      list.child(
+          small_label(fmt::format("{} isn't in this library. The project keeps drawing from its own copy; Apply "
+                                  "another kit to replace it.",
+                                  followed->title())));
     }
   }
   bool this_title = false;

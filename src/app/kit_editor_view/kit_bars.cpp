@@ -27,20 +27,15 @@ ui::AnyElement KitEditorView::kit_bar(std::string id, std::string label, std::st
   fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
   const auto f = static_cast<float>(fraction);
   const std::string name = fmt::format("kit-bar-{}", id);
-  ui::Div track = ui::div()
-                      .w_full()
-                      .h(4)
-                      .rounded(2)
-                      .bg(ui::rgb(0x0A0A0A))
-                      .child(ui::div().absolute().left(0).top(0).h_full().w(ui::percent(f * 100)).rounded(2).bg(
-                          ui::rgb(0xA1A1A1)));
-  ui::Div knob = ui::div()
-                     .absolute()
-                     .left(ui::percent(f * 100))
-                     .margin_left(-6)
-                     .size(12)
-                     .rounded(6)
-                     .bg(ui::rgb(0xEDEDED));
+  ui::Div track =
+      ui::div()
+          .w_full()
+          .h(4)
+          .rounded(2)
+          .bg(ui::rgb(0x0A0A0A))
+          .child(ui::div().absolute().left(0).top(0).h_full().w(ui::percent(f * 100)).rounded(2).bg(ui::rgb(0xA1A1A1)));
+  ui::Div knob =
+      ui::div().absolute().left(ui::percent(f * 100)).margin_left(-6).size(12).rounded(6).bg(ui::rgb(0xEDEDED));
   ui::Div area = ui::div()
                      .id(ui::ElementId(name))
                      .relative()

@@ -104,9 +104,10 @@ ui::AnyElement KitEditorView::kit_motion_section(const kit_editor::KitEditor& sh
     h.notify();
   }));
   column.child(ui::div().flex().child(kit_marked(host, std::move(replay), "kit-replay")));
-  column.child(small_label(fmt::format("How graphics move in and out, for the ones that read {} and {}. Replay plays "
-                                       "the preview's title in.",
-                                       speed_text, ease)));
+  column.child(
+      small_label(fmt::format("How graphics move in and out, for the ones that read {} and {}. Replay plays "
+                              "the preview's title in.",
+                              speed_text, ease)));
   return ui::AnyElement(std::move(column));
 }
 
@@ -131,7 +132,8 @@ ui::AnyElement KitEditorView::kit_delivery_section(const kit_editor::KitEditor& 
                 },
                 host)));
   }
-  if (presets.empty()) column.child(small_label("None: the Export sheet shows the built-in and your own presets as usual."));
+  if (presets.empty())
+    column.child(small_label("None: the Export sheet shows the built-in and your own presets as usual."));
   column.child(group_head("Your presets"));
   const std::vector<Json> own = kits::own_presets();
   if (own.empty()) {

@@ -32,14 +32,17 @@ struct BrandColour {
   const char* token;
   const char* label;
 };
-constexpr BrandColour kBrandColours[] = {
-    {"brand.accent", "Accent"}, {"brand.background", "Background"}, {"brand.surface", "Surface"}, {"brand.text", "Text"}};
+constexpr BrandColour kBrandColours[] = {{"brand.accent", "Accent"},
+                                         {"brand.background", "Background"},
+                                         {"brand.surface", "Surface"},
+                                         {"brand.text", "Text"}};
 
 struct BackdropKind {
   const char* kind;
   const char* label;
 };
-constexpr BackdropKind kBackdropKinds[] = {{"none", "None"}, {"solid", "Colour"}, {"gradient", "Gradient"}, {"picture", "Picture"}};
+constexpr BackdropKind kBackdropKinds[] = {
+    {"none", "None"}, {"solid", "Colour"}, {"gradient", "Gradient"}, {"picture", "Picture"}};
 
 // A 22 px square of the colour the text reads as, always opaque; black for text that is no colour.
 ui::Div colour_swatch(std::string_view hex) {

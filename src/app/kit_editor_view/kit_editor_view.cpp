@@ -33,7 +33,8 @@ ui::Hsla rgba_of(std::string_view hex) { return ui::rgb(kit_editor::swatch_rgb(h
 ui::Div swatch_strip(const std::vector<std::string>& colours, float size) {
   ui::Div strip = ui::div().flex().flex_row().flex_none().gap(2);
   for (const std::string& colour : colours)
-    strip.child(ui::div().flex_none().size(size).rounded(3).border(1).border_colour(ui::rgb(0x222222)).bg(rgba_of(colour)));
+    strip.child(
+        ui::div().flex_none().size(size).rounded(3).border(1).border_colour(ui::rgb(0x222222)).bg(rgba_of(colour)));
   return strip;
 }
 

@@ -27,7 +27,7 @@ namespace {
 // one keeps what is being typed. A direction text is only taken again when it differs beyond the blanks
 // around it, which the kit does not keep.
 std::shared_ptr<ui::TextField> kit_field_for(std::map<std::string, std::shared_ptr<ui::TextField>>& fields,
-                                         const std::string& key, const std::string& value, bool multi_line) {
+                                             const std::string& key, const std::string& value, bool multi_line) {
   std::shared_ptr<ui::TextField>& field = fields[key];
   if (!field) {
     field = std::make_shared<ui::TextField>(multi_line, value);

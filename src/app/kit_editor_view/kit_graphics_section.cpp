@@ -101,7 +101,8 @@ ui::AnyElement preview_tile(const graphic_templates::GraphicTemplate& graphic, K
       const std::filesystem::path scratch =
           std::filesystem::temp_directory_path() / fmt::format("nimbrello-kit-preview-{}-{}", ::getpid(), found->name);
       std::fputs(fmt::format("corvelin-app: kit editor: drawing the {} preview\n", found->name).c_str(), stderr);
-      kit_editor::PosterDrawing drawing{found->composition, answer.job->path, scratch, answer.job->style, found->length};
+      kit_editor::PosterDrawing drawing{found->composition, answer.job->path, scratch, answer.job->style,
+                                        found->length};
       draw_graphics_preview(host, *answer.job, std::move(drawing));
     } else {
       // Given back, or no other poster would ever be drawn while the cache lives.
@@ -165,8 +166,7 @@ std::vector<ui::AnyElement> KitEditorView::kit_graphics_previews(const kit_edito
     brands.posters_key = key;
   }
   std::vector<ui::AnyElement> elements;
-  elements.emplace_back(
-      ui::text("Preview").text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
+  elements.emplace_back(ui::text("Preview").text_size(11.5f).text_colour(ui::rgb(0xEDEDED)));
   ui::Div tiles = ui::div().flex().flex_col().gap(10);
   for (const std::string_view id : library_tabs::posters::kPreviewTemplates) {
     if (const graphic_templates::GraphicTemplate* graphic = packs::graphic(id))

@@ -25,7 +25,16 @@ namespace {
 
 // The logo drawn to fit a dark tile; a picture still loading or that does not decode leaves the tile bare.
 ui::Div logo_tile(const kit_editor::LogoItem& logo) {
-  ui::Div tile = ui::div().flex().flex_none().w(56).h(40).rounded(6).bg(ui::rgb(0x0B0B0B)).items_center().justify_center().overflow_hidden();
+  ui::Div tile = ui::div()
+                     .flex()
+                     .flex_none()
+                     .w(56)
+                     .h(40)
+                     .rounded(6)
+                     .bg(ui::rgb(0x0B0B0B))
+                     .items_center()
+                     .justify_center()
+                     .overflow_hidden();
   if (kit_editor::is_svg(logo.path)) return tile.child(small_label("SVG"));
   return tile.child(ui::img(logo.path.string()).object_fit(ui::ObjectFit::contain).size_full());
 }
@@ -47,18 +56,24 @@ ui::AnyElement KitEditorView::kit_logos(const kit_editor::KitEditor& sheet, ui::
 
   const std::vector<kit_editor::LogoItem> logos = sheet.logos();
   if (logos.empty()) {
-    column.child(small_label("No logos yet. Add a PNG, JPEG, SVG or WebP; more than one is fine, one is the main one."));
+    column.child(
+        small_label("No logos yet. Add a PNG, JPEG, SVG or WebP; more than one is fine, one is the main one."));
   }
   for (const kit_editor::LogoItem& logo : logos) {
-    ui::Div row = ui::div().flex().flex_row().items_center().gap(10).child(logo_tile(logo)).child(
-        ui::div()
-            .flex()
-            .flex_col()
-            .flex_1()
-            .min_w(0)
-            .gap(2)
-            .child(ui::text(logo.name).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
-            .child(small_label(std::string(kit_editor::logo_status(logo.main, logo.added)))));
+    ui::Div row = ui::div()
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .gap(10)
+                      .child(logo_tile(logo))
+                      .child(ui::div()
+                                 .flex()
+                                 .flex_col()
+                                 .flex_1()
+                                 .min_w(0)
+                                 .gap(2)
+                                 .child(ui::text(logo.name).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
+                                 .child(small_label(std::string(kit_editor::logo_status(logo.main, logo.added)))));
     row.child(kit_button("Pick colours", fmt::format("kit-logo-pick-{}", logo.name),
                          logo_click([name = logo.name](kit_editor::KitEditor& k) { k.pick_colours(name); }), host));
     if (!logo.main) {
@@ -72,8 +87,16 @@ ui::AnyElement KitEditorView::kit_logos(const kit_editor::KitEditor& sheet, ui::
 
   if (sheet.proposal) {
     const kit_colours::LogoColours& colours = sheet.proposal->colours;
-    ui::Div box = ui::div().flex().flex_col().gap(8).padding(12).rounded(10).bg(ui::rgb(0x171717)).child(
-        ui::text(fmt::format("Colours from {}", sheet.proposal->logo)).text_size(12).text_colour(ui::rgb(0xEDEDED)));
+    ui::Div box = ui::div()
+                      .flex()
+                      .flex_col()
+                      .gap(8)
+                      .padding(12)
+                      .rounded(10)
+                      .bg(ui::rgb(0x171717))
+                      .child(ui::text(fmt::format("Colours from {}", sheet.proposal->logo))
+                                 .text_size(12)
+                                 .text_colour(ui::rgb(0xEDEDED)));
     ui::Div swatches = ui::div().flex().flex_row().gap(12);
     const std::pair<const char*, const std::string*> roles[] = {{"Accent", &colours.accent},
                                                                 {"Background", &colours.background},

@@ -7,9 +7,9 @@
 
 #include <fstream>
 #include <memory>
-#include <tuple>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/kits/kit_library.h"
@@ -78,7 +78,8 @@ class KitMediaSections : public ::testing::Test {
     draft.name = "Harbor";
     draft.tokens["brand.accent"] = ParamValue::string("#2255DD");
     draft.files = {{wav("bed.wav", 96000), "sounds/bed.wav"}, {wav("pop.wav", 24000), "sounds/pop.wav"}};
-    draft.settings.sounds = std::map<std::string, KitSound>{{"bed", {"sounds/bed.wav", -18}}, {"pop", {"sounds/pop.wav", 0}}};
+    draft.settings.sounds =
+        std::map<std::string, KitSound>{{"bed", {"sounds/bed.wav", -18}}, {"pop", {"sounds/pop.wav", 0}}};
     const KitLibrary library(h().home().root() / "assets" / "kits");
     auto written = library.write(draft, std::nullopt);
     ASSERT_TRUE(written) << written.error().message;
@@ -340,9 +341,9 @@ TEST_F(KitMediaSections, TheVoiceSwitchesSetTheChain) {
   EXPECT_FALSE(has_mark("kit-voice-auphonic-off"));
   click("kit-voice-on");
   draw();
-  for (const char* mark : {"kit-voice-auphonic-studioVoice", "kit-voice-dereverb-gentle", "kit-voice-denoise-auto",
-                           "kit-voice-deEss", "kit-voice-leveler", "kit-voice-eq-off", "kit-voice-eq-thinMicFix",
-                           "kit-voice-loudness"})
+  for (const char* mark :
+       {"kit-voice-auphonic-studioVoice", "kit-voice-dereverb-gentle", "kit-voice-denoise-auto", "kit-voice-deEss",
+        "kit-voice-leveler", "kit-voice-eq-off", "kit-voice-eq-thinMicFix", "kit-voice-loudness"})
     EXPECT_TRUE(has_mark(mark)) << mark;
   EXPECT_FALSE(has_mark("kit-bar-voice-leveler-amount"));
   click("kit-voice-leveler");
@@ -367,7 +368,9 @@ class KitMediaSectionsGolden : public KitMediaSections {
     const float width = testing::kGoldenWindow.width, height = testing::kGoldenWindow.height;
     const float left = 81, top = 51, right = 1259, bottom = 809;
     testing::expect_window_goldens(h(), (checkout::source() / "src/app/kit_editor_view/goldens").string(), name,
-                                   {{0, 0, width, top}, {0, bottom, width, height - bottom}, {0, 0, left, height},
+                                   {{0, 0, width, top},
+                                    {0, bottom, width, height - bottom},
+                                    {0, 0, left, height},
                                     {right, 0, width - right, height}});
   }
 };
@@ -410,8 +413,8 @@ TEST_F(KitMediaSectionsGolden, Sections) {
     spec.width = 16;
     spec.height = 9;
     for (int i = 0; i < 16 * 9; ++i)
-      spec.rows.insert(spec.rows.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                         static_cast<std::uint8_t>(b), 255});
+      spec.rows.insert(spec.rows.end(),
+                       {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255});
     const auto bytes = av::platform::testing::png_bytes(spec);
     stills.push_back(files() / name);
     std::ofstream(stills.back(), std::ios::binary)

@@ -94,8 +94,12 @@ ui::Div sample_frame(const kit_editor::KitEditor& sheet, const KitDraft& draft, 
     const ui::Hsla word = kit_editor::caption_highlighted(captions->preset) ? accent : ui::rgb(0xFFFFFF);
     words.child(kit_text("words in the ", family, size, ui::rgb(0xFFFFFF)).font_weight(600))
         .child(kit_text("caption", family, size, word).font_weight(600));
-    const float top = static_cast<float>(frame.height * (std::isfinite(captions->verticalPosition) ? captions->verticalPosition : 0.88)) - size;
-    box.child(ui::div().absolute().left(0).right(0).top(top).flex().flex_row().justify_center().child(std::move(words)));
+    const float top =
+        static_cast<float>(frame.height *
+                           (std::isfinite(captions->verticalPosition) ? captions->verticalPosition : 0.88)) -
+        size;
+    box.child(
+        ui::div().absolute().left(0).right(0).top(top).flex().flex_row().justify_center().child(std::move(words)));
   }
   return box;
 }

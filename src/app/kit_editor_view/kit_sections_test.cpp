@@ -324,8 +324,8 @@ TEST_F(KitSections, TheFontPickerTogglesAndMarksItsRows) {
     return 0;
   });
   draw();
-  for (const char* mark : {"kit-font-heading-", "kit-font-heading-My_Font__Two", "kit-font-heading-Plain",
-                           "kit-font-search-heading"}) {
+  for (const char* mark :
+       {"kit-font-heading-", "kit-font-heading-My_Font__Two", "kit-font-heading-Plain", "kit-font-search-heading"}) {
     EXPECT_TRUE(has_mark(mark)) << mark;
   }
   // A row's press picks it and closes the picker; the first row clears the font.
@@ -386,7 +386,9 @@ class KitSectionsGolden : public KitSections {
     const float width = testing::kGoldenWindow.width, height = testing::kGoldenWindow.height;
     const float left = 81, top = 51, right = 1259, bottom = 809;
     testing::expect_window_goldens(h(), (checkout::source() / "src/app/kit_editor_view/goldens").string(), name,
-                                   {{0, 0, width, top}, {0, bottom, width, height - bottom}, {0, 0, left, height},
+                                   {{0, 0, width, top},
+                                    {0, bottom, width, height - bottom},
+                                    {0, 0, left, height},
                                     {right, 0, width - right, height}});
   }
 };

@@ -32,8 +32,11 @@ ui::Div sheet_marked(ui::Div element, const std::string& name, KitEditorHost& ho
 }
 
 ui::Div kit_box(std::uint32_t fill, std::uint32_t ink, std::string text) {
-  return ui::div().rounded(8).padding(10).bg(ui::rgb(fill)).child(
-      ui::text(std::move(text)).text_size(11.5f).line_height(16).text_colour(ui::rgb(ink)));
+  return ui::div()
+      .rounded(8)
+      .padding(10)
+      .bg(ui::rgb(fill))
+      .child(ui::text(std::move(text)).text_size(11.5f).line_height(16).text_colour(ui::rgb(ink)));
 }
 
 ui::Div kit_rail(const KitEditor& sheet, KitEditorHost& host) {
@@ -79,7 +82,9 @@ ui::Div kit_rail(const KitEditor& sheet, KitEditorHost& host) {
 ui::Div kit_header(KitEditorView& e, const KitEditor& sheet, ui::Window& window, KitEditorHost& host) {
   const KitReach reach = host.reach();
   const kit_editor::SaveButton save = kit_editor::save_button(sheet);
-  const std::string name = sheet.edit.name ? *sheet.edit.name : sheet.saved ? sheet.saved->manifest.name : std::string();
+  const std::string name = sheet.edit.name ? *sheet.edit.name
+                           : sheet.saved   ? sheet.saved->manifest.name
+                                           : std::string();
 
   ui::Div cancel = controls::secondary_button("kit-cancel", "Cancel", std::nullopt);
   cancel.on_click([reach](const ui::ClickEvent&, ui::Window& w) {

@@ -114,8 +114,8 @@ class KitSheet : public ::testing::Test {
 TEST_F(KitSheet, DrawnOnlyWhileAKitEditorIsOpen) {
   EXPECT_FALSE(has_mark("kit-sheet"));
   open_new();
-  for (const char* name : {"kit-sheet", "kit-section-Colours", "kit-section-Direction", "kit-field-name", "kit-cancel",
-                           "kit-save"}) {
+  for (const char* name :
+       {"kit-sheet", "kit-section-Colours", "kit-section-Direction", "kit-field-name", "kit-cancel", "kit-save"}) {
     EXPECT_TRUE(has_mark(name)) << name;
   }
   // The rail picks the section and nothing else.
@@ -126,8 +126,9 @@ TEST_F(KitSheet, DrawnOnlyWhileAKitEditorIsOpen) {
 
 TEST_F(KitSheet, EscapeWithoutModifiersClosesThePickerThenTheSheet) {
   open_new();
-  for (const ui::Modifiers held : {ui::Modifiers{true, false, false, false}, ui::Modifiers{false, true, false, false},
-                                   ui::Modifiers{false, false, true, false}, ui::Modifiers{false, false, false, true}}) {
+  for (const ui::Modifiers held :
+       {ui::Modifiers{true, false, false, false}, ui::Modifiers{false, true, false, false},
+        ui::Modifiers{false, false, true, false}, ui::Modifiers{false, false, false, true}}) {
     key(held);
     EXPECT_TRUE(brands([](BrandsUi& ui) { return ui.sheet.has_value(); })) << ui::Keystroke{held, "escape", {}}.text();
   }
@@ -219,8 +220,13 @@ TEST_F(KitSheet, ThePickersEnterTakesTheBestFamily) {
     std::string typed;
     std::string picked;  // "-": nothing picked, the picker stays
   };
-  for (const Case& c : std::vector<Case>{{"", "-"}, {"   ", "-"}, {"zzz", "-"}, {"NOTO SERIF", "noto serif"},
-                                         {"inter", "Inter"}, {"display", "Inter Display"}, {"noto", "Noto Sans"}}) {
+  for (const Case& c : std::vector<Case>{{"", "-"},
+                                         {"   ", "-"},
+                                         {"zzz", "-"},
+                                         {"NOTO SERIF", "noto serif"},
+                                         {"inter", "Inter"},
+                                         {"display", "Inter Display"},
+                                         {"noto", "Noto Sans"}}) {
     h().act([](Editor& e, ui::Context<Editor>&) { e.kit_editor.brands.sheet->edit.tokens.clear(); });
     open_picker();
     h().act([&](Editor& e, ui::Context<Editor>& cx) {
@@ -268,7 +274,9 @@ TEST_F(KitSheet, SaveThenCancel) {
   EXPECT_EQ(brands([](BrandsUi& ui) { return kit_editor::save_button(*ui.sheet).label; }), "Saved");
   // Save is disabled now: a second click writes nothing.
   click(centre("kit-save"));
-  EXPECT_EQ(library().read(brands([](BrandsUi& ui) { return ui.sheet->saved->manifest.id; }), std::nullopt)->manifest.version, 1);
+  EXPECT_EQ(
+      library().read(brands([](BrandsUi& ui) { return ui.sheet->saved->manifest.id; }), std::nullopt)->manifest.version,
+      1);
   ::testing::internal::CaptureStderr();
   click(centre("kit-cancel"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corvelin-app: kit editor: closed\n");
@@ -291,7 +299,9 @@ class KitSheetGolden : public KitSheet {
     const float width = testing::kGoldenWindow.width, height = testing::kGoldenWindow.height;
     const float left = 81, top = 51, right = 1259, bottom = 809;
     testing::expect_window_goldens(h(), (checkout::source() / "src/app/kit_editor_view/goldens").string(), name,
-                                   {{0, 0, width, top}, {0, bottom, width, height - bottom}, {0, 0, left, height},
+                                   {{0, 0, width, top},
+                                    {0, bottom, width, height - bottom},
+                                    {0, 0, left, height},
                                     {right, 0, width - right, height}});
   }
 };

@@ -26,8 +26,14 @@ using kit_editor::VoiceChoice;
 std::size_t index_of(VoiceStepKind kind) { return static_cast<std::size_t>(kind); }
 
 ui::Div voice_row(std::string label, ui::AnyElement control) {
-  return ui::div().flex().flex_row().items_center().gap(10).padding_y(2).child(row_label(std::move(label))).child(
-      std::move(control));
+  return ui::div()
+      .flex()
+      .flex_row()
+      .items_center()
+      .gap(10)
+      .padding_y(2)
+      .child(row_label(std::move(label)))
+      .child(std::move(control));
 }
 
 // A segmented control of the choices, one segment recorded under "{prefix}-{value}" each.
@@ -37,8 +43,8 @@ ui::AnyElement segments(const std::array<VoiceChoice, N>& choices, std::string_v
   ui::Div track = controls::track_of(true);
   for (const VoiceChoice& choice : choices) {
     const std::string id = fmt::format("{}-{}", prefix, choice.value);
-    ui::Div item = controls::track_item(ui::ElementId(id), true, std::string(choice.text), choice.value == selected,
-                                        std::nullopt);
+    ui::Div item =
+        controls::track_item(ui::ElementId(id), true, std::string(choice.text), choice.value == selected, std::nullopt);
     item.on_click(
         host.reach().on<ui::ClickEvent>([pick, value = choice.value](KitEditorView& v, ui::Window&, KitEditorHost& h) {
           if (v.brands.sheet) pick(*v.brands.sheet, value);
@@ -83,14 +89,16 @@ ui::AnyElement KitEditorView::kit_voice(const kit_editor::KitEditor& sheet, ui::
       "Auphonic", segments(
                       kit_editor::kAuphonicChoices, "kit-voice-auphonic", kit_editor::auphonic_choice(setting),
                       [](kit_editor::KitEditor& kit, std::string_view value) { kit.set_auphonic(value); }, host)));
-  column.child(small_label("On a project made from the kit, Auphonic still asks before its first upload. It replaces "
-                           "De-reverb and Denoise while on."));
+  column.child(
+      small_label("On a project made from the kit, Auphonic still asks before its first upload. It replaces "
+                  "De-reverb and Denoise while on."));
   struct Row {
     VoiceStepKind kind;
     const char* label;
     const char* word;  // of the element ids
   };
-  for (const Row& row : {Row{VoiceStepKind::deReverb, "De-reverb", "dereverb"}, Row{VoiceStepKind::denoise, "Denoise", "denoise"}}) {
+  for (const Row& row :
+       {Row{VoiceStepKind::deReverb, "De-reverb", "dereverb"}, Row{VoiceStepKind::denoise, "Denoise", "denoise"}}) {
     const VoiceStepKind kind = row.kind;
     column.child(voice_row(
         row.label,

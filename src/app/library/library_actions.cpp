@@ -168,7 +168,8 @@ Result<fs::path, std::string> claim_package_folder(const fs::path& parent, const
     const std::string name = n == 1 ? base : fmt::format("{} {}", base, n);
     const fs::path target = format::PrompterProjectLayout::package_url(parent, name);
     if (::mkdir(target.c_str(), 0777) == 0) return target;
-    if (errno != EEXIST) return unexpected(fmt::format("Couldn't copy it: {}", io_text({errno, std::system_category()})));
+    if (errno != EEXIST)
+      return unexpected(fmt::format("Couldn't copy it: {}", io_text({errno, std::system_category()})));
   }
 }
 
@@ -329,7 +330,8 @@ std::optional<fs::path> thumbnail(const fs::path& package) {
 
 std::map<fs::path, ProjectCard> read_cards(const std::vector<fs::path>& packages) {
   std::map<fs::path, ProjectCard> cards;
-  for (const fs::path& package : packages) cards.insert_or_assign(package, ProjectCard{title_of(package), thumbnail(package)});
+  for (const fs::path& package : packages)
+    cards.insert_or_assign(package, ProjectCard{title_of(package), thumbnail(package)});
   return cards;
 }
 

@@ -95,9 +95,9 @@ TEST(LibraryActions, RenamedFolderKeepsASessionNamesStampAndId) {
       {kStamped, "Launch", "2024-05-06 143015 \u2014 Launch \u2014 3fa9c2d1"},
       {kStamped, "A/B", "2024-05-06 143015 \u2014 A-B \u2014 3fa9c2d1"},
       {"Old Talk", "New: Talk", "New- Talk"},
-      {"2024-05-06 143015 \u2014 Talk", "Launch", "Launch"},                   // two parts only
-      {"2024-05-06 143015 \u2014 Talk \u2014 3fa9c2dZ", "Launch", "Launch"},   // not an id
-      {"2024-05-06 14301 \u2014 Talk \u2014 3fa9c2d1", "Launch", "Launch"},    // not a stamp
+      {"2024-05-06 143015 \u2014 Talk", "Launch", "Launch"},                  // two parts only
+      {"2024-05-06 143015 \u2014 Talk \u2014 3fa9c2dZ", "Launch", "Launch"},  // not an id
+      {"2024-05-06 14301 \u2014 Talk \u2014 3fa9c2d1", "Launch", "Launch"},   // not a stamp
       {"2024-05-06 143015 \u2014 A \u2014 B \u2014 3FA9C2D1", "C", "2024-05-06 143015 \u2014 C \u2014 3FA9C2D1"},
   };
   for (const auto& c : cases) EXPECT_EQ(renamed_folder(c.current, c.title), c.expected) << c.current;

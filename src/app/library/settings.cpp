@@ -168,7 +168,8 @@ Result<Settings, DecodeError> Settings::from_json(const Json& value) {
   if (auto vault = o.lenient<std::string>("scriptVault")) s.scriptVault = usable_folder(*vault);
   s.agentModel = trimmed_text(o.lenient<std::string>("agentModel"));
   s.agentPermissions = o.lenient<std::string>("agentPermissions");
-  for (const std::string& text : o.lenient<std::vector<std::string>>("watchFolders").value_or(std::vector<std::string>{})) {
+  for (const std::string& text :
+       o.lenient<std::vector<std::string>>("watchFolders").value_or(std::vector<std::string>{})) {
     if (auto folder = usable_folder(text)) s.watchFolders.push_back(std::move(*folder));
   }
   s.permissionsWalkShown = o.lenient<bool>("permissionsWalkShown");
@@ -262,8 +263,8 @@ Result<void, std::string> Settings::save(const Settings& settings, const Path& f
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    return unexpected(fmt::format("The folder {} couldn't be made: {}.", project_folder::path_string(folder),
-                                  error.message()));
+    return unexpected(
+        fmt::format("The folder {} couldn't be made: {}.", project_folder::path_string(folder), error.message()));
   }
   const Path file = folder / kFileName;
   const std::string document = to_string_escaping_slashes(settings.to_json(), true) + "\n";

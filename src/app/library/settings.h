@@ -48,11 +48,11 @@ struct ModelCheck {
 struct Settings {
   using Path = std::filesystem::path;
 
-  std::optional<Path> libraryFolder;                   // strict
-  std::vector<Path> recents;                           // strict; newest first, cut to 10 by note_opened
-  std::optional<bool> transcriptLane;                  // strict
-  std::optional<bool> agentPanel;                      // strict
-  std::optional<std::string> agentDriver;              // strict
+  std::optional<Path> libraryFolder;       // strict
+  std::vector<Path> recents;               // strict; newest first, cut to 10 by note_opened
+  std::optional<bool> transcriptLane;      // strict
+  std::optional<bool> agentPanel;          // strict
+  std::optional<std::string> agentDriver;  // strict
   std::optional<std::string> agentSide;
   std::optional<double> agentWidth;
   std::optional<std::string> libraryTab;
@@ -62,40 +62,40 @@ struct Settings {
   std::optional<bool> timelineRipple;
   std::optional<double> autoZoomLevel;
   std::optional<std::string> autoZoomSensitivity;
-  std::optional<bool> colourScopes;                    // strict
-  std::optional<std::string> colourView;               // strict
-  std::optional<std::string> exportPreset;             // strict
-  std::optional<Json> exportOptions;                   // an object
-  std::optional<Path> exportFolder;                    // strict
-  std::optional<std::string> recordScreen;             // strict
-  std::optional<std::string> recordCamera;             // strict
-  std::optional<std::string> recordMic;                // strict
-  std::optional<bool> recordSystemSound;               // strict
+  std::optional<bool> colourScopes;         // strict
+  std::optional<std::string> colourView;    // strict
+  std::optional<std::string> exportPreset;  // strict
+  std::optional<Json> exportOptions;        // an object
+  std::optional<Path> exportFolder;         // strict
+  std::optional<std::string> recordScreen;  // strict
+  std::optional<std::string> recordCamera;  // strict
+  std::optional<std::string> recordMic;     // strict
+  std::optional<bool> recordSystemSound;    // strict
   std::optional<std::array<std::string, 3>> recordWindow;
-  std::optional<bool> recordCountdown;                 // strict
+  std::optional<bool> recordCountdown;  // strict
   std::optional<std::string> recordLevel;
-  std::optional<std::string> recordScript;             // strict
+  std::optional<std::string> recordScript;  // strict
   std::optional<std::string> recordKit;
   std::optional<bool> recordKitOverlays;
   std::optional<bool> recordMonitor;
   std::optional<bool> recordMonitorChain;
   std::optional<bool> recordMonitorDenoise;
-  std::optional<Json> prompterDisplay;                 // an object
+  std::optional<Json> prompterDisplay;  // an object
   std::optional<double> prompterSpeed;
   std::optional<bool> prompterCountdown;
   std::optional<std::string> prompterOutput;
-  std::optional<Json> prompterDisplayPin;              // an object
+  std::optional<Json> prompterDisplayPin;                      // an object
   std::optional<std::array<double, 4>> prompterFloatingFrame;  // x, y, width, height: finite, size positive
-  std::optional<Json> prompterOverlay;                 // an object
+  std::optional<Json> prompterOverlay;                         // an object
   std::optional<bool> voiceSyncArmOnLaunch;
   std::optional<bool> allowRemotesOnNetwork;
-  std::optional<std::string> remoteAccessToken;        // never written to the file
+  std::optional<std::string> remoteAccessToken;  // never written to the file
   std::optional<std::uint32_t> annotationDisplayID;
   std::optional<std::vector<ModelCheck>> speechModelChecked;
-  std::optional<Path> scriptVault;                     // a usable folder
-  std::optional<std::string> agentModel;               // trimmed, never empty
+  std::optional<Path> scriptVault;        // a usable folder
+  std::optional<std::string> agentModel;  // trimmed, never empty
   std::optional<std::string> agentPermissions;
-  std::vector<Path> watchFolders;                      // usable folders
+  std::vector<Path> watchFolders;  // usable folders
   std::optional<bool> permissionsWalkShown;
   std::optional<bool> screenRecordingAsked;
   std::optional<std::string> screenShareToken;  // the desktop portal's restore token for the chosen screen (Wayland)

@@ -128,13 +128,15 @@ TEST(SettingsRead, StrictKeysSpoilTheDocumentForgivingKeysOnlyThemselves) {
       {R"({"recordMic": null, "recents": null, "agentSide": "left"})", with([](Settings& s) { s.agentSide = "left"; })},
       {R"({"recordWindow": ["a", "b"]})", Settings{}},
       {R"({"recordWindow": ["a", "b", "c", "d"]})", Settings{}},
-      {R"({"recordWindow": ["a", "b", "c"]})",
-       with([](Settings& s) { s.recordWindow = std::array<std::string, 3>{"a", "b", "c"}; })},
+      {R"({"recordWindow": ["a", "b", "c"]})", with([](Settings& s) {
+         s.recordWindow = std::array<std::string, 3>{"a", "b", "c"};
+       })},
       {R"({"scriptVault": "~/Scripts"})", with([](Settings& s) { s.scriptVault = "/home/ann/Scripts"; })},
       {R"({"scriptVault": "Scripts"})", Settings{}},
       {R"({"scriptVault": "  /srv/scripts \n"})", with([](Settings& s) { s.scriptVault = "/srv/scripts"; })},
-      {R"({"watchFolders": ["~/In", "relative", "/abs"]})",
-       with([](Settings& s) { s.watchFolders = {"/home/ann/In", "/abs"}; })},
+      {R"({"watchFolders": ["~/In", "relative", "/abs"]})", with([](Settings& s) {
+         s.watchFolders = {"/home/ann/In", "/abs"};
+       })},
       {R"({"watchFolders": "/abs"})", Settings{}},
       {R"({"agentModel": "   "})", Settings{}},
       {R"({"agentModel": " sonnet "})", with([](Settings& s) { s.agentModel = "sonnet"; })},
@@ -143,12 +145,14 @@ TEST(SettingsRead, StrictKeysSpoilTheDocumentForgivingKeysOnlyThemselves) {
       {R"({"somethingNew": true, "menuBarItem": false})", with([](Settings& s) { s.menuBarItem = false; })},
       {R"({"speechModelChecked": [{"path": "/m", "sha256": "ab", "size": 1, "modified": 2}, {"path": "/n"}]})",
        Settings{}},
-      {R"({"speechModelChecked": [{"path": "/m", "sha256": "ab", "size": 1, "modified": 2.5}]})",
-       with([](Settings& s) { s.speechModelChecked = std::vector<ModelCheck>{{"/m", "ab", 1, 2.5}}; })},
+      {R"({"speechModelChecked": [{"path": "/m", "sha256": "ab", "size": 1, "modified": 2.5}]})", with([](Settings& s) {
+         s.speechModelChecked = std::vector<ModelCheck>{{"/m", "ab", 1, 2.5}};
+       })},
       {R"({"prompterFloatingFrame": [0, 0, 0, 10]})", Settings{}},
       {R"({"prompterFloatingFrame": [1, 2, 3]})", Settings{}},
-      {R"({"prompterFloatingFrame": [1, 2, 3, 4]})",
-       with([](Settings& s) { s.prompterFloatingFrame = std::array<double, 4>{1, 2, 3, 4}; })},
+      {R"({"prompterFloatingFrame": [1, 2, 3, 4]})", with([](Settings& s) {
+         s.prompterFloatingFrame = std::array<double, 4>{1, 2, 3, 4};
+       })},
       {R"({"exportOptions": 5, "prompterOverlay": [], "prompterDisplay": "x"})", Settings{}},
       {R"({"annotationDisplayID": -1, "takePanelOrigin": [1, "x"]})", Settings{}},
       {R"({"annotationDisplayID": 7, "takePanelOrigin": [1, 2]})", with([](Settings& s) {
@@ -184,7 +188,9 @@ TEST_F(SettingsFile, AnEmptyRecordWritesRecentsOnly) {
 TEST_F(SettingsFile, FilesThatCannotBeReadGiveEverySettingAbsent) {
   EXPECT_EQ(Settings::load(folder, secrets), Settings{});  // no folder at all
   fs::create_directories(folder);
-  const auto written = [&](std::string_view text) { return write_atomically(text, folder / "settings.json").has_value(); };
+  const auto written = [&](std::string_view text) {
+    return write_atomically(text, folder / "settings.json").has_value();
+  };
   const std::string document = R"({"menuBarItem":false})";
   ASSERT_TRUE(written(std::string(16 * 1024 * 1024 - document.size(), ' ') + document));
   EXPECT_EQ(Settings::load(folder, secrets).menuBarItem, false);  // 16 MiB is still read

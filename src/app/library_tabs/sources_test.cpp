@@ -73,11 +73,15 @@ TEST(LibraryTakes, WhatFilesSortsScreenBeforeMicBeforeFileBeforeCamera) {
     std::vector<std::string> ids;
     const char* summary;
   } cases[] = {
-      {{"cam", "scr"}, "screen + camera"}, {{"cam", "mic"}, "file + camera"},
-      {{"cam", "cam2"}, "camera"},         {{"mic", "mus", "cam", "scr"}, "screen + file + camera"},
-      {{"gone", "scr"}, "screen"},         {{"gone"}, ""},
+      {{"cam", "scr"}, "screen + camera"},
+      {{"cam", "mic"}, "file + camera"},
+      {{"cam", "cam2"}, "camera"},
+      {{"mic", "mus", "cam", "scr"}, "screen + file + camera"},
+      {{"gone", "scr"}, "screen"},
+      {{"gone"}, ""},
       // The recorder keeps a microphone-only take as the camera's source without a picture.
-      {{"scr", "voice"}, "screen + mic"},  {{"voice", "cam"}, "mic + camera"},
+      {{"scr", "voice"}, "screen + mic"},
+      {{"voice", "cam"}, "mic + camera"},
   };
   for (const auto& c : cases) EXPECT_EQ(what_files(project, c.ids), c.summary) << fmt::format("{}", c.ids.size());
 }

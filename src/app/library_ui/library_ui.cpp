@@ -4,16 +4,16 @@
 #include <array>
 #include <cmath>
 
-#include "ui/window/window.h"
 #include "app/shell/model/motion.h"
+#include "ui/window/window.h"
 
 namespace corvelin::app::library_view {
 
 namespace {
 
 constexpr std::array<std::string_view, 7> kPlaceholders{
-    "Search clips and what's said", "Find a word",     "Search styles", "Search effects",
-    "Search graphics",              "Search music and sounds", "Search kits"};
+    "Search clips and what's said", "Find a word", "Search styles", "Search effects", "Search graphics",
+    "Search music and sounds",      "Search kits"};
 
 constexpr std::chrono::duration<double> kMarker{0.24};
 constexpr std::chrono::duration<double> kReduced{0.12};
@@ -69,8 +69,8 @@ RailMarker LibraryUi::marker_now(Instant now, bool reduced) const {
     return RailMarker{target_y, std::clamp(from + (target_opacity - from) * t, 0.0f, 1.0f), moving};
   }
   const float y = marker_from_y + (target_y - marker_from_y) * motion::ease_out_back(t);
-  const float opacity = std::clamp(
-      marker_from_opacity + (target_opacity - marker_from_opacity) * motion::ease_out_cubic(t), 0.0f, 1.0f);
+  const float opacity =
+      std::clamp(marker_from_opacity + (target_opacity - marker_from_opacity) * motion::ease_out_cubic(t), 0.0f, 1.0f);
   return RailMarker{y, opacity, moving};
 }
 

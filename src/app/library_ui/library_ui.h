@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/library/library_actions.h"
 #include "app/kit_editor/new_project.h"
+#include "app/library/library_actions.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/saved_templates_cache.h"
@@ -123,7 +123,7 @@ struct LibraryUi {
   // The panel's one search text, as typed; every body filters with it.
   std::string query;
   std::optional<SearchInput> search_input;
-  std::optional<Tab> placeholder_group;  // whose placeholder the field shows
+  std::optional<Tab> placeholder_group;     // whose placeholder the field shows
   std::optional<std::string> library_item;  // the item whose card the inspector shows
   std::set<std::string> picked_selection;   // the timeline's selection when it was picked
   ui::ScrollHandle body_scroll;

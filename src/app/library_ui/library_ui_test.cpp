@@ -23,8 +23,8 @@ TEST(LibraryUiState, SavedValuesGiveTheStartState) {
   struct Case {
     std::optional<double> saved;
     std::optional<double> width;
-  } cases[] = {{std::nullopt, std::nullopt}, {1000, 460}, {12, 180}, {300.4, 300.4}, {nan, std::nullopt},
-               {inf, std::nullopt},          {-inf, std::nullopt}};
+  } cases[] = {{std::nullopt, std::nullopt}, {1000, 460},         {12, 180},           {300.4, 300.4},
+               {nan, std::nullopt},          {inf, std::nullopt}, {-inf, std::nullopt}};
   for (const Case& c : cases) {
     const LibraryUi ui = LibraryUi::create(true, Tab::Audio, c.saved);
     EXPECT_EQ(ui.width, c.width) << (c.saved ? *c.saved : -1);
@@ -139,8 +139,8 @@ TEST(LibraryUiState, TheRailKeysWrapAroundTheSevenTabs) {
     std::optional<Tab> focused;
     int step;
     Tab to;
-  } cases[] = {{Tab::Media, -1, Tab::Brands},   {Tab::Brands, 1, Tab::Media},  {Tab::Text, 1, Tab::Effects},
-               {Tab::Text, -1, Tab::Script},    {std::nullopt, 1, Tab::Audio}, {std::nullopt, -1, Tab::Audio}};
+  } cases[] = {{Tab::Media, -1, Tab::Brands}, {Tab::Brands, 1, Tab::Media},  {Tab::Text, 1, Tab::Effects},
+               {Tab::Text, -1, Tab::Script},  {std::nullopt, 1, Tab::Audio}, {std::nullopt, -1, Tab::Audio}};
   for (const Case& c : cases) EXPECT_EQ(rail_step(c.focused, Tab::Audio, c.step), c.to);
 }
 

@@ -29,9 +29,8 @@ ui::Div accept_file_drop(ui::Div content, ui::WeakEntity<editor::Editor> editor)
 namespace corvelin::app::editor {
 
 ui::Div Editor::with_library_drop(ui::Div timeline, ui::Context<Editor>& cx) {
-  return std::move(timeline).with_input(
-      ui::on_drop<library_view::LibraryDrag>([editor = cx.weak_entity()](const library_view::LibraryDrag& drag,
-                                                                         ui::Window& window) {
+  return std::move(timeline).with_input(ui::on_drop<library_view::LibraryDrag>(
+      [editor = cx.weak_entity()](const library_view::LibraryDrag& drag, ui::Window& window) {
         const std::optional<ui::Point> at = window.input().mouse_position();
         if (!at) return;
         (void)editor.update([&](Editor& e, ui::Context<Editor>& c) { e.drop_item(drag, at->x, at->y, c); });

@@ -50,7 +50,7 @@ namespace fs = std::filesystem;
 using Weak = ui::WeakEntity<Editor>;
 
 ui::Task<void> media_import_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
-                                    ImportMediaRequest request, std::uint64_t opening) {
+                                          ImportMediaRequest request, std::uint64_t opening) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return media_intake_ops::import_media(*service, request, CallContext::create("user"));
@@ -72,8 +72,7 @@ ui::Task<void> media_import_in_background(Weak weak, ui::App& app, std::shared_p
 void Editor::library_import_choose(ui::Context<Editor>& cx) {
   cx.spawn([prompt = path_prompt(*this, cx.app()), window = this->window](Weak weak, ui::App&) {
       return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, Weak weak) -> ui::Task<void> {
-        const ui::PathPromptOptions options{.files = true, .directories = false, .multiple = true,
-                                            .prompt = "Import"};
+        const ui::PathPromptOptions options{.files = true, .directories = false, .multiple = true, .prompt = "Import"};
         auto answer = co_await prompt->prompt_for_paths(window.get(), options);
         if (!answer || !*answer || (*answer)->empty()) co_return;
         std::vector<fs::path> paths = std::move(**answer);
@@ -93,8 +92,8 @@ void Editor::import_files(std::vector<fs::path> paths, ui::Context<Editor>& cx) 
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
   open->timeline.say(fmt::format("Importing {} files\u2026", split.media.size()), cx.app().dispatcher().now());
-  cx.spawn([service = std::move(service), request = library_view::import_request(split.media),
-            opening = open->opening](Weak weak, ui::App& app) mutable {
+  cx.spawn([service = std::move(service), request = library_view::import_request(split.media), opening = open->opening](
+               Weak weak, ui::App& app) mutable {
       return media_import_in_background(std::move(weak), app, std::move(service), std::move(request), opening);
     }).detach();
   cx.notify();

@@ -53,9 +53,8 @@ ui::Div item_card_lands(ui::Div button, const Weak& weak, std::shared_ptr<const 
     (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
       const OpenProject* open = e.state.open_project();
       if (!open) return;
-      e.land_item(*item, library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead),
-                                                       insert},
-                  cx);
+      e.land_item(*item,
+                  library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert}, cx);
     });
   });
   return button;

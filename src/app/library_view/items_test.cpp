@@ -41,9 +41,19 @@ TEST(LibraryItems, CleanWordKeepsLettersAndDigitsLowerCased) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"World!", "world"},   {"Hello,", "hello"},    {"1,000", "1000"},      {"...", ""},
-               {"İstanbul", "i\xCC\x87stanbul"},              {"Straße", "straße"},  {"ΣΟΦΊΑ", "σοφία"},
-               {"e\xCC\x81", "e"},    {"مرحبا؟", "مرحبا"},    {"Ⅻ", "ⅻ"},            {"\xFF" "ab", "ab"}};
+  } cases[] = {{"World!", "world"},
+               {"Hello,", "hello"},
+               {"1,000", "1000"},
+               {"...", ""},
+               {"İstanbul", "i\xCC\x87stanbul"},
+               {"Straße", "straße"},
+               {"ΣΟΦΊΑ", "σοφία"},
+               {"e\xCC\x81", "e"},
+               {"مرحبا؟", "مرحبا"},
+               {"Ⅻ", "ⅻ"},
+               {"\xFF"
+                "ab",
+                "ab"}};
   for (const Case& c : cases) EXPECT_EQ(clean_word(c.in), c.out) << c.in;
 }
 
@@ -54,9 +64,9 @@ TEST(LibraryItems, SaidHitsMatchWholeWordsThenAPrefix) {
     const char* query;
     std::vector<std::string> snippets;
   } cases[] = {
-      {"h", {}},       // one letter
-      {" h ", {}},     // one letter among spaces
-      {"..", {}},      // two characters of punctuation clean to one empty word: it matches every word's start
+      {"h", {}},    // one letter
+      {" h ", {}},  // one letter among spaces
+      {"..", {}},   // two characters of punctuation clean to one empty word: it matches every word's start
       {"hello wor", {"one two three four Hello, world! five six seven eight"}},
       {"HELLO", {"one two three four Hello, world! five six seven"}},
       {"so", {"So one two three four"}},

@@ -103,9 +103,9 @@ ui::Div in_use_tag() {
 template <class E>
 E draggable_if(E element, const Item& item) {
   if (!library_view::draggable(item.kind)) return element;
-  return std::move(element).with_input(ui::on_drag(library_view::LibraryDrag{item.id, item.name},
-                                                    std::function<ui::AnyElement(const library_view::LibraryDrag&)>(
-                                                        library_view::drag_ghost)));
+  return std::move(element).with_input(
+      ui::on_drag(library_view::LibraryDrag{item.id, item.name},
+                  std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost)));
 }
 
 // A tile inside its hover group, 48.5 % of the grid, with its button laid over the top right corner.
@@ -224,16 +224,14 @@ ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, 
     if (picture) box.child(ui::img(picture->string()).object_fit(ui::ObjectFit::cover).absolute().inset(0).size_full());
     row.child(std::move(box));
   }
-  row.child(ui::div()
-                .flex()
-                .flex_col()
-                .flex_1()
-                .min_w(0)
-                .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(item->name).truncate()))
-                .child(ui::div()
-                           .text_size(10.5f)
-                           .text_colour(ui::rgb(0x8A8A8A))
-                           .child(ui::text(item->detail).truncate())));
+  row.child(
+      ui::div()
+          .flex()
+          .flex_col()
+          .flex_1()
+          .min_w(0)
+          .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(item->name).truncate()))
+          .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(item->detail).truncate())));
   if (item->in_use) row.child(in_use_tag());
   ui::Div buttons = ui::div().absolute().top(0).bottom(0).right(6).flex().flex_row().items_center().gap(4);
   for (const library_view::RowButton& b : library_view::row_buttons(item->kind)) {

@@ -77,7 +77,7 @@ ui::Task<void> manage_duplicate_in_background(Weak weak, ui::App& app, fs::path 
 }
 
 ui::Task<void> manage_trash_in_background(Weak weak, ui::App& app, fs::path package, std::optional<fs::path> folder,
-                                   std::string name) {
+                                          std::string name) {
   auto job = app.background().spawn([package, folder]() -> Result<void, std::string> {
     if (auto holder = library::held_elsewhere(package)) return unexpected(*holder);
     auto moved = ::corvelin::record::move_to_trash(package, folder);
@@ -217,7 +217,8 @@ std::string Editor::library_dump() const {
     if (card == library_view.manage.cards.end()) {
       listed.push_back(fmt::format("{}:-:none", entry.name));
     } else {
-      listed.push_back(fmt::format("{}:{}:{}", entry.name, card->second.title, card->second.thumbnail ? "thumb" : "none"));
+      listed.push_back(
+          fmt::format("{}:{}:{}", entry.name, card->second.title, card->second.thumbnail ? "thumb" : "none"));
     }
   }
   const auto name_of = [](const std::optional<fs::path>& path) {

@@ -58,7 +58,9 @@ class LibraryManage : public ::testing::Test {
       return open->host->package();
     });
   }
-  static std::string library_line(HeadlessEditor& h) { return h.with([](Editor& e) { return e.library_dump(); }); }
+  static std::string library_line(HeadlessEditor& h) {
+    return h.with([](Editor& e) { return e.library_dump(); });
+  }
 };
 
 TEST_F(LibraryManage, CardsAreReadInTheBackgroundAndTheMenuRowsAct) {
@@ -81,8 +83,8 @@ TEST_F(LibraryManage, CardsAreReadInTheBackgroundAndTheMenuRowsAct) {
   act(h, "rename");
   EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage.renaming->input->buffer.text(); }), "Launch talk");
   // The single-line field holds no tab or line break; what it can hold is refused in the sheet.
-  for (const std::string& name : {std::string(), std::string("   "), std::string(".hidden"), std::string("../x"),
-                                  std::string(121, 'n')}) {
+  for (const std::string& name :
+       {std::string(), std::string("   "), std::string(".hidden"), std::string("../x"), std::string(121, 'n')}) {
     (void)rename_to(h, name);
     ASSERT_TRUE(h.with([](Editor& e) { return e.library_view.manage.renaming.has_value(); })) << name;
     EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage.renaming->error; }), library::name_problem(name))
@@ -145,11 +147,11 @@ TEST_F(LibraryManage, DuplicateTwiceMakesOneCopyAndTheTrashClosesTheOpenProjectF
   EXPECT_EQ(h.with([](Editor& e) { return e.entries.size(); }), 2u);
   EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Duplicated as “Talk copy”.");
 
-  const std::size_t talk = h.with([&](Editor& e) {
-    return e.entries[0].path == package ? std::size_t{0} : std::size_t{1};
-  });
+  const std::size_t talk =
+      h.with([&](Editor& e) { return e.entries[0].path == package ? std::size_t{0} : std::size_t{1}; });
   act(h, "trash", talk);
-  const std::string moved = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
+  const std::string moved =
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
   EXPECT_NE(moved.find("corvelin-app: library: moved Talk to the Trash\n"), std::string::npos) << moved;
   EXPECT_TRUE(fs::exists(trash / "Talk.scrivala"));
@@ -169,7 +171,8 @@ TEST_F(LibraryManage, ATrashThatIsAFileFailsWithASentence) {
   h.start();
   library_of(h, package.path());
   act(h, "trash");
-  const std::string log = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
+  const std::string log =
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
   EXPECT_NE(log.find("corvelin-app: library: Trash failed: "), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(package.path()));
   EXPECT_FALSE(h.with([](Editor& e) { return e.manage_status.value_or("").empty(); }));

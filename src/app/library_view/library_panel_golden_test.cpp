@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,20 +26,20 @@
 #include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/testing/library_fixture.h"
-#include "core/commands/edit_batch.h"
+#include "app/shell/model/motion.h"
 #include "core/commands/command_args.h"
+#include "core/commands/edit_batch.h"
 #include "core/commands/edit_command.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "core/model/media_item.h"
+#include "core/testing/checkout.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/render/graphics/kit_style.h"
-#include "app/shell/model/motion.h"
-#include "core/testing/checkout.h"
+#include "ui/core/host_clock.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
-#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -309,8 +309,8 @@ TEST_F(LibraryPanelGolden, ItemCardsOfAFileAndOfATake) {
     return std::string();
   });
   ASSERT_FALSE(take.empty());
-  for (const auto& [id, name] : {std::pair{std::string("file:med_bed"), "library_card_file"},
-                                 std::pair{take, "library_card_take"}}) {
+  for (const auto& [id, name] :
+       {std::pair{std::string("file:med_bed"), "library_card_file"}, std::pair{take, "library_card_take"}}) {
     h_.act([&, id = id](Editor& e, ui::Context<Editor>& cx) {
       e.marks->clear();
       e.pick_item(id, cx);

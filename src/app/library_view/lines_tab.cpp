@@ -46,8 +46,13 @@ ui::Div coverage(const Lines& lines) {
       .overflow_hidden()
       .bg(ui::rgb(0x222222))
       .margin_bottom(6)
-      .child(ui::div().h_full().flex_none().w(ui::percent(static_cast<float>(shares.covered * 100))).bg(ui::rgb(0xEDEDED)))
-      .child(ui::div().h_full().flex_none().w(ui::percent(static_cast<float>(shares.waiting * 100))).bg(ui::rgb(0x8A8A8A)));
+      .child(
+          ui::div().h_full().flex_none().w(ui::percent(static_cast<float>(shares.covered * 100))).bg(ui::rgb(0xEDEDED)))
+      .child(ui::div()
+                 .h_full()
+                 .flex_none()
+                 .w(ui::percent(static_cast<float>(shares.waiting * 100)))
+                 .bg(ui::rgb(0x8A8A8A)));
 }
 
 }  // namespace corvelin::app::library_view
@@ -85,12 +90,13 @@ ui::Div chip(Editor& e, const Weak& weak, const Line& line, const std::string& t
                         .child(ui::text(fmt::format("T{}", number)));
   if (found.state != library_view::Chip::missing) element.cursor(ui::CursorStyle::pointing_hand);
   // A missing chip still asks: the swap answers that the take doesn't have the line.
-  element.on_click([weak, line_id = line.id, take_id, reading = found.reading](const ui::ClickEvent&, ui::Window& window) {
-    window.stop_propagation();
-    (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
-      ed.swap_take(line_id, take_id, static_cast<std::uint64_t>(std::max<std::int64_t>(reading, 1)), cx);
-    });
-  });
+  element.on_click(
+      [weak, line_id = line.id, take_id, reading = found.reading](const ui::ClickEvent&, ui::Window& window) {
+        window.stop_propagation();
+        (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
+          ed.swap_take(line_id, take_id, static_cast<std::uint64_t>(std::max<std::int64_t>(reading, 1)), cx);
+        });
+      });
   element.child(named_mark(id, e.marks));
   return element;
 }
@@ -186,13 +192,13 @@ ui::AnyElement Editor::line_row(const Line& line, const Lines& lines, ui::Contex
   }
   row.child(std::move(under));
 
-  row.on_click(on_editor<ui::ClickEvent>(weak, [at = library_view::jump_time(line)](Editor& ed, ui::Window&,
-                                                                                   ui::Context<Editor>& c) {
-    OpenProject* now_open = ed.state.open_project();
-    if (!at || !now_open || !now_open->player) return;
-    now_open->player->transport().seek(*at);
-    c.notify();
-  }));
+  row.on_click(on_editor<ui::ClickEvent>(
+      weak, [at = library_view::jump_time(line)](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+        OpenProject* now_open = ed.state.open_project();
+        if (!at || !now_open || !now_open->player) return;
+        now_open->player->transport().seek(*at);
+        c.notify();
+      }));
   row.child(named_mark(id, marks));
   return ui::AnyElement(std::move(row));
 }
@@ -208,9 +214,9 @@ ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
   const std::shared_ptr<const Lines> lines = open ? open->lines : nullptr;
   if (!lines || lines->chapters.empty()) {
     const bool busy = open && open->lines_busy;
-    column.child(note(busy ? "Reading the Script\u2026"
-                           : "No take reads a Script in this project. Its words are on the Words tab.",
-                      11.5f));
+    column.child(note(
+        busy ? "Reading the Script\u2026" : "No take reads a Script in this project. Its words are on the Words tab.",
+        11.5f));
     return ui::AnyElement(std::move(column));
   }
   column.child(library_view::coverage(*lines));

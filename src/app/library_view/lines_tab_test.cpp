@@ -41,7 +41,8 @@ Reading read_by(std::string take, std::int64_t number, std::vector<TimeRange> sp
 
 TEST(LinesTabReads, ChipsFollowTheTakeThatPlaysThenTheOneThatHasTheLine) {
   // Take 5 reads the line twice, its second reading playing; take 2 reads it off the timeline.
-  const Line line{"ch1.l3", "three",
+  const Line line{"ch1.l3",
+                  "three",
                   {read_by("t2", 2, {}), read_by("t5", 5, {}, 1), read_by("t5", 5, {span(4, 1), span(8, 1)}, 2)}};
   EXPECT_EQ(chip_for(line, "t1"), (ChipFor{Chip::missing, 1}));
   EXPECT_EQ(chip_for(line, "t2"), (ChipFor{Chip::has_it, 1}));
@@ -67,8 +68,10 @@ TEST(LinesTabReads, CoverageCountsPlayingAndWaitingLinesOverAllLines) {
     for (int n = 0; n < 5; ++n) {
       const int i = chapter * 5 + n;
       Line line{"l" + std::to_string(i), "text", {}};
-      if (i < 4) line.readings = {read_by("t2", 2, {}), read_by("t1", 1, {span(i, 1)})};
-      else if (i < 7) line.readings = {read_by("t1", 1, {})};
+      if (i < 4)
+        line.readings = {read_by("t2", 2, {}), read_by("t1", 1, {span(i, 1)})};
+      else if (i < 7)
+        line.readings = {read_by("t1", 1, {})};
       c.lines.push_back(std::move(line));
     }
     lines.chapters.push_back(std::move(c));
@@ -145,10 +148,10 @@ class LinesTabView : public ::testing::Test {
   static Lines two_lines() {
     Lines lines;
     lines.takes = {{"t1", 1}, {"t2", 2}, {"t5", 5}};
-    lines.chapters = {Chapter{"Chapter 1",
-                              {Line{"ch1.l1", "one", {read_by("t2", 2, {}), read_by("t5", 5, {span(0.5, 0.5)})}},
-                               Line{"ch1.l2", "two", {}}},
-                              0}};
+    lines.chapters = {Chapter{
+        "Chapter 1",
+        {Line{"ch1.l1", "one", {read_by("t2", 2, {}), read_by("t5", 5, {span(0.5, 0.5)})}}, Line{"ch1.l2", "two", {}}},
+        0}};
     lines.any = true;
     return lines;
   }
@@ -238,10 +241,11 @@ TEST_F(LinesTabView, ASwapSaysAfterwardsThatTheLineIsOutOfOrder) {
   // ch1.l2 plays from take 1 after ch1.l1 and from take 2 before it: keeping take 2's copy puts it first.
   Lines lines;
   lines.takes = {{"t1", 1}, {"t2", 2}};
-  lines.chapters = {Chapter{"Chapter 1",
-                            {Line{"ch1.l1", "one", {read_by("t1", 1, {span(1, 0.2)})}},
-                             Line{"ch1.l2", "two", {read_by("t1", 1, {span(1.5, 0.2)}), read_by("t2", 2, {span(0.2, 0.2)})}}},
-                            0}};
+  lines.chapters = {
+      Chapter{"Chapter 1",
+              {Line{"ch1.l1", "one", {read_by("t1", 1, {span(1, 0.2)})}},
+               Line{"ch1.l2", "two", {read_by("t1", 1, {span(1.5, 0.2)}), read_by("t2", 2, {span(0.2, 0.2)})}}},
+              0}};
   lines.any = true;
   show(lines);
   const std::int64_t revision = open().timeline.revision;

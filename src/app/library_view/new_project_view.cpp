@@ -37,7 +37,7 @@ using Weak = ui::WeakEntity<Editor>;
 constexpr std::string_view kAppVersion = "0.1.0";
 
 ui::Task<void> np_create_in_background(Weak weak, ui::App& app, fs::path folder, std::string title,
-                                    std::optional<std::string> kit, bool voice, std::string label) {
+                                       std::optional<std::string> kit, bool voice, std::string label) {
   auto job = app.background().spawn([folder, title, kit, voice, label]() -> Result<fs::path, std::string> {
     auto library = KitLibrary::for_request(std::nullopt);
     if (kit && !library) return unexpected(std::string("The kit library can't be reached."));
@@ -66,31 +66,33 @@ ui::Task<void> np_create_in_background(Weak weak, ui::App& app, fs::path folder,
 }
 
 ui::Div np_kit_card(Editor& e, const std::string& id, const std::string& name, const std::string& detail,
-                 const std::optional<std::pair<std::string, std::string>>& colours, bool selected,
-                 std::optional<std::string> chooses, const Weak& weak) {
+                    const std::optional<std::pair<std::string, std::string>>& colours, bool selected,
+                    std::optional<std::string> chooses, const Weak& weak) {
   ui::Div swatch = ui::div().relative().w_full().h(54).rounded(7).flex().items_center().justify_center();
   if (!colours) {
-    swatch.bg(ui::rgb(0x0B0B0B)).child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("No kit")));
+    swatch.bg(ui::rgb(0x0B0B0B))
+        .child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("No kit")));
   } else {
     swatch.bg(ui::rgb(library::card_colour(colours->second, 0x101014)))
         .child(ui::div().w(46).h(8).rounded(2).bg(ui::rgb(library::card_colour(colours->first, 0xE34611))));
   }
-  ui::Div card = ui::div()
-                     .id(ui::ElementId(id))
-                     .relative()
-                     .flex()
-                     .flex_col()
-                     .w(132)
-                     .padding(6)
-                     .gap(5)
-                     .rounded(10)
-                     .bg(ui::rgb(0x171717))
-                     .border(2)
-                     .border_colour(selected ? ui::rgb(0xEDEDED) : ui::rgba(0x00000000))
-                     .cursor(ui::CursorStyle::pointing_hand)
-                     .child(std::move(swatch))
-                     .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(name).truncate()))
-                     .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(detail).truncate()));
+  ui::Div card =
+      ui::div()
+          .id(ui::ElementId(id))
+          .relative()
+          .flex()
+          .flex_col()
+          .w(132)
+          .padding(6)
+          .gap(5)
+          .rounded(10)
+          .bg(ui::rgb(0x171717))
+          .border(2)
+          .border_colour(selected ? ui::rgb(0xEDEDED) : ui::rgba(0x00000000))
+          .cursor(ui::CursorStyle::pointing_hand)
+          .child(std::move(swatch))
+          .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(name).truncate()))
+          .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(detail).truncate()));
   card.on_click(
       on_editor<ui::ClickEvent>(weak, [chooses = std::move(chooses)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
         ed.library_view.new_project.sheet.kit = chooses;
@@ -173,22 +175,24 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
         c.notify();
       });
     });
-    card.child(ui::div()
-                   .flex()
-                   .flex_row()
-                   .items_center()
-                   .gap(10)
-                   .child(ui::div().w(70).flex_none().text_size(12).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Title")))
-                   .child(marked(stops_left_presses(ui::div().relative().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
-                                     controls::sunken(std::move(field).text_size(12.5f).border(1).padding_x(8).h(30)))),
-                                 "new-project-title", *this)));
+    card.child(
+        ui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(10)
+            .child(ui::div().w(70).flex_none().text_size(12).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Title")))
+            .child(
+                marked(stops_left_presses(ui::div().relative().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
+                           controls::sunken(std::move(field).text_size(12.5f).border(1).padding_x(8).h(30)))),
+                       "new-project-title", *this)));
   }
   card.child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("BRAND KIT")));
   ui::Div kits = ui::div().flex().flex_row().flex_wrap().gap(8);
   kits.child(np_kit_card(*this, "new-kit-none", "Plain", "The defaults", std::nullopt, !sheet.kit, std::nullopt, weak));
   for (const kit_editor::KitRow& row : sheet.kits) {
     kits.child(np_kit_card(*this, library::kit_card_id(row.id), row.name, fmt::format("v{} · newest", row.version),
-                        std::pair{row.accent, row.background}, sheet.kit == row.id, row.id, weak));
+                           std::pair{row.accent, row.background}, sheet.kit == row.id, row.id, weak));
   }
   card.child(std::move(kits));
   if (sheet.offers_voice()) {
@@ -197,18 +201,24 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
       ed.library_view.new_project.sheet.voice = !ed.library_view.new_project.sheet.voice;
       c.notify();
     }));
-    card.child(ui::div()
-                   .flex()
-                   .flex_row()
-                   .items_center()
-                   .gap(10)
-                   .child(marked(std::move(toggle), "new-project-voice", *this))
-                   .child(ui::text("The kit's voice chain on the Mic track").text_size(12).text_colour(ui::rgb(0xEDEDED))));
+    card.child(
+        ui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(10)
+            .child(marked(std::move(toggle), "new-project-voice", *this))
+            .child(ui::text("The kit's voice chain on the Mic track").text_size(12).text_colour(ui::rgb(0xEDEDED))));
   }
   card.child(ui::div().text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(sheet.summary())));
   if (sheet.error) {
-    card.child(ui::div().padding(8).rounded(8).bg(ui::rgb(0x2A1A14)).text_size(11.5f).text_colour(ui::rgb(0xD9A48F)).child(
-        ui::text(*sheet.error)));
+    card.child(ui::div()
+                   .padding(8)
+                   .rounded(8)
+                   .bg(ui::rgb(0x2A1A14))
+                   .text_size(11.5f)
+                   .text_colour(ui::rgb(0xD9A48F))
+                   .child(ui::text(*sheet.error)));
   }
   ui::Div cancel = controls::secondary_button("new-project-cancel", "Cancel", std::nullopt);
   cancel.relative().on_click(on_editor<ui::ClickEvent>(

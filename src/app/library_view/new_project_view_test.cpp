@@ -141,7 +141,8 @@ TEST_F(NewProjectView, AVoicedKitShowsTheVoiceRowARefusedCreateKeepsTheChoicesAn
     e.library_override = file;
     e.library_view.new_project.sheet.title = "Talk";
   });
-  const std::string log = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.new_project_create(cx); }); });
+  const std::string log =
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.new_project_create(cx); }); });
   EXPECT_NE(log.find("corvelin-app: new project: refused: "), std::string::npos) << log;
   redraw(h);
   EXPECT_TRUE(sheet(h).open);

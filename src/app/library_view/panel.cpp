@@ -10,8 +10,8 @@
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
-#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/library_host_of.h"
+#include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
@@ -123,14 +123,8 @@ ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>
   });
   ui::Div well = ui::div().relative().flex().flex_row().items_center().w_full();
   well.child(std::move(field));
-  well.child(ui::div()
-                 .absolute()
-                 .top(0)
-                 .bottom(0)
-                 .left(8)
-                 .flex()
-                 .items_center()
-                 .child(controls::icon("icons/search.svg", ui::rgb(0x8A8A8A)).size(14)));
+  well.child(ui::div().absolute().top(0).bottom(0).left(8).flex().items_center().child(
+      controls::icon("icons/search.svg", ui::rgb(0x8A8A8A)).size(14)));
   ui::Div row = ui::div()
                     .id("library-search-row")
                     .relative()
@@ -167,7 +161,8 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();
   header.child(title_row(*this, group, cx));
   if (library_view::shows_search_row(group, sub)) header.child(search_row(*this, group, window, cx));
-  if (library_view::shows_sub_strip(group)) header.child(ui::div().padding_left(14).padding_right(14).child(sub_strip(cx)));
+  if (library_view::shows_sub_strip(group))
+    header.child(ui::div().padding_left(14).padding_right(14).child(sub_strip(cx)));
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
     switch (library_view::body_for(group, sub)) {
@@ -197,16 +192,16 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
     return items_body(window, cx);
   }();
 
-  return ui::AnyElement(library_view::accept_file_drop(ui::div()
-                                                          .id("library-panel-content")
-                                                          .flex()
-                                                          .flex_col()
-                                                          .size_full()
-                                                          .bg(ui::rgb(0x111111))
-                                                          .child(std::move(header))
-                                                          .child(ui::div().relative().flex_1().min_h(0).w_full().child(
-                                                              std::move(body))),
-                                                      cx.weak_entity()));
+  return ui::AnyElement(
+      library_view::accept_file_drop(ui::div()
+                                         .id("library-panel-content")
+                                         .flex()
+                                         .flex_col()
+                                         .size_full()
+                                         .bg(ui::rgb(0x111111))
+                                         .child(std::move(header))
+                                         .child(ui::div().relative().flex_1().min_h(0).w_full().child(std::move(body))),
+                                     cx.weak_entity()));
 }
 
 }  // namespace corvelin::app::editor

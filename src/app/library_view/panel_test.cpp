@@ -18,16 +18,26 @@ TEST(LibraryPanel, EachTabAndSubTabChoosesItsBody) {
     const char* sub;
     Body body;
   } cases[] = {
-      {Tab::Media, "All", Body::items},           {Tab::Media, "Takes", Body::items},
-      {Tab::Media, "Stock", Body::online},        {Tab::Media, "Generated", Body::generated},
-      {Tab::Script, "Lines", Body::lines},        {Tab::Script, "Words", Body::script_words},
-      {Tab::Text, "Titles", Body::items},         {Tab::Text, "Captions", Body::items},
-      {Tab::Text, "Fonts", Body::online},         {Tab::Effects, "Effects", Body::items},
-      {Tab::Effects, "Overlays", Body::overlays}, {Tab::Effects, "Transitions", Body::items},
-      {Tab::Graphics, "Brand blocks", Body::items}, {Tab::Graphics, "Templates", Body::templates},
-      {Tab::Graphics, "Section cards", Body::items}, {Tab::Graphics, "Stickers", Body::online},
-      {Tab::Graphics, "Icons", Body::online},     {Tab::Audio, "Music", Body::items},
-      {Tab::Audio, "SFX", Body::items},           {Tab::Brands, "All kits", Body::brands},
+      {Tab::Media, "All", Body::items},
+      {Tab::Media, "Takes", Body::items},
+      {Tab::Media, "Stock", Body::online},
+      {Tab::Media, "Generated", Body::generated},
+      {Tab::Script, "Lines", Body::lines},
+      {Tab::Script, "Words", Body::script_words},
+      {Tab::Text, "Titles", Body::items},
+      {Tab::Text, "Captions", Body::items},
+      {Tab::Text, "Fonts", Body::online},
+      {Tab::Effects, "Effects", Body::items},
+      {Tab::Effects, "Overlays", Body::overlays},
+      {Tab::Effects, "Transitions", Body::items},
+      {Tab::Graphics, "Brand blocks", Body::items},
+      {Tab::Graphics, "Templates", Body::templates},
+      {Tab::Graphics, "Section cards", Body::items},
+      {Tab::Graphics, "Stickers", Body::online},
+      {Tab::Graphics, "Icons", Body::online},
+      {Tab::Audio, "Music", Body::items},
+      {Tab::Audio, "SFX", Body::items},
+      {Tab::Brands, "All kits", Body::brands},
   };
   for (const Case& c : cases) EXPECT_EQ(body_for(c.tab, c.sub), c.body) << c.sub;
   EXPECT_EQ(online_spec("Icons")->providers.size(), 2u);
@@ -50,7 +60,7 @@ TEST(LibrarySubStrip, FadesShowWhereButtonsHide) {
   struct Case {
     float offset, max;
     StripFades fades;
-  } cases[] = {{0, 120, {false, true}},     {-60, 120, {true, true}},  {-120, 120, {true, false}},
+  } cases[] = {{0, 120, {false, true}},     {-60, 120, {true, true}},      {-120, 120, {true, false}},
                {-0.5f, 120, {false, true}}, {-119.5f, 120, {true, false}}, {0, 0, {false, false}}};
   for (const Case& c : cases) EXPECT_EQ(strip_fades(c.offset, c.max), c.fades) << c.offset;
 }

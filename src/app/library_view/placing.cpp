@@ -89,8 +89,8 @@ std::optional<std::filesystem::path> placing_folder(const OpenProject& open) {
 using Outcome = std::variant<EditBatch, std::string, ApplyCameraMoveRequest>;
 
 Outcome placing_outcome(const Item& item, const DropSpot& landing, const Project& project,
-                   const project_folder::ProjectFolder& folder, const inspector::Targets& targets,
-                   const std::vector<std::string>& selection, std::int64_t revision) {
+                        const project_folder::ProjectFolder& folder, const inspector::Targets& targets,
+                        const std::vector<std::string>& selection, std::int64_t revision) {
   const std::vector<std::string>& picture = selection.empty() ? targets.clips : selection;
   auto said = [](auto result) -> Outcome {
     if (!result) return std::move(result).error();
@@ -120,8 +120,8 @@ Outcome placing_outcome(const Item& item, const DropSpot& landing, const Project
         } else if constexpr (std::is_same_v<K, ItemKind::Transition>) {
           const std::optional<std::string> first =
               selection.empty() ? std::nullopt : std::optional<std::string>(selection.front());
-          return said(library_tabs::place::add_transition(kind.transition, first, project, revision,
-                                                          landing.at.seconds()));
+          return said(
+              library_tabs::place::add_transition(kind.transition, first, project, revision, landing.at.seconds()));
         } else if constexpr (std::is_same_v<K, ItemKind::Light>) {
           return said(library_tabs::place::add_light(kind.light_id, picture, project, revision));
         } else {
@@ -132,7 +132,7 @@ Outcome placing_outcome(const Item& item, const DropSpot& landing, const Project
 }
 
 ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
-                                  ApplyCameraMoveRequest request, std::uint64_t opening) {
+                                         ApplyCameraMoveRequest request, std::uint64_t opening) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return camera_move_ops::apply_camera_move(*service, request, CallContext::create("user"));
@@ -146,10 +146,10 @@ ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_pt
       cx.notify();
       return;
     }
-    const std::string move =
-        result->cameraMove ? fmt::format("{} {} {}", word_of(result->cameraMove->move), result->cameraMove->direction,
-                                         result->cameraMove->strength)
-                           : std::string("none");
+    const std::string move = result->cameraMove
+                                 ? fmt::format("{} {} {}", word_of(result->cameraMove->move),
+                                               result->cameraMove->direction, result->cameraMove->strength)
+                                 : std::string("none");
     std::fprintf(stderr, "corvelin-app: camera move: %s on %s (%s)\n", move.c_str(), result->clip.c_str(),
                  result->applied.label.c_str());
     if (result->note) open->timeline.say(*result->note, placing_now(cx));
@@ -230,7 +230,7 @@ void Editor::camera_move(const ApplyCameraMoveRequest& request, ui::Context<Edit
   ApplyCameraMoveRequest asked = request;
   asked.expectedRevision = open->timeline.revision;
   cx.spawn([service = std::move(service), asked = std::move(asked), opening = open->opening](Weak weak,
-                                                                                           ui::App& app) mutable {
+                                                                                             ui::App& app) mutable {
       return camera_move_in_background(std::move(weak), app, std::move(service), std::move(asked), opening);
     }).detach();
 }

@@ -97,8 +97,9 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
   // The take of the recording lands at the playhead as one undo step.
   const std::optional<library_tabs::Item> take = first_item(open, library_tabs::Tab::Media, "All", "take:");
   ASSERT_TRUE(take);
-  opened.h().act(
-      [&](Editor& e, ui::Context<Editor>& cx) { e.land_item(*take, DropSpot{std::nullopt, Time{0}, true}, cx); });
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.land_item(*take, DropSpot{std::nullopt, Time{0}, true}, cx);
+  });
   EXPECT_EQ(open.timeline.revision, revision + 1);
   EXPECT_TRUE(open.undo_name.has_value());
 
@@ -129,7 +130,9 @@ TEST(LibraryLanding, CaptionStylesNeedCaptionsAndCameraMovesComeBackOnlyToTheirO
   const std::int64_t revision = open.timeline.revision;
   const std::optional<library_tabs::Item> style = first_item(open, library_tabs::Tab::Text, "Captions", "caption:");
   ASSERT_TRUE(style);
-  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) { e.land_item(*style, DropSpot{std::nullopt, Time{0}, false}, cx); });
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.land_item(*style, DropSpot{std::nullopt, Time{0}, false}, cx);
+  });
   EXPECT_EQ(notice_of(open), "Add captions first, on the Script tab's Words.");
   EXPECT_EQ(open.timeline.revision, revision);
 

@@ -133,8 +133,8 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
                          .rounded(8)
                          .text_size(11.5f)
                          .child(ui::text(text).no_wrap());
-    button = controls::face(std::move(button), label == chosen ? controls::ControlKind::selected
-                                                               : controls::ControlKind::segment);
+    button = controls::face(std::move(button),
+                            label == chosen ? controls::ControlKind::selected : controls::ControlKind::segment);
     button.on_click(on_editor<ui::ClickEvent>(weak, [text](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
       ed.library_view.library.sub_tabs[ed.library_view.library.group] = text;
       ed.library_view.library.body_scroll.set_offset({0, 0});
@@ -153,8 +153,8 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
   ui.strip_watch->drawn = -offset;
   // After each paint: the chosen button brought into view once laid out, and a redraw when the strip moved
   // since the fades were drawn.
-  wrapper.child(ui::canvas([watch = ui.strip_watch, scroll = ui.strip_scroll, registry = marks](
-                               const ui::Bounds&, ui::PaintContext& pc) {
+  wrapper.child(ui::canvas([watch = ui.strip_watch, scroll = ui.strip_scroll, registry = marks](const ui::Bounds&,
+                                                                                                ui::PaintContext& pc) {
                   ui::ScrollHandle handle = scroll;
                   ui::Window* window = pc.window();
                   if (watch->reveal) {

@@ -142,17 +142,20 @@ ui::Div tpl_field_row(const library_view::SaveCandidate& candidate, bool kept) {
                  .border(1)
                  .border_colour(ui::rgb(0x262626))
                  .bg(ui::rgb(kept ? 0xEDEDED : 0x111111)))
-      .child(ui::div()
-                 .flex()
-                 .flex_col()
-                 .flex_grow()
-                 .flex_shrink()
-                 .flex_basis(0)
-                 .min_w(0)
-                 .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(
-                     ui::text(fmt::format("{} · {}", candidate.label, candidate.kind)).truncate()))
-                 .child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
-                     ui::text(candidate.value).truncate())));
+      .child(
+          ui::div()
+              .flex()
+              .flex_col()
+              .flex_grow()
+              .flex_shrink()
+              .flex_basis(0)
+              .min_w(0)
+              .child(ui::div()
+                         .text_size(12)
+                         .text_colour(ui::rgb(0xEDEDED))
+                         .child(ui::text(fmt::format("{} · {}", candidate.label, candidate.kind)).truncate()))
+              .child(
+                  ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(candidate.value).truncate())));
 }
 
 std::vector<std::string> tpl_listed(const std::vector<const GraphicTemplate*>& graphics) {
@@ -165,7 +168,7 @@ std::vector<std::string> tpl_listed(const std::vector<const GraphicTemplate*>& g
 
 // What a finished save does, back on the main thread.
 void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::uint64_t opening,
-           ui::Context<Editor>& cx) {
+               ui::Context<Editor>& cx) {
   if (!answer) {
     if (e.library_view.templates.save_sheet) {
       e.library_view.templates.save_sheet->saving = false;
@@ -196,7 +199,7 @@ void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::
 }
 
 ui::Task<void> tpl_save_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
-                                  TemplateSaveRequest request, std::uint64_t opening) {
+                                      TemplateSaveRequest request, std::uint64_t opening) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return templates::template_save(*service, request);
@@ -273,8 +276,8 @@ void Editor::commit_save_template(ui::Context<Editor>& cx) {
     return;
   }
   sheet.saving = true;
-  cx.spawn([service = std::move(service), request = std::move(request), opening = open->opening](
-               Weak weak, ui::App& app) mutable {
+  cx.spawn([service = std::move(service), request = std::move(request), opening = open->opening](Weak weak,
+                                                                                                 ui::App& app) mutable {
       return tpl_save_in_background(std::move(weak), app, std::move(service), std::move(request), opening);
     }).detach();
   cx.notify();
@@ -289,12 +292,13 @@ std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Conte
       tpl_field_of(sheet.name_input, weak, [](Editor& ed, ui::Context<Editor>& c) { ed.commit_save_template(c); });
   ui::Div card = tpl_card_of(*this, "tplsave-sheet", 480).max_h(ui::percent(90));
   card.child(ui::text("Save as Template").text_size(17).font_weight(600).text_colour(ui::rgb(0xEDEDED)));
-  card.child(tpl_line("Keeps its look, motion, depth and length, and the kit's colours and fonts as the kit's: under "
-                  "another kit it takes that kit's. The project doesn't change.",
-                  12, 0x8A8A8A));
-  card.child(marked(stops_left_presses(ui::div().relative().child(
-                        controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
-                    "tplsave-name", *this));
+  card.child(
+      tpl_line("Keeps its look, motion, depth and length, and the kit's colours and fonts as the kit's: under "
+               "another kit it takes that kit's. The project doesn't change.",
+               12, 0x8A8A8A));
+  card.child(marked(
+      stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
+      "tplsave-name", *this));
   ui::Div destination = ui::div().flex().flex_row().gap(6);
   destination.child(tpl_clicked(*this, tpl_chip("tplsave-dest-mine", "My templates", !sheet.to_kit, true),
                                 "tplsave-dest-mine", weak, [](Editor& ed, ui::Context<Editor>&) {
@@ -354,9 +358,9 @@ std::optional<ui::AnyElement> Editor::rename_template_sheet(ui::Window&, ui::Con
   ui::Div card = tpl_card_of(*this, "tplrename-sheet", 440);
   card.child(ui::text("Rename template").text_size(17).font_weight(600).text_colour(ui::rgb(0xEDEDED)));
   card.child(tpl_line(fmt::format("“{}”. Graphics placed from it keep their words.", renaming.name), 12, 0x8A8A8A));
-  card.child(marked(stops_left_presses(ui::div().relative().child(
-                        controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
-                    "tplrename-field", *this));
+  card.child(marked(
+      stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
+      "tplrename-field", *this));
   if (renaming.error) card.child(tpl_line(*renaming.error, 12, 0xD9A48F));
   card.child(
       ui::div()

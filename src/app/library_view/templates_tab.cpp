@@ -109,8 +109,8 @@ constexpr float kTileGap = 8;
 constexpr float kTitleEstimate = 25;
 // 5 + the 72 px poster + 5 + the 14 px name + the 26 px detail + 5 tall.
 constexpr library_view::TileGrid kGrid{kTileMinWidth, kTileGap, 127, 14, 2};
-using library_view::ListView;
 using library_view::list_view;
+using library_view::ListView;
 
 Item built_in_item(const GraphicTemplate& graphic) {
   Item item;
@@ -295,8 +295,8 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
       const Item& item = group.group.items[kept[k]];
       const GraphicTemplate& graphic = *group.graphics[kept[k]];
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
-      ui::Div frame = ui::div().relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(
-          fmt::format("tile-{}", item.id));
+      ui::Div frame =
+          ui::div().relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, library_view.template_poster(graphic, host), std::nullopt,
                                 library_view.library.library_item == item.id, cx));
       frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));

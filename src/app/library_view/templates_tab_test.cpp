@@ -368,7 +368,9 @@ class SavedTemplatesView : public TemplatesTabView {
     return *opened.open().timeline.selection.begin();
   }
   static fs::path trash(HeadlessEditor& h) { return h.home().root() / "trash"; }
-  static std::string saved_line(HeadlessEditor& h) { return h.with([](Editor& e) { return e.saved_templates_dump(); }); }
+  static std::string saved_line(HeadlessEditor& h) {
+    return h.with([](Editor& e) { return e.saved_templates_dump(); });
+  }
   static void name_it(HeadlessEditor& h, const std::string& name) {
     h.with([&](Editor& e) { e.library_view.templates.save_sheet->name_input->buffer.set_text(name); });
   }
@@ -476,7 +478,8 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
     (void)window_->dispatch_keystroke(*ui::parse_keystroke("enter"));
     redraw(h);
   });
-  EXPECT_NE(renamed.find("corvelin-app: renamed template my/speaker-intro to \"Guest intro card\"\n"), std::string::npos)
+  EXPECT_NE(renamed.find("corvelin-app: renamed template my/speaker-intro to \"Guest intro card\"\n"),
+            std::string::npos)
       << renamed;
   EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.templates.renaming.has_value(); }));
   EXPECT_NE(saved_line(h).find("last renamed my/speaker-intro Guest_intro_card"), std::string::npos) << saved_line(h);

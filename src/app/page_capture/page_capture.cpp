@@ -52,10 +52,10 @@ Capturer capturer(std::filesystem::path settings_folder, web::CaptureOptions opt
     NoSecrets none;
     if (Settings::load(folder, none).pageCaptureAllowed != true) return unexpected(std::string(kNotAllowed));
     const char* shape = ask.scroll ? ", a scroll" : ask.full_page ? ", full page" : "";
-    std::fputs(fmt::format("corvelin-app: capturing a page{} at {} px{}\n", ask.quote ? " with a quote" : "",
-                           ask.width, shape)
-                   .c_str(),
-               stderr);
+    std::fputs(
+        fmt::format("corvelin-app: capturing a page{} at {} px{}\n", ask.quote ? " with a quote" : "", ask.width, shape)
+            .c_str(),
+        stderr);
     return web::capture(ask, options);
   };
 }

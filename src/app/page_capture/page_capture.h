@@ -37,9 +37,9 @@ web::CaptureOptions with_test_allowance(web::CaptureOptions options, std::option
 struct SheetFields {
   std::string url;
   std::string quote;
-  std::string width;   // pixels, with or without "px"
-  std::string travel;  // seconds
-  std::string hold;    // seconds
+  std::string width;           // pixels, with or without "px"
+  std::string travel;          // seconds
+  std::string hold;            // seconds
   std::string colour = "kit";  // "blue", "pink", "yellow", "green", "orange" or "kit"
   std::optional<std::string> layout;
   bool full_page = false;

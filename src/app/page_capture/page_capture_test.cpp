@@ -165,10 +165,10 @@ TEST(PageCaptureCapturer, OnlyATestProcessMayAllowOneLoopbackAddress) {
     std::optional<std::uint16_t> port;  // the one address added, none when nothing is
   };
   const Case cases[] = {
-      {"127.0.0.1:8123", true, 8123},   {"127.0.0.1:8123", false, {}}, {std::nullopt, true, {}},
-      {"127.0.0.2:8123", true, {}},     {"10.0.0.1:80", true, {}},     {"169.254.169.254:80", true, {}},
-      {"127.0.0.1:", true, {}},         {"127.0.0.1:0", true, {}},     {"127.0.0.1:70000", true, {}},
-      {"127.0.0.1:80 ", true, {}},      {"[::1]:80", true, {}},        {"localhost:80", true, {}},
+      {"127.0.0.1:8123", true, 8123}, {"127.0.0.1:8123", false, {}}, {std::nullopt, true, {}},
+      {"127.0.0.2:8123", true, {}},   {"10.0.0.1:80", true, {}},     {"169.254.169.254:80", true, {}},
+      {"127.0.0.1:", true, {}},       {"127.0.0.1:0", true, {}},     {"127.0.0.1:70000", true, {}},
+      {"127.0.0.1:80 ", true, {}},    {"[::1]:80", true, {}},        {"localhost:80", true, {}},
   };
   for (const Case& c : cases) {
     const web::CaptureOptions got = with_test_allowance({}, c.allow, c.test_process);
@@ -194,8 +194,8 @@ TEST(PageCaptureCapturer, LoadsNothingUntilThePersonAllowedIt) {
   ask.url = site.url("/");
   ask.path = scratch.path() / "shot.png";
 
-  for (const char* settings : {"", "{}", "{\"pageCaptureAllowed\": false}", "{\"pageCaptureAllowed\": \"yes\"}",
-                               "not json"}) {
+  for (const char* settings :
+       {"", "{}", "{\"pageCaptureAllowed\": false}", "{\"pageCaptureAllowed\": \"yes\"}", "not json"}) {
     if (*settings) std::ofstream(scratch.path() / "settings.json") << settings;
     const auto refused = capture(ask);
     ASSERT_FALSE(refused) << settings;

@@ -66,15 +66,14 @@ std::string captured_line(const PageCaptureResult& r) {
 
 std::string captured_summary(const PageCaptureResult& r) {
   const std::string kind = r.page.scroll ? fmt::format("scroll {} frames", r.page.scroll->frames) : "still";
-  return fmt::format("captured {} clip {} highlight {} track {} {}", one_line(r.mediaID, ' '),
-                     one_line(r.clipID, ' '), or_dash(r.highlightClipID), one_line(r.track, '_'), kind);
+  return fmt::format("captured {} clip {} highlight {} track {} {}", one_line(r.mediaID, ' '), one_line(r.clipID, ' '),
+                     or_dash(r.highlightClipID), one_line(r.track, '_'), kind);
 }
 
 std::string captured_message(const PageCaptureResult& r) {
-  std::string message = r.page.scroll ? std::string("Added the page's scroll to the quote, marked.")
-                                      : fmt::format("Added the page{}.", r.highlightClipID
-                                                                             ? " with its quote highlighted"
-                                                                             : "");
+  std::string message = r.page.scroll
+                            ? std::string("Added the page's scroll to the quote, marked.")
+                            : fmt::format("Added the page{}.", r.highlightClipID ? " with its quote highlighted" : "");
   if (!r.notes.empty()) message += " " + r.notes.front();
   return message;
 }

@@ -45,10 +45,10 @@ struct SlotChip {
 };
 // The visual layouts a capture can go into, in chip order; B-roll (no layout) follows them.
 inline constexpr std::array<SlotChip, 5> kSlots{{{"visual-full-camera-right", "Camera right"},
-                                                  {"visual-full-camera-left", "Camera left"},
-                                                  {"visual-split", "Split"},
-                                                  {"visual-bubble", "Bubble"},
-                                                  {"visual-full", "Full frame"}}};
+                                                 {"visual-full-camera-left", "Camera left"},
+                                                 {"visual-split", "Split"},
+                                                 {"visual-bubble", "Bubble"},
+                                                 {"visual-full", "Full frame"}}};
 // The marker colours in chip order.
 inline constexpr std::array<std::string_view, 6> kColours{"kit", "yellow", "green", "pink", "blue", "orange"};
 // A colour chip's label: "Kit colour", else the name with a capital.

@@ -14,12 +14,15 @@ TEST(PageCaptureView, CapitalisedUpperCasesTheFirstCharacterOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {"blue", "Blue"},
       {"", ""},
-      {"\u00dfe", "SSe"},                 // the full mapping can give two letters
-      {"\u00e9cole", "\u00c9cole"},       // a two-byte first letter
+      {"\u00dfe", "SSe"},                    // the full mapping can give two letters
+      {"\u00e9cole", "\u00c9cole"},          // a two-byte first letter
       {"e\u0301t\u00e9", "E\u0301t\u00e9"},  // a combining accent after the first code point stays
       {"Kit", "Kit"},
       {"1st", "1st"},
-      {std::string("\xff" "abc"), std::string("\xff" "abc")},  // not UTF-8: as it was
+      {std::string("\xff"
+                   "abc"),
+       std::string("\xff"
+                   "abc")},  // not UTF-8: as it was
       {std::string("ab\xc3"), std::string("ab\xc3")},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(page_capture_view::capitalised(text), want) << text;
@@ -40,8 +43,13 @@ TEST(PageCaptureView, ANewSheetStartsFromTheDefaults) {
 
 TEST(PageCaptureView, PlayheadBecomesAPositionOnTheSampleGrid) {
   const std::pair<double, std::int64_t> cases[] = {
-      {-3, 0}, {std::nan(""), 0}, {-INFINITY, 0}, {INFINITY, 0}, {1e300, std::numeric_limits<std::int64_t>::max()},
-      {1.5, 1'058'400'000}, {1.0 / 96'000, 14'700},  // half a sample rounds away from zero
+      {-3, 0},
+      {std::nan(""), 0},
+      {-INFINITY, 0},
+      {INFINITY, 0},
+      {1e300, std::numeric_limits<std::int64_t>::max()},
+      {1.5, 1'058'400'000},
+      {1.0 / 96'000, 14'700},  // half a sample rounds away from zero
       {1.0 / 200'000, 0},
   };
   for (const auto& [seconds, flicks] : cases) EXPECT_EQ(capture_position(seconds).flicks, flicks) << seconds;
@@ -54,19 +62,22 @@ TEST(PageCaptureView, TheDriverLineFollowsTheSheet) {
   EXPECT_EQ(describe(ui, false), "page allowed false sheet consent error - last -");
   ui.sheet->asking = false;
   ui.sheet->fields.url = "https://example.com/a b";
-  EXPECT_EQ(describe(ui, true), "page allowed true sheet open visual-full-camera-right https://example.com/a_b viewport "
-                                "error - last -");
+  EXPECT_EQ(describe(ui, true),
+            "page allowed true sheet open visual-full-camera-right https://example.com/a_b viewport "
+            "error - last -");
   ui.sheet->fields.layout.reset();
   ui.sheet->fields.full_page = true;
   ui.sheet->error = "Width: 300 px is\noutside";
-  EXPECT_EQ(describe(ui, true), "page allowed true sheet open broll https://example.com/a_b full error "
-                                "Width:_300_px_is_outside last -");
+  EXPECT_EQ(describe(ui, true),
+            "page allowed true sheet open broll https://example.com/a_b full error "
+            "Width:_300_px_is_outside last -");
   ui.sheet->fields.scroll = true;
   ui.sheet->fields.from_heading = true;
   ui.sheet->busy = true;
   ui.last = "captured m1 clip c1";
-  EXPECT_EQ(describe(ui, true), "page allowed true sheet open broll https://example.com/a_b scroll-from-heading "
-                                "capturing error Width:_300_px_is_outside last captured:m1:clip:c1");
+  EXPECT_EQ(describe(ui, true),
+            "page allowed true sheet open broll https://example.com/a_b scroll-from-heading "
+            "capturing error Width:_300_px_is_outside last captured:m1:clip:c1");
 }
 
 TEST(PageCaptureView, AFinishedCaptureIsToldInOneLineEach) {

@@ -44,7 +44,8 @@ void apply_capture(Editor& e, CaptureAnswer answer, std::uint64_t opening, ui::C
   e.page_capture.sheet.reset();
   e.page_capture.last = create::captured_summary(*answer);
   OpenProject* open = e.state.open_project();
-  if (open && open->opening == opening) open->timeline.say(create::captured_message(*answer), cx.app().dispatcher().now());
+  if (open && open->opening == opening)
+    open->timeline.say(create::captured_message(*answer), cx.app().dispatcher().now());
   (void)e.follow_twin(cx);
   cx.notify();
 }
@@ -87,8 +88,9 @@ void Editor::commit_page_capture(ui::Context<Editor>& cx) {
   }
   sheet.busy = true;
   sheet.error.reset();
-  open->timeline.say(sheet.fields.scroll ? "Loading the page and scrolling it to the quote\u2026" : "Loading the page\u2026",
-                     cx.app().dispatcher().now());
+  open->timeline.say(
+      sheet.fields.scroll ? "Loading the page and scrolling it to the quote\u2026" : "Loading the page\u2026",
+      cx.app().dispatcher().now());
   cx.spawn([service = std::move(service), request = std::move(*request), opening = open->opening](
                Weak weak, ui::App& app) mutable {
       return capture_in_background(std::move(weak), app, std::move(service), std::move(request), opening);

@@ -176,8 +176,9 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
   ui::Div width_row = ui::div().flex().flex_row().items_end().gap(10);
   width_row.child(pc_field(*this, "page-width", "Width (px)", width, weak));
   if (!f.scroll) {
-    width_row.child(pc_chip(*this, "page-full", "Full page", f.full_page, weak,
-                            [](Editor&, PageSheet& s, ui::Context<Editor>&) { s.fields.full_page = !s.fields.full_page; }));
+    width_row.child(
+        pc_chip(*this, "page-full", "Full page", f.full_page, weak,
+                [](Editor&, PageSheet& s, ui::Context<Editor>&) { s.fields.full_page = !s.fields.full_page; }));
   }
   card.child(std::move(width_row));
   if (f.scroll) {
@@ -215,16 +216,15 @@ std::optional<ui::AnyElement> Editor::page_fields_sheet(ui::Window&, ui::Context
   }
   card.child(std::move(colours));
   if (sheet.error) card.child(pc_line(*sheet.error, 12, 0xD9A38F));
-  card.child(ui::div()
-                 .flex()
-                 .flex_row()
-                 .justify_end()
-                 .gap(8)
-                 .child(pc_clicked(*this, button("page-cancel", "Cancel", false), "page-cancel", weak, close_sheet))
-                 .child(pc_clicked(*this, button("page-ok", sheet.busy ? "Loading\u2026" : "Capture", true), "page-ok",
-                                   weak, [](Editor& ed, PageSheet&, ui::Context<Editor>& c) {
-                                     ed.commit_page_capture(c);
-                                   })));
+  card.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .justify_end()
+          .gap(8)
+          .child(pc_clicked(*this, button("page-cancel", "Cancel", false), "page-cancel", weak, close_sheet))
+          .child(pc_clicked(*this, button("page-ok", sheet.busy ? "Loading\u2026" : "Capture", true), "page-ok", weak,
+                            [](Editor& ed, PageSheet&, ui::Context<Editor>& c) { ed.commit_page_capture(c); })));
   return sheet_over(*this, std::move(card), "page-rise", cx);
 }
 

@@ -92,9 +92,9 @@ TEST_F(PageCaptureView, ChipsChangeTheSheetAndEachKindShowsItsFields) {
   open_sheet("", "", "");
   ASSERT_TRUE(has("page-sheet"));
   EXPECT_FALSE(has("page-consent"));
-  for (const char* shown : {"page-kind-still", "page-url", "page-quote", "page-width", "page-full",
-                            "page-slot-visual-full", "page-slot-broll", "page-colour-kit", "page-colour-orange",
-                            "page-cancel", "page-ok"})
+  for (const char* shown :
+       {"page-kind-still", "page-url", "page-quote", "page-width", "page-full", "page-slot-visual-full",
+        "page-slot-broll", "page-colour-kit", "page-colour-orange", "page-cancel", "page-ok"})
     EXPECT_TRUE(has(shown)) << shown;
   EXPECT_FALSE(has("page-travel") || has("page-hold") || has("page-start-top"));
   EXPECT_TRUE(sheet_now().url_input);

@@ -10,11 +10,11 @@
 
 #include "core/clip_settings/clip_parameters.h"
 #include "core/files/project_folder.h"
+#include "media/composition/render_context.h"
 #include "media/plan/render_assets.h"
 #include "media/plan/render_error.h"
 #include "media/playback/audio_output.h"
 #include "media/playback/clock.h"
-#include "media/composition/render_context.h"
 #include "media/playback/viewer.h"
 #include "media/render/scene/live_overrides.h"
 
@@ -22,9 +22,7 @@ namespace corvelin::app::player {
 namespace {
 
 // Samples at 48 kHz to flicks: 14,700 flicks a sample, the nearest flick with halves away from zero.
-Time flicks_of_samples(double samples) {
-  return Time{static_cast<std::int64_t>(std::llround(samples * 14'700.0))};
-}
+Time flicks_of_samples(double samples) { return Time{static_cast<std::int64_t>(std::llround(samples * 14'700.0))}; }
 
 }  // namespace
 
@@ -88,8 +86,7 @@ Player Player::make(render::BuiltComposition composition, std::uint64_t revision
   if (player.composition_->scene)
     player.render_ahead_ = graphics_cache::GraphicRenderAhead::start(
         *player.composition_->scene, player.playhead_, prepare_after_graphics(player.composition_, seams.decoder));
-  player.transport_ =
-      std::make_unique<playback::Transport>(player.composition_, std::move(audio), std::move(seams));
+  player.transport_ = std::make_unique<playback::Transport>(player.composition_, std::move(audio), std::move(seams));
   player.revision_ = revision;
   return player;
 }

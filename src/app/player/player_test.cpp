@@ -98,8 +98,8 @@ TEST(PlayerRebuilt, KeepsPositionRateStateAndViewAcrossTheNewComposition) {
       rig.heard(100);
     }
     const std::shared_ptr<const render::BuiltComposition> old = rig.player.composition();
-    Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(c.fresh), 8,
-                                   [] { return 100.0; }, fake_seams());
+    Player fresh = Player::rebuilt(
+        std::move(rig.player), *playback::testing_support::composition(c.fresh), 8, [] { return 100.0; }, fake_seams());
     EXPECT_EQ(fresh.revision(), 8u);
     EXPECT_NE(fresh.composition(), old);
     EXPECT_EQ(fresh.transport().playing(), c.playing);
@@ -137,8 +137,8 @@ TEST(PlayerRebuilt, PlayingForwardTakesItsPositionFromTheSoundClock) {
     const double at = stamp.host_time + c.at;
     const Time expected{std::llround((static_cast<double>(stamp.position) + c.heard) * 14'700)};
     const graphics_cache::Playhead old_playhead = rig.player.playhead();
-    Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(60), 2,
-                                   [at] { return at; }, fake_seams());
+    Player fresh = Player::rebuilt(
+        std::move(rig.player), *playback::testing_support::composition(60), 2, [at] { return at; }, fake_seams());
     EXPECT_EQ(old_playhead->load(), expected.flicks);
     EXPECT_TRUE(fresh.transport().playing());
     EXPECT_EQ(fresh.transport().rate(), 1.0);
@@ -156,8 +156,9 @@ TEST(PlayerRebuilt, PlayingForwardAtTheOldEndStaysPausedOnTheLastFrame) {
   // the composition's third of a second.
   rig.device->play_through(handed_until(stamp), stamp.host_time + 0.5);
   // Long after the sound ran out: the kept position is held to the old end.
-  Player fresh = Player::rebuilt(std::move(rig.player), *playback::testing_support::composition(10), 2,
-                                 [&] { return stamp.host_time + 5; }, fake_seams());
+  Player fresh = Player::rebuilt(
+      std::move(rig.player), *playback::testing_support::composition(10), 2, [&] { return stamp.host_time + 5; },
+      fake_seams());
   EXPECT_FALSE(fresh.transport().playing());
   EXPECT_EQ(fresh.transport().position(), frames(9));
 }

@@ -139,8 +139,7 @@ class Screen {
   };
 
   // `now` reads the host clock in seconds.
-  Screen(FramesDrawn frames_drawn, const InstallPresented& install,
-         std::function<double()> now = playback::host_now);
+  Screen(FramesDrawn frames_drawn, const InstallPresented& install, std::function<double()> now = playback::host_now);
 
   // The buffer on screen, an extra reference the caller releases once its surface no longer needs it; null when
   // nothing could be drawn yet.

@@ -99,7 +99,7 @@ TEST(Screen, PresentedReportsTeachTheAimAndMeasureOnlyWhatTheyMay) {
     std::size_t offsets;
     bool entry_left;
     double handed = std::numeric_limits<double>::infinity();  // samples its buffer handed to the device
-    double offset = 0.01;  // seconds: 10.01 s heard, the picture of 10 s
+    double offset = 0.01;                                     // seconds: 10.01 s heard, the picture of 10 s
   };
   const Case cases[] = {
       {"a playing frame", true, 5, 5.01, 1, 1, 1, false},
@@ -202,7 +202,7 @@ TEST(Screen, RedrawsOnlyWhenThePictureOrTheSplitChanged) {
     rig.screen.split_at = s.split_at;
     EXPECT_TRUE(rig.present(n++));
     EXPECT_EQ(rig.screen.retired(), s.drawn ? 1u : 0u);  // a drawing retires the buffer it replaced
-    rig.present(n++);  // unchanged: no drawing, and what was retired is released
+    rig.present(n++);                                    // unchanged: no drawing, and what was retired is released
     EXPECT_EQ(rig.screen.retired(), 0u);
   }
 }
@@ -232,8 +232,7 @@ TEST(Screen, SummariesGiveTheirExactLines) {
   rig.script = {1.000, 1.002, 1.040, 1.043, 1.100, 1.101, 1.140, 1.144, 1.180, 1.181};
   rig.source.stamp(480'000, 5.0, 1);
   // Offsets of 10 ms (the picture of 10 s, then again at 20 ms), −40 ms and 70 ms.
-  const std::array<std::pair<double, double>, 4> shows = {
-      {{10.0, 5.010}, {10.0, 5.020}, {10.1, 5.060}, {10.2, 5.270}}};
+  const std::array<std::pair<double, double>, 4> shows = {{{10.0, 5.010}, {10.0, 5.020}, {10.1, 5.060}, {10.2, 5.270}}};
   std::uint64_t n = 1;
   for (const auto& [frame_time, presented] : shows) {
     rig.source.shown.time = Time::from_seconds(frame_time);
@@ -276,9 +275,10 @@ TEST(Screen, OneFrameAt30FpsSpansMinusOneToTwoFrames) {
 struct PreviewRig {
   PreviewRig()
       : composition(playback::testing_support::composition(30, 1)),
-        transport(composition,
-                  std::make_unique<playback::ViewerAudio>(false, std::make_shared<playback::testing_support::FakeDevice>()),
-                  render::StreamSources::Seams{std::make_shared<playback::testing_support::CountingDecoder>(), nullptr}) {}
+        transport(
+            composition,
+            std::make_unique<playback::ViewerAudio>(false, std::make_shared<playback::testing_support::FakeDevice>()),
+            render::StreamSources::Seams{std::make_shared<playback::testing_support::CountingDecoder>(), nullptr}) {}
 
   const playback::Shown& shown() const { return *transport.picture().shown(); }
 

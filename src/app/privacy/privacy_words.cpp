@@ -62,8 +62,8 @@ std::string page_dump(const online::Switches& switches) {
     }
     if (hosts.empty()) hosts = "-";
     const char* state = !entry.in_this_version ? "later" : switches.is_on(service) ? "on" : "off";
-    lines.push_back(fmt::format("pv {} {} runs {} hosts {}", entry.key, state, entry.only_when_asked ? "asked" : "own",
-                                hosts));
+    lines.push_back(
+        fmt::format("pv {} {} runs {} hosts {}", entry.key, state, entry.only_when_asked ? "asked" : "own", hosts));
   }
   return fmt::format("{}", fmt::join(lines, " | "));
 }

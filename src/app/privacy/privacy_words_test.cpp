@@ -53,8 +53,7 @@ TEST(PrivacyWords, DumpStatesFollowTheSwitchesExceptForLaterServices) {
   EXPECT_EQ(part_of(on, "epidemic"), "pv epidemic later runs asked hosts -");
   EXPECT_EQ(part_of(on, "auphonic"), "pv auphonic on runs asked hosts auphonic.com");
   EXPECT_EQ(part_of(on, "updateChecks").substr(0, 29), "pv updateChecks on runs own h");
-  EXPECT_EQ(part_of(on, "renderer"),
-            "pv renderer on runs asked hosts registry.npmjs.org");
+  EXPECT_EQ(part_of(on, "renderer"), "pv renderer on runs asked hosts registry.npmjs.org");
   EXPECT_EQ(on.rfind("pv updateChecks ", 0), 0u);
 
   const std::string off = page_dump(Switches::all_off());

@@ -31,8 +31,8 @@ bool overlaps(const Frame& a, const Frame& b) {
 }
 
 bool usable_area(const Frame& f) {
-  return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height) &&
-         f.width > 0 && f.height > 0;
+  return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height) && f.width > 0 &&
+         f.height > 0;
 }
 
 Frame from_rect(const Rect& r) { return Frame{r.x, r.y, r.width, r.height}; }
@@ -49,8 +49,7 @@ const Screen* main_screen(const std::vector<Screen>& screens) {
 }
 
 std::optional<std::uint32_t> DisplayPin::resolve(const std::vector<Screen>& screens) const {
-  const bool any_uuid =
-      std::any_of(screens.begin(), screens.end(), [](const Screen& s) { return s.uuid.has_value(); });
+  const bool any_uuid = std::any_of(screens.begin(), screens.end(), [](const Screen& s) { return s.uuid.has_value(); });
   if (uuid && any_uuid) {
     for (const Screen& screen : screens)
       if (screen.uuid == uuid) return screen.id;
@@ -101,9 +100,8 @@ std::optional<Placement> placement(bool external, const std::vector<Screen>& scr
     if (!target) return std::nullopt;
     return Placement{target->frame, PlaceMode::external};
   }
-  if (floating_frame && std::any_of(screens.begin(), screens.end(), [&](const Screen& s) {
-        return overlaps(*floating_frame, s.visible);
-      })) {
+  if (floating_frame && std::any_of(screens.begin(), screens.end(),
+                                    [&](const Screen& s) { return overlaps(*floating_frame, s.visible); })) {
     return Placement{*floating_frame, PlaceMode::floating};
   }
   const Screen* main = main_screen(screens);
@@ -123,10 +121,12 @@ bool read_again(std::vector<Screen>& screens, const ScreenReader& read) {
 }
 
 std::vector<Screen> read_screens(std::string_view x_display) {
-  const std::vector<corvelin::record::session::ScreenEntry> entries = corvelin::record::session::platform::screens(x_display);
+  const std::vector<corvelin::record::session::ScreenEntry> entries =
+      corvelin::record::session::platform::screens(x_display);
   std::optional<std::uint32_t> primary;
   if (!entries.empty()) {
-    if (auto x = corvelin::record::screen::XConnection::open(x_display)) primary = corvelin::record::session::primary_output(**x);
+    if (auto x = corvelin::record::screen::XConnection::open(x_display))
+      primary = corvelin::record::session::primary_output(**x);
   }
   std::vector<Screen> screens;
   screens.reserve(entries.size());
@@ -160,8 +160,7 @@ Result<DisplayPin, DecodeError> JsonCodec<DisplayPin>::read(const Json& j) {
 }
 
 Json JsonCodec<DisplayPin>::write(const DisplayPin& pin) {
-  return Json::from(
-      ObjOut().put_opt("uuid", pin.uuid).put("displayID", pin.display_id).put("name", pin.name));
+  return Json::from(ObjOut().put_opt("uuid", pin.uuid).put("displayID", pin.display_id).put("name", pin.name));
 }
 
 }  // namespace corvelin

@@ -78,64 +78,64 @@ void PrompterSettings::save_into(Settings& settings) const {
         std::array<double, 4>{floating_frame->x, floating_frame->y, floating_frame->width, floating_frame->height};
   }
   settings.prompterOverlay.reset();
-  if (overlay != cp::OverlaySettings::defaults()) settings.prompterOverlay = JsonCodec<cp::OverlaySettings>::write(overlay);
+  if (overlay != cp::OverlaySettings::defaults())
+    settings.prompterOverlay = JsonCodec<cp::OverlaySettings>::write(overlay);
 }
 
 bool PrompterSettings::tweak(const Tweak& tweak) {
   const PrompterSettings before = *this;
   cp::PrompterLook& l = look;
   cp::OverlaySettings& o = overlay;
-  std::visit(Overloaded{
-                 [&](const Tweak::FontSize& t) { l.fontSize = t.value; },
-                 [&](const Tweak::FontScale& t) { l.fontMultiplier = step_a(l.fontMultiplier, t.steps, 0.1, 0.5, 3.0); },
-                 [&](const Tweak::Margin& t) { l.margin = step_a(l.margin, t.steps, 0.05, 0.0, 0.4); },
-                 [&](const Tweak::TextWidth& t) { l.textWidth = t.value; },
-                 [&](const Tweak::Mirror&) { l.mirror = !l.mirror; },
-                 [&](const Tweak::Cue&) { l.cueEnabled = !l.cueEnabled; },
-                 [&](const Tweak::CueStyle& t) { l.cueStyle = t.value; },
-                 [&](const Tweak::CuePosition& t) { l.cuePosition = step_a(l.cuePosition, t.steps, 0.05, 0.1, 0.9); },
-                 [&](const Tweak::Clocks&) { l.showClocks = !l.showClocks; },
-                 [&](const Tweak::ProgressBar&) { l.showProgressBar = !l.showProgressBar; },
-                 [&](const Tweak::Countdown&) { countdown = !countdown; },
-                 [&](const Tweak::Speed& t) { speed = cp::clamp_speed(speed + t.steps * 0.25); },
-                 [&](const Tweak::EdgeBlur&) { l.edgeBlurEnabled = !l.edgeBlurEnabled; },
-                 [&](const Tweak::EdgeBlurHeight& t) {
-                   l.edgeBlurHeight = step_b(l.edgeBlurHeight, t.steps, kEdgeBlurHeightRange);
-                 },
-                 [&](const Tweak::Scanlines&) { l.scanlinesEnabled = !l.scanlinesEnabled; },
-                 [&](const Tweak::ScanlinesOpacity& t) {
-                   l.scanlinesOpacity = step_b(l.scanlinesOpacity, t.steps, kScanlinesOpacityRange);
-                 },
-                 [&](const Tweak::ScanlinesSpacing& t) {
-                   l.scanlinesSpacing = step_b(l.scanlinesSpacing, t.steps, kScanlinesSpacingRange);
-                 },
-                 [&](const Tweak::OverlayMode& t) { o.mode = t.value; },
-                 [&](const Tweak::OverlaySource& t) { o.set_source(t.value); },
-                 [&](const Tweak::OverlayLayout& t) { o.layout = t.value; },
-                 [&](const Tweak::ScriptSide& t) { o.scriptSide = t.value; },
-                 [&](const Tweak::BlendMode& t) { o.blendModeRaw = std::string(word_of(t.value)); },
-                 [&](const Tweak::BackgroundOpacity& t) { o.bgOpacity = step_b(o.bgOpacity, t.steps, cp::kBgOpacityRange); },
-                 [&](const Tweak::TextOpacity& t) {
-                   o.textOpacity = step_b(o.textOpacity, t.steps, cp::kTextOpacityRange);
-                 },
-                 [&](const Tweak::SplitPosition& t) {
-                   o.splitPosition = step_b(o.splitPosition, t.steps, cp::kSplitPositionRange);
-                 },
-                 [&](const Tweak::BlendWidth& t) { o.blendWidth = step_b(o.blendWidth, t.steps, cp::kBlendWidthRange); },
-                 [&](const Tweak::ScriptOpacity& t) {
-                   o.scriptOpacity = step_b(o.scriptOpacity, t.steps, cp::kScriptOpacityRange);
-                 },
-                 [&](const Tweak::VideoOpacity& t) {
-                   o.videoOpacity = step_b(o.videoOpacity, t.steps, cp::kVideoOpacityRange);
-                 },
-                 [&](const Tweak::VideoBrightness& t) {
-                   o.videoBrightness = step_b(o.videoBrightness, t.steps, cp::kVideoBrightnessRange);
-                 },
-                 [&](const Tweak::VideoContrast& t) {
-                   o.videoContrast = step_b(o.videoContrast, t.steps, cp::kVideoContrastRange);
-                 },
-             },
-             tweak.value);
+  std::visit(
+      Overloaded{
+          [&](const Tweak::FontSize& t) { l.fontSize = t.value; },
+          [&](const Tweak::FontScale& t) { l.fontMultiplier = step_a(l.fontMultiplier, t.steps, 0.1, 0.5, 3.0); },
+          [&](const Tweak::Margin& t) { l.margin = step_a(l.margin, t.steps, 0.05, 0.0, 0.4); },
+          [&](const Tweak::TextWidth& t) { l.textWidth = t.value; },
+          [&](const Tweak::Mirror&) { l.mirror = !l.mirror; },
+          [&](const Tweak::Cue&) { l.cueEnabled = !l.cueEnabled; },
+          [&](const Tweak::CueStyle& t) { l.cueStyle = t.value; },
+          [&](const Tweak::CuePosition& t) { l.cuePosition = step_a(l.cuePosition, t.steps, 0.05, 0.1, 0.9); },
+          [&](const Tweak::Clocks&) { l.showClocks = !l.showClocks; },
+          [&](const Tweak::ProgressBar&) { l.showProgressBar = !l.showProgressBar; },
+          [&](const Tweak::Countdown&) { countdown = !countdown; },
+          [&](const Tweak::Speed& t) { speed = cp::clamp_speed(speed + t.steps * 0.25); },
+          [&](const Tweak::EdgeBlur&) { l.edgeBlurEnabled = !l.edgeBlurEnabled; },
+          [&](const Tweak::EdgeBlurHeight& t) {
+            l.edgeBlurHeight = step_b(l.edgeBlurHeight, t.steps, kEdgeBlurHeightRange);
+          },
+          [&](const Tweak::Scanlines&) { l.scanlinesEnabled = !l.scanlinesEnabled; },
+          [&](const Tweak::ScanlinesOpacity& t) {
+            l.scanlinesOpacity = step_b(l.scanlinesOpacity, t.steps, kScanlinesOpacityRange);
+          },
+          [&](const Tweak::ScanlinesSpacing& t) {
+            l.scanlinesSpacing = step_b(l.scanlinesSpacing, t.steps, kScanlinesSpacingRange);
+          },
+          [&](const Tweak::OverlayMode& t) { o.mode = t.value; },
+          [&](const Tweak::OverlaySource& t) { o.set_source(t.value); },
+          [&](const Tweak::OverlayLayout& t) { o.layout = t.value; },
+          [&](const Tweak::ScriptSide& t) { o.scriptSide = t.value; },
+          [&](const Tweak::BlendMode& t) { o.blendModeRaw = std::string(word_of(t.value)); },
+          [&](const Tweak::BackgroundOpacity& t) { o.bgOpacity = step_b(o.bgOpacity, t.steps, cp::kBgOpacityRange); },
+          [&](const Tweak::TextOpacity& t) { o.textOpacity = step_b(o.textOpacity, t.steps, cp::kTextOpacityRange); },
+          [&](const Tweak::SplitPosition& t) {
+            o.splitPosition = step_b(o.splitPosition, t.steps, cp::kSplitPositionRange);
+          },
+          [&](const Tweak::BlendWidth& t) { o.blendWidth = step_b(o.blendWidth, t.steps, cp::kBlendWidthRange); },
+          [&](const Tweak::ScriptOpacity& t) {
+            o.scriptOpacity = step_b(o.scriptOpacity, t.steps, cp::kScriptOpacityRange);
+          },
+          [&](const Tweak::VideoOpacity& t) {
+            o.videoOpacity = step_b(o.videoOpacity, t.steps, cp::kVideoOpacityRange);
+          },
+          [&](const Tweak::VideoBrightness& t) {
+            o.videoBrightness = step_b(o.videoBrightness, t.steps, cp::kVideoBrightnessRange);
+          },
+          [&](const Tweak::VideoContrast& t) {
+            o.videoContrast = step_b(o.videoContrast, t.steps, cp::kVideoContrastRange);
+          },
+      },
+      tweak.value);
   return *this != before;
 }
 

@@ -24,41 +24,87 @@ namespace corvelin::app::prompter {
 // One change to the settings. A step carries a signed number of control steps, a set the new value; a toggle
 // nothing. Look and overlay fields are named after their JSON keys.
 struct Tweak {
-  struct FontSize { double value = 0; };             // set, unchecked
-  struct FontScale { std::int32_t steps = 0; };      // 0.1 steps, 0.5 to 3
-  struct Margin { std::int32_t steps = 0; };         // 0.05 steps, 0 to 0.4
-  struct TextWidth { corvelin::prompter::TextWidth value{}; };
+  struct FontSize {
+    double value = 0;
+  };  // set, unchecked
+  struct FontScale {
+    std::int32_t steps = 0;
+  };  // 0.1 steps, 0.5 to 3
+  struct Margin {
+    std::int32_t steps = 0;
+  };  // 0.05 steps, 0 to 0.4
+  struct TextWidth {
+    corvelin::prompter::TextWidth value{};
+  };
   struct Mirror {};
   struct Cue {};
-  struct CueStyle { corvelin::prompter::CueStyle value{}; };
-  struct CuePosition { std::int32_t steps = 0; };    // 0.05 steps, 0.1 to 0.9
+  struct CueStyle {
+    corvelin::prompter::CueStyle value{};
+  };
+  struct CuePosition {
+    std::int32_t steps = 0;
+  };  // 0.05 steps, 0.1 to 0.9
   struct Clocks {};
   struct ProgressBar {};
   struct Countdown {};
-  struct Speed { std::int32_t steps = 0; };          // 0.25 each, off any grid
+  struct Speed {
+    std::int32_t steps = 0;
+  };  // 0.25 each, off any grid
   struct EdgeBlur {};
-  struct EdgeBlurHeight { std::int32_t steps = 0; };
+  struct EdgeBlurHeight {
+    std::int32_t steps = 0;
+  };
   struct Scanlines {};
-  struct ScanlinesOpacity { std::int32_t steps = 0; };
-  struct ScanlinesSpacing { std::int32_t steps = 0; };
-  struct OverlayMode { corvelin::prompter::OverlayMode value{}; };
-  struct OverlaySource { std::optional<corvelin::prompter::OverlaySource> value; };
-  struct OverlayLayout { corvelin::prompter::OverlayLayout value{}; };
-  struct ScriptSide { corvelin::prompter::ScriptSide value{}; };
-  struct BlendMode { corvelin::prompter::OverlayBlendMode value{}; };
-  struct BackgroundOpacity { std::int32_t steps = 0; };
-  struct TextOpacity { std::int32_t steps = 0; };
-  struct SplitPosition { std::int32_t steps = 0; };
-  struct BlendWidth { std::int32_t steps = 0; };
-  struct ScriptOpacity { std::int32_t steps = 0; };
-  struct VideoOpacity { std::int32_t steps = 0; };
-  struct VideoBrightness { std::int32_t steps = 0; };
-  struct VideoContrast { std::int32_t steps = 0; };
+  struct ScanlinesOpacity {
+    std::int32_t steps = 0;
+  };
+  struct ScanlinesSpacing {
+    std::int32_t steps = 0;
+  };
+  struct OverlayMode {
+    corvelin::prompter::OverlayMode value{};
+  };
+  struct OverlaySource {
+    std::optional<corvelin::prompter::OverlaySource> value;
+  };
+  struct OverlayLayout {
+    corvelin::prompter::OverlayLayout value{};
+  };
+  struct ScriptSide {
+    corvelin::prompter::ScriptSide value{};
+  };
+  struct BlendMode {
+    corvelin::prompter::OverlayBlendMode value{};
+  };
+  struct BackgroundOpacity {
+    std::int32_t steps = 0;
+  };
+  struct TextOpacity {
+    std::int32_t steps = 0;
+  };
+  struct SplitPosition {
+    std::int32_t steps = 0;
+  };
+  struct BlendWidth {
+    std::int32_t steps = 0;
+  };
+  struct ScriptOpacity {
+    std::int32_t steps = 0;
+  };
+  struct VideoOpacity {
+    std::int32_t steps = 0;
+  };
+  struct VideoBrightness {
+    std::int32_t steps = 0;
+  };
+  struct VideoContrast {
+    std::int32_t steps = 0;
+  };
 
   std::variant<FontSize, FontScale, Margin, TextWidth, Mirror, Cue, CueStyle, CuePosition, Clocks, ProgressBar,
-               Countdown, Speed, EdgeBlur, EdgeBlurHeight, Scanlines, ScanlinesOpacity, ScanlinesSpacing,
-               OverlayMode, OverlaySource, OverlayLayout, ScriptSide, BlendMode, BackgroundOpacity, TextOpacity,
-               SplitPosition, BlendWidth, ScriptOpacity, VideoOpacity, VideoBrightness, VideoContrast>
+               Countdown, Speed, EdgeBlur, EdgeBlurHeight, Scanlines, ScanlinesOpacity, ScanlinesSpacing, OverlayMode,
+               OverlaySource, OverlayLayout, ScriptSide, BlendMode, BackgroundOpacity, TextOpacity, SplitPosition,
+               BlendWidth, ScriptOpacity, VideoOpacity, VideoBrightness, VideoContrast>
       value;
 };
 

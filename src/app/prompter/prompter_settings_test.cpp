@@ -32,9 +32,9 @@ TEST(PrompterSettings, ReadFromTheSettingsWithDefaults) {
   struct Speed {
     double stored;
     double read;
-  } speeds[] = {{std::nan(""), 1.0},        {std::numeric_limits<double>::infinity(), 1.0},
-                {0.1, 0.25},                {50, 10.0},
-                {-3, 0.25},                 {1e308, 10.0},
+  } speeds[] = {{std::nan(""), 1.0}, {std::numeric_limits<double>::infinity(), 1.0},
+                {0.1, 0.25},         {50, 10.0},
+                {-3, 0.25},          {1e308, 10.0},
                 {1.1, 1.1}};
   for (const Speed& s : speeds) {
     Settings settings;
@@ -131,16 +131,32 @@ TEST(PrompterSettings, TweaksStepWithinTheirLimits) {
   const auto brightness = [](const PrompterSettings& s) { return s.overlay.videoBrightness; };
   const auto text_opacity = [](const PrompterSettings& s) { return s.overlay.textOpacity; };
   const Case cases[] = {
-      {"font scale up from 1.5", [](auto& s) { s.look.fontMultiplier = 1.5; }, {Tweak::FontScale{1}}, font_scale,
-       1.6, true},
-      {"font scale at its top", [](auto& s) { s.look.fontMultiplier = 3.0; }, {Tweak::FontScale{1}}, font_scale, 3.0,
+      {"font scale up from 1.5",
+       [](auto& s) { s.look.fontMultiplier = 1.5; },
+       {Tweak::FontScale{1}},
+       font_scale,
+       1.6,
+       true},
+      {"font scale at its top",
+       [](auto& s) { s.look.fontMultiplier = 3.0; },
+       {Tweak::FontScale{1}},
+       font_scale,
+       3.0,
        false},
-      {"font scale far down", [](auto& s) { s.look.fontMultiplier = 1.5; }, {Tweak::FontScale{-40}}, font_scale, 0.5,
+      {"font scale far down",
+       [](auto& s) { s.look.fontMultiplier = 1.5; },
+       {Tweak::FontScale{-40}},
+       font_scale,
+       0.5,
        true},
       {"margin below 0", [](auto& s) { s.look.margin = 0.0; }, {Tweak::Margin{-1}}, margin, 0.0, false},
       {"margin up from 0.1", [](auto& s) { s.look.margin = 0.1; }, {Tweak::Margin{1}}, margin, 0.15, true},
       {"margin off the grid snaps", [](auto& s) { s.look.margin = 0.12; }, {Tweak::Margin{1}}, margin, 0.15, true},
-      {"cue position at its bottom", [](auto& s) { s.look.cuePosition = 0.1; }, {Tweak::CuePosition{-1}}, cue, 0.1,
+      {"cue position at its bottom",
+       [](auto& s) { s.look.cuePosition = 0.1; },
+       {Tweak::CuePosition{-1}},
+       cue,
+       0.1,
        false},
       {"speed far down", [](auto&) {}, {Tweak::Speed{-10}}, speed, 0.25, true},
       {"speed at its top", [](auto& s) { s.speed = 10.0; }, {Tweak::Speed{1}}, speed, 10.0, false},
@@ -149,11 +165,19 @@ TEST(PrompterSettings, TweaksStepWithinTheirLimits) {
       {"scan-line spacing up 3 from 4", [](auto&) {}, {Tweak::ScanlinesSpacing{3}}, spacing, 7, true},
       {"scan-line spacing up 9 from 4", [](auto&) {}, {Tweak::ScanlinesSpacing{9}}, spacing, 8, true},
       {"edge blur height lands on six decimals", [](auto&) {}, {Tweak::EdgeBlurHeight{1}}, edge, 0.16, true},
-      {"edge blur height at its top", [](auto& s) { s.look.edgeBlurHeight = 0.3; }, {Tweak::EdgeBlurHeight{1}}, edge,
-       0.3, false},
+      {"edge blur height at its top",
+       [](auto& s) { s.look.edgeBlurHeight = 0.3; },
+       {Tweak::EdgeBlurHeight{1}},
+       edge,
+       0.3,
+       false},
       {"brightness three steps", [](auto&) {}, {Tweak::VideoBrightness{3}}, brightness, 1.15, true},
-      {"text opacity at its bottom", [](auto& s) { s.overlay.textOpacity = 0.1; }, {Tweak::TextOpacity{-1}},
-       text_opacity, 0.1, false},
+      {"text opacity at its bottom",
+       [](auto& s) { s.overlay.textOpacity = 0.1; },
+       {Tweak::TextOpacity{-1}},
+       text_opacity,
+       0.1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,7 +13,8 @@ namespace {
 namespace cp = corvelin::prompter;
 
 const Screen kLaptopScreen{"Built-in Display", std::nullopt, {0, 0, 1512, 982}, {0, 0, 1512, 982}, 1, true, true};
-const Screen kMonitorScreen{"Studio Display", std::nullopt, {1512, 0, 2560, 1440}, {1512, 0, 2560, 1440}, 2, false, false};
+const Screen kMonitorScreen{
+    "Studio Display", std::nullopt, {1512, 0, 2560, 1440}, {1512, 0, 2560, 1440}, 2, false, false};
 const std::vector<Screen> kBothScreens{kLaptopScreen, kMonitorScreen};
 
 TEST(PrompterSummary, EachSectionSaysItsSettingInAFewWords) {
@@ -31,26 +32,50 @@ TEST(PrompterSummary, EachSectionSaysItsSettingInAFewWords) {
       // The four named sizes go by the size setting itself; any other is told in drawn points.
       {"Text", look([](cp::PrompterLook& l) { l.fontSize = 24; }), false, "Small \u00B7 Wide"},
       {"Text", look([](cp::PrompterLook& l) { l.fontSize = 44; }), false, "Large \u00B7 Wide"},
-      {"Text", look([](cp::PrompterLook& l) { l.fontSize = 56; l.textWidth = cp::TextWidth::narrow; }), false,
-       "Huge \u00B7 Narrow"},
+      {"Text", look([](cp::PrompterLook& l) {
+         l.fontSize = 56;
+         l.textWidth = cp::TextWidth::narrow;
+       }),
+       false, "Huge \u00B7 Narrow"},
       {"Text", look([](cp::PrompterLook& l) { l.fontSize = 30; }), false, "45 pt \u00B7 Wide"},
-      {"Text", look([](cp::PrompterLook& l) { l.mirror = true; l.textWidth = cp::TextWidth::full; }), false,
-       "Medium \u00B7 Full \u00B7 mirrored"},
+      {"Text", look([](cp::PrompterLook& l) {
+         l.mirror = true;
+         l.textWidth = cp::TextWidth::full;
+       }),
+       false, "Medium \u00B7 Full \u00B7 mirrored"},
       {"Guides", look([](cp::PrompterLook& l) { l.cueEnabled = false; }), false, "No reading line"},
-      {"Guides", look([](cp::PrompterLook& l) { l.cueStyle = cp::CueStyle::bracket; l.cuePosition = 0.35; }), false,
-       "Bracket at 35%"},
-      {"Guides", look([](cp::PrompterLook& l) { l.cueStyle = cp::CueStyle::region; l.cuePosition = 0.625; }), false,
-       "Region at 63%"},
+      {"Guides", look([](cp::PrompterLook& l) {
+         l.cueStyle = cp::CueStyle::bracket;
+         l.cuePosition = 0.35;
+       }),
+       false, "Bracket at 35%"},
+      {"Guides", look([](cp::PrompterLook& l) {
+         l.cueStyle = cp::CueStyle::region;
+         l.cuePosition = 0.625;
+       }),
+       false, "Region at 63%"},
       {"Guides", look([](cp::PrompterLook& l) { l.cuePosition = std::numeric_limits<double>::quiet_NaN(); }), false,
        "Line at 0%"},
-      {"Effects", look([](cp::PrompterLook& l) { l.edgeBlurEnabled = true; l.scanlinesEnabled = true; }), false,
-       "Edge blur \u00B7 scan lines"},
-      {"Effects", look([](cp::PrompterLook& l) { l.edgeBlurEnabled = true; l.scanlinesEnabled = false; }), false,
-       "Edge blur"},
-      {"Effects", look([](cp::PrompterLook& l) { l.edgeBlurEnabled = false; l.scanlinesEnabled = true; }), false,
-       "Scan lines"},
-      {"Effects", look([](cp::PrompterLook& l) { l.edgeBlurEnabled = false; l.scanlinesEnabled = false; }), false,
-       "None"},
+      {"Effects", look([](cp::PrompterLook& l) {
+         l.edgeBlurEnabled = true;
+         l.scanlinesEnabled = true;
+       }),
+       false, "Edge blur \u00B7 scan lines"},
+      {"Effects", look([](cp::PrompterLook& l) {
+         l.edgeBlurEnabled = true;
+         l.scanlinesEnabled = false;
+       }),
+       false, "Edge blur"},
+      {"Effects", look([](cp::PrompterLook& l) {
+         l.edgeBlurEnabled = false;
+         l.scanlinesEnabled = true;
+       }),
+       false, "Scan lines"},
+      {"Effects", look([](cp::PrompterLook& l) {
+         l.edgeBlurEnabled = false;
+         l.scanlinesEnabled = false;
+       }),
+       false, "None"},
       {"Behind the script", [](PrompterSettings& s) { s.overlay.mode = cp::OverlayMode::capture; }, false, "Capture"},
       {"Behind the script", [](PrompterSettings& s) { s.overlay.mode = cp::OverlayMode::transparent; }, false,
        "Transparent"},

@@ -33,8 +33,8 @@ struct PrompterUi {
   PrompterRoom room;
   PrompterSettings settings;
   VoiceUi voice;
-  std::vector<Screen> screens;  // in the order the system lists them
-  std::string video_status;     // the video sender's one line
+  std::vector<Screen> screens;            // in the order the system lists them
+  std::string video_status;               // the video sender's one line
   std::optional<std::string> video_note;  // why nothing is behind the script
   // The chapter the take being recorded follows, and the chapter and progress it last followed it at
   // while not paused (where a retake goes back to).

@@ -29,8 +29,8 @@ TEST(TabReadouts, MatchingWordsChangeJustOutsideTheBalancedBand) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.0, "Strict 0.00"},     {0.30, "Strict 0.30"},  {0.34, "Balanced 0.34"}, {0.50, "Balanced 0.50"},
-               {0.66, "Balanced 0.66"}, {0.70, "Loose 0.70"},   {1.0, "Loose 1.00"}};
+  } cases[] = {{0.0, "Strict 0.00"},    {0.30, "Strict 0.30"}, {0.34, "Balanced 0.34"}, {0.50, "Balanced 0.50"},
+               {0.66, "Balanced 0.66"}, {0.70, "Loose 0.70"},  {1.0, "Loose 1.00"}};
   for (const auto& c : cases) EXPECT_EQ(matching_text(c.value), c.text) << c.value;
 }
 

@@ -41,8 +41,8 @@ std::string video_status_line(const corvelin::prompter::SenderStats& s, std::str
   return fmt::format(
       "tapped={} connected={} sent={} offered={} replaced={} busy={} skipped={} undelivered={} rings={} size={}x{} "
       "from={}x{} copy_ms={:.2f}/{:.2f} cpu_ms={:.2f} held_ms={:.2f}/{:.2f} gpu={}",
-      tapped, connected, s.sent, s.offered, s.replaced, s.busy, s.skipped, s.undelivered, s.rings, s.size[0],
-      s.size[1], s.from[0], s.from[1], s.copy_total / sent * 1000, s.copy_max * 1000, s.cpu_total / sent * 1000,
+      tapped, connected, s.sent, s.offered, s.replaced, s.busy, s.skipped, s.undelivered, s.rings, s.size[0], s.size[1],
+      s.from[0], s.from[1], s.copy_total / sent * 1000, s.copy_max * 1000, s.cpu_total / sent * 1000,
       s.held_total / sent * 1000, s.held_max * 1000, s.gpu);
 }
 

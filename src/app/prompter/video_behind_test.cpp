@@ -28,8 +28,8 @@ TEST(VideoBehindModel, TheWishNeedsAHelperCaptureAndASource) {
     VideoWish wish;
   };
   const Case cases[] = {
-      {true, camera, VideoWish::camera},       {true, screen, VideoWish::screen},
-      {false, camera, VideoWish::nothing},     {true, transparent, VideoWish::nothing},
+      {true, camera, VideoWish::camera},     {true, screen, VideoWish::screen},
+      {false, camera, VideoWish::nothing},   {true, transparent, VideoWish::nothing},
       {true, no_source, VideoWish::nothing},
   };
   for (const Case& c : cases) EXPECT_EQ(video_wish(c.helper, c.overlay), c.wish);

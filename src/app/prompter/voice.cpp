@@ -139,8 +139,9 @@ struct WorkerStart {
 void run_worker(VoiceEngine::Shared& shared, WorkerStart start, ChannelReceiver<VoiceCommand> commands,
                 ChannelReceiver<AudioBuffer> audio) {
   const auto began = std::chrono::steady_clock::now();
-  auto loaded = start.load ? start.load() : Result<std::unique_ptr<VoiceRecogniser>, std::string>(
-                                                unexpected(std::string("no speech model")));
+  auto loaded = start.load
+                    ? start.load()
+                    : Result<std::unique_ptr<VoiceRecogniser>, std::string>(unexpected(std::string("no speech model")));
   if (!loaded || !*loaded) {
     std::lock_guard lock(shared.status_mutex);
     shared.status.state = VoiceSyncState::error;
@@ -289,9 +290,9 @@ VoiceEngine VoiceEngine::start_with(RecogniserLoader load, const corvelin::voice
   engine.channels_ = std::make_unique<Channels>(
       Channels{std::move(command_sender), std::make_shared<ChannelSender<AudioBuffer>>(std::move(audio_sender))});
   try {
-    engine.worker_ = std::thread(
-        [shared = engine.shared_, start = WorkerStart{std::move(load), tuning, std::move(script), word},
-         commands = std::move(command_receiver), audio = std::move(audio_receiver)]() mutable {
+    engine.worker_ =
+        std::thread([shared = engine.shared_, start = WorkerStart{std::move(load), tuning, std::move(script), word},
+                     commands = std::move(command_receiver), audio = std::move(audio_receiver)]() mutable {
           name_this_thread("corvelin voice follow");
           run_worker(*shared, std::move(start), std::move(commands), std::move(audio));
         });

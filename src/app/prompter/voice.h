@@ -58,14 +58,14 @@ struct VoiceStatus {
   double confidence = 0;
   std::optional<double> rate;
   std::optional<corvelin::voice::VoiceTarget> target;
-  std::uint64_t heard = 0;            // words recognised since start
-  std::vector<std::string> recent;    // the last 8, oldest first
-  std::vector<double> latencies;      // of the last 200 words: seconds from a word's end to its recognition
-  std::uint64_t targets = 0;          // target changes handled
+  std::uint64_t heard = 0;          // words recognised since start
+  std::vector<std::string> recent;  // the last 8, oldest first
+  std::vector<double> latencies;    // of the last 200 words: seconds from a word's end to its recognition
+  std::uint64_t targets = 0;        // target changes handled
   double audio_seconds = 0;
-  std::uint64_t runs = 0;             // recogniser decode runs
+  std::uint64_t runs = 0;  // recogniser decode runs
   double run_seconds = 0;
-  std::uint64_t dropped = 0;          // buffers the tap couldn't queue
+  std::uint64_t dropped = 0;  // buffers the tap couldn't queue
 };
 
 // What the worker needs of the live recogniser; the engine's own wraps the speech model, tests script one.
@@ -148,7 +148,7 @@ struct VoiceSent {
 };
 
 struct VoiceUi {
-  bool on = false;  // the person switched voice follow on
+  bool on = false;             // the person switched voice follow on
   bool arm_on_launch = false;  // voice follow is on when the application starts
   bool not_now = false;        // the person put the speech-model card off
   corvelin::voice::VoiceSyncTuning config{0.5, 0.45, true, true, true};

@@ -51,7 +51,8 @@ std::optional<VoiceCard> voice_card(const VoiceUi& voice) {
 bool voice_card_not_now(VoiceUi& voice) {
   using Prompt = transcript::model_download::ModelPrompt;
   voice.not_now = true;
-  if (!std::holds_alternative<Prompt::Downloading>(voice.model_prompt.stage)) voice.model_prompt.stage = Prompt::Asking{};
+  if (!std::holds_alternative<Prompt::Downloading>(voice.model_prompt.stage))
+    voice.model_prompt.stage = Prompt::Asking{};
   return voice.on;
 }
 

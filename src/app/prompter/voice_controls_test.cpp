@@ -17,7 +17,7 @@ TEST(VoiceControlsModel, StepsLandOnTheGridWithinZeroAndOne) {
     double expected;
   };
   const Case cases[] = {
-      {0.97, +1, 1.0}, {1.0, +1, 1.0},  {0.30, -1, 0.25}, {0.0, -1, 0.0},
+      {0.97, +1, 1.0}, {1.0, +1, 1.0},   {0.30, -1, 0.25}, {0.0, -1, 0.0},
       {0.5, +1, 0.55}, {0.12, -1, 0.05}, {0.45, +1, 0.5},  {std::nan(""), +1, 0.0},
   };
   for (const Case& c : cases) EXPECT_EQ(voice_step(c.value, c.step), c.expected) << c.value << " " << c.step;

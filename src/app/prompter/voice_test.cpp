@@ -28,7 +28,7 @@ struct Script {
   std::mutex mutex;
   std::condition_variable changed;
   bool may_load = true;
-  std::uint64_t pushed = 0;  // samples
+  std::uint64_t pushed = 0;                          // samples
   std::vector<std::vector<LiveSpeechWord>> batches;  // handed out one a push, first to last
 };
 
@@ -123,8 +123,8 @@ TEST_F(VoiceEngineTest, SoundFromBeforeTheModelLoadedIsDroppedAndAFullQueueCount
   ASSERT_TRUE(wait_until([&] { return engine.status().loaded; }));
   EXPECT_EQ(engine.status().state, VoiceSyncState::listening);
 
-  feed(tap, {});                    // no samples at all
-  feed(tap, buffer());              // one chunk after the model was ready
+  feed(tap, {});                                   // no samples at all
+  feed(tap, buffer());                             // one chunk after the model was ready
   feed(tap, std::vector<float>(1'000'000, 0.0f));  // a very long buffer
   ASSERT_TRUE(wait_until([&] { return engine.status().audio_seconds > 10; }));
   std::lock_guard lock(script->mutex);
@@ -175,8 +175,10 @@ TEST_F(VoiceEngineTest, TargetsAreHandledOnceEachAndManualMovesNeedNoSound) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[0].find(R"( heard audio=0.040 [("the", 0.000, 0.200), ("quick", 0.250, 0.500), ("brown", 0.550, 0.800)] state=)"),
-            std::string::npos)
+  EXPECT_NE(
+      lines[0].find(
+          R"( heard audio=0.040 [("the", 0.000, 0.200), ("quick", 0.250, 0.500), ("brown", 0.550, 0.800)] state=)"),
+      std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find(" target "), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("/6 audio=0.040"), std::string::npos) << lines[2];

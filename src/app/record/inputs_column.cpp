@@ -34,7 +34,8 @@ bool is_virtual_item(const MenuItem& item) {
   if (const auto* camera = std::get_if<pick::Camera>(&item.pick)) {
     return names_device(camera->device) && is_virtual_device(item.label);
   }
-  if (const auto* mic = std::get_if<pick::Mic>(&item.pick)) return names_device(mic->device) && is_virtual_device(item.label);
+  if (const auto* mic = std::get_if<pick::Mic>(&item.pick))
+    return names_device(mic->device) && is_virtual_device(item.label);
   return false;
 }
 

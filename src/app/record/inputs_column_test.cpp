@@ -19,9 +19,10 @@ std::vector<std::string> ids(const std::vector<SourceEntry>& entries) {
 
 MenuRows listed_rows() {
   MenuRows rows;
-  rows.screens = {{ScreenSetting{screen_setting::None{}}, {"rec-display-none", "No screen", ""}},
-                  {ScreenSetting{screen_setting::Main{}}, {"rec-display-main", "Built-in (main)", "1920 × 1080"}},
-                  {ScreenSetting{screen_setting::Window{{7, "org.x", "Editor", "notes"}}}, {"rec-window-0", "notes", "Editor"}}};
+  rows.screens = {
+      {ScreenSetting{screen_setting::None{}}, {"rec-display-none", "No screen", ""}},
+      {ScreenSetting{screen_setting::Main{}}, {"rec-display-main", "Built-in (main)", "1920 × 1080"}},
+      {ScreenSetting{screen_setting::Window{{7, "org.x", "Editor", "notes"}}}, {"rec-window-0", "notes", "Editor"}}};
   rows.cameras = {{device_choice::None{}, {"rec-camera-none", "No camera", ""}},
                   {device_choice::Default{}, {"rec-camera-default", "The default", ""}},
                   {device_choice::Device{"a"}, {"rec-camera-0", "A", ""}},
@@ -35,11 +36,12 @@ TEST(SourceEntries, VirtualDevicesGoLastUnderTheirOwnHeader) {
   const MenuRows rows = listed_rows();
   const auto cameras = source_entries(source_menu(Knob::camera, RoomChoice{}, rows, false, true).items, true, false);
   EXPECT_EQ(ids(cameras), (std::vector<std::string>{"in-rec-camera-none", "in-rec-camera-default", "in-rec-camera-0",
-                                                    "in-rec-camera-2", "in-rec-camera-3",
-                                                    "VIRTUAL AND APP DEVICES · 1", "in-rec-camera-1"}));
+                                                    "in-rec-camera-2", "in-rec-camera-3", "VIRTUAL AND APP DEVICES · 1",
+                                                    "in-rec-camera-1"}));
   MenuRows plain = rows;
   plain.cameras.erase(plain.cameras.begin() + 3);
-  for (const SourceEntry& e : source_entries(source_menu(Knob::camera, RoomChoice{}, plain, false, true).items, true, false)) {
+  for (const SourceEntry& e :
+       source_entries(source_menu(Knob::camera, RoomChoice{}, plain, false, true).items, true, false)) {
     EXPECT_NE(e.kind, EntryKind::header);
   }
 }
@@ -96,7 +98,8 @@ TEST(InputsColumn, PickerHeadFormatAndMeter) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<double, std::string> levels[] = {
-      {-30, "-30 dB"}, {-75, "-75 dB"}, {-140, "-99 dB"}, {20, "20 dB"}, {nan, "-99 dB"}, {-inf, "-99 dB"}, {inf, "99 dB"},
+      {-30, "-30 dB"}, {-75, "-75 dB"},  {-140, "-99 dB"}, {20, "20 dB"},
+      {nan, "-99 dB"}, {-inf, "-99 dB"}, {inf, "99 dB"},
   };
   for (const auto& [db, text] : levels) EXPECT_EQ(meter_text(db, 3, "Desk mic"), text) << db;
   EXPECT_EQ(meter_text(-30, 0, "Desk mic"), "Desk mic") << "before the first measured window";

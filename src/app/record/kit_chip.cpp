@@ -39,20 +39,24 @@ KitMenu kit_menu(const RoomKit& kit) {
   const Shown& shown = shown_or_plain(kit);
   KitMenu menu;
   menu.line = shown.line();
-  const bool project = std::holds_alternative<shown::Project>(shown.value) ||
-                       std::holds_alternative<shown::ProjectPlain>(shown.value);
+  const bool project =
+      std::holds_alternative<shown::Project>(shown.value) || std::holds_alternative<shown::ProjectPlain>(shown.value);
   if (project) {
     // The project's kit is changed in the library's Brands tab, not here.
     menu.rows.push_back(KitMenuRow{"rec-kit-project", shown.title(), "this project's", true, false, std::nullopt, {}});
     return menu;
   }
-  const bool plain = std::holds_alternative<shown::Plain>(shown.value) ||
-                     std::holds_alternative<shown::Missing>(shown.value);
+  const bool plain =
+      std::holds_alternative<shown::Plain>(shown.value) || std::holds_alternative<shown::Missing>(shown.value);
   menu.rows.push_back(KitMenuRow{"rec-kit-plain", "Plain", "no kit", plain, true, std::nullopt, {}});
   const std::optional<RolledKit> rolled = shown.rolled();
   for (const kit_editor::KitRow& row : kit.kits) {
-    menu.rows.push_back(KitMenuRow{row_id(row.name), row.name, fmt::format("v{}", row.version),
-                                   rolled && rolled->id == row.id, true, row.id,
+    menu.rows.push_back(KitMenuRow{row_id(row.name),
+                                   row.name,
+                                   fmt::format("v{}", row.version),
+                                   rolled && rolled->id == row.id,
+                                   true,
+                                   row.id,
                                    {row.accent, row.background, row.surface, row.text}});
   }
   menu.empty_library = kit.kits.empty();

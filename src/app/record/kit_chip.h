@@ -17,7 +17,7 @@ namespace corvelin::app::record {
 struct KitChipFace {
   // The look's accent, background, surface and text colours; none without a look (the chip shows an icon).
   std::optional<std::array<std::string, 4>> swatches;
-  std::string label;  // "Plain", or "Kit " and the shown kit's title
+  std::string label;   // "Plain", or "Kit " and the shown kit's title
   bool newer = false;  // the project's kit has a newer version in the library
 };
 
@@ -29,8 +29,8 @@ struct KitMenuRow {
   std::string detail;
   bool ticked = false;
   bool enabled = true;
-  std::optional<std::string> pick;     // the kit id a click picks; none picks Plain
-  std::vector<std::string> swatches;   // a library kit's four colours; empty for the other rows
+  std::optional<std::string> pick;    // the kit id a click picks; none picks Plain
+  std::vector<std::string> swatches;  // a library kit's four colours; empty for the other rows
 };
 
 struct KitMenu {

@@ -110,9 +110,9 @@ std::optional<KitPreview> kit_preview(const RoomLook& look, std::uint8_t arrange
       out.logo = LogoBox{ch * 0.05f, cw * 0.04f, 2.5f * g, g};
     }
   }
-  out.description = fmt::format("{} canvas {:.0f}x{:.0f} backdrop {} lower-third {} logo {}",
-                                arrangement_word(arrangement), cw, ch, backdrop_word(look.backdrop),
-                                overlays ? "true" : "false", out.logo ? "true" : "false");
+  out.description =
+      fmt::format("{} canvas {:.0f}x{:.0f} backdrop {} lower-third {} logo {}", arrangement_word(arrangement), cw, ch,
+                  backdrop_word(look.backdrop), overlays ? "true" : "false", out.logo ? "true" : "false");
   return out;
 }
 

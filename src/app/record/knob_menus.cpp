@@ -105,7 +105,8 @@ std::vector<std::pair<float, float>> arc_points(float cx, float cy, float radius
 
 std::vector<MenuLine> device_menu_lines(Knob knob, const std::vector<MenuItem>& items, const DeviceMenuFacts& facts) {
   std::vector<MenuLine> lines;
-  if (items.empty() || !facts.listed) lines.push_back(line_of(LineKind::row, "rec-looking", "Looking…", "", false, false));
+  if (items.empty() || !facts.listed)
+    lines.push_back(line_of(LineKind::row, "rec-looking", "Looking…", "", false, false));
   bool windows = false;  // a window row is among the items
   for (const MenuItem& item : items) {
     if (item.line_above) lines.push_back(separator());
@@ -132,7 +133,8 @@ std::vector<MenuLine> device_menu_lines(Knob knob, const std::vector<MenuItem>& 
   }
   if (knob == Knob::screen && facts.windows_open && !windows) {
     // Where the windows would be: right under the windows row.
-    const auto after = std::find_if(lines.begin(), lines.end(), [](const MenuLine& l) { return l.key == "rec-windows-open"; });
+    const auto after =
+        std::find_if(lines.begin(), lines.end(), [](const MenuLine& l) { return l.key == "rec-windows-open"; });
     MenuLine none = line_of(LineKind::row, "rec-windows-none",
                             facts.screen_allowed ? "No windows listed" : "Listed once screen recording is allowed", "",
                             false, false);

@@ -71,9 +71,9 @@ struct MenuLine {
   std::string detail;
   bool ticked = false;
   bool enabled = false;
-  std::optional<Pick> pick;         // a device row's
-  std::string script;               // a script row's script id
-  std::optional<Output> output;     // a prompter output row's
+  std::optional<Pick> pick;      // a device row's
+  std::string script;            // a script row's script id
+  std::optional<Output> output;  // a prompter output row's
 
   friend bool operator==(const MenuLine&, const MenuLine&) = default;
 };

@@ -53,7 +53,8 @@ TEST(KnobFace, NamesValuesTipsAndDots) {
   // The microphone shows its ring instead of a live dot; the script has no live state.
   EXPECT_FALSE(knob_face(Knob::mic, {Phase::idle, true, true, false, "Desk mic"}).live_dot);
   EXPECT_TRUE(knob_face(Knob::camera, {Phase::idle, true, true, false, "Cam"}).live_dot);
-  const KnobFace prompter = knob_face(Knob::prompter, {Phase::idle, true, true, true, output_value(Output::floating, "")});
+  const KnobFace prompter =
+      knob_face(Knob::prompter, {Phase::idle, true, true, true, output_value(Output::floating, "")});
   EXPECT_EQ(prompter.caption, "DEVOVORU");
   EXPECT_EQ(prompter.tip, "Devovoru: Floating");
   EXPECT_TRUE(prompter.live_dot);
@@ -102,9 +103,9 @@ TEST(DeviceMenu, WindowsRowLookingRowsAndMissingWindows) {
             (std::vector<std::string>{"rec-display-none ", "rec-display-main 1920 × 1080", "—", "rec-windows-open 0 ▸",
                                       "—", "rec-system what the computer plays", "rec-refresh "}));
   const auto open = screen(true, {true, true, false, true});
-  EXPECT_EQ(keys(open), (std::vector<std::string>{"rec-display-none ", "rec-display-main 1920 × 1080", "—",
-                                                  "rec-windows-open 0 ▾", "rec-windows-none ", "—",
-                                                  "rec-system what the computer plays", "rec-refresh "}));
+  EXPECT_EQ(keys(open),
+            (std::vector<std::string>{"rec-display-none ", "rec-display-main 1920 × 1080", "—", "rec-windows-open 0 ▾",
+                                      "rec-windows-none ", "—", "rec-system what the computer plays", "rec-refresh "}));
   EXPECT_EQ(open[4].label, "No windows listed");
   EXPECT_FALSE(open[4].enabled);
   EXPECT_EQ(open.back().label, "Looking…") << "the look-again row while a listing runs";
@@ -131,8 +132,9 @@ TEST(ScriptMenu, OwnScriptsThenReadOnlyOnes) {
     }
     return out;
   };
-  EXPECT_EQ(summary(script_menu_lines({talk}, {hub}, hub.id.text())),
-            (std::vector<std::string>{"script-0 My talk 2 ch", "—", "# Revazi Zav · read only", "script-hub-0 Hub 1 ch*"}));
+  EXPECT_EQ(
+      summary(script_menu_lines({talk}, {hub}, hub.id.text())),
+      (std::vector<std::string>{"script-0 My talk 2 ch", "—", "# Revazi Zav · read only", "script-hub-0 Hub 1 ch*"}));
   EXPECT_EQ(summary(script_menu_lines({}, {hub}, std::nullopt)), (std::vector<std::string>{"script-hub-0 Hub 1 ch"}));
   const auto none = script_menu_lines({}, {}, std::nullopt);
   ASSERT_EQ(none.size(), 1u);
@@ -169,7 +171,8 @@ TEST(CarryPick, IdleBusyAndStalePicks) {
       {"a camera during a take", camera_b, false, true, false, false},
       {"a camera no longer listed", pick::Camera{device_choice::Device{"cam-gone"}}, true, false, false, false},
       {"no screen", pick::Screen{ScreenSetting{screen_setting::None{}}}, true, true, true, true},
-      {"a display no longer listed", pick::Screen{ScreenSetting{screen_setting::Display{9}}}, true, false, false, false},
+      {"a display no longer listed", pick::Screen{ScreenSetting{screen_setting::Display{9}}}, true, false, false,
+       false},
       {"the system sound while idle", pick::SystemSound{}, true, false, true, true},
       {"the system sound during a take", pick::SystemSound{}, false, false, false, false},
       {"look again", pick::Refresh{}, false, false, false, false},

@@ -11,8 +11,7 @@ namespace corvelin::app::record {
 // None when nothing is picked. A take of only a screen and one with a camera or a microphone write at very
 // different rates, so the live facts count only when they are of the same of those two shapes.
 std::optional<::corvelin::record::session::PlanFacts> preflight_facts(
-    const ::corvelin::record::session::Choice& picks,
-    const std::optional<::corvelin::record::session::PlanFacts>& live,
+    const ::corvelin::record::session::Choice& picks, const std::optional<::corvelin::record::session::PlanFacts>& live,
     std::optional<::corvelin::record::session::Size> screen_size);
 
 }  // namespace corvelin::app::record

@@ -148,8 +148,8 @@ std::string knob_value(Knob knob, const RoomChoice& choice, const MenuRows& rows
     case Knob::screen: return screen_value(choice.screen, rows.screens);
     case Knob::camera: {
       // A listed machine without a camera: its default is no camera, so the knob says what the list says.
-      const bool none_there = std::holds_alternative<device_choice::Default>(choice.camera) &&
-                              !rows.cameras.empty() && !lists_a_device(rows.cameras);
+      const bool none_there = std::holds_alternative<device_choice::Default>(choice.camera) && !rows.cameras.empty() &&
+                              !lists_a_device(rows.cameras);
       return device_value(none_there ? DeviceChoice{device_choice::None{}} : choice.camera, rows.cameras, "No camera");
     }
     case Knob::mic: return device_value(choice.mic, rows.mics, "No mic");

@@ -19,9 +19,9 @@ namespace corvelin::app::record {
 enum class BarAction : std::uint8_t { none, record, stop };
 
 struct RecordFace {
-  std::string id;     // "rec-record", "rec-stop" or "rec-busy"
+  std::string id;  // "rec-record", "rec-stop" or "rec-busy"
   std::string label;
-  std::string tip;    // empty: no tooltip
+  std::string tip;      // empty: no tooltip
   bool square = false;  // the square mark, else the round dot
   bool live = false;    // follows the pointer; otherwise held in the disabled look
   bool pulsing = false;

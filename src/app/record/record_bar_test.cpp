@@ -29,8 +29,10 @@ TEST(RecordBar, TheRecordButtonFollowsThePhaseAndOnlyABlockingWarningStopsIt) {
   };
   const Case cases[] = {
       {Phase::idle, true, {"rec-record", "Record", "Record  Ctrl+Shift+R", false, true, false, BarAction::record}},
-      {Phase::idle, false,
-       {"rec-record", "Record", "Record can't start: see the line over the stage", false, false, false, BarAction::none}},
+      {Phase::idle,
+       false,
+       {"rec-record", "Record", "Record can't start: see the line over the stage", false, false, false,
+        BarAction::none}},
       {Phase::counting, true, {"rec-stop", "Stop", "Cancel the count  Esc", true, true, false, BarAction::stop}},
       // Whether recording is allowed matters only before a take.
       {Phase::counting, false, {"rec-stop", "Stop", "Cancel the count  Esc", true, true, false, BarAction::stop}},
@@ -62,8 +64,8 @@ TEST(RecordBar, TheCountDownSwitchIsOnUntilStoredOffAndFlipsBothWays) {
 TEST(RecordBar, TheClockRunsOnlyWhileRolling) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::pair<double, const char*> rolling[] = {
-      {59.9, "0:59"}, {60, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"}, {3723.7, "1:02:03"},
-      {-4, "0:00"},   {nan, "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+      {59.9, "0:59"},      {60, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"},
+      {3723.7, "1:02:03"}, {-4, "0:00"}, {nan, "0:00"},   {std::numeric_limits<double>::infinity(), "0:00"},
   };
   for (const auto& [seconds, text] : rolling) EXPECT_EQ(bar_clock(Phase::rolling, seconds), text) << seconds;
   EXPECT_EQ(bar_clock(Phase::rolling, std::nullopt), "0:00");
@@ -83,11 +85,16 @@ TEST(RecordBar, ToolsEnterOneAfterAnotherAndRiseUnlessMotionIsReduced) {
     float below;
   };
   const Case cases[] = {
-      {0, 0, false, 0, 8},          {0, 0.5f, false, 0.5f, 4},  {0, 1, false, 1, 0},
-      {3, 0.15f, false, 0, 8},      {3, 0.575f, false, 0.5f, 4}, {3, 1, false, 1, 0},
-      {2, 0.05f, false, 0, 8},      // before its delay it waits, not below zero
-      {1, 0.525f, true, 0.5f, 0},   // reduced motion: it fades in place
-      {25, 0.5f, false, 0, 8},      // a delay past the whole entrance shows the tool at the end only
+      {0, 0, false, 0, 8},
+      {0, 0.5f, false, 0.5f, 4},
+      {0, 1, false, 1, 0},
+      {3, 0.15f, false, 0, 8},
+      {3, 0.575f, false, 0.5f, 4},
+      {3, 1, false, 1, 0},
+      {2, 0.05f, false, 0, 8},     // before its delay it waits,
+                                   // not below zero
+      {1, 0.525f, true, 0.5f, 0},  // reduced motion: it fades in place
+      {25, 0.5f, false, 0, 8},     // a delay past the whole entrance shows the tool at the end only
       {25, 1, false, 1, 0},
   };
   for (const Case& c : cases) {
@@ -104,8 +111,8 @@ TEST(RecordBar, TheSpeedButtonsStopAtTheLimits) {
     bool slower;
     bool faster;
   };
-  const Case cases[] = {{1, true, true}, {0.25, false, true}, {0.1, false, true}, {10, true, false},
-                        {12, true, false}, {0.26, true, true}, {nan, false, false}};
+  const Case cases[] = {{1, true, true},   {0.25, false, true}, {0.1, false, true}, {10, true, false},
+                        {12, true, false}, {0.26, true, true},  {nan, false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(slower_enabled(c.speed), c.slower) << c.speed;
     EXPECT_EQ(faster_enabled(c.speed), c.faster) << c.speed;
@@ -131,16 +138,23 @@ TEST(RecordBar, ThePlayButtonsFirstApplyingTooltip) {
       {"paused", {reported(false, std::nullopt), true, true, V::ready}, {false, true, "Play the prompter"}},
       {"playing", {reported(true, std::nullopt), true, true, V::off}, {true, true, "Pause the prompter"}},
       {"the helper counts", {reported(false, 2), true, true, V::off}, {true, true, "Cancel the prompter's count (2)"}},
-      {"no script", {std::nullopt, false, true, V::off},
+      {"no script",
+       {std::nullopt, false, true, V::off},
        {false, false, "Turn the prompter on and choose a script to play it"}},
-      {"no helper", {reported(false, std::nullopt), true, false, V::off},
+      {"no helper",
+       {reported(false, std::nullopt), true, false, V::off},
        {false, false, "Turn the prompter on and choose a script to play it"}},
-      {"voice tracking", {reported(true, std::nullopt), true, true, V::tracking},
+      {"voice tracking",
+       {reported(true, std::nullopt), true, true, V::tracking},
        {true, false, "Voice Follow is driving the scroll"}},
-      {"voice listening", {std::nullopt, true, true, V::listening}, {false, false, "Voice Follow is driving the scroll"}},
-      {"voice holding, the count can still be cancelled", {reported(false, 3), true, true, V::holding},
+      {"voice listening",
+       {std::nullopt, true, true, V::listening},
+       {false, false, "Voice Follow is driving the scroll"}},
+      {"voice holding, the count can still be cancelled",
+       {reported(false, 3), true, true, V::holding},
        {true, true, "Cancel the prompter's count (3)"}},
-      {"voice lost no longer drives", {reported(false, std::nullopt), true, true, V::lost},
+      {"voice lost no longer drives",
+       {reported(false, std::nullopt), true, true, V::lost},
        {false, true, "Play the prompter"}},
   };
   for (const Case& c : cases) EXPECT_EQ(play_button(c.facts), c.button) << c.name;

@@ -77,8 +77,8 @@ struct RecordUi {
   std::uint64_t events_heard = 0;
   std::optional<std::string> last_event;  // the kind of the take's last event heard
   log::RepeatedLines event_lines;         // the take's figure reports, counted rather than said each time
-  Notices notices;           // what the running take told the person so far
-  TakeNotices take_notices;  // the last take's
+  Notices notices;                        // what the running take told the person so far
+  TakeNotices take_notices;               // the last take's
   std::optional<std::string> last_summary;
   std::vector<SittingTake> sitting;  // the takes that ended since the application started
   std::optional<LandingKit> landing_kit;

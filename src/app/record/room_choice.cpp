@@ -152,8 +152,8 @@ Resolved RoomChoice::resolve_noting(const Lists& lists) const {
   if (!lists.sound_server) {
     const bool screen_sound = system_sound && ::corvelin::record::session::chosen(out.choice.screen);
     const bool real_mic = ::corvelin::record::session::chosen(mic) && !is_made_up(mic);
-    const bool mics_reached = std::any_of(lists.mics.begin(), lists.mics.end(),
-                                          [](const std::string& id) { return !is_made_up(id); });
+    const bool mics_reached =
+        std::any_of(lists.mics.begin(), lists.mics.end(), [](const std::string& id) { return !is_made_up(id); });
     out.choice.system_sound = false;
     if (!mics_reached && std::holds_alternative<device_choice::Default>(out.choice.mic)) {
       out.choice.mic = device_choice::None{};

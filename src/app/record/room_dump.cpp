@@ -58,9 +58,9 @@ std::string room_dump(const RecRoomUi& room, const RoomDumpFacts& facts) {
       flag(room.bar_folded), in_quotes(facts.screen_knob), in_quotes(facts.camera_knob), in_quotes(facts.mic_knob),
       in_quotes(facts.script), in_quotes(facts.prompter), ring_of(facts.mic_db), room.stage_size.width,
       room.stage_size.height, facts.arrangement, flag(room.guides), facts.take, ready_kind(facts.ready.tone),
-      in_quotes(facts.ready.title), in_quotes(facts.ready.detail), in_quotes(facts.toast.value_or("")),
-      facts.sitting, flag(facts.count321), flag(facts.rolling), chip, flag(facts.rolling && facts.band),
-      quoted_list(facts.tools), facts.into ? "into" : "new");
+      in_quotes(facts.ready.title), in_quotes(facts.ready.detail), in_quotes(facts.toast.value_or("")), facts.sitting,
+      flag(facts.count321), flag(facts.rolling), chip, flag(facts.rolling && facts.band), quoted_list(facts.tools),
+      facts.into ? "into" : "new");
 }
 
 }  // namespace corvelin::app::record

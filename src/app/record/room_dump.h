@@ -17,8 +17,8 @@ struct RoomDumpFacts {
   std::string screen_knob;
   std::string camera_knob;
   std::string mic_knob;
-  std::string script;    // the open script's name, or nothing
-  std::string prompter;  // "floating", "external" or "off"
+  std::string script;            // the open script's name, or nothing
+  std::string prompter;          // "floating", "external" or "off"
   std::optional<double> mic_db;  // the live microphone meter's level; none while no meter runs
   std::string arrangement;       // "screen+bubble", "screen", "camera" or "empty"
   std::uint64_t take = 1;

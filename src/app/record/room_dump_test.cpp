@@ -71,8 +71,10 @@ TEST(RoomDump, ChipClockAndOtherMenus) {
 }
 
 TEST(RoomDump, ReadyKinds) {
-  const std::pair<Tone, std::string_view> kinds[] = {{Tone::ready, "ready"},  {Tone::caution, "warn"},
-                                                     {Tone::blocked, "error"}, {Tone::live, "rolling"},
+  const std::pair<Tone, std::string_view> kinds[] = {{Tone::ready, "ready"},
+                                                     {Tone::caution, "warn"},
+                                                     {Tone::blocked, "error"},
+                                                     {Tone::live, "rolling"},
                                                      {Tone::busy, "busy"}};
   for (const auto& [tone, kind] : kinds) EXPECT_EQ(ready_kind(tone), kind);
 }

@@ -13,14 +13,19 @@ LevelFace level_face(ControlLevel level) {
   return {"icons/level-essentials.svg", "Essentials", "Just the essentials"};
 }
 
-DestinationChoice destination_choice(const std::optional<std::string>& project, bool into_new, std::string_view folder) {
+DestinationChoice destination_choice(const std::optional<std::string>& project, bool into_new,
+                                     std::string_view folder) {
   const bool into_this = project && !into_new;
   DestinationChoice out;
   out.chip = into_this ? "Into this project" : "Into a new project";
-  out.rows[0] = {"rec-dest-into", "Into this project", project ? *project : "no project open", into_this,
-                 project.has_value(), false};
-  out.rows[1] = {"rec-dest-new", "Into a new project", fmt::format("made when you press Record, in {}", folder),
-                 !into_this, true, true};
+  out.rows[0] = {"rec-dest-into", "Into this project", project ? *project : "no project open",
+                 into_this,       project.has_value(), false};
+  out.rows[1] = {"rec-dest-new",
+                 "Into a new project",
+                 fmt::format("made when you press Record, in {}", folder),
+                 !into_this,
+                 true,
+                 true};
   return out;
 }
 

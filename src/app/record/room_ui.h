@@ -33,7 +33,15 @@ enum class RackTab : std::uint8_t { script = 0, prompter = 1, remotes = 2 };
 std::string_view rack_tab_name(RackTab tab);
 
 // The room's dropdowns: the five knobs, the destination button and the room-kit chip. At most one is open.
-enum class RecMenu : std::uint8_t { screen = 0, camera = 1, mic = 2, script = 3, prompter = 4, destination = 5, kit = 6 };
+enum class RecMenu : std::uint8_t {
+  screen = 0,
+  camera = 1,
+  mic = 2,
+  script = 3,
+  prompter = 4,
+  destination = 5,
+  kit = 6
+};
 
 RecMenu knob_menu(Knob knob);
 // The knob's label in lower case ("screen" … "prompter"), "destination" or "kit".
@@ -62,8 +70,8 @@ struct RecRoomUi {
   // The open dropdown, and how many opened so far: a popover's id carries the count, so it rises anew.
   std::optional<RecMenu> menu;
   std::uint64_t menu_opens = 0;
-  bool windows_open = false;         // the Screen dropdown shows its windows
-  bool inputs_windows_open = false;  // the inputs column's Screen section shows its windows
+  bool windows_open = false;                // the Screen dropdown shows its windows
+  bool inputs_windows_open = false;         // the inputs column's Screen section shows its windows
   std::optional<std::uint8_t> inputs_open;  // the expanded row of the inputs column, by source kind
   StageSize stage_size;                     // as last drawn
   bool guides = false;

@@ -29,10 +29,13 @@ TEST(RoomUi, OneOpenerRuleForEveryDropdown) {
 }
 
 TEST(RoomUi, MenuNames) {
-  const std::pair<RecMenu, std::string_view> cases[] = {
-      {knob_menu(Knob::screen), "screen"}, {knob_menu(Knob::camera), "camera"}, {knob_menu(Knob::mic), "mic"},
-      {knob_menu(Knob::script), "script"}, {knob_menu(Knob::prompter), "prompter"},
-      {RecMenu::destination, "destination"}, {RecMenu::kit, "kit"}};
+  const std::pair<RecMenu, std::string_view> cases[] = {{knob_menu(Knob::screen), "screen"},
+                                                        {knob_menu(Knob::camera), "camera"},
+                                                        {knob_menu(Knob::mic), "mic"},
+                                                        {knob_menu(Knob::script), "script"},
+                                                        {knob_menu(Knob::prompter), "prompter"},
+                                                        {RecMenu::destination, "destination"},
+                                                        {RecMenu::kit, "kit"}};
   for (const auto& [menu, name] : cases) EXPECT_EQ(rec_menu_name(menu), name);
 }
 

@@ -64,7 +64,7 @@ TEST(StageLayout, FormatLine) {
 
 TEST(StageLayout, PrompterWords) {
   const std::string three = "One two\n---\nthree";
-  EXPECT_EQ(prompter_words(three, std::nullopt, 2), "One two");  // no state reported yet
+  EXPECT_EQ(prompter_words(three, std::nullopt, 2), "One two");     // no state reported yet
   EXPECT_EQ(prompter_words("a b c d", ReadingAt{10, 0}, 60), "d");  // past the end: the last word
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred += "w" + std::to_string(i) + " ";

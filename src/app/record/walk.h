@@ -23,11 +23,11 @@ enum class State : std::uint8_t {
   notAsked,  // never asked
   asking,    // the system is asking now
   allowed,
-  refused,     // a camera or microphone the person refused
-  restricted,  // a camera or microphone blocked by a policy
-  relaunch,    // the screen was asked in this run: the answer counts from the next start
-  stillOff,    // the screen is still off although it was asked in an earlier run
-  audioOnly,   // the program is listed for the system's sound but not the screen
+  refused,      // a camera or microphone the person refused
+  restricted,   // a camera or microphone blocked by a policy
+  relaunch,     // the screen was asked in this run: the answer counts from the next start
+  stillOff,     // the screen is still off although it was asked in an earlier run
+  audioOnly,    // the program is listed for the system's sound but not the screen
   unavailable,  // nothing of the kind can be reached here (no camera, no microphone without a sound server)
 };
 
@@ -69,10 +69,10 @@ struct EnumWords<app::record::walk::State> {
   using S = app::record::walk::State;
   static constexpr std::string_view type_name = "State";
   static constexpr std::array words = {
-      EnumWord<S>{S::notAsked, "not-asked"},    EnumWord<S>{S::asking, "asking"},
-      EnumWord<S>{S::allowed, "allowed"},       EnumWord<S>{S::refused, "refused"},
-      EnumWord<S>{S::restricted, "restricted"}, EnumWord<S>{S::relaunch, "relaunch"},
-      EnumWord<S>{S::stillOff, "still-off"},    EnumWord<S>{S::audioOnly, "audio-only"},
+      EnumWord<S>{S::notAsked, "not-asked"},      EnumWord<S>{S::asking, "asking"},
+      EnumWord<S>{S::allowed, "allowed"},         EnumWord<S>{S::refused, "refused"},
+      EnumWord<S>{S::restricted, "restricted"},   EnumWord<S>{S::relaunch, "relaunch"},
+      EnumWord<S>{S::stillOff, "still-off"},      EnumWord<S>{S::audioOnly, "audio-only"},
       EnumWord<S>{S::unavailable, "unavailable"},
   };
 };

@@ -125,8 +125,9 @@ std::vector<std::string> portal_warnings(const std::optional<session::PortalShar
                             "will be recorded too.");
   }
   if (portal->pointer_in_picture) {
-    said.emplace_back("The system's screen sharing draws the pointer into the picture, so no pointer effects or "
-                      "zooms can be made from this take.");
+    said.emplace_back(
+        "The system's screen sharing draws the pointer into the picture, so no pointer effects or "
+        "zooms can be made from this take.");
   }
   return said;
 }

@@ -16,8 +16,14 @@ ui::Div progress_line(double fraction) {
       .margin_bottom(8)
       .rounded(2)
       .bg(ui::rgb(0x222222))
-      .child(ui::div().absolute().left(0).top(0).h(4).rounded(2).w(ui::percent(static_cast<float>(held * 100))).bg(
-          ui::rgb(0xEDEDED)));
+      .child(ui::div()
+                 .absolute()
+                 .left(0)
+                 .top(0)
+                 .h(4)
+                 .rounded(2)
+                 .w(ui::percent(static_cast<float>(held * 100)))
+                 .bg(ui::rgb(0xEDEDED)));
 }
 
 }  // namespace corvelin::app::render_view::graphics_renderer_view

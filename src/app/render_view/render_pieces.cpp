@@ -38,8 +38,14 @@ ui::Div progress_bar(double fraction) {
       .h(4)
       .rounded(2)
       .bg(ui::rgb(0x262626))
-      .child(ui::div().absolute().left(0).top(0).h(4).rounded(2).w(ui::percent(static_cast<float>(held_fraction(fraction) * 100))).bg(
-          ui::rgb(0xA1A1A1)));
+      .child(ui::div()
+                 .absolute()
+                 .left(0)
+                 .top(0)
+                 .h(4)
+                 .rounded(2)
+                 .w(ui::percent(static_cast<float>(held_fraction(fraction) * 100)))
+                 .bg(ui::rgb(0xA1A1A1)));
 }
 
 ui::AnyElement ring_element(double progress, float size) {
@@ -180,8 +186,8 @@ std::string describe_row(const RenderRow& row) {
   } else if (row.state == RowState::rendering) {
     line += fmt::format(" {:.2f}", row.progress);
   } else if (row.state == RowState::failed && row.needs_renderer) {
-    const bool asking = std::find(row.actions.begin(), row.actions.end(), timeline::RenderAction::Download) !=
-                        row.actions.end();
+    const bool asking =
+        std::find(row.actions.begin(), row.actions.end(), timeline::RenderAction::Download) != row.actions.end();
     line += asking ? " needs-renderer:asking" : " needs-renderer:put-off";
   }
   if (!row.layers.empty()) {

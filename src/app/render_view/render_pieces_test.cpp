@@ -93,14 +93,14 @@ TEST(RenderQueueRows, OnlyTheRowsNearTheSpanInViewAreBuilt) {
     RowSpan rows;
   };
   const Case cases[] = {
-      {200, 40, 0, 360, 0, {0, 9}},        // the first screenful
-      {200, 40, 400, 760, 0, {10, 19}},    // edges on row boundaries take no row beyond them
-      {200, 40, 410, 770, 0, {10, 20}},    // a row cut at either edge is built
+      {200, 40, 0, 360, 0, {0, 9}},      // the first screenful
+      {200, 40, 400, 760, 0, {10, 19}},  // edges on row boundaries take no row beyond them
+      {200, 40, 410, 770, 0, {10, 20}},  // a row cut at either edge is built
       {200, 40, 410, 770, 2, {8, 22}},
       {200, 40, 7800, 8160, 2, {193, 200}},  // scrolled to the end: nothing past the last row
       {200, 40, 9000, 9360, 2, {198, 200}},  // past the end, as a stale offset may be
-      {200, 40, -50, 100, 1, {0, 4}},       // above the first row
-      {3, 40, 0, 360, 2, {0, 3}},           // few rows: all of them
+      {200, 40, -50, 100, 1, {0, 4}},        // above the first row
+      {3, 40, 0, 360, 2, {0, 3}},            // few rows: all of them
       {0, 40, 0, 360, 2, {0, 0}},
       {200, 40, 400, kInf, 0, {10, 200}},
       {200, kNaN, 400, 760, 0, {0, 200}},  // nothing to reckon with: every row

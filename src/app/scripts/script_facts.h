@@ -13,9 +13,9 @@
 namespace corvelin::app::scripts {
 
 struct ScriptFacts {
-  std::vector<std::string> chapters;     // split at lines "---", each trimmed
-  std::vector<format::CueMarker> cues;   // chapter after chapter; offsets within their own chapter
-  std::uint64_t words = 0;               // runs of non-White_Space over the chapters
+  std::vector<std::string> chapters;    // split at lines "---", each trimmed
+  std::vector<format::CueMarker> cues;  // chapter after chapter; offsets within their own chapter
+  std::uint64_t words = 0;              // runs of non-White_Space over the chapters
 
   static ScriptFacts of_text(std::string_view text);
   // The first line that is not empty once trimmed and stripped of its leading "#"s; "(empty)" when none.

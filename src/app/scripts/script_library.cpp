@@ -355,9 +355,8 @@ std::optional<std::string> ScriptLibrary::open_name() const {
 
 std::optional<Script> ScriptLibrary::chosen_script() const {
   const Script* entry = open_entry();
-  if (!entry || std::all_of(entry->chapters.begin(), entry->chapters.end(), [](const std::string& c) {
-        return format::trim_whitespaces_and_newlines(c).empty();
-      })) {
+  if (!entry || std::all_of(entry->chapters.begin(), entry->chapters.end(),
+                            [](const std::string& c) { return format::trim_whitespaces_and_newlines(c).empty(); })) {
     return std::nullopt;
   }
   return *entry;

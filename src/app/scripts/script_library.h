@@ -44,9 +44,9 @@ struct OpenScript {
   std::optional<format::Uuid> draft_id{};    // equal to id while the draft has no file
   std::optional<std::string> notice{};       // about an outside change
   std::optional<std::chrono::steady_clock::time_point> last_typed{};
-  bool from_camera_hub = false;            // read only: the first keystroke makes a vault copy
-  bool dirty = false;                      // text not written yet
-  bool lost = false;                       // the file went while dirty; text is the only copy
+  bool from_camera_hub = false;  // read only: the first keystroke makes a vault copy
+  bool dirty = false;            // text not written yet
+  bool lost = false;             // the file went while dirty; text is the only copy
 
   friend bool operator==(const OpenScript&, const OpenScript&) = default;
 };
@@ -63,7 +63,7 @@ class ScriptLibrary {
   std::vector<format::Script> hub;
   FolderStamp stamps;
   std::optional<OpenScript> open;
-  std::optional<std::string> message;         // the latest failure or refusal, for the vault editor
+  std::optional<std::string> message;          // the latest failure or refusal, for the vault editor
   std::optional<std::filesystem::path> trash;  // deleted scripts go here instead of the Trash
 
   ScriptLibrary() = default;

@@ -56,8 +56,8 @@ class ScriptLibraryTest : public ::testing::Test {
     return {vault(), [] { return Date{800'000'000.0}; }};
   }
   void put_mine(const Uuid& id, std::string name, std::vector<std::string> chapters, std::int64_t index = 1) {
-    ASSERT_TRUE(storage().save(Script{.id = id, .friendly_name = std::move(name), .chapters = std::move(chapters),
-                                      .index = index}));
+    ASSERT_TRUE(storage().save(
+        Script{.id = id, .friendly_name = std::move(name), .chapters = std::move(chapters), .index = index}));
   }
   void put_hub(const Uuid& id, std::string_view name, std::string_view chapter) {
     std::ofstream(hub_folder() / (id.text() + ".json"))

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "app/scripts/script_library.h"
-#include "core/log/log.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/log/log.h"
 #include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
 #include "format/script/chapter_parser.h"
@@ -162,9 +162,9 @@ Result<Script, std::string> import_file(const fs::path& vault, const fs::path& f
 
   // The import remembers where it came from; the storage keeps a source file but never sets one.
   const std::optional<format::NativeScript> stored = storage.load_native(target->id);
-  format::NativeScript document =
-      format::NativeScript::from(*target, project_folder::path_string(file), stored, stored ? stored->camera_hub_guid : std::nullopt,
-                                 stored ? stored->modified_at : clock());
+  format::NativeScript document = format::NativeScript::from(*target, project_folder::path_string(file), stored,
+                                                             stored ? stored->camera_hub_guid : std::nullopt,
+                                                             stored ? stored->modified_at : clock());
   if (auto written = write_atomically(document.encode(), storage.file_url(target->id)); !written) {
     return unexpected(error_text(written.error()));
   }
@@ -189,7 +189,8 @@ void WatchFolders::set_folders(std::vector<fs::path> list) {
   auto [sender, receiver] = make_unbounded_channel<fs::path>();
   auto shared = std::make_shared<ChannelSender<fs::path>>(std::move(sender));
   auto made = FolderWatcher::create([shared, watched = folders](const fs::path& changed) {
-    const auto folder = std::find_if(watched.begin(), watched.end(), [&](const fs::path& f) { return lies_in(changed, f); });
+    const auto folder =
+        std::find_if(watched.begin(), watched.end(), [&](const fs::path& f) { return lies_in(changed, f); });
     if (folder != watched.end()) shared->send(*folder);
   });
   if (!made) {
@@ -198,7 +199,8 @@ void WatchFolders::set_folders(std::vector<fs::path> list) {
   }
   for (const fs::path& folder : folders) {
     if (auto watching = (*made)->watch(folder); !watching) {
-      log::diagnostic(fmt::format("watch folders: can't watch {}: {}", project_folder::path_string(folder), watching.error()));
+      log::diagnostic(
+          fmt::format("watch folders: can't watch {}: {}", project_folder::path_string(folder), watching.error()));
     }
   }
   watcher_ = std::move(*made);
@@ -226,7 +228,8 @@ std::vector<std::string> WatchFolders::tick(WatchClock::time_point now, const fs
     for (const fs::path& file : scan(folder, record)) {
       auto script = import_file(vault, file, clock);
       if (script) {
-        log::diagnostic(fmt::format("watch folders: imported {} as \"{}\"", project_folder::path_string(file), script->friendly_name));
+        log::diagnostic(fmt::format("watch folders: imported {} as \"{}\"", project_folder::path_string(file),
+                                    script->friendly_name));
         imported.push_back(script->friendly_name);
       } else {
         std::string sentence = fmt::format("Couldn't import {}: {}", project_folder::path_string(file), script.error());

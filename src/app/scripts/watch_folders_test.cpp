@@ -37,7 +37,9 @@ class WatchFoldersTest : public ::testing::Test {
   fs::path drop() const { return root_ / "Drop"; }
   fs::path vault() const { return root_ / "Scripts"; }
   fs::path support() const { return root_ / "support"; }
-  format::LocalScriptStorage storage() const { return {vault(), [] { return Date{900'000'000.0}; }}; }
+  format::LocalScriptStorage storage() const {
+    return {vault(), [] { return Date{900'000'000.0}; }};
+  }
   std::vector<Script> scripts() const { return storage().load_all().value(); }
 
   // A file written with a time of its own, so that "changed since" never hangs on the clock's grain.
@@ -124,8 +126,8 @@ TEST_F(WatchFoldersTest, WhichFilesAreScripts) {
   const struct {
     const char* path;
     bool script;
-  } cases[] = {{"x.txt", true}, {"x.TxT", true}, {"x.markdown", true}, {"x.mdown", false},
-               {"x.txt.gz", false}, {"txt", false}, {"x.", false}, {"x.\xff", false}};
+  } cases[] = {{"x.txt", true},     {"x.TxT", true}, {"x.markdown", true}, {"x.mdown", false},
+               {"x.txt.gz", false}, {"txt", false},  {"x.", false},        {"x.\xff", false}};
   for (const auto& c : cases) EXPECT_EQ(is_script_file(c.path), c.script) << c.path;
 }
 
@@ -229,8 +231,9 @@ TEST_F(WatchFoldersTest, Describe) {
   watch.last_imported = {"One", "Two"};
   EXPECT_EQ(watch.describe(), "watch folders 2 events true imported 5 last [One+Two] error None");
   watch.last_error = "Couldn't import \"x\": a\\b\nc";
-  EXPECT_EQ(watch.describe(),
-            "watch folders 2 events true imported 5 last [One+Two] error Some(\"Couldn't import \\\"x\\\": a\\\\b\\nc\")");
+  EXPECT_EQ(
+      watch.describe(),
+      "watch folders 2 events true imported 5 last [One+Two] error Some(\"Couldn't import \\\"x\\\": a\\\\b\\nc\")");
 }
 
 }  // namespace

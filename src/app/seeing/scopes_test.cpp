@@ -126,19 +126,18 @@ TEST(Scopes, ColoursLandOnTheirVectorscopeCells) {
     std::uint32_t y;
   };
   const Case cases[] = {
-      {"red", {255, 0, 0, 255}, 63, 0},       {"green", {0, 255, 0, 255}, 0, 199},
-      {"blue", {0, 0, 255, 255}, 199, 114},   {"yellow", {255, 255, 0, 255}, 0, 85},
-      {"cyan", {0, 255, 255, 255}, 136, 199}, {"magenta", {255, 0, 255, 255}, 199, 0},
+      {"red", {255, 0, 0, 255}, 63, 0},          {"green", {0, 255, 0, 255}, 0, 199},
+      {"blue", {0, 0, 255, 255}, 199, 114},      {"yellow", {255, 255, 0, 255}, 0, 85},
+      {"cyan", {0, 255, 255, 255}, 136, 199},    {"magenta", {255, 0, 255, 255}, 199, 0},
       {"white", {255, 255, 255, 255}, 100, 100}, {"black", {0, 0, 0, 255}, 100, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(vector_place(200, 200, c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0),
-              std::pair(c.x, c.y));
+    EXPECT_EQ(vector_place(200, 200, c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0), std::pair(c.x, c.y));
     const ScopeImage image = scopes::vectorscope(pixels_of(1, c.pixel), 200, 200);
     // One pixel saturates its cell; the centre is then drawn over by the graticule.
-    const std::array<std::uint8_t, 3> lit = c.x == 100 ? std::array<std::uint8_t, 3>{182, 207, 243}
-                                                       : std::array<std::uint8_t, 3>{255, 255, 255};
+    const std::array<std::uint8_t, 3> lit =
+        c.x == 100 ? std::array<std::uint8_t, 3>{182, 207, 243} : std::array<std::uint8_t, 3>{255, 255, 255};
     EXPECT_EQ(cell(image, c.x, c.y), lit);
   }
   for (int v = 1; v < 255; ++v) {

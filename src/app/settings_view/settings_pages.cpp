@@ -30,7 +30,8 @@ constexpr std::array<PageLook, settings_dialog::kPageCount> kLooks = {{
 
 }  // namespace
 
-const std::array<PageGroup, 4> PAGE_GROUPS = {{{"App", 0, 2}, {"Rooms", 2, 4}, {"Connections", 6, 4}, {"Nimbrello", 10, 6}}};
+const std::array<PageGroup, 4> PAGE_GROUPS = {
+    {{"App", 0, 2}, {"Rooms", 2, 4}, {"Connections", 6, 4}, {"Nimbrello", 10, 6}}};
 
 const PageLook& look_of(settings_dialog::SettingsPage page) {
   const auto index = static_cast<std::size_t>(page);

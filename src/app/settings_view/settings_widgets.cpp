@@ -67,16 +67,19 @@ ui::Div reveal_button(const std::string& id, fs::path path, const Marks& marks, 
       tell(made);
       return;
     }
-    window.app()
-        .spawn([path, tell](ui::App& app) -> ui::Task<void> { tell(co_await ui::reveal(app, path)); })
-        .detach();
+    window.app().spawn([path, tell](ui::App& app) -> ui::Task<void> { tell(co_await ui::reveal(app, path)); }).detach();
   });
   return with_mark(std::move(button), id, marks);
 }
 
 ui::Div section_title(std::string text) {
-  return ui::div().padding_top(18).padding_bottom(4).text_size(12).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(
-      ui::text(std::move(text)));
+  return ui::div()
+      .padding_top(18)
+      .padding_bottom(4)
+      .text_size(12)
+      .font_weight(600)
+      .text_colour(ui::rgb(0xEDEDED))
+      .child(ui::text(std::move(text)));
 }
 
 ui::Div select_button(const std::string& id, std::string label, bool enabled) {
@@ -128,9 +131,15 @@ std::string path_words(const fs::path& path, const std::optional<fs::path>& home
 
 ui::Div path_text(const fs::path& path) {
   const char* home = std::getenv("HOME");
-  const std::string shown = path_words(path, home ? std::optional<fs::path>(home) : std::optional<fs::path>(fs::path("/")));
-  return ui::div().min_w(0).max_w(360).font_family(std::string(kWidgetMono)).text_size(11).text_colour(ui::rgb(0xBDBDBD)).child(
-      ui::text(shown).truncate());
+  const std::string shown =
+      path_words(path, home ? std::optional<fs::path>(home) : std::optional<fs::path>(fs::path("/")));
+  return ui::div()
+      .min_w(0)
+      .max_w(360)
+      .font_family(std::string(kWidgetMono))
+      .text_size(11)
+      .text_colour(ui::rgb(0xBDBDBD))
+      .child(ui::text(shown).truncate());
 }
 
 ui::Div env_chip(std::string_view name) {

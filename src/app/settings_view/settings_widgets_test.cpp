@@ -7,9 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,8 +117,9 @@ TEST(SettingsWidgets, RevealMakesAMissingFolderOrSaysWhyNot) {
   editor::testing::ensure_qt_application();
   auto marks = std::make_shared<controls::NamedMarks>();
   auto failures = std::make_shared<std::map<std::string, std::string>>();
-  controls::testing::ControlWindow window(
-      [&] { return ui::AnyElement(reveal_button("set-reveal-shared", scratch / "a file" / "Shared", marks, failures)); });
+  controls::testing::ControlWindow window([&] {
+    return ui::AnyElement(reveal_button("set-reveal-shared", scratch / "a file" / "Shared", marks, failures));
+  });
   window.window.draw();
   ASSERT_TRUE(marks->contains("set-reveal-shared"));
   const ui::Bounds b = marks->at("set-reveal-shared");

@@ -1,10 +1,10 @@
 #include "app/shell/assets.h"
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

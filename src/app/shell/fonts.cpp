@@ -12,9 +12,8 @@ namespace corvelin::app::fonts {
 namespace {
 
 constexpr std::array kFileNames{
-    "FunnelDisplay-Light.ttf",    "FunnelDisplay-Regular.ttf", "FunnelDisplay-Medium.ttf",
-    "FunnelDisplay-SemiBold.ttf", "FunnelDisplay-Bold.ttf",    "FunnelDisplay-ExtraBold.ttf",
-    "SometypeMono-Regular.ttf",
+    "FunnelDisplay-Light.ttf", "FunnelDisplay-Regular.ttf",   "FunnelDisplay-Medium.ttf", "FunnelDisplay-SemiBold.ttf",
+    "FunnelDisplay-Bold.ttf",  "FunnelDisplay-ExtraBold.ttf", "SometypeMono-Regular.ttf",
 };
 constexpr std::array kInterfaceWeights{300.0f, 400.0f, 500.0f, 600.0f, 700.0f, 800.0f};
 

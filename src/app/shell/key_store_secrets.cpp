@@ -40,8 +40,7 @@ Result<void, secret_service::Failure> remove_all(std::string_view name) {
 }
 
 Result<void, secret_service::Failure> store(std::string_view name, std::string_view text) {
-  return secret_service::create(schema(), attributes(name), fmt::format("Nimbrello: {}", name),
-                                SecretBytes(text));
+  return secret_service::create(schema(), attributes(name), fmt::format("Nimbrello: {}", name), SecretBytes(text));
 }
 
 }  // namespace

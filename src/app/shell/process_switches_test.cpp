@@ -56,10 +56,10 @@ TEST(ProcessSwitches, TheProgramServesWebViewsAndKeepsItsGraphicsCache) {
   std::ofstream(script) << fmt::format("until {}\nkey cmd-q\n", stop.string());
   testing::Finished finished;
   std::thread app([&] {
-    finished = testing::run_program(
-        checkout::build() / "corvelin-app",
-        {"--open", package.path().string(), "--drive", script.string(), "--quit-after", "240"}, home.environment(),
-        300);
+    finished =
+        testing::run_program(checkout::build() / "corvelin-app",
+                             {"--open", package.path().string(), "--drive", script.string(), "--quit-after", "240"},
+                             home.environment(), 300);
   });
 
   std::optional<std::string> renderer;
@@ -75,7 +75,8 @@ TEST(ProcessSwitches, TheProgramServesWebViewsAndKeepsItsGraphicsCache) {
   // Served here, the web view draws them; without a browser on the machine, the program says why it can't,
   // never that only the app could.
   if (const std::optional<std::string> missing = web::browser_missing()) {
-    EXPECT_TRUE(renderer.value_or("").starts_with("\"The system's web view can't draw them here (")) << renderer.value_or("");
+    EXPECT_TRUE(renderer.value_or("").starts_with("\"The system's web view can't draw them here ("))
+        << renderer.value_or("");
     if (std::getenv("CI") != nullptr) ADD_FAILURE() << *missing;
   } else {
     EXPECT_EQ(renderer.value_or(""), "\"The system's web view draws them (built in, offline).\"");

@@ -47,17 +47,19 @@ std::string running_time(double elapsed) {
 }
 
 View View::of(const PanelState& state) {
-  const Shown shown = std::visit(
-      Overloaded{
-          [](const Idle&) { return Shown{"Record", true, "Pause", false, false, "0:00", false}; },
-          [](const Counting& c) { return Shown{"Cancel", true, "Pause", false, false, fmt::format("{}", c.seconds_left), false}; },
-          [](const Recording& r) {
-            return r.paused ? Shown{"Stop", true, "Resume", true, false, running_time(r.elapsed), false}
-                            : Shown{"Stop", true, "Pause", true, true, running_time(r.elapsed), true};
-          },
-          [](const Busy&) { return Shown{"Record", false, "Pause", false, false, "0:00", false}; },
-      },
-      state);
+  const Shown shown =
+      std::visit(Overloaded{
+                     [](const Idle&) { return Shown{"Record", true, "Pause", false, false, "0:00", false}; },
+                     [](const Counting& c) {
+                       return Shown{"Cancel", true, "Pause", false, false, fmt::format("{}", c.seconds_left), false};
+                     },
+                     [](const Recording& r) {
+                       return r.paused ? Shown{"Stop", true, "Resume", true, false, running_time(r.elapsed), false}
+                                       : Shown{"Stop", true, "Pause", true, true, running_time(r.elapsed), true};
+                     },
+                     [](const Busy&) { return Shown{"Record", false, "Pause", false, false, "0:00", false}; },
+                 },
+                 state);
   View view;
   view.faces = {Face{shown.first, shown.first_enabled, PanelButton::Record},
                 Face{shown.second, shown.second_enabled, PanelButton::Pause},

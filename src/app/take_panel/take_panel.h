@@ -64,6 +64,7 @@ struct Frame {
 
 // The origin of the panel's window: where the person left it (kept wholly on the display it is mostly on), else
 // near the top of the first display, else (200, 36).
-std::pair<double, double> place(const std::optional<std::pair<double, double>>& saved, const std::vector<Frame>& displays);
+std::pair<double, double> place(const std::optional<std::pair<double, double>>& saved,
+                                const std::vector<Frame>& displays);
 
 }  // namespace corvelin::app::take_panel

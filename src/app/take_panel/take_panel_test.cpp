@@ -37,9 +37,8 @@ TEST(TakePanelView, RunningTimeReadsMinutesThenHours) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<double, const char*> cases[] = {
-      {0, "0:00"},          {9.99, "0:09"},      {59.9, "0:59"},   {61, "1:01"},   {3599.9, "59:59"},
-      {3600, "1:00:00"},    {3661.5, "1:01:01"}, {36'000, "10:00:00"}, {-5, "0:00"}, {nan, "0:00"},
-      {-inf, "0:00"},
+      {0, "0:00"},         {9.99, "0:09"},       {59.9, "0:59"}, {61, "1:01"},  {3599.9, "59:59"}, {3600, "1:00:00"},
+      {3661.5, "1:01:01"}, {36'000, "10:00:00"}, {-5, "0:00"},   {nan, "0:00"}, {-inf, "0:00"},
   };
   for (const auto& [elapsed, text] : cases) EXPECT_EQ(running_time(elapsed), text) << elapsed;
 }

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/timeline/edits.h"
 #include "api/ops/timeline/auto_zoom_planner.h"
+#include "app/timeline/edits.h"
 #include "core/commands/edit_command.h"
 #include "core/time/time.h"
 

@@ -19,7 +19,7 @@ using test_timeline::sec;
 
 TEST(AutoZoomPanel, LevelLabelsDropTrailingZerosAndABarePoint) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {2, "2\u00d7"},     {1.5, "1.5\u00d7"}, {1.25, "1.25\u00d7"}, {3.0000000001, "3\u00d7"},
+      {2, "2\u00d7"},     {1.5, "1.5\u00d7"},   {1.25, "1.25\u00d7"}, {3.0000000001, "3\u00d7"},
       {1.999, "2\u00d7"}, {1.75, "1.75\u00d7"}, {1.704, "1.7\u00d7"},
   };
   for (const auto& [level, label] : cases) EXPECT_EQ(auto_zoom::level_label(level), label) << level;
@@ -31,8 +31,8 @@ TEST(AutoZoomPanel, DescribeNamesThePresetAndThePlan) {
       {1.7504, "1.75"}, {1.76, "-"}, {2, "2"}, {3.0009, "3"}, {1.25, "1.25"}};
   for (const auto& [level, preset] : presets) {
     panel.level = level;
-    EXPECT_EQ(panel.describe(), fmt::format("auto-zoom closed level {:.2f} sensitivity medium preset {} plan none",
-                                            level, preset));
+    EXPECT_EQ(panel.describe(),
+              fmt::format("auto-zoom closed level {:.2f} sensitivity medium preset {} plan none", level, preset));
   }
   panel.open = true;
   panel.level = 1.5;

@@ -12,8 +12,8 @@ Result<render::RenderedImage, render::RenderError> before_frame(Project project,
                                                                 std::shared_ptr<const MediaAnalysis> analysis,
                                                                 Time time, std::optional<render::PixelSize> box) {
   // The picture as it was: the full media rather than proxies, in the project's own format.
-  render::RenderContext context = render::RenderContext::create(std::move(project), std::move(folder),
-                                                                std::move(analysis), false, std::nullopt);
+  render::RenderContext context =
+      render::RenderContext::create(std::move(project), std::move(folder), std::move(analysis), false, std::nullopt);
   const render::FrameRenderer renderer(std::move(context));
   return renderer.image(time, box);
 }

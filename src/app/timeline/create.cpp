@@ -12,7 +12,7 @@ namespace corvelin::app::timeline {
 
 namespace {
 
-constexpr double touching = 1e-6;    // seconds between one block's end and the next one's start
+constexpr double touching = 1e-6;     // seconds between one block's end and the next one's start
 constexpr double same_source = 1e-3;  // seconds of source time between two pieces of one recording
 constexpr double slack = 1e-9;
 constexpr double added_zoom_length = 1.5;
@@ -27,8 +27,7 @@ bool touches(const Block& earlier, const Block& later) {
 bool continues(const Block& earlier, const Block& later) {
   return touches(earlier, later) && earlier.media && later.media && *earlier.media == *later.media &&
          std::abs(earlier.speed - later.speed) < slack &&
-         std::abs(earlier.source_start + earlier.duration.seconds() * earlier.speed - later.source_start) <
-             same_source;
+         std::abs(earlier.source_start + earlier.duration.seconds() * earlier.speed - later.source_start) < same_source;
 }
 
 Stop stop_between(const Block& earlier, const Block& later) {
@@ -115,11 +114,12 @@ std::optional<std::string> stop_words(Stop stop, BlockKind kind) {
 std::optional<Edit> add(const Project& project, BlockKind kind, Time start, Time duration) {
   const TimeRange range{start, duration};
   if (kind == BlockKind::Zoom) {
-    return Edit{"Add Zoom", {AddZoomArgs{.range = range,
-                                         .level = added_zoom_level,
-                                         .center = corvelin::Point{0.5, 0.5},
-                                         .rampIn = added_zoom_ramp,
-                                         .rampOut = added_zoom_ramp}}};
+    return Edit{"Add Zoom",
+                {AddZoomArgs{.range = range,
+                             .level = added_zoom_level,
+                             .center = corvelin::Point{0.5, 0.5},
+                             .rampIn = added_zoom_ramp,
+                             .rampOut = added_zoom_ramp}}};
   }
   if (kind != BlockKind::Layout) return std::nullopt;
   AddLayoutRegionArgs args{.range = range};

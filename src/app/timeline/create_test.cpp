@@ -226,9 +226,8 @@ TEST(CreateRegions, AnEditLandingMidDrawIsRefusedOnCommit) {
   const Point p = s.at("Zoom", 1);
   s.press(p);
   s.drag(Point{p.x + 50, p.y});
-  s.agent_edit(EditBatch{.label = "Nudge",
-                         .author = "agent:test",
-                         .commands = {MoveClipsArgs{.clipIDs = {"b1"}, .delta = sec(1)}}});
+  s.agent_edit(EditBatch{
+      .label = "Nudge", .author = "agent:test", .commands = {MoveClipsArgs{.clipIDs = {"b1"}, .delta = sec(1)}}});
   ASSERT_TRUE(s.t.create_ghost().has_value());  // drawing carries on
   const TimelineMsg released = s.release(Point{p.x + 60, p.y});
   const auto* made = std::get_if<msg::Create>(&released);

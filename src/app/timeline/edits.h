@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/timeline/lanes.h"
 #include "app/timeline/block_kind.h"
+#include "app/timeline/lanes.h"
 #include "core/commands/edit_batch.h"
 #include "core/commands/edit_command.h"
 #include "core/json/json_value.h"

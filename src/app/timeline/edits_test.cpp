@@ -235,7 +235,10 @@ TEST(TimelineEdits, AReasonUpperCasesOnlyItsFirstCharacter) {
       {"ßtraße", "SStraße"},         // full upper-casing may lengthen it; the rest stays
       {"élan vital", "Élan vital"},
       {"1 clip", "1 clip"},
-      {"\xff" "bad", "\xEF\xBF\xBD" "bad"},  // a bad byte becomes U+FFFD, the rest stays
+      {"\xff"
+       "bad",
+       "\xEF\xBF\xBD"
+       "bad"},  // a bad byte becomes U+FFFD, the rest stays
   };
   for (const auto& c : cases) EXPECT_EQ(reason(c.text), c.upper) << c.text;
 }

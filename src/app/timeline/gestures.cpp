@@ -222,7 +222,8 @@ void Timeline::measure(BlockDrag& drag, bool command_key, double x, double y) co
           if (!(row.y <= ry && ry < row.y + row.height + row_gap)) continue;
           if (row.is_lane() && row.lane != drag.lane && row.lane < lanes->lanes.size()) {
             const Lane& over = lanes->lanes[row.lane];
-            const bool same_kind = over.kind == lane.kind && (lane.kind == TrackKind::video || lane.kind == TrackKind::audio);
+            const bool same_kind =
+                over.kind == lane.kind && (lane.kind == TrackKind::video || lane.kind == TrackKind::audio);
             if (same_kind && over.ripple != RippleMode::cut && !over.locked && !over.id.empty()) target = over.id;
           }
           break;

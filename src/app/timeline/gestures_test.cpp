@@ -215,8 +215,7 @@ TEST(TimelineGestures, OneFloatingClipChangesTrackOnlyOverALaneThatTakesIt) {
     const char* video_after;  // the tracks' clips after the drop
   };
   const std::vector<Case> cases = {
-      {"B-roll 2", true, "v2: b2 3-3.5 | v3: b1 1-2"},
-      {"Overlay", false, "v2: b2 3-3.5 | v4: b1 1-2"},
+      {"B-roll 2", true, "v2: b2 3-3.5 | v3: b1 1-2"}, {"Overlay", false, "v2: b2 3-3.5 | v4: b1 1-2"},
       {"Overlay", true, "v2: b1 1-2, b2 3-3.5"},  // locked
       {"Music", true, "v2: b1 1-2, b2 3-3.5"},    // audio
       {"Screen", true, "v2: b1 1-2, b2 3-3.5"},   // a take lane
@@ -426,8 +425,8 @@ TEST(TimelineGestures, PointerEventsOffTheNumbersAreIgnored) {
 TEST(TimelineGestures, OddViewportsAndEventOrdersNeverBreakTheModel) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const double width : {0.0, -5.0, nan, 400.0}) {
-    for (const std::optional<double> zoom : {std::optional<double>{}, std::optional<double>(0), std::optional(nan),
-                                             std::optional(1e12)}) {
+    for (const std::optional<double> zoom :
+         {std::optional<double>{}, std::optional<double>(0), std::optional(nan), std::optional(1e12)}) {
       SCOPED_TRACE(std::to_string(width) + (zoom ? " zoom " + std::to_string(*zoom) : " fit"));
       Session s(sample());
       s.t.viewport.width = width;
@@ -464,9 +463,8 @@ TEST(TimelineGestures, AnAgentEditMidDragEndsTheDragAndCommitsNothing) {
   s.press(p);
   s.drag(moved(p, 60));
   ASSERT_NE(s.block_drag()->preview_lanes, nullptr);
-  s.agent_edit(EditBatch{.label = "Nudge",
-                         .author = "agent:test",
-                         .commands = {MoveClipsArgs{.clipIDs = {"b2"}, .delta = sec(1.5)}}});
+  s.agent_edit(EditBatch{
+      .label = "Nudge", .author = "agent:test", .commands = {MoveClipsArgs{.clipIDs = {"b2"}, .delta = sec(1.5)}}});
   EXPECT_FALSE(s.t.gesture.has_value());
   ASSERT_TRUE(s.t.notice.has_value());
   EXPECT_EQ(s.t.notice->text, "The timeline changed while you were dragging, so that drag was cancelled.");

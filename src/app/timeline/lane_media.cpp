@@ -111,7 +111,8 @@ LoadedMedia load_media(const std::vector<MediaRequest>& requests, const MediaRea
     Thumbnails thumbnails;
     if (strip) {
       for (const std::string& name : strip->strip.files) {
-        if (safe_name(name)) thumbnails.files.push_back(std::make_shared<const std::filesystem::path>(strip->folder / name));
+        if (safe_name(name))
+          thumbnails.files.push_back(std::make_shared<const std::filesystem::path>(strip->folder / name));
       }
     }
     if (thumbnails.files.empty()) {

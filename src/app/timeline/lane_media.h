@@ -36,8 +36,8 @@ struct WavePeaks {
 
 struct Thumbnails {
   std::vector<std::shared_ptr<const std::filesystem::path>> files;  // in time order
-  double interval = 0;                                               // seconds of source between two
-  double aspect = 16.0 / 9.0;                                        // width / height
+  double interval = 0;                                              // seconds of source between two
+  double aspect = 16.0 / 9.0;                                       // width / height
 };
 
 // One media item to load: its waveform when `waveform`, else its thumbnails.

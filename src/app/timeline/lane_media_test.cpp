@@ -114,8 +114,8 @@ MediaRequest request(std::string id, bool waveform) {
 
 TEST(LaneMedia, LoadingSortsRequestsIntoLoadedGoneAndAskAgain) {
   FakeReads reads;
-  reads.states = {{"done", State{State::Ready{}}},        {"strip", State{State::Ready{}}},
-                  {"failed", State{State::Failed{"x"}}},  {"silent", State{State::NotApplicable{}}},
+  reads.states = {{"done", State{State::Ready{}}},         {"strip", State{State::Ready{}}},
+                  {"failed", State{State::Failed{"x"}}},   {"silent", State{State::NotApplicable{}}},
                   {"unread", State{State::Unavailable{}}}, {"lost", State{State::Ready{}}},
                   {"empty", State{State::Ready{}}},        {"hostile", State{State::Ready{}}},
                   {"flat", State{State::Ready{}}},         {"later", State{State::NotStarted{}}}};
@@ -123,16 +123,16 @@ TEST(LaneMedia, LoadingSortsRequestsIntoLoadedGoneAndAskAgain) {
   reads.strips = {
       {"strip", AnalysisThumbnails{ThumbnailStrip{2.0, {"t0.jpg", "t1.jpg"}, 160, 90}, "/cache/strip"}},
       {"empty", AnalysisThumbnails{ThumbnailStrip{2.0, {}, 160, 90}, "/cache/empty"}},
-      {"hostile", AnalysisThumbnails{ThumbnailStrip{1.0, {"../up.jpg", "a/b.jpg", "..", ".", std::string("x\0y", 3)},
-                                                    160, 90},
-                                     "/cache/hostile"}},
+      {"hostile",
+       AnalysisThumbnails{ThumbnailStrip{1.0, {"../up.jpg", "a/b.jpg", "..", ".", std::string("x\0y", 3)}, 160, 90},
+                          "/cache/hostile"}},
       {"flat", AnalysisThumbnails{ThumbnailStrip{1.0, {"ok.jpg", ".."}, 160, 0}, "/cache/flat"}},
   };
-  const LoadedMedia loaded = load_media({request("done", true), request("strip", false), request("failed", false),
-                                         request("silent", true), request("unread", false), request("lost", true),
-                                         request("empty", false), request("hostile", false), request("flat", false),
-                                         request("later", true), request("running", false)},
-                                        reads);
+  const LoadedMedia loaded =
+      load_media({request("done", true), request("strip", false), request("failed", false), request("silent", true),
+                  request("unread", false), request("lost", true), request("empty", false), request("hostile", false),
+                  request("flat", false), request("later", true), request("running", false)},
+                 reads);
   ASSERT_EQ(loaded.peaks.size(), 1u);
   EXPECT_EQ(loaded.peaks[0].first, "done");
   EXPECT_EQ(loaded.peaks[0].second->rate, 200);

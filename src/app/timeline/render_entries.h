@@ -45,11 +45,11 @@ struct GraphicEntry {
 GraphicEntryState combined(const std::vector<GraphicEntry>& graphics);
 
 struct ClipEntries {
-  std::vector<std::string> keys;   // the cache keys, in the clip's order of graphics
-  std::vector<double> fractions;   // one per graphic, 0..1
-  GraphicEntryState state;         // combined
+  std::vector<std::string> keys;  // the cache keys, in the clip's order of graphics
+  std::vector<double> fractions;  // one per graphic, 0..1
+  GraphicEntryState state;        // combined
   std::uint64_t frames = 0;
-  bool live = true;                // none of its graphics needs the outside renderer
+  bool live = true;  // none of its graphics needs the outside renderer
   bool needs_renderer = false;
 
   friend bool operator==(const ClipEntries&, const ClipEntries&) = default;

@@ -46,14 +46,17 @@ TEST(CombinedState, FailureWinsThenAStopThenWhatIsMade) {
   const std::vector<Case> cases = {
       {"none is ready", {}, ready},
       {"one keeps its own", {{10, S{S::Rendering{2, 10, 3s}}}}, S{S::Rendering{2, 10, 3s}}},
-      {"a failure wins", {{10, S{S::Stopped{1, 10}}}, {5, S{S::Failed{"boom"}}}, {5, S{S::Failed{"later"}}}},
+      {"a failure wins",
+       {{10, S{S::Stopped{1, 10}}}, {5, S{S::Failed{"boom"}}}, {5, S{S::Failed{"later"}}}},
        S{S::Failed{"boom"}}},
       {"all ready", {{10, ready}, {5, ready}}, ready},
       {"all idle", {{10, idle}, {5, idle}}, idle},
       {"ready and queued render, done by the ready one", {{10, ready}, {5, queued}}, S{S::Rendering{10, 15, 0s}}},
-      {"the longest elapsed", {{10, S{S::Rendering{4, 10, 2s}}}, {6, S{S::Rendering{1, 6, 5s}}}},
+      {"the longest elapsed",
+       {{10, S{S::Rendering{4, 10, 2s}}}, {6, S{S::Rendering{1, 6, 5s}}}},
        S{S::Rendering{5, 16, 5s}}},
-      {"any stop stops it", {{10, ready}, {6, S{S::Stopped{2, 6}}}, {4, S{S::Rendering{1, 4, 1s}}}},
+      {"any stop stops it",
+       {{10, ready}, {6, S{S::Stopped{2, 6}}}, {4, S{S::Rendering{1, 4, 1s}}}},
        S{S::Stopped{13, 20}}},
       {"queued and idle wait", {{10, queued}, {5, idle}}, queued},
   };
@@ -61,7 +64,7 @@ TEST(CombinedState, FailureWinsThenAStopThenWhatIsMade) {
 }
 
 graphics::SceneGraphic scene_graphic(std::string key, std::int64_t frames,
-                               std::shared_ptr<const graphics::GraphicRenderer> renderer = nullptr) {
+                                     std::shared_ptr<const graphics::GraphicRenderer> renderer = nullptr) {
   graphics::SceneGraphic g;
   g.key = std::move(key);
   g.frames = frames;
@@ -143,14 +146,14 @@ TEST(KeptEntries, EveryReadGivesWhatAFreshReadWouldAndTellsAChange) {
 
 TEST(QueuePlaces, UnderThePlayheadFirstAndBehindCountsTwice) {
   const auto places = queue_places({{"late", 20, 25},
-                                    {"behind", 3, 4},     // 1 s behind: 2
-                                    {"ahead", 6.5, 8},    // 1.5 s ahead
-                                    {"b-tie", 7, 9},      // 2 s ahead, as far as "behind"
+                                    {"behind", 3, 4},   // 1 s behind: 2
+                                    {"ahead", 6.5, 8},  // 1.5 s ahead
+                                    {"b-tie", 7, 9},    // 2 s ahead, as far as "behind"
                                     {"a-tie", 7, 9},
                                     {"under", 4.5, 6}},
                                    5.0);
-  const std::map<std::string, std::size_t, std::less<>> expected = {
-      {"under", 1}, {"ahead", 2}, {"a-tie", 3}, {"b-tie", 4}, {"behind", 5}, {"late", 6}};
+  const std::map<std::string, std::size_t, std::less<>> expected = {{"under", 1}, {"ahead", 2},  {"a-tie", 3},
+                                                                    {"b-tie", 4}, {"behind", 5}, {"late", 6}};
   EXPECT_EQ(places, expected);
 }
 

@@ -61,8 +61,8 @@ void addon_state(RenderState& s, const std::string& label, const AddonNeed& need
     Chip chip = warning_chip(narrow ? "!" : "Needs the graphics renderer");
     chip.short_text = "No renderer";
     s.chip = std::move(chip);
-    s.title = fmt::format(
-        "It needs the graphics renderer, which isn't downloaded. Download it in {}.", kRendererSettings);
+    s.title =
+        fmt::format("It needs the graphics renderer, which isn't downloaded. Download it in {}.", kRendererSettings);
     return;
   }
   if (narrow) {
@@ -192,9 +192,9 @@ std::optional<RenderState> render_state(const RenderInput& in) {
             chip.alpha = since < kFadeFrom ? 1.0f : static_cast<float>(fraction_held(1 - 2 * (since - kFadeFrom)));
             s.chip = std::move(chip);
           }
-          s.title = in.took ? fmt::format("Rendered in {}. Playback and export read the cache now.",
-                                          duration_text(*in.took))
-                            : std::string("Rendered. Playback and export read the cache now.");
+          s.title =
+              in.took ? fmt::format("Rendered in {}. Playback and export read the cache now.", duration_text(*in.took))
+                      : std::string("Rendered. Playback and export read the cache now.");
           return s;
         } else if constexpr (std::is_same_v<T, GraphicEntryState::Failed>) {
           s.phase = RenderPhase::Failed;
@@ -223,8 +223,8 @@ std::optional<RenderState> render_state(const RenderInput& in) {
           s.title = in.live ? "You stopped it. It plays live; export renders it first."
                             : "You stopped it. It draws nothing until it renders; export renders it first.";
           if (state.done >= 1 && state.total >= 1) {
-            s.detail = fmt::format("Stopped at {} of {} {}", state.done, state.total,
-                                   state.total == 1 ? "frame" : "frames");
+            s.detail =
+                fmt::format("Stopped at {} of {} {}", state.done, state.total, state.total == 1 ? "frame" : "frames");
           } else {
             s.detail = fmt::format("{}, not rendered", counted(s.frames));
           }

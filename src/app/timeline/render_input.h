@@ -42,8 +42,8 @@ struct AddonNeed {
 };
 
 struct RenderInput {
-  std::optional<std::size_t> queue_place;  // 1-based among the waiting clips
-  std::vector<double> fractions;           // one per graphic
+  std::optional<std::size_t> queue_place;                  // 1-based among the waiting clips
+  std::vector<double> fractions;                           // one per graphic
   std::optional<std::pair<std::string, AddonNeed>> addon;  // the question and why
   std::optional<std::chrono::nanoseconds> since_made;      // within 1.7 s of being made
   std::optional<std::chrono::nanoseconds> took;

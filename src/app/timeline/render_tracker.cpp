@@ -68,8 +68,9 @@ void RenderTracker::keep_only(const std::function<bool(std::string_view)>& keep)
 }
 
 bool RenderTracker::recently_made(Clock::time_point now) const {
-  return std::any_of(seen_.begin(), seen_.end(),
-                     [&](const auto& entry) { return entry.second.made && age_at(*entry.second.made, now) < kMadeFor; });
+  return std::any_of(seen_.begin(), seen_.end(), [&](const auto& entry) {
+    return entry.second.made && age_at(*entry.second.made, now) < kMadeFor;
+  });
 }
 
 std::optional<Overall> Overall::of(const std::map<std::string, RenderState, std::less<>>& states) {

@@ -73,12 +73,10 @@ RenderState phase_state(RenderPhase phase, std::uint64_t done = 0, std::uint64_t
 
 TEST(Overall, CountsByPhaseAndSumsTheFramesOfWhatRenders) {
   EXPECT_FALSE(Overall::of({}));
-  const States states = {{"a", phase_state(RenderPhase::Rendering, 30, 40)},
-                         {"b", phase_state(RenderPhase::Failed)},
-                         {"c", phase_state(RenderPhase::NotRendered)},
-                         {"d", phase_state(RenderPhase::Queued, 0, 60)},
-                         {"e", phase_state(RenderPhase::JustRendered, 10, 10)},
-                         {"f", phase_state(RenderPhase::Rendered, 10, 10)}};
+  const States states = {
+      {"a", phase_state(RenderPhase::Rendering, 30, 40)},    {"b", phase_state(RenderPhase::Failed)},
+      {"c", phase_state(RenderPhase::NotRendered)},          {"d", phase_state(RenderPhase::Queued, 0, 60)},
+      {"e", phase_state(RenderPhase::JustRendered, 10, 10)}, {"f", phase_state(RenderPhase::Rendered, 10, 10)}};
   const std::optional<Overall> o = Overall::of(states);
   ASSERT_TRUE(o);
   EXPECT_EQ(o->rendering, 2u);

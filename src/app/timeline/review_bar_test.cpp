@@ -58,7 +58,9 @@ TEST(ReviewBar, ChangesSayWhereTheyAreAndWhatKeepingThemMarksWatched) {
       {"a removal", removal(1, "v2", 12), "Camera \u00b7 cut at 0:12", {{11.7, 12.3}}},
       {"a removal near the start", removal(1, "v2", 0.1), "Camera \u00b7 cut at 0:00.1", {{0, 0.4}}},
       {"one short clip", entry(1, {"a"}), "Screen \u00b7 1:05", {{65, 65.04}}},
-      {"across two tracks", entry(1, {"b", "m", "a"}), "Screen, Mic \u00b7 1:05\u20131:12",
+      {"across two tracks",
+       entry(1, {"b", "m", "a"}),
+       "Screen, Mic \u00b7 1:05\u20131:12",
        {{65, 65.04}, {65, 66}, {66, 72}}},
   };
   for (const Case& c : cases) {
@@ -114,8 +116,8 @@ TEST(ReviewBar, RefreshKeepsOrMovesTheSelection) {
 
 TEST(ReviewBar, ClockReadsMinutesSecondsAndTenths) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {65.25, "1:05.3"}, {5, "0:05"},       {3725, "1:02:05"}, {-3, "0:00"},
-      {59.96, "1:00"},   {3599.5, "59:59.5"}, {0.04, "0:00"},  {std::nan(""), "0:00"},
+      {65.25, "1:05.3"}, {5, "0:05"},         {3725, "1:02:05"}, {-3, "0:00"},
+      {59.96, "1:00"},   {3599.5, "59:59.5"}, {0.04, "0:00"},    {std::nan(""), "0:00"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(clock(seconds), text) << seconds;
 }

@@ -25,8 +25,8 @@ const review_bar::Change* change_of(const std::vector<review_bar::Change>& chang
   return at ? &changes[*at] : nullptr;
 }
 
-std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& changes,
-                                    std::optional<std::int64_t> current, bool forward) {
+std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& changes, std::optional<std::int64_t> current,
+                                    bool forward) {
   const std::size_t n = changes.size();
   if (n == 0) return std::nullopt;
   const std::optional<std::size_t> at = change_index(changes, current);
@@ -67,9 +67,9 @@ std::string review_line(const ReviewLine& line) {
   } else if (line.frame_size) {
     frame = fmt::format("frame {}x{}", line.frame_size->first, line.frame_size->second);
   }
-  return fmt::format("reviewbar open {} of {} rev {} {} at {:.2f} before {} {} undo {}", *line.index + 1,
-                     line.changes, line.change->revision, debug_quoted(line.change->title()), line.change->start,
-                     line.before, frame, debug_quoted(line.undo));
+  return fmt::format("reviewbar open {} of {} rev {} {} at {:.2f} before {} {} undo {}", *line.index + 1, line.changes,
+                     line.change->revision, debug_quoted(line.change->title()), line.change->start, line.before, frame,
+                     debug_quoted(line.undo));
 }
 
 }  // namespace corvelin::app::timeline

@@ -21,8 +21,8 @@ const review_bar::Change* change_of(const std::vector<review_bar::Change>& chang
 
 // The revision a step forward or backward lands on, wrapping round; from no listed change, the first or the
 // last. None with no changes.
-std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& changes,
-                                    std::optional<std::int64_t> current, bool forward);
+std::optional<std::int64_t> stepped(const std::vector<review_bar::Change>& changes, std::optional<std::int64_t> current,
+                                    bool forward);
 
 // The change's spans as time ranges on the 48 kHz grid, for the watched marks.
 std::vector<TimeRange> watched_of(const review_bar::Change& change);

@@ -14,11 +14,11 @@
 
 #include "app/drawing/drawing.h"
 #include "app/timeline/geometry.h"
-#include "app/timeline_view/clock.h"
 #include "app/timeline/lane_media.h"
 #include "app/timeline/lanes.h"
 #include "app/timeline/render_state.h"
 #include "app/timeline/review_marks.h"
+#include "app/timeline_view/clock.h"
 #include "app/timeline_view/matte_state.h"
 #include "app/transcript_view/lane_row.h"
 
@@ -43,7 +43,6 @@ struct CreateGhost {
   double start = 0;  // seconds
   double end = 0;
 };
-
 
 // A chip's action and where it was drawn, in window coordinates.
 struct ActionBox {

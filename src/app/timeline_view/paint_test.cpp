@@ -263,8 +263,7 @@ TEST(TimelinePaint, OnAFilledBackdropOnlyTheBackgroundFillsAreLeftOut) {
   paint(filled, {20, 30, 1000, 300}, in);
 
   const auto fills_backdrop = [](const Quad& q) {
-    return q.fill.kind == drawing::Fill::Kind::solid && q.fill.colour == kBackground && q.radius == 0 &&
-           q.border == 0;
+    return q.fill.kind == drawing::Fill::Kind::solid && q.fill.colour == kBackground && q.radius == 0 && q.border == 0;
   };
   std::vector<Quad> expected = plain.all<Quad>();
   ASSERT_EQ(expected[0].rect, (Rect{20, 30, 1000, 300}));

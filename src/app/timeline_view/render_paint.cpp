@@ -33,8 +33,8 @@ void paint_chip(drawing::Drawing& d, drawing::Pt o, Rect b, std::string_view cli
   const drawing::Colour text_colour = drawing::with_alpha(look.text, look.text.a * a);
   drawing::Line action;
   if (chip.action) {
-    action = drawing::label(d, std::string(timeline::chip_label(*chip.action)), drawing::with_alpha(kPaintWhite, a), false,
-                            10.5f);
+    action = drawing::label(d, std::string(timeline::chip_label(*chip.action)), drawing::with_alpha(kPaintWhite, a),
+                            false, 10.5f);
   }
   const double action_width = action.ok ? action.width : 0;
   const auto text_line = [&](const std::string& text) {

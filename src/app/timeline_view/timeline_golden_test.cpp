@@ -166,8 +166,8 @@ TEST_F(TimelineGolden, CameraTakesWithTheirMatteBadges) {
   in.mattes["waiting-media"] = MatteState{MatteState::Waiting{}};
   in.mattes["making-media"] = MatteState{MatteState::Making{42, false}};
   for (const float scale : {1.0f, 2.0f}) {
-    const ui::Bitmap bitmap =
-        picture(600, 76, [&](drawing::Drawing& d, drawing::Rect bounds) { paint(d, bounds, in); }, scale);
+    const ui::Bitmap bitmap = picture(
+        600, 76, [&](drawing::Drawing& d, drawing::Rect bounds) { paint(d, bounds, in); }, scale);
     expect_golden(bitmap, "timeline_view", fmt::format("timeline_mattes_x{}", static_cast<int>(scale)));
   }
 }

@@ -12,9 +12,7 @@ namespace {
 constexpr std::string_view kCaptionsTrack = "Captions";
 constexpr std::string_view kCaptionsTag = "captions";
 
-bool tagged(const Clip& clip) {
-  return std::find(clip.tags.begin(), clip.tags.end(), kCaptionsTag) != clip.tags.end();
-}
+bool tagged(const Clip& clip) { return std::find(clip.tags.begin(), clip.tags.end(), kCaptionsTag) != clip.tags.end(); }
 
 EditBatch batch(std::string label, EditCommand command, std::int64_t revision) {
   EditBatch out = EditBatch::create(std::move(label), {std::move(command)});
@@ -105,7 +103,8 @@ std::optional<EditBatch> fix_transcript_word(const Words& words, const Transcrip
   // Typing back what the recogniser heard, or clearing a fixed word, withdraws the fix.
   std::string fix = said.heard && normalised == *said.heard ? std::string() : normalised;
   return batch("Fix Word",
-               SetTranscriptWordsArgs{.media = text_of(word.media), .start = said.start, .end = said.end, .text = std::move(fix)},
+               SetTranscriptWordsArgs{
+                   .media = text_of(word.media), .start = said.start, .end = said.end, .text = std::move(fix)},
                revision);
 }
 

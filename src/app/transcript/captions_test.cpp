@@ -18,13 +18,14 @@ Clip tagged(Clip c) {
 }
 
 Project captioned() {
-  Project p = on_mic({mic_clip("c1", 0, 10)},
-                     {video("v1", "Captions", RippleMode::off, {text_clip("k1", 0, 2, "hello  big world"), text_clip("k2", 2, 2)}),
-                      video("v2", "Titles", RippleMode::off,
-                            {tagged(text_clip("t1", 0, 1)), text_clip("t2", 1, 1), tagged(test_timeline::clip_of("m", 3, 1))}),
-                      video("v3", "captions", RippleMode::off,
-                            {text_clip("l1", 0, 1), test_timeline::caption_clip("w1", 1, 1, "timed word",
-                                                                             test_timeline::timed({{"timed", 1, 1.5}}))})});
+  Project p = on_mic(
+      {mic_clip("c1", 0, 10)},
+      {video("v1", "Captions", RippleMode::off, {text_clip("k1", 0, 2, "hello  big world"), text_clip("k2", 2, 2)}),
+       video("v2", "Titles", RippleMode::off,
+             {tagged(text_clip("t1", 0, 1)), text_clip("t2", 1, 1), tagged(test_timeline::clip_of("m", 3, 1))}),
+       video("v3", "captions", RippleMode::off,
+             {text_clip("l1", 0, 1),
+              test_timeline::caption_clip("w1", 1, 1, "timed word", test_timeline::timed({{"timed", 1, 1.5}}))})});
   return p;
 }
 
@@ -100,13 +101,10 @@ TEST(Captions, FixTranscriptWord) {
     const char* text;
     std::optional<std::string> fix;
   } cases[] = {
-      {0, "won", "won"},
-      {0, " a  \u00a0 b\n", "a b"},
-      {0, " one ", std::nullopt},
+      {0, "won", "won"},     {0, " a  \u00a0 b\n", "a b"}, {0, " one ", std::nullopt},
       {0, "", std::nullopt},  // nobody fixed it: nothing to withdraw
       {1, "too", ""},         // typed back what was heard
-      {1, "  ", ""},
-      {9, "x", std::nullopt},
+      {1, "  ", ""},         {9, "x", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto batch = fix_transcript_word(words, transcripts, c.position, c.text, 4);

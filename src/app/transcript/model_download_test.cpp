@@ -43,9 +43,8 @@ TEST(ModelDownload, PublishesEachFileAndItsBytesWhileTheInstallRuns) {
   std::shared_future<void> gate = go.get_future().share();
   std::promise<void> on_second;
   ModelPrompt prompt;
-  prompt.stage = ModelPrompt::Downloading{
-      Download::start([gate, &on_second](net::DownloadWatch& watch, const ParakeetModels::OnFile& on_file)
-                          -> Result<void, MediaError> {
+  prompt.stage = ModelPrompt::Downloading{Download::start(
+      [gate, &on_second](net::DownloadWatch& watch, const ParakeetModels::OnFile& on_file) -> Result<void, MediaError> {
         gate.wait();
         on_file(0, 4, "encoder.onnx");
         watch.report(312'500'000, 661'000'000);
@@ -81,17 +80,30 @@ TEST(ModelDownload, EveryEndingGivesItsOutcomeSwitchAndLine) {
     return unexpected(net::DownloadWatch::cancelled_error());
   };
   const Case cases[] = {
-      {"installed", [](net::DownloadWatch&) -> Result<void, MediaError> { return {}; }, false, {},
-       Finished::Installed, true, "asking not_now=false"},
+      {"installed",
+       [](net::DownloadWatch&) -> Result<void, MediaError> { return {}; },
+       false,
+       {},
+       Finished::Installed,
+       true,
+       "asking not_now=false"},
       {"cancelled mid-file", wait_for_cancel, true, {}, Finished::Cancelled, true, "asking not_now=true"},
       {"a network error",
        [](net::DownloadWatch&) -> Result<void, MediaError> {
          return unexpected(MediaError::failed("The \"server\" couldn't be reached."));
        },
-       false, {}, Finished::Failed, false, R"(failed "The \"server\" couldn't be reached.")"},
+       false,
+       {},
+       Finished::Failed,
+       false,
+       R"(failed "The \"server\" couldn't be reached.")"},
       {"a thread that ended without a word",
-       [](net::DownloadWatch&) -> Result<void, MediaError> { throw std::runtime_error("gone"); }, false, {},
-       Finished::Failed, false, R"(failed "The download stopped.")"},
+       [](net::DownloadWatch&) -> Result<void, MediaError> { throw std::runtime_error("gone"); },
+       false,
+       {},
+       Finished::Failed,
+       false,
+       R"(failed "The download stopped.")"},
       {"no thread to run on", [](net::DownloadWatch&) -> Result<void, MediaError> { return {}; }, false,
        [](std::function<void()>) -> Result<void, std::string> {
          return unexpected(std::string("Resource temporarily unavailable"));
@@ -113,7 +125,8 @@ TEST(ModelDownload, EveryEndingGivesItsOutcomeSwitchAndLine) {
 }
 
 TEST(ModelDownload, PollOutsideADownloadChangesNothing) {
-  for (ModelPrompt::Stage stage : {ModelPrompt::Stage{ModelPrompt::Asking{}}, ModelPrompt::Stage{ModelPrompt::Failed{"x"}}}) {
+  for (ModelPrompt::Stage stage :
+       {ModelPrompt::Stage{ModelPrompt::Asking{}}, ModelPrompt::Stage{ModelPrompt::Failed{"x"}}}) {
     ModelPrompt prompt;
     prompt.stage = stage;
     prompt.not_now = true;
@@ -132,8 +145,8 @@ TEST(ModelDownload, DroppingADownloadNeverWaitsForItsThread) {
   std::promise<void> ended;
   std::future<void> thread_ended = ended.get_future();
   {
-    Download download = Download::start(
-        [gate, &ended](net::DownloadWatch&, const ParakeetModels::OnFile&) -> Result<void, MediaError> {
+    Download download =
+        Download::start([gate, &ended](net::DownloadWatch&, const ParakeetModels::OnFile&) -> Result<void, MediaError> {
           gate.wait();
           ended.set_value();
           return {};

@@ -126,8 +126,8 @@ void TranscriptPane::select(std::size_t a, std::size_t b, const Project& project
   selection = std::pair{first, last};
   std::vector<TimeRange> ranges = word_cuts(project, *words, corrected, WordSpan{first, last});
   const double seconds = total_seconds(ranges);
-  summary = Summary{std::move(ranges),
-                    fmt::format("{} word{}, {:.1f} s", last - first + 1, a == b ? "" : "s", seconds)};
+  summary =
+      Summary{std::move(ranges), fmt::format("{} word{}, {:.1f} s", last - first + 1, a == b ? "" : "s", seconds)};
 }
 
 void TranscriptPane::clear_selection() {
@@ -174,11 +174,12 @@ std::string TranscriptPane::describe() const {
       selection ? fmt::format("Some(({}, {}))", selection->first, selection->second) : std::string("None");
   const std::string at = current ? fmt::format("Some({})", *current) : std::string("None");
   const std::string note = Note::of(check, *words, std::nullopt).text();
-  return fmt::format("words {} takes {} shown {} selected {} ({}) current {} anchor {} scroll {:.0f}/{:.0f} missing {} "
-                     "note {} fixed [{}]",
-                     words->words.size(), words->takes.size(), lane.words.size(), selected,
-                     summary ? summary->label : std::string(), at, anchor.has_value(), scroll.offset,
-                     layout->height, words->missing.size(), timeline::quoted(note), fmt::join(fixed(), " "));
+  return fmt::format(
+      "words {} takes {} shown {} selected {} ({}) current {} anchor {} scroll {:.0f}/{:.0f} missing {} "
+      "note {} fixed [{}]",
+      words->words.size(), words->takes.size(), lane.words.size(), selected, summary ? summary->label : std::string(),
+      at, anchor.has_value(), scroll.offset, layout->height, words->missing.size(), timeline::quoted(note),
+      fmt::join(fixed(), " "));
 }
 
 const ReadingLayout& TranscriptPane::lay_out(double width) {

@@ -131,8 +131,8 @@ TEST(TranscriptPane, SelectionFollowsKeysAcrossReads) {
 
   // Fixing another word is a new read: the same words stay selected and the label is worked out again.
   room.pane.select(2, 3, p);
-  ASSERT_TRUE(room.commit(*fix_transcript_word(*room.pane.words, room.pane.corrected, 0, "won", room.revision()))
-                  .has_value());
+  ASSERT_TRUE(
+      room.commit(*fix_transcript_word(*room.pane.words, room.pane.corrected, 0, "won", room.revision())).has_value());
   EXPECT_EQ(room.said(), "won two three four");
   EXPECT_EQ(room.pane.selection, (std::pair<std::size_t, std::size_t>{2, 3}));
   EXPECT_EQ(room.pane.summary->label, "2 words, 7.0 s");
@@ -140,8 +140,8 @@ TEST(TranscriptPane, SelectionFollowsKeysAcrossReads) {
 
   // Removing the clip that played the focus word clears the selection and the focus, not the anchor.
   room.pane.select(1, 2, room.project_now());
-  ASSERT_TRUE(room.commit(EditBatch::create("Delete", {RemoveClipsArgs{.clipIDs = {"c2"}, .ripple = false}}))
-                  .has_value());
+  ASSERT_TRUE(
+      room.commit(EditBatch::create("Delete", {RemoveClipsArgs{.clipIDs = {"c2"}, .ripple = false}})).has_value());
   EXPECT_EQ(room.pane.selection, std::nullopt);
   EXPECT_EQ(room.pane.focus, std::nullopt);
   EXPECT_EQ(room.pane.summary, std::nullopt);

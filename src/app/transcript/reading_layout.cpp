@@ -8,7 +8,8 @@ namespace corvelin::app::transcript {
 void ReadingLayout::update(const Words& words, const std::vector<float>& widths, std::uint64_t new_generation,
                            double new_width) {
   // Bit-for-bit: a NaN width compares unequal to itself and would relayout on every paint otherwise.
-  if (valid && generation == new_generation && std::bit_cast<std::uint64_t>(width) == std::bit_cast<std::uint64_t>(new_width))
+  if (valid && generation == new_generation &&
+      std::bit_cast<std::uint64_t>(width) == std::bit_cast<std::uint64_t>(new_width))
     return;
   generation = new_generation;
   width = new_width;

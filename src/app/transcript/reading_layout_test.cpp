@@ -27,7 +27,8 @@ Words takes_of(std::initializer_list<std::size_t> sizes) {
 
 TEST(ReadingLayout, WrapsTakesIntoLines) {
   const Words w = takes_of({4, 2});
-  // The second heading sits 30 below the first take's last line. Width 100 wraps at 88: 12 + 30 + 3.6 + 30 = 75.6, and a third 30 would end at 105.6.
+  // The second heading sits 30 below the first take's last line. Width 100 wraps at 88: 12 + 30 + 3.6 + 30 = 75.6, and
+  // a third 30 would end at 105.6.
   ReadingLayout layout;
   layout.update(w, {30, 30, 30, 30, 20, 20}, 1, 100);
   EXPECT_EQ(layout.headings, (std::vector<ReadingHeading>{{4, 0}, {84, 1}}));
@@ -59,13 +60,13 @@ TEST(ReadingLayout, WordAtAPoint) {
     double x, y;
     std::optional<std::size_t> word;
   } cases[] = {
-      {0, 40, 0},                      // left of the first word
-      {50, 40, 1},                     // on the second word
-      {99, 40, 1},                     // right of the line's last word
-      {20, 2, std::nullopt},           // above the first line
-      {20, 10, std::nullopt},          // on the first heading
-      {20, 100, std::nullopt},         // the second take's heading
-      {40, 500, 5},                    // below the last line
+      {0, 40, 0},               // left of the first word
+      {50, 40, 1},              // on the second word
+      {99, 40, 1},              // right of the line's last word
+      {20, 2, std::nullopt},    // above the first line
+      {20, 10, std::nullopt},   // on the first heading
+      {20, 100, std::nullopt},  // the second take's heading
+      {40, 500, 5},             // below the last line
   };
   for (const auto& c : cases) EXPECT_EQ(layout.word_at(c.x, c.y), c.word) << c.x << "," << c.y;
 }

@@ -83,8 +83,8 @@ Check check(const Project& project, const TranscriptAnalysis& analysis, const De
     }
     out.states.emplace_back(id, std::move(state));
   }
-  const bool all_done =
-      std::all_of(out.states.begin(), out.states.end(), [](const auto& entry) { return entry.second.template is<State::Ready>(); });
+  const bool all_done = std::all_of(out.states.begin(), out.states.end(),
+                                    [](const auto& entry) { return entry.second.template is<State::Ready>(); });
   out.installed = all_done || analysis.model_installed();
   return out;
 }
@@ -104,8 +104,8 @@ Note Note::of(const std::optional<Check>& check, const Words& words, const std::
   if (any(waiting)) {
     Transcribing note;
     note.total = states.size();
-    note.done = static_cast<std::size_t>(
-        std::count_if(states.begin(), states.end(), [](const auto& s) { return s.second.template is<State::Ready>(); }));
+    note.done = static_cast<std::size_t>(std::count_if(
+        states.begin(), states.end(), [](const auto& s) { return s.second.template is<State::Ready>(); }));
     for (const auto& [id, state] : states)
       if (const auto* running = std::get_if<State::Running>(&state.value)) {
         note.percent = percent_of(running->progress);

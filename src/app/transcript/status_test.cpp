@@ -49,8 +49,8 @@ TEST(TranscriptCheck, DeliversOnceAndOnceMoreAfterTheWaveform) {
   add_media(p, "med_n", "/media/n.wav");  // nothing to transcribe
   FakeAnalysis analysis;
   analysis.needed = {"med_c", "med_n", "med_gone"};
-  analysis.transcript = {{"med_a", ready()}, {"med_b", running(0.25)}, {"med_c", ready()},
-                         {"med_n", State{State::NotApplicable{}}}};
+  analysis.transcript = {
+      {"med_a", ready()}, {"med_b", running(0.25)}, {"med_c", ready()}, {"med_n", State{State::NotApplicable{}}}};
 
   Delivered delivered;
   const auto deliveries = [&](const Check& c) {

@@ -69,7 +69,8 @@ class Cutter {
     const Time clip_end = end_of(c);
     const Time lead_in = transcript_tools::timeline_length(part_start - c.sourceStart, c.speed);
     const Time raw_start = c.start + lead_in;
-    const Time raw_end = std::min(clip_end, c.start + transcript_tools::timeline_length(part_end - c.sourceStart, c.speed));
+    const Time raw_end =
+        std::min(clip_end, c.start + transcript_tools::timeline_length(part_end - c.sourceStart, c.speed));
 
     // Words of C outside the selection that a swallowed leftover would take with it.
     bool kept_before = false;

@@ -43,25 +43,43 @@ TEST(WordCuts, RangesWorkedOutByHand) {
   } cases[] = {
       // 2.01 s floors to frame 60, the next word's 3.05 s to frame 91.
       {"one word in a long clip", on_mic({mic_clip("c1", 0, 10)}), a, 1, 1, {between(frame(60), frame(91))}},
-      {"the first word reaches back to the clip start", on_mic({mic_clip("c1", 0, 10)}), a, 0, 0,
+      {"the first word reaches back to the clip start",
+       on_mic({mic_clip("c1", 0, 10)}),
+       a,
+       0,
+       0,
        {between(Time{}, frame(60))}},
-      {"the last words reach to the clip end", on_mic({mic_clip("c1", 0, 10)}), a, 2, 3,
-       {between(frame(91), sec(10))}},
+      {"the last words reach to the clip end", on_mic({mic_clip("c1", 0, 10)}), a, 2, 3, {between(frame(91), sec(10))}},
       // The clip at 5 s plays from 1.9 s: a lead-in of 0.11 s before "two" is swallowed...
-      {"short lead-in swallowed", on_mic({mic_clip("c1", 5, 3, 1.9)}), lead, 0, 0,
-       {between(sec(5), frame(184))}},
+      {"short lead-in swallowed", on_mic({mic_clip("c1", 5, 3, 1.9)}), lead, 0, 0, {between(sec(5), frame(184))}},
       // ...unless "uh" lives in it: then the cut starts at 5.11 s floored to frame 153.
-      {"short lead-in kept for a kept word", on_mic({mic_clip("c1", 5, 3, 1.9)}), lead_kept, 1, 1,
+      {"short lead-in kept for a kept word",
+       on_mic({mic_clip("c1", 5, 3, 1.9)}),
+       lead_kept,
+       1,
+       1,
        {between(frame(153), frame(184))}},
       // A seamless split at 2.6 s: the cut runs on into the second clip up to the next word.
-      {"seamless split", on_mic({mic_clip("s1", 0, 2.6), mic_clip("s2", 2.6, 7.4, 2.6)}), a, 1, 1,
+      {"seamless split",
+       on_mic({mic_clip("s1", 0, 2.6), mic_clip("s2", 2.6, 7.4, 2.6)}),
+       a,
+       1,
+       1,
        {between(frame(60), frame(91))}},
-      {"split after the second clip moved", on_mic({mic_clip("s1", 0, 2.6), mic_clip("s2", 3, 7.4, 2.6)}), a, 1, 1,
+      {"split after the second clip moved",
+       on_mic({mic_clip("s1", 0, 2.6), mic_clip("s2", 3, 7.4, 2.6)}),
+       a,
+       1,
+       1,
        {between(frame(60), sec(2.6))}},
       // At speed 2 the media range 2.01-3.05 s plays from 1.005 s to 1.525 s.
       {"speed 2", on_mic({fast}), a, 1, 1, {between(frame(30), frame(45))}},
       // The second clip skips "three": "two" and "four" are separate runs, each to its own next word.
-      {"non-consecutive indexes", on_mic({mic_clip("c1", 0, 2.9), mic_clip("c2", 2.9, 7.1, 3.5)}), a, 1, 2,
+      {"non-consecutive indexes",
+       on_mic({mic_clip("c1", 0, 2.9), mic_clip("c2", 2.9, 7.1, 3.5)}),
+       a,
+       1,
+       2,
        {between(frame(60), sec(2.9)), between(frame(102), sec(10))}},
   };
   for (const auto& c : cases) EXPECT_EQ(cuts(c.project, c.transcripts, c.first, c.last), c.expected) << c.name;
@@ -93,7 +111,7 @@ TEST(WordCuts, SpansAndProjectsThatGiveNoCuts) {
 
 TEST(WordCuts, LockedTrackInTheWay) {
   Project p = on_mic({mic_clip("c1", 0, 10)}, {audio("mu", "Music", RippleMode::off, {mic_clip("m1", 0, 30)}),
-                                              video("v1", "Screen", RippleMode::follow, {mic_clip("v", 0, 1)})});
+                                               video("v1", "Screen", RippleMode::follow, {mic_clip("v", 0, 1)})});
   const std::vector<TimeRange> ranges{test_timeline::span(4, 1), test_timeline::span(2, 1)};
   p.audioTracks[1].locked = true;
   EXPECT_EQ(locked_in_the_way(p, ranges), nullptr);  // ripple off never blocks

@@ -117,7 +117,8 @@ Words Words::read(const Project& project, const Transcripts& transcripts) {
       out.takes.back().last = p;
     } else {
       auto name = names.find(text_of(word.media));
-      if (name == names.end()) name = names.emplace(text_of(word.media), share(take_name(project, text_of(word.media)))).first;
+      if (name == names.end())
+        name = names.emplace(text_of(word.media), share(take_name(project, text_of(word.media)))).first;
       out.takes.push_back(Take{name->second, word.media, p, p, word.start});
     }
     word.take = static_cast<std::uint32_t>(out.takes.size() - 1);

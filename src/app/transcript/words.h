@@ -33,7 +33,7 @@ struct Word {
   SharedText media;  // the media item it was heard in
   Time start;        // timeline
   Time end;
-  SharedText heard;  // the recogniser's own text, or null
+  SharedText heard;         // the recogniser's own text, or null
   std::uint32_t index = 0;  // position in its media's corrected transcript
   std::uint32_t take = 0;   // index into Words::takes
 };

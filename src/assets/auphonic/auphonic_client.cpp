@@ -68,8 +68,8 @@ Result<Json, AuphonicError> judged(const net::DataAnswer& answer) {
   }
   std::optional<std::string> text = parsed ? AuphonicClient::error_text(*parsed) : std::nullopt;
   if (status == 401 || status == 403) {
-    return unexpected(AuphonicError::key_refused(text ? fmt::format("HTTP {}: {}", status, *text)
-                                                      : fmt::format("HTTP {}", status)));
+    return unexpected(
+        AuphonicError::key_refused(text ? fmt::format("HTTP {}: {}", status, *text) : fmt::format("HTTP {}", status)));
   }
   return unexpected(
       AuphonicError::refused(text ? fmt::format("{} (HTTP {})", *text, status) : fmt::format("HTTP {}", status)));
@@ -78,21 +78,19 @@ Result<Json, AuphonicError> judged(const net::DataAnswer& answer) {
 }  // namespace
 
 std::string AuphonicError::message() const {
-  return std::visit(Overloaded{
-                        [](const KeyRefused& e) {
-                          return fmt::format(
-                              "Auphonic didn't accept this key ({}). Copy it again from {} > Account > API key.",
-                              e.text, kAuphonicWebsite);
-                        },
-                        [](const Refused& e) { return fmt::format("Auphonic refused it: {}", e.text); },
-                        [](const Failed& e) { return e.text; },
-                        [](const Network& e) { return fmt::format("Couldn't reach Auphonic: {}", e.text); },
-                        [](const NoKey&) {
-                          return std::string("No Auphonic key yet: add yours in Settings > Integrations.");
-                        },
-                        [](const Stopped&) { return std::string("Stopped."); },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const KeyRefused& e) {
+            return fmt::format("Auphonic didn't accept this key ({}). Copy it again from {} > Account > API key.",
+                               e.text, kAuphonicWebsite);
+          },
+          [](const Refused& e) { return fmt::format("Auphonic refused it: {}", e.text); },
+          [](const Failed& e) { return e.text; },
+          [](const Network& e) { return fmt::format("Couldn't reach Auphonic: {}", e.text); },
+          [](const NoKey&) { return std::string("No Auphonic key yet: add yours in Settings > Integrations."); },
+          [](const Stopped&) { return std::string("Stopped."); },
+      },
+      value);
 }
 
 std::string AuphonicAccount::describe() const {
@@ -203,7 +201,8 @@ Result<std::string, AuphonicError> AuphonicClient::create_production(auphonic::A
   Json answer = TRY(send(made));
   const Object* data = TRY(data_of(answer));
   auto uuid = lenient_text(*data, "uuid");
-  if (!uuid || uuid->empty()) return unexpected(AuphonicError::failed("Auphonic made the production but sent no ID for it."));
+  if (!uuid || uuid->empty())
+    return unexpected(AuphonicError::failed("Auphonic made the production but sent no ID for it."));
   return *uuid;
 }
 
@@ -220,7 +219,8 @@ Result<void, AuphonicError> AuphonicClient::upload(std::string_view uuid, const 
                                                    std::string_view name) const {
   std::error_code error;
   std::uint64_t length = std::filesystem::file_size(file, error);
-  if (error) return unexpected(AuphonicError::failed(fmt::format("Couldn't read the file to send: {}", error.message())));
+  if (error)
+    return unexpected(AuphonicError::failed(fmt::format("Couldn't read the file to send: {}", error.message())));
   std::string mark = boundary(length);
   std::string head = fmt::format(
       "--{}\r\nContent-Disposition: form-data; name=\"input_file\"; filename=\"{}\"\r\nContent-Type: audio/wav\r\n\r\n",

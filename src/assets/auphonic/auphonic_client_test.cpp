@@ -68,7 +68,8 @@ TEST(AuphonicClient, AnswersBecomeSentences) {
 
 TEST(AuphonicClient, AccountAndTheKeyCheckSentence) {
   ClientService s;
-  std::string body = R"({"data":{"username":"ada","onetime_credits":1.5,"recurring_credits":"x","is_paying_user":true}})";
+  std::string body =
+      R"({"data":{"username":"ada","onetime_credits":1.5,"recurring_credits":"x","is_paying_user":true}})";
   s.answer = [&](const auto&, auto& connection) { connection.reply(200, body); };
   auto account = s.client().account().value();
   EXPECT_EQ(account.credits, 1.5);
@@ -91,7 +92,8 @@ TEST(AuphonicClient, StatusAndDetailsReadTheirNumbersAndFiles) {
   }
   body = R"({"data":{"status":4,"status_string":"Audio Processing"}})";
   EXPECT_EQ(s.client().status("P").value(), (AuphonicStatus{4, "Audio Processing"}));
-  body = R"({"data":{"status":3,"output_files":[{"format":"wav"},"x",{"download_url":""},{"download_url":"http://h/b.wav"},
+  body =
+      R"({"data":{"status":3,"output_files":[{"format":"wav"},"x",{"download_url":""},{"download_url":"http://h/b.wav"},
             {"download_url":"http://h/c.wav"}],"used_credits":{"combined":0.1},"error_message":" ","warning_message":"quiet"}})";
   auto details = s.client().details("P").value();
   EXPECT_EQ(details.download_url, "http://h/b.wav");
@@ -116,13 +118,17 @@ TEST(AuphonicClient, UploadsStreamAMultipartFormWithAFreshBoundary) {
   ASSERT_TRUE(type.starts_with("multipart/form-data; boundary=nimbrello-")) << type;
   std::string mark = type.substr(type.find('=') + 1);
   EXPECT_EQ(mark.size(), 26u);
-  EXPECT_EQ(requests[0].body, "--" + mark +
-                                  "\r\nContent-Disposition: form-data; name=\"input_file\"; filename=\"take _one___.wav\""
-                                  "\r\nContent-Type: audio/wav\r\n\r\nRIFF-bytes\r\n--" +
-                                  mark + "--\r\n");
+  EXPECT_EQ(requests[0].body,
+            "--" + mark +
+                "\r\nContent-Disposition: form-data; name=\"input_file\"; filename=\"take _one___.wav\""
+                "\r\nContent-Type: audio/wav\r\n\r\nRIFF-bytes\r\n--" +
+                mark + "--\r\n");
   EXPECT_NE(net::header_value(requests[1].headers, "Content-Type"), type);
-  EXPECT_EQ(s.client().upload("P1", s.folder / "missing.wav", "m.wav").error().message().rfind(
-                "Couldn't read the file to send: ", 0),
+  EXPECT_EQ(s.client()
+                .upload("P1", s.folder / "missing.wav", "m.wav")
+                .error()
+                .message()
+                .rfind("Couldn't read the file to send: ", 0),
             0u);
 }
 

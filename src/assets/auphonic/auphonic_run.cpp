@@ -122,10 +122,10 @@ class Runner {
     if (!account) return unexpected(stop_or_fail(std::move(account).error()));
     job_.credits_left_hours = account->credits;
     if (job_.credits_estimate_hours - account->credits > 1e-9) {
-      return unexpected(fail(AuphonicError::refused(fmt::format(
-          "this needs {} of credits and the account has {} left. Add credits on {}, then try again.",
-          auphonic::describe_credits(job_.credits_estimate_hours), auphonic::describe_credits(account->credits),
-          kAuphonicWebsite))));
+      return unexpected(fail(AuphonicError::refused(
+          fmt::format("this needs {} of credits and the account has {} left. Add credits on {}, then try again.",
+                      auphonic::describe_credits(job_.credits_estimate_hours),
+                      auphonic::describe_credits(account->credits), kAuphonicWebsite))));
     }
     auto uuid = run_.client.create_production(run_.preset, fmt::format("Nimbrello: {}", last_component(run_.path)));
     if (!uuid) return unexpected(stop_or_fail(std::move(uuid).error()));
@@ -207,8 +207,8 @@ class Runner {
   Result<bool, AuphonicError> downloaded() {
     if (!std::filesystem::exists(upload_)) {
       if (auto written = write_upload(); !written) {
-        return unexpected(fail(
-            AuphonicError::failed(fmt::format("Couldn't read the voice to check against: {}", written.error().text()))));
+        return unexpected(fail(AuphonicError::failed(
+            fmt::format("Couldn't read the voice to check against: {}", written.error().text()))));
       }
     }
     auto report = auphonic::check(run_.preset, upload_, result_);

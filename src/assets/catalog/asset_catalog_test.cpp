@@ -61,9 +61,9 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
 
 // The full-text index's stored blocks, to see whether a write reached them.
 std::string index_blocks(const CatalogFile& file) {
-  const std::vector<SQLRow> rows =
-      file.rows("SELECT group_concat(id || ':' || hex(block), ' ') AS blocks FROM (SELECT id, block FROM "
-                "assets_fts_data ORDER BY id)");
+  const std::vector<SQLRow> rows = file.rows(
+      "SELECT group_concat(id || ':' || hex(block), ' ') AS blocks FROM (SELECT id, block FROM "
+      "assets_fts_data ORDER BY id)");
   return rows.empty() ? std::string() : rows.front().string("blocks").value_or("");
 }
 
@@ -614,8 +614,8 @@ TEST_F(AssetCatalogMergeTest, ManyRecordsAtOnceMergeAsOneAtATime) {
     EXPECT_EQ((*merged)[i].updated_at, i < 150 ? Date{6000} : incoming[i].updated_at) << i;
     if (i < 150) {
       const bool takes_facts = stored[i].state < AssetState::original;
-      EXPECT_EQ((*merged)[i].duration,
-                takes_facts && incoming[i].duration ? incoming[i].duration : stored[i].duration) << i;
+      EXPECT_EQ((*merged)[i].duration, takes_facts && incoming[i].duration ? incoming[i].duration : stored[i].duration)
+          << i;
     } else {
       EXPECT_EQ((*merged)[i], incoming[i]) << i;
     }
@@ -727,7 +727,7 @@ TEST(AssetCatalogBulk, ALargeBatchIsIndexedAsRowByRowWritesAre) {
   const auto same_searches = [&](const char* when) {
     EXPECT_TRUE(bulk_file.intact()) << when;
     for (const std::string& text : {std::string(testing_assets::kCommonWord), std::string("sh gl"),
-                                   std::string("renamed"), std::string("pixabay"), std::string("late")}) {
+                                    std::string("renamed"), std::string("pixabay"), std::string("late")}) {
       AssetQuery query;
       query.text = text;
       query.limit = 2'000;

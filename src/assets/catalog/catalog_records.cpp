@@ -77,13 +77,12 @@ AssetCatalogImportFolderRecord import_folder_from(const SQLRow& row, Date now) {
 
 Result<void, AssetError> AssetCatalog::add_licence(const AssetLicence& licence, std::string_view asset_id) {
   const std::lock_guard lock(mutex_);
-  return connection_.run(kInsertLicence,
-                         {SQLValue::text(std::string(asset_id)), SQLValue::text(licence.name),
-                          text_or_null(licence.spdx), SQLValue::text(std::string(word_of(licence.licence_class))),
-                          text_or_null(licence.url), text_or_null(licence.text), text_or_null(licence.holder),
-                          text_or_null(licence.credit_line), text_or_null(licence.certificate),
-                          text_or_null(licence.source_url), text_or_null(licence.notes),
-                          date_value(licence.captured_at)});
+  return connection_.run(
+      kInsertLicence, {SQLValue::text(std::string(asset_id)), SQLValue::text(licence.name), text_or_null(licence.spdx),
+                       SQLValue::text(std::string(word_of(licence.licence_class))), text_or_null(licence.url),
+                       text_or_null(licence.text), text_or_null(licence.holder), text_or_null(licence.credit_line),
+                       text_or_null(licence.certificate), text_or_null(licence.source_url), text_or_null(licence.notes),
+                       date_value(licence.captured_at)});
 }
 
 Result<std::optional<AssetLicence>, AssetError> AssetCatalog::licence_for(std::string_view asset_id) {
@@ -105,8 +104,8 @@ Result<void, AssetError> AssetCatalog::record_usage(const AssetUsage& usage) {
 
 Result<std::vector<AssetUsage>, AssetError> AssetCatalog::usage_for_project(std::string_view project_id) {
   const std::lock_guard lock(mutex_);
-  const std::vector<SQLRow> rows = TRY(connection_.query("SELECT * FROM usage WHERE project_id = ? ORDER BY used_at, id",
-                                                         {SQLValue::text(std::string(project_id))}));
+  const std::vector<SQLRow> rows = TRY(connection_.query(
+      "SELECT * FROM usage WHERE project_id = ? ORDER BY used_at, id", {SQLValue::text(std::string(project_id))}));
   const Date now = clock_();
   std::vector<AssetUsage> uses;
   uses.reserve(rows.size());
@@ -129,7 +128,8 @@ Result<std::set<std::string>, AssetError> AssetCatalog::pinned_ids() {
 
 Result<std::vector<AssetCatalogImportFolderRecord>, AssetError> AssetCatalog::import_folders() {
   const std::lock_guard lock(mutex_);
-  const std::vector<SQLRow> rows = TRY(connection_.query("SELECT * FROM import_folders ORDER BY name COLLATE NOCASE", {}));
+  const std::vector<SQLRow> rows =
+      TRY(connection_.query("SELECT * FROM import_folders ORDER BY name COLLATE NOCASE", {}));
   const Date now = clock_();
   std::vector<AssetCatalogImportFolderRecord> folders;
   folders.reserve(rows.size());

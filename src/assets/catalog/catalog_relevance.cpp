@@ -88,8 +88,7 @@ int walk_phrase_row(const Fts5ExtensionApi* api, Fts5Context* fts, void* data) {
 
 // Called on the expression's first match: reads what bm25 reads of the index, except the rows' token counts,
 // phrase by phrase straight from the index rather than match by match through the statement.
-void relevance_hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
-                    sqlite3_value**) {
+void relevance_hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**) {
   auto& g = *static_cast<RelevanceRanker::Gathered*>(api->xUserData(fts));
   if (!g.started) {
     g.started = true;
@@ -224,8 +223,8 @@ bool RelevanceRanker::gather(SQLiteConnection& connection, const std::string& ex
   gathered_.failed = false;
   gathered_.phrases = 0;
   gathered_.walk = walk;
-  static const std::string sql = fmt::format(
-      "SELECT {}(assets_fts) FROM assets_fts WHERE assets_fts MATCH ?1 LIMIT 1", kRelevanceFunction);
+  static const std::string sql =
+      fmt::format("SELECT {}(assets_fts) FROM assets_fts WHERE assets_fts MATCH ?1 LIMIT 1", kRelevanceFunction);
   auto statement = connection.kept(sql);
   if (!statement || !*statement) return false;
   const ResetAfter reset{*statement};

@@ -402,20 +402,20 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
       with("sh gl", AssetSort::relevance, 30, 10, plain),
       with("loop glow", AssetSort::relevance, 40, 0, plain),
       with(std::string(testing_assets::kRareWord), AssetSort::relevance, 30, 0, plain),
-      with("loops", AssetSort::relevance, 200, 0, plain),   // a word and its forms: several phrases
+      with("loops", AssetSort::relevance, 200, 0, plain),  // a word and its forms: several phrases
       with("drums", AssetSort::relevance, 200, 0, plain),
-      with("rain", AssetSort::relevance, 300, 0, plain),    // in names, tags or both
+      with("rain", AssetSort::relevance, 300, 0, plain),      // in names, tags or both
       with("pixabay", AssetSort::relevance, 30, 500, plain),  // the provider's column
       // Words together: every word's phrases are matched on their own and the matches joined, and a prefix
       // only one indexed term starts with is matched as that term.
       with(common + " " + std::string(testing_assets::kRareWord), AssetSort::relevance, 30, 0, plain),
-      with("loops drums", AssetSort::relevance, 100, 0, plain),  // forms in both words
+      with("loops drums", AssetSort::relevance, 100, 0, plain),         // forms in both words
       with(common + " " + common, AssetSort::relevance, 30, 0, plain),  // one word twice
       with("glow sh rain", AssetSort::relevance, 60, 5, plain),
       with("loop zzzq", AssetSort::relevance, 30, 0, plain),  // a word no asset has
       with("pixab", AssetSort::relevance, 30, 20, plain),     // a prefix of one term
       with("zeph", AssetSort::relevance, 30, 0, plain),
-      with("g1", AssetSort::relevance, 30, 0, plain),         // a prefix of many terms
+      with("g1", AssetSort::relevance, 30, 0, plain),            // a prefix of many terms
       with("g1 " + common, AssetSort::relevance, 30, 0, plain),  // ... beside a word
       with("lo", AssetSort::relevance, 30, 0, plain),
       with(common, AssetSort::popular, 30, 20, plain),
@@ -438,8 +438,8 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   SQLiteConnection raw = file.raw();
   const auto all_match = [&](std::string_view when) {
     for (const AssetQuery& q : cases) {
-      const std::string label = fmt::format("{}: \"{}\", sort {}, {} from {}", when, q.text, static_cast<int>(q.sort),
-                                            q.limit, q.offset);
+      const std::string label =
+          fmt::format("{}: \"{}\", sort {}, {} from {}", when, q.text, static_cast<int>(q.sort), q.limit, q.offset);
       const asset_catalog::CatalogStatement single = build_query(q, false);
       auto rows = raw.query(single.sql, single.bindings);
       ASSERT_TRUE(rows) << rows.error().to_string();
@@ -473,8 +473,9 @@ TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
   all_match("after the catalogue's writes");
 
   // Another program's: seen through the file's own version.
-  ASSERT_TRUE(raw.execute("UPDATE assets SET popularity = 5000 + key % 3, name = 'loop' WHERE key % 10 = 6;"
-                          "DELETE FROM assets WHERE key % 50 = 8;"));
+  ASSERT_TRUE(
+      raw.execute("UPDATE assets SET popularity = 5000 + key % 3, name = 'loop' WHERE key % 10 = 6;"
+                  "DELETE FROM assets WHERE key % 50 = 8;"));
   all_match("after another program's writes");
 
   // A key far beyond the rows: the catalogue cannot hold its facts by key and uses the statement.

@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "assets/text/trimmed_by.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
-#include "assets/text/trimmed_by.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
@@ -31,7 +31,6 @@ bool horizontal_space(char32_t c) {
   return c == '\t' || c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
-
 
 // A 32-bit float written in decimal (an optional sign, "inf" and "nan" included); one beyond the float range is
 // infinite, one too small for it is zero.
@@ -213,8 +212,8 @@ std::array<double, 3> looked_up(const CubeLUTTable& table, const std::array<doub
   std::array<double, 3> out{};
   for (int corner = 0; corner < 8; ++corner) {
     const bool r = corner & 1, g = corner & 2, b = corner & 4;
-    const double weight = (r ? fraction[0] : 1 - fraction[0]) * (g ? fraction[1] : 1 - fraction[1]) *
-                          (b ? fraction[2] : 1 - fraction[2]);
+    const double weight =
+        (r ? fraction[0] : 1 - fraction[0]) * (g ? fraction[1] : 1 - fraction[1]) * (b ? fraction[2] : 1 - fraction[2]);
     if (weight == 0) continue;
     for (std::uint32_t k = 0; k < 3; ++k)
       out[k] += weight * table.value(r ? high[0] : low[0], g ? high[1] : low[1], b ? high[2] : low[2], k);

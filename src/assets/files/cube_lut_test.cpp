@@ -23,8 +23,7 @@ std::string identity(int n, const std::string& line_end = "\r\n") {
   return text;
 }
 
-const std::string kEight =
-    "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+const std::string kEight = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 
 class CubeLUTTest : public ::testing::Test {
  protected:
@@ -130,7 +129,8 @@ TEST_F(CubeLUTTest, IdentityPreviewShowsTwoEqualHalvesAndADivider) {
   std::string inverted;
   for (int b = 1; b >= 0; --b)
     for (int g = 1; g >= 0; --g)
-      for (int r = 1; r >= 0; --r) inverted += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      for (int r = 1; r >= 0; --r)
+        inverted += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
   const auto invert = read("LUT_3D_SIZE 2\n" + inverted);
   ASSERT_TRUE(invert);
   const RasterImage flipped = CubeLUT::preview(*invert, 64, 32);

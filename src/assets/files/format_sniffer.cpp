@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 
+#include "assets/text/trimmed_by.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
-#include "assets/text/trimmed_by.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
@@ -59,8 +59,7 @@ std::optional<AssetFormat> by_first_byte(std::string_view h) {
       if (at(h, 0, "wOFF")) return AssetFormat::woff;
       if (at(h, 0, "wOF2")) return AssetFormat::woff2;
       break;
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }
@@ -166,18 +165,18 @@ bool FormatSniffer::is_raster(AssetFormat format) {
 
 AssetFormat FormatSniffer::from_extension(std::string_view extension) {
   static constexpr std::pair<std::string_view, AssetFormat> kTable[] = {
-      {"wav", AssetFormat::wav},     {"wave", AssetFormat::wav},   {"aif", AssetFormat::aiff},
-      {"aiff", AssetFormat::aiff},   {"aifc", AssetFormat::aiff},  {"mp3", AssetFormat::mp3},
-      {"m4a", AssetFormat::m4a},     {"aac", AssetFormat::m4a},    {"caf", AssetFormat::caf},
-      {"flac", AssetFormat::flac},   {"ogg", AssetFormat::ogg},    {"oga", AssetFormat::ogg},
-      {"opus", AssetFormat::ogg},    {"mov", AssetFormat::mov},    {"qt", AssetFormat::mov},
-      {"mp4", AssetFormat::mp4},     {"m4v", AssetFormat::mp4},    {"webm", AssetFormat::webm},
-      {"mkv", AssetFormat::webm},    {"gif", AssetFormat::gif},    {"webp", AssetFormat::webp},
-      {"png", AssetFormat::png},     {"jpg", AssetFormat::jpeg},   {"jpeg", AssetFormat::jpeg},
-      {"heic", AssetFormat::heic},   {"heif", AssetFormat::heic},  {"avif", AssetFormat::heic},
-      {"tif", AssetFormat::tiff},    {"tiff", AssetFormat::tiff},  {"svg", AssetFormat::svg},
-      {"ttf", AssetFormat::ttf},     {"otf", AssetFormat::otf},    {"ttc", AssetFormat::ttc},
-      {"woff", AssetFormat::woff},   {"woff2", AssetFormat::woff2}, {"cube", AssetFormat::cube},
+      {"wav", AssetFormat::wav},   {"wave", AssetFormat::wav},    {"aif", AssetFormat::aiff},
+      {"aiff", AssetFormat::aiff}, {"aifc", AssetFormat::aiff},   {"mp3", AssetFormat::mp3},
+      {"m4a", AssetFormat::m4a},   {"aac", AssetFormat::m4a},     {"caf", AssetFormat::caf},
+      {"flac", AssetFormat::flac}, {"ogg", AssetFormat::ogg},     {"oga", AssetFormat::ogg},
+      {"opus", AssetFormat::ogg},  {"mov", AssetFormat::mov},     {"qt", AssetFormat::mov},
+      {"mp4", AssetFormat::mp4},   {"m4v", AssetFormat::mp4},     {"webm", AssetFormat::webm},
+      {"mkv", AssetFormat::webm},  {"gif", AssetFormat::gif},     {"webp", AssetFormat::webp},
+      {"png", AssetFormat::png},   {"jpg", AssetFormat::jpeg},    {"jpeg", AssetFormat::jpeg},
+      {"heic", AssetFormat::heic}, {"heif", AssetFormat::heic},   {"avif", AssetFormat::heic},
+      {"tif", AssetFormat::tiff},  {"tiff", AssetFormat::tiff},   {"svg", AssetFormat::svg},
+      {"ttf", AssetFormat::ttf},   {"otf", AssetFormat::otf},     {"ttc", AssetFormat::ttc},
+      {"woff", AssetFormat::woff}, {"woff2", AssetFormat::woff2}, {"cube", AssetFormat::cube},
   };
   const std::string ext = to_lower(extension);
   for (const auto& [name, format] : kTable)

@@ -44,18 +44,14 @@ struct EnumWords<AssetFormat> {
   using W = EnumWord<AssetFormat>;
   static constexpr std::string_view type_name = "AssetFormat";
   static constexpr std::array words = {
-      W{AssetFormat::wav, "wav"},     W{AssetFormat::aiff, "aiff"},
-      W{AssetFormat::mp3, "mp3"},     W{AssetFormat::m4a, "m4a"},
-      W{AssetFormat::caf, "caf"},     W{AssetFormat::flac, "flac"},
-      W{AssetFormat::ogg, "ogg"},     W{AssetFormat::mov, "mov"},
-      W{AssetFormat::mp4, "mp4"},     W{AssetFormat::webm, "webm"},
-      W{AssetFormat::gif, "gif"},     W{AssetFormat::webp, "webp"},
-      W{AssetFormat::png, "png"},     W{AssetFormat::jpeg, "jpeg"},
-      W{AssetFormat::heic, "heic"},   W{AssetFormat::tiff, "tiff"},
-      W{AssetFormat::svg, "svg"},     W{AssetFormat::lottie, "lottie"},
-      W{AssetFormat::ttf, "ttf"},     W{AssetFormat::otf, "otf"},
-      W{AssetFormat::ttc, "ttc"},     W{AssetFormat::woff, "woff"},
-      W{AssetFormat::woff2, "woff2"}, W{AssetFormat::cube, "cube"},
+      W{AssetFormat::wav, "wav"},         W{AssetFormat::aiff, "aiff"},   W{AssetFormat::mp3, "mp3"},
+      W{AssetFormat::m4a, "m4a"},         W{AssetFormat::caf, "caf"},     W{AssetFormat::flac, "flac"},
+      W{AssetFormat::ogg, "ogg"},         W{AssetFormat::mov, "mov"},     W{AssetFormat::mp4, "mp4"},
+      W{AssetFormat::webm, "webm"},       W{AssetFormat::gif, "gif"},     W{AssetFormat::webp, "webp"},
+      W{AssetFormat::png, "png"},         W{AssetFormat::jpeg, "jpeg"},   W{AssetFormat::heic, "heic"},
+      W{AssetFormat::tiff, "tiff"},       W{AssetFormat::svg, "svg"},     W{AssetFormat::lottie, "lottie"},
+      W{AssetFormat::ttf, "ttf"},         W{AssetFormat::otf, "otf"},     W{AssetFormat::ttc, "ttc"},
+      W{AssetFormat::woff, "woff"},       W{AssetFormat::woff2, "woff2"}, W{AssetFormat::cube, "cube"},
       W{AssetFormat::unknown, "unknown"},
   };
 };

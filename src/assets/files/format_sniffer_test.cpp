@@ -34,18 +34,42 @@ TEST(FormatSnifferTest, HeadsAndExtensions) {
       {"\xFF\xE3", "png", AssetFormat::mp3},
       {"I", "png", AssetFormat::png},
       {"", "", AssetFormat::unknown},
-      {"\0\0\0\x18" "ftypisom\0\0\0\0"s, "", AssetFormat::mp4},
-      {"\0\0\0\x18" "ftypisom\0\0\0\0"s, "M4A", AssetFormat::m4a},
-      {"\0\0\0\x18" "ftypisom\0\0\0\0"s, "mov", AssetFormat::mov},
-      {"\0\0\0\x18" "ftypM4A \0\0\0\0"s, "mp4", AssetFormat::m4a},
-      {"\0\0\0\x18" "ftypM4B \0\0\0\0"s, "", AssetFormat::m4a},
-      {"\0\0\0\x14" "ftypqt  \0\0\0\0"s, "mp4", AssetFormat::mov},
-      {"\0\0\0\x18" "ftypheic\0\0\0\0"s, "", AssetFormat::heic},
-      {"\0\0\0\x18" "ftypavif\0\0\0\0"s, "", AssetFormat::heic},
-      {"\0\0\0\x18" "ftyp"s, "m4a", AssetFormat::m4a},
-      {"\0\0\0\x08" "wide"s, "", AssetFormat::mov},
-      {"\0\0\0\x08" "wide"s, "mp4", AssetFormat::mp4},
-      {"\0\0\0\x08" "mdat"s, "MOV", AssetFormat::mov},
+      {"\0\0\0\x18"
+       "ftypisom\0\0\0\0"s,
+       "", AssetFormat::mp4},
+      {"\0\0\0\x18"
+       "ftypisom\0\0\0\0"s,
+       "M4A", AssetFormat::m4a},
+      {"\0\0\0\x18"
+       "ftypisom\0\0\0\0"s,
+       "mov", AssetFormat::mov},
+      {"\0\0\0\x18"
+       "ftypM4A \0\0\0\0"s,
+       "mp4", AssetFormat::m4a},
+      {"\0\0\0\x18"
+       "ftypM4B \0\0\0\0"s,
+       "", AssetFormat::m4a},
+      {"\0\0\0\x14"
+       "ftypqt  \0\0\0\0"s,
+       "mp4", AssetFormat::mov},
+      {"\0\0\0\x18"
+       "ftypheic\0\0\0\0"s,
+       "", AssetFormat::heic},
+      {"\0\0\0\x18"
+       "ftypavif\0\0\0\0"s,
+       "", AssetFormat::heic},
+      {"\0\0\0\x18"
+       "ftyp"s,
+       "m4a", AssetFormat::m4a},
+      {"\0\0\0\x08"
+       "wide"s,
+       "", AssetFormat::mov},
+      {"\0\0\0\x08"
+       "wide"s,
+       "mp4", AssetFormat::mp4},
+      {"\0\0\0\x08"
+       "mdat"s,
+       "MOV", AssetFormat::mov},
       {"RIFF\x24\0\0\0WAVE"s, "", AssetFormat::wav},
       {"RIFF\x24\0\0\0WAV"s, "aiff", AssetFormat::aiff},
       {"RIFF\x24\0\0\0WEBP"s, "", AssetFormat::webp},
@@ -95,7 +119,9 @@ TEST(FormatSnifferTest, WhatTheBytesShow) {
       {"", "wav", AssetFormat::unknown},
       {"\x89PNG\r\n\x1a\n"s, "jpg", AssetFormat::png},
       {"\xFF\xF1\x50\x80", "aac", AssetFormat::m4a},
-      {"\0\0\0\x08" "mdat"s, "mp4", AssetFormat::mp4},
+      {"\0\0\0\x08"
+       "mdat"s,
+       "mp4", AssetFormat::mp4},
       {"TITLE \"Warm\"\n", "cube", AssetFormat::cube},
   };
   for (const HeadCase& c : cases)
@@ -131,8 +157,7 @@ TEST(FormatSnifferTest, FilesOnDiskAndLottie) {
   EXPECT_EQ(FormatSniffer::format_of(write("anim.json", lottie)), AssetFormat::lottie);
   // The Lottie check looks at the raw first byte, before any trimming.
   EXPECT_EQ(FormatSniffer::format_of(write("spaced.json", " " + lottie)), AssetFormat::unknown);
-  EXPECT_EQ(FormatSniffer::format_of(write("object.json", R"({"fr":30,"op":60,"layers":{}})")),
-            AssetFormat::unknown);
+  EXPECT_EQ(FormatSniffer::format_of(write("object.json", R"({"fr":30,"op":60,"layers":{}})")), AssetFormat::unknown);
   EXPECT_EQ(FormatSniffer::format_of(write("nofr.json", R"({"op":60,"layers":[]})")), AssetFormat::unknown);
   EXPECT_EQ(FormatSniffer::format_of(write("broken.json", R"({"fr":30,"op":60,"layers":[)")), AssetFormat::unknown);
   EXPECT_FALSE(FormatSniffer::is_lottie(folder / "missing.json"));

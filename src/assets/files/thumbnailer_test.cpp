@@ -64,7 +64,8 @@ TEST(ThumbnailerTest, LooksAndWaveformsAreWrittenAsJpeg) {
   const ScratchFolder folder("thumbnailer-drawn");
   looks::CubeLUT look;
   look.size = 2;
-  for (int i = 0; i < 8; ++i) look.entries.insert(look.entries.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2), 1});
+  for (int i = 0; i < 8; ++i)
+    look.entries.insert(look.entries.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2), 1});
   const auto lut = Thumbnailer::lut(look, folder.path());
   ASSERT_TRUE(lut);
   EXPECT_EQ(*lut, "thumbnail.jpg");
@@ -125,9 +126,8 @@ TEST(FontFaceTest, JsonHasExactlyTheThreeKeys) {
   const std::vector<FontFace> faces{{"Sans-Bold", "Sans", "Bold"}, {"Mono", "Mono", ""}};
   Array list;
   for (const FontFace& face : faces) list.push_back(JsonCodec<FontFace>::write(face));
-  EXPECT_EQ(to_compact(Json(std::move(list))),
-            R"([{"family":"Sans","postScriptName":"Sans-Bold","style":"Bold"},)"
-            R"({"family":"Mono","postScriptName":"Mono","style":""}])");
+  EXPECT_EQ(to_compact(Json(std::move(list))), R"([{"family":"Sans","postScriptName":"Sans-Bold","style":"Bold"},)"
+                                               R"({"family":"Mono","postScriptName":"Mono","style":""}])");
   const auto back = JsonCodec<FontFace>::read(JsonCodec<FontFace>::write(faces[0]));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, faces[0]);

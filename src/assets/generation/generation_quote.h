@@ -74,7 +74,7 @@ enum class TakeStage { Sending, Queued, Making, Downloading, Done, Failed, Cance
 // One take of a running generation.
 struct TakeProgress {
   std::optional<std::int64_t> position;  // place in the service's queue while waiting
-  std::int64_t take = 1;  // from 1
+  std::int64_t take = 1;                 // from 1
   TakeStage stage = TakeStage::Sending;
 
   friend bool operator==(const TakeProgress&, const TakeProgress&) = default;

@@ -61,26 +61,23 @@ TEST(GenerationQuote, MoneyRoundsUpToTheCent) {
     const char* text;
   };
   const Case cases[] = {
-      {"USD", 0.123, "$0.13"}, {"USD", 0.12, "$0.12"},  {"USD", -1, "$0.00"},   {"USD", 0.1 + 0.2, "$0.30"},
-      {"EUR", 1.5, "€1.50"},   {"GBP", 2, "£2.00"},     {"CHF", 2, "CHF 2.00"}, {"usd", 1, "usd 1.00"},
+      {"USD", 0.123, "$0.13"}, {"USD", 0.12, "$0.12"},    {"USD", -1, "$0.00"},   {"USD", 0.1 + 0.2, "$0.30"},
+      {"EUR", 1.5, "€1.50"},   {"GBP", 2, "£2.00"},       {"CHF", 2, "CHF 2.00"}, {"usd", 1, "usd 1.00"},
       {"USD", 0, "$0.00"},     {"USD", 12.345, "$12.35"},
   };
   for (const Case& c : cases) EXPECT_EQ(money(c.currency, c.amount), c.text) << c.currency << " " << c.amount;
 }
 
 TEST(GenerationQuote, TrimNumber) {
-  const std::pair<double, const char*> cases[] = {
-      {0.04, "0.04"}, {5, "5"}, {0.00001, "0"}, {0.05, "0.05"}, {12.5, "12.5"}, {100, "100"}, {1.23456, "1.2346"}};
+  const std::pair<double, const char*> cases[] = {{0.04, "0.04"}, {5, "5"},     {0.00001, "0"},     {0.05, "0.05"},
+                                                  {12.5, "12.5"}, {100, "100"}, {1.23456, "1.2346"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(trim_number(value), text) << value;
 }
 
 TEST(GenerationQuote, WhatCountsTakesWithTheKindsNoun) {
   const std::tuple<AssetKind, std::int64_t, const char*> cases[] = {
-      {AssetKind::image, 1, "1 image"},
-      {AssetKind::video, 3, "3 clips"},
-      {AssetKind::music, 2, "2 music cues"},
-      {AssetKind::sfx, 2, "2 sounds"},
-      {AssetKind::video, 0, "0 clips"},
+      {AssetKind::image, 1, "1 image"}, {AssetKind::video, 3, "3 clips"}, {AssetKind::music, 2, "2 music cues"},
+      {AssetKind::sfx, 2, "2 sounds"},  {AssetKind::video, 0, "0 clips"},
   };
   for (const auto& [kind, takes, text] : cases) EXPECT_EQ(GenerationQuote::what(quote_of(kind, takes)), text);
 }

@@ -101,8 +101,8 @@ Result<GenerationQuote, AssetError> QuoteBook::spend(const QuoteConfirmation& co
   const std::string& id = confirmation.quote_id;
   auto found = quote(id);
   if (!found) {
-    return unexpected(AssetError::invalid(fmt::format(
-        "There's no quote {}. Ask for a quote first (assets_quote) and confirm the price it gives.", id)));
+    return unexpected(AssetError::invalid(
+        fmt::format("There's no quote {}. Ask for a quote first (assets_quote) and confirm the price it gives.", id)));
   }
   const GenerationQuote& q = *found;
   if (q.provider != provider) {

@@ -57,8 +57,15 @@ TEST_F(QuoteBookTest, FileNamesOnlyQuoteIdsInsideTheFolder) {
   EXPECT_EQ(book.file("quote-0a1b2c3d"), book.folder / "quote-0a1b2c3d.json");
   EXPECT_TRUE(book.file("quote-"));
   EXPECT_TRUE(book.file("quote-" + std::string(26, 'a')));  // 32 bytes
-  const std::string bad_ids[] = {"quote-../x", "quote-a.b", "quote-a/b", "Quote-0a1b2c3d", "0a1b2c3d", "quote",
-                                "quote-" + std::string(27, 'a'), std::string("quote-a\0b", 9), "quote-é"};
+  const std::string bad_ids[] = {"quote-../x",
+                                 "quote-a.b",
+                                 "quote-a/b",
+                                 "Quote-0a1b2c3d",
+                                 "0a1b2c3d",
+                                 "quote",
+                                 "quote-" + std::string(27, 'a'),
+                                 std::string("quote-a\0b", 9),
+                                 "quote-é"};
   for (const std::string& bad : bad_ids) {
     EXPECT_FALSE(book.file(bad)) << bad;
   }
@@ -87,8 +94,8 @@ TEST_F(QuoteBookTest, HandEditedOrTruncatedFilesAreNoQuote) {
     EXPECT_FALSE(book.quote(q.id)) << broken;
     auto spent = book.spend(confirm(q, 0.5), "fal", request, in_a_minute());
     ASSERT_FALSE(spent);
-    EXPECT_EQ(message_of(spent.error()), "There's no quote " + q.id +
-                                             ". Ask for a quote first (assets_quote) and confirm the price it gives.");
+    EXPECT_EQ(message_of(spent.error()),
+              "There's no quote " + q.id + ". Ask for a quote first (assets_quote) and confirm the price it gives.");
     EXPECT_FALSE(book.is_spent(q.id));
   }
 }
@@ -162,8 +169,7 @@ TEST_F(QuoteBookTest, SpendsOnceEvenWhenRacing) {
   ASSERT_TRUE(book.spend(confirm(q, 0.5), "fal", request, in_a_minute()));
   auto again = book.spend(confirm(q, 0.5), "fal", request, in_a_minute());
   ASSERT_FALSE(again);
-  EXPECT_EQ(message_of(again.error()),
-            "Quote " + q.id + " has been spent already. Ask for a new quote to make more.");
+  EXPECT_EQ(message_of(again.error()), "Quote " + q.id + " has been spent already. Ask for a new quote to make more.");
 
   for (int round = 0; round < 20; ++round) {
     const GenerationQuote raced = saved(0.5);

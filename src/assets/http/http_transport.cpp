@@ -103,8 +103,8 @@ Result<net::DataAnswer, TransportError> URLSessionTransport::data(const net::URL
 }
 
 Result<net::HTTPURLResponse, TransportError> URLSessionTransport::download(const net::URLRequest& request,
-                                                                            const std::filesystem::path& destination,
-                                                                            std::optional<std::uint64_t> size_limit) {
+                                                                           const std::filesystem::path& destination,
+                                                                           std::optional<std::uint64_t> size_limit) {
   TRY(guard(request));
   net::DownloadWatch watch;
   auto answer = session_.download(request, watch, size_limit.value_or(kDownloadLimit));

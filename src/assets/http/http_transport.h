@@ -44,8 +44,8 @@ class HTTPTransport {
   // Leaves the body in the file at `destination`, whatever the status. A body longer than `size_limit`
   // (when given) fails and leaves nothing there.
   virtual Result<net::HTTPURLResponse, TransportError> download(const net::URLRequest& request,
-                                                                 const std::filesystem::path& destination,
-                                                                 std::optional<std::uint64_t> size_limit) = 0;
+                                                                const std::filesystem::path& destination,
+                                                                std::optional<std::uint64_t> size_limit) = 0;
   // Sends the pieces in order as the request's body, read as they go (a file is never held whole).
   virtual Result<net::DataAnswer, TransportError> upload(const net::URLRequest& request,
                                                          const std::vector<net::BodyPiece>& pieces) = 0;
@@ -62,8 +62,8 @@ class URLSessionTransport final : public HTTPTransport {
 
   Result<net::DataAnswer, TransportError> data(const net::URLRequest& request) override;
   Result<net::HTTPURLResponse, TransportError> download(const net::URLRequest& request,
-                                                         const std::filesystem::path& destination,
-                                                         std::optional<std::uint64_t> size_limit) override;
+                                                        const std::filesystem::path& destination,
+                                                        std::optional<std::uint64_t> size_limit) override;
   Result<net::DataAnswer, TransportError> upload(const net::URLRequest& request,
                                                  const std::vector<net::BodyPiece>& pieces) override;
 

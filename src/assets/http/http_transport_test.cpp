@@ -67,9 +67,9 @@ TEST(QueryItems, EncodingAndDecodingTable) {
   }
 
   const std::vector<std::pair<std::string, std::optional<std::string>>> decoded = {
-      {"%2f", "/"},         {"%2F", "/"},           {"", ""},
-      {"a%20b", "a b"},     {"100%", std::nullopt}, {"%4", std::nullopt},
-      {"%zz", std::nullopt}, {"%FF", std::nullopt}, {"%C3%A9", "é"},
+      {"%2f", "/"},          {"%2F", "/"},           {"", ""},
+      {"a%20b", "a b"},      {"100%", std::nullopt}, {"%4", std::nullopt},
+      {"%zz", std::nullopt}, {"%FF", std::nullopt},  {"%C3%A9", "é"},
   };
   for (const auto& [text, expected] : decoded) EXPECT_EQ(removing_percent_encoding(text), expected) << text;
 }
@@ -85,12 +85,13 @@ TEST(StagingName, HiddenBesideTheDestinationAndFresh) {
 }
 
 TEST(URLSessionTransport, TestGuardReadsTheParsedHost) {
-  for (const char* outside : {"https://example.com/", "http://127.0.0.1.evil.test/", "http://localhost@evil.test/",
-                              "https://127.0.0.1/", "http://localhost.evil.test:80/", "ftp://127.0.0.1/",
-                              "127.0.0.1/x", "http://[::2]/"}) {
+  for (const char* outside :
+       {"https://example.com/", "http://127.0.0.1.evil.test/", "http://localhost@evil.test/", "https://127.0.0.1/",
+        "http://localhost.evil.test:80/", "ftp://127.0.0.1/", "127.0.0.1/x", "http://[::2]/"}) {
     EXPECT_FALSE(reaches_only_loopback(outside)) << outside;
   }
-  for (const char* inside : {"http://127.0.0.1:8080/a?b=c", "http://localhost/", "http://[::1]:99/", "HTTP://LocalHost/"}) {
+  for (const char* inside :
+       {"http://127.0.0.1:8080/a?b=c", "http://localhost/", "http://[::1]:99/", "HTTP://LocalHost/"}) {
     EXPECT_TRUE(reaches_only_loopback(inside)) << inside;
   }
 

@@ -25,11 +25,21 @@ constexpr std::size_t kErrorBodyBytes = 1 << 20;
 
 bool ends_a_value(char32_t c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\f': case '\r': case '"': case '&':
-    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case '"':
+    case '&':
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -38,7 +48,8 @@ std::string blank_after(std::string_view text, std::string_view marker, bool ign
   std::string out;
   std::size_t from = 0;
   for (;;) {
-    std::size_t at = ignoring_case ? find_ascii_insensitive(text, ascii_lowered(marker), from) : text.find(marker, from);
+    std::size_t at =
+        ignoring_case ? find_ascii_insensitive(text, ascii_lowered(marker), from) : text.find(marker, from);
     if (at == std::string_view::npos) break;
     std::size_t start = at + marker.size();
     out.append(text.substr(from, start - from));
@@ -131,13 +142,14 @@ ProviderHTTP::ProviderHTTP(std::string service, ProviderRules rules, const Provi
       clock_(environment.clock),
       privacy_(pacing.privacy ? pacing.privacy : &online::held()) {
   SleepFor sleep = pacing.sleep ? pacing.sleep : real_sleep();
-  retry_gate_ = std::make_unique<RateLimiter>(service_, std::numeric_limits<std::int64_t>::max(), 0.0, kMaxWait,
-                                              clock_, sleep);
+  retry_gate_ =
+      std::make_unique<RateLimiter>(service_, std::numeric_limits<std::int64_t>::max(), 0.0, kMaxWait, clock_, sleep);
   if (rules_.requests_per_window) {
-    rate_limiter_ = std::make_unique<RateLimiter>(service_, *rules_.requests_per_window, rules_.window, kMaxWait,
-                                                  clock_, sleep);
+    rate_limiter_ =
+        std::make_unique<RateLimiter>(service_, *rules_.requests_per_window, rules_.window, kMaxWait, clock_, sleep);
   }
-  if (rules_.max_in_flight) in_flight_ = std::make_unique<AsyncSemaphore>(std::max<std::int64_t>(*rules_.max_in_flight, 1));
+  if (rules_.max_in_flight)
+    in_flight_ = std::make_unique<AsyncSemaphore>(std::max<std::int64_t>(*rules_.max_in_flight, 1));
 }
 
 Result<void, AssetError> ProviderHTTP::privacy(std::string_view) const {
@@ -209,9 +221,9 @@ Result<void, AssetError> ProviderHTTP::download(std::string_view address, const 
     return passed;
   }
   if (in_flight_) in_flight_->wait();
-  auto answer = transport_ ? transport_->download(request, staging, expected_size)
-                           : Result<net::HTTPURLResponse, TransportError>(
-                                 unexpected(TransportError::network("offline")));
+  auto answer = transport_
+                    ? transport_->download(request, staging, expected_size)
+                    : Result<net::HTTPURLResponse, TransportError>(unexpected(TransportError::network("offline")));
   if (in_flight_) in_flight_->signal();
   if (!answer) {
     drop_staging();

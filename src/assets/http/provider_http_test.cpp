@@ -70,8 +70,8 @@ TEST(ProviderHTTP, FreshCacheAnswersWhilePrivacyIsOffAndStaleDoesNot) {
   *f.time.now += 2;
   auto stale = http.get(server.url("/search?q=x"), {}, std::nullopt, true);
   ASSERT_FALSE(stale);
-  EXPECT_EQ(stale.error(), AssetError::unavailable(
-                               "pixabay", "Online search is off in Privacy settings. Your library still works."));
+  EXPECT_EQ(stale.error(),
+            AssetError::unavailable("pixabay", "Online search is off in Privacy settings. Your library still works."));
   EXPECT_EQ(server.requests().size(), 1u);
 
   // fal has a switch of its own.
@@ -125,9 +125,12 @@ TEST(ProviderHTTP, RetryAfterBlocksEveryRequestOfTheProvider) {
   ProviderFixture f;
   std::atomic<int> mode{0};
   ScriptedHttpServer server([&](const auto&, auto& connection) {
-    if (mode == 0) connection.reply(429, "", "Retry-After: 120\r\n");
-    else if (mode == 1) connection.reply(429, "");
-    else connection.reply(200, "ok");
+    if (mode == 0)
+      connection.reply(429, "", "Retry-After: 120\r\n");
+    else if (mode == 1)
+      connection.reply(429, "");
+    else
+      connection.reply(200, "ok");
   });
   ProviderHTTP http = f.make({});
   EXPECT_EQ(http.get(server.url("/"), {}, std::nullopt, false).error(), AssetError::rate_limited("pixabay", 120));
@@ -153,10 +156,8 @@ TEST(ProviderHTTP, RetryAfterThatIsNoWaitTable) {
     bool blocks;
   };
   const Case cases[] = {
-      {"Retry-After: -5\r\n", 0, false},
-      {"Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n", 60, false},
-      {"Retry-After: nan\r\n", 60, false},
-      {"Retry-After: abc\r\nX-RateLimit-Reset: 7\r\n", 7, false},
+      {"Retry-After: -5\r\n", 0, false},     {"Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n", 60, false},
+      {"Retry-After: nan\r\n", 60, false},   {"Retry-After: abc\r\nX-RateLimit-Reset: 7\r\n", 7, false},
       {"Retry-After: 1e12\r\n", 1e12, true},
   };
   for (const Case& c : cases) {
@@ -223,7 +224,8 @@ TEST(ProviderHTTP, ErrorBodiesBecomeReadableErrors) {
       {503, "  <html>down</html>\n", AssetError::http("pixabay", 503, "<html>down</html>")},
       {500, "\xff\xfe not text", AssetError::http("pixabay", 500, "")},
       {500, R"({"code":5})", AssetError::http("pixabay", 500, R"({"code":5})")},
-      {404, "no such page: /api?key=abc123&q=x", AssetError::http("pixabay", 404, "no such page: /api?key=[redacted]&q=x")},
+      {404, "no such page: /api?key=abc123&q=x",
+       AssetError::http("pixabay", 404, "no such page: /api?key=[redacted]&q=x")},
   };
   for (const Case& c : cases) {
     ProviderFixture f;
@@ -302,8 +304,8 @@ struct JsonCodec<SearchPage> {
   static Result<SearchPage, DecodeError> read(const Json& json) {
     const Object* object = json.as_object();
     if (!object) return unexpected(DecodeError::create("expected an object"));
-    auto total = TRY(JsonCodec<std::int64_t>::read(object->find("total") ? *object->find("total") : Json()).transform_error(
-        [](DecodeError e) { return std::move(e).at("total"); }));
+    auto total = TRY(JsonCodec<std::int64_t>::read(object->find("total") ? *object->find("total") : Json())
+                         .transform_error([](DecodeError e) { return std::move(e).at("total"); }));
     return SearchPage{total};
   }
 };

@@ -23,8 +23,7 @@ SleepFor real_sleep();
 
 class RateLimiter {
  public:
-  RateLimiter(std::string service, std::int64_t limit, double window, double max_wait, DateClock clock,
-              SleepFor sleep);
+  RateLimiter(std::string service, std::int64_t limit, double window, double max_wait, DateClock clock, SleepFor sleep);
 
   Result<void, AssetError> acquire();
   // The block ends at the later of its current end and `end`.

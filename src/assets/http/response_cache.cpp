@@ -1,6 +1,5 @@
 #include "assets/http/response_cache.h"
 
-
 #include <fmt/format.h>
 
 #include "assets/keys/held_secrets.h"

@@ -15,10 +15,8 @@ inline bool is_visual(AssetKind kind) {
     case AssetKind::video:
     case AssetKind::image:
     case AssetKind::icon:
-    case AssetKind::logo:
-      return true;
-    default:
-      return false;
+    case AssetKind::logo: return true;
+    default: return false;
   }
 }
 

@@ -120,8 +120,8 @@ Result<AssetLicence, AssetError> ImportFolderProvider::licence(const Asset& asse
   if (!record) return unexpected(std::move(record).error());
   std::optional<FolderLicence> note;
   if (*record) {
-    note = folder_rules_->licence_note(import_folders::folder_of(import_folders::remote_or_empty(asset, "relativePath")),
-                                       fs::path((*record)->path));
+    note = folder_rules_->licence_note(
+        import_folders::folder_of(import_folders::remote_or_empty(asset, "relativePath")), fs::path((*record)->path));
   }
   AssetLicence licence;
   licence.captured_at = Date::now();
@@ -150,8 +150,8 @@ Result<Asset, AssetError> ImportFolderProvider::applying_current_note(const Asse
   auto record = folder_rules_->folder_record(*catalog_, folder->second);
   if (!record) return unexpected(std::move(record).error());
   if (!*record) return asset;
-  const std::optional<FolderLicence> note =
-      folder_rules_->licence_note(import_folders::folder_of(import_folders::remote_or_empty(asset, "relativePath")), fs::path((*record)->path));
+  const std::optional<FolderLicence> note = folder_rules_->licence_note(
+      import_folders::folder_of(import_folders::remote_or_empty(asset, "relativePath")), fs::path((*record)->path));
   const std::string signature = FolderLicence::signature(note);
   if (import_folders::remote_or_empty(asset, "note") == signature) return asset;
   return relicense(asset, note, signature);
@@ -163,10 +163,11 @@ Asset ImportFolderProvider::relicense(const Asset& asset, const std::optional<Fo
   copy.licence_class = licence ? licence->licence_class : LicenceClass::unknown;
   copy.credit_line = licence ? licence->credit : std::nullopt;
   copy.summary = licence ? std::optional<std::string>("From " + licence->source) : std::nullopt;
-  const std::optional<AssetKind> wanted = licence && licence->kind
-                                              ? licence->kind
-                                              : folder_rules_->kind_hint(import_folders::remote_or_empty(asset, "relativePath"));
-  if (wanted && ((import_folders::is_visual(*wanted) && import_folders::is_visual(copy.kind)) || (import_folders::is_sound(*wanted) && import_folders::is_sound(copy.kind))))
+  const std::optional<AssetKind> wanted =
+      licence && licence->kind ? licence->kind
+                               : folder_rules_->kind_hint(import_folders::remote_or_empty(asset, "relativePath"));
+  if (wanted && ((import_folders::is_visual(*wanted) && import_folders::is_visual(copy.kind)) ||
+                 (import_folders::is_sound(*wanted) && import_folders::is_sound(copy.kind))))
     copy.kind = *wanted;
   copy.remote["note"] = note;
   copy.updated_at = Date::now();

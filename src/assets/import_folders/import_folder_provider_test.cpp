@@ -79,8 +79,7 @@ TEST(ImportFolderProvider, ProviderIdsAndTheRootLicence) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->name, "No licence note");
   EXPECT_EQ(none->licence_class, LicenceClass::unknown);
-  EXPECT_EQ(none->notes,
-            "The import folder has no vantle-licence.json. Add one so this asset's terms are on record.");
+  EXPECT_EQ(none->notes, "The import folder has no vantle-licence.json. Add one so this asset's terms are on record.");
   EXPECT_EQ(none->holder, std::nullopt);
 
   // The file gone: fetching names the asset.
@@ -139,9 +138,12 @@ TEST(ImportFolderProvider, RelicensingChangesKindOnlyWithinItsFamily) {
     AssetKind expected;
   };
   const std::vector<Case> cases = {
-      {AssetKind::image, AssetKind::overlay, AssetKind::overlay}, {AssetKind::sfx, AssetKind::overlay, AssetKind::sfx},
-      {AssetKind::sfx, AssetKind::music, AssetKind::music},       {AssetKind::video, AssetKind::music, AssetKind::video},
-      {AssetKind::font, AssetKind::sticker, AssetKind::font},     {AssetKind::image, AssetKind::font, AssetKind::image},
+      {AssetKind::image, AssetKind::overlay, AssetKind::overlay},
+      {AssetKind::sfx, AssetKind::overlay, AssetKind::sfx},
+      {AssetKind::sfx, AssetKind::music, AssetKind::music},
+      {AssetKind::video, AssetKind::music, AssetKind::video},
+      {AssetKind::font, AssetKind::sticker, AssetKind::font},
+      {AssetKind::image, AssetKind::font, AssetKind::image},
       {AssetKind::lut, AssetKind::image, AssetKind::lut},
   };
   for (const Case& c : cases) {
@@ -246,8 +248,8 @@ TEST(ImportFolderDescribe, NameTagsStateAndRemote) {
   EXPECT_EQ(a.state, AssetState::original);
   EXPECT_EQ(a.kind, AssetKind::sfx);  // the path holds "effects"
   EXPECT_EQ(a.duration, std::nullopt);
-  EXPECT_EQ(a.remote, (std::map<std::string, std::string>{{"folder", "f1"},
-                                                          {"relativePath", "Sound Effects/door_slam-01.wav"}}));
+  EXPECT_EQ(a.remote,
+            (std::map<std::string, std::string>{{"folder", "f1"}, {"relativePath", "Sound Effects/door_slam-01.wav"}}));
   EXPECT_EQ(a.summary, std::nullopt);
   EXPECT_EQ(a.licence_class, LicenceClass::unknown);
   const fs::path dotted = fx.write("v1.2.final.wav", "x");
@@ -262,15 +264,20 @@ TEST(ImportFolderDescribe, MusicOrSoundEffect) {
     AssetKind expected;
   };
   const std::vector<Case> cases = {
-      {"ambience/rain.wav", 60, AssetKind::music},  {"ui/rain.wav", 60, AssetKind::sfx},
-      {"rain.wav", 10, AssetKind::sfx},             {"rain.wav", 45, AssetKind::sfx},
-      {"rain.wav", 45.01, AssetKind::music},        {"rain.wav", std::nullopt, AssetKind::sfx},
-      {"music/intro.wav", std::nullopt, AssetKind::music}, {"drum-track.mp3", 2, AssetKind::music},
-      {"musical/hit.wav", 2, AssetKind::sfx},       {"trackpad.wav", 2, AssetKind::sfx},
-      {"song fx/hit.wav", 2, AssetKind::music},     {"whoosh long.wav", 90, AssetKind::sfx},
+      {"ambience/rain.wav", 60, AssetKind::music},
+      {"ui/rain.wav", 60, AssetKind::sfx},
+      {"rain.wav", 10, AssetKind::sfx},
+      {"rain.wav", 45, AssetKind::sfx},
+      {"rain.wav", 45.01, AssetKind::music},
+      {"rain.wav", std::nullopt, AssetKind::sfx},
+      {"music/intro.wav", std::nullopt, AssetKind::music},
+      {"drum-track.mp3", 2, AssetKind::music},
+      {"musical/hit.wav", 2, AssetKind::sfx},
+      {"trackpad.wav", 2, AssetKind::sfx},
+      {"song fx/hit.wav", 2, AssetKind::music},
+      {"whoosh long.wav", 90, AssetKind::sfx},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ImportFolderProvider::audio_kind(c.text, c.duration), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ImportFolderProvider::audio_kind(c.text, c.duration), c.expected) << c.text;
 
   // The duration comes from the file itself.
   FolderFixture fx("import-describe-audio");

@@ -50,7 +50,8 @@ Result<ImportScanReport, AssetError> ImportFolderProvider::scan_now(const AssetC
   const std::string& folder_id = given.id;
   auto current = folder_rules_->folder_record(catalog, folder_id);
   if (!current) return unexpected(std::move(current).error());
-  if (!*current) return unexpected(AssetError::not_found(fmt::format("import folder {} is no longer registered", folder_id)));
+  if (!*current)
+    return unexpected(AssetError::not_found(fmt::format("import folder {} is no longer registered", folder_id)));
   const AssetCatalogImportFolderRecord record = **current;
   const fs::path root = project_folder::standardized(fs::path(record.path));
   ImportScanReport report = ImportScanReport::create(folder_id);
@@ -171,7 +172,8 @@ Result<ImportScanReport, AssetError> ImportFolderProvider::scan_now(const AssetC
     auto fresh = licence(change.asset);
     if (!fresh) return unexpected(std::move(fresh).error());
     if (!fresh->has_same_terms(**stored)) {
-      if (auto added = catalog.add_licence(*fresh, change.asset.id); !added) return unexpected(std::move(added).error());
+      if (auto added = catalog.add_licence(*fresh, change.asset.id); !added)
+        return unexpected(std::move(added).error());
     }
   }
 
@@ -193,7 +195,8 @@ Result<ImportScanReport, AssetError> ImportFolderProvider::scan_now(const AssetC
     }
   }
 
-  if (auto stamped = folder_rules_->scanned(catalog, folder_id); !stamped) return unexpected(std::move(stamped).error());
+  if (auto stamped = folder_rules_->scanned(catalog, folder_id); !stamped)
+    return unexpected(std::move(stamped).error());
   return report;
 }
 

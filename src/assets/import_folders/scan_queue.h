@@ -33,7 +33,7 @@ struct ImportScanReport {
   std::int64_t updated = 0;
   std::int64_t removed = 0;  // deleted or marked missing
   std::int64_t unchanged = 0;
-  std::int64_t relicensed = 0;  // unchanged files that took new licence terms
+  std::int64_t relicensed = 0;   // unchanged files that took new licence terms
   bool licence_missing = false;  // the folder's root has no readable licence file
 
   // Empty lists, zero counts and a new scan id.

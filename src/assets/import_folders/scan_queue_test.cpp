@@ -82,7 +82,8 @@ TEST(ScanQueue, DifferentFoldersScanSideBySide) {
   HeldScan one;
   auto a = std::async(std::launch::async, [&] { return queue.run("one", one.body("one")); });
   one.started.get_future().wait();
-  auto b = std::async(std::launch::async, [&] { return queue.run("two", [] { return ScanResult(ImportScanReport::create("two")); }); });
+  auto b = std::async(std::launch::async,
+                      [&] { return queue.run("two", [] { return ScanResult(ImportScanReport::create("two")); }); });
   EXPECT_TRUE(settles(b));  // while "one" is still held
   one.release.set_value();
   ASSERT_TRUE(settles(a));
@@ -110,7 +111,8 @@ TEST(ScanQueue, AScanThatStopsFreesTheFolderAndAnswersItsWaiters) {
     });
   });
   std::this_thread::sleep_for(300ms);
-  auto c = std::async(std::launch::async, [&] { return queue.run("f", [] { return ScanResult(ImportScanReport::create("f")); }); });
+  auto c = std::async(std::launch::async,
+                      [&] { return queue.run("f", [] { return ScanResult(ImportScanReport::create("f")); }); });
   std::this_thread::sleep_for(300ms);
   go.set_value();
   ASSERT_TRUE(settles(a) && settles(b) && settles(c));

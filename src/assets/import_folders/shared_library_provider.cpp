@@ -86,23 +86,17 @@ std::optional<AssetKind> SharedFolderRules::kind_hint(std::string_view relative_
   const std::optional<SharedLibraryFolder> folder = SharedLibraryFolder::of(relative_path);
   if (!folder) return std::nullopt;
   switch (folder->value) {
-    case SharedLibraryFolder::stickers:
-      return AssetKind::sticker;
+    case SharedLibraryFolder::stickers: return AssetKind::sticker;
     case SharedLibraryFolder::graphics: {
       const std::string lower = lowered(relative_path);
       if (lower.ends_with(".svg")) return std::nullopt;
       return lower.find("logo") != std::string::npos ? AssetKind::logo : AssetKind::overlay;
     }
-    case SharedLibraryFolder::sound_effects:
-      return AssetKind::sfx;
-    case SharedLibraryFolder::music:
-      return AssetKind::music;
-    case SharedLibraryFolder::looks:
-      return AssetKind::lut;
-    case SharedLibraryFolder::fonts:
-      return AssetKind::font;
-    case SharedLibraryFolder::segments:
-      return std::nullopt;
+    case SharedLibraryFolder::sound_effects: return AssetKind::sfx;
+    case SharedLibraryFolder::music: return AssetKind::music;
+    case SharedLibraryFolder::looks: return AssetKind::lut;
+    case SharedLibraryFolder::fonts: return AssetKind::font;
+    case SharedLibraryFolder::segments: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -137,7 +131,8 @@ Result<ImportScanReport, AssetError> SharedLibraryProvider::scan_library() const
   const fs::path root = library();
   std::error_code error;
   if (!fs::is_directory(root, error))
-    return unexpected(AssetError::not_found(fmt::format("the shared library at {}", project_folder::path_string(root))));
+    return unexpected(
+        AssetError::not_found(fmt::format("the shared library at {}", project_folder::path_string(root))));
   return scan(SharedFolderRules::record_for(root));
 }
 

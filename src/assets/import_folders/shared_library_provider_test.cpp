@@ -35,9 +35,8 @@ TEST(SharedLibraryProvider, AMissingFolderIsReadyButCannotBeScanned) {
   FolderFixture fx("shared-missing");
   const fs::path root = fx.file().folder() / "Scrivala Library";
   auto provider = SharedLibraryProvider::create(fx.catalog(), root);
-  EXPECT_EQ(provider->status(),
-            (ProviderStatus{ProviderStatus::Kind::Ready,
-                            root.string() + " isn't there yet; it's made when the library opens"}));
+  EXPECT_EQ(provider->status(), (ProviderStatus{ProviderStatus::Kind::Ready,
+                                                root.string() + " isn't there yet; it's made when the library opens"}));
   const auto scanned = provider->scan_library();
   ASSERT_FALSE(scanned);
   EXPECT_EQ(scanned.error(), AssetError::not_found("the shared library at " + root.string()));
@@ -80,11 +79,16 @@ TEST(SharedLibraryProvider, SubfoldersHintKindsAndSegmentsAndReadmesAreLeftOut) 
   EXPECT_TRUE(report->unsupported.empty());
   const std::map<std::string, Asset> assets = shared_assets(*fx.catalog());
   const std::map<std::string, AssetKind> expected = {
-      {"Stickers/star.png", AssetKind::sticker},      {"Graphics/frame.png", AssetKind::overlay},
-      {"Graphics/Brand/logo-dark.png", AssetKind::logo}, {"Graphics/arrow.svg", AssetKind::icon},
-      {"Graphics/logo.svg", AssetKind::logo},         {"Music/short.wav", AssetKind::music},
-      {"Sound effects/long.wav", AssetKind::sfx},     {"Looks/warm.cube", AssetKind::lut},
-      {"Fonts/Face.otf", AssetKind::font},            {"Music/Ambient/a.wav", AssetKind::music},
+      {"Stickers/star.png", AssetKind::sticker},
+      {"Graphics/frame.png", AssetKind::overlay},
+      {"Graphics/Brand/logo-dark.png", AssetKind::logo},
+      {"Graphics/arrow.svg", AssetKind::icon},
+      {"Graphics/logo.svg", AssetKind::logo},
+      {"Music/short.wav", AssetKind::music},
+      {"Sound effects/long.wav", AssetKind::sfx},
+      {"Looks/warm.cube", AssetKind::lut},
+      {"Fonts/Face.otf", AssetKind::font},
+      {"Music/Ambient/a.wav", AssetKind::music},
       {"Stickers/a.wav", AssetKind::sfx},
   };
   std::map<std::string, AssetKind> kinds;

@@ -30,11 +30,9 @@ bool provider_blocked(const ProviderStatus& status) {
   switch (status.kind) {
     case ProviderStatus::Kind::NeedsKey:
     case ProviderStatus::Kind::Unavailable:
-    case ProviderStatus::Kind::Stub:
-      return true;
+    case ProviderStatus::Kind::Stub: return true;
     case ProviderStatus::Kind::Ready:
-    case ProviderStatus::Kind::KeyRejected:
-      return false;
+    case ProviderStatus::Kind::KeyRejected: return false;
   }
   return true;
 }
@@ -109,8 +107,9 @@ Result<std::shared_ptr<AssetLibrary>, AssetError> AssetLibrary::create(const fs:
   library->previews_ = std::make_unique<PreviewCache>(previews, transport, settings.preview_cache_limit);
 
   std::vector<std::shared_ptr<AssetProvider>> providers =
-      options.providers ? std::move(*options.providers)
-                        : default_providers(library->catalog_, library->environment_, settings, shared, options.addresses);
+      options.providers
+          ? std::move(*options.providers)
+          : default_providers(library->catalog_, library->environment_, settings, shared, options.addresses);
   if (options.normaliser) {
     library->normaliser_ = std::move(*options.normaliser);
   } else {

@@ -47,11 +47,11 @@ struct AssetLibraryOptions {
   std::optional<AssetSettings> settings;                // settings.json of the root
   std::optional<std::filesystem::path> shared_library;  // SharedLibrary::root_for the settings and root
   std::optional<std::vector<std::shared_ptr<AssetProvider>>> providers;  // the default providers
-  WebProviderAddresses addresses;                       // where the default web providers live
-  std::optional<AssetNormaliserSettings> normaliser;    // ffmpeg as found here, 2048 px, fonts registered
-  std::shared_ptr<HTTPTransport> transport;             // none: a new URLSessionTransport
-  std::shared_ptr<SecretStore> secrets;                 // none: the memory store in tests, else the key store
-  DateClock clock = Date::clock();                      // dates updates, usage and the providers' clock
+  WebProviderAddresses addresses;                                        // where the default web providers live
+  std::optional<AssetNormaliserSettings> normaliser;  // ffmpeg as found here, 2048 px, fonts registered
+  std::shared_ptr<HTTPTransport> transport;           // none: a new URLSessionTransport
+  std::shared_ptr<SecretStore> secrets;               // none: the memory store in tests, else the key store
+  DateClock clock = Date::clock();                    // dates updates, usage and the providers' clock
 };
 
 // One provider's answer to a search of several.
@@ -125,8 +125,8 @@ class AssetLibrary {
   // Each chosen provider searched on its own thread, in registration order; never fails as a whole. Without
   // ids every searching, unblocked provider of the query's kinds is chosen; with ids those of them that are
   // registered, blocked ones included (their entries carry the reason).
-  std::vector<ProviderResults> search_providers(const ProviderQuery& query,
-                                                const std::optional<std::vector<std::string>>& ids = std::nullopt) const;
+  std::vector<ProviderResults> search_providers(
+      const ProviderQuery& query, const std::optional<std::vector<std::string>>& ids = std::nullopt) const;
 
   // Makes the asset's files present once however many callers ask, and answers with the catalogue's record.
   Result<Asset, AssetError> fetch(const std::string& id) const;

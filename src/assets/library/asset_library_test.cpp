@@ -34,9 +34,8 @@ TEST(AssetLibraryOpening, MakesOnlyTheRootAndTheCatalogue) {
   EXPECT_FALSE(fs::exists(scratch.folder() / "previews"));
 
   // The nine default providers, in their fixed order; the emoji index is one of the built services.
-  EXPECT_EQ(ids_of((*library)->providers()),
-            (std::vector<std::string>{"shared", "import", "builtin", "noto", "iconify", "svgl", "fontsource", "pixabay",
-                                      "fal"}));
+  EXPECT_EQ(ids_of((*library)->providers()), (std::vector<std::string>{"shared", "import", "builtin", "noto", "iconify",
+                                                                       "svgl", "fontsource", "pixabay", "fal"}));
   const auto noto = (*library)->provider("noto");
   ASSERT_TRUE(noto);
   EXPECT_EQ(noto->status(), (ProviderStatus{ProviderStatus::Kind::Ready, std::nullopt}));

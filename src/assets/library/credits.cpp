@@ -25,8 +25,8 @@ void add_once(std::vector<std::string>& ids, const std::string& id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-bool row_counts(const AssetUsage& row, const std::set<std::string>& media_ids,
-                const std::set<std::string>& media_paths, const project_folder::ProjectFolder* folder) {
+bool row_counts(const AssetUsage& row, const std::set<std::string>& media_ids, const std::set<std::string>& media_paths,
+                const project_folder::ProjectFolder* folder) {
   if (!row.media_id) {
     if (folder == nullptr || !row.media_path) return true;
     std::error_code error;
@@ -118,17 +118,13 @@ Result<ProjectCredits, AssetError> for_assets(AssetCatalog& catalog, const std::
         ++known->count;
         break;
       }
-      case LicenceClass::unknown:
-        no_licence.push_back(used.name);
-        break;
+      case LicenceClass::unknown: no_licence.push_back(used.name); break;
       case LicenceClass::noCredit:
-      case LicenceClass::aiGenerated:
-        break;
+      case LicenceClass::aiGenerated: break;
     }
 
     if (!line) continue;
-    const bool needs =
-        used.licence_class == LicenceClass::creditNeeded || used.licence_class == LicenceClass::unknown;
+    const bool needs = used.licence_class == LicenceClass::creditNeeded || used.licence_class == LicenceClass::unknown;
     auto entry = std::find_if(credits.entries.begin(), credits.entries.end(),
                               [&](const ProjectCreditsEntry& e) { return e.credit_line == *line; });
     if (entry == credits.entries.end()) {
@@ -141,8 +137,9 @@ Result<ProjectCredits, AssetError> for_assets(AssetCatalog& catalog, const std::
   }
 
   if (!no_licence.empty()) {
-    credits.notes.push_back(fmt::format("No licence on record for {}. Add a {} to their import folder, or replace them.",
-                                        list(no_licence), kLicenceFileName));
+    credits.notes.push_back(
+        fmt::format("No licence on record for {}. Add a {} to their import folder, or replace them.", list(no_licence),
+                    kLicenceFileName));
   }
   if (!no_credit_line.empty()) {
     const bool one = no_credit_line.size() == 1;

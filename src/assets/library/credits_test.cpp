@@ -71,8 +71,8 @@ TEST(CreditsForAssets, GroupsLinesClassifiesAndWarns) {
   // A subscription asset without a record falls back to its provider and the default note.
   stored(*catalog, "vault", "v", "Vaulted", LicenceClass::subscription);
 
-  auto made = credits::for_assets(*catalog, {"p:a", "p:b", "p:c", "p:d", "stock:s1", "stock:s2", "stock:s3", "vault:v",
-                                             "gone:x", "noprovider"});
+  auto made = credits::for_assets(
+      *catalog, {"p:a", "p:b", "p:c", "p:d", "stock:s1", "stock:s2", "stock:s3", "vault:v", "gone:x", "noprovider"});
   ASSERT_TRUE(made) << made.error().to_string();
   ASSERT_EQ(made->entries.size(), 1u);
   EXPECT_EQ(made->entries[0].credit_line, "Sounds by Ana");
@@ -119,12 +119,12 @@ TEST(CreditsOfProject, CountsRowsStillInTheProjectAndAssetTags) {
   project.media.push_back(MediaItem::with_id("med_other", "media/moved.wav", MediaKind::audio, MediaRole::other));
   const std::string pid = project.id;
   for (const AssetUsage& u : {
-           usage("p:live", pid, "med_live", "media/live.wav"),         // its media item is there
-           usage("p:removed", pid, "med_gone", "media/removed.wav"),   // media item and path gone
-           usage("p:byPath", pid, "med_old", "media/moved.wav"),       // the path is still used
-           usage("p:fileKept", pid, std::nullopt, "media/kept.wav"),   // no media id, file still there
-           usage("p:fileGone", pid, std::nullopt, "media/lost.wav"),   // no media id, file gone
-           usage("p:live", pid, "med_live", "media/live.wav"),         // repeated
+           usage("p:live", pid, "med_live", "media/live.wav"),        // its media item is there
+           usage("p:removed", pid, "med_gone", "media/removed.wav"),  // media item and path gone
+           usage("p:byPath", pid, "med_old", "media/moved.wav"),      // the path is still used
+           usage("p:fileKept", pid, std::nullopt, "media/kept.wav"),  // no media id, file still there
+           usage("p:fileGone", pid, std::nullopt, "media/lost.wav"),  // no media id, file gone
+           usage("p:live", pid, "med_live", "media/live.wav"),        // repeated
            usage("p:elsewhere", "prj_other", std::nullopt, std::nullopt),
        }) {
     ASSERT_TRUE(catalog->record_usage(u));

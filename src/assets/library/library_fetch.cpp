@@ -59,10 +59,8 @@ bool sound_format(AssetFormat format) {
     case AssetFormat::m4a:
     case AssetFormat::caf:
     case AssetFormat::flac:
-    case AssetFormat::ogg:
-      return true;
-    default:
-      return false;
+    case AssetFormat::ogg: return true;
+    default: return false;
   }
 }
 
@@ -76,10 +74,8 @@ bool font_format(AssetFormat format) {
     case AssetFormat::otf:
     case AssetFormat::ttc:
     case AssetFormat::woff:
-    case AssetFormat::woff2:
-      return true;
-    default:
-      return false;
+    case AssetFormat::woff2: return true;
+    default: return false;
   }
 }
 
@@ -88,24 +84,17 @@ bool font_format(AssetFormat format) {
 bool kind_takes_format(AssetKind kind, AssetFormat format) {
   switch (kind) {
     case AssetKind::music:
-    case AssetKind::sfx:
-      return sound_format(format) || movie_format(format);
+    case AssetKind::sfx: return sound_format(format) || movie_format(format);
     case AssetKind::image:
     case AssetKind::icon:
-    case AssetKind::logo:
-      return picture_format(format);
+    case AssetKind::logo: return picture_format(format);
     case AssetKind::sticker:
-    case AssetKind::overlay:
-      return picture_format(format) || movie_format(format) || format == AssetFormat::lottie;
-    case AssetKind::video:
-      return movie_format(format) || format == AssetFormat::gif || format == AssetFormat::webp;
-    case AssetKind::font:
-      return font_format(format);
-    case AssetKind::lut:
-      return format == AssetFormat::cube;
+    case AssetKind::overlay: return picture_format(format) || movie_format(format) || format == AssetFormat::lottie;
+    case AssetKind::video: return movie_format(format) || format == AssetFormat::gif || format == AssetFormat::webp;
+    case AssetKind::font: return font_format(format);
+    case AssetKind::lut: return format == AssetFormat::cube;
     case AssetKind::title:
-    case AssetKind::transition:
-      return format != AssetFormat::unknown;
+    case AssetKind::transition: return format != AssetFormat::unknown;
   }
   return false;
 }
@@ -180,8 +169,7 @@ Result<Asset, AssetError> AssetLibrary::fetch_work(const std::string& id) const 
     if (auto playable = library_folders::playable_url(root_, asset); playable && file_present(*playable)) return asset;
   }
   const std::shared_ptr<AssetProvider> source = provider(asset.provider);
-  if (!source)
-    return unexpected(AssetError::unavailable(asset.provider, "no provider with that name is registered"));
+  if (!source) return unexpected(AssetError::unavailable(asset.provider, "no provider with that name is registered"));
 
   const fs::path folder = folder_for(asset);
   std::error_code error;

@@ -9,20 +9,20 @@
 #include "assets/catalog/asset_catalog.h"
 #include "assets/catalog/catalog_search.h"
 #include "assets/catalog/sqlite_connection.h"
+#include "assets/import_folders/shared_library_provider.h"
+#include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/fetch_queue.h"
 #include "assets/library/testing/library_test_support.h"
-#include "core/hash/sha256.h"
-#include "core/json/parse.h"
 #include "assets/provider/provider_files.h"
-#include "core/files/read_whole_file.h"
-#include "core/json/obj.h"
-#include "core/json/obj_out.h"
-#include "core/json/writer.h"
-#include "assets/import_folders/shared_library_provider.h"
-#include "assets/keys/memory_secret_store.h"
 #include "assets/providers/pixabay_provider.h"
 #include "assets/providers/testing/loopback_service.h"
+#include "core/files/read_whole_file.h"
+#include "core/hash/sha256.h"
+#include "core/json/obj.h"
+#include "core/json/obj_out.h"
+#include "core/json/parse.h"
+#include "core/json/writer.h"
 
 namespace corvelin {
 namespace {
@@ -140,10 +140,10 @@ TEST(LibraryFetch, TwoCallersAtOnceMakeOneProviderCall) {
 }
 
 TEST(LibraryFetch, RefusalsLeaveTheCatalogueAsItWas) {
-  const std::string wav = read_whole_file(testing_assets::pcm16_wav(
-                                              fs::temp_directory_path() / "corvelin-fetch-checks.wav", 1, 48000, 480,
-                                              0.5f))
-                              .value_or("");
+  const std::string wav =
+      read_whole_file(
+          testing_assets::pcm16_wav(fs::temp_directory_path() / "corvelin-fetch-checks.wav", 1, 48000, 480, 0.5f))
+          .value_or("");
   struct Case {
     const char* label;
     std::string name;
@@ -194,8 +194,8 @@ TEST(LibraryFetch, ADownloadThatIsNotWhatItClaimsIsAskedForAgain) {
   environment.secrets = secrets;
   environment.clock = [] { return Date{1'000'000}; };
   LibraryRoot scratch("fetch-web-page-library");
-  auto library = scratch.open(
-      {PixabayProvider::create(environment, PixabayAddresses::at(bench.service.base()), bench.pacing())});
+  auto library =
+      scratch.open({PixabayProvider::create(environment, PixabayAddresses::at(bench.service.base()), bench.pacing())});
   ASSERT_TRUE(library);
   Asset asset = remote_asset("pixabay", "image-7", AssetKind::image, "Seven");
   asset.remote["download"] = bench.service.url("/files/photo.png");
@@ -291,8 +291,8 @@ TEST(SharedOriginal, OnlyFilesThreeLevelsDownInSharedWithTheirMeta) {
   Asset other = remote_asset("pixabay", "9", AssetKind::music, "Nine");
   const auto place = [&](const fs::path& folder, const Asset& asset) {
     fs::create_directories(folder);
-    std::ofstream(folder / "meta.json") << to_pretty(Json::from(
-        std::move(ObjOut().put_json("asset", Asset::encode(asset, iso_date_json)))));
+    std::ofstream(folder / "meta.json") << to_pretty(
+        Json::from(std::move(ObjOut().put_json("asset", Asset::encode(asset, iso_date_json)))));
     std::ofstream(folder / "normalised.wav") << "x";
   };
   place(root / "shared" / "calm", shared);

@@ -42,7 +42,8 @@ Result<std::shared_ptr<AssetProvider>, AssetError> AssetLibrary::generator(
             "No asset source in this build makes sound effects or music; generating comes back with "
             "bring-your-own-key providers"));
       }
-      return unexpected(AssetError::invalid(fmt::format("No asset source in this build makes {}s", word_of(request.kind))));
+      return unexpected(
+          AssetError::invalid(fmt::format("No asset source in this build makes {}s", word_of(request.kind))));
     }
   }
   if (!chosen->capabilities().generate) {

@@ -96,9 +96,11 @@ TEST(LibraryGeneration, ChoosingTheProvider) {
   EXPECT_EQ(library->generator(clips(1), "nobody").error().to_string(),
             AssetError::not_found("provider nobody").to_string());
   GenerationRequest icon = GenerationRequest::create(AssetKind::icon, "x");
-  EXPECT_EQ(library->generator(icon, std::nullopt).error(), AssetError::invalid("No asset source in this build makes icons"));
+  EXPECT_EQ(library->generator(icon, std::nullopt).error(),
+            AssetError::invalid("No asset source in this build makes icons"));
   GenerationRequest sound = GenerationRequest::create(AssetKind::sfx, "x");
-  EXPECT_NE(library->generator(sound, std::nullopt).error().to_string().find("sound effects or music"), std::string::npos);
+  EXPECT_NE(library->generator(sound, std::nullopt).error().to_string().find("sound effects or music"),
+            std::string::npos);
   EXPECT_EQ(library->quote(clips(1), std::nullopt).error(),
             AssetError::unsupported("Fake free doesn't charge for a generation; generate directly"));
 }

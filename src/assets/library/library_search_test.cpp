@@ -52,12 +52,18 @@ TEST(LibrarySearch, ProvidersAreChosenByListKindsAndStatus) {
     std::vector<Chosen> expected;
   };
   const std::vector<Case> cases = {
-      {"no list: every unblocked searching provider", {}, std::nullopt,
+      {"no list: every unblocked searching provider",
+       {},
+       std::nullopt,
        {{"pics", std::nullopt}, {"fonts", std::nullopt}, {"limited", std::nullopt}}},
-      {"a list keeps blocked providers with their reason", {}, std::vector<std::string>{"told", "keyed"},
+      {"a list keeps blocked providers with their reason",
+       {},
+       std::vector<std::string>{"told", "keyed"},
        {{"keyed", "needsKey"}, {"told", "Switched off in settings."}}},
-      {"fonts only, even when the list names others", {AssetKind::font},
-       std::vector<std::string>{"pics", "fonts", "keyed"}, {{"fonts", std::nullopt}}},
+      {"fonts only, even when the list names others",
+       {AssetKind::font},
+       std::vector<std::string>{"pics", "fonts", "keyed"},
+       {{"fonts", std::nullopt}}},
       {"unknown ids give no entry", {}, std::vector<std::string>{"nobody", "pics"}, {{"pics", std::nullopt}}},
       {"a provider that doesn't search is never chosen", {}, std::vector<std::string>{"gen"}, {}},
       {"an empty list chooses none", {}, std::vector<std::string>{}, {}},

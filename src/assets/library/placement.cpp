@@ -31,9 +31,8 @@ namespace corvelin {
 namespace fs = std::filesystem;
 using project_folder::ProjectFolder;
 
-std::vector<EditCommand> AssetPlacement::edit_commands(const AssetPlacement& placement, Time at,
-                                                       const Project& project, std::optional<Time> duration,
-                                                       std::optional<InsertMode> mode,
+std::vector<EditCommand> AssetPlacement::edit_commands(const AssetPlacement& placement, Time at, const Project& project,
+                                                       std::optional<Time> duration, std::optional<InsertMode> mode,
                                                        std::optional<StickerAnchor> anchor, std::optional<bool> pop) {
   std::vector<EditCommand> commands;
   if (!placement.media) return commands;
@@ -65,7 +64,9 @@ AudioProperties clip_sound(double gain_db, double fade_out_seconds) {
   return audio;
 }
 
-AssetError copy_error(int number) { return asset_library::database_or_io(std::error_code(number, std::generic_category())); }
+AssetError copy_error(int number) {
+  return asset_library::database_or_io(std::error_code(number, std::generic_category()));
+}
 
 // Same bytes, compared a chunk at a time; a file that can't be opened or read counts as different.
 bool same_file_bytes(const fs::path& a, const fs::path& b) {
@@ -122,7 +123,8 @@ Result<void, AssetError> copy_file_bytes(const fs::path& source, const fs::path&
 
 enum class CopyCandidate { unused, same, taken };
 
-CopyCandidate examine_candidate(const fs::path& candidate, const fs::path& source, const std::optional<std::uint64_t>& size) {
+CopyCandidate examine_candidate(const fs::path& candidate, const fs::path& source,
+                                const std::optional<std::uint64_t>& size) {
   struct stat facts {};
   if (::lstat(candidate.c_str(), &facts) != 0) return errno == ENOENT ? CopyCandidate::unused : CopyCandidate::taken;
   if (size && S_ISREG(facts.st_mode) && static_cast<std::uint64_t>(facts.st_size) == *size &&
@@ -274,8 +276,8 @@ Result<fs::path, AssetError> copy_into(const fs::path& folder, std::vector<std::
                                         : fmt::format("{} {}", stem, counter));
     ++counter;
   }
-  return unexpected(AssetError::invalid(fmt::format("{} holds too many files named like {}",
-                                                    project_folder::path_text(folder), wanted)));
+  return unexpected(AssetError::invalid(
+      fmt::format("{} holds too many files named like {}", project_folder::path_text(folder), wanted)));
 }
 
 std::vector<fs::path> existing_extra_files(const fs::path& folder, const std::vector<std::string>& names) {
@@ -363,8 +365,12 @@ Result<AssetPlacement, AssetError> AssetLibrary::use_(const std::string& id, con
   usage.used_at = clock_();
   if (auto recorded = catalog_->record_usage(usage); !recorded) return unexpected(std::move(recorded).error());
 
-  AssetPlacement placed{asset, std::move(media), kind.audio, placement::project_paths(project, files),
-                           kind.track ? std::optional<std::string>(std::string(*kind.track)) : std::nullopt, shared,
+  AssetPlacement placed{asset,
+                        std::move(media),
+                        kind.audio,
+                        placement::project_paths(project, files),
+                        kind.track ? std::optional<std::string>(std::string(*kind.track)) : std::nullopt,
+                        shared,
                         kind.role};
   return placed;
 }

@@ -31,9 +31,9 @@ TEST(PlacementCopy, ReusesIdenticalFilesAndNumbersTakenNames) {
   fs::create_directories(target);
   write(source_folder / "logo.png", "the logo");
   write(source_folder / "notes", "some notes");
-  write(target / "logo.png", "another logo");      // same name, other bytes
-  write(target / "logo 2.png", "a third logo");    // so is the second name
-  write(target / "notes", "other notes");          // same size as "some notes" but different bytes
+  write(target / "logo.png", "another logo");    // same name, other bytes
+  write(target / "logo 2.png", "a third logo");  // so is the second name
+  write(target / "notes", "other notes");        // same size as "some notes" but different bytes
 
   std::vector<std::string> copied;
   auto logo = placement::copy_into(target, copied, source_folder / "logo.png", "logo.png");
@@ -90,7 +90,8 @@ TEST(PlacementNames, ShortCodesMediaIdsAndFileNames) {
     const Asset asset = remote_asset("pixabay", "123", AssetKind::image, c.name);
     EXPECT_EQ(placement::file_name(asset, c.file), c.expected) << c.name;
   }
-  EXPECT_EQ(placement::project_folder(AssetKind::sfx, ProjectFolder::create("/p/Talk")), fs::path("/p/Talk/assets/sfx"));
+  EXPECT_EQ(placement::project_folder(AssetKind::sfx, ProjectFolder::create("/p/Talk")),
+            fs::path("/p/Talk/assets/sfx"));
 }
 
 TEST(PlacementMedia, FrameRateTexts) {
@@ -99,9 +100,15 @@ TEST(PlacementMedia, FrameRateTexts) {
     std::optional<FrameRate> expected;
   };
   const std::vector<Case> cases = {
-      {"29.97", FrameRate{30000, 1001}}, {"23.976", FrameRate{24000, 1001}}, {"59.94", FrameRate{60000, 1001}},
-      {"25.0", FrameRate{25, 1}},        {"30.004", FrameRate{30, 1}},       {"12.5", FrameRate{12500, 1000}},
-      {"fast", std::nullopt},            {"0", std::nullopt},                {"-24", std::nullopt},
+      {"29.97", FrameRate{30000, 1001}},
+      {"23.976", FrameRate{24000, 1001}},
+      {"59.94", FrameRate{60000, 1001}},
+      {"25.0", FrameRate{25, 1}},
+      {"30.004", FrameRate{30, 1}},
+      {"12.5", FrameRate{12500, 1000}},
+      {"fast", std::nullopt},
+      {"0", std::nullopt},
+      {"-24", std::nullopt},
       {"nan", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(placement::frame_rate(c.text), c.expected) << c.text;
@@ -129,7 +136,13 @@ TEST(PlacementMedia, TheKindTableDecidesItemTrackAndSound) {
       {AssetKind::title, {}, std::nullopt, MediaRole::graphic, "Text", std::nullopt, 0},
       {AssetKind::title, {{"mediaKind", "video"}}, MediaKind::video, MediaRole::graphic, "Text", std::nullopt, 0},
       {AssetKind::sticker, {{"mediaKind", "image"}}, MediaKind::image, MediaRole::sticker, "Graphics", std::nullopt, 0},
-      {AssetKind::sticker, {{"mediaKind", "hologram"}}, MediaKind::video, MediaRole::sticker, "Graphics", std::nullopt, 0},
+      {AssetKind::sticker,
+       {{"mediaKind", "hologram"}},
+       MediaKind::video,
+       MediaRole::sticker,
+       "Graphics",
+       std::nullopt,
+       0},
       {AssetKind::lut, {{"mediaKind", "image"}}, std::nullopt, MediaRole::other, std::nullopt, std::nullopt, 0},
       {AssetKind::font, {{"mediaKind", "image"}}, std::nullopt, MediaRole::other, std::nullopt, std::nullopt, 0},
       {AssetKind::transition, {}, std::nullopt, MediaRole::other, std::nullopt, std::nullopt, 0},
@@ -230,7 +243,7 @@ TEST(PlacementUse, CopiesIntoTheProjectAndRecordsTheUse) {
   EXPECT_EQ(placed->media->duration, Time::from_seconds(0.1));
 
   // Placing it again reuses the copy and the media id.
-  auto twice = library->use_("fake:boom", project, "prj_1", (scratch.folder() / "Talk" / "." ).string());
+  auto twice = library->use_("fake:boom", project, "prj_1", (scratch.folder() / "Talk" / ".").string());
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->files, placed->files);
   EXPECT_EQ(twice->media->id, placed->media->id);
@@ -287,9 +300,9 @@ TEST(PlacementUse, ASharedFontIsReferencedWhereItLies) {
   EXPECT_FALSE(placed->media);
   EXPECT_FALSE(placed->track);
   EXPECT_EQ(placed->asset.remote.at("extraFiles"), "Sans-Bold.ttf");
-  EXPECT_EQ(placed->files, (std::vector<std::string>{standardized_path(fonts / "Sans.ttf"),
-                                                     standardized_path(library->folder_for(placed->asset) /
-                                                                       "Sans-Bold.ttf")}));
+  EXPECT_EQ(placed->files,
+            (std::vector<std::string>{standardized_path(fonts / "Sans.ttf"),
+                                      standardized_path(library->folder_for(placed->asset) / "Sans-Bold.ttf")}));
   EXPECT_FALSE(fs::exists(project.folder() / "assets"));
   auto usage = library->catalog()->usage_for_project("prj_3");
   ASSERT_TRUE(usage);

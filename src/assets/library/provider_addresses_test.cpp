@@ -36,11 +36,11 @@ TEST(ServicesBase, EveryWebProviderLivesBelowItsIdInATestProcessOnly) {
   const WebProviderAddresses below = services_addresses_from(base + "/", true, &ignored);
   EXPECT_EQ(ignored, "");
   const std::vector<std::pair<std::string, std::string>> addresses = {
-      {below.noto.index, "/noto/"},          {below.noto.files, "/noto/"},
-      {below.iconify.api, "/iconify/"},      {below.iconify.site, "/iconify/"},
-      {below.svgl.api, "/svgl/"},            {below.fontsource.fonts, "/fontsource/"},
-      {below.pixabay.search, "/pixabay/"},   {below.pixabay.video_search, "/pixabay/"},
-      {below.fal.queue, "/fal/queue/"},      {below.fal.platform, "/fal/api/"},
+      {below.noto.index, "/noto/"},        {below.noto.files, "/noto/"},
+      {below.iconify.api, "/iconify/"},    {below.iconify.site, "/iconify/"},
+      {below.svgl.api, "/svgl/"},          {below.fontsource.fonts, "/fontsource/"},
+      {below.pixabay.search, "/pixabay/"}, {below.pixabay.video_search, "/pixabay/"},
+      {below.fal.queue, "/fal/queue/"},    {below.fal.platform, "/fal/api/"},
       {below.fal.website, "/fal/"},
   };
   for (const auto& [address, under] : addresses) EXPECT_TRUE(address.starts_with(base + under)) << address;

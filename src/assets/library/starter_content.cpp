@@ -1,11 +1,11 @@
 #include "assets/library/starter_content.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 #include <optional>
 
-#include "assets/library/asset_library.h"
 #include "assets/catalog/asset_catalog.h"
+#include "assets/library/asset_library.h"
 #include "assets/providers/noto_emoji_provider.h"
 #include "assets/providers/svgl_provider.h"
 #include "media/io/net/url_text.h"
@@ -70,13 +70,12 @@ const std::vector<StarterEmoji>& starter_emoji() {
 }
 
 constexpr std::array<std::string_view, 32> kIcons = {
-    "mdi:check-bold", "mdi:close-thick",    "mdi:alert",        "mdi:rocket-launch", "mdi:fire",
-    "mdi:lightning-bolt", "mdi:clock-outline", "mdi:timer-sand", "mdi:database",     "mdi:code-braces",
-    "mdi:console",    "mdi:server",         "mdi:cloud",        "mdi:api",           "mdi:web",
-    "mdi:lock",       "mdi:key",            "mdi:shield-check", "mdi:bug",           "mdi:cog",
-    "mdi:account",    "mdi:account-group",  "mdi:magnify",      "mdi:arrow-right",   "mdi:refresh",
-    "mdi:lightbulb-on", "mdi:star",         "mdi:heart",        "mdi:thumb-up",      "mdi:source-branch",
-    "mdi:file-code",  "mdi:robot",
+    "mdi:check-bold",    "mdi:close-thick",  "mdi:alert",    "mdi:rocket-launch", "mdi:fire",     "mdi:lightning-bolt",
+    "mdi:clock-outline", "mdi:timer-sand",   "mdi:database", "mdi:code-braces",   "mdi:console",  "mdi:server",
+    "mdi:cloud",         "mdi:api",          "mdi:web",      "mdi:lock",          "mdi:key",      "mdi:shield-check",
+    "mdi:bug",           "mdi:cog",          "mdi:account",  "mdi:account-group", "mdi:magnify",  "mdi:arrow-right",
+    "mdi:refresh",       "mdi:lightbulb-on", "mdi:star",     "mdi:heart",         "mdi:thumb-up", "mdi:source-branch",
+    "mdi:file-code",     "mdi:robot",
 };
 
 struct StarterLogo {

@@ -38,7 +38,8 @@ TEST(StarterContent, NinetyRemoteAssetsEmojiIconsThenLogos) {
   EXPECT_EQ(check.summary, "Material Design Icons by Pictogrammers, Apache 2.0");
   EXPECT_EQ(check.licence_class, LicenceClass::noCredit);
 
-  auto wordmark = std::find_if(assets.begin(), assets.end(), [](const Asset& a) { return a.id == "svgl:supabase_wordmark_dark"; });
+  auto wordmark =
+      std::find_if(assets.begin(), assets.end(), [](const Asset& a) { return a.id == "svgl:supabase_wordmark_dark"; });
   ASSERT_NE(wordmark, assets.end());
   EXPECT_EQ(wordmark->name, "Supabase wordmark (for dark backgrounds)");
   EXPECT_EQ(wordmark->tags,

@@ -23,8 +23,7 @@ constexpr std::size_t kLongestName = 60;
 constexpr std::size_t kDigestChunk = std::size_t{4} << 20;
 
 bool kept_as_is(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
 // Every character (not byte) that isn't kept becomes one "_"; a malformed byte counts as a character.
@@ -40,12 +39,14 @@ std::string mapped(std::string_view text) {
     }
     out.push_back('_');
     std::size_t length = 1;
-    if (c >= 0xC0 && c < 0xE0) length = 2;
-    else if (c >= 0xE0 && c < 0xF0) length = 3;
-    else if (c >= 0xF0 && c < 0xF8) length = 4;
+    if (c >= 0xC0 && c < 0xE0)
+      length = 2;
+    else if (c >= 0xE0 && c < 0xF0)
+      length = 3;
+    else if (c >= 0xF0 && c < 0xF8)
+      length = 4;
     std::size_t taken = 1;
-    while (taken < length && i + taken < text.size() &&
-           (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
+    while (taken < length && i + taken < text.size() && (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
       ++taken;
     i += taken;
   }
@@ -85,9 +86,8 @@ fs::path folder_for(const fs::path& root, std::string_view provider, std::string
 
 Result<std::string, AssetError> relative_folder(const fs::path& root, const fs::path& folder) {
   if (auto relative = Paths::relative(root, folder)) return std::move(*relative);
-  return unexpected(AssetError::invalid(fmt::format("{} isn't inside the library at {}",
-                                                    project_folder::path_string(folder),
-                                                    project_folder::path_string(root))));
+  return unexpected(AssetError::invalid(fmt::format(
+      "{} isn't inside the library at {}", project_folder::path_string(folder), project_folder::path_string(root))));
 }
 
 fs::path asset_folder(const fs::path& root, const Asset& asset) {

@@ -81,8 +81,8 @@ TEST(FolderAddressTest, WaveformReadsThePeaksFileOrGivesNothing) {
   asset.files.peaks = "peaks.bin";
   EXPECT_EQ(library_folders::waveform(scratch.path(), asset), std::nullopt);  // no such file
   fs::create_directories(library_folders::asset_folder(scratch.path(), asset));
-  ASSERT_TRUE(AudioNormaliser::write_peaks(library_folders::asset_folder(scratch.path(), asset) / "peaks.bin",
-                                           {0.5f, 1.0f}));
+  ASSERT_TRUE(
+      AudioNormaliser::write_peaks(library_folders::asset_folder(scratch.path(), asset) / "peaks.bin", {0.5f, 1.0f}));
   const auto read = library_folders::waveform(scratch.path(), asset);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->peaks, (std::vector<float>{0.5f, 1.0f}));
@@ -139,9 +139,8 @@ TEST(DeleteFoldersTest, OnlyFoldersOfAssetsTheCatalogueDropped) {
   write_file(file.folder() / "x" / "keep", "o");
   write_file(file.folder() / "outside" / "x" / "keep", "o");
 
-  library_folders::delete_folders(root, *catalog,
-                                  {"pixa:kept", "pixa:gone one", "no-colon", "pixa:never-there", "..:x",
-                                   "../outside:x"});
+  library_folders::delete_folders(
+      root, *catalog, {"pixa:kept", "pixa:gone one", "no-colon", "pixa:never-there", "..:x", "../outside:x"});
   EXPECT_TRUE(fs::exists(library_folders::folder_for(root, "pixa", "kept") / "original.wav"));
   EXPECT_FALSE(fs::exists(library_folders::folder_for(root, "pixa", "gone one")));
   // Provider parts that would climb out of the root are never followed.

@@ -32,8 +32,7 @@ std::uint32_t AlphaVideoWriter::even_side(std::uint32_t side) {
   return side % 2 == 0 ? side : side + 1;
 }
 
-std::vector<std::uint8_t> AlphaVideoWriter::fit_bgra(const RgbaView& image, std::uint32_t width,
-                                                     std::uint32_t height) {
+std::vector<std::uint8_t> AlphaVideoWriter::fit_bgra(const RgbaView& image, std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> out(std::size_t{width} * height * 4, 0);
   if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 4)
     return out;
@@ -83,9 +82,9 @@ std::vector<std::uint8_t> AlphaVideoWriter::fit_bgra(const RgbaView& image, std:
 }
 
 Result<std::unique_ptr<AlphaVideoWriter>, AssetError> AlphaVideoWriter::create(const fs::path& path,
-                                                                              std::uint32_t width,
-                                                                              std::uint32_t height, double quality,
-                                                                              Options options) {
+                                                                               std::uint32_t width,
+                                                                               std::uint32_t height, double quality,
+                                                                               Options options) {
   std::error_code ignored;
   fs::remove(path, ignored);
   auto made = std::unique_ptr<AlphaVideoWriter>(
@@ -129,7 +128,8 @@ Result<void, AssetError> AlphaVideoWriter::finish(double end_seconds) {
   if (stopped_ || !writer_) return unexpected(AssetError::normalise("writer stopped: unknown error"));
   stopped_ = true;
   if (auto finished = writer_->finish(tick_time(end_seconds)); !finished)
-    return unexpected(AssetError::normalise(fmt::format("finishing {}: {}", movie_name(path_), finished.error().text())));
+    return unexpected(
+        AssetError::normalise(fmt::format("finishing {}: {}", movie_name(path_), finished.error().text())));
   return {};
 }
 

@@ -15,8 +15,7 @@ TEST(AlphaVideoWriterTest, SidesRoundUpToEvenAndAtLeastTwo) {
   for (const auto& [side, even] : cases) EXPECT_EQ(AlphaVideoWriter::even_side(side), even) << side;
 }
 
-std::uint32_t bgra_at(const std::vector<std::uint8_t>& canvas, std::uint32_t width, std::uint32_t x,
-                      std::uint32_t y) {
+std::uint32_t bgra_at(const std::vector<std::uint8_t>& canvas, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = canvas.data() + (std::size_t{y} * width + x) * 4;
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }

@@ -108,8 +108,8 @@ std::optional<Outline> gif_outline(std::string_view bytes) {
   GifReader reader{bytes};
   Gif gif = open_gif(reader);
   if (!gif) return std::nullopt;
-  Outline outline{static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
-                  static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), {}};
+  Outline outline{
+      static_cast<std::uint32_t>(std::max(gif->SWidth, 0)), static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), {}};
   if (!within_canvas_limits(outline.width, outline.height)) return std::nullopt;
   Control control;
   // Every pixel of every frame is decoded, even outside the screen: frames larger than the limits, or more of
@@ -247,8 +247,8 @@ std::optional<Outline> webp_outline(std::string_view bytes) {
   const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
   if (!demux) return std::nullopt;
-  Outline outline{WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH), WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT),
-                  {}};
+  Outline outline{
+      WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH), WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT), {}};
   if (!within_canvas_limits(outline.width, outline.height)) return std::nullopt;
   if (WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT) > AnimatedImage::kMostFrames) return std::nullopt;
   WebPIterator frame;
@@ -309,8 +309,10 @@ struct MemoryInput {
     const auto size = static_cast<std::int64_t>(self->bytes.size());
     if (whence & AVSEEK_SIZE) return size;
     std::int64_t target = offset;
-    if ((whence & 3) == SEEK_CUR) target = self->at + offset;
-    else if ((whence & 3) == SEEK_END) target = size + offset;
+    if ((whence & 3) == SEEK_CUR)
+      target = self->at + offset;
+    else if ((whence & 3) == SEEK_END)
+      target = size + offset;
     if (target < 0 || target > size) return -1;
     self->at = target;
     return target;
@@ -349,9 +351,7 @@ struct MemoryInput {
   MemoryInput(const MemoryInput&) = delete;
   MemoryInput& operator=(const MemoryInput&) = delete;
 
-  AVStream* stream() const {
-    return format != nullptr && format->nb_streams > 0 ? format->streams[0] : nullptr;
-  }
+  AVStream* stream() const { return format != nullptr && format->nb_streams > 0 ? format->streams[0] : nullptr; }
 };
 
 std::optional<Outline> apng_outline(std::string_view bytes) {
@@ -359,7 +359,8 @@ std::optional<Outline> apng_outline(std::string_view bytes) {
   AVStream* stream = input.stream();
   if (stream == nullptr) return std::nullopt;
   Outline outline{static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0)),
-                  static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0)), {}};
+                  static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0)),
+                  {}};
   if (!within_canvas_limits(outline.width, outline.height)) return std::nullopt;
   const double base = av_q2d(stream->time_base);
   av::libav::Packet packet = av::libav::make_packet();
@@ -441,9 +442,12 @@ Result<AnimatedImage, AssetError> AnimatedImage::open(const fs::path& path) {
 Result<AnimatedImage, AssetError> AnimatedImage::read(std::string bytes, std::string name) {
   const auto container = container_of(bytes);
   std::optional<Outline> outline;
-  if (container == Container::gif) outline = gif_outline(bytes);
-  else if (container == Container::webp) outline = webp_outline(bytes);
-  else if (container == Container::apng) outline = apng_outline(bytes);
+  if (container == Container::gif)
+    outline = gif_outline(bytes);
+  else if (container == Container::webp)
+    outline = webp_outline(bytes);
+  else if (container == Container::apng)
+    outline = apng_outline(bytes);
   if (!outline) return unexpected(AssetError::normalise(fmt::format("can't read {}", name)));
   if (outline->delays.empty()) return unexpected(AssetError::normalise(fmt::format("{} has no frames", name)));
   if (!within_limits(*outline)) return unexpected(AssetError::normalise(fmt::format("can't read {}", name)));

@@ -25,7 +25,7 @@ class AnimatedImage {
 
   // Limits past which a picture is refused with "can't read {}".
   static constexpr std::uint32_t kLargestSide = 16384;
-  static constexpr std::uint64_t kLargestCanvas = std::uint64_t{1} << 28;     // pixels
+  static constexpr std::uint64_t kLargestCanvas = std::uint64_t{1} << 28;  // pixels
   static constexpr std::size_t kMostFrames = 10'000;
   static constexpr std::uint64_t kMostDecodedPixels = std::uint64_t{1} << 34;  // over all frames
   static constexpr std::size_t kLargestFile = std::size_t{256} << 20;

@@ -23,7 +23,7 @@ TEST(AnimatedImageDelayTest, ShortOrMissingDelaysPlayATenth) {
     std::optional<double> unclamped, clamped;
     double expected;
   } cases[] = {
-      {0.01, 0.01, 0.1}, {0.02, 0.5, 0.02}, {0.01, 0.05, 0.05}, {std::nullopt, std::nullopt, 0.1},
+      {0.01, 0.01, 0.1}, {0.02, 0.5, 0.02}, {0.01, 0.05, 0.05},         {std::nullopt, std::nullopt, 0.1},
       {nan, 0.3, 0.3},   {0.0, nan, 0.1},   {std::nullopt, 0.04, 0.04},
   };
   for (const auto& c : cases) EXPECT_EQ(AnimatedImage::delay(c.unclamped, c.clamped), c.expected);
@@ -67,11 +67,11 @@ TEST(AnimatedImageTest, GifFramesAreCompositedWithDisposalAndTransparency) {
   EXPECT_EQ(image->delays(), (std::vector<double>{0.1, 0.1, 0.2, 0.1}));  // 0.01 s and 0 play a tenth
   const std::uint32_t red = 0xFF0000FF, green = 0x00FF00FF, blue = 0x0000FFFF, clear = 0;
   EXPECT_EQ(pixels_at(*image, {{0, 0}, {1, 0}, {3, 1}}), (std::vector<std::vector<std::uint32_t>>{
-                                                            {red, red, red},
-                                                            {red, green, red},
-                                                            {clear, clear, blue},  // after the background
-                                                            {clear, clear, red},  // blue undone
-                                                        }));
+                                                             {red, red, red},
+                                                             {red, green, red},
+                                                             {clear, clear, blue},  // after the background
+                                                             {clear, clear, red},   // blue undone
+                                                         }));
 }
 
 TEST(AnimatedImageTest, WebPAndApngFramesAndDelays) {
@@ -106,9 +106,9 @@ TEST(AnimatedImageTest, RefusedPictures) {
   } cases[] = {
       {"plain text, no picture", "can't read x"},
       {"", "can't read x"},
-      {gif.substr(0, 10), "can't read x"},                             // cut inside the screen descriptor
-      {testing_assets::gif_bytes(4, 2, {}), "x has no frames"},       // a screen without images
-      {testing_assets::gif_bytes(20'000, 2, {{0, 0, 1, 1, {}, 10, 0, -1}}), "can't read x"},  // too wide
+      {gif.substr(0, 10), "can't read x"},                       // cut inside the screen descriptor
+      {testing_assets::gif_bytes(4, 2, {}), "x has no frames"},  // a screen without images
+      {testing_assets::gif_bytes(20'000, 2, {{0, 0, 1, 1, {}, 10, 0, -1}}), "can't read x"},       // too wide
       {testing_assets::gif_bytes(16'384, 16'385, {{0, 0, 1, 1, {}, 10, 0, -1}}), "can't read x"},  // too tall
       // A frame far larger than its screen: every one of its pixels would be decoded.
       {testing_assets::gif_bytes(2, 2, {{0, 0, 20'000, 1, std::vector<std::uint8_t>(20'000, 1), 10, 0, -1}}),

@@ -121,8 +121,7 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::normalise(const fs::path& s
   return first;
 }
 
-Result<NormalisedAsset, AssetError> AssetNormaliser::normalise_one(const fs::path& source,
-                                                                   const fs::path& destination,
+Result<NormalisedAsset, AssetError> AssetNormaliser::normalise_one(const fs::path& source, const fs::path& destination,
                                                                    bool shared_source) const {
   const AssetFormat format = FormatSniffer::format_of(source);
   switch (format) {
@@ -158,7 +157,8 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::normalise_one(const fs::pat
   }
   if (is_font(format)) return font(source, format, destination);
   if (is_sound(format)) return sound(source, format, destination, shared_source);
-  return unexpected(AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", source_name(source))));
+  return unexpected(
+      AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", source_name(source))));
 }
 
 Result<NormalisedAsset, AssetError> AssetNormaliser::still(const fs::path& source, AssetFormat format,
@@ -178,8 +178,7 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::still(const fs::path& sourc
 
 NormalisedAsset AssetNormaliser::video(const fs::path& source, AssetFormat format,
                                        const media_probe::platform::VideoInfo& facts,
-                                       const std::optional<std::string>& converted,
-                                       const fs::path& destination) const {
+                                       const std::optional<std::string>& converted, const fs::path& destination) const {
   NormalisedAsset out;
   out.format = format;
   if (facts.has_video) out.thumbnail = kept(thumbnailer::platform::video(source, destination, 0.4));
@@ -196,13 +195,12 @@ NormalisedAsset AssetNormaliser::video(const fs::path& source, AssetFormat forma
 }
 
 Result<NormalisedAsset, AssetError> AssetNormaliser::transcoded(const fs::path& source, AssetFormat format,
-                                                                std::string_view format_name,
-                                                                std::optional<bool> alpha,
+                                                                std::string_view format_name, std::optional<bool> alpha,
                                                                 const fs::path& destination) const {
   if (!settings_.ffmpeg)
-    return unexpected(AssetError::normalise(
-        fmt::format("This build can't decode {}, and converting it needs ffmpeg: {}", format_name,
-                    "install ffmpeg (apt-get install ffmpeg) or point SV_ENGINE_FFMPEG at it")));
+    return unexpected(
+        AssetError::normalise(fmt::format("This build can't decode {}, and converting it needs ffmpeg: {}", format_name,
+                                          "install ffmpeg (apt-get install ffmpeg) or point SV_ENGINE_FFMPEG at it")));
   const fs::path movie = destination / kMovie;
   if (auto converted = hevc_transcoder::transcode(source, movie, *settings_.ffmpeg, true, alpha); !converted)
     return unexpected(AssetError::normalise(
@@ -297,8 +295,7 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::sound(const fs::path& sourc
     std::error_code ignored;
     fs::remove(normalised, ignored);
   }
-  auto analysis = AudioNormaliser::normalise(source, keep ? std::nullopt : std::optional(normalised),
-                                             settings_.ffmpeg);
+  auto analysis = AudioNormaliser::normalise(source, keep ? std::nullopt : std::optional(normalised), settings_.ffmpeg);
   if (!analysis) return unexpected(std::move(analysis.error()));
   if (auto written = AudioNormaliser::write_peaks(destination / kPeaks, analysis->peaks); !written)
     return unexpected(AssetError::normalise(written.error().message()));

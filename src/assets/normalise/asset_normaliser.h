@@ -56,9 +56,9 @@ struct JsonCodec<NormalisedAsset> {
 
 struct AssetNormaliserSettings {
   std::optional<av::ffmpeg::FFmpeg> ffmpeg;  // none when no ffmpeg was found
-  std::uint32_t raster_size = 2048;         // longest side of rasterised SVG drawings
+  std::uint32_t raster_size = 2048;          // longest side of rasterised SVG drawings
   bool register_fonts = true;
-  AlphaVideoWriter::Options movies;         // how animated pictures' movies are encoded
+  AlphaVideoWriter::Options movies;  // how animated pictures' movies are encoded
 };
 
 class AssetNormaliser {
@@ -75,8 +75,7 @@ class AssetNormaliser {
                                                 bool shared_source) const;
   // One file, by the format of its content.
   Result<NormalisedAsset, AssetError> normalise_one(const std::filesystem::path& source,
-                                                    const std::filesystem::path& destination,
-                                                    bool shared_source) const;
+                                                    const std::filesystem::path& destination, bool shared_source) const;
 
   // A picture used as it is: measured and given a thumbnail.
   Result<NormalisedAsset, AssetError> still(const std::filesystem::path& source, AssetFormat format,

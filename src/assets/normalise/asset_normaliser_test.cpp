@@ -33,15 +33,16 @@ AssetNormaliser without_ffmpeg() {
 }
 
 std::string two_frame_webp() {
-  return testing_assets::webp_bytes(8, 6, {CanvasFrame{testing_assets::solid_rgba(8, 6, 0xFF000080), 100},
-                                           CanvasFrame{testing_assets::solid_rgba(8, 6, 0x00FF00FF), 100}});
+  return testing_assets::webp_bytes(8, 6,
+                                    {CanvasFrame{testing_assets::solid_rgba(8, 6, 0xFF000080), 100},
+                                     CanvasFrame{testing_assets::solid_rgba(8, 6, 0x00FF00FF), 100}});
 }
 
 TEST(AssetNormaliserTest, AnimatedPicturesBecomeMoviesAndStillsStayAsTheyAre) {
   ScratchFolder folder("normaliser-pictures");
   testing_assets::write_bytes(folder / "one.gif", testing_assets::gif_bytes(5, 3, {{0, 0, 5, 3, {}, 10, 0, -1}}));
-  testing_assets::write_bytes(folder / "two.gif", testing_assets::gif_bytes(5, 3, {{0, 0, 5, 3, {}, 10, 0, -1},
-                                                                                  {0, 0, 5, 3, {}, 10, 0, 0}}));
+  testing_assets::write_bytes(
+      folder / "two.gif", testing_assets::gif_bytes(5, 3, {{0, 0, 5, 3, {}, 10, 0, -1}, {0, 0, 5, 3, {}, 10, 0, 0}}));
   testing_assets::write_bytes(folder / "anim.webp", two_frame_webp());
   const AssetNormaliser normaliser = without_ffmpeg();
 
@@ -54,7 +55,8 @@ TEST(AssetNormaliserTest, AnimatedPicturesBecomeMoviesAndStillsStayAsTheyAre) {
   EXPECT_TRUE(one->has_video);
   EXPECT_FALSE(fs::exists(folder / "out-one/normalised.mov"));
 
-  for (const auto& [name, format] : {std::pair{"two.gif", AssetFormat::gif}, std::pair{"anim.webp", AssetFormat::webp}}) {
+  for (const auto& [name, format] :
+       {std::pair{"two.gif", AssetFormat::gif}, std::pair{"anim.webp", AssetFormat::webp}}) {
     const fs::path out = folder / (std::string("out-") + name);
     const auto moving = normaliser.normalise(folder / name, out, {}, false);
     ASSERT_TRUE(moving) << moving.error().to_string();
@@ -122,8 +124,8 @@ TEST(AssetNormaliserTest, SoundsOverTwentyMinutesAreOnlyAnalysed) {
   ScratchFolder folder("normaliser-long");
   // Twenty minutes and a second at a low rate keeps the file small; at any rate but 48 kHz a shorter one would
   // be converted.
-  const fs::path source = testing_assets::sine_wav(folder / "long.wav", 1, 1'000, 1'201'000, 0.5f,
-                                                   av::audio::FileSampleFormat::Int16);
+  const fs::path source =
+      testing_assets::sine_wav(folder / "long.wav", 1, 1'000, 1'201'000, 0.5f, av::audio::FileSampleFormat::Int16);
   const auto normalised = without_ffmpeg().normalise(source, folder / "out", {}, false);
   ASSERT_TRUE(normalised) << normalised.error().to_string();
   EXPECT_EQ(normalised->file, std::nullopt);
@@ -134,8 +136,8 @@ TEST(AssetNormaliserTest, SoundsOverTwentyMinutesAreOnlyAnalysed) {
 
 TEST(AssetNormaliserTest, SilenceIsStoredAtTheFloor) {
   ScratchFolder folder("normaliser-silence");
-  const fs::path source = testing_assets::sine_wav(folder / "quiet.wav", 1, 48'000, 48'000, 0.0f,
-                                                   av::audio::FileSampleFormat::Int16);
+  const fs::path source =
+      testing_assets::sine_wav(folder / "quiet.wav", 1, 48'000, 48'000, 0.0f, av::audio::FileSampleFormat::Int16);
   const auto normalised = without_ffmpeg().normalise(source, folder / "out", {}, false);
   ASSERT_TRUE(normalised) << normalised.error().to_string();
   EXPECT_EQ(normalised->loudness.value_or(Loudness{}).integratedLUFS, -144.0);

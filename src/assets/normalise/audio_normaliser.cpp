@@ -36,8 +36,8 @@ struct RemovedAfterwards {
 }  // namespace
 
 Result<AudioAnalysis, AssetError> AudioNormaliser::normalise(const fs::path& source,
-                                                            const std::optional<fs::path>& normalised,
-                                                            const std::optional<av::ffmpeg::FFmpeg>& ffmpeg) {
+                                                             const std::optional<fs::path>& normalised,
+                                                             const std::optional<av::ffmpeg::FFmpeg>& ffmpeg) {
   const std::string name = sound_name(source);
   auto converted = audio_conversion::platform::convert(source, normalised);
   if (converted) return std::move(converted).value();
@@ -46,8 +46,8 @@ Result<AudioAnalysis, AssetError> AudioNormaliser::normalise(const fs::path& sou
   const RemovedAfterwards decoded{normalised->parent_path() / fmt::format("decoded-{}.wav", new_uuid())};
   // Only local files: a source posing as sound (a playlist, a concat list) must not make ffmpeg open an
   // address or a pipe.
-  auto ran = av::ffmpeg::run(*ffmpeg, {"-y", "-v", "error", "-protocol_whitelist", "file", "-i", source.string(),
-                                       "-vn", "-ar", "48000", "-c:a", "pcm_f32le", decoded.path.string()});
+  auto ran = av::ffmpeg::run(*ffmpeg, {"-y", "-v", "error", "-protocol_whitelist", "file", "-i", source.string(), "-vn",
+                                       "-ar", "48000", "-c:a", "pcm_f32le", decoded.path.string()});
   if (!ran) return unexpected(AssetError::normalise(fmt::format("can't decode {}: {}", name, ran.error().text())));
   auto second = audio_conversion::platform::convert(decoded.path, normalised);
   if (!second) return unexpected(conversion_error(second.error(), name));
@@ -62,7 +62,8 @@ Result<Waveform, std::error_code> AudioNormaliser::read_peaks(const fs::path& pa
   waveform.peaks.reserve(bytes->size() / 4);
   for (std::size_t at = 0; at + 4 <= bytes->size(); at += 4) {
     std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<std::uint8_t>((*bytes)[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      bits = (bits << 8) | static_cast<std::uint8_t>((*bytes)[at + static_cast<std::size_t>(i)]);
     waveform.peaks.push_back(std::bit_cast<float>(bits));
   }
   return waveform;
@@ -84,9 +85,7 @@ Loudness AudioNormaliser::storable(Loudness loudness) {
   return loudness;
 }
 
-std::string AudioNormaliser::loudness_json(const Loudness& loudness) {
-  return to_pretty(to_json(storable(loudness)));
-}
+std::string AudioNormaliser::loudness_json(const Loudness& loudness) { return to_pretty(to_json(storable(loudness))); }
 
 Result<void, std::error_code> AudioNormaliser::write_peaks(const fs::path& path, const std::vector<float>& peaks) {
   return write_atomic(path, peaks_bytes(peaks));

@@ -35,8 +35,7 @@ struct AudioNormaliser {
                                                      const std::optional<av::ffmpeg::FFmpeg>& ffmpeg);
 
   // Every whole group of 4 bytes as a little-endian float; trailing bytes are ignored.
-  static Result<Waveform, std::error_code> read_peaks(const std::filesystem::path& path,
-                                                      std::int64_t peaks_per_second);
+  static Result<Waveform, std::error_code> read_peaks(const std::filesystem::path& path, std::int64_t peaks_per_second);
 
   // The peaks as little-endian floats, in order.
   static std::string peaks_bytes(const std::vector<float>& peaks);

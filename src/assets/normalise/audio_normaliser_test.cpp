@@ -24,8 +24,7 @@ TEST(PeaksFileTest, WrittenLittleEndianAndReadBackIgnoringATail) {
   ScratchFolder folder("peaks-file");
   const std::vector<float> peaks{0.0f, 0.5f, 1.0f};
   ASSERT_TRUE(AudioNormaliser::write_peaks(folder / "peaks.bin", peaks));
-  EXPECT_EQ(read_whole_file(folder / "peaks.bin").value_or(""),
-            std::string("\0\0\0\0\0\0\0\x3f\0\0\x80\x3f", 12));
+  EXPECT_EQ(read_whole_file(folder / "peaks.bin").value_or(""), std::string("\0\0\0\0\0\0\0\x3f\0\0\x80\x3f", 12));
   const auto back = AudioNormaliser::read_peaks(folder / "peaks.bin", 100);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->peaks, peaks);
@@ -42,8 +41,8 @@ TEST(PeaksFileTest, WrittenLittleEndianAndReadBackIgnoringATail) {
 
 TEST(LoudnessFileTest, NonFiniteValuesAreStoredAsTheSilenceFloor) {
   const double inf = std::numeric_limits<double>::infinity();
-  const auto written = parse_bytes(AudioNormaliser::loudness_json(
-      Loudness{-inf, std::numeric_limits<double>::quiet_NaN(), 4.5}));
+  const auto written =
+      parse_bytes(AudioNormaliser::loudness_json(Loudness{-inf, std::numeric_limits<double>::quiet_NaN(), 4.5}));
   ASSERT_TRUE(written);
   const auto back = from_json<Loudness>(*written);
   ASSERT_TRUE(back);

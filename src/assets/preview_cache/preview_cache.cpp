@@ -76,9 +76,9 @@ Result<std::filesystem::path, AssetError> PreviewCache::fetch(std::string_view a
     std::error_code ignored;
     std::filesystem::remove(staging, ignored);
   };
-  auto answer = transport_ ? transport_->download(net::URLRequest::make(std::string(address)), staging, std::nullopt)
-                           : Result<net::HTTPURLResponse, TransportError>(
-                                 unexpected(TransportError::network("offline")));
+  auto answer = transport_
+                    ? transport_->download(net::URLRequest::make(std::string(address)), staging, std::nullopt)
+                    : Result<net::HTTPURLResponse, TransportError>(unexpected(TransportError::network("offline")));
   if (!answer) {
     drop_staging();
     if (auto* network = std::get_if<TransportError::Network>(&answer.error().value)) {
@@ -122,7 +122,8 @@ void PreviewCache::trim_keeping(const std::optional<std::filesystem::path>& keep
   for (const Entry& entry : entries) total += entry.size;
   auto limit = static_cast<std::uintmax_t>(std::max<std::int64_t>(limit_, 0));
   if (total <= limit) return;
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
   for (const Entry& entry : entries) {
     if (total <= limit) break;
     if (keep && entry.path.lexically_normal() == keep->lexically_normal()) continue;

@@ -19,7 +19,8 @@ using net::ScriptedHttpServer;
 using testing_support::ScratchFolder;
 
 void set_preview_age(const std::filesystem::path& path, int seconds_ago) {
-  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
 }
 
 std::set<std::string> preview_names_in(const std::filesystem::path& folder) {
@@ -45,9 +46,9 @@ TEST(PreviewCache, FileNamesTakeTheAddressesExtensionOrBin) {
 
 TEST(PreviewCache, HostsNameTheServiceInErrors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"https://cdn.test/a.png", "cdn.test"},     {"https://user@cdn.test:8443/a", "cdn.test"},
-      {"http://[::1]:80/x", "::1"},               {"no-scheme/a.png", "preview"},
-      {"https:///a.png", "preview"},              {"https://h.test?q=1", "h.test"},
+      {"https://cdn.test/a.png", "cdn.test"}, {"https://user@cdn.test:8443/a", "cdn.test"},
+      {"http://[::1]:80/x", "::1"},           {"no-scheme/a.png", "preview"},
+      {"https:///a.png", "preview"},          {"https://h.test?q=1", "h.test"},
   };
   for (const auto& [address, host] : cases) EXPECT_EQ(PreviewCache::host_of(address), host) << address;
 }

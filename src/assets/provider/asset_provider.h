@@ -32,9 +32,9 @@ struct TakeProgress;
 
 // One search request to one provider.
 struct ProviderQuery {
-  std::string text;  // as typed
+  std::string text;           // as typed
   std::set<AssetKind> kinds;  // empty: any kind
-  std::int64_t page = 1;  // from 1
+  std::int64_t page = 1;      // from 1
   std::int64_t per_page = 30;
 
   // The text, any kind, page 1 of 30.
@@ -94,10 +94,10 @@ struct GeneratedTakes {
 // How a provider's service must be treated; set when the provider is made.
 struct ProviderRules {
   std::optional<std::int64_t> requests_per_window;  // at least 1 when present
-  double window = 60;  // seconds
+  double window = 60;                               // seconds
   std::optional<std::int64_t> max_in_flight;
   std::vector<std::string> notes;  // the service's terms, in the words shown to the user
-  double cache_lifetime = 0;  // seconds a cached response stays fresh
+  double cache_lifetime = 0;       // seconds a cached response stays fresh
 
   friend bool operator==(const ProviderRules&, const ProviderRules&) = default;
 };

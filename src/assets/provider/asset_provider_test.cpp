@@ -93,8 +93,8 @@ TEST(ProviderRecordsTest, NewQueryAndFetchedOriginal) {
 TEST(GenerationRequestTest, JsonBothWays) {
   const GenerationRequest image = GenerationRequest::create(AssetKind::image, "a red fox");
   const Json written = to_json(image);
-  EXPECT_EQ(written, parse(R"({"instrumental":true,"kind":"image","loop":false,"prompt":"a red fox","variations":1})")
-                         .value());
+  EXPECT_EQ(written,
+            parse(R"({"instrumental":true,"kind":"image","loop":false,"prompt":"a red fox","variations":1})").value());
   EXPECT_EQ(from_json<GenerationRequest>(written).value(), image);
 
   GenerationRequest full = GenerationRequest::create(AssetKind::video, "waves");

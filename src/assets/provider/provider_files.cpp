@@ -68,9 +68,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 
 }  // namespace
 
-std::string standardized_path(const std::filesystem::path& path) {
-  return project_folder::standardized(path).string();
-}
+std::string standardized_path(const std::filesystem::path& path) { return project_folder::standardized(path).string(); }
 
 std::optional<std::string> Paths::relative(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (auto as_given = relative_text(root.string(), path.string())) return as_given;

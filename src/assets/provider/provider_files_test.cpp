@@ -72,9 +72,9 @@ TEST(UrlLastPathComponentTest, TakesTheDecodedLastComponentAndNeverLeavesTheFold
       {"https://example.org/a/b/", "b"},
       {"a/b.png", "b.png"},
       {"b.png", "b.png"},
-      {"https://example.org/a%zzb.png", "a%zzb.png"},   // bad escape: kept undecoded
-      {"https://example.org/a%FFb.png", "a%FFb.png"},   // not UTF-8 once decoded: kept undecoded
-      {"https://example.org/a%2Fb.png", "b.png"},        // a decoded "/" still separates
+      {"https://example.org/a%zzb.png", "a%zzb.png"},  // bad escape: kept undecoded
+      {"https://example.org/a%FFb.png", "a%FFb.png"},  // not UTF-8 once decoded: kept undecoded
+      {"https://example.org/a%2Fb.png", "b.png"},      // a decoded "/" still separates
       // Addresses that would name something outside the asset's folder give no name.
       {"https://example.org/", ""},
       {"https://example.org/x/..", ""},
@@ -130,11 +130,11 @@ TEST(ProviderFilesTest, TitleFromAFileName) {
       {"---", "---"},
       {"::", "::"},
       {"", ""},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},   // é to É, only the first character
-      {"\xC3\x9F_x", "SS x"},                       // upper-casing may give two characters
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},  // é to É, only the first character
+      {"\xC3\x9F_x", "SS x"},                      // upper-casing may give two characters
       {"a:b", "A:b"},
       {"  hello   World ", "Hello World"},
-      {"e\xCC\x81-x", "E\xCC\x81 x"},               // a letter with a combining accent is one character
+      {"e\xCC\x81-x", "E\xCC\x81 x"},  // a letter with a combining accent is one character
   };
   for (const Case& c : cases) EXPECT_EQ(ProviderFiles::title(c.name), c.expected) << c.name;
 }
@@ -145,8 +145,8 @@ TEST(SplitFirstNonemptyTest, SplitsAtTheFirstSeparatorAfterLeadingOnes) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {":a:b:c", {"a", "b:c"}}, {"a:", {"a"}},       {"::", {}},   {"abc", {"abc"}},
-      {"", {}},                 {"a::b", {"a", ":b"}}, {"::a:", {"a"}},
+      {":a:b:c", {"a", "b:c"}}, {"a:", {"a"}},   {"::", {}}, {"abc", {"abc"}}, {"", {}},
+      {"a::b", {"a", ":b"}},    {"::a:", {"a"}},
   };
   for (const Case& c : cases) EXPECT_EQ(split_first_nonempty(c.text, ":"), c.expected) << c.text;
 }

@@ -30,17 +30,22 @@ bool is_utf8(std::string_view text) {
       ++i;
       continue;
     }
-    if (c >= 0xC2 && c < 0xE0) length = 2, code = c & 0x1F;
-    else if (c >= 0xE0 && c < 0xF0) length = 3, code = c & 0x0F;
-    else if (c >= 0xF0 && c < 0xF5) length = 4, code = c & 0x07;
-    else return false;
+    if (c >= 0xC2 && c < 0xE0)
+      length = 2, code = c & 0x1F;
+    else if (c >= 0xE0 && c < 0xF0)
+      length = 3, code = c & 0x0F;
+    else if (c >= 0xF0 && c < 0xF5)
+      length = 4, code = c & 0x07;
+    else
+      return false;
     if (i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) return false;
       code = (code << 6) | (next & 0x3F);
     }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
       return false;
     i += length;
   }
@@ -116,10 +121,9 @@ std::optional<fs::path> BuiltInSoundsProvider::folder(const BuiltInSoundsSearch&
   for (fs::path& base : text::resource_folders::beside_executable(search.executable)) bases.push_back(std::move(base));
   const fs::path bundle(kBundle);
   for (const fs::path& base : bases) {
-    for (const fs::path& candidate :
-         {base / bundle / "Sounds", base / bundle / "Contents/Resources/Sounds",
-          base / "Contents/Resources" / bundle / "Sounds",
-          base / "Contents/Resources" / bundle / "Contents/Resources/Sounds"}) {
+    for (const fs::path& candidate : {base / bundle / "Sounds", base / bundle / "Contents/Resources/Sounds",
+                                      base / "Contents/Resources" / bundle / "Sounds",
+                                      base / "Contents/Resources" / bundle / "Contents/Resources/Sounds"}) {
       if (holds_probe(candidate)) return candidate;
     }
   }
@@ -190,8 +194,9 @@ Result<AssetLicence, AssetError> BuiltInSoundsProvider::licence(const Asset&) co
   AssetLicence licence;
   licence.name = "Built in";
   licence.licence_class = LicenceClass::noCredit;
-  licence.text = "Synthesized for the engine with Sonvarel (SV's sound palette). Free to use in any video, no credit "
-                 "needed.";
+  licence.text =
+      "Synthesized for the engine with Sonvarel (SV's sound palette). Free to use in any video, no credit "
+      "needed.";
   licence.holder = "Scrivala";
   licence.captured_at = Date::now();
   return licence;

@@ -16,7 +16,7 @@ namespace corvelin {
 struct BuiltInSoundsProviderSound {
   std::string_view id;  // also the asset's provider id
   std::string_view name;
-  std::string_view file;  // inside the sounds folder
+  std::string_view file;                 // inside the sounds folder
   std::array<std::string_view, 5> tags;  // in order; trailing empty entries are not tags
   std::string_view summary;
 };

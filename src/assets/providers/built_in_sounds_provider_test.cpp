@@ -29,8 +29,10 @@ class SoundsVariable {
     ::setenv("CORVELIN_SOUNDS", value.c_str(), 1);
   }
   ~SoundsVariable() {
-    if (before_) ::setenv("CORVELIN_SOUNDS", before_->c_str(), 1);
-    else ::unsetenv("CORVELIN_SOUNDS");
+    if (before_)
+      ::setenv("CORVELIN_SOUNDS", before_->c_str(), 1);
+    else
+      ::unsetenv("CORVELIN_SOUNDS");
   }
 
  private:
@@ -80,13 +82,13 @@ TEST(BuiltInSoundsFolderTest, BundleLayoutsBesideTheExecutable) {
   ScratchFolder tree("builtin-sounds-package");
   put_sounds(tree / "pkg/Engine_EngineAssets.bundle/Sounds");
   put_sounds(tree / "bin/Engine_EngineAssets.bundle/Sounds");
-  EXPECT_EQ(BuiltInSoundsProvider::folder(
-                {std::nullopt, (tree / "pkg/Other.bundle").string(), tree / "bin/engine"}),
+  EXPECT_EQ(BuiltInSoundsProvider::folder({std::nullopt, (tree / "pkg/Other.bundle").string(), tree / "bin/engine"}),
             tree / "pkg/Engine_EngineAssets.bundle/Sounds");
 }
 
 TEST(BuiltInSoundsFolderTest, TheBuildPlacesTheCheckedInSoundsBesideItsExecutables) {
-  const auto folder = BuiltInSoundsProvider::folder({std::nullopt, std::nullopt, BuiltInSoundsSearch::here().executable});
+  const auto folder =
+      BuiltInSoundsProvider::folder({std::nullopt, std::nullopt, BuiltInSoundsSearch::here().executable});
   ASSERT_TRUE(folder);
   for (const auto& sound : BuiltInSoundsProvider::kSounds) {
     const auto facts = audio_conversion::platform::facts(*folder / sound.file);
@@ -103,8 +105,8 @@ TEST(BuiltInSoundsProviderTest, AssetIds) {
   const struct {
     const char* id;
     bool built_in;
-  } cases[] = {{"builtin:swoosh", true},   {"builtin:card-whoosh-in", true}, {"builtin:Swoosh", false},
-               {"swoosh", false},          {"builtin:swoosh ", false},       {"builtin:", false},
+  } cases[] = {{"builtin:swoosh", true}, {"builtin:card-whoosh-in", true}, {"builtin:Swoosh", false},
+               {"swoosh", false},        {"builtin:swoosh ", false},       {"builtin:", false},
                {"builtin:drum", false}};
   for (const auto& c : cases) EXPECT_EQ(BuiltInSoundsProvider::is_built_in(c.id), c.built_in) << c.id;
 }
@@ -183,8 +185,7 @@ TEST(BuiltInSoundsProviderTest, WithoutTheSoundsFolder) {
 
   const ProviderInfo info = provider.info();
   EXPECT_EQ(info.status.kind, ProviderStatus::Kind::Unavailable);
-  EXPECT_EQ(info.status.message,
-            "The engine's resource bundle (Engine_EngineAssets.bundle) isn't beside this build.");
+  EXPECT_EQ(info.status.message, "The engine's resource bundle (Engine_EngineAssets.bundle) isn't beside this build.");
   EXPECT_EQ(info.kinds, std::vector<std::string>{"sfx"});
   EXPECT_EQ(info.capabilities, (ProviderCapabilities{.search = true, .generate = false}));
   EXPECT_EQ(info.id, "builtin");

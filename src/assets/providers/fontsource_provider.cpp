@@ -1,7 +1,7 @@
 #include "assets/providers/fontsource_provider.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -41,8 +41,9 @@ std::int64_t weight_of(std::string_view key) {
     if (magnitude > (limit - digit) / 10) return 400;
     magnitude = magnitude * 10 + digit;
   }
-  if (negative) return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                            : -static_cast<std::int64_t>(magnitude);
+  if (negative)
+    return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                 : -static_cast<std::int64_t>(magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
 
@@ -50,8 +51,7 @@ std::int64_t weight_of(std::string_view key) {
 std::string name_safe(std::string_view text) {
   std::string out;
   for (char c : text)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
-      out += c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') out += c;
   return out;
 }
 
@@ -161,8 +161,8 @@ Result<FetchedOriginal, AssetError> FontsourceProvider::fetch_original(const Ass
   const std::string detail_text = fmt::format("{}/{}", addresses_.fonts, asset.provider_id);
   const std::optional<std::string> detail_address = net::url_from_string(detail_text);
   if (!detail_address)
-    return unexpected(AssetError::invalid(
-        fmt::format("Can't download {}: {} isn't a URL", asset.id, debug_quoted(detail_text))));
+    return unexpected(
+        AssetError::invalid(fmt::format("Can't download {}: {} isn't a URL", asset.id, debug_quoted(detail_text))));
   const auto detail = TRY(http_->get_json<FontsourceProviderDetail>(*detail_address, {}, std::nullopt));
 
   std::vector<FontFile> files;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "assets/providers/testing/loopback_service.h"
 
@@ -38,9 +38,9 @@ TEST(FontsourceProvider, FamiliesBecomeFontAssets) {
   EXPECT_EQ(roboto.kind, AssetKind::font);
   EXPECT_EQ(roboto.tags, (std::vector<std::string>{"sans-serif", "google", "variable", "latin", "cyrillic"}));
   EXPECT_EQ(roboto.summary, "sans-serif, 9 weights, OFL-1.1");
-  EXPECT_EQ(roboto.remote, (std::map<std::string, std::string>{{"spdx", "OFL-1.1"},
-                                                               {"styles", "normal,italic"},
-                                                               {"weights", "100,200,300,400,500,600,700,800,900"}}));
+  EXPECT_EQ(roboto.remote,
+            (std::map<std::string, std::string>{
+                {"spdx", "OFL-1.1"}, {"styles", "normal,italic"}, {"weights", "100,200,300,400,500,600,700,800,900"}}));
   EXPECT_EQ(roboto.page_url, f.service.url("/fonts/roboto"));
   EXPECT_EQ(roboto.licence_class, LicenceClass::noCredit);
 
@@ -88,8 +88,8 @@ TEST(FontsourceProvider, WeightsSortByDistanceFromRegularAndAFailedGroupStopsThe
   FontsourceFixture f;
   std::string variants;
   for (int weight = 100; weight <= 900; weight += 100)
-    variants += fmt::format(R"({}"{}": {{"normal": {{"latin": {{"url": {{"ttf": "{}"}}}}}}}})", variants.empty() ? "" : ",",
-                            weight, f.service.url(fmt::format("/files/{}.ttf", weight)));
+    variants += fmt::format(R"({}"{}": {{"normal": {{"latin": {{"url": {{"ttf": "{}"}}}}}}}})",
+                            variants.empty() ? "" : ",", weight, f.service.url(fmt::format("/files/{}.ttf", weight)));
   f.service.answer("/v1/fonts/nine", 200, R"({"id": "nine", "family": "Nine", "variants": {)" + variants + "}}");
   // Order: 400, 300, 500, 200, 600 | 100, 700, 800, 900. The third of the second group (700) fails.
   for (int weight = 100; weight <= 900; weight += 100)
@@ -115,8 +115,11 @@ TEST(FontsourceProvider, WeightsSortByDistanceFromRegularAndAFailedGroupStopsThe
 
 TEST(FontsourceProvider, FetchErrorsAndLicences) {
   FontsourceFixture f;
-  f.service.answer("/v1/fonts/empty", 200, R"({"id": "empty", "family": "Empty", "variants": {"400": {"normal": {"greek": {"url": {"ttf": "x"}}}}}})");
-  EXPECT_EQ(f.provider->fetch_original(Asset::create("fontsource", "empty", AssetKind::font, "Empty"), f.folder / "e").error(),
+  f.service.answer(
+      "/v1/fonts/empty", 200,
+      R"({"id": "empty", "family": "Empty", "variants": {"400": {"normal": {"greek": {"url": {"ttf": "x"}}}}}})");
+  EXPECT_EQ(f.provider->fetch_original(Asset::create("fontsource", "empty", AssetKind::font, "Empty"), f.folder / "e")
+                .error(),
             AssetError::not_found("font files for Empty"));
   // An id with a blank and a quote is sent percent-encoded; the service's 404 is the error.
   auto odd = f.provider->fetch_original(Asset::create("fontsource", "a b\"", AssetKind::font, "Odd"), f.folder / "o");

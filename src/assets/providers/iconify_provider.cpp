@@ -1,7 +1,7 @@
 #include "assets/providers/iconify_provider.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "assets/local_matcher.h"
 #include "assets/provider/provider_files.h"
@@ -101,18 +101,16 @@ Asset IconifyProvider::asset_with_colour(std::string_view set, std::string_view 
   return asset_with_colour(IconifyAddresses{}, set, icon, icon_set, colour);
 }
 
-Asset IconifyProvider::asset_with_colour(const IconifyAddresses& addresses, std::string_view set,
-                                         std::string_view icon, const IconifyProviderIconSet& icon_set,
-                                         std::string_view colour) {
+Asset IconifyProvider::asset_with_colour(const IconifyAddresses& addresses, std::string_view set, std::string_view icon,
+                                         const IconifyProviderIconSet& icon_set, std::string_view colour) {
   const std::string spdx = icon_set.license ? icon_set.license->spdx.value_or("") : "";
   const LicenceClass licence_class = LicencePolicy::licence_class(spdx);
-  const std::string author =
-      icon_set.author && icon_set.author->name ? *icon_set.author->name : icon_set.name;
+  const std::string author = icon_set.author && icon_set.author->name ? *icon_set.author->name : icon_set.name;
   const std::string licence_title = icon_set.license && icon_set.license->title ? *icon_set.license->title : spdx;
   const std::optional<std::string> file = svg_url(addresses, set, icon, colour);
 
-  Asset a = Asset::create(std::string(kId), fmt::format("{}:{}", set, icon), AssetKind::icon,
-                          ProviderFiles::title(icon));
+  Asset a =
+      Asset::create(std::string(kId), fmt::format("{}:{}", set, icon), AssetKind::icon, ProviderFiles::title(icon));
   a.remote = {{"set", std::string(set)},
               {"setName", icon_set.name},
               {"author", author},
@@ -171,7 +169,8 @@ Result<FetchedOriginal, AssetError> IconifyProvider::fetch_original(const Asset&
   std::optional<std::string> address;
   if (auto svg = entry(asset, "svg")) address = net::url_from_string(*svg);
   if (!address) address = svg_url(addresses_, pieces[0], pieces[1], icon_colour_);
-  if (!address) return unexpected(AssetError::invalid(fmt::format("Can't download {}: its icon makes no URL", asset.id)));
+  if (!address)
+    return unexpected(AssetError::invalid(fmt::format("Can't download {}: its icon makes no URL", asset.id)));
   const std::filesystem::path file = ProviderFiles::original(destination, "svg");
   TRY(http_->download(*address, file, {}, kSvgLimit));
   return FetchedOriginal::create(asset, file);
@@ -187,7 +186,8 @@ Result<AssetLicence, AssetError> IconifyProvider::licence(const Asset& asset) co
   licence.holder = entry(asset, "author");
   if (licence.licence_class == LicenceClass::creditNeeded) licence.credit_line = asset.credit_line;
   licence.source_url = asset.page_url;
-  licence.notes = fmt::format("Icon from the {} set on Iconify.", entry(asset, "setName").value_or(entry(asset, "set").value_or("Iconify")));
+  licence.notes = fmt::format("Icon from the {} set on Iconify.",
+                              entry(asset, "setName").value_or(entry(asset, "set").value_or("Iconify")));
   licence.captured_at = clock_();
   return licence;
 }

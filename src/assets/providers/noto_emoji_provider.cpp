@@ -1,7 +1,7 @@
 #include "assets/providers/noto_emoji_provider.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "assets/catalog/asset_catalog.h"
 #include "assets/local_matcher.h"
@@ -32,7 +32,10 @@ std::optional<char32_t> hex_scalar(std::string_view piece) {
   if (piece.empty()) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : piece) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
     if (value > 0x10FFFF) return std::nullopt;

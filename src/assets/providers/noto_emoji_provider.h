@@ -53,8 +53,8 @@ class NotoEmojiProvider final : public AssetProvider {
   static constexpr std::uint64_t kWebPLimit = 20ull << 20;
 
   static std::shared_ptr<NotoEmojiProvider> create(const ProviderEnvironment& environment);
-  static std::shared_ptr<NotoEmojiProvider> create(const ProviderEnvironment& environment,
-                                                   NotoEmojiAddresses addresses, ProviderPacing pacing = {});
+  static std::shared_ptr<NotoEmojiProvider> create(const ProviderEnvironment& environment, NotoEmojiAddresses addresses,
+                                                   ProviderPacing pacing = {});
 
   NotoEmojiProvider(const ProviderEnvironment& environment, NotoEmojiAddresses addresses, ProviderPacing pacing);
 

@@ -28,15 +28,21 @@ std::vector<std::string> ids_of(const std::vector<Asset>& assets) {
 
 TEST(NotoEmojiProvider, EmojiCharactersFromCodepoints) {
   const std::pair<std::string, std::string> cases[] = {
-      {"1f600", "\U0001F600"},       {"1f44b_1f3fb", "\U0001F44B\U0001F3FB"}, {"zz", ""},
-      {"+1F600__", "\U0001F600"},    {"d800_41", "A"},                        {"110000_ffffffffff", ""},
+      {"1f600", "\U0001F600"},
+      {"1f44b_1f3fb", "\U0001F44B\U0001F3FB"},
+      {"zz", ""},
+      {"+1F600__", "\U0001F600"},
+      {"d800_41", "A"},
+      {"110000_ffffffffff", ""},
   };
-  for (const auto& [codepoint, characters] : cases) EXPECT_EQ(NotoEmojiProvider::emoji(codepoint), characters) << codepoint;
+  for (const auto& [codepoint, characters] : cases)
+    EXPECT_EQ(NotoEmojiProvider::emoji(codepoint), characters) << codepoint;
 }
 
 TEST(NotoEmojiProvider, AnIndexEntryBecomesASticker) {
   NotoFixture f;
-  Asset a = NotoEmojiProvider::asset(f.addresses, "1f600", {":grinning-face:", ":smile:"}, {"Smileys and emotion"}, 120);
+  Asset a =
+      NotoEmojiProvider::asset(f.addresses, "1f600", {":grinning-face:", ":smile:"}, {"Smileys and emotion"}, 120);
   EXPECT_EQ(a.id, "noto:1f600");
   EXPECT_EQ(a.kind, AssetKind::sticker);
   EXPECT_EQ(a.name, "Grinning face");
@@ -47,8 +53,9 @@ TEST(NotoEmojiProvider, AnIndexEntryBecomesASticker) {
   EXPECT_EQ(a.width, 1024);
   EXPECT_TRUE(a.has_alpha);
   const std::string folder = f.service.url("/s/e/notoemoji/latest/1f600/");
-  EXPECT_EQ(a.remote, (std::map<std::string, std::string>{
-                          {"gif", folder + "512.gif"}, {"lottie", folder + "lottie.json"}, {"webp", folder + "512.webp"}}));
+  EXPECT_EQ(a.remote,
+            (std::map<std::string, std::string>{
+                {"gif", folder + "512.gif"}, {"lottie", folder + "lottie.json"}, {"webp", folder + "512.webp"}}));
   EXPECT_EQ(a.preview_url, folder + "512.webp");
   EXPECT_EQ(a.thumbnail_url, folder + "emoji.svg");
   EXPECT_EQ(a.page_url, f.service.url("/noto-emoji-animation/"));

@@ -1,8 +1,8 @@
 #include "assets/providers/pixabay_provider.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cctype>
-#include <fmt/format.h>
 
 #include "assets/keys/secret_store.h"
 #include "assets/provider/provider_files.h"
@@ -26,7 +26,8 @@ std::optional<std::string> usable(const std::optional<std::string>& text) {
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -197,7 +198,8 @@ Result<std::vector<Hit>, AssetError> PixabayProvider::hits(const std::string& ad
       std::lock_guard lock(rejected_mutex_);
       rejected_key_ = key;
     }
-    return unexpected(AssetError::refused(std::string(kDisplayName), "the API key isn't valid. Check it and save it again."));
+    return unexpected(
+        AssetError::refused(std::string(kDisplayName), "the API key isn't valid. Check it and save it again."));
   }
   return unexpected(std::move(error));
 }
@@ -350,7 +352,8 @@ PixabayProvider::Download PixabayProvider::download(const Asset& asset, const st
   if (done) return FetchedOriginal::create(asset, file);
   AssetError error = std::move(done).error();
   if (std::holds_alternative<AssetError::Refused>(error.value)) return StaleLink{};
-  if (const auto* http = std::get_if<AssetError::Http>(&error.value); http && http->status >= 400 && http->status <= 499)
+  if (const auto* http = std::get_if<AssetError::Http>(&error.value);
+      http && http->status >= 400 && http->status <= 499)
     return StaleLink{};
   return error;
 }
@@ -378,8 +381,8 @@ Result<FetchedOriginal, AssetError> PixabayProvider::fetch_original(const Asset&
   }
   if (auto search_key = asset.remote.find("searchKey"); search_key != asset.remote.end())
     http_->cache().remove(search_key->second);
-  return unexpected(AssetError::invalid(fmt::format(
-      "Pixabay's download link for {} has run out. Search for it again to download it.", asset.name)));
+  return unexpected(AssetError::invalid(
+      fmt::format("Pixabay's download link for {} has run out. Search for it again to download it.", asset.name)));
 }
 
 Result<AssetLicence, AssetError> PixabayProvider::licence(const Asset& asset) const {

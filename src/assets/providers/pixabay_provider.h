@@ -111,7 +111,7 @@ class PixabayProvider final : public AssetProvider {
 
   // The tags of a comma-separated text and the name made from the first three (the fallback without tags).
   static std::pair<std::vector<std::string>, std::string> tags_and_name(const std::optional<std::string>& tags,
-                                                                       std::string fallback);
+                                                                        std::string fallback);
   // The error with every occurrence of the key in its reason, body or message replaced by "[redacted]".
   static AssetError scrubbed(AssetError error, std::string_view key);
   static bool is_a_bad_key(const AssetError& error);

@@ -70,8 +70,8 @@ TEST(PixabayProvider, QueryItemsAreOrderedClampedAndCachedWithoutTheKey) {
     ASSERT_EQ(f.service.targets().size(), 1u);
     EXPECT_EQ(f.service.targets()[0], "/api/?key=SECRETKEY1&q=cat&safesearch=true&" + c.sent) << c.sent;
     // The answer is cached under the address without the key, and a second search is answered from it.
-    EXPECT_TRUE(std::filesystem::exists(
-        f.provider->http().cache().file(f.url("/api/?q=cat&safesearch=true&" + c.sent))));
+    EXPECT_TRUE(
+        std::filesystem::exists(f.provider->http().cache().file(f.url("/api/?q=cat&safesearch=true&" + c.sent))));
     ASSERT_TRUE(f.provider->search(q));
     EXPECT_EQ(f.service.targets().size(), 1u);
   }
@@ -165,8 +165,8 @@ TEST(PixabayProvider, FailuresEndTheSearchAndARefusedKeyShowsUntilASuccess) {
     f.service.answer("/api/", status, body);
     auto refused = f.provider->search(pixabay_query("beach", {AssetKind::image}));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              AssetError::refused("Pixabay", "the API key isn't valid. Check it and save it again.")) << status;
+    EXPECT_EQ(refused.error(), AssetError::refused("Pixabay", "the API key isn't valid. Check it and save it again."))
+        << status;
     const ProviderStatus rejected{ProviderStatus::Kind::KeyRejected,
                                   "Pixabay didn't accept the saved key. Check it and save it again."};
     EXPECT_EQ(f.provider->status(), rejected);
@@ -248,8 +248,8 @@ TEST(PixabayProvider, FetchRefreshesOldOrDeadLinks) {
   dead.remote["searchKey"] = search_key;
   auto ran_out = f.provider->fetch_original(dead, f.folder / "dead");
   ASSERT_FALSE(ran_out);
-  EXPECT_EQ(ran_out.error(), AssetError::invalid(
-                                 "Pixabay's download link for Seven has run out. Search for it again to download it."));
+  EXPECT_EQ(ran_out.error(),
+            AssetError::invalid("Pixabay's download link for Seven has run out. Search for it again to download it."));
   EXPECT_FALSE(std::filesystem::exists(f.provider->http().cache().file(search_key)));
   EXPECT_FALSE(std::filesystem::exists(f.folder / "dead" / "original.jpg"));
 }

@@ -49,7 +49,8 @@ void add_route(std::vector<Asset>& out, const SVGLProviderLogo& logo, const SVGL
   auto add = [&](std::optional<Asset> a) {
     if (a) out.push_back(std::move(*a));
   };
-  if (const auto* single = std::get_if<std::string>(&route.value)) return add(file_asset(logo, *single, std::nullopt, wordmark));
+  if (const auto* single = std::get_if<std::string>(&route.value))
+    return add(file_asset(logo, *single, std::nullopt, wordmark));
   const auto& themed = std::get<SVGLProviderRoute::Themed>(route.value);
   add(file_asset(logo, themed.light, "light", wordmark));
   add(file_asset(logo, themed.dark, "dark", wordmark));
@@ -62,7 +63,8 @@ std::string host_of(std::string_view address) {
   std::size_t end = address.find_first_of("/?#", start);
   std::string_view host = address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
   if (std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  if (std::size_t colon = host.rfind(':'); colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos)
+  if (std::size_t colon = host.rfind(':');
+      colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos)
     host = host.substr(0, colon);
   return std::string(host);
 }
@@ -173,8 +175,9 @@ Result<AssetLicence, AssetError> SVGLProvider::licence(const Asset& asset) const
     licence.url = net::url_from_string(brand->second);
   licence.holder = title;
   licence.source_url = net::url_from_string(addresses_.site);
-  licence.notes = fmt::format("Logo from {}. Use it to refer to {} only; follow the brand guidelines where there are any.",
-                              host_of(addresses_.site), title);
+  licence.notes =
+      fmt::format("Logo from {}. Use it to refer to {} only; follow the brand guidelines where there are any.",
+                  host_of(addresses_.site), title);
   licence.captured_at = clock_();
   return licence;
 }

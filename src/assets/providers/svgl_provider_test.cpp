@@ -43,10 +43,10 @@ TEST(SVGLProvider, OneAssetPerFileLightDarkThenWordmarkFirstOfEachName) {
   EXPECT_EQ((*all)[1].tags.back(), "dark");
   EXPECT_EQ((*all)[2].tags.back(), "wordmark");
   EXPECT_EQ((*all)[3].tags, (std::vector<std::string>{"Halfmoon", "logo", "Library", "light"}));
-  EXPECT_EQ(light.remote, (std::map<std::string, std::string>{
-                              {"brandURL", "https://acme.example.test/brand"},
-                              {"svg", "https://svgl.example.test/library/acme_light.svg"},
-                              {"title", "Acme"}}));
+  EXPECT_EQ(light.remote,
+            (std::map<std::string, std::string>{{"brandURL", "https://acme.example.test/brand"},
+                                                {"svg", "https://svgl.example.test/library/acme_light.svg"},
+                                                {"title", "Acme"}}));
   for (const Asset& a : *all) {
     EXPECT_EQ(a.summary, a.remote.at("title") + " logo, a trademark of its owner");
     EXPECT_EQ(a.licence_class, LicenceClass::noCredit);
@@ -101,7 +101,9 @@ TEST(SVGLProvider, FetchFallsBackToTheLibraryFileAndLicenceNamesTheTrademark) {
   EXPECT_EQ(licence.name, "Trademark of Acme wordmark's owner");
   EXPECT_EQ(licence.holder, "Acme wordmark");
   EXPECT_EQ(licence.licence_class, LicenceClass::noCredit);
-  EXPECT_EQ(licence.notes, "Logo from 127.0.0.1. Use it to refer to Acme wordmark only; follow the brand guidelines where there are any.");
+  EXPECT_EQ(
+      licence.notes,
+      "Logo from 127.0.0.1. Use it to refer to Acme wordmark only; follow the brand guidelines where there are any.");
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(PageChanges, SettledPageSizedJumps) {
        all,
        {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(page_summary(page_changes(c.project, c.ranges, c.frames)), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(page_summary(page_changes(c.project, c.ranges, c.frames)), c.expected) << c.name;
 }
 
 TEST(PageChanges, ScrollMatching) {

@@ -56,18 +56,31 @@ TEST(Lzfse, EmptyDataAndTooSmallCapacity) {
 }
 
 TEST(Lzfse, MalformedStreamsDecodeToNothing) {
-  const std::vector<std::uint8_t> good = bytes_of(std::string("bvx-\x03\x00\x00\x00" "abcbvx$", 15));
+  const std::vector<std::uint8_t> good =
+      bytes_of(std::string("bvx-\x03\x00\x00\x00"
+                           "abcbvx$",
+                           15));
   ASSERT_EQ(lzfse::decompress(good), bytes_of("abc"));
   const struct {
     const char* what;
     std::string stream;
   } cases[] = {
-      {"no end marker", std::string("bvx-\x03\x00\x00\x00" "abc", 11)},
-      {"bytes after the end", std::string("bvx-\x03\x00\x00\x00" "abcbvx$x", 16)},
-      {"count past the end", std::string("bvx-\x04\x00\x00\x00" "abcbvx$", 15)},
-      {"huge count", std::string("bvx-\xff\xff\xff\xff" "abcbvx$", 15)},
+      {"no end marker", std::string("bvx-\x03\x00\x00\x00"
+                                    "abc",
+                                    11)},
+      {"bytes after the end", std::string("bvx-\x03\x00\x00\x00"
+                                          "abcbvx$x",
+                                          16)},
+      {"count past the end", std::string("bvx-\x04\x00\x00\x00"
+                                         "abcbvx$",
+                                         15)},
+      {"huge count", std::string("bvx-\xff\xff\xff\xff"
+                                 "abcbvx$",
+                                 15)},
       {"short header", std::string("bvx-\x03\x00", 6)},
-      {"compressed block kind", std::string("bvx2\x03\x00\x00\x00" "abcbvx$", 15)},
+      {"compressed block kind", std::string("bvx2\x03\x00\x00\x00"
+                                            "abcbvx$",
+                                            15)},
       {"not a stream", "hello world"},
       {"one byte", "b"},
   };
@@ -76,19 +89,29 @@ TEST(Lzfse, MalformedStreamsDecodeToNothing) {
 
 // Every opcode kind of LZVN once, written by hand from the format, in a stream after a stored block.
 TEST(Lzfse, ReadsAKnownLzvnBlock) {
-  const std::string payload = std::string("\xE3" "abc"                  // three literals
-                                          "\x17\x03\x00"             // 5 bytes from 3 back (two-byte distance)
-                                          "\x48\x08" "X"              // a literal, then 4 bytes from 8 back
-                                          "\x46" "Y"                   // a literal, then 3 bytes from 8 back again
-                                          "\xA2\x29\x00"             // 12 bytes from 10 back (medium distance)
-                                          "\xF2"                       // 2 more from 10 back
-                                          "\xF0\x04"                  // 20 more from 10 back
-                                          "\x0E"                       // nothing
-                                          "\xE0\x00" "0123456789ABCDEF", 37) +  // sixteen literals
+  const std::string payload = std::string(
+                                  "\xE3"
+                                  "abc"           // three literals
+                                  "\x17\x03\x00"  // 5 bytes from 3 back (two-byte distance)
+                                  "\x48\x08"
+                                  "X"  // a literal, then 4 bytes from 8 back
+                                  "\x46"
+                                  "Y"             // a literal, then 3 bytes from 8 back again
+                                  "\xA2\x29\x00"  // 12 bytes from 10 back (medium distance)
+                                  "\xF2"          // 2 more from 10 back
+                                  "\xF0\x04"      // 20 more from 10 back
+                                  "\x0E"          // nothing
+                                  "\xE0\x00"
+                                  "0123456789ABCDEF",
+                                  37) +  // sixteen literals
                               kEnd;
   const std::string decoded = "abcabcabXbcabYabXbXbcabYabXbXbcabYabXbXbcabYabXbXbc0123456789ABCDEF";
   ASSERT_EQ(payload.size(), 45u);
-  const std::string stream = std::string("bvx-\x02\0\0\0" "ok", 10) + lzvn_block(67, payload) + "bvx$";
+  const std::string stream = std::string(
+                                 "bvx-\x02\0\0\0"
+                                 "ok",
+                                 10) +
+                             lzvn_block(67, payload) + "bvx$";
   const auto read = lzfse::decompress(bytes_of(stream));
   ASSERT_TRUE(read);
   EXPECT_EQ(std::string(read->begin(), read->end()), "ok" + decoded);
@@ -120,7 +143,9 @@ TEST(Lzfse, CompressesAndReadsBack) {
   }
   // A compressed block starts the stream when it shrinks; a byte that can't shrink is stored as it is.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(lzfse::compress(bytes_of(text), 1 << 20)->data()), 4), "bvxn");
-  EXPECT_EQ(*lzfse::compress(bytes_of("x"), 64), bytes_of(std::string("bvx-\x01\0\0\0" "xbvx$", 13)));
+  EXPECT_EQ(*lzfse::compress(bytes_of("x"), 64), bytes_of(std::string("bvx-\x01\0\0\0"
+                                                                      "xbvx$",
+                                                                      13)));
   // Capacity counts the compressed size.
   const std::size_t size = lzfse::compress(bytes_of(text), 1 << 20)->size();
   EXPECT_TRUE(lzfse::compress(bytes_of(text), size));
@@ -128,7 +153,9 @@ TEST(Lzfse, CompressesAndReadsBack) {
 }
 
 TEST(Lzfse, MalformedLzvnBlocksDecodeToNothing) {
-  const std::string abc = "\xE3" "abc";
+  const std::string abc =
+      "\xE3"
+      "abc";
   ASSERT_EQ(lzfse::decompress(bytes_of(lzvn_block(3, abc + kEnd) + "bvx$")), bytes_of("abc"));
   const struct {
     const char* what;
@@ -137,7 +164,10 @@ TEST(Lzfse, MalformedLzvnBlocksDecodeToNothing) {
       {"says more than it makes", lzvn_block(4, abc + kEnd) + "bvx$"},
       {"says less than it makes", lzvn_block(2, abc + kEnd) + "bvx$"},
       {"no end of stream", lzvn_block(3, abc) + "bvx$"},
-      {"bytes after its end of stream", lzvn_block(3, abc + kEnd + "\xE1" "d") + "bvx$"},
+      {"bytes after its end of stream", lzvn_block(3, abc + kEnd +
+                                                          "\xE1"
+                                                          "d") +
+                                            "bvx$"},
       {"payload past the stream's end", lzvn_block(3, abc + kEnd).substr(0, 16) + "bvx$"},
       {"an undefined opcode", lzvn_block(4, abc + "\x70" + kEnd) + "bvx$"},
       {"the other undefined run", lzvn_block(4, abc + "\xD3" + kEnd) + "bvx$"},
@@ -145,7 +175,11 @@ TEST(Lzfse, MalformedLzvnBlocksDecodeToNothing) {
       {"a match before any distance", lzvn_block(5, abc + "\xF2" + kEnd) + "bvx$"},
       {"a match reaching before the start", lzvn_block(6, abc + std::string("\x07\x04\x00", 3) + kEnd) + "bvx$"},
       {"a distance of 0", lzvn_block(6, abc + std::string("\x00\x00", 2) + kEnd) + "bvx$"},
-      {"a literal past the payload", lzvn_block(9, "\xE9" "abc" + kEnd) + "bvx$"},
+      {"a literal past the payload", lzvn_block(9,
+                                                "\xE9"
+                                                "abc" +
+                                                    kEnd) +
+                                         "bvx$"},
       {"more than the payload can make", lzvn_block(0xFFFFFFF0u, abc + kEnd) + "bvx$"},
       {"a short header", std::string("bvxn\x03\0\0\0", 8)},
   };

@@ -140,7 +140,7 @@ bool decode(std::span<const std::uint8_t> payload, std::size_t raw, std::vector<
     } else if (op > 0xE0) {
       if (!literal(1, op & 0x0F)) return false;
     } else if ((op >= 0x70 && op <= 0x7F) || (op >= 0xD0 && op <= 0xDF)) {
-      return false;  // undefined
+      return false;                         // undefined
     } else if (op >= 0xA0 && op <= 0xBF) {  // 101LLMMM DDDDDDMM DDDDDDDD: medium distance
       if (!has(3)) return false;
       const std::size_t both = std::size_t{payload[at + 1]} | std::size_t{payload[at + 2]} << 8;

@@ -115,7 +115,7 @@ TEST_F(AtomicWrite, StreamedWritesKeepTheExtensionAndPublishOnlyWhenCommitted) {
   struct Case {
     std::string target, name, extension;
   } cases[] = {
-      {"cut.mp4", "cut", "mp4"},                   // an encoder that picks the format by name still can
+      {"cut.mp4", "cut", "mp4"},                 // an encoder that picks the format by name still can
       {"archive.tar-gz", "archive.tar-gz", ""},  // an extension the sweep would not know stays inside
       {"notes", "notes", ""},
   };

@@ -15,8 +15,7 @@ std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) 
   struct stat facts {};
   if (::stat(path.c_str(), &facts) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino),
-                      static_cast<std::int64_t>(facts.st_size), nanoseconds(facts.st_mtim),
-                      nanoseconds(facts.st_ctim)};
+                      static_cast<std::int64_t>(facts.st_size), nanoseconds(facts.st_mtim), nanoseconds(facts.st_ctim)};
 }
 
 }  // namespace corvelin

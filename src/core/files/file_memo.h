@@ -45,9 +45,9 @@ class FileMemo {
 
  private:
   bool settled(const FileIdentity& identity) const {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return now - std::max(identity.modified_ns, identity.changed_ns) >= settle_.count();
   }
 

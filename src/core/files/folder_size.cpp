@@ -80,8 +80,8 @@ std::uint64_t walk_one(const std::string& folder, std::vector<std::string>& stac
 
 // `block` is the volume's fragment (the least an entry takes of it) unless given. The path itself counts unless it
 // is a folder and `root_folder_counts` is false.
-std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure measure, std::optional<std::uint64_t> block,
-                                  std::uint64_t enough, bool root_folder_counts) {
+std::optional<std::uint64_t> walk(const std::filesystem::path& path, Measure measure,
+                                  std::optional<std::uint64_t> block, std::uint64_t enough, bool root_folder_counts) {
   struct stat facts {};
   if (::lstat(path.c_str(), &facts) != 0) return std::nullopt;
   if (!block) {

@@ -61,8 +61,11 @@ TEST_F(FolderSize, InBlocksEmptyFoldersAndFilesTakeABlockEach) {
   EXPECT_EQ(folder_blocks(at("missing"), 4096), std::nullopt);
 
   const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  for (auto [length, blocks] : {std::pair<std::uint64_t, std::uint64_t>{0, 4096}, {1, 4096}, {4096, 4096},
-                                {4097, 8192}, {most, most / 4096 * 4096}})
+  for (auto [length, blocks] : {std::pair<std::uint64_t, std::uint64_t>{0, 4096},
+                                {1, 4096},
+                                {4096, 4096},
+                                {4097, 8192},
+                                {most, most / 4096 * 4096}})
     EXPECT_EQ(in_blocks(length, 4096), blocks) << length;
 }
 
@@ -99,10 +102,10 @@ TEST_F(FolderSize, DiskUseCountsWhatEveryEntryTakesFromTheVolume) {
     std::uint64_t length;
     std::uint64_t at_least, at_most;
   } cases[] = {
-      {"folders", 0, 101 * block, 1000 * block},  // each empty folder, and the one above them
-      {"small", 10, 2 * block, 4 * block},        // a file's one block and its folder's
+      {"folders", 0, 101 * block, 1000 * block},        // each empty folder, and the one above them
+      {"small", 10, 2 * block, 4 * block},              // a file's one block and its folder's
       {"kept.bin", 0, 1 << 20, (1 << 20) + 4 * block},  // allocated past its end
-      {"sparse.bin", 1u << 30, block, 1 << 20},   // long, with one block written
+      {"sparse.bin", 1u << 30, block, 1 << 20},         // long, with one block written
   };
   for (const auto& c : cases) {
     EXPECT_EQ(folder_size(at(c.name)), c.length) << c.name;

@@ -36,8 +36,9 @@ std::optional<MarkedTemporary> marked_temporary_parts(std::string_view file_name
 // The name keeps the target's extension when it is letters and digits (a producer that picks its file format by
 // the name still can) and the target's stem before the mark, else the target's whole name ("file" when it has
 // none; read as UTF-8 with U+FFFD for bad bytes), that name cut short where the temporary's or its lock's name
-// would pass 255 bytes (a name that is a marked temporary's keeps its marks). A missing folder is made. The lock file goes with this object;
-// the temporary does not: its writer publishes or removes it, and should remove it before letting go of the lock.
+// would pass 255 bytes (a name that is a marked temporary's keeps its marks). A missing folder is made. The lock file
+// goes with this object; the temporary does not: its writer publishes or removes it, and should remove it before
+// letting go of the lock.
 class HeldTemporary {
  public:
   explicit HeldTemporary(const std::filesystem::path& target);

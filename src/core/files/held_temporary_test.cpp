@@ -124,7 +124,8 @@ TEST(HeldTemporary, ATargetsLongNameIsCutSoItsTemporaryFitsAndStaysMarked) {
          std::string many;
          for (int i = 0; i < 125; ++i) many += e_acute;
          return many;
-       }() + ".mp4",
+       }() +
+           ".mp4",
        "mp4"},
       {std::string(200, 'a') + "." + std::string(240, 'b'), ""},  // no room for the extension: it is not kept
       {"nested", "mdat", true},

@@ -24,8 +24,13 @@ TEST(ProjectFolder, AbsoluteTextAndPathTexts) {
   struct Case {
     std::string_view in, out, text;
   } cases[] = {
-      {"/", "/", "/"}, {"/a/", "/a", "/a/"},  {"a//", "a", "a//"}, {"///", "/", "///"},
-      {"", "", ""},    {"a/b", "a/b", "a/b"}, {"a\xFF/", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD/"},
+      {"/", "/", "/"},
+      {"/a/", "/a", "/a/"},
+      {"a//", "a", "a//"},
+      {"///", "/", "///"},
+      {"", "", ""},
+      {"a/b", "a/b", "a/b"},
+      {"a\xFF/", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD/"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(project_folder::path_string(fs::path(c.in)), c.out) << c.in;

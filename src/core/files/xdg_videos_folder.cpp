@@ -37,8 +37,7 @@ std::optional<std::filesystem::path> folder_of(std::string_view value, const std
 
 std::optional<std::string> xdg_user_dirs_text(const std::filesystem::path& home) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::filesystem::path folder =
-      config && config[0] == '/' ? std::filesystem::path(config) : home / ".config";
+  const std::filesystem::path folder = config && config[0] == '/' ? std::filesystem::path(config) : home / ".config";
   auto text = read_file_up_to(folder / "user-dirs.dirs", kMaxFileSize);
   if (!text) return std::nullopt;
   return std::string(std::move(*text));

@@ -196,7 +196,8 @@ TEST(ClipChangesBetween, PiecesOfACut) {
     PlacedClip rest = on_v1("clip_r", 4, 6, 4);
     c.rest(rest);
     const auto changes = clip_changes::between(
-        before, clips_timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
+        before, clips_timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}),
+        {});
     ASSERT_EQ(changes.size(), 2u) << c.what;
     const ClipChange& head = changes[0];
     const ClipChange& added = changes[1];
@@ -215,7 +216,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   const auto twice =
       clip_changes::between(before,
                             clips_timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
-                                      placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}),
+                                            placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}),
                             {});
   ASSERT_EQ(twice.size(), 3u);
   EXPECT_EQ(twice[0].details, std::vector<std::string>{"cut at 00:04.000, the rest is clip_r"});

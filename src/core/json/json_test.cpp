@@ -31,7 +31,8 @@ TEST(JsonString, EveryLengthSurvivesCopiesMovesAndReads) {
   ASSERT_EQ(longest_inline.size(), 23u);
   for (const std::string& t : texts) {
     SCOPED_TRACE(t.size());
-    const std::vector<Json> made = {Json(t), Json(std::string_view(t)), Json(std::string(t)), *parse(to_compact(Json(t)))};
+    const std::vector<Json> made = {Json(t), Json(std::string_view(t)), Json(std::string(t)),
+                                    *parse(to_compact(Json(t)))};
     for (const Json& v : made) {
       ASSERT_TRUE(v.is_string());
       const auto& s = *v.as_string();

@@ -175,9 +175,12 @@ void set_up_from_environment() {
     std::string pieces;
     for (const std::string& piece : skipped) pieces += fmt::format("{}\"{}\"", pieces.empty() ? "" : ", ", piece);
     // Whatever the filter says: it is about the filter itself.
-    write_line(line(Level::warn, "corvelin_app::log", fmt::format("CORVELIN_LOG: skipped {} (a piece is a level, "
-                                                                  "a target or target=level)", pieces),
-                    logger().colour) + "\n");
+    write_line(line(Level::warn, "corvelin_app::log",
+                    fmt::format("CORVELIN_LOG: skipped {} (a piece is a level, "
+                                "a target or target=level)",
+                                pieces),
+                    logger().colour) +
+               "\n");
   }
 }
 

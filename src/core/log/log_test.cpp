@@ -28,7 +28,7 @@ TEST(LogFilter, TheLongestMatchingTargetDecides) {
       {"corvelin_app=off,warn", Level::error, "corvelin_app::fonts", false},
       {"corvelin_app=off,warn", Level::error, "corvelin_ui", true},
       {"corvelin_app", Level::trace, "corvelin_app::fonts", true},  // a target alone: every level
-      {"corvelin_app", Level::error, "corvelin_ui", false},          // and nothing else
+      {"corvelin_app", Level::error, "corvelin_ui", false},         // and nothing else
       {"off", Level::error, "corvelin_ui", false},
       {"", Level::error, "corvelin_ui", false},
       {"info,warn", Level::info, "corvelin_ui", false},  // of equal targets, the last written
@@ -42,7 +42,8 @@ TEST(LogFilter, TheLongestMatchingTargetDecides) {
 
 TEST(LogFilter, PiecesThatDoNotReadAreSkippedAndTheRestKept) {
   std::vector<std::string> skipped;
-  const Filter filter = Filter::parse(" info , corvelin_app=loud, =debug, a b=warn, x=debug=1, ,corvelin_ui=error", skipped);
+  const Filter filter =
+      Filter::parse(" info , corvelin_app=loud, =debug, a b=warn, x=debug=1, ,corvelin_ui=error", skipped);
   EXPECT_EQ(skipped, (std::vector<std::string>{"corvelin_app=loud", "=debug", "a b=warn", "x=debug=1"}));
   EXPECT_EQ(filter.directives, (std::vector<Filter::Directive>{{"", Level::info}, {"corvelin_ui", Level::error}}));
 }

@@ -49,10 +49,11 @@ TEST(VideoProperties, ReadsDefaultsAndWritesTheAlwaysKeys) {
   EXPECT_EQ(v->crop, Crop::defaults());
   EXPECT_EQ(read_then_write<VideoProperties>("{}"), kVideoDefaultsWritten);
   // Null is the same as missing for every defaulted and optional key.
-  EXPECT_EQ(read_then_write<VideoProperties>(
-                R"({"transform":null,"crop":null,"opacity":null,"cutout":null,"effects":null,"layoutPreset":null,)"
-                R"("formatOverrides":null,"blend":null,"glow":null,"spotlight":null,"cameraMove":null,"ownFraming":null})"),
-            kVideoDefaultsWritten);
+  EXPECT_EQ(
+      read_then_write<VideoProperties>(
+          R"({"transform":null,"crop":null,"opacity":null,"cutout":null,"effects":null,"layoutPreset":null,)"
+          R"("formatOverrides":null,"blend":null,"glow":null,"spotlight":null,"cameraMove":null,"ownFraming":null})"),
+      kVideoDefaultsWritten);
 }
 
 TEST(VideoProperties, ReadsAndFailsWithFullPaths) {

@@ -44,10 +44,10 @@ constexpr HostKind kNamed = HostKind::named_in_answers;
 constexpr std::array kUpdateHosts = {Host{CORVELIN_UPDATE_FEED_HOST, kDirect}};
 constexpr std::array kCloudHosts = {Host{CORVELIN_CLOUD_HOST, kDirect}, Host{CORVELIN_CLOUD_DEV_HOST, kDirect}};
 constexpr std::array kAssetHosts = {
-    Host{"pixabay.com", kDirect},          Host{"cdn.pixabay.com", kNamed},
-    Host{"api.iconify.design", kDirect},   Host{"api.svgl.app", kDirect},
-    Host{"svgl.app", kDirect},             Host{"api.fontsource.org", kDirect},
-    Host{"cdn.jsdelivr.net", kNamed},      Host{"googlefonts.github.io", kDirect},
+    Host{"pixabay.com", kDirect},        Host{"cdn.pixabay.com", kNamed},
+    Host{"api.iconify.design", kDirect}, Host{"api.svgl.app", kDirect},
+    Host{"svgl.app", kDirect},           Host{"api.fontsource.org", kDirect},
+    Host{"cdn.jsdelivr.net", kNamed},    Host{"googlefonts.github.io", kDirect},
     Host{"fonts.gstatic.com", kDirect},
 };
 constexpr std::array kFalHosts = {Host{"queue.fal.run", kDirect}, Host{"api.fal.ai", kDirect},

@@ -18,10 +18,10 @@ namespace corvelin::page_capture {
 
 // The scrolling part of a request: a movie that travels to the quote, holds and marks it.
 struct ScrollAsk {
-  ScrollPace pace;               // travel, speed, hold and length as asked
-  ScrollFrom from;               // where the scroll starts
+  ScrollPace pace;                // travel, speed, hold and length as asked
+  ScrollFrom from;                // where the scroll starts
   std::string colour = "yellow";  // CSS colour of the highlight marks
-  Time frame;                    // the project's frame duration
+  Time frame;                     // the project's frame duration
 
   friend bool operator==(const ScrollAsk&, const ScrollAsk&) = default;
 };
@@ -57,8 +57,8 @@ struct ScrollRecord {
 };
 
 struct PageShot {
-  std::string final_url;  // the page's address after loading, redirects followed
-  std::string title;      // trimmed
+  std::string final_url;    // the page's address after loading, redirects followed
+  std::string title;        // trimmed
   std::vector<Rect> boxes;  // the quote's line boxes in picture pixels; empty without a quote
   std::optional<ScrollRecord> scroll;
   std::optional<std::string> login_wall;  // the sign-in note

@@ -80,8 +80,8 @@ std::optional<SurfaceLayout> surface_layout(std::uint32_t width, std::uint32_t h
     const std::uint64_t r = round_up_64(w);
     const std::uint64_t half_h = (h + 1) / 2;
     layout.planes.push_back(PlaneLayout{width, height, 1, static_cast<std::uint32_t>(r), 0, r * h});
-    layout.planes.push_back(PlaneLayout{static_cast<std::uint32_t>((w + 1) / 2), static_cast<std::uint32_t>(half_h),
-                                        2, static_cast<std::uint32_t>(r), r * h, half_h * r});
+    layout.planes.push_back(PlaneLayout{static_cast<std::uint32_t>((w + 1) / 2), static_cast<std::uint32_t>(half_h), 2,
+                                        static_cast<std::uint32_t>(r), r * h, half_h * r});
     layout.alloc_size = r * h + half_h * r;
   }
   if (layout.alloc_size > kMaxAllocSize) return std::nullopt;

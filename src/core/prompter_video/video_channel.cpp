@@ -116,7 +116,8 @@ Result<FileDescriptor, std::string> connect_video_socket(const std::string& name
   const auto address = address_of(name);
   if (!address) return unexpected(fmt::format("the prompter's video channel {} wasn't found (ENAMETOOLONG)", name));
   FileDescriptor fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return unexpected(fmt::format("the prompter's video channel {} wasn't found ({})", name, errno_name(errno)));
+  if (fd.get() < 0)
+    return unexpected(fmt::format("the prompter's video channel {} wasn't found ({})", name, errno_name(errno)));
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return unexpected(fmt::format("the prompter's video channel {} wasn't found ({})", name, errno_name(errno)));
   }

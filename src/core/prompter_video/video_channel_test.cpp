@@ -85,8 +85,8 @@ TEST(VideoChannelTest, ConnectChecksThePeerAndNamesTheError) {
     pid_t expected;
     bool allowed;
   };
-  const Case cases[] = {{{100, me}, 100, true}, {{100, me + 1}, 100, false}, {{101, me}, 100, false},
-                        {{0, me}, 0, false}};
+  const Case cases[] = {
+      {{100, me}, 100, true}, {{100, me + 1}, 100, false}, {{101, me}, 100, false}, {{0, me}, 0, false}};
   for (const Case& c : cases) EXPECT_EQ(peer_allowed(c.peer, me, c.expected), c.allowed) << c.peer.pid;
 }
 

@@ -20,7 +20,8 @@ using namespace test_timeline;
 // "v1@4+2 [x y] >z+0": track, time and duration, the ids taken away, and the anchor: ">" before a clip whose
 // start it is pinned to, "<" after a clip whose end it is pinned to, with the offset.
 std::string removal_text(const ReviewRemoval& r) {
-  std::string out = r.trackID + "@" + seconds_of(r.time) + "+" + seconds_of(r.duration) + " [" + space_joined(r.from) + "]";
+  std::string out =
+      r.trackID + "@" + seconds_of(r.time) + "+" + seconds_of(r.duration) + " [" + space_joined(r.from) + "]";
   if (r.anchorClipID)
     out += std::string(r.anchorEdge == ClipEdge::start ? " >" : " <") + *r.anchorClipID + "+" + seconds_of(r.offset);
   return out;

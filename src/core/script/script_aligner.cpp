@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/numeric/saturating.h"
 #include "core/hash/fnv1a.h"
+#include "core/numeric/saturating.h"
 #include "core/script/script_alignment_keys.h"
 #include "core/script/script_text.h"
 

@@ -118,7 +118,8 @@ Value value_of(const SecretBytes& secret) {
 
 Result<Owned<SecretService>, Failure> connect() {
   ErrorSlot error;
-  Owned<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, current_cancellable(), error.out()));
+  Owned<SecretService> service(
+      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, current_cancellable(), error.out()));
   if (!service) return unexpected(error.failure(false));
   return service;
 }
@@ -210,7 +211,8 @@ Result<void, Failure> Item::update(const Schema& schema, const Attributes& attri
   }
   SchemaView view(schema);
   Table table = table_of(attributes);
-  if (!secret_item_set_attributes_sync(handle_->item.get(), view.get(), table.get(), current_cancellable(), error.out())) {
+  if (!secret_item_set_attributes_sync(handle_->item.get(), view.get(), table.get(), current_cancellable(),
+                                       error.out())) {
     return unexpected(error.failure(false));
   }
   return {};
@@ -219,7 +221,8 @@ Result<void, Failure> Item::update(const Schema& schema, const Attributes& attri
 Result<void, Failure> Item::remove() {
   if (locked()) return unexpected(Failure{true, "the item is locked"});
   ErrorSlot error;
-  if (!secret_item_delete_sync(handle_->item.get(), current_cancellable(), error.out())) return unexpected(error.failure(true));
+  if (!secret_item_delete_sync(handle_->item.get(), current_cancellable(), error.out()))
+    return unexpected(error.failure(true));
   return {};
 }
 
@@ -231,7 +234,8 @@ Result<std::vector<Item>, Failure> search(const Schema& schema, const Attributes
   Table table = table_of(query);
   ErrorSlot error;
   auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-  GList* found = secret_service_search_sync(service->get(), view.get(), table.get(), flags, current_cancellable(), error.out());
+  GList* found =
+      secret_service_search_sync(service->get(), view.get(), table.get(), flags, current_cancellable(), error.out());
   std::vector<Item> items;
   for (GList* at = found; at; at = at->next) {
     auto handle = std::make_unique<Item::Handle>();
@@ -246,15 +250,16 @@ Result<std::vector<Item>, Failure> search(const Schema& schema, const Attributes
 Result<void, Failure> create(const Schema& schema, const Attributes& attributes, std::string_view label,
                              const SecretBytes& secret) {
   if (auto refused = refusal(schema, attributes)) return unexpected(std::move(*refused));
-  if (!is_attribute_text(label)) return unexpected(Failure{false, "the label is not UTF-8 text without NUL characters"});
+  if (!is_attribute_text(label))
+    return unexpected(Failure{false, "the label is not UTF-8 text without NUL characters"});
   auto service = connect();
   if (!service) return unexpected(std::move(service).error());
   SchemaView view(schema);
   Table table = table_of(attributes);
   std::string label_text(label);
   ErrorSlot error;
-  if (!secret_service_store_sync(service->get(), view.get(), table.get(), SECRET_COLLECTION_DEFAULT,
-                                 label_text.c_str(), value_of(secret).get(), current_cancellable(), error.out())) {
+  if (!secret_service_store_sync(service->get(), view.get(), table.get(), SECRET_COLLECTION_DEFAULT, label_text.c_str(),
+                                 value_of(secret).get(), current_cancellable(), error.out())) {
     return unexpected(error.failure(true));
   }
   return {};

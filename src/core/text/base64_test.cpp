@@ -33,11 +33,11 @@ TEST(Base64, DecodesStrictly) {
       {"a", std::nullopt},          // not a multiple of 4
       {"aGV sbG8=", std::nullopt},  // white space
       {"aGVsbG8=\n", std::nullopt},
-      {"Zg==Zg==", std::nullopt},   // padding before the last group
-      {"Z===", std::nullopt},       // three "="
+      {"Zg==Zg==", std::nullopt},  // padding before the last group
+      {"Z===", std::nullopt},      // three "="
       {"====", std::nullopt},
-      {"Z=g=", std::nullopt},       // "=" inside a group
-      {"Zm9-", std::nullopt},       // the URL-safe alphabet
+      {"Z=g=", std::nullopt},  // "=" inside a group
+      {"Zm9-", std::nullopt},  // the URL-safe alphabet
       {"Zm9_", std::nullopt},
       {"Zm9\xc3", std::nullopt},
   };

@@ -37,13 +37,15 @@ bool is_special_unix_mode(std::uint16_t made_by, std::uint32_t external) {
 }  // namespace
 
 Result<ZipReader, std::string> ZipReader::open(const std::filesystem::path& path, const ZipLimits& limits) {
-  if (has_nul_byte(path)) return unexpected("it can't be opened (" + std::make_error_code(std::errc::invalid_argument).message() + ")");
+  if (has_nul_byte(path))
+    return unexpected("it can't be opened (" + std::make_error_code(std::errc::invalid_argument).message() + ")");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return unexpected("it can't be opened (" + os_text() + ")");
   FileDescriptor file(fd);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return unexpected(os_text());
-  if (!S_ISREG(st.st_mode)) return unexpected("it can't be opened (" + std::make_error_code(std::errc::is_a_directory).message() + ")");
+  if (!S_ISREG(st.st_mode))
+    return unexpected("it can't be opened (" + std::make_error_code(std::errc::is_a_directory).message() + ")");
   const auto length = static_cast<std::uint64_t>(st.st_size);
   const std::string no_end = "it isn't a zip (no end record)";
   if (length < 22) return unexpected(no_end);
@@ -103,8 +105,9 @@ Result<ZipReader, std::string> ZipReader::open(const std::filesystem::path& path
     const std::string shown = std::string(name);
     if (flags & 1) return unexpected(shown + " is encrypted");
     if (method != 0) {
-      return unexpected(shown + " is compressed: a kit file holds its files stored, as the app writes it (was it "
-                                "zipped again by another tool?)");
+      return unexpected(shown +
+                        " is compressed: a kit file holds its files stored, as the app writes it (was it "
+                        "zipped again by another tool?)");
     }
     if (offset == 0xFFFFFFFFu || compressed != size || size == 0xFFFFFFFFu) {
       return unexpected(shown + "'s sizes don't agree");
@@ -207,7 +210,8 @@ Result<void, std::string> ZipReader::extract_at(const ZipEntry& entry, int dir, 
 
 Result<void, std::string> ZipReader::extract(const ZipEntry& entry, const std::filesystem::path& path) const {
   if (has_nul_byte(path)) {
-    return unexpected(path.string() + " can't be written (" + std::make_error_code(std::errc::invalid_argument).message() + ")");
+    return unexpected(path.string() + " can't be written (" +
+                      std::make_error_code(std::errc::invalid_argument).message() + ")");
   }
   return extract_at(entry, AT_FDCWD, path.string(), path);
 }

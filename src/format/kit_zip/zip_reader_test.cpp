@@ -1,8 +1,8 @@
 #include "format/kit_zip/zip_reader.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -65,9 +65,19 @@ TEST_F(ZipReaderTest, RefusesWhatAKitFileNeverIs) {
   } cases[] = {
       {"21 bytes", std::string(21, '\0'), "it isn't a zip (no end record)"},
       {"no signature", junk, "it isn't a zip (no end record)"},
-      {"zip64 count", [] { HandZip z = one({"a", "x"}); z.count = 0xFFFF; return z.bytes(); }(),
+      {"zip64 count",
+       [] {
+         HandZip z = one({"a", "x"});
+         z.count = 0xFFFF;
+         return z.bytes();
+       }(),
        "it's a ZIP64 file, larger than a kit file can be"},
-      {"split", [] { HandZip z = one({"a", "x"}); z.directory_disk = 1; return z.bytes(); }(),
+      {"split",
+       [] {
+         HandZip z = one({"a", "x"});
+         z.directory_disk = 1;
+         return z.bytes();
+       }(),
        "it's split across several files"},
       {"10,001 entries", many.bytes(), "it holds 10001 files, more than a kit may (10000)"},
       {"directory past the end", cut.bytes(), "its directory runs past its end (the file is cut short)"},
@@ -80,7 +90,13 @@ TEST_F(ZipReaderTest, RefusesWhatAKitFileNeverIs) {
       {"backslash", one({"a\\b"}).bytes(), "an entry's path isn't a plain relative one (a\\\\b)"},
       {"colon", one({"c:x"}).bytes(), "an entry's path isn't a plain relative one (c:x)"},
       {"line feed", one({"a\nb"}).bytes(), "an entry's name has a control character (a\\nb)"},
-      {"too deep", one({[] { std::string n; for (int i = 0; i < 33; ++i) n += "d/"; return n + "f"; }()}).bytes(),
+      {"too deep",
+       one({[] {
+         std::string n;
+         for (int i = 0; i < 33; ++i) n += "d/";
+         return n + "f";
+       }()})
+           .bytes(),
        "an entry's path is deeper than 32 folders"},
       {"long part", one({"fonts/" + std::string(256, 'n')}).bytes(),
        "an entry's name has a part longer than 255 bytes (fonts/" + std::string(256, 'n') + ")"},
@@ -88,7 +104,12 @@ TEST_F(ZipReaderTest, RefusesWhatAKitFileNeverIs) {
       {"compressed", one({"a", "x", 0x0800, 8}).bytes(),
        "a is compressed: a kit file holds its files stored, as the app writes it (was it zipped again by another "
        "tool?)"},
-      {"sizes disagree", [] { HandEntry e{"a", "x"}; e.compressed_size = 2; return one(e).bytes(); }(),
+      {"sizes disagree",
+       [] {
+         HandEntry e{"a", "x"};
+         e.compressed_size = 2;
+         return one(e).bytes();
+       }(),
        "a's sizes don't agree"},
       {"past its data", over_the_directory.bytes(), "a runs past where its data may be"},
       {"folder with data", one({"fonts/", "x", 0x0800, 0, 0x0314, 0x41ED0010}).bytes(),
@@ -123,9 +144,9 @@ TEST_F(ZipReaderTest, LimitsOfSizeComeFromTheCaller) {
 TEST_F(ZipReaderTest, HarmlessVariationOpens) {
   HandZip zip({{"a", "one"}, {"b/", ""}});
   zip.comment = std::string(1000, 'c');
-  zip.entries[0].made_by = 0x0014;        // MS-DOS, so no Unix mode to look at
-  zip.entries[0].external = 0xA1FF0020;   // which would be a link on Unix
-  zip.entries[0].flags = 0x0002;          // no UTF-8 flag, another bit set
+  zip.entries[0].made_by = 0x0014;       // MS-DOS, so no Unix mode to look at
+  zip.entries[0].external = 0xA1FF0020;  // which would be a link on Unix
+  zip.entries[0].flags = 0x0002;         // no UTF-8 flag, another bit set
   zip.entries[0].local_extra = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   zip.entries[0].central_extra = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
   auto reader = ZipReader::open(put("ok.zip", zip.bytes()), {});
@@ -196,11 +217,11 @@ TEST_F(ZipReaderTest, ExtractAllSkipsAndMakesEveryFolder) {
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, (std::vector<std::filesystem::path>{out / "fonts/A.ttf", out / "deep/er/x.txt"}));
   EXPECT_EQ(folder_snapshot(out), (std::map<std::string, std::string>{{"deep", "/"},
-                                                                        {"deep/er", "/"},
-                                                                        {"deep/er/x.txt", "x"},
-                                                                        {"empty", "/"},
-                                                                        {"fonts", "/"},
-                                                                        {"fonts/A.ttf", "font"}}));
+                                                                      {"deep/er", "/"},
+                                                                      {"deep/er/x.txt", "x"},
+                                                                      {"empty", "/"},
+                                                                      {"fonts", "/"},
+                                                                      {"fonts/A.ttf", "font"}}));
 }
 
 TEST_F(ZipReaderTest, ExtractAllFollowsNoLinkPlantedInTheFolder) {

@@ -40,12 +40,12 @@ TEST(DosTime, ClampsAndPacks) {
     std::int64_t seconds;
     DosTime expected;
   } cases[] = {
-      {0, {0x0021, 0}},                   // 1970
-      {157766400, {0x0021, 0}},           // 1975-01-01
-      {315532800, {0x0021, 0}},           // 1980-01-01 00:00:00
-      {1704067201, {0x5821, 0}},          // 2024-01-01 00:00:01: the odd second halves down
-      {1709210803, {0x585D, 0x65D5}},     // 2024-02-29 12:46:43
-      {4354819199, {0xFF9F, 0xBF7D}},     // 2107-12-31 23:59:59, the last one there is
+      {0, {0x0021, 0}},                        // 1970
+      {157766400, {0x0021, 0}},                // 1975-01-01
+      {315532800, {0x0021, 0}},                // 1980-01-01 00:00:00
+      {1704067201, {0x5821, 0}},               // 2024-01-01 00:00:01: the odd second halves down
+      {1709210803, {0x585D, 0x65D5}},          // 2024-02-29 12:46:43
+      {4354819199, {0xFF9F, 0xBF7D}},          // 2107-12-31 23:59:59, the last one there is
       {4354819200 + 86400 * 40, {0xFE4A, 0}},  // 2108-02-10: the year held, month and day kept
   };
   for (const auto& c : cases) EXPECT_EQ(dos_time(c.seconds), c.expected) << c.seconds;

@@ -97,7 +97,8 @@ TEST(NativeScript, DecodeGivesNoneForAnythingThatDoesNotRead) {
 }
 
 TEST(NativeScript, DateFieldMessages) {
-  const Json j = corvelin::parse(R"({"n": null, "num": 1, "text": "2025-03-07", "ok": "2025-03-07T09:05:00Z"})").value();
+  const Json j =
+      corvelin::parse(R"({"n": null, "num": 1, "text": "2025-03-07", "ok": "2025-03-07T09:05:00Z"})").value();
   const Obj o = Obj::of(j).value();
   EXPECT_EQ(date(o, "ok").value(), Date{kMarch7});
   EXPECT_EQ(date(o, "missing").error(), DecodeError::create("no value for key \"missing\""));

@@ -17,8 +17,8 @@ TEST(ClampedNumbers, Table) {
     double non_negative;
   };
   const Case cases[] = {
-      {0.3, 0.3, 0.3},   {0.05, 0.1, 0.05}, {2, 0.9, 2},    {-1, 0.1, 0},
-      {-0.0, 0.1, -0.0}, {kClampNaN, 0.5, 0},    {kClampInf, 0.5, 0}, {-kClampInf, 0.5, 0},
+      {0.3, 0.3, 0.3},   {0.05, 0.1, 0.05},   {2, 0.9, 2},         {-1, 0.1, 0},
+      {-0.0, 0.1, -0.0}, {kClampNaN, 0.5, 0}, {kClampInf, 0.5, 0}, {-kClampInf, 0.5, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(clamped_or(c.v, 0.1, 0.9, 0.5), c.clamped) << c.v;

@@ -59,8 +59,10 @@ AnalysisJobRunner runner(std::shared_ptr<std::atomic<int>> runs) {
     ++*runs;
     if (kind != AnalysisKind::transcript)
       return AnalysisJobs::run(kind, source, item, settings, folder, context, range, models, store);
-    const TranscriptJob::EngineSource engines = [](TranscriptEngineKind, const ParakeetModels&)
-        -> Result<std::unique_ptr<TranscriptEngine>, MediaError> { return std::make_unique<FixedSpeech>(); };
+    const TranscriptJob::EngineSource engines =
+        [](TranscriptEngineKind, const ParakeetModels&) -> Result<std::unique_ptr<TranscriptEngine>, MediaError> {
+      return std::make_unique<FixedSpeech>();
+    };
     return TranscriptJob::run_with(engines, source, settings, folder, context, range, models);
   };
 }
@@ -74,14 +76,14 @@ class AnalysisEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // One second at 10 frames a second: a bright square crossing a dark picture, over a 440 Hz tone.
-    ASSERT_TRUE(ffmpeg(fmt::format(
-        "-f lavfi -i color=c=0x202020:s=64x48:r=10:d=1 -f lavfi -i color=c=white:s=12x12:r=10:d=1 "
-        "-f lavfi -i sine=frequency=440:duration=1:sample_rate=48000 "
-        "-filter_complex \"[0][1]overlay=x='t*48':y=18:shortest=1[v]\" -map \"[v]\" -map 2 "
-        "-c:v libx264 -pix_fmt yuv420p -bf 0 -c:a aac -shortest '{}'",
-        (scratch / "camera.mov").string())));
-    ASSERT_TRUE(ffmpeg(
-        fmt::format("-f lavfi -i color=c=red:s=40x30 -frames:v 1 '{}'", (scratch / "still.png").string())));
+    ASSERT_TRUE(
+        ffmpeg(fmt::format("-f lavfi -i color=c=0x202020:s=64x48:r=10:d=1 -f lavfi -i color=c=white:s=12x12:r=10:d=1 "
+                           "-f lavfi -i sine=frequency=440:duration=1:sample_rate=48000 "
+                           "-filter_complex \"[0][1]overlay=x='t*48':y=18:shortest=1[v]\" -map \"[v]\" -map 2 "
+                           "-c:v libx264 -pix_fmt yuv420p -bf 0 -c:a aac -shortest '{}'",
+                           (scratch / "camera.mov").string())));
+    ASSERT_TRUE(
+        ffmpeg(fmt::format("-f lavfi -i color=c=red:s=40x30 -frames:v 1 '{}'", (scratch / "still.png").string())));
     ASSERT_TRUE(ffmpeg(fmt::format("-f lavfi -i sine=frequency=220:duration=2:sample_rate=48000 -c:a pcm_s16le '{}'",
                                    (scratch / "sound.wav").string())));
 
@@ -186,7 +188,8 @@ TEST_F(AnalysisEndToEndTest, ASmallProjectIsAnalysedOnceAndAgainWhenAFileChanges
   ASSERT_TRUE(peaks);
   const double covered = static_cast<double>(peaks->peaks.size()) / static_cast<double>(peaks->samples_per_second);
   EXPECT_NEAR(covered, 2.0, 0.05);
-  EXPECT_GT(*std::max_element(peaks->peaks.begin(), peaks->peaks.end()), 0.1f) << "the tone is at an eighth of full scale";
+  EXPECT_GT(*std::max_element(peaks->peaks.begin(), peaks->peaks.end()), 0.1f)
+      << "the tone is at an eighth of full scale";
   for (const MediaItem* item : {&camera, &sound}) {
     const std::optional<Loudness> loudness = analysis->loudness(*item);
     ASSERT_TRUE(loudness) << item->id;

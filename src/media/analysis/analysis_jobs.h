@@ -33,8 +33,8 @@ struct AnalysisJobs {
   // files into `folder`. Proxies and converted copies are not in this build: they fail saying so.
   static Result<void, MediaError> run(AnalysisKind kind, const std::filesystem::path& source, const MediaItem& item,
                                       const AnalysisSettings& settings, const std::filesystem::path& folder,
-                                      JobContext& context, std::optional<TimeRange> range,
-                                      const ParakeetModels& models, const RVMModelStore& store);
+                                      JobContext& context, std::optional<TimeRange> range, const ParakeetModels& models,
+                                      const RVMModelStore& store);
 };
 
 // What runs a kind's job: AnalysisJobs::run, or a stand-in in tests.

@@ -32,7 +32,9 @@ struct MediaFacts {
   std::uint16_t modes : 2 = 0;  // bit per CutoutMode
 };
 
-constexpr std::uint8_t mode_bit(CutoutMode mode) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(mode)); }
+constexpr std::uint8_t mode_bit(CutoutMode mode) {
+  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(mode));
+}
 
 // The facts of every media id the project's items carry, found by id. Built once per call over the item list;
 // every clip then finds its medium's facts in a probe or two, so a pass stays linear in clips plus items. Open

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/model/cutout.h"
-#include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_settings.h"
 #include "media/analysis_model/analysis_types.h"
+#include "media/jobs/thread_class.h"
 
 namespace corvelin {
 

@@ -82,8 +82,7 @@ Clip with_voice(Clip clip, std::vector<VoiceStepKind> kinds, double isolation = 
 Track needs_video_track(std::vector<Clip> clips, std::string id = "v1") {
   return test_timeline::video(std::move(id), "Camera", RippleMode::cut, std::move(clips));
 }
-Track needs_audio_track(std::vector<Clip> clips, std::string id = "a1", std::string name = "Mic",
-                        bool muted = false) {
+Track needs_audio_track(std::vector<Clip> clips, std::string id = "a1", std::string name = "Mic", bool muted = false) {
   Track t = test_timeline::audio(std::move(id), std::move(name), RippleMode::cut, std::move(clips));
   t.muted = muted;
   return t;
@@ -126,9 +125,7 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
        },
        "m waveform U, m loudness U, c thumbnails U, c waveform U, c loudness U, c transcript U"},
       {"a track the speech test rejects is speech while no unmuted track passes",
-       [] {
-         return needs_project({needs_sound("m")}, {needs_audio_track({needs_clip("m")}, "a1", "System audio")});
-       },
+       [] { return needs_project({needs_sound("m")}, {needs_audio_track({needs_clip("m")}, "a1", "System audio")}); },
        "m waveform U, m loudness U, m transcript U"},
       {"and is not once one passes",
        [] {
@@ -158,7 +155,8 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
                                    {needs_video_track({needs_clip("nobody")}),
                                     test_timeline::zoom_track("z1", RippleMode::cut, {needs_clip("s")})});
          // A look kind kept in the video list, as a file may hold it.
-         Track layout = test_timeline::layout_track("l1", RippleMode::cut, {with_cutout(needs_clip("c"), CutoutMode::person)});
+         Track layout =
+             test_timeline::layout_track("l1", RippleMode::cut, {with_cutout(needs_clip("c"), CutoutMode::person)});
          p.videoTracks.push_back(layout);
          return p;
        },
@@ -171,11 +169,10 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
        "c thumbnails U, c waveform U, c loudness U, c transcript U"},
       {"an enabled one mattes every camera medium on a video track, not one only heard",
        [] {
-         return needs_project(
-             {needs_camera("c"), needs_camera("d"), needs_screen("s")},
-             {needs_video_track({needs_clip("c"), needs_clip("s")}),
-              needs_video_track({behind_subject(test_timeline::clip_of("solid", 0, 1))}, "v2"),
-              needs_audio_track({needs_clip("d")})});
+         return needs_project({needs_camera("c"), needs_camera("d"), needs_screen("s")},
+                              {needs_video_track({needs_clip("c"), needs_clip("s")}),
+                               needs_video_track({behind_subject(test_timeline::clip_of("solid", 0, 1))}, "v2"),
+                               needs_audio_track({needs_clip("d")})});
        },
        "c thumbnails U, c waveform U, c loudness U, c transcript U, c matte:personAndProps U, "
        "d thumbnails U, d waveform U, d loudness U, d transcript U, s thumbnails U"},
@@ -193,11 +190,10 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
        [] {
          return needs_project(
              {needs_camera("a"), needs_camera("b"), needs_camera("d"), needs_camera("p"), needs_screen("s")},
-             {needs_video_track({with_spotlight(with_cutout(needs_clip("a"), CutoutMode::person, false)),
-                                 with_spotlight(needs_clip("b")),
-                                 with_camera_move(needs_clip("d"), CameraMoveKind::dollyZoom),
-                                 with_camera_move(needs_clip("p"), CameraMoveKind::push),
-                                 with_spotlight(needs_clip("s"))})});
+             {needs_video_track(
+                 {with_spotlight(with_cutout(needs_clip("a"), CutoutMode::person, false)),
+                  with_spotlight(needs_clip("b")), with_camera_move(needs_clip("d"), CameraMoveKind::dollyZoom),
+                  with_camera_move(needs_clip("p"), CameraMoveKind::push), with_spotlight(needs_clip("s"))})});
        },
        "a thumbnails U, a waveform U, a loudness U, a transcript U, a matte:person U, "
        "b thumbnails U, b waveform U, b loudness U, b transcript U, b matte:personAndProps U, "
@@ -250,7 +246,8 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
          still.width = 5000;
          still.height = 5000;
          std::vector<Clip> clips;
-         for (const char* id : {"n", "f", "w", "t", "i"}) clips.push_back(with_cutout(needs_clip(id), CutoutMode::person));
+         for (const char* id : {"n", "f", "w", "t", "i"})
+           clips.push_back(with_cutout(needs_clip(id), CutoutMode::person));
          return needs_project({no_height, at_box, wide, tall, still}, {needs_video_track(clips)});
        },
        "n thumbnails U, n matte:person U, f thumbnails U, f matte:person U, w thumbnails U, w proxy U, "
@@ -261,8 +258,7 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
          odd.undecodableCodec = "ap4h";
          MediaItem sound_only = needs_sound("s");
          sound_only.undecodableCodec = "ap4h";
-         return needs_project({odd, sound_only, needs_item("e", MediaKind::video, MediaRole::other, false, false)},
-                              {});
+         return needs_project({odd, sound_only, needs_item("e", MediaKind::video, MediaRole::other, false, false)}, {});
        },
        "o converted B, o thumbnails B, s waveform B, s loudness B"},
       {"ids are told apart past their first bytes and by their length",
@@ -273,7 +269,8 @@ TEST(AnalysisNeeds, NeedsOfSmallTimelines) {
                                                   needs_clip("a_long_media_identifier_")})});
        },
        "a_long_media_identifier_2 thumbnails U, x thumbnails U, a_long_media_identifier_1 thumbnails B, "
-       "x" + std::string(1, '\0') + " thumbnails B"},
+       "x" +
+           std::string(1, '\0') + " thumbnails B"},
       {"items sharing an id are each listed and share the timeline's facts",
        [] {
          MediaItem twin = needs_screen("s");
@@ -307,8 +304,7 @@ TEST(AnalysisNeeds, SpeechTracksFallBackToEveryUnmutedAudioTrack) {
        {"a2", "a4"}},
       {{needs_audio_track({}, "a1", "Mic", true), follow}, {"a3"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AnalysisNeeds::speech_track_ids(needs_project({}, c.tracks)), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(AnalysisNeeds::speech_track_ids(needs_project({}, c.tracks)), c.expected);
 }
 
 TEST(AnalysisNeeds, SettingsDifferOnlyWhereTheNeedAsks) {
@@ -320,7 +316,8 @@ TEST(AnalysisNeeds, SettingsDifferOnlyWhereTheNeedAsks) {
   EXPECT_EQ(AnalysisNeedsNeed::settings(need(CutoutMode::personAndProps, std::nullopt), base), std::nullopt);
   EXPECT_EQ(AnalysisNeedsNeed::settings(need(std::nullopt, VoiceModel::voice), base), std::nullopt);
 
-  const std::optional<AnalysisSettings> person = AnalysisNeedsNeed::settings(need(CutoutMode::person, std::nullopt), base);
+  const std::optional<AnalysisSettings> person =
+      AnalysisNeedsNeed::settings(need(CutoutMode::person, std::nullopt), base);
   ASSERT_TRUE(person);
   AnalysisSettings expected = base;
   expected.matte_props = false;
@@ -334,8 +331,8 @@ TEST(AnalysisNeeds, SettingsDifferOnlyWhereTheNeedAsks) {
   ASSERT_TRUE(props);
   EXPECT_EQ(*props, base);
 
-  for (VoiceModel model : {VoiceModel::highQualityVoice, VoiceModel::deepFilterNet3, VoiceModel::wpe,
-                           VoiceModel::wpeDeepFilterNet3}) {
+  for (VoiceModel model :
+       {VoiceModel::highQualityVoice, VoiceModel::deepFilterNet3, VoiceModel::wpe, VoiceModel::wpeDeepFilterNet3}) {
     SCOPED_TRACE(word_of(model));
     const std::optional<AnalysisSettings> derived = AnalysisNeedsNeed::settings(need(std::nullopt, model), base);
     ASSERT_TRUE(derived);
@@ -343,8 +340,7 @@ TEST(AnalysisNeeds, SettingsDifferOnlyWhereTheNeedAsks) {
     want.voice_model = model;
     EXPECT_EQ(*derived, want);
   }
-  EXPECT_EQ(AnalysisNeedsNeed::settings(need(std::nullopt, VoiceModel::wpe), base),
-            AnalysisSettings::dereverb(base));
+  EXPECT_EQ(AnalysisNeedsNeed::settings(need(std::nullopt, VoiceModel::wpe), base), AnalysisSettings::dereverb(base));
 }
 
 }  // namespace

@@ -86,23 +86,21 @@ std::shared_ptr<MediaAnalysis> MediaAnalysis::shared(const project_folder::Proje
 std::shared_ptr<MediaAnalysis> MediaAnalysis::with_settings(const project_folder::ProjectFolder& folder,
                                                             AnalysisSettings settings, std::int64_t cache_limit,
                                                             MediaAnalysisSeams seams) {
-  auto cache =
-      std::make_shared<AnalysisCache>(project_folder::standardized(folder.cache_folder()), cache_limit);
+  auto cache = std::make_shared<AnalysisCache>(project_folder::standardized(folder.cache_folder()), cache_limit);
 
   // The sweep is housekeeping: when its thread cannot start, the project still opens and the next facade made
   // over this cache sweeps instead.
   const MediaAnalysisSeams::ThreadStarter start = seams.start_thread ? seams.start_thread : start_detached;
-  if (auto started = start([cache] { cache->remove_stale_temporary_folders(AnalysisCache::kStaleAge); });
-      !started) {
+  if (auto started = start([cache] { cache->remove_stale_temporary_folders(AnalysisCache::kStaleAge); }); !started) {
     fmt::print(stderr, "corvelin-media: the analysis cache's leftover folders are not swept this time ({})\n",
                started.error());
   }
 
   MediaAnalysisState state{.settings = std::move(settings),
-                      .rvm_store = RVMModelStore::standard(),
-                      .parakeet_models = ParakeetModels::standard(),
-                      .fingerprints = {},
-                      .waiting = {}};
+                           .rvm_store = RVMModelStore::standard(),
+                           .parakeet_models = ParakeetModels::standard(),
+                           .fingerprints = {},
+                           .waiting = {}};
   AnalysisJobRunner run_job = seams.run_job ? std::move(seams.run_job) : AnalysisJobRunner(AnalysisJobs::run);
   return std::shared_ptr<MediaAnalysis>(
       new MediaAnalysis(folder, std::move(cache), std::move(state), std::move(run_job)));

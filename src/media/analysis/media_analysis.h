@@ -69,7 +69,7 @@ struct MediaAnalysisState {
   AnalysisSettings settings;
   RVMModelStore rvm_store;
   ParakeetModels parakeet_models;
-  std::map<std::string, KnownFingerprint> fingerprints;      // by the media file's path text
+  std::map<std::string, KnownFingerprint> fingerprints;        // by the media file's path text
   std::map<std::string, std::vector<WaitingRequest>> waiting;  // by media id
 };
 
@@ -184,8 +184,9 @@ class MediaAnalysis final : public render::RenderAssets {
   std::optional<std::filesystem::path> entry(AnalysisKind kind, const MediaItem& item,
                                              const std::optional<AnalysisSettings>& settings = std::nullopt) const;
   // The named file of that entry when it is there.
-  std::optional<std::filesystem::path> result_file(AnalysisKind kind, const MediaItem& item, std::string_view name,
-                                                   const std::optional<AnalysisSettings>& settings = std::nullopt) const;
+  std::optional<std::filesystem::path> result_file(
+      AnalysisKind kind, const MediaItem& item, std::string_view name,
+      const std::optional<AnalysisSettings>& settings = std::nullopt) const;
 
   const project_folder::ProjectFolder folder_;
   const std::shared_ptr<AnalysisCache> cache_;

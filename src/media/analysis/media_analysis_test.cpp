@@ -53,7 +53,8 @@ void facade_put(const fs::path& path, std::string_view bytes) {
 }
 
 const Transcript kFacadeTranscript{
-    "en-US", "parakeet-tdt-0.6b-v2-int8",
+    "en-US",
+    "parakeet-tdt-0.6b-v2-int8",
     {TranscriptWord{"hello", Time::from_seconds(0.1), Time::from_seconds(0.4), 0.9, std::nullopt},
      TranscriptWord{"wrold", Time::from_seconds(0.5), Time::from_seconds(0.9), 0.8, std::nullopt}}};
 
@@ -65,9 +66,7 @@ Result<void, MediaError> facade_result(AnalysisKind kind, const fs::path& folder
       (void)media_io::CacheJSON<ThumbnailStrip>::write(ThumbnailStrip{2.0, {"t00000.jpg"}, 320, 180},
                                                        folder / "strip.json");
       break;
-    case AnalysisKind::waveform:
-      (void)WaveformJob::write(WaveformPeaks{{0.25f, 0.5f}, 100}, 1, folder, 48'000);
-      break;
+    case AnalysisKind::waveform: (void)WaveformJob::write(WaveformPeaks{{0.25f, 0.5f}, 100}, 1, folder, 48'000); break;
     case AnalysisKind::loudness:
       (void)media_io::CacheJSON<Loudness>::write(Loudness{-20, -3, 5}, folder / "loudness.json");
       break;
@@ -571,9 +570,9 @@ TEST_F(MediaAnalysisTest, DamagedOrMissingResultFilesGiveNothing) {
       facade_put(run.folder / name, R"({"interval": 2, "fil)");
     return {};
   });
-  for (AnalysisKind kind : {AnalysisKind::thumbnails, AnalysisKind::waveform, AnalysisKind::loudness,
-                            AnalysisKind::transcript, AnalysisKind::proxy, AnalysisKind::matte,
-                            AnalysisKind::isolatedVoice})
+  for (AnalysisKind kind :
+       {AnalysisKind::thumbnails, AnalysisKind::waveform, AnalysisKind::loudness, AnalysisKind::transcript,
+        AnalysisKind::proxy, AnalysisKind::matte, AnalysisKind::isolatedVoice})
     analysis->request(kind, media, Qos::utility);
   EXPECT_TRUE(eventually([&] { return facade_is_quiet(*analysis); }));
   EXPECT_TRUE(analysis->is_cached(AnalysisKind::loudness, media));
@@ -637,8 +636,8 @@ TEST_F(MediaAnalysisTest, RenderAssetsComeFromTheEntriesOfTheirSettings) {
   EXPECT_EQ(analysis->auphonic_voice(media, "aligned"), std::nullopt);
   // A finished clean-up job of the item's unchanged file answers from the project's "auphonic" folder.
   const auto auphonic_folder = auphonic::AuphonicFolder::for_project(scratch.path());
-  auphonic::AuphonicJob job = auphonic::AuphonicJob::create(
-      media.id, media.path, auphonic::AuphonicPreset::Aligned, auphonic::source_stamp(folder.url_for_path(media.path)));
+  auphonic::AuphonicJob job = auphonic::AuphonicJob::create(media.id, media.path, auphonic::AuphonicPreset::Aligned,
+                                                            auphonic::source_stamp(folder.url_for_path(media.path)));
   job.phase = auphonic::AuphonicPhase::Done;
   ASSERT_TRUE(auphonic_folder.save(job));
   const fs::path aligned = auphonic_folder.job_folder(media.id, auphonic::AuphonicPreset::Aligned) / "aligned.wav";
@@ -690,10 +689,10 @@ TEST(MediaAnalysisSweep, AFacadeWhoseSweepCannotStartStillWorks) {
   fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
 
   ::testing::internal::CaptureStderr();
-  const auto refused = MediaAnalysis::shared(
-      folder, {nullptr, [](std::function<void()>) -> Result<void, std::string> {
-                 return unexpected(std::string("Resource temporarily unavailable"));
-               }});
+  const auto refused =
+      MediaAnalysis::shared(folder, {nullptr, [](std::function<void()>) -> Result<void, std::string> {
+                                       return unexpected(std::string("Resource temporarily unavailable"));
+                                     }});
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said,
             "corvelin-media: the analysis cache's leftover folders are not swept this time (Resource temporarily "

@@ -65,10 +65,9 @@ std::optional<format::SVError> SVAnalysisBridge::store_transcript(const std::str
     cache.discard(*pending);
     return SVError::from(written.error());
   }
-  const std::string settings =
-      AnalysisSettings::canonical_item(analysis_->settings(), AnalysisKind::transcript, item);
-  if (auto committed = cache.commit(*pending, *fingerprint, AnalysisJobs::version(AnalysisKind::transcript), settings,
-                                    item.path);
+  const std::string settings = AnalysisSettings::canonical_item(analysis_->settings(), AnalysisKind::transcript, item);
+  if (auto committed =
+          cache.commit(*pending, *fingerprint, AnalysisJobs::version(AnalysisKind::transcript), settings, item.path);
       !committed) {
     cache.discard(*pending);
     return SVError{SVError::Media{committed.error().text()}};

@@ -62,8 +62,8 @@ TEST_F(SVAnalysisBridgeTest, KeptTranscriptsAreWhatTheFacadeFinds) {
   // The facade counts the file as transcribed, so no transcript job would run for it; a fresh facade over the
   // same folder agrees.
   EXPECT_TRUE(analysis_->is_cached(AnalysisKind::transcript, camera));
-  EXPECT_TRUE(MediaAnalysis::create(folder_)->state(AnalysisKind::transcript, camera).is<
-              MediaAnalysisResultState::Ready>());
+  EXPECT_TRUE(
+      MediaAnalysis::create(folder_)->state(AnalysisKind::transcript, camera).is<MediaAnalysisResultState::Ready>());
   EXPECT_EQ(analysis_->raw_transcript(camera)->words.at(0).confidence, 0.75);
 
   const fs::path entry = folder_.cache_folder() / "transcript" / *key;

@@ -2,8 +2,8 @@
 
 #include "core/files/media_io.h"
 #include "media/analysis/io_error.h"
-#include "media/jobs/job_context.h"
 #include "media/analysis/thumbnails.h"
+#include "media/jobs/job_context.h"
 
 namespace corvelin {
 

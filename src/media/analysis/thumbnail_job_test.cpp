@@ -54,14 +54,14 @@ TEST(ThumbnailJob, AMovieRangeReachesTheStripInSeconds) {
   const auto first = av::platform::decode_still(folder / "t00000.jpg");
   ASSERT_TRUE(first);
   EXPECT_NEAR(first->pixels[(16 * 64 + 32) * 4], 18.0 * 4 / 219.0, 0.03);  // frame 4, at 2 s
-  EXPECT_EQ(context.checks, 3);  // one before each picture
+  EXPECT_EQ(context.checks, 3);                                            // one before each picture
 }
 
 TEST(ThumbnailJob, ACancelledStripLeavesNoStripFile) {
   const ScratchFolder folder("thumbnail-cancel");
   RecordingJobContext context(2);
-  const auto ran =
-      ThumbnailJob::run(kThumbnailMedia + "strip_10s.mp4", MediaKind::video, 64, folder.path(), context, 1.0, std::nullopt);
+  const auto ran = ThumbnailJob::run(kThumbnailMedia + "strip_10s.mp4", MediaKind::video, 64, folder.path(), context,
+                                     1.0, std::nullopt);
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error(), cancellation_error());
   EXPECT_FALSE(std::filesystem::exists(folder / "strip.json"));

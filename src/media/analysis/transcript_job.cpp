@@ -1,8 +1,8 @@
 #include "media/analysis/transcript_job.h"
 
 #include "core/files/media_io.h"
-#include "media/jobs/job_context.h"
 #include "media/io/facts/error_text.h"
+#include "media/jobs/job_context.h"
 #include "media/speech/parakeet_models.h"
 #include "media/speech/transcript_engine.h"
 

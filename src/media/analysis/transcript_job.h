@@ -20,8 +20,8 @@ class ParakeetModels;
 
 struct TranscriptJob {
   // Where the job gets its engine: transcript_engine_for, or a stand-in in tests.
-  using EngineSource = std::function<Result<std::unique_ptr<TranscriptEngine>, MediaError>(TranscriptEngineKind,
-                                                                                           const ParakeetModels&)>;
+  using EngineSource =
+      std::function<Result<std::unique_ptr<TranscriptEngine>, MediaError>(TranscriptEngineKind, const ParakeetModels&)>;
 
   // Gets the engine of the settings' kind (its refusal comes back before any work), transcribes in the
   // settings' locale and writes the transcript; the engine's errors come back unchanged, a failed write as

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/files/media_io.h"
+#include "media/io/testing/scratch_folder_test_support.h"
 #include "media/jobs/job_context.h"
 #include "media/jobs/testing/recording_job_context.h"
-#include "media/io/testing/scratch_folder_test_support.h"
 #include "media/speech/parakeet_models.h"
 #include "media/speech/transcript_engine.h"
 
@@ -96,9 +96,9 @@ TEST(TranscriptJob, StoresTheEnginesTranscriptAndLetsTheEngineGo) {
   AnalysisSettings settings;
   settings.locale = "en-GB";
   RecordingJobContext context;
-  const auto ran = TranscriptJob::run_with(stand_in(log, hello_transcript()), "/media/a.mov", settings, folder.path(),
-                                           context, TimeRange{Time::from_seconds(2), Time::from_seconds(1)},
-                                           ParakeetModels::standard());
+  const auto ran =
+      TranscriptJob::run_with(stand_in(log, hello_transcript()), "/media/a.mov", settings, folder.path(), context,
+                              TimeRange{Time::from_seconds(2), Time::from_seconds(1)}, ParakeetModels::standard());
   ASSERT_TRUE(ran) << ran.error().text();
   EXPECT_EQ(log.calls, std::vector<std::string>{"/media/a.mov en-GB 2.000000"});
   EXPECT_EQ(log.alive, 0);

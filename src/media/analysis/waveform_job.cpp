@@ -61,7 +61,8 @@ std::string little_endian(const std::vector<float>& peaks) {
   std::string bytes(peaks.size() * 4, '\0');
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     const auto bits = std::bit_cast<std::uint32_t>(peaks[i]);
-    for (int b = 0; b < 4; ++b) bytes[4 * i + static_cast<std::size_t>(b)] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b)
+      bytes[4 * i + static_cast<std::size_t>(b)] = static_cast<char>((bits >> (8 * b)) & 0xFF);
   }
   return bytes;
 }
@@ -119,8 +120,8 @@ Result<void, MediaError> WaveformJob::run(const std::filesystem::path& source, s
   av::audio::AudioReader reader = TRY(av::audio::AudioReader::open(source, std::nullopt, std::nullopt, range));
   const double start = range ? range->start.seconds() : 0.0;
   std::vector<float> peaks = TRY(measure(reader, samples_per_second, context, start));
-  auto written = write(WaveformPeaks{std::move(peaks), samples_per_second}, reader.channels(), folder,
-                       reader.sample_rate());
+  auto written =
+      write(WaveformPeaks{std::move(peaks), samples_per_second}, reader.channels(), folder, reader.sample_rate());
   if (!written) return unexpected(io_error(written.error()));
   return {};
 }
@@ -134,9 +135,9 @@ Result<std::vector<float>, MediaError> WaveformJob::measure(av::audio::AudioRead
     return unexpected(MediaError::failed("The sound can't be drawn: it has no usable sample rate."));
   // More buckets a second than frames would leave most of them empty and the list out of all proportion.
   if (samples_per_second < 1 || static_cast<double>(samples_per_second) > rate)
-    return unexpected(MediaError::failed(
-        fmt::format("The sound can't be drawn at {} peaks a second; 1 to {} are possible.", samples_per_second,
-                    saturating_cast<std::int64_t>(rate))));
+    return unexpected(
+        MediaError::failed(fmt::format("The sound can't be drawn at {} peaks a second; 1 to {} are possible.",
+                                       samples_per_second, saturating_cast<std::int64_t>(rate))));
   const double per_second = static_cast<double>(samples_per_second);
 
   const double promised = reader.duration() * per_second;
@@ -148,7 +149,8 @@ Result<std::vector<float>, MediaError> WaveformJob::measure(av::audio::AudioRead
   std::int64_t furthest = 0;
   std::int64_t blocks = 0;
   auto bound = [&] {
-    const std::int64_t filled = saturating_cast<std::int64_t>(std::ceil(static_cast<double>(delivered) * per_second / rate));
+    const std::int64_t filled =
+        saturating_cast<std::int64_t>(std::ceil(static_cast<double>(delivered) * per_second / rate));
     return saturating_add(saturating_mul(filled, 2), kBucketSlack);
   };
 
@@ -173,7 +175,8 @@ Result<std::vector<float>, MediaError> WaveformJob::measure(av::audio::AudioRead
     while (at < frames) {
       const std::int64_t index = saturating_floor<std::int64_t>(per_second * static_cast<double>(position) / rate);
       if (index >= limit) break;
-      const std::int64_t end = saturating_cast<std::int64_t>(std::ceil(rate * static_cast<double>(index + 1) / per_second));
+      const std::int64_t end =
+          saturating_cast<std::int64_t>(std::ceil(rate * static_cast<double>(index + 1) / per_second));
       const std::uint64_t n =
           std::clamp<std::uint64_t>(end > position ? static_cast<std::uint64_t>(end - position) : 1, 1, frames - at);
       const float peak = std::min(loudest(samples.subspan(at * channels, n * channels)), 1.0f);
@@ -196,7 +199,8 @@ Result<std::vector<float>, MediaError> WaveformJob::measure(av::audio::AudioRead
 
   // The promised count, as far as the sound's own bound reaches.
   const std::int64_t promised_length = std::min(count, bound());
-  if (static_cast<std::int64_t>(peaks.size()) < promised_length) peaks.resize(static_cast<std::size_t>(promised_length), 0.0f);
+  if (static_cast<std::int64_t>(peaks.size()) < promised_length)
+    peaks.resize(static_cast<std::size_t>(promised_length), 0.0f);
   return peaks;
 }
 

@@ -68,9 +68,8 @@ struct WaveformJob {
   // The peaks of everything the reader delivers, block by block. Starts with ⌈duration × rate⌉ zero peaks and
   // grows when the reader delivers more; a block is placed by its time less `start_offset` (seconds), and
   // frames before the start are left out. Every 64th block checks for cancellation and reports progress.
-  static Result<std::vector<float>, MediaError> measure(av::audio::AudioReader& reader,
-                                                        std::int64_t samples_per_second, JobContext& context,
-                                                        double start_offset);
+  static Result<std::vector<float>, MediaError> measure(av::audio::AudioReader& reader, std::int64_t samples_per_second,
+                                                        JobContext& context, double start_offset);
 
   // "waveform.json", then "peaks.f32"; a failed header write stops before the peaks are written.
   static Result<void, std::error_code> write(const WaveformPeaks& peaks, std::int64_t source_channels,

@@ -58,7 +58,12 @@ TEST(WaveformJob, MeasurePlacesBlocksInBuckets) {
        2.0,
        {sound_block(joined(frames_of(10, 0.9f), frames_of(10, 0.25f)), 1, 1.99)},
        {0.25f}},
-      {"a block wholly before the start gives nothing", 1, 0.01, 2.0, {sound_block(frames_of(10, 0.9f), 1, 0.5)}, {0.0f}},
+      {"a block wholly before the start gives nothing",
+       1,
+       0.01,
+       2.0,
+       {sound_block(frames_of(10, 0.9f), 1, 0.5)},
+       {0.0f}},
       {"the loudest channel decides", 2, 0.01, 0, {sound_block(left_silent, 2, 0)}, {0.5f}},
       {"a block starting inside a bucket fills it and the next",
        1,
@@ -66,7 +71,11 @@ TEST(WaveformJob, MeasurePlacesBlocksInBuckets) {
        0,
        {sound_block(frames_of(10, 0.3f), 1, 0.005)},
        {0.3f, 0.3f}},
-      {"more sound than promised grows the list", 1, 0.02, 0, {sound_block(frames_of(50, 0.5f), 1, 0)},
+      {"more sound than promised grows the list",
+       1,
+       0.02,
+       0,
+       {sound_block(frames_of(50, 0.5f), 1, 0)},
        std::vector<float>(5, 0.5f)},
       {"a block without a time follows the one before",
        1,
@@ -117,8 +126,8 @@ TEST(WaveformJob, MeasureRefusesRatesItCannotDraw) {
     av::audio::AudioReader reader = scripted_reader(1000, 1, 1, {sound_block(frames_of(10, 0.5f), 1, 0)});
     const auto peaks = WaveformJob::measure(reader, per_second, context, 0);
     ASSERT_FALSE(peaks);
-    EXPECT_EQ(peaks.error().text(), "The sound can't be drawn at " + std::to_string(per_second) +
-                                        " peaks a second; 1 to 1000 are possible.");
+    EXPECT_EQ(peaks.error().text(),
+              "The sound can't be drawn at " + std::to_string(per_second) + " peaks a second; 1 to 1000 are possible.");
   }
 }
 
@@ -160,8 +169,9 @@ TEST(WaveformJob, ReadTakesOnlyWhatTheHeaderAndFileBothHold) {
       {"a name with a slash", header_text("2", "sub/peaks.f32"), "sub/peaks.f32", halves(2), std::nullopt},
       {"a path out of the folder", header_text("2", "../peaks.f32"), "peaks.f32", halves(2), std::nullopt},
       {"no peaks file", header_text("2", "peaks.f32"), "missing.f32", halves(2), std::nullopt},
-      {"a header without its version", R"({"count":2,"file":"peaks.f32","format":"float32le",)"
-                                       R"("samplesPerSecond":100,"sourceChannels":2,"sourceSampleRate":48000.0})",
+      {"a header without its version",
+       R"({"count":2,"file":"peaks.f32","format":"float32le",)"
+       R"("samplesPerSecond":100,"sourceChannels":2,"sourceSampleRate":48000.0})",
        "peaks.f32", halves(2), std::nullopt},
       {"a header that is not JSON", "{\"count\":2,", "peaks.f32", halves(2), std::nullopt},
   };
@@ -194,7 +204,8 @@ TEST(WaveformJob, ReadDoesNotFollowALinkAtThePeaksName) {
 TEST(WaveformJob, WritesTheHeaderAndLittleEndianPeaks) {
   const ScratchFolder folder("waveform-write");
   ASSERT_TRUE(WaveformJob::write(WaveformPeaks{{0.5f, 1.0f, 0.0f}, 100}, 2, folder.path(), 44'100));
-  EXPECT_EQ(*read_whole_file(folder / "peaks.f32"), std::string("\x00\x00\x00\x3f\x00\x00\x80\x3f\x00\x00\x00\x00", 12));
+  EXPECT_EQ(*read_whole_file(folder / "peaks.f32"),
+            std::string("\x00\x00\x00\x3f\x00\x00\x80\x3f\x00\x00\x00\x00", 12));
   EXPECT_EQ(*read_whole_file(folder / "waveform.json"),
             "{\n  \"count\" : 3,\n  \"file\" : \"peaks.f32\",\n  \"format\" : \"float32le\",\n"
             "  \"samplesPerSecond\" : 100,\n  \"sourceChannels\" : 2,\n  \"sourceSampleRate\" : 44100,\n"

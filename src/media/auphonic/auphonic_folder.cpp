@@ -116,8 +116,8 @@ std::optional<AuphonicConsent> AuphonicFolder::consent() const {
 }
 
 std::optional<std::pair<fs::path, AuphonicPreset>> AuphonicFolder::voice(std::string_view media_id,
-                                                                          const fs::path& source,
-                                                                          AuphonicPreset preset) const {
+                                                                         const fs::path& source,
+                                                                         AuphonicPreset preset) const {
   const std::optional<AuphonicJob> record = job(media_id, preset);
   if (!record || record->phase != AuphonicPhase::Done) return std::nullopt;
   if (record->source_stamp != source_stamp(source)) return std::nullopt;

@@ -41,7 +41,7 @@ TEST(AuphonicFolder, JobFolderNamesKeepOnlySafeCharacters) {
       {"Ab-9", AuphonicPreset::Aligned, "Ab-9-aligned"},
       {"", AuphonicPreset::Aligned, "-aligned"},
       {"..", AuphonicPreset::StudioVoice, "__-studioVoice"},
-      {"caf\xc3\xa9", AuphonicPreset::Aligned, "caf_-aligned"},        // one two-byte character
+      {"caf\xc3\xa9", AuphonicPreset::Aligned, "caf_-aligned"},                 // one two-byte character
       {"\xe6\x97\xa5\xf0\x9f\x8e\xa4", AuphonicPreset::Aligned, "__-aligned"},  // three and four bytes
       {"a\tb\x7f", AuphonicPreset::Aligned, "a_b_-aligned"},
       // Bytes that are not UTF-8 count one each, a cut-short sequence too.
@@ -85,9 +85,13 @@ TEST(AuphonicFolder, UnreadableRecordsAreNoJob) {
   const fs::path record = folder.job_folder("m", AuphonicPreset::Aligned) / "job.json";
   EXPECT_EQ(folder.job("m", AuphonicPreset::Aligned), std::nullopt);  // never saved
   for (std::string_view text : {
-           "", "not json", R"({"preset":"aligned","phase":"done",)",
+           "",
+           "not json",
+           R"({"preset":"aligned","phase":"done",)",
            R"({"preset":"aligned","phase":"paused","mediaID":"m"})",
-           R"({"preset":"aligned","phase":"done","mediaID":"m","frames":1e400})", "[]", "\xff",
+           R"({"preset":"aligned","phase":"done","mediaID":"m","frames":1e400})",
+           "[]",
+           "\xff",
        }) {
     write_file(record, text);
     EXPECT_EQ(folder.job("m", AuphonicPreset::Aligned), std::nullopt) << text;

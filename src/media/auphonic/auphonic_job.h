@@ -36,11 +36,11 @@ double now_seconds();
 
 // How the returned voice was checked against the one sent.
 struct AlignReport {
-  std::optional<double> correlation;  // median waveform correlation over the windows ("aligned" only)
-  std::string method;                 // "aligned" (waveform check) or "resynthesised" (lined up by speech)
-  std::vector<double> windows;        // per window the lag found: samples for "aligned", milliseconds otherwise
-  std::int64_t shift_samples = 0;     // how far the result is moved earlier in "aligned.wav"
-  double worst_residual_ms = 0;       // the largest deviation of one window
+  std::optional<double> correlation;   // median waveform correlation over the windows ("aligned" only)
+  std::string method;                  // "aligned" (waveform check) or "resynthesised" (lined up by speech)
+  std::vector<double> windows;         // per window the lag found: samples for "aligned", milliseconds otherwise
+  std::int64_t shift_samples = 0;      // how far the result is moved earlier in "aligned.wav"
+  double worst_residual_ms = 0;        // the largest deviation of one window
   std::int64_t length_difference = 0;  // result frames minus upload frames
 
   friend bool operator==(const AlignReport&, const AlignReport&) = default;
@@ -56,8 +56,8 @@ struct AuphonicJob {
   std::optional<std::int64_t> status;
   std::optional<std::string> status_text;
   std::optional<std::string> error;
-  double seconds = 0;         // length of "upload.wav"
-  std::uint64_t frames = 0;   // frames of "upload.wav", the length "aligned.wav" is cut or padded to
+  double seconds = 0;        // length of "upload.wav"
+  std::uint64_t frames = 0;  // frames of "upload.wav", the length "aligned.wav" is cut or padded to
   double credits_estimate_hours = 0;
   std::optional<double> credits_used_hours;
   std::optional<double> credits_left_hours;

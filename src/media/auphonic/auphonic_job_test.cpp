@@ -56,7 +56,7 @@ TEST(AuphonicJob, RecordsRoundTripWithAndWithoutTheirOptionalFields) {
   std::vector<std::string> keys;
   for (const Member& m : *written) keys.push_back(m.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"cancelRequested", "creditsEstimateHours", "frames", "mediaID", "path",
-                                             "phase", "preset", "seconds", "sourceStamp", "updated"}));
+                                            "phase", "preset", "seconds", "sourceStamp", "updated"}));
   // A report without a correlation leaves it out too.
   AlignReport report{std::nullopt, "resynthesised", {}, 480, 7, 0};
   EXPECT_EQ(to_compact(to_json(report)),
@@ -86,9 +86,9 @@ TEST(AuphonicJob, MissingFieldsReadAsTheirDefaults) {
   }
 
   // Nulls in a report read as their defaults.
-  Result<AuphonicJob, DecodeError> nulls = decode(
-      R"({"preset":"aligned","phase":"done","mediaID":"m","check":{"method":"aligned","windows":null,)"
-      R"("shiftSamples":null,"worstResidualMS":null,"lengthDifference":null,"correlation":null}})");
+  Result<AuphonicJob, DecodeError> nulls =
+      decode(R"({"preset":"aligned","phase":"done","mediaID":"m","check":{"method":"aligned","windows":null,)"
+             R"("shiftSamples":null,"worstResidualMS":null,"lengthDifference":null,"correlation":null}})");
   ASSERT_TRUE(nulls) << nulls.error().to_string();
   EXPECT_EQ(nulls->check, (AlignReport{std::nullopt, "aligned", {}, 0, 0, 0}));
 }
@@ -114,8 +114,7 @@ TEST(AuphonicJob, BadRecordsFailWithTheFirstFaultInReadingOrder) {
       {R"({"preset":"aligned","phase":"done","mediaID":"m","status":1.5})",
        "status: number does not fit in an integer"},
       {R"({"preset":"aligned","phase":"done","mediaID":"m","frames":"10"})", "frames: expected an integer"},
-      {R"({"preset":"aligned","phase":"done","mediaID":"m","cancelRequested":1})",
-       "cancelRequested: expected a bool"},
+      {R"({"preset":"aligned","phase":"done","mediaID":"m","cancelRequested":1})", "cancelRequested: expected a bool"},
       {R"({"preset":"aligned","phase":"done","mediaID":"m","check":{"windows":[]}})",
        R"(check.method: no value for key "method")"},
       {R"({"preset":"aligned","phase":"done","mediaID":"m","check":{"method":"aligned","windows":[1,"x"]}})",
@@ -141,8 +140,8 @@ TEST(AuphonicJob, PhaseWordsAreExactAndTheLaterPhasesFinal) {
   for (const auto& [text, phase] : words) {
     EXPECT_EQ(phase_from_raw(text), phase);
     EXPECT_EQ(word(phase), text);
-    EXPECT_EQ(is_final(phase), phase == AuphonicPhase::Done || phase == AuphonicPhase::Failed ||
-                                   phase == AuphonicPhase::Cancelled)
+    EXPECT_EQ(is_final(phase),
+              phase == AuphonicPhase::Done || phase == AuphonicPhase::Failed || phase == AuphonicPhase::Cancelled)
         << text;
   }
   for (std::string_view other : {"canceled", "Waiting", "paused", ""}) EXPECT_EQ(phase_from_raw(other), std::nullopt);

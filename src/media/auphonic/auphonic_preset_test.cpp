@@ -15,10 +15,15 @@ TEST(AuphonicPreset, WordsReadWithTheirOlderSpellingsAndNothingElse) {
     std::string_view word;
     std::optional<AuphonicPreset> preset;
   } cases[] = {
-      {"studioVoice", AuphonicPreset::StudioVoice}, {"studio-voice", AuphonicPreset::StudioVoice},
-      {"studio_voice", AuphonicPreset::StudioVoice}, {"aligned", AuphonicPreset::Aligned},
-      {"without-studio-voice", AuphonicPreset::Aligned}, {"StudioVoice", std::nullopt},
-      {"Aligned", std::nullopt}, {" aligned", std::nullopt}, {"", std::nullopt},
+      {"studioVoice", AuphonicPreset::StudioVoice},
+      {"studio-voice", AuphonicPreset::StudioVoice},
+      {"studio_voice", AuphonicPreset::StudioVoice},
+      {"aligned", AuphonicPreset::Aligned},
+      {"without-studio-voice", AuphonicPreset::Aligned},
+      {"StudioVoice", std::nullopt},
+      {"Aligned", std::nullopt},
+      {" aligned", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(preset_from_raw(c.word), c.preset) << c.word;
   EXPECT_EQ(word(AuphonicPreset::StudioVoice), "studioVoice");

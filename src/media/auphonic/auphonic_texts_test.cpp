@@ -63,9 +63,11 @@ TEST(AuphonicTexts, LengthsAndCreditsAroundTheirBoundaries) {
     double seconds;
     std::string text;
   } lengths[] = {
-      {0, "0.0 s"},    {42.26, "42.3 s"}, {59.96, "60.0 s"}, {60, "1:00"},   {75.4, "1:15"},
-      {89.5, "1:30"},  {3599.4, "59:59"}, {3600, "60:00"},   {nan, "0:00"},
-      {inf, "153722867280912930:07"},  // saturated, not undefined
+      {0, "0.0 s"},      {42.26, "42.3 s"},
+      {59.96, "60.0 s"}, {60, "1:00"},
+      {75.4, "1:15"},    {89.5, "1:30"},
+      {3599.4, "59:59"}, {3600, "60:00"},
+      {nan, "0:00"},     {inf, "153722867280912930:07"},  // saturated, not undefined
   };
   for (const auto& c : lengths) EXPECT_EQ(describe_length(c.seconds), c.text) << c.seconds;
 
@@ -73,8 +75,8 @@ TEST(AuphonicTexts, LengthsAndCreditsAroundTheirBoundaries) {
     double hours;
     std::string text;
   } credits[] = {
-      {0, "0 min"},  {0.05, "3 min"},       {0.99, "59 min"},     {0.995, "1 h"},
-      {2, "2 h"},    {1.75, "1 h 45 min"},  {25.5, "25 h 30 min"}, {nan, "0 min"},
+      {0, "0 min"}, {0.05, "3 min"},      {0.99, "59 min"},      {0.995, "1 h"},
+      {2, "2 h"},   {1.75, "1 h 45 min"}, {25.5, "25 h 30 min"}, {nan, "0 min"},
   };
   for (const auto& c : credits) EXPECT_EQ(describe_credits(c.hours), c.text) << c.hours;
 }

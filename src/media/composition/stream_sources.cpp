@@ -263,7 +263,8 @@ std::optional<image::Image> StreamSources::frame(std::size_t lane) const {
     if (open != opened_.end()) opened_.erase(open);
     std::optional<StreamHandoff> handoff;
     if (const auto waiting = pending_.find(lane); waiting != pending_.end()) {
-      if (waiting->second.key == key && now_ - waiting->second.from <= kMostBehind) handoff = std::move(waiting->second.handoff);
+      if (waiting->second.key == key && now_ - waiting->second.from <= kMostBehind)
+        handoff = std::move(waiting->second.handoff);
       pending_.erase(waiting);
     }
     StreamHandoff::Received taken = take_stream(*current, *clip, std::move(handoff));
@@ -298,22 +299,22 @@ std::string StreamSources::graphic_name(const SceneClip& clip, const graphics::S
 std::optional<StreamHandoff> StreamSources::open_graphic(const graphics::SceneGraphic& graphic,
                                                          std::int64_t first) const {
   auto state = std::make_shared<StreamHandoff::State>();
-  const bool started = start_thread("ZevedoVurudi graphic ahead", [decoder = decoder_, graphic, first,
-                                                                   sender = HandoffSender(state)]() mutable {
-    graphics_cache::GraphicStore::mark_used(graphic.folder);
-    Result<av::LoadedSource, MediaError> loaded = decoder->load(graphic.folder / "frames.mov");
-    if (!loaded || !loaded->video) return;
-    const std::int64_t gd = graphic.frame_duration;
-    const Time start{saturating_mul(first, gd)};
-    const Time length{saturating_mul(std::max<std::int64_t>(graphic.frames - first, 0), gd)};
-    Result<av::FrameStream, MediaError> stream = decoder->stream(*loaded->video, start, length, {kLookAhead, {}});
-    if (!stream) return;
-    Result<std::optional<image::Image>, MediaError> picture = stream->image_at(start + Time{gd / 2});
-    if (!picture || !*picture) return;
-    sender.send(std::move(stream).value());
-    graphics::readiness::bump_picture_generation();
-    graphics_cache::GraphicStore::bump_generation();
-  });
+  const bool started = start_thread(
+      "ZevedoVurudi graphic ahead", [decoder = decoder_, graphic, first, sender = HandoffSender(state)]() mutable {
+        graphics_cache::GraphicStore::mark_used(graphic.folder);
+        Result<av::LoadedSource, MediaError> loaded = decoder->load(graphic.folder / "frames.mov");
+        if (!loaded || !loaded->video) return;
+        const std::int64_t gd = graphic.frame_duration;
+        const Time start{saturating_mul(first, gd)};
+        const Time length{saturating_mul(std::max<std::int64_t>(graphic.frames - first, 0), gd)};
+        Result<av::FrameStream, MediaError> stream = decoder->stream(*loaded->video, start, length, {kLookAhead, {}});
+        if (!stream) return;
+        Result<std::optional<image::Image>, MediaError> picture = stream->image_at(start + Time{gd / 2});
+        if (!picture || !*picture) return;
+        sender.send(std::move(stream).value());
+        graphics::readiness::bump_picture_generation();
+        graphics_cache::GraphicStore::bump_generation();
+      });
   if (!started) return std::nullopt;
   return StreamHandoff(std::move(state));
 }
@@ -323,8 +324,7 @@ bool StreamSources::has_graphic(const std::string& name, const std::string& entr
   return found != graphics_.end() && found->second.entry == entry;
 }
 
-void StreamSources::add_graphic(const std::string& name, std::string entry, StreamHandoff handoff,
-                                std::int64_t first) {
+void StreamSources::add_graphic(const std::string& name, std::string entry, StreamHandoff handoff, std::int64_t first) {
   graphics_.insert_or_assign(name, GraphicStream{GraphicOpening{std::move(handoff), first}, std::move(entry)});
 }
 

@@ -276,9 +276,9 @@ TEST(StreamSources, ReadsForwardAndTakesOverTheStreamOpenedAhead) {
 TEST(StreamSources, ALaneReadAgainFarLaterOpensAgainThere) {
   struct Case {
     const char* name;
-    bool opened_ahead;  // the clip starts at 2 s and its stream was opened ahead at 1 s; else it starts at 0 s,
-                        // read there first
-    double read_at;     // after every frame's time up to it was set
+    bool opened_ahead;   // the clip starts at 2 s and its stream was opened ahead at 1 s; else it starts at 0 s,
+                         // read there first
+    double read_at;      // after every frame's time up to it was set
     std::int64_t index;  // the source frame shown
     std::size_t calls;   // streams opened in all
     double last_start;   // where the last one starts in the source

@@ -57,9 +57,7 @@ std::optional<std::size_t> float_count(const std::vector<std::uint64_t>& shape) 
   return count;
 }
 
-std::vector<std::int64_t> signed_shape(const std::vector<std::uint64_t>& shape) {
-  return {shape.begin(), shape.end()};
-}
+std::vector<std::int64_t> signed_shape(const std::vector<std::uint64_t>& shape) { return {shape.begin(), shape.end()}; }
 
 const std::vector<float>* floats_of(const std::vector<onnx::NamedTensor>& tensors, std::string_view name) {
   for (const auto& tensor : tensors) {
@@ -128,7 +126,7 @@ Result<Model, MediaError> Model::load(const fs::path& path, std::string_view pre
 }
 
 Result<std::vector<onnx::NamedTensor>, MediaError> Model::run(std::span<const onnx::NamedTensor> inputs,
-                                                               std::span<const std::string> wanted) {
+                                                              std::span<const std::string> wanted) {
   std::vector<onnx::NamedTensor> fed(inputs.begin(), inputs.end());
   std::vector<std::string> asked(wanted.begin(), wanted.end());
   for (std::size_t i = 0; i < carried.size(); ++i) {

@@ -95,12 +95,12 @@ struct DeepFilterNet {
   // The same with `threads` threads (at least one).
   static Result<DeepFilterNet, MediaError> bundled_with_threads(std::size_t channels, std::uint32_t threads);
   // Each channel's own sessions from the folder's graphs; the first failure ends loading and nothing is kept.
-  static Result<DeepFilterNet, MediaError> load_with_threads(const std::filesystem::path& folder,
-                                                             std::size_t channels, std::uint32_t threads);
+  static Result<DeepFilterNet, MediaError> load_with_threads(const std::filesystem::path& folder, std::size_t channels,
+                                                             std::uint32_t threads);
 
   // Channel c's three graphs on T frames: `feat_erb` is T × 32 values frame after frame, `feat_spec` 2 × T × 96:
-  // the 96 real parts of every frame, frame after frame, then all their imaginary parts. A failure part-way leaves the states of the
-  // graphs that had run advanced.
+  // the 96 real parts of every frame, frame after frame, then all their imaginary parts. A failure part-way leaves the
+  // states of the graphs that had run advanced.
   Result<ModelOutput, MediaError> run(std::size_t c, std::size_t frames, std::span<const float> feat_erb,
                                       std::span<const float> feat_spec);
 };

@@ -103,9 +103,9 @@ TEST_F(DeepFilterModelTest, RunInPiecesWithCarriedStatesEqualsTheWholeRun) {
     std::vector<float> y;
     for (std::size_t first = 0; first < kFrames; first += batch) {
       const std::size_t count = std::min(batch, kFrames - first);
-      const NamedTensor piece = NamedTensor::of(
-          "feat_erb", {1, 1, static_cast<std::int64_t>(count), 32},
-          std::vector<float>(features.begin() + first * 32, features.begin() + (first + count) * 32));
+      const NamedTensor piece =
+          NamedTensor::of("feat_erb", {1, 1, static_cast<std::int64_t>(count), 32},
+                          std::vector<float>(features.begin() + first * 32, features.begin() + (first + count) * 32));
       auto outputs = model->run({&piece, 1}, wanted);
       ASSERT_TRUE(outputs) << outputs.error().text();
       const std::vector<float>& piece_conv = *(*outputs)[0].values<float>();
@@ -231,7 +231,8 @@ TEST_F(DeepFilterModelTest, ARunRefusesOutputsItCannotUse) {
 
   auto too_long = model.run({}, {});
   ASSERT_FALSE(too_long);
-  EXPECT_EQ(too_long.error().text(), "DeepFilterNet through ONNX Runtime failed: carried state s_out has 4 values, not 2");
+  EXPECT_EQ(too_long.error().text(),
+            "DeepFilterNet through ONNX Runtime failed: carried state s_out has 4 values, not 2");
   EXPECT_EQ(model.state.front(), (std::vector<float>{1.0f, 2.0f}));
 
   const std::string missing[] = {"lsnr"};

@@ -101,7 +101,8 @@ Result<void, MediaError> DeepFilterStream::finish(std::vector<float>& out) {
 
   const std::uint64_t owed = pushed_ > emitted_ ? pushed_ - emitted_ : 0;
   std::vector<float> flushed;
-  while (analysed_ > ran_) TRY(run(static_cast<std::size_t>(std::min<std::uint64_t>(batch_, analysed_ - ran_)), flushed));
+  while (analysed_ > ran_)
+    TRY(run(static_cast<std::size_t>(std::min<std::uint64_t>(batch_, analysed_ - ran_)), flushed));
   const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(flushed.size(), count * owed));
   out.insert(out.end(), flushed.begin(), flushed.begin() + static_cast<std::ptrdiff_t>(keep));
   emitted_ = pushed_;
@@ -245,8 +246,7 @@ Result<void, MediaError> DeepFilterStream::run(std::size_t frames, std::vector<f
       dsp_.fft.inverse(y, dsp_.frame);
       float* block = channel.block.data() + slot;
       for (std::size_t i = 0; i < kHop; ++i) block[i] = dsp_.frame[i] * dsp_.window[i] + channel.synthesis_memory[i];
-      for (std::size_t i = 0; i < kHop; ++i)
-        channel.synthesis_memory[i] = dsp_.frame[kHop + i] * dsp_.window[kHop + i];
+      for (std::size_t i = 0; i < kHop; ++i) channel.synthesis_memory[i] = dsp_.frame[kHop + i] * dsp_.window[kHop + i];
     }
   }
 
@@ -265,7 +265,8 @@ Result<void, MediaError> DeepFilterStream::run(std::size_t frames, std::vector<f
   const std::uint64_t keep_from = std::min(ran_ > kHistory ? ran_ - kHistory : 0, analysed_);
   if (keep_from > first_spectrum_) {
     const auto dropped = static_cast<std::ptrdiff_t>((keep_from - first_spectrum_) * kBins);
-    for (Channel& channel : channels_) channel.spectra.erase(channel.spectra.begin(), channel.spectra.begin() + dropped);
+    for (Channel& channel : channels_)
+      channel.spectra.erase(channel.spectra.begin(), channel.spectra.begin() + dropped);
     first_spectrum_ = keep_from;
   }
   return {};

@@ -33,9 +33,9 @@ inline constexpr std::size_t kLeadingSamples = kHop;
 
 // How much processing a frame gets, by the model's local SNR for it (dB).
 struct DenoiseGates {
-  float min_db = -15;      // below: silenced
-  float max_erb_db = 35;   // above: passes unchanged
-  float max_df_db = 35;    // above: no deep filter
+  float min_db = -15;     // below: silenced
+  float max_erb_db = 35;  // above: passes unchanged
+  float max_df_db = 35;   // above: no deep filter
 };
 
 // The net a stream runs: borrowed (the caller keeps it alive for as long as the stream) or owned.
@@ -56,19 +56,19 @@ struct Dsp {
 
 // One sound channel's state, its queues of analysed frames not yet run and its work memory.
 struct Channel {
-  std::array<float, kHop> analysis_memory{};   // the previous hop's input
-  std::array<float, kHop> synthesis_memory{};  // the second half of the previous output frame
-  std::array<float, kErbBands> erb_norm{};     // running band levels, dB
+  std::array<float, kHop> analysis_memory{};     // the previous hop's input
+  std::array<float, kHop> synthesis_memory{};    // the second half of the previous output frame
+  std::array<float, kErbBands> erb_norm{};       // running band levels, dB
   std::array<float, kSpectrumBins> unit_norm{};  // running magnitudes of the deep-filter bins
-  std::vector<std::complex<float>> spectra;    // kBins per frame, scaled, oldest first
-  std::vector<float> erb_features;             // kErbBands per frame not yet run
-  std::vector<float> spec_real;                // kSpectrumBins per frame not yet run
+  std::vector<std::complex<float>> spectra;      // kBins per frame, scaled, oldest first
+  std::vector<float> erb_features;               // kErbBands per frame not yet run
+  std::vector<float> spec_real;                  // kSpectrumBins per frame not yet run
   std::vector<float> spec_imag;
 
-  std::vector<float> feat_erb;   // one run's inputs
+  std::vector<float> feat_erb;  // one run's inputs
   std::vector<float> feat_spec;
-  ModelOutput output;            // and outputs
-  std::vector<float> block;      // the samples synthesised in one run
+  ModelOutput output;        // and outputs
+  std::vector<float> block;  // the samples synthesised in one run
 
   // The state before the first hop.
   static Channel initial();

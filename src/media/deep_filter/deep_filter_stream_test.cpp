@@ -104,7 +104,7 @@ TEST_F(DeepFilterStreamTest, OutputTrailsInputAndFinishReleasesEverySampleOnce) 
     std::size_t frames, batch, channels, released;
   };
   const Case cases[] = {
-      {479, 1, 1, 0},   {1920, 1, 1, 480},    {0, 1, 1, 0},   {1000, 1, 1, 0},
+      {479, 1, 1, 0},     {1920, 1, 1, 480},  {0, 1, 1, 0},       {1000, 1, 1, 0},
       {1000, 1000, 2, 0}, {5000, 1, 2, 3360}, {5000, 4, 1, 2400}, {5000, 1000, 1, 0},
   };
   for (const Case& test : cases) {
@@ -226,7 +226,8 @@ TEST_F(DeepFilterStreamTest, AFailedRunIsReturnedWithNothingWritten) {
     auto pushed = stream.push(tones(test.frames, {{440}}), out);
     auto result = test.fails_in_push ? std::move(pushed) : stream.finish(out);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().text().starts_with("DeepFilterNet through ONNX Runtime failed: ")) << result.error().text();
+    EXPECT_TRUE(result.error().text().starts_with("DeepFilterNet through ONNX Runtime failed: "))
+        << result.error().text();
     EXPECT_EQ(out, std::vector<float>(3, 7.0f));
   }
 }

@@ -98,9 +98,7 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
   const SourceShape shape = TRY(probe(source, range));
   const std::uint32_t channels = shape.channels;
   const double expected = shape.frames;
-  const auto share = [expected](std::uint64_t frames) {
-    return std::min(static_cast<double>(frames) / expected, 1.0);
-  };
+  const auto share = [expected](std::uint64_t frames) { return std::min(static_cast<double>(frames) / expected, 1.0); };
 
   // Measuring: the loudness and the source's own windows.
   VoiceWindows windows;

@@ -50,9 +50,8 @@ struct DeepFilterJob {
   // Denoises `range` of the source (the whole of it without one) into folder/"voice.caf" and writes the report
   // to folder/"denoise.json". A failed render is returned unchanged and writes no report; a report that can't be
   // written fails with the system's message.
-  static Result<DenoiseReport, MediaError> run(const std::filesystem::path& source,
-                                               const std::filesystem::path& folder, JobContext& context,
-                                               std::optional<TimeRange> range);
+  static Result<DenoiseReport, MediaError> run(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                               JobContext& context, std::optional<TimeRange> range);
 
   // Denoises into the sound file `target` (replaced if there) at 48 kHz, 24-bit, with the source's channels
   // limited to one or two; progress goes 0 to 0.1 over the measuring pass and on to 1 over the denoising one, and

@@ -30,8 +30,8 @@ using testing::RecordingJobContext;
 using testing_support::read_sound_file;
 using testing_support::ScratchFolder;
 using testing_support::StoredSound;
-using testing_support::write_sound_file;
 using testing_support::TestDeepFilterModel;
+using testing_support::write_sound_file;
 
 constexpr double kSourceRate = 48'000;
 
@@ -56,8 +56,9 @@ std::vector<float> tone(std::size_t frames, std::size_t channels, double amplitu
   std::vector<float> samples(frames * channels);
   for (std::size_t f = 0; f < frames; ++f)
     for (std::size_t c = 0; c < channels; ++c)
-      samples[f * channels + c] = static_cast<float>(
-          amplitude * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / kSourceRate + static_cast<double>(c)));
+      samples[f * channels + c] =
+          static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / kSourceRate +
+                                                  static_cast<double>(c)));
   return samples;
 }
 
@@ -115,11 +116,13 @@ TEST_F(DenoiseJobTest, KeepsOneOrTwoChannelsAndTheSourcesLevel) {
     EXPECT_GT(report->pre_gain_db, 5);
     if (c.source == c.kept) {
       // Past the first and last hops, which the overlap-add fades, the denoiser passed the source through.
-      const std::span<const float> middle = std::span<const float>(voice.samples).subspan(2000 * c.kept, 20'000 * c.kept);
+      const std::span<const float> middle =
+          std::span<const float>(voice.samples).subspan(2000 * c.kept, 20'000 * c.kept);
       const std::span<const float> original = std::span<const float>(samples).subspan(2000 * c.kept, 20'000 * c.kept);
       EXPECT_NEAR(rms(middle), rms(original), rms(original) * 0.01);
       double worst = 0;
-      for (std::size_t i = 0; i < middle.size(); ++i) worst = std::max(worst, std::abs(double{middle[i]} - original[i]));
+      for (std::size_t i = 0; i < middle.size(); ++i)
+        worst = std::max(worst, std::abs(double{middle[i]} - original[i]));
       EXPECT_LT(worst, 1e-3);
     }
     EXPECT_EQ(DenoiseReport::read(folder), *report);
@@ -184,8 +187,7 @@ TEST_F(DenoiseJobTest, ARangeRendersOnlyItself) {
   EXPECT_DOUBLE_EQ(report->seconds, 0.75);
   const StoredSound voice = read_sound_file(scratch_ / "voice.caf");
   ASSERT_EQ(voice.frames(), 36'000u);
-  for (const std::size_t f : {2000u, 18'000u, 34'000u})
-    EXPECT_NEAR(voice.samples[f], samples[24'000 + f], 2e-3) << f;
+  for (const std::size_t f : {2000u, 18'000u, 34'000u}) EXPECT_NEAR(voice.samples[f], samples[24'000 + f], 2e-3) << f;
 }
 
 TEST_F(DenoiseJobTest, TheAutomaticAmountFollowsTheVoiceTheDenoiserKept) {
@@ -213,9 +215,9 @@ TEST_F(DenoiseJobTest, TheAutomaticAmountFollowsTheVoiceTheDenoiserKept) {
     ASSERT_TRUE(report->floor_dbfs);
     EXPECT_LT(*report->floor_dbfs, -70);
     ASSERT_FALSE(context.notes.empty());
-    EXPECT_TRUE(std::regex_match(context.notes.back(),
-                                 std::regex(std::string(R"(DeepFilterNet: 2\.0 s in \d+\.\d s \(\d+x real time\), auto )") +
-                                            c.word)))
+    EXPECT_TRUE(std::regex_match(
+        context.notes.back(),
+        std::regex(std::string(R"(DeepFilterNet: 2\.0 s in \d+\.\d s \(\d+x real time\), auto )") + c.word)))
         << context.notes.back();
   }
 }
@@ -323,10 +325,9 @@ TEST_F(DenoiseJobTest, TheChunkedReaderHandsOnEveryFrameOnceInChunksOf8192) {
 
   // The consumer's error ends reading as it came.
   RecordingJobContext context;
-  auto refused = DeepFilterJob::read(source(tone(20'000, 1, 0.1), 1), 1, std::nullopt, context,
-                                     [](std::span<float>) -> Result<void, MediaError> {
-                                       return unexpected(MediaError::failed("full disk"));
-                                     });
+  auto refused = DeepFilterJob::read(
+      source(tone(20'000, 1, 0.1), 1), 1, std::nullopt, context,
+      [](std::span<float>) -> Result<void, MediaError> { return unexpected(MediaError::failed("full disk")); });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), MediaError::failed("full disk"));
   EXPECT_EQ(context.checks, 0);

@@ -17,8 +17,8 @@ struct DenoiseReport {
   static constexpr std::string_view kModel = "dfn3-0.5.6-port1";
 
   std::string model{kModel};
-  std::optional<double> lufs;  // the source's integrated loudness, when it is a finite number
-  double pre_gain_db = 0;      // gain applied before denoising
+  std::optional<double> lufs;                 // the source's integrated loudness, when it is a finite number
+  double pre_gain_db = 0;                     // gain applied before denoising
   std::optional<double> floor_dbfs;           // the noise floor, when the source had a whole 50 ms window
   std::optional<double> voice_over_floor_db;  // how far the voice stands above the floor, when measurable
   std::optional<double> voice_kept_db;        // the voice's energy change through denoising (0 = all kept)

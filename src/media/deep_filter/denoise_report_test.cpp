@@ -67,14 +67,14 @@ TEST(DenoiseReport, ReadingNeedsTheModelAndTheAmountAndDefaultsTheRestToZero) {
   EXPECT_EQ(DenoiseReport::read(folder.path()), least) << "seconds, took and the pre-gain read 0";
 
   const char* refused[] = {
-      R"({"model": "dfn3-0.5.6-port1", "seconds": 3})",                       // no amount
-      R"({"autoAmount": 1})",                                                 // no model
-      R"({"model": "dfn3-0.5.6-port1", "autoAmount": null})",                 // a null amount
-      R"({"model": "dfn3-0.5.6-port1", "autoAmount": "1"})",                  // a text amount
-      R"({"model": "dfn3-0.5.6-port1", "autoAmount": 1, "seconds": "3"})",    // an optional key of the wrong kind
+      R"({"model": "dfn3-0.5.6-port1", "seconds": 3})",                     // no amount
+      R"({"autoAmount": 1})",                                               // no model
+      R"({"model": "dfn3-0.5.6-port1", "autoAmount": null})",               // a null amount
+      R"({"model": "dfn3-0.5.6-port1", "autoAmount": "1"})",                // a text amount
+      R"({"model": "dfn3-0.5.6-port1", "autoAmount": 1, "seconds": "3"})",  // an optional key of the wrong kind
       R"({"model": "dfn3-0.5.6-port1", "autoAmount": 1, "lufs": [1]})",
-      R"({"model": "dfn3-0.5.6-port1", "autoAm)",                              // cut off
-      R"([{"model": "dfn3-0.5.6-port1", "autoAmount": 1}])",                  // not an object
+      R"({"model": "dfn3-0.5.6-port1", "autoAm)",             // cut off
+      R"([{"model": "dfn3-0.5.6-port1", "autoAmount": 1}])",  // not an object
       "",
   };
   for (const char* text : refused) {
@@ -85,7 +85,8 @@ TEST(DenoiseReport, ReadingNeedsTheModelAndTheAmountAndDefaultsTheRestToZero) {
   // A huge number is a number or a refusal, never a crash; a file far larger than any report is not read.
   write_text(folder / "denoise.json", R"({"model": "m", "autoAmount": 1e999, "seconds": -1e400})");
   (void)DenoiseReport::read(folder.path());
-  write_text(folder / "denoise.json", R"({"model": "m", "autoAmount": 1, "pad": ")" + std::string(1 << 20, 'x') + "\"}");
+  write_text(folder / "denoise.json",
+             R"({"model": "m", "autoAmount": 1, "pad": ")" + std::string(1 << 20, 'x') + "\"}");
   EXPECT_EQ(DenoiseReport::read(folder.path()), std::nullopt);
   std::filesystem::remove(folder / "denoise.json");
   std::filesystem::create_directory(folder / "denoise.json");

@@ -8,7 +8,7 @@ namespace corvelin::deep_filter {
 namespace {
 
 TEST(ErbBands, WidthsAreTheModelsOwnAndCoverEveryBin) {
-  const std::array<std::size_t, kErbBands> expected = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  2,  2,  5,  5,  7,
+  const std::array<std::size_t, kErbBands> expected = {2, 2, 2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  5,  5,  7,
                                                        7, 8, 10, 12, 13, 15, 18, 20, 24, 28, 31, 37, 42, 50, 56, 67};
   const auto widths = DeepFilter::erb_widths();
   EXPECT_EQ(widths, expected);

@@ -65,7 +65,8 @@ class Rewriter {
   Result<void, MediaError> pad(const ::onnx::NodeProto& pad, ::onnx::GraphProto& nodes) {
     const std::string source = pad.input_size() > 0 ? pad.input(0) : std::string();
     const PaddedTensor* padded = pad.output_size() > 0 ? padded_tensor(source) : nullptr;
-    if (!padded) return unexpected(failure(fmt::format("a Pad on {} isn't known", pad.output_size() > 0 ? source : "")));
+    if (!padded)
+      return unexpected(failure(fmt::format("a Pad on {} isn't known", pad.output_size() > 0 ? source : "")));
     const std::string base = fmt::format("{}_pad{}", prefix_, carried_.size());
     const std::vector<std::uint64_t> shape(padded->buffer.begin(), padded->buffer.end());
     CarriedState state{base + "_in", base + "_out", shape};
@@ -83,8 +84,8 @@ class Rewriter {
     add_int64(graph_, base + "_s", -steps);
     add_int64(graph_, base + "_e", std::numeric_limits<std::int64_t>::max());
     add_int64(graph_, base + "_a", kTimeAxis);
-    *nodes.add_node() = stateful::node("Slice", base + "_slice",
-                                       {pad.output(0), base + "_s", base + "_e", base + "_a"}, {state.output});
+    *nodes.add_node() = stateful::node("Slice", base + "_slice", {pad.output(0), base + "_s", base + "_e", base + "_a"},
+                                       {state.output});
     carried_.push_back(std::move(state));
     return {};
   }

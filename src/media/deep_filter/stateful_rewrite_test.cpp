@@ -33,8 +33,8 @@ std::vector<std::string> node_lines(const ::onnx::GraphProto& graph) {
   for (const auto& node : graph.node()) {
     std::vector<std::string> inputs(node.input().begin(), node.input().end());
     std::vector<std::string> outputs(node.output().begin(), node.output().end());
-    std::string line = fmt::format("{} {} [{}] -> [{}]", node.op_type(), node.name(), fmt::join(inputs, ","),
-                                   fmt::join(outputs, ","));
+    std::string line =
+        fmt::format("{} {} [{}] -> [{}]", node.op_type(), node.name(), fmt::join(inputs, ","), fmt::join(outputs, ","));
     for (const auto& attribute : node.attribute()) {
       if (attribute.name() == "axis") line += fmt::format(" axis={}", attribute.i());
     }
@@ -52,8 +52,8 @@ std::vector<std::string> value_lines(const google::protobuf::RepeatedPtrField<::
     for (const auto& dim : tensor.shape().dim()) {
       dims.push_back(dim.has_dim_value() ? std::to_string(dim.dim_value()) : dim.dim_param());
     }
-    lines.push_back(fmt::format("{} {}[{}]", value.name(), tensor.elem_type() == 1 ? "float" : "other",
-                                fmt::join(dims, ",")));
+    lines.push_back(
+        fmt::format("{} {}[{}]", value.name(), tensor.elem_type() == 1 ? "float" : "other", fmt::join(dims, ",")));
   }
   return lines;
 }
@@ -119,14 +119,14 @@ TEST(StatefulRewrite, PadsAndGrusShareOneIndexInTheOrderMet) {
   // The slices' start, end and axis follow the graph's own initializers, as one-value INT64 tensors.
   std::vector<std::string> initializers;
   for (const auto& tensor : g.initializer()) {
-    initializers.push_back(fmt::format("{} {} [{}] {}", tensor.name(), tensor.data_type(), fmt::join(tensor.dims(), ","),
-                                       fmt::join(tensor.int64_data(), ",")));
+    initializers.push_back(fmt::format("{} {} [{}] {}", tensor.name(), tensor.data_type(),
+                                       fmt::join(tensor.dims(), ","), fmt::join(tensor.int64_data(), ",")));
   }
   const std::string last = std::to_string(std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(initializers, (std::vector<std::string>{
-                              "pads 7 [8] 0,0,2,0,0,0,0,0", "w 1 [1,24,4] ", "r 1 [1,24,8] ",
-                              "enc_pad0_s 7 [1] -2", "enc_pad0_e 7 [1] " + last, "enc_pad0_a 7 [1] 2",
-                              "enc_pad2_s 7 [1] -2", "enc_pad2_e 7 [1] " + last, "enc_pad2_a 7 [1] 2"}));
+  EXPECT_EQ(initializers,
+            (std::vector<std::string>{"pads 7 [8] 0,0,2,0,0,0,0,0", "w 1 [1,24,4] ", "r 1 [1,24,8] ",
+                                      "enc_pad0_s 7 [1] -2", "enc_pad0_e 7 [1] " + last, "enc_pad0_a 7 [1] 2",
+                                      "enc_pad2_s 7 [1] -2", "enc_pad2_e 7 [1] " + last, "enc_pad2_a 7 [1] 2"}));
   for (const auto& node : g.node()) EXPECT_EQ(node.domain(), "") << node.name();
   EXPECT_EQ(model.opset_import_size(), 1);
   EXPECT_EQ(model.producer_name(), "corvelin graph builder");
@@ -138,8 +138,8 @@ TEST(StatefulRewrite, EachPaddedTensorHasItsBufferAndSliceStart) {
     std::vector<std::uint64_t> shape;
     std::int64_t start;
   };
-  for (const Case& c : {Case{"feat_erb", {1, 1, 2, 32}, -2}, Case{"feat_spec", {1, 2, 2, 96}, -2},
-                        Case{"c0", {1, 64, 4, 96}, -4}}) {
+  for (const Case& c :
+       {Case{"feat_erb", {1, 1, 2, 32}, -2}, Case{"feat_spec", {1, 2, 2, 96}, -2}, Case{"c0", {1, 64, 4, 96}, -4}}) {
     SCOPED_TRACE(c.tensor);
     GraphBuilder graph;
     graph.input(c.tensor, kFloat32, {fixed(1), fixed(1), symbolic("S"), fixed(1)});
@@ -166,9 +166,9 @@ TEST(StatefulRewrite, TheGrusInitialStateIsItsSixthInput) {
     std::vector<std::string> inputs;
     std::string expected;
   };
-  for (const Case& c : {Case{{"x", "w", "r"}, "x,w,r,,,erb_gru0_in"},
-                        Case{{"x", "w", "r", "b"}, "x,w,r,b,,erb_gru0_in"},
-                        Case{{"x", "w", "r", "b", "", "h0"}, "x,w,r,b,,erb_gru0_in"}}) {
+  for (const Case& c :
+       {Case{{"x", "w", "r"}, "x,w,r,,,erb_gru0_in"}, Case{{"x", "w", "r", "b"}, "x,w,r,b,,erb_gru0_in"},
+        Case{{"x", "w", "r", "b", "", "h0"}, "x,w,r,b,,erb_gru0_in"}}) {
     const std::string bytes =
         GraphBuilder().node("GRU", c.inputs, {"y", "y_h"}, {{"hidden_size", std::int64_t{3}}}, "g").bytes();
     auto rewritten = stateful::rewrite(bytes, "erb");

@@ -98,8 +98,8 @@ Result<DereverbReport, MediaError> DeReverbJob::render(const fs::path& source, c
   };
 
   std::uint64_t pushed = 0;
-  const std::uint64_t decoded =
-      TRY(DeepFilterJob::read(source, channels, range, context, [&](std::span<float> samples) -> Result<void, MediaError> {
+  const std::uint64_t decoded = TRY(
+      DeepFilterJob::read(source, channels, range, context, [&](std::span<float> samples) -> Result<void, MediaError> {
         measure.push_interleaved(samples, channels);
         stream.push(samples, released);
         TRY(write_released());
@@ -119,14 +119,13 @@ Result<DereverbReport, MediaError> DeReverbJob::render(const fs::path& source, c
   report.seconds = static_cast<double>(decoded) / kWorkingRate;
   report.took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  context.note(fmt::format("De-reverb: {:.1f} s in {:.1f} s ({:.0f}x real time), auto {}", report.seconds,
-                           report.took, report.seconds / std::max(report.took, 1e-6), report.auto_text()));
+  context.note(fmt::format("De-reverb: {:.1f} s in {:.1f} s ({:.0f}x real time), auto {}", report.seconds, report.took,
+                           report.seconds / std::max(report.took, 1e-6), report.auto_text()));
   return report;
 }
 
-Result<DereverbReport, MediaError> DeReverbJob::run(const fs::path& source, const fs::path& folder,
-                                                    JobContext& context, std::optional<TimeRange> range,
-                                                    bool denoise) {
+Result<DereverbReport, MediaError> DeReverbJob::run(const fs::path& source, const fs::path& folder, JobContext& context,
+                                                    std::optional<TimeRange> range, bool denoise) {
   DereverbReport report;
   if (!denoise) {
     report = TRY(render(source, folder / "voice.caf", context, range));

@@ -131,8 +131,9 @@ TEST_F(DeReverbJobTest, ReportsTheRoomsDecayAndTheAmountItCallsFor) {
     EXPECT_EQ(report->port, "wpe-port1");
     EXPECT_GE(report->took, 0);
     ASSERT_EQ(context.notes.size(), 1u);
-    EXPECT_TRUE(std::regex_match(context.notes[0], std::regex(R"(De-reverb: 4\.\d s in \d+\.\d s \(\d+x real time\), auto )" +
-                                                              std::string(c.text))))
+    EXPECT_TRUE(std::regex_match(
+        context.notes[0],
+        std::regex(R"(De-reverb: 4\.\d s in \d+\.\d s \(\d+x real time\), auto )" + std::string(c.text))))
         << context.notes[0];
   }
 }

@@ -34,7 +34,8 @@ class RecordingWriter final : public av::MovieWriter {
   void set_fragment_interval(std::optional<Time>) override {}
   void set_real_time(bool) override {}
   bool abandon() override { return true; }
-  bool add_video(const av::EncodedFormat&, std::optional<std::int32_t>, std::optional<av::quicktime::TrackTransform>) override {
+  bool add_video(const av::EncodedFormat&, std::optional<std::int32_t>,
+                 std::optional<av::quicktime::TrackTransform>) override {
     return true;
   }
   bool add_audio(const av::AudioTrackSettings& s) override {

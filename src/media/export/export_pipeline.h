@@ -168,8 +168,7 @@ class ExportPipeline {
   // The movie writer for `file`, through `writers` when given; the own muxer encodes its AAC track with `sound`'s
   // encoder when there is one, else as sound of `sound_frames` frames when they are known (not 0).
   Result<std::unique_ptr<av::MovieWriter>, std::string> make_writer(const std::filesystem::path& file,
-                                                                    av::MovieFileType type,
-                                                                    SoundAhead* sound = nullptr,
+                                                                    av::MovieFileType type, SoundAhead* sound = nullptr,
                                                                     std::uint64_t sound_frames = 0) const;
 
   // Where composing must begin so that every streamed picture source reaches `start` by decoding forward from a

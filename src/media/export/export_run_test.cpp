@@ -732,9 +732,9 @@ TEST_F(ExportEndToEnd, AMovieSplitBetweenTwoEncodersPlaysAsOne) {
 
   const auto probe = av::ffmpeg::ffprobe(ffmpeg_);
   ASSERT_TRUE(probe);
-  const auto listed = av::ffmpeg::execute(*probe, {"-v", "error", "-select_streams", "v:0", "-show_frames",
-                                                   "-show_entries", "frame=key_frame,pts_time", "-of", "compact=p=0",
-                                                   out.string()});
+  const auto listed =
+      av::ffmpeg::execute(*probe, {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries",
+                                   "frame=key_frame,pts_time", "-of", "compact=p=0", out.string()});
   ASSERT_TRUE(listed) << listed.error().text();
   std::istringstream lines(*listed);
   int index = 0;

@@ -42,7 +42,8 @@ bool attach_traced() { return std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr; 
 std::uint32_t whole(double v) {
   const double r = std::round(v);
   if (!(r > 0)) return 0;
-  if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+  if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+    return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(r);
 }
 
@@ -164,8 +165,8 @@ Entries entries(const std::shared_ptr<const graphics::GraphicRenderer>& renderer
   if (layers.size() >= 2) {
     for (const GraphicLayer& layer : layers) {
       std::optional<GraphicGlass> glass = layer.glass ? std::optional(layer_glass(*layer.glass)) : own_glass;
-      SceneGraphic graphic = graphic_of(renderer, stage, scene, spec, fmt::format("{}|layer {}", text, layer.id),
-                                        std::move(glass));
+      SceneGraphic graphic =
+          graphic_of(renderer, stage, scene, spec, fmt::format("{}|layer {}", text, layer.id), std::move(glass));
       graphic.layer = std::pair(layer.id, layer.depth);
       out.layers.push_back(std::move(graphic));
     }

@@ -16,7 +16,7 @@
 namespace corvelin {
 struct Clip;
 struct GlassMaterial;
-}
+}  // namespace corvelin
 
 namespace corvelin::graphics_cache {
 
@@ -45,8 +45,8 @@ void attach(RenderScene& scene);
 void attach(RenderScene& scene, const graphics::GraphicRenderers& renderers);
 
 // The entries `renderer` makes of the live clip, keyed by its saved form.
-Entries entries(const std::shared_ptr<const graphics::GraphicRenderer>& renderer, graphics::GraphicStage stage, const SceneClip& live,
-                const SceneClip& saved, const RenderScene& scene, const EntrySpec& spec);
+Entries entries(const std::shared_ptr<const graphics::GraphicRenderer>& renderer, graphics::GraphicStage stage,
+                const SceneClip& live, const SceneClip& saved, const RenderScene& scene, const EntrySpec& spec);
 
 // The clip as a saved project holds it (times on the 1/48,000 s grid of its JSON form); a plain copy when it
 // doesn't read back.

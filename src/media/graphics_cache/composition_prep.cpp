@@ -12,14 +12,14 @@
 #include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
 #include "core/composition/composition_reader.h"
 #include "core/composition/composition_rewrite.h"
 #include "core/composition/composition_variables.h"
+#include "core/files/file_descriptor.h"
 #include "core/files/package_modes.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
-#include "core/files/file_descriptor.h"
-#include <fcntl.h>
 #include "core/time/time.h"
 #include "media/image/planes/plane.h"
 #include "media/render/graphics/kit_style.h"
@@ -60,7 +60,8 @@ Result<web::Prepared, std::string> prepare(const graphics::GraphicJob& job, cons
                                                          : fs::path(visual->composition);
   auto read = read_whole_file(source);
   if (!read)
-    return unexpected(fmt::format("the composition {} can't be read ({})", visual->composition, read.error().message()));
+    return unexpected(
+        fmt::format("the composition {} can't be read ({})", visual->composition, read.error().message()));
   std::string text = std::move(*read);
   auto info = composition::parse_composition(text);
   if (!info) return unexpected(info.error());

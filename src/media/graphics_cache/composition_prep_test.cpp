@@ -92,8 +92,12 @@ TEST(CompositionProgress, OnlyRisingCountsPassFromAnyNumberOfThreads) {
   passer(5, 2000);
   passer(3, 2000);
   passer(5, 2000);
-  std::thread a([&] { for (std::int64_t i = 0; i < 2000; i += 2) passer(i, 2000); });
-  std::thread b([&] { for (std::int64_t i = 1; i < 2000; i += 2) passer(i, 2000); });
+  std::thread a([&] {
+    for (std::int64_t i = 0; i < 2000; i += 2) passer(i, 2000);
+  });
+  std::thread b([&] {
+    for (std::int64_t i = 1; i < 2000; i += 2) passer(i, 2000);
+  });
   a.join();
   b.join();
   ASSERT_FALSE(seen.empty());

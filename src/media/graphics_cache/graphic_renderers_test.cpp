@@ -7,8 +7,8 @@
 #include "media/graphics_cache/install_renderers.h"
 #include "media/graphics_cache/moving_text_graphic.h"
 #include "media/graphics_cache/section_card_graphic.h"
-#include "media/plan/template_drawers.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/plan/template_drawers.h"
 #include "media/text/testing/test_font_config.h"
 
 namespace corvelin::graphics_cache {

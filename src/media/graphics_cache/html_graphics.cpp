@@ -52,7 +52,9 @@ std::optional<composition::VisualSource> visual_of(const Clip& clip) {
   return graphic ? composition::VisualSource::of(*graphic) : std::nullopt;
 }
 
-std::string variables_of(const Clip& clip) { return to_compact(composition::variables_json(*clip.content.as_graphic())); }
+std::string variables_of(const Clip& clip) {
+  return to_compact(composition::variables_json(*clip.content.as_graphic()));
+}
 
 // What the sandbox sees of the work folder on disk; the rest of it is in memory, made by the sandbox. What a
 // render that was killed left there goes first: it counts against no render's bound.
@@ -77,7 +79,8 @@ std::map<std::string, std::string> child_environment(const Cli& cli, const fs::p
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view text(*entry);
     const std::size_t equals = text.find('=');
-    if (equals != std::string_view::npos) env[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
+    if (equals != std::string_view::npos)
+      env[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
   }
   std::string path;
   if (cli.node.has_parent_path()) path = cli.node.parent_path().string() + ":";
@@ -98,8 +101,10 @@ std::map<std::string, std::string> child_environment(const Cli& cli, const fs::p
   env.erase("HYPERFRAMES_STDOUT_IS_TTY");
   // The renderer's browser library takes the shell from PRODUCER_HEADLESS_SHELL_PATH; its own name is the other.
   for (const char* browser : {"HYPERFRAMES_BROWSER_PATH", "PRODUCER_HEADLESS_SHELL_PATH"}) {
-    if (cli.browser) env[browser] = cli.browser->string();
-    else env.erase(browser);
+    if (cli.browser)
+      env[browser] = cli.browser->string();
+    else
+      env.erase(browser);
   }
   return env;
 }
@@ -110,7 +115,8 @@ std::vector<fs::path> frame_files(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string extension = it->path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::error_code kind;
     if (extension == ".png" && it->is_regular_file(kind)) out.push_back(it->path());
   }
@@ -129,8 +135,8 @@ RenderAsk ask_of(std::int64_t frames, std::optional<std::string_view> preset, do
 // Runs the renderer on the page in work/"composition", confined and held to the bounds, into work/"output"/"frames"
 // (the renderer writes its frames beside that folder and moves them in, so the folder above is on disk too): the
 // PNG frames it wrote, in order, or the one sentence that says why there are none.
-Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, const fs::path& work, const std::string& fps,
-                                                        const std::string& variables,
+Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, const fs::path& work,
+                                                        const std::string& fps, const std::string& variables,
                                                         std::optional<std::string_view> preset, const RenderAsk& ask,
                                                         const RenderBounds& bounds,
                                                         const std::function<void(std::string_view)>& on_line,
@@ -147,9 +153,18 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   std::vector<std::string> arguments =
       sandbox_arguments(work, scratch, programs, {package_tree(renderer.script)},
                         font_configuration(environment_value("FONTCONFIG_FILE"), environment_value("FONTCONFIG_PATH")));
-  std::vector<std::string> command = {renderer.node.string(), renderer.script.string(), "render",
-                                      (work / "composition").string(), "--output", (work / "output" / "frames").string(),
-                                      "--format", "png-sequence", "--fps", fps, "--variables", variables};
+  std::vector<std::string> command = {renderer.node.string(),
+                                      renderer.script.string(),
+                                      "render",
+                                      (work / "composition").string(),
+                                      "--output",
+                                      (work / "output" / "frames").string(),
+                                      "--format",
+                                      "png-sequence",
+                                      "--fps",
+                                      fps,
+                                      "--variables",
+                                      variables};
   if (preset) command.insert(command.end(), {"--resolution", std::string(*preset)});
   const std::vector<std::string> limited = limited_command(command);
   arguments.insert(arguments.end(), limited.begin(), limited.end());
@@ -157,7 +172,8 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
   auto filter = render_filter();
   if (!filter) return unexpected(fmt::format("{} didn't start: {}", kName, filter.error()));
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return unexpected(fmt::format("{} didn't start: {}", kName, std::strerror(errno)));
+  if (::pipe2(ready, O_CLOEXEC) != 0)
+    return unexpected(fmt::format("{} didn't start: {}", kName, std::strerror(errno)));
   FileDescriptor wait_end(ready[0]);
   FileDescriptor go(ready[1]);
   av::ChildStreams streams;
@@ -173,14 +189,16 @@ Result<std::vector<fs::path>, std::string> run_renderer(const Cli& renderer, con
 
   OutputTail tail;
   RenderWatch watch(std::string(kName), ask, bounds, scratch, work, std::move(go), cancelled);
-  auto ended = run(*child, kName, kLimit, on_line, cancelled, tail, [&](pid_t sandbox) { return watch.passed(sandbox); });
+  auto ended =
+      run(*child, kName, kLimit, on_line, cancelled, tail, [&](pid_t sandbox) { return watch.passed(sandbox); });
   if (ended && !ended->success())
     ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
   if (!ended) {
     if (auto call = refused_call(work / "stub-calls.log"))
-      return unexpected(fmt::format("{} (HyperFrames wanted ffmpeg for `{}`, which Nimbrello doesn't ship: "
-                                    "compositions with <video> or <audio> can't render yet)",
-                                    ended.error(), *call));
+      return unexpected(
+          fmt::format("{} (HyperFrames wanted ffmpeg for `{}`, which Nimbrello doesn't ship: "
+                      "compositions with <video> or <audio> can't render yet)",
+                      ended.error(), *call));
     return unexpected(ended.error());
   }
   std::vector<fs::path> pngs = frame_files(work / "output" / "frames");
@@ -209,8 +227,9 @@ std::string HyperFramesGraphic::key_text(const SceneClip& saved, const RenderSce
   const fs::path composition =
       scene.folder ? scene.folder->url_for_path(visual->composition) : fs::path(visual->composition);
   const CliStatus found = cli();
-  const std::string renderer = found.cli() ? fmt::format("cli {} {}", found.cli()->version, source_word(found.cli()->source))
-                                           : std::string("cli missing");
+  const std::string renderer = found.cli()
+                                   ? fmt::format("cli {} {}", found.cli()->version, source_word(found.cli()->source))
+                                   : std::string("cli missing");
   return fmt::format("pipeline {}|composition {}|variables {}|kit {}|{}", kPipelineVersion,
                      kit_style::file_hash(composition).value_or("missing"), variables_of(saved.clip),
                      scene.kit_style ? scene.kit_style->digest : std::string("none"), renderer);
@@ -251,7 +270,8 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
       if (!reported || reported->second < 1 || frames < 1) return;
       const auto [done, total] = *reported;
       const double share = static_cast<double>(std::clamp(done, std::int64_t{0}, total)) / static_cast<double>(total);
-      const auto count = std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(frames))), frames - 1);
+      const auto count =
+          std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(frames))), frames - 1);
       if (passer) passer(count, frames);
     };
     const RenderAsk ask = ask_of(frames, preset, prepared->width, prepared->height);
@@ -262,7 +282,8 @@ Result<void, std::string> HyperFramesGraphic::render_file(const graphics::Graphi
     const std::uint32_t width = job.graphic.width, height = job.graphic.height;
     const std::uint64_t cap = frame_cap(ask);
     const FrameSource source = [&](std::int64_t i) -> graphics::DrawnFrame {
-      const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)), pngs.size() - 1);
+      const std::size_t at =
+          std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)), pngs.size() - 1);
       auto pixels = frame_from_png(pngs[at], width, height, cap);
       if (!pixels) return unexpected(pixels.error());
       return std::optional<text::Bitmap>(text::Bitmap{std::move(*pixels), width, height});

@@ -42,15 +42,15 @@ namespace fs = std::filesystem;
 using corvelin::testing_support::ScratchFolder;
 
 // The stand-in renderer runs on Node, confined by bubblewrap: both must be here (CI always has them).
-#define REQUIRE_NODE_AND_BUBBLEWRAP()                                                      \
-  do {                                                                                      \
-    const bool node = ::access("/usr/bin/node", X_OK) == 0;                                 \
-    const std::optional<std::string> bwrap = web::bubblewrap_missing();                     \
-    if (!node || bwrap) {                                                                   \
-      const std::string why = !node ? std::string("no /usr/bin/node") : *bwrap;            \
-      if (std::getenv("CI") != nullptr) FAIL() << why;                                      \
-      GTEST_SKIP() << why;                                                                  \
-    }                                                                                       \
+#define REQUIRE_NODE_AND_BUBBLEWRAP()                                           \
+  do {                                                                          \
+    const bool node = ::access("/usr/bin/node", X_OK) == 0;                     \
+    const std::optional<std::string> bwrap = web::bubblewrap_missing();         \
+    if (!node || bwrap) {                                                       \
+      const std::string why = !node ? std::string("no /usr/bin/node") : *bwrap; \
+      if (std::getenv("CI") != nullptr) FAIL() << why;                          \
+      GTEST_SKIP() << why;                                                      \
+    }                                                                           \
   } while (false)
 
 using av::mux::command_output;
@@ -129,8 +129,8 @@ TEST_F(HyperFramesRender, RendersFramesIntoAMovieWithProgressRisingToTheEnd) {
                                          movie.string())),
               "32,18,5\n");
     // Frame 0 is red 0, frame 1 and the repeats red 10: the last frame's first pixel shows which.
-    const std::string rgba = command_output(
-        fmt::format("ffmpeg -v error -i '{}' -f rawvideo -pix_fmt rgba - 2>/dev/null", movie.string()));
+    const std::string rgba =
+        command_output(fmt::format("ffmpeg -v error -i '{}' -f rawvideo -pix_fmt rgba - 2>/dev/null", movie.string()));
     ASSERT_EQ(rgba.size(), 5u * 32 * 18 * 4);
     const auto red = [&](int frame) { return static_cast<unsigned char>(rgba[std::size_t(frame) * 32 * 18 * 4]); };
     EXPECT_NEAR(red(0), 0, 2);
@@ -146,8 +146,7 @@ TEST_F(HyperFramesRender, FailuresSayWhatWentWrong) {
     std::string expected;
   } cases[] = {
       {"progress bars only", page("<!-- fake-bars -->"), "HyperFrames failed (exit status: 2): "},
-      {"a video element",
-       page("", "<video src=\"clip.mp4\"></video>"),
+      {"a video element", page("", "<video src=\"clip.mp4\"></video>"),
        "HyperFrames failed (exit status: 1): Error: ffmpeg couldn't decode clip.mp4 (HyperFrames wanted ffmpeg for "
        "`ffmpeg -i clip.mp4 -f rawvideo -`, which Nimbrello doesn't ship: compositions with <video> or <audio> "
        "can't render yet)"},
@@ -189,7 +188,8 @@ TEST_F(HyperFramesRender, ACancelStopsTheWholeRenderAndKeepsTheEarlierFailure) {
   const std::optional<std::string> before = failure("clip_slow");
   ASSERT_TRUE(before);
 
-  std::ofstream(project.path() / "slow.html", std::ios::binary) << page("<!-- fake-sleep: 60 --><!-- fake-stubborn -->");
+  std::ofstream(project.path() / "slow.html", std::ios::binary)
+      << page("<!-- fake-sleep: 60 --><!-- fake-stubborn -->");
   std::atomic<bool> cancel{false};
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -211,9 +211,11 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
   const HyperFramesGraphic bounded([](const hyperframes_graphic::RenderAsk&, const fs::path&) {
     return hyperframes_graphic::RenderBounds{16'000'000, 160'000'000, std::nullopt};
   });
-  const std::string disk = "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped";
+  const std::string disk =
+      "HyperFrames wrote more than 16 MB to disk, past the bound for 2 frames of 32 × 18, and was stopped";
   const std::string memory =
-      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was stopped";
+      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was "
+      "stopped";
   const struct {
     const char* name;
     std::string asks;
@@ -221,9 +223,11 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
   } cases[] = {
       // Each but the burst waits after it, and each attack holds what it took for 20 s: only its bound can end it
       // early.
-      {"the browser's storage in its home", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
+      {"the browser's storage in its home",
+       "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
       {"its /tmp", "<!-- fake-fill: /tmp --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
-      {"its shared memory folder", "<!-- fake-fill: /dev/shm --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->", disk},
+      {"its shared memory folder", "<!-- fake-fill: /dev/shm --><!-- fake-megabytes: 40 --><!-- fake-sleep: 20 -->",
+       disk},
       {"memory held", "<!-- fake-hold --><!-- fake-megabytes: 400 --><!-- fake-sleep: 20 -->", memory},
       {"a burst as it ends", "<!-- fake-fill: storage --><!-- fake-megabytes: 40 --><!-- fake-frames: 0 -->", disk},
       // What neither a folder's length nor a process's resident memory shows.
@@ -264,7 +268,8 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
 
   // Nothing else in the sandbox is left to write to.
   for (const char* folder : {"/", "/dev", "/usr/local"}) {
-    const auto refused = bounded.render_file(job(page(fmt::format("<!-- fake-fill: {} -->", folder)), 32, 18, 2), movie, {}, {});
+    const auto refused =
+        bounded.render_file(job(page(fmt::format("<!-- fake-fill: {} -->", folder)), 32, 18, 2), movie, {}, {});
     if (refused) {
       ADD_FAILURE() << folder << ": written";
       fs::remove(movie);
@@ -274,8 +279,8 @@ TEST_F(HyperFramesRender, ARenderPastItsDiskOrMemoryBoundIsStoppedWithItsFiles) 
   }
 
   // A page that stays within both renders as ever.
-  const auto within = bounded.render_file(job(page("<!-- fake-fill: storage --><!-- fake-megabytes: 4 -->"), 32, 18, 2),
-                                          movie, {}, {});
+  const auto within =
+      bounded.render_file(job(page("<!-- fake-fill: storage --><!-- fake-megabytes: 4 -->"), 32, 18, 2), movie, {}, {});
   ASSERT_TRUE(within) << within.error();
   EXPECT_TRUE(fs::exists(movie));
 }
@@ -302,7 +307,8 @@ TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched
     });
   };
   const std::string memory =
-      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was stopped";
+      "HyperFrames held more than 160 MB of memory, past the bound for frames of 32 × 18 on this computer, and was "
+      "stopped";
   const std::size_t segments_before = segments_of(16u << 20);
   const struct {
     const char* name;
@@ -336,11 +342,13 @@ TEST_F(HyperFramesRender, WhatOnlyTheMachineShowsIsBoundWhereTheMachineIsWatched
 
   // Socket pairs by the hundred, not by the thousand: each of the render's processes holds 1024 files at most.
   const auto refused =
-      bounded(std::nullopt).render_file(job(page("<!-- fake-attack: open-files --><!-- fake-megabytes: 5000 -->"), 32, 18, 2),
-                                        movie, {}, {});
+      bounded(std::nullopt)
+          .render_file(job(page("<!-- fake-attack: open-files --><!-- fake-megabytes: 5000 -->"), 32, 18, 2), movie, {},
+                       {});
   ASSERT_FALSE(refused);
   int pairs = 0;
-  ASSERT_EQ(std::sscanf(refused.error().c_str(), "HyperFrames failed (exit status: 1): made %d socket pairs", &pairs), 1)
+  ASSERT_EQ(std::sscanf(refused.error().c_str(), "HyperFrames failed (exit status: 1): made %d socket pairs", &pairs),
+            1)
       << refused.error();
   EXPECT_GT(pairs, 400);
   EXPECT_LT(pairs, 512);
@@ -464,7 +472,8 @@ TEST_F(HyperFramesRender, StageKeyAndTemplates) {
   EXPECT_EQ(renderer.stage(made.clip, *made.scene), graphics::GraphicStage::source);
   EXPECT_EQ(renderer.alternate_stage(made.clip, *made.scene), std::nullopt) << "not meant for the web view";
   SceneClip webkit = made.clip;
-  std::get<GraphicContent>(webkit.clip.content.value).propsJSON = R"({"composition":"visual.html","renderer":"webkit"})";
+  std::get<GraphicContent>(webkit.clip.content.value).propsJSON =
+      R"({"composition":"visual.html","renderer":"webkit"})";
   EXPECT_EQ(renderer.stage(webkit, *made.scene), graphics::GraphicStage::source);
   EXPECT_EQ(renderer.alternate_stage(webkit, *made.scene), graphics::GraphicStage::source);
   EXPECT_TRUE(renderer.draws_template("hyperframes"));

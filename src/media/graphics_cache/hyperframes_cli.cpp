@@ -21,7 +21,8 @@ constexpr std::string_view kPackageVariable = "CORVELIN_HYPERFRAMES";
 constexpr std::string_view kDownloadHint =
     "To get it, run `nimbrello models download renderer`, or use Download in Nimbrello (on the visual, or "
     "Settings > Library and storage > Graphics renderer). Nothing downloads it by itself.";
-constexpr std::string_view kNoNode = "HyperFrames needs Node 22 or later, which isn't installed (or set CORVELIN_NODE).";
+constexpr std::string_view kNoNode =
+    "HyperFrames needs Node 22 or later, which isn't installed (or set CORVELIN_NODE).";
 
 struct Found {
   std::mutex mutex;
@@ -69,15 +70,17 @@ bool is_package(const fs::path& folder) {
 std::string version_or_unknown(const fs::path& package) { return version_of(package).value_or("unknown"); }
 
 std::string missing_package(std::string_view value) {
-  return fmt::format("HyperFrames isn't at {} ({}). Point {} at its bin/hyperframes.mjs or install it with npm install "
-                     "hyperframes@{}.",
-                     value, kPackageVariable, kPackageVariable, kHyperFramesVersion);
+  return fmt::format(
+      "HyperFrames isn't at {} ({}). Point {} at its bin/hyperframes.mjs or install it with npm install "
+      "hyperframes@{}.",
+      value, kPackageVariable, kPackageVariable, kHyperFramesVersion);
 }
 
 std::string development_hint(std::string_view addon_sentence, const fs::path& support) {
-  return fmt::format("{} (A development setup can also use HyperFrames from npm install --prefix \"{}\" hyperframes@{}, "
-                     "or {} naming its bin/hyperframes.mjs.)",
-                     addon_sentence, (support / "HyperFrames").string(), kHyperFramesVersion, kPackageVariable);
+  return fmt::format(
+      "{} (A development setup can also use HyperFrames from npm install --prefix \"{}\" hyperframes@{}, "
+      "or {} naming its bin/hyperframes.mjs.)",
+      addon_sentence, (support / "HyperFrames").string(), kHyperFramesVersion, kPackageVariable);
 }
 
 CliStatus failed(std::string sentence) { return CliStatus{std::move(sentence)}; }
@@ -178,7 +181,8 @@ CliStatus look_up(const CliPlaces& places) {
   Cli found;
   found.source = source;
   found.script = *package / "bin" / "hyperframes.mjs";
-  if (!is_file(found.script)) return failed(fmt::format("HyperFrames at {} has no bin/hyperframes.mjs.", package->string()));
+  if (!is_file(found.script))
+    return failed(fmt::format("HyperFrames at {} has no bin/hyperframes.mjs.", package->string()));
 
   if (const std::optional<std::string_view> node = set_and_not_empty("CORVELIN_NODE")) {
     if (!is_file(fs::path(*node))) return failed(std::string(kNoNode));

@@ -94,7 +94,7 @@ std::optional<std::string> version_of(const std::filesystem::path& package);
 
 // The places the lookup visits besides the environment's. `cli` uses `standard`; tests use folders of their own.
 struct CliPlaces {
-  std::filesystem::path support;                   // the application-support folder
+  std::filesystem::path support;                    // the application-support folder
   std::vector<std::filesystem::path> npm_packages;  // after support/"HyperFrames"
   std::vector<std::filesystem::path> node_files;    // before each folder of PATH
 

@@ -65,11 +65,12 @@ TEST_F(CliLookup, WithoutAnyRendererTheSentenceNamesTheDownloadAndTheDevelopment
                                    kHint, (places_.support / "HyperFrames").string()));
 
   write_file(addon() / "hyperframes/node_modules/hyperframes/package.json", "{}");
-  EXPECT_EQ(failure(), fmt::format("The graphics renderer in {} is incomplete (no Node, Chrome), so this visual can't be "
-                                   "rendered. {} (A development setup can also use HyperFrames from npm install "
-                                   "--prefix \"{}\" hyperframes@0.9.84, or CORVELIN_HYPERFRAMES naming its "
-                                   "bin/hyperframes.mjs.)",
-                                   addon().string(), kHint, (places_.support / "HyperFrames").string()));
+  EXPECT_EQ(failure(),
+            fmt::format("The graphics renderer in {} is incomplete (no Node, Chrome), so this visual can't be "
+                        "rendered. {} (A development setup can also use HyperFrames from npm install "
+                        "--prefix \"{}\" hyperframes@0.9.84, or CORVELIN_HYPERFRAMES naming its "
+                        "bin/hyperframes.mjs.)",
+                        addon().string(), kHint, (places_.support / "HyperFrames").string()));
 }
 
 TEST_F(CliLookup, ACompleteAddOnWinsOverTheEnvironment) {

@@ -68,9 +68,12 @@ bool blank(std::string_view line) { return trim_whitespace_and_newlines(line).em
 bool progress_bar(std::string_view line) {
   std::string_view rest = line;
   while (!rest.empty()) {
-    if (rest.starts_with(" ")) rest.remove_prefix(1);
-    else if (rest.starts_with("\u2588") || rest.starts_with("\u2591")) rest.remove_prefix(3);
-    else return false;
+    if (rest.starts_with(" "))
+      rest.remove_prefix(1);
+    else if (rest.starts_with("\u2588") || rest.starts_with("\u2591"))
+      rest.remove_prefix(3);
+    else
+      return false;
   }
   return true;
 }
@@ -142,7 +145,8 @@ bool lies_under(const fs::path& path, const fs::path& folder) {
 Result<void, std::string> write_program(const fs::path& path) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return unexpected(fmt::format("can't write {}: {}", path.string(), std::strerror(errno)));
-  const bool wrote = std::fwrite(kSubstituteProgram.data(), 1, kSubstituteProgram.size(), out) == kSubstituteProgram.size();
+  const bool wrote =
+      std::fwrite(kSubstituteProgram.data(), 1, kSubstituteProgram.size(), out) == kSubstituteProgram.size();
   const int saved = errno;
   if (std::fclose(out) != 0 || !wrote)
     return unexpected(fmt::format("can't write {}: {}", path.string(), std::strerror(wrote ? errno : saved)));
@@ -171,14 +175,16 @@ std::vector<std::string> sandbox_arguments(const fs::path& work, const ScratchSi
   const std::vector<std::string> system = web::system_binds();
   // The system's in-memory /tmp gives way to one of the render's size.
   for (std::size_t i = 0; i < system.size(); ++i) {
-    if (system[i] == "--tmpfs" && i + 1 < system.size() && system[i + 1] == "/tmp") ++i;
-    else a.push_back(system[i]);
+    if (system[i] == "--tmpfs" && i + 1 < system.size() && system[i + 1] == "/tmp")
+      ++i;
+    else
+      a.push_back(system[i]);
   }
   // Before any folder that may lie below /tmp, which is then mounted inside it.
   a.insert(a.end(), {"--size", std::to_string(scratch.tmp), "--tmpfs", "/tmp", "--size", std::to_string(scratch.shm),
                      "--tmpfs", "/dev/shm"});
-  a.insert(a.end(), {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates",
-                     "/etc/ca-certificates"});
+  a.insert(a.end(),
+           {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates", "/etc/ca-certificates"});
   // Programs installed by hand under /usr/local are the one reason to see it.
   const bool local =
       std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return lies_under(p, "/usr/local"); });
@@ -216,7 +222,8 @@ std::vector<std::string> limited_command(const std::vector<std::string>& command
   return a;
 }
 
-std::vector<fs::path> font_configuration(std::optional<std::string_view> file, std::optional<std::string_view> search_path) {
+std::vector<fs::path> font_configuration(std::optional<std::string_view> file,
+                                         std::optional<std::string_view> search_path) {
   std::vector<fs::path> paths;
   if (search_path) {
     for (std::string_view rest = *search_path; !rest.empty();) {
@@ -262,7 +269,8 @@ std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::
     if (!(k >= 2) || k != std::floor(k)) continue;
     if (!(std::abs(preset.height / composition_height - k) < 1e-9)) continue;
     if (preset.width < target_width || preset.height < target_height) continue;
-    if (!best || std::uint64_t{preset.width} * preset.height < std::uint64_t{best->width} * best->height) best = &preset;
+    if (!best || std::uint64_t{preset.width} * preset.height < std::uint64_t{best->width} * best->height)
+      best = &preset;
   }
   return best ? std::optional(best->name) : std::nullopt;
 }
@@ -358,8 +366,10 @@ RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::millisec
     } else if (*status) {
       // What the child left behind is measured once more: a burst since the last look, or a write that failed
       // at a full folder and ended the child, is still a bound passed.
-      if (auto passed = bounds ? bounds(0) : std::nullopt) outcome = unexpected(std::move(*passed));
-      else outcome = av::ExitStatus::from_wait_status(**status);
+      if (auto passed = bounds ? bounds(0) : std::nullopt)
+        outcome = unexpected(std::move(*passed));
+      else
+        outcome = av::ExitStatus::from_wait_status(**status);
     } else if (cancelled && cancelled()) {
       stop(child);
       outcome = unexpected(std::string("cancelled"));

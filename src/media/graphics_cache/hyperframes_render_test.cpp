@@ -130,8 +130,8 @@ TEST(HyperFramesRenderParts, ConfinementArguments) {
   const fs::path script = "/s/Renderer/hyperframes/node_modules/hyperframes/bin/hyperframes.mjs";
   EXPECT_EQ(package_tree(script), fs::path("/s/Renderer/hyperframes/node_modules"));
   EXPECT_EQ(package_tree("/opt/hf/bin/hyperframes.mjs"), fs::path("/opt/hf"));
-  const std::vector<std::string> tree = sandbox_arguments("/w", scratch, {"/s/Renderer/node/bin/node", script},
-                                                          {package_tree(script)});
+  const std::vector<std::string> tree =
+      sandbox_arguments("/w", scratch, {"/s/Renderer/node/bin/node", script}, {package_tree(script)});
   EXPECT_TRUE(has(tree, {"--ro-bind", "/s/Renderer/hyperframes/node_modules", "/s/Renderer/hyperframes/node_modules"}));
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "/s/Renderer/hyperframes/node_modules/hyperframes/bin"), 0);
 }
@@ -157,12 +157,15 @@ TEST(HyperFramesRenderParts, AFontConfigurationOfTheEnvironmentIsBoundWithWhatIt
             std::vector<fs::path>{folder.path() / "missing.conf"});
 
   // What lies in sight already, or inside another, is bound once; the rest only where it exists.
-  const std::vector<std::string> a = sandbox_arguments("/w", {4096, 4096, 4096}, {"/usr/bin/node"}, {"/home/me"}, named);
+  const std::vector<std::string> a =
+      sandbox_arguments("/w", {4096, 4096, 4096}, {"/usr/bin/node"}, {"/home/me"}, named);
   const auto count = [&](std::string_view path) { return std::count(a.begin(), a.end(), path); };
   EXPECT_EQ(count("/home/me/decoy"), 0);
   EXPECT_EQ(count("/usr/share/fonts/truetype/dejavu"), 0);
   EXPECT_EQ(count("/etc/fonts/fonts.conf"), 0);
-  const auto has = [&](std::vector<std::string> run) { return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end(); };
+  const auto has = [&](std::vector<std::string> run) {
+    return std::search(a.begin(), a.end(), run.begin(), run.end()) != a.end();
+  };
   EXPECT_TRUE(has({"--ro-bind-try", file.string(), file.string()}));
   EXPECT_TRUE(has({"--ro-bind-try", "/a/fonts", "/a/fonts"}));
   EXPECT_TRUE(has({"--ro-bind-try", "/opt/fonts/conf.d", "/opt/fonts/conf.d"}));
@@ -215,7 +218,8 @@ TEST(HyperFramesRenderParts, FramesFromPngsArePremultipliedAndFitted) {
   std::ofstream(work.path() / "broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\nnot really";
   auto broken = frame_from_png(work.path() / "broken.png", 4, 4, cap);
   ASSERT_FALSE(broken);
-  EXPECT_TRUE(broken.error().starts_with("HyperFrames' frame " + (work.path() / "broken.png").string() + " can't be read ("))
+  EXPECT_TRUE(
+      broken.error().starts_with("HyperFrames' frame " + (work.path() / "broken.png").string() + " can't be read ("))
       << broken.error();
   EXPECT_FALSE(frame_from_png(work.path() / "missing.png", 4, 4, cap));
 
@@ -258,12 +262,13 @@ TEST(HyperFramesRenderParts, RunStopsAStubbornChildWithItsGroupOnCancelAndTimeLi
   };
   // A child that prints lines and fails: the lines reach the callback in order and the tail.
   {
-    av::ChildProcess child = start("echo '@hf-progress {\"code\":\"capture\",\"done\":1,\"total\":2}'; echo hello; "
-                                   "echo '[INFO] quiet'; echo oops >&2; exit 3");
+    av::ChildProcess child = start(
+        "echo '@hf-progress {\"code\":\"capture\",\"done\":1,\"total\":2}'; echo hello; "
+        "echo '[INFO] quiet'; echo oops >&2; exit 3");
     OutputTail tail;
     std::vector<std::string> lines;
-    const RunEnd ended = run(child, "Thing", std::chrono::seconds(30), [&](std::string_view l) { lines.emplace_back(l); },
-                             {}, tail);
+    const RunEnd ended = run(
+        child, "Thing", std::chrono::seconds(30), [&](std::string_view l) { lines.emplace_back(l); }, {}, tail);
     ASSERT_TRUE(ended) << ended.error();
     EXPECT_EQ(ended->code, 3);
     // The two streams are read side by side, so only each one's own order is fixed.
@@ -279,7 +284,8 @@ TEST(HyperFramesRenderParts, RunStopsAStubbornChildWithItsGroupOnCancelAndTimeLi
     const pid_t group = child.pid();
     OutputTail tail;
     int asked = 0;
-    const RunEnd ended = run(child, "Thing", std::chrono::seconds(30), {}, [&] { return ++asked > 2; }, tail);
+    const RunEnd ended = run(
+        child, "Thing", std::chrono::seconds(30), {}, [&] { return ++asked > 2; }, tail);
     ASSERT_FALSE(ended);
     EXPECT_EQ(ended.error(), "cancelled");
     EXPECT_EQ(living_in_group(group), 0) << "nothing of the group is left";

@@ -40,7 +40,8 @@ std::set<std::string> all_keys(const SceneClips& clips) {
 std::set<std::string> all_stems(const SceneClips& clips) {
   std::set<std::string> stems;
   for (const auto& [id, clip] : clips)
-    for (const graphics::SceneGraphic* graphic : clip.all_graphics()) stems.insert(graphic->stems.begin(), graphic->stems.end());
+    for (const graphics::SceneGraphic* graphic : clip.all_graphics())
+      stems.insert(graphic->stems.begin(), graphic->stems.end());
   return stems;
 }
 

@@ -77,7 +77,9 @@ ScratchSizes scratch_sizes(const RenderBounds& bounds) {
   return ScratchSizes{past, std::max(past, pages(bytes(kRendererRoom))), past};
 }
 
-RenderBounds standard_bounds(const RenderAsk& ask, const fs::path& work) { return render_bounds(ask, machine_room(work)); }
+RenderBounds standard_bounds(const RenderAsk& ask, const fs::path& work) {
+  return render_bounds(ask, machine_room(work));
+}
 
 // Twice the 8-bit frame: its pixels at 16 bits a channel, stored without compression, fit too.
 std::uint64_t frame_cap(const RenderAsk& ask) { return bytes(saturating_mul(frame_bytes(ask), 2)); }
@@ -88,15 +90,17 @@ std::string past_disk(std::string_view name, std::uint64_t bound, const RenderAs
 }
 
 std::string past_memory(std::string_view name, std::uint64_t bound, const RenderAsk& ask) {
-  return fmt::format("{} held more than {} of memory, past the bound for frames of {} × {} on this computer, and was "
-                     "stopped",
-                     name, size_words::or_empty(bound), ask.width, ask.height);
+  return fmt::format(
+      "{} held more than {} of memory, past the bound for frames of {} × {} on this computer, and was "
+      "stopped",
+      name, size_words::or_empty(bound), ask.width, ask.height);
 }
 
 std::string past_floor(std::string_view name, std::uint64_t available, std::uint64_t floor, std::uint64_t held) {
-  return fmt::format("{} was stopped because this computer ran low on memory: {} available, under the {} it keeps "
-                     "free, while the render held {}",
-                     name, size_words::or_empty(available), size_words::or_empty(floor), size_words::or_empty(held));
+  return fmt::format(
+      "{} was stopped because this computer ran low on memory: {} available, under the {} it keeps "
+      "free, while the render held {}",
+      name, size_words::or_empty(available), size_words::or_empty(floor), size_words::or_empty(held));
 }
 
 }  // namespace corvelin::graphics_cache::hyperframes_graphic

@@ -248,8 +248,7 @@ void GraphicRenderQueue::make(const Choice& choice) {
   const std::string& key = job.graphic.key;
   const GraphicPriority priority = choice.priority;
   const unsigned threads = threads_for(priority);
-  const std::uint8_t qos =
-      priority == GraphicPriority::export_ ? 2 : choice.distance <= kNearFlicks ? 1 : 0;
+  const std::uint8_t qos = priority == GraphicPriority::export_ ? 2 : choice.distance <= kNearFlicks ? 1 : 0;
   apply_qos(qos_class(qos));
   graphics::set_job_qos(qos);
   const bool trace = queue_traced();
@@ -257,8 +256,8 @@ void GraphicRenderQueue::make(const Choice& choice) {
     say(fmt::format("graphics cache: making {} ({} {}x{}, {}, {:.1f} s from the playhead, {}, {} threads)",
                     job.clip.clip.id, job.graphic.renderer ? job.graphic.renderer->name() : std::string_view("none"),
                     job.graphic.width, job.graphic.height, word_of(priority),
-                    static_cast<double>(choice.distance) / static_cast<double>(Time::per_second), word_of(qos_class(qos)),
-                    threads));
+                    static_cast<double>(choice.distance) / static_cast<double>(Time::per_second),
+                    word_of(qos_class(qos)), threads));
   }
 
   const graphics::Cancelled cancelled = [this, key, priority] {
@@ -391,9 +390,9 @@ std::vector<GraphicEntryState> GraphicRenderQueue::entry_states(const std::vecto
       continue;
     }
     if (const auto reached = progress_.find(key); reached != progress_.end()) {
-      states.push_back({GraphicEntryState::Rendering{reached->second.done, reached->second.total,
-                                                     std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                         now - reached->second.start)}});
+      states.push_back({GraphicEntryState::Rendering{
+          reached->second.done, reached->second.total,
+          std::chrono::duration_cast<std::chrono::nanoseconds>(now - reached->second.start)}});
       continue;
     }
     if (const auto failure = failed_.find(key); failure != failed_.end()) {
@@ -464,8 +463,8 @@ ExportGraphics ExportGraphics::start(const RenderScene& scene, Time start, Time 
   ExportGraphics guard;
   if (keys.empty()) return guard;
   guard.queue_ = &q;
-  guard.id_ = q.submit(std::move(jobs), GraphicPriority::export_, std::chrono::nanoseconds{0}, nullptr, {},
-                       std::move(keys));
+  guard.id_ =
+      q.submit(std::move(jobs), GraphicPriority::export_, std::chrono::nanoseconds{0}, nullptr, {}, std::move(keys));
   return guard;
 }
 

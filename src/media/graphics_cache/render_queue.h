@@ -146,8 +146,8 @@ class GraphicRenderQueue {
   void start_workers();  // queue locked
   void work();
   std::optional<Choice> choose(std::chrono::steady_clock::time_point now);  // queue locked
-  bool wanted(const std::string& key) const;                                 // queue locked
-  bool wanted_live(const std::string& key) const;                            // queue locked
+  bool wanted(const std::string& key) const;                                // queue locked
+  bool wanted_live(const std::string& key) const;                           // queue locked
   void make(const Choice& choice);
 
   std::shared_ptr<EntryStore> store_;
@@ -196,8 +196,7 @@ class GraphicRenderAhead {
 // An export's Export request for the graphics of its range. Dropping it withdraws the request.
 class ExportGraphics {
  public:
-  static ExportGraphics start(const RenderScene& scene, Time start, Time duration,
-                              GraphicRenderQueue* queue = nullptr);
+  static ExportGraphics start(const RenderScene& scene, Time start, Time duration, GraphicRenderQueue* queue = nullptr);
 
   ExportGraphics() = default;
   ExportGraphics(ExportGraphics&& other) noexcept;

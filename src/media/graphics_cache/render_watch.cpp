@@ -237,8 +237,10 @@ Holdings held_by(const std::vector<pid_t>& tree, const fs::path& work, dev_t dis
       if (S_ISREG(facts.st_mode) && facts.st_nlink == 0) {
         const std::uint64_t bytes = static_cast<std::uint64_t>(facts.st_blocks) * 512;
         // In the in-memory folders, the folders' own measure has it.
-        if (facts.st_dev == disk) held.deleted_on_disk += bytes;
-        else if (std::find(folders.begin(), folders.end(), facts.st_dev) == folders.end()) held.memory_files += bytes;
+        if (facts.st_dev == disk)
+          held.deleted_on_disk += bytes;
+        else if (std::find(folders.begin(), folders.end(), facts.st_dev) == folders.end())
+          held.memory_files += bytes;
       } else if (S_ISSOCK(facts.st_mode)) {
 #if defined(SYS_pidfd_open)
         if (process < 0) process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

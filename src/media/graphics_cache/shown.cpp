@@ -25,7 +25,8 @@ Shown& shown() {
 
 ShownKey shown_key(std::string_view name, const graphics::SceneGraphic& graphic) {
   return {graphic.folder.has_parent_path() ? graphic.folder.parent_path() : std::filesystem::path{},
-          std::string(name), {graphic.width, graphic.height}};
+          std::string(name),
+          {graphic.width, graphic.height}};
 }
 
 void remember_shown(std::string_view name, const graphics::SceneGraphic& graphic) {

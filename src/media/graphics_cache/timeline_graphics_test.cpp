@@ -127,7 +127,8 @@ TEST_F(TimelineGraphics, RenderAheadFillsTheCacheAndTheViewerDrawsFromIt) {
   const std::vector<State> at_first = queue.entry_states(graphics);
   // A loaded machine may hold this thread past the wait; then the states have rightly moved on.
   if (std::chrono::steady_clock::now() - asked < GraphicRenderAhead::kDelay) {
-    EXPECT_EQ(at_first, (std::vector<State>{{State::Queued{}}, {State::Queued{}}})) << "render-ahead waits half a second";
+    EXPECT_EQ(at_first, (std::vector<State>{{State::Queued{}}, {State::Queued{}}}))
+        << "render-ahead waits half a second";
   }
   // Each graphic goes Queued, maybe Rendering, then Ready, never back.
   std::vector<std::size_t> seen(graphics.size(), 0);

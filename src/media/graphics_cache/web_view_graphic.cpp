@@ -134,7 +134,8 @@ bool available() { return !unavailable_reason(); }
 std::optional<std::string> unavailable_reason() {
   if (!web::main_thread_serves()) return fmt::format("only the app serves {}", kWebViewName);
   if (switched_off()) return fmt::format("CORVELIN_WEBKIT_GRAPHICS is 0, which turns {} off", kWebViewName);
-  if (auto missing = web::browser_missing()) return fmt::format("{} runs only confined by bubblewrap: {}", kWebViewName, *missing);
+  if (auto missing = web::browser_missing())
+    return fmt::format("{} runs only confined by bubblewrap: {}", kWebViewName, *missing);
   return std::nullopt;
 }
 
@@ -161,8 +162,7 @@ std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip
   return graphics::GraphicStage::source;
 }
 
-std::optional<graphics::GraphicStage> WebKitGraphic::alternate_stage(const SceneClip& clip,
-                                                                     const RenderScene&) const {
+std::optional<graphics::GraphicStage> WebKitGraphic::alternate_stage(const SceneClip& clip, const RenderScene&) const {
   return own_visual(clip.clip) ? std::optional(graphics::GraphicStage::source) : std::nullopt;
 }
 
@@ -196,7 +196,7 @@ std::optional<graphics::GraphicGlass> WebKitGraphic::glass(const SceneClip& clip
   glass.shade = 0.5;
   glass.edge = 0.6;
   glass.whole = false;
-  glass.shadow = kit.shadow == kit_style::KitGlassShadow::None       ? 0
+  glass.shadow = kit.shadow == kit_style::KitGlassShadow::None         ? 0
                  : kit.shadow == kit_style::KitGlassShadow::AsDesigned ? 1
                                                                        : 2;
   return glass;
@@ -225,7 +225,8 @@ Result<void, std::string> WebKitGraphic::render_file(const graphics::GraphicJob&
       return r >= 1 ? (r >= 65536 ? 65536u : static_cast<std::uint32_t>(r)) : 1u;
     };
     const Fit size = fit(whole(prepared->width), whole(prepared->height), job.graphic.width, job.graphic.height);
-    auto session = web::WebSession::open(*prepared, work, variables_of(*job.clip.clip.content.as_graphic()), size.width);
+    auto session =
+        web::WebSession::open(*prepared, work, variables_of(*job.clip.clip.content.as_graphic()), size.width);
     if (!session) return unexpected(session.error());
 
     const bool mask = job.graphic.has_panels();
@@ -234,8 +235,8 @@ Result<void, std::string> WebKitGraphic::render_file(const graphics::GraphicJob&
     const std::int64_t frame_duration = job.graphic.frame_duration;
     const FrameSource source = [&](std::int64_t i) -> graphics::DrawnFrame {
       // Frame i is drawn at i frame durations from the composition's start, whatever the graphic's phase.
-      const double t = static_cast<double>(static_cast<__int128>(i) * frame_duration) /
-                       static_cast<double>(Time::per_second);
+      const double t =
+          static_cast<double>(static_cast<__int128>(i) * frame_duration) / static_cast<double>(Time::per_second);
       auto bytes = frame_bytes(*session, lock, t, mask, width, height);
       if (!bytes) return unexpected(bytes.error());
       return std::optional<text::Bitmap>(text::Bitmap{std::move(*bytes), width, mask ? height * 2 : height});
@@ -260,7 +261,8 @@ Result<StillPicture, std::string> still_linted(std::string_view composition, std
   if (lint) {
     if (auto finding = composition::webkit_lint(page_text(composition, kit))) {
       // What the web view draws wrong the outside renderer draws right, where there is one.
-      if (hyperframes_graphic::cli().found()) return outside_still(composition, variables, kit, width, seconds, scratch);
+      if (hyperframes_graphic::cli().found())
+        return outside_still(composition, variables, kit, width, seconds, scratch);
       return unexpected(*finding);
     }
   }
@@ -381,7 +383,8 @@ void unpremultiply(std::span<std::uint8_t> rgba) {
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const unsigned a = rgba[i + 3];
     if (a == 0 || a == 255) continue;
-    for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
+    for (std::size_t c = 0; c < 3; ++c)
+      rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
   }
 }
 

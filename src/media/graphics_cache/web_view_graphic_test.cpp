@@ -4,10 +4,10 @@
 
 #include "media/graphics_cache/hyperframes_cli.h"
 
-#include "core/testing/checkout.h"
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
+#include "core/testing/checkout.h"
 
 #include <cstdio>
 #include <fstream>
@@ -38,13 +38,13 @@ using web::testing_support::off_main;
 
 using av::mux::command_output;
 
-#define REQUIRE_BROWSER_AND_FFPROBE()                                                                \
-  do {                                                                                              \
-    CORVELIN_REQUIRE_BROWSER();                                                                     \
-    if (std::system("ffprobe -version > /dev/null 2>&1") != 0) {                                    \
-      if (std::getenv("CI") != nullptr) FAIL() << "ffmpeg and ffprobe are needed";                  \
-      GTEST_SKIP() << "no ffmpeg";                                                                  \
-    }                                                                                               \
+#define REQUIRE_BROWSER_AND_FFPROBE()                                              \
+  do {                                                                             \
+    CORVELIN_REQUIRE_BROWSER();                                                    \
+    if (std::system("ffprobe -version > /dev/null 2>&1") != 0) {                   \
+      if (std::getenv("CI") != nullptr) FAIL() << "ffmpeg and ffprobe are needed"; \
+      GTEST_SKIP() << "no ffmpeg";                                                 \
+    }                                                                              \
   } while (false)
 
 // The movie's width, height and frame count as ffprobe reads them.
@@ -150,7 +150,9 @@ TEST_F(WebViewGraphic, LetterboxesAWidePageIntoATallGraphicAndDoublesTheHeightFo
   EXPECT_EQ(probed(movie), "prores,108,192,2\n");
   const std::string rgba = movie_rgba(movie);
   ASSERT_EQ(rgba.size(), 108u * 192 * 4 * 2);
-  const auto alpha = [&](std::uint32_t x, std::uint32_t y) { return static_cast<unsigned char>(rgba[(y * 108 + x) * 4 + 3]); };
+  const auto alpha = [&](std::uint32_t x, std::uint32_t y) {
+    return static_cast<unsigned char>(rgba[(y * 108 + x) * 4 + 3]);
+  };
   // 1920 x 1080 fits as 108 x 61 at y = 65: clear bands above and below.
   EXPECT_EQ(alpha(54, 10), 0);
   EXPECT_EQ(alpha(54, 96), 255);
@@ -169,8 +171,8 @@ TEST_F(WebViewGraphic, LetterboxesAWidePageIntoATallGraphicAndDoublesTheHeightFo
   const auto doubled_alpha = [&](std::uint32_t x, std::uint32_t y) {
     return static_cast<unsigned char>(doubled[(y * 64 + x) * 4 + 3]);
   };
-  EXPECT_EQ(doubled_alpha(2, 2), 255);        // the picture: the whole red card
-  EXPECT_EQ(doubled_alpha(2, 36 + 2), 0);     // the mask: only the panel
+  EXPECT_EQ(doubled_alpha(2, 2), 255);     // the picture: the whole red card
+  EXPECT_EQ(doubled_alpha(2, 36 + 2), 0);  // the mask: only the panel
   EXPECT_EQ(doubled_alpha(32, 36 + 18), 255);
 }
 
@@ -205,9 +207,8 @@ TEST_F(WebViewGraphic, ABrowserKilledDuringARenderFailsItClearlyAndTheNextRender
 TEST_F(WebViewGraphic, StillsKeepTheCompositionsProportionsAndAreWrittenUnderATemporaryName) {
   CORVELIN_REQUIRE_BROWSER();
   const fs::path png = cache.path() / "posters" / "still.png";
-  const auto written = off_main([&] {
-    return still_png(kCardPage, "{}", nullptr, 960, 960, 0, cache.path() / "scratch", png);
-  });
+  const auto written =
+      off_main([&] { return still_png(kCardPage, "{}", nullptr, 960, 960, 0, cache.path() / "scratch", png); });
   ASSERT_TRUE(written.has_value()) << written.error();
   EXPECT_FALSE(fs::exists(cache.path() / "scratch"));
   EXPECT_FALSE(fs::exists(cache.path() / "posters" / fmt::format("still.{}.png", ::getpid())));
@@ -224,7 +225,8 @@ TEST_F(WebViewGraphic, StillsKeepTheCompositionsProportionsAndAreWrittenUnderATe
   const auto linted = off_main([&] { return still_linted(flat, "{}", nullptr, 64, 64, 0, cache.path() / "s2", true); });
   ASSERT_FALSE(linted.has_value());
   EXPECT_NE(linted.error().find("rotateY()"), std::string::npos) << linted.error();
-  const auto unlinted = off_main([&] { return still_linted(flat, "{}", nullptr, 64, 64, 0, cache.path() / "s3", false); });
+  const auto unlinted =
+      off_main([&] { return still_linted(flat, "{}", nullptr, 64, 64, 0, cache.path() / "s3", false); });
   ASSERT_TRUE(unlinted.has_value()) << unlinted.error();
   EXPECT_EQ(unlinted->width, 64u);
   EXPECT_EQ(unlinted->height, 36u);
@@ -279,8 +281,8 @@ TEST_F(WebViewGraphic, KeyTextStageAndGlassFollowTheClipAndItsKit) {
   expected.edge = 0.6;
   expected.shadow = 1;
   EXPECT_EQ(WebKitGraphic().glass(clip, scene), expected);
-  const graphics::GraphicJob plain = job("<html><body><div data-composition-id=\"p\"></div></body></html>", 8, 8, 1,
-                                         "plain.html");
+  const graphics::GraphicJob plain =
+      job("<html><body><div data-composition-id=\"p\"></div></body></html>", 8, 8, 1, "plain.html");
   EXPECT_EQ(WebKitGraphic().glass(plain.clip, scene), std::nullopt);  // marks no surfaces
   EXPECT_NE(WebKitGraphic().key_text(clip, scene).find("|kit " + kit->digest), std::string::npos);
 }
@@ -300,11 +302,13 @@ TEST_F(WebViewGraphic, ATemplateTheWebViewDrawsWrongGoesToTheOutsideRendererWhen
     return std::pair{WebKitGraphic().stage(flat.clip, *flat.scene), WebKitGraphic().stage(deep.clip, *deep.scene)};
   };
   ::setenv("CORVELIN_HYPERFRAMES", (project.path() / "nowhere").c_str(), 1);
-  EXPECT_EQ(stages(), std::pair(std::optional(graphics::GraphicStage::source), std::optional(graphics::GraphicStage::source)))
+  EXPECT_EQ(stages(),
+            std::pair(std::optional(graphics::GraphicStage::source), std::optional(graphics::GraphicStage::source)))
       << "without an outside renderer the web view keeps both (and its render says what it gets wrong)";
   ::setenv("CORVELIN_HYPERFRAMES", (checkout::testdata() / "hyperframes-fake").c_str(), 1);
   ::setenv("CORVELIN_NODE", "/usr/bin/node", 1);
-  EXPECT_EQ(stages(), std::pair(std::optional(graphics::GraphicStage::source), std::optional<graphics::GraphicStage>()));
+  EXPECT_EQ(stages(),
+            std::pair(std::optional(graphics::GraphicStage::source), std::optional<graphics::GraphicStage>()));
   ::unsetenv("CORVELIN_HYPERFRAMES");
   ::unsetenv("CORVELIN_NODE");
   hyperframes_graphic::forget_cli();
@@ -319,12 +323,12 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
     bool on;
     const char* off_reason = "";  // why, in the status line, when off
   };
-  for (const Case& c : std::vector<Case>{
-           {nullptr, true, true},
-           {"0", true, false, "CORVELIN_WEBKIT_GRAPHICS is 0, which turns the system's web view off"},
-           {"00", true, true},
-           {"false", true, true},
-           {nullptr, false, false, "only the app serves the system's web view"}}) {
+  for (const Case& c :
+       std::vector<Case>{{nullptr, true, true},
+                         {"0", true, false, "CORVELIN_WEBKIT_GRAPHICS is 0, which turns the system's web view off"},
+                         {"00", true, true},
+                         {"false", true, true},
+                         {nullptr, false, false, "only the app serves the system's web view"}}) {
     const std::string label = fmt::format("{} serves={}", c.value ? c.value : "unset", c.serves);
     if (c.value)
       ::setenv("CORVELIN_WEBKIT_GRAPHICS", c.value, 1);
@@ -340,7 +344,9 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
                                        "renderer add-on would: {}",
                                        c.off_reason, hyperframes_graphic::cli().summary()))
           << label;
-      EXPECT_EQ(off_main([&] { return still_png(kCardPage, "{}", nullptr, 8, 8, 0, cache.path() / "s", cache.path() / "p.png"); }).error(),
+      EXPECT_EQ(off_main([&] {
+                  return still_png(kCardPage, "{}", nullptr, 8, 8, 0, cache.path() / "s", cache.path() / "p.png");
+                }).error(),
                 "the system's web view can't draw here (not in the app, or the runtime missing)")
           << label;
       EXPECT_EQ(off_main([&] { return field_boxes(kCardPage, "{}", nullptr, {"#card"}, cache.path() / "m"); }).error(),
@@ -353,10 +359,11 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
 }
 
 TEST(WebViewPixels, UnpremultiplyLeavesClearAndOpaquePixelsAndRoundsTheRest) {
-  std::vector<std::uint8_t> rgba = {10, 20, 30, 0, 10, 20, 30, 255, 64, 32, 0, 128, 1, 1, 1, 1, 200, 100, 50, 100, 7, 7};
+  std::vector<std::uint8_t> rgba = {10,  20, 30, 0, 10, 20,  30,  255, 64,  32, 0,
+                                    128, 1,  1,  1, 1,  200, 100, 50,  100, 7,  7};
   unpremultiply(rgba);
-  EXPECT_EQ(rgba, (std::vector<std::uint8_t>{10, 20, 30, 0, 10, 20, 30, 255, 128, 64, 0, 128, 255, 255, 255, 1, 255,
-                                             255, 128, 100, 7, 7}));
+  EXPECT_EQ(rgba, (std::vector<std::uint8_t>{10,  20,  30,  0,   10, 20,  30,  255, 128, 64, 0,
+                                             128, 255, 255, 255, 1,  255, 255, 128, 100, 7,  7}));
 }
 
 TEST(WebViewPng, WritesStraightRgbaAndRefusesAShortBuffer) {

@@ -70,8 +70,8 @@ std::vector<Vec4> blur_params(double sigma, std::uint32_t n) {
 Tex Frame::blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std::vector<Vec4>& params) {
   const Vec4 head = params.empty() ? Vec4{} : params[0];
   const std::uint32_t op = op_number(axis == 0 ? Op::gaussian_x : Op::gaussian_y);
-  const bool tiled = head[2] > 0.5f && whole(r.x) && whole(r.y) && head[3] > 0 && head[1] <= kBlurTiledMostTaps &&
-                     context_.fuse();
+  const bool tiled =
+      head[2] > 0.5f && whole(r.x) && whole(r.y) && head[3] > 0 && head[1] <= kBlurTiledMostTaps && context_.fuse();
   if (!tiled) return pass(r, op, {v}, params);
 
   View source = v;

@@ -199,8 +199,8 @@ class Context {
   bool fuse_;
   std::unique_ptr<Profile> profile_;
 
-  mutable std::mutex pool_mutex_;  // the frame lock; taken before any other
-  Pool pool_;                      // guarded by pool_mutex_
+  mutable std::mutex pool_mutex_;        // the frame lock; taken before any other
+  Pool pool_;                            // guarded by pool_mutex_
   std::shared_ptr<Texture> dry_output_;  // what prepare compiles against; guarded by pool_mutex_
   std::shared_ptr<Recycler> recycler_;
   mutable std::mutex last_used_mutex_;

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/geometry/point.h"
 #include "core/colour/rgba.h"
+#include "core/geometry/point.h"
 #include "media/image/image.h"
 
 namespace corvelin::image {

@@ -35,7 +35,7 @@ TEST(Filter, GeneratorExtentsAndParameters) {
   EXPECT_EQ(radial(0, 50, kOpaque, kOpaque).extent(), kInfiniteRect);
   EXPECT_EQ(radial(7, 7, kClear, kOpaque).extent(), kInfiniteRect);  // a disc's outside is colour 1
   EXPECT_EQ(radial(7, 7, kOpaque, kClear).extent(), (Rect{3, 13, 14, 14}));
-  EXPECT_EQ(radial(50, 0, kClear, kOpaque).extent(), (Rect{-40, -30, 100, 100}));  // outside is colour 0
+  EXPECT_EQ(radial(50, 0, kClear, kOpaque).extent(), (Rect{-40, -30, 100, 100}));     // outside is colour 0
   EXPECT_EQ(radial(kFilterNaN, 5, kOpaque, kClear).extent(), (Rect{5, 15, 10, 10}));  // a NaN radius is ignored
   EXPECT_TRUE(Image::generate(
                   Filter{Filter::RadialGradient{0, std::numeric_limits<double>::infinity(), {0, 0}, kOpaque, kClear}})

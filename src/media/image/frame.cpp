@@ -46,9 +46,7 @@ double clamp_low(double v, double lo, double hi) { return std::max(lo, std::min(
 
 }  // namespace
 
-bool asks_for_pixels(const Rect& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && r.width > 0 && r.height > 0;
-}
+bool asks_for_pixels(const Rect& r) { return std::isfinite(r.x) && std::isfinite(r.y) && r.width > 0 && r.height > 0; }
 
 bool finite_nonempty(const Rect& r) { return asks_for_pixels(r) && !is_infinite(r); }
 

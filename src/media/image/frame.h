@@ -144,8 +144,8 @@ class Frame {
   Context::PoolLock& pool_;
   bool dry_run_;
   std::vector<Pass> passes_;
-  std::vector<Tex> keep_;      // upload and colour-cube textures
-  std::vector<LeafEntry> leaves_;  // by the cell's identity, in the order the frame met them
+  std::vector<Tex> keep_;                  // upload and colour-cube textures
+  std::vector<LeafEntry> leaves_;          // by the cell's identity, in the order the frame met them
   std::vector<KeptBlurEntry> kept_blurs_;  // the kept blurs this frame draws, to publish once it has run
 };
 

@@ -17,9 +17,7 @@ namespace {
 
 bool present(const char* name) { return std::getenv(name) != nullptr; }
 
-std::shared_ptr<const Texture> texture_of(const std::optional<Tex>& tex) {
-  return tex ? tex->texture() : nullptr;
-}
+std::shared_ptr<const Texture> texture_of(const std::optional<Tex>& tex) { return tex ? tex->texture() : nullptr; }
 
 ProgramKind library_kind(PassProgram program) {
   switch (program) {

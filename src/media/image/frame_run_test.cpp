@@ -35,8 +35,9 @@ class Trees {
     switch (pick(12)) {
       case 0: return a.composited_over(tree(depth - 1));
       case 1: return a.vantle_opacity(unit());
-      case 2: return a.filter(Filter{Filter::ColorMatrix{{0.9, 0.1, 0, 0}, {0, 0.8, 0.2, 0}, {0.1, 0, 0.7, 0},
-                                                         {0, 0, 0, 0.9}, {0.05, 0, 0.02, 0}}});
+      case 2:
+        return a.filter(Filter{Filter::ColorMatrix{
+            {0.9, 0.1, 0, 0}, {0, 0.8, 0.2, 0}, {0.1, 0, 0.7, 0}, {0, 0, 0, 0.9}, {0.05, 0, 0.02, 0}}});
       case 3: return a.filter(Filter{Filter::SourceIn{tree(depth - 1)}});
       case 4: return a.filter(Filter{Filter::Dissolve{unit(), tree(depth - 1)}});
       case 5: return a.cropped({pick(6) - 2.0 + 0.5 * pick(2), pick(5) - 2.0, 3.0 + pick(8), 2.5 + pick(6)});
@@ -196,8 +197,9 @@ TEST(FrameRun, ColourCubesBecomeSideBySideSlices) {
     }
     return Filter{Filter::ColorCube{n, std::make_shared<const std::vector<float>>(std::move(data))}};
   };
-  const Image source =
-      float_source(5, 3, [](auto x, auto y) { return Vec4{0.1f * x, 0.05f * x + 0.2f * y, 0.3f, 0.8f}; });
+  const Image source = float_source(5, 3, [](auto x, auto y) {
+    return Vec4{0.1f * x, 0.05f * x + 0.2f * y, 0.3f, 0.8f};
+  });
   {
     Compiling compiling(test_context());
     compiling.frame.view(source.filter(identity(33)), {0, 0, 5, 3});
@@ -389,8 +391,8 @@ TEST(FrameRun, ShrunkLayersKeepPixelCentresAndLight) {
           return Vec4{v, v, v, 1};
         });
       }
-      const Image small = source.transform(scale(static_cast<double>(s.width) / s.source_width,
-                                                 static_cast<double>(s.height) / s.source_height));
+      const Image small = source.transform(
+          scale(static_cast<double>(s.width) / s.source_width, static_cast<double>(s.height) / s.source_height));
       const auto texels = draw(context, small, {0, 0, static_cast<double>(s.width), static_cast<double>(s.height)});
       std::vector<float> green;
       for (const Vec4& texel : texels) green.push_back(texel[1]);

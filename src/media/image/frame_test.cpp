@@ -168,8 +168,10 @@ TEST(FrameCompiler, KernelsAndGeneratorsEmitTheirArguments) {
       {"one input", source.vantle_opacity(0.5), {0, 0, 8, 8}, "v2 = k30(v1, z, z, 0)\n"},
       {"generator", rounded, {1, 1, 6, 6}, "v1 = g20(p, 0)\n"},
       {"generator with a pushed map", scaled_rounded, {2, 2, 8, 8}, "v1 = g20(mapped(p, 3), 0)\n"},
-      {"two inputs and parameters", source.filter(Filter{Filter::Dissolve{0.5, grey_source(8, 8)}}),
-       {0, 0, 8, 8}, "v3 = k6(v1, v2, z, 0)\n"},
+      {"two inputs and parameters",
+       source.filter(Filter{Filter::Dissolve{0.5, grey_source(8, 8)}}),
+       {0, 0, 8, 8},
+       "v3 = k6(v1, v2, z, 0)\n"},
       {"a clip at the extent's edge", source.vantle_opacity(0.5), {-2, 0, 8, 8}, "v3 = v2 * coverage(p, 1)\n"},
   };
   for (const auto& c : cases) {

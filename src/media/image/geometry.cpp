@@ -121,17 +121,15 @@ Rect integral(const Rect& r) {
   return {x, y, std::ceil(min_x(r) + std::fabs(r.width)) - x, std::ceil(min_y(r) + std::fabs(r.height)) - y};
 }
 
-bool is_identity(const Affine& t) {
-  return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == 0 && t.ty == 0;
-}
+bool is_identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == 0 && t.ty == 0; }
 
 double determinant(const Affine& t) { return t.a * t.d - t.b * t.c; }
 
 Affine concatenated(const Affine& first, const Affine& then) {
   const Affine& p = first;
   const Affine& q = then;
-  return {p.a * q.a + p.b * q.c,        p.a * q.b + p.b * q.d,         p.c * q.a + p.d * q.c,
-          p.c * q.b + p.d * q.d,        p.tx * q.a + p.ty * q.c + q.tx, p.tx * q.b + p.ty * q.d + q.ty};
+  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d,          p.c * q.a + p.d * q.c,
+          p.c * q.b + p.d * q.d, p.tx * q.a + p.ty * q.c + q.tx, p.tx * q.b + p.ty * q.d + q.ty};
 }
 
 Affine inverted(const Affine& t) {

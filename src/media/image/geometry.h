@@ -13,8 +13,7 @@
 
 namespace corvelin::image {
 
-inline constexpr Rect kNullRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                                0, 0};
+inline constexpr Rect kNullRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0};
 inline constexpr Rect kInfiniteRect{-std::numeric_limits<double>::max() / 2, -std::numeric_limits<double>::max() / 2,
                                     std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
 

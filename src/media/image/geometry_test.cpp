@@ -38,9 +38,7 @@ TEST(Geometry, Standardized) {
   const struct {
     Rect in, out;
   } cases[] = {
-      {{0, 0, 10, 10}, {0, 0, 10, 10}},
-      {{5, 5, -2, 3}, {3, 5, 2, 3}},
-      {{5, 5, 2, -3}, {5, 2, 2, 3}},
+      {{0, 0, 10, 10}, {0, 0, 10, 10}}, {{5, 5, -2, 3}, {3, 5, 2, 3}}, {{5, 5, 2, -3}, {5, 2, 2, 3}},
       {{-kInf, 3, -1, 7}, kNullRect},  // null in any form becomes the one null rectangle
       {kInfiniteRect, kInfiniteRect},
   };
@@ -102,11 +100,8 @@ TEST(Geometry, InsetAndIntegral) {
     double dx, dy;
     Rect out;
   } insets[] = {
-      {{0, 0, 5, 4}, 3, 0, kNullRect},
-      {{0, 0, 5, 4}, 2.5, 0, {2.5, 0, 0, 4}},  // zero width, not null
-      {{0, 0, 2, 2}, -1, -1, {-1, -1, 4, 4}},
-      {{5, 0, -5, 4}, 1, 1, {1, 1, 3, 2}},
-      {kNullRect, -1, -1, kNullRect},
+      {{0, 0, 5, 4}, 3, 0, kNullRect},        {{0, 0, 5, 4}, 2.5, 0, {2.5, 0, 0, 4}},  // zero width, not null
+      {{0, 0, 2, 2}, -1, -1, {-1, -1, 4, 4}}, {{5, 0, -5, 4}, 1, 1, {1, 1, 3, 2}},    {kNullRect, -1, -1, kNullRect},
   };
   for (const auto& c : insets) {
     EXPECT_EQ(inset_by(c.in, c.dx, c.dy), c.out) << ::testing::PrintToString(c.in) << " by " << c.dx;
@@ -114,12 +109,9 @@ TEST(Geometry, InsetAndIntegral) {
   const struct {
     Rect in, out;
   } integrals[] = {
-      {{0.25, 0.5, 1.5, 1}, {0, 0, 2, 2}},
-      {{1, 1, 0, 0.5}, {1, 1, 0, 1}},      // an empty axis on a whole edge stays empty
-      {{0.5, 0, 0, 1}, {0, 0, 1, 1}},      // elsewhere it becomes one wide
-      {{2.5, -0.5, -1, 1}, {1, -1, 2, 2}},
-      {{-3, 2, 4, 5}, {-3, 2, 4, 5}},
-      {kNullRect, kNullRect},
+      {{0.25, 0.5, 1.5, 1}, {0, 0, 2, 2}}, {{1, 1, 0, 0.5}, {1, 1, 0, 1}},  // an empty axis on a whole edge stays empty
+      {{0.5, 0, 0, 1}, {0, 0, 1, 1}},                                       // elsewhere it becomes one wide
+      {{2.5, -0.5, -1, 1}, {1, -1, 2, 2}}, {{-3, 2, 4, 5}, {-3, 2, 4, 5}}, {kNullRect, kNullRect},
       {kInfiniteRect, kInfiniteRect},
   };
   for (const auto& c : integrals) EXPECT_EQ(integral(c.in), c.out) << ::testing::PrintToString(c.in);
@@ -134,7 +126,8 @@ TEST(Geometry, AffineArithmetic) {
   EXPECT_EQ(inverted({2, 0, 0, 4, 6, 8}), (Affine{0.5, 0, 0, 0.25, -3, -2}));
   const Affine skew{1, 2, 3, 4, 5, 6};
   const Affine round_trip = concatenated(skew, inverted(skew));
-  for (const double v : {round_trip.a - 1, round_trip.b, round_trip.c, round_trip.d - 1, round_trip.tx, round_trip.ty}) {
+  for (const double v :
+       {round_trip.a - 1, round_trip.b, round_trip.c, round_trip.d - 1, round_trip.tx, round_trip.ty}) {
     EXPECT_NEAR(v, 0, 1e-12);
   }
   // Maps without an inverse come back unchanged.

@@ -29,8 +29,9 @@ TEST(Holds, FindsThePartThroughEveryKindOfNodeAndNothingElse) {
       {"a kernel's later input", Image::pixel(Op::read, {other, part}, {}, Roi{}, {0, 0, 8, 8}), true},
       {"over it", other.composited_over(part), true},
       {"under it", part.composited_over(other), true},
-      {"deep inside", other.composited_over(part.cropped({0, 0, 4, 4}).kernel(Op::scale_rgb, {Vec4{0.5f}}))
-                          .transform({2, 0, 0, 2, 0, 0}),
+      {"deep inside",
+       other.composited_over(part.cropped({0, 0, 4, 4}).kernel(Op::scale_rgb, {Vec4{0.5f}}))
+           .transform({2, 0, 0, 2, 0, 0}),
        true},
       {"built of others", other.composited_over(twin).cropped({0, 0, 4, 4}), false},
   };

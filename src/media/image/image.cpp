@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "core/model/picture_words.h"
 #include "core/colour/rgba.h"
+#include "core/model/picture_words.h"
 #include "core/program_stop.h"
 
 namespace corvelin::image {
@@ -39,8 +39,8 @@ Vec4 scalar_param(double x) { return {static_cast<float>(x), 0, 0, 0}; }
 double blur_margin(double radius) {
   if (3 * radius > 8) return std::ceil(3 * radius);
   constexpr double kThresholds[] = {0.16, 0.41, 0.71, 1.18, 1.52, 1.86, 2.2, 2.55};
-  return static_cast<double>(std::count_if(std::begin(kThresholds), std::end(kThresholds),
-                                           [radius](double t) { return radius >= t; }));
+  return static_cast<double>(
+      std::count_if(std::begin(kThresholds), std::end(kThresholds), [radius](double t) { return radius >= t; }));
 }
 
 // The kernel numbers the modes other than normal 1 to 7, in the order they are declared.
@@ -219,8 +219,8 @@ Image Image::engine_srgb_to_linear() const { return kernel(Op::srgb_to_linear, {
 
 Image Image::engine_ripple(const Rect& extent, const Vec4d& circle, const Vec4d& colour, double centre_x,
                            double centre_y, double ring_alpha) {
-  return pixel(Op::ripple, {}, {to_f32({centre_x, centre_y, ring_alpha, 0}), to_f32(circle), to_f32(colour)},
-               Roi{}, extent);
+  return pixel(Op::ripple, {}, {to_f32({centre_x, centre_y, ring_alpha, 0}), to_f32(circle), to_f32(colour)}, Roi{},
+               extent);
 }
 
 Image Image::engine_motion_blur(const std::vector<Vec4d>& samples, const Rect& extent) const {
@@ -276,8 +276,8 @@ std::optional<Image> Image::pushed_transform(const Rect& region, bool only_drop_
       std::vector<Image> inputs;
       inputs.reserve(kernel->inputs.size());
       for (const Image& input : kernel->inputs) inputs.push_back(moved(input));
-      return result(Node::Kernel{std::move(inputs), kernel->params, kernel->roi, kernel->lut_size, kernel->lut,
-                                 kernel->op});
+      return result(
+          Node::Kernel{std::move(inputs), kernel->params, kernel->roi, kernel->lut_size, kernel->lut, kernel->op});
     }
   }
   return std::nullopt;

@@ -15,9 +15,7 @@ namespace {
 constexpr double kImageInf = std::numeric_limits<double>::infinity();
 const double kImageNaN = std::nan("");
 
-Image square(std::uint32_t side) {
-  return Image::source(SourcePixels{SourcePixels::Placeholder{}}, side, side);
-}
+Image square(std::uint32_t side) { return Image::source(SourcePixels{SourcePixels::Placeholder{}}, side, side); }
 
 Image opaque_red() { return Image::color(RGBA{1, 0, 0, 1}); }
 
@@ -143,7 +141,8 @@ TEST(Image, NestedTransformsFoldOnlyWithEqualHalving) {
   const Affine scale{0.5, 0, 0, 0.5, 0, 0};
   const Affine shift{1, 0, 0, 1, 10, 0};
 
-  for (const std::optional<bool> halving : {std::optional<bool>{}, std::optional<bool>{false}, std::optional<bool>{true}}) {
+  for (const std::optional<bool> halving :
+       {std::optional<bool>{}, std::optional<bool>{false}, std::optional<bool>{true}}) {
     const Image folded = source.transform(scale, halving).transform(shift, halving);
     const Node::Transform& t = transform_of(folded);
     EXPECT_EQ(t.transform, (Affine{0.5, 0, 0, 0.5, 10, 0}));
@@ -213,7 +212,7 @@ TEST(Image, Compositing) {
   const struct {
     BlendMode mode;
     float number;
-  } modes[] = {{BlendMode::screen, 1},  {BlendMode::add, 2},     {BlendMode::multiply, 3}, {BlendMode::overlay, 4},
+  } modes[] = {{BlendMode::screen, 1},    {BlendMode::add, 2},     {BlendMode::multiply, 3}, {BlendMode::overlay, 4},
                {BlendMode::softLight, 5}, {BlendMode::lighten, 6}, {BlendMode::darken, 7}};
   for (const auto& m : modes) {
     const Image blended = top.blended_over(bottom, m.mode);
@@ -238,8 +237,8 @@ TEST(Image, KernelWrappers) {
   EXPECT_EQ(faded.as<Node::Kernel>()->params, (std::vector<Vec4>{{0.25f, 0, 0, 0}}));
   EXPECT_EQ(faded.extent(), source.extent());
 
-  const Image hsl = source.vantle_hsl({1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16},
-                                      {17, 18, 19, 20, 21, 22, 23, 24});
+  const Image hsl =
+      source.vantle_hsl({1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}, {17, 18, 19, 20, 21, 22, 23, 24});
   ASSERT_NE(hsl.as<Node::Kernel>(), nullptr);
   const auto& p = hsl.as<Node::Kernel>()->params;
   ASSERT_EQ(p.size(), 6u);
@@ -284,7 +283,8 @@ TEST(Image, MotionBlurCarriesTwentyFiveVectors) {
     if (c.used < 24) {
       EXPECT_EQ(kernel->params[c.used], Vec4{});
     }
-    EXPECT_EQ(kernel->roi, (Roi{Roi::Samples{std::vector<Vec4d>(given.begin(), given.begin() + std::ptrdiff_t(c.used))}}));
+    EXPECT_EQ(kernel->roi,
+              (Roi{Roi::Samples{std::vector<Vec4d>(given.begin(), given.begin() + std::ptrdiff_t(c.used))}}));
     EXPECT_EQ(blurred.extent(), extent);
   }
   // With one sample or none there is nothing to blur: the picture cropped to the extent.
@@ -370,8 +370,8 @@ TEST_F(PushedTransform, CropsOfCompositesAndPointWiseKernels) {
     EXPECT_EQ(pushed->extent(), moved.extent());
   }
   // A crop of a kernel that reads around its point stays where it is.
-  const Image spread = Image::pixel(Op::morphology_maximum, {source}, {Vec4{2, 0, 0, 0}}, Roi{Roi::Grow{3, 3}},
-                                    {-2, -2, 104, 104});
+  const Image spread =
+      Image::pixel(Op::morphology_maximum, {source}, {Vec4{2, 0, 0, 0}}, Roi{Roi::Grow{3, 3}}, {-2, -2, 104, 104});
   EXPECT_FALSE(spread.cropped(cut).transform(t).pushed_transform({0, 0, 100, 100}, false).has_value());
 }
 

@@ -40,8 +40,8 @@ Drawn draw_frame(const std::shared_ptr<Context>& context, const Image& image, co
     publish_kept_blurs(std::move(done.uploads.blurs));
   }
   drawn.texels.resize(std::size_t{out.width()} * out.height());
-  context->backend().read(*out.texture(), {reinterpret_cast<std::uint8_t*>(drawn.texels.data()),
-                                           drawn.texels.size() * sizeof(Vec4)});
+  context->backend().read(*out.texture(),
+                          {reinterpret_cast<std::uint8_t*>(drawn.texels.data()), drawn.texels.size() * sizeof(Vec4)});
   return drawn;
 }
 

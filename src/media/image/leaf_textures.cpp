@@ -203,13 +203,14 @@ std::shared_ptr<LeafTextures> Frame::leaf_textures(const Node::Source& source) {
     // BT.709 video range, or BT.601 full range.
     const bool full = placeholder->format == static_cast<std::uint8_t>(PixelLayout::full_range_420);
     const std::uint64_t chroma_row = 2ull * half_up(w);
-    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, plane_conversion(full ? 1 : 0, full, h), false);
+    two_planes(zeros(w, h), w, zeros(chroma_row, half_up(h)), chroma_row, plane_conversion(full ? 1 : 0, full, h),
+               false);
   } else {
     transparent();
   }
 
-  auto textures = std::make_shared<LeafTextures>(std::move(planes), context_.generation(), context_.number(),
-                                                 std::move(base));
+  auto textures =
+      std::make_shared<LeafTextures>(std::move(planes), context_.generation(), context_.number(), std::move(base));
   if (source.textures != nullptr) leaves_.emplace_back(source.textures, textures);
   return textures;
 }

@@ -13,7 +13,9 @@ namespace {
 
 Affine scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
 
-Image video(std::uint32_t w, std::uint32_t h, std::uint8_t luma = 128) { return decoded_source(nv12_frame(w, h, luma)); }
+Image video(std::uint32_t w, std::uint32_t h, std::uint8_t luma = 128) {
+  return decoded_source(nv12_frame(w, h, luma));
+}
 
 TEST(OpaqueCover, TellsOpacityOnlyWhereTheTreeShowsIt) {
   DecodedFrame packed = nv12_frame(8, 8);

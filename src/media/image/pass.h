@@ -43,8 +43,8 @@ struct Pass {
   PassProgram program = PassProgram::op;
   // The op of op and blur passes, kFusedOpValue for fused ones, 0 for the others.
   std::uint32_t op = 0;
-  std::uint32_t axis = 0;                      // blur passes: 0 along x, 1 along y
-  std::shared_ptr<const std::string> fused;    // fused passes: the printed program
+  std::uint32_t axis = 0;                    // blur passes: 0 along x, 1 along y
+  std::shared_ptr<const std::string> fused;  // fused passes: the printed program
   Tex target;
   TextureFormat format = TextureFormat::rgba16f;
   std::vector<Vec4> params;                    // at most kMaxParams

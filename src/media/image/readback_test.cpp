@@ -68,8 +68,8 @@ TEST(Readback, FailedFramesAreDrawnOnceMore) {
     std::string first;
     std::optional<std::string> twice;  // none: the redraw succeeds
   } cases[] = {
-      {"the second chunk dropped once", [](TestBackend& b) { b.fail_runs = [](int call) { return call == 1; }; },
-       true, "ci: 1 of 3 command buffers didn't finish on the GPU (dropped or cut short): [1]", std::nullopt},
+      {"the second chunk dropped once", [](TestBackend& b) { b.fail_runs = [](int call) { return call == 1; }; }, true,
+       "ci: 1 of 3 command buffers didn't finish on the GPU (dropped or cut short): [1]", std::nullopt},
       {"dropped every time", [](TestBackend& b) { b.fail_runs = [](int) { return true; }; }, false, dropped,
        "ci: the GPU failed the frame twice: " + dropped + "; then " + dropped},
       {"the device lost", [](TestBackend& b) { b.errors().record_loss("Destroyed: the device went away"); }, false,

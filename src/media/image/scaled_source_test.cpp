@@ -191,8 +191,8 @@ TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
       SCOPED_TRACE(b.name);
       const double sx = b.box.width / kWidth;
       const double sy = b.box.height / kHeight;
-      const Affine t = b.mirrored ? Affine{-sx, 0, 0, sy, b.box.x + b.box.width, b.box.y}
-                                  : Affine{sx, 0, 0, sy, b.box.x, b.box.y};
+      const Affine t =
+          b.mirrored ? Affine{-sx, 0, 0, sy, b.box.x + b.box.width, b.box.y} : Affine{sx, 0, 0, sy, b.box.x, b.box.y};
       const Rect d = integral(b.box);
       {
         // The 8-bit path is the one taken: the picture comes in at the bubble's size, with no pass converting or
@@ -210,8 +210,8 @@ TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
       const auto w = static_cast<std::uint32_t>(d.width);
       for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(d.height); ++k) {
         for (std::uint32_t i = 0; i < w; ++i) {
-          const double covered = share(d.x + i, b.box.x, b.box.x + b.box.width) *
-                                 share(d.y + k, b.box.y, b.box.y + b.box.height);
+          const double covered =
+              share(d.x + i, b.box.x, b.box.x + b.box.width) * share(d.y + k, b.box.y, b.box.y + b.box.height);
           ASSERT_NEAR(drawn[std::size_t{k} * w + i][3], covered, 1e-3) << i << ", " << k;
         }
       }
@@ -234,7 +234,7 @@ TEST(ScaledSource, ThePlaneScalerKeepsFlatPlanesAndRampsAtTheirPhase) {
   std::vector<std::uint8_t> ramps(kW * kH * 2);
   for (std::uint32_t y = 0; y < kH; ++y) {
     for (std::uint32_t x = 0; x < kW; ++x) {
-      ramps[(y * kW + x) * 2] = static_cast<std::uint8_t>(10 + 4 * x);      // across
+      ramps[(y * kW + x) * 2] = static_cast<std::uint8_t>(10 + 4 * x);       // across
       ramps[(y * kW + x) * 2 + 1] = static_cast<std::uint8_t>(200 - 5 * y);  // down
     }
   }

@@ -38,8 +38,8 @@ SamplerDesc sampler_of(const View& view) {
   d.step_count = static_cast<std::uint8_t>(std::min<std::size_t>(view.steps.size(), kMaxSteps));
   for (std::size_t k = 0; k < d.step_count; ++k) {
     const Step& s = view.steps[k];
-    d.steps[k] = {f32(s.map.a),  f32(s.map.b),  f32(s.map.c),     f32(s.map.d),     f32(s.map.tx), f32(s.map.ty),
-                  s.kind,        f32(s.rect.x), f32(s.rect.y),    f32(s.rect.width), f32(s.rect.height)};
+    d.steps[k] = {f32(s.map.a), f32(s.map.b),  f32(s.map.c),  f32(s.map.d),      f32(s.map.tx),     f32(s.map.ty),
+                  s.kind,       f32(s.rect.x), f32(s.rect.y), f32(s.rect.width), f32(s.rect.height)};
   }
   if (const auto* c = std::get_if<View::Colour>(&view.source)) {
     d.kind = SamplerKind::colour;

@@ -74,8 +74,8 @@ class DeepFilterIsolation final : public VoiceIsolationUnit {
 }  // namespace
 
 Result<std::unique_ptr<VoiceIsolationUnit>, MediaError> open_voice_isolation(std::size_t channels,
-                                                                             std::size_t maximum_frames,
-                                                                             bool alternate, IsolationSource source,
+                                                                             std::size_t maximum_frames, bool alternate,
+                                                                             IsolationSource source,
                                                                              double sample_rate) {
   return open_voice_isolation_with(deep_filter::DeepFilterNet::bundled, channels, maximum_frames, alternate,
                                    std::move(source), sample_rate);

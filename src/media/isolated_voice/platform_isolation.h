@@ -27,8 +27,8 @@ using IsolationModelLoader = std::function<Result<deep_filter::DeepFilterNet, Me
 // available here. `maximum_frames` only sizes the buffers (larger renders work too); this unit has no alternate
 // mode, so `alternate` changes nothing. On failure the source is dropped.
 Result<std::unique_ptr<VoiceIsolationUnit>, MediaError> open_voice_isolation(std::size_t channels,
-                                                                             std::size_t maximum_frames,
-                                                                             bool alternate, IsolationSource source,
+                                                                             std::size_t maximum_frames, bool alternate,
+                                                                             IsolationSource source,
                                                                              double sample_rate);
 // The same over the model `load` gives.
 Result<std::unique_ptr<VoiceIsolationUnit>, MediaError> open_voice_isolation_with(

@@ -23,8 +23,8 @@ std::vector<std::vector<float>> tones(std::size_t channels, std::size_t frames) 
   std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
   for (std::size_t c = 0; c < channels; ++c)
     for (std::size_t i = 0; i < frames; ++i)
-      out[c][i] = 0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * (300.0 + 170.0 * c) *
-                                                      static_cast<double>(i) / 48000));
+      out[c][i] = 0.2f * static_cast<float>(
+                             std::sin(2 * std::numbers::pi * (300.0 + 170.0 * c) * static_cast<double>(i) / 48000));
   return out;
 }
 
@@ -76,8 +76,8 @@ TEST_F(PlatformIsolationTest, WithoutTheModelOrAt48kHzTheUnitIsNotAvailableHere)
       return passing()(channels);
     };
     auto held = std::make_shared<int>(0);
-    auto unit = open_voice_isolation_with(load, c.channels, 4096, false,
-                                          [held](std::span<const std::span<float>>, std::size_t) {}, c.rate);
+    auto unit = open_voice_isolation_with(
+        load, c.channels, 4096, false, [held](std::span<const std::span<float>>, std::size_t) {}, c.rate);
     ASSERT_FALSE(unit.has_value()) << c.name;
     EXPECT_EQ(unit.error().text(), c.text) << c.name;
     EXPECT_EQ(std::holds_alternative<MediaError::NotApplicable>(unit.error().value), c.not_applicable) << c.name;
@@ -100,7 +100,8 @@ TEST_F(PlatformIsolationTest, EveryCallRendersItsFramesAndTheLatencyIsTheLeading
     auto step = (*unit)->render(frames, outputs);
     ASSERT_TRUE(step.has_value()) << step.error().text();
     ASSERT_EQ(*step, RenderStep::rendered(frames)) << "call " << k;
-    for (std::size_t c = 0; c < 2; ++c) heard[c].insert(heard[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
+    for (std::size_t c = 0; c < 2; ++c)
+      heard[c].insert(heard[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
   }
   for (std::size_t c = 0; c < 2; ++c) {
     for (std::size_t i = 0; i < latency; ++i) ASSERT_EQ(heard[c][i], 0.0f) << "channel " << c << " frame " << i;

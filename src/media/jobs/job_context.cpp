@@ -1,7 +1,7 @@
 #include "media/jobs/job_context.h"
 
-#include "media/jobs/job_scheduler.h"
 #include "media/io/encode/encoder_lock.h"
+#include "media/jobs/job_scheduler.h"
 
 namespace corvelin {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/result.h"
-#include "media/jobs/thread_class.h"
 #include "media/io/facts/media_error.h"
+#include "media/jobs/thread_class.h"
 
 namespace corvelin {
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "media/io/encode/encoder_lock.h"
 #include "media/jobs/job_scheduler.h"
 #include "media/jobs/testing/job_test_support.h"
-#include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {
 namespace {

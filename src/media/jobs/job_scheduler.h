@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "media/jobs/job_context.h"
-#include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_types.h"
 #include "media/io/facts/media_error.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/thread_class.h"
 
 namespace corvelin {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "media/jobs/testing/job_test_support.h"
 #include "media/io/encode/encoder_lock.h"
+#include "media/jobs/testing/job_test_support.h"
 
 namespace corvelin {
 

@@ -58,8 +58,8 @@ LiveVoiceChain LiveVoiceChain::make(const VoiceChain& chain, std::optional<deep_
     loudness = LoudnessStep{.target = step->number("target"), .amount = amount ? *amount : 1.0};
   }
 
-  return LiveVoiceChain(LiveLevel(), loudness, std::move(denoise),
-                        voice_chain::VoiceChainDsp::build(normal, 1, 0, 0), skipped);
+  return LiveVoiceChain(LiveLevel(), loudness, std::move(denoise), voice_chain::VoiceChainDsp::build(normal, 1, 0, 0),
+                        skipped);
 }
 
 Result<deep_filter::DeepFilterNet, MediaError> LiveVoiceChain::load_model() {
@@ -100,8 +100,8 @@ void LiveVoiceChain::follow_reading() {
   }
   double db = 0;
   if (loudness_) {
-    const std::optional<double> levelling = audio_levels::normalize_gain_db(
-        loudness_->target, counts ? std::optional<double>(level) : std::nullopt);
+    const std::optional<double> levelling =
+        audio_levels::normalize_gain_db(loudness_->target, counts ? std::optional<double>(level) : std::nullopt);
     db = loudness_->amount * levelling.value_or(0.0);
   }
   processor_.set_input_gain_db(db);

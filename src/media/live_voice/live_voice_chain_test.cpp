@@ -97,11 +97,17 @@ TEST(LiveVoiceChainTest, WhatAChainAsksOfTheMonitor) {
       // The first denoise step decides, even when a later one is on.
       {"first denoise off",
        {step(VoiceStepKind::denoise, kAuto, false), step(VoiceStepKind::denoise, amount(1))},
-       std::nullopt, false, false, 0},
+       std::nullopt,
+       false,
+       false,
+       0},
       // Re-synthesis is left out live, and does not turn the live denoiser off.
       {"auphonic and denoise",
        {step(VoiceStepKind::auphonic, amount(1)), step(VoiceStepKind::denoise, kAuto), leveler},
-       1 - std::pow(10.0, -12.0 / 20), true, false, 1},
+       1 - std::pow(10.0, -12.0 / 20),
+       true,
+       false,
+       1},
       {"auphonic off", {step(VoiceStepKind::auphonic, amount(1), false)}, std::nullopt, false, false, 0},
       {"de-reverb at 0", {step(VoiceStepKind::deReverb, amount(0))}, std::nullopt, false, false, 0},
       {"de-reverb auto", {step(VoiceStepKind::deReverb, kAuto)}, std::nullopt, false, true, 0},
@@ -167,9 +173,8 @@ TEST(LiveVoiceChainTest, SilenceAndBrokenInputNeverMoveAGain) {
     std::string name;
     float value;
   };
-  const Case cases[] = {{"silence", 0.0f},
-                        {"below -70 LUFS", 1e-4f},
-                        {"not a number", std::numeric_limits<float>::quiet_NaN()}};
+  const Case cases[] = {
+      {"silence", 0.0f}, {"below -70 LUFS", 1e-4f}, {"not a number", std::numeric_limits<float>::quiet_NaN()}};
   for (const Case& c : cases) {
     LiveVoiceChain live = LiveVoiceChain::make(VoiceChain{{step(VoiceStepKind::loudness, amount(1))}}, std::nullopt);
     std::vector<float> sound(48000 * 3, c.value);
@@ -213,10 +218,11 @@ TEST_F(LiveDenoiseTest, ARunningDenoiserAddsItsDelayAndAnUnwantedModelIsDropped)
   };
   const Case cases[] = {
       {"denoise auto", {step(VoiceStepKind::denoise, kAuto)}, true, 1920},
-      {"denoise and leveller", {step(VoiceStepKind::denoise, amount(1)), step(VoiceStepKind::leveler, kAuto)},
-       true, 1921},
-      {"auphonic and denoise", {step(VoiceStepKind::auphonic, kAuto), step(VoiceStepKind::denoise, kAuto)}, true,
-       1920},
+      {"denoise and leveller",
+       {step(VoiceStepKind::denoise, amount(1)), step(VoiceStepKind::leveler, kAuto)},
+       true,
+       1921},
+      {"auphonic and denoise", {step(VoiceStepKind::auphonic, kAuto), step(VoiceStepKind::denoise, kAuto)}, true, 1920},
       {"denoise at 0", {step(VoiceStepKind::denoise, amount(0))}, false, 0},
       {"no denoise", {step(VoiceStepKind::leveler, kAuto)}, false, 1},
   };

@@ -61,8 +61,8 @@ TEST(ModelProto, ARoundTripKeepsTheModel) {
 TEST(ModelProto, FieldsItDoesNotKnowSurviveARoundTrip) {
   // Field 1000 of the model (a varint) and field 1001 of its graph (bytes), which a second occurrence of the
   // graph field merges into the graph already read.
-  const std::string spliced = small_model() + varint(1000 << 3 | 0) + varint(7) +
-                              message_field(7, message_field(1001, "kept as it came"));
+  const std::string spliced =
+      small_model() + varint(1000 << 3 | 0) + varint(7) + message_field(7, message_field(1001, "kept as it came"));
   ::onnx::ModelProto model;
   ASSERT_TRUE(parse_model(spliced, model));
   ::onnx::ModelProto again;

@@ -15,8 +15,8 @@ std::string_view element_type_name(ElementType type) {
 }
 
 ElementType NamedTensor::element_type() const {
-  constexpr ElementType kByIndex[] = {ElementType::float32, ElementType::int32, ElementType::int64,
-                                      ElementType::uint8, ElementType::int8};
+  constexpr ElementType kByIndex[] = {ElementType::float32, ElementType::int32, ElementType::int64, ElementType::uint8,
+                                      ElementType::int8};
   static_assert(std::size(kByIndex) == std::variant_size_v<TensorData>);
   return kByIndex[data.index()];
 }

@@ -64,14 +64,14 @@ Result<std::shared_ptr<const OnnxRuntime>, MediaError> load() {
   const OrtApi* api = base ? base->GetApi(ORT_API_VERSION) : nullptr;
   if (!api) {
     const char* version = base && base->GetVersionString ? base->GetVersionString() : nullptr;
-    return unexpected(did_not_load(
-        *library, fmt::format("it offers no C API version {} (it is ONNX Runtime {})", ORT_API_VERSION,
-                              version ? version : "of an unknown version")));
+    return unexpected(
+        did_not_load(*library, fmt::format("it offers no C API version {} (it is ONNX Runtime {})", ORT_API_VERSION,
+                                           version ? version : "of an unknown version")));
   }
 
   OrtEnv* env = nullptr;
-  if (OrtStatus* status = api->CreateEnvWithCustomLogger(&log_line, nullptr, ORT_LOGGING_LEVEL_WARNING, "nimbrello",
-                                                         &env)) {
+  if (OrtStatus* status =
+          api->CreateEnvWithCustomLogger(&log_line, nullptr, ORT_LOGGING_LEVEL_WARNING, "nimbrello", &env)) {
     std::string message = api->GetErrorMessage(status);
     api->ReleaseStatus(status);
     return unexpected(did_not_load(*library, message));

@@ -157,8 +157,7 @@ TEST(OnnxRuntimeDeathTest, EachProcessLoadsOnceAndKeepsTheOutcome) {
       << "no library anywhere";
   EXPECT_EXIT(child_failing("/no/such/libonnxruntime.so",
                             [](const MediaError& e) {
-                              return e.text().starts_with(
-                                         "ONNX Runtime at /no/such/libonnxruntime.so didn't load: ") &&
+                              return e.text().starts_with("ONNX Runtime at /no/such/libonnxruntime.so didn't load: ") &&
                                      e.text().find("No such file") != std::string::npos &&
                                      std::holds_alternative<MediaError::Failed>(e.value);
                             }),

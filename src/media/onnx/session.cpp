@@ -219,8 +219,8 @@ Result<std::unique_ptr<Session::State>, std::string> open_session(std::shared_pt
   Owned<OrtMemoryInfo> memory(raw_memory, api.ReleaseMemoryInfo);
   auto inputs = TRY(describe(api, session.get(), true));
   auto outputs = TRY(describe(api, session.get(), false));
-  return std::make_unique<Session::State>(Session::State{std::move(runtime), api, std::move(session),
-                                                         std::move(memory), std::move(inputs), std::move(outputs)});
+  return std::make_unique<Session::State>(Session::State{std::move(runtime), api, std::move(session), std::move(memory),
+                                                         std::move(inputs), std::move(outputs)});
 }
 
 }  // namespace
@@ -235,11 +235,11 @@ Result<Session, std::string> Session::from_file(std::shared_ptr<const OnnxRuntim
 
 Result<Session, std::string> Session::from_bytes(std::shared_ptr<const OnnxRuntime> runtime, std::string_view model,
                                                  SessionSettings settings) {
-  auto state = TRY(open_session(std::move(runtime), settings,
-                                [&](const OrtApi& api, const OrtEnv* env, const OrtSessionOptions* options,
-                                    OrtSession** out) {
-                                  return api.CreateSessionFromArray(env, model.data(), model.size(), options, out);
-                                }));
+  auto state =
+      TRY(open_session(std::move(runtime), settings,
+                       [&](const OrtApi& api, const OrtEnv* env, const OrtSessionOptions* options, OrtSession** out) {
+                         return api.CreateSessionFromArray(env, model.data(), model.size(), options, out);
+                       }));
   return Session(std::move(state));
 }
 
@@ -266,9 +266,9 @@ Result<void, std::string> wrap(const OrtApi& api, const OrtMemoryInfo* memory, c
   if (!count) return unexpected(impossible_shape(role, tensor));
   if (*count != tensor.element_count()) return unexpected(wrong_count(role, tensor, *count));
   void* data = const_cast<void*>(*count > 0 ? address : &nothing);
-  return checked(api, api.CreateTensorWithDataAsOrtValue(memory, data, *count * element_size, tensor.shape.data(),
-                                                         tensor.shape.size(), runtime_type_of(tensor.element_type()),
-                                                         value));
+  return checked(
+      api, api.CreateTensorWithDataAsOrtValue(memory, data, *count * element_size, tensor.shape.data(),
+                                              tensor.shape.size(), runtime_type_of(tensor.element_type()), value));
 }
 
 // The inputs' names and values, first in a run's slots.
@@ -330,8 +330,8 @@ Result<void, std::string> Session::run_into(std::span<const NamedTensor> inputs,
     TRY(wrap(api, state_->memory.get(), "output", outputs[i], values.at(inputs.size() + i)));
     names[inputs.size() + i] = outputs[i].name.c_str();
   }
-  return checked(api, api.Run(state_->session.get(), nullptr, names, values.at(0), inputs.size(),
-                              names + inputs.size(), outputs.size(), values.at(inputs.size())));
+  return checked(api, api.Run(state_->session.get(), nullptr, names, values.at(0), inputs.size(), names + inputs.size(),
+                              outputs.size(), values.at(inputs.size())));
 }
 
 }  // namespace corvelin::onnx

@@ -56,10 +56,10 @@ TEST_F(SessionTest, FromBytesOrAFileWithItsContract) {
 
   const std::vector<Dimension> shape = {{1, ""}, {-1, "n"}};
   for (const Session* session : {&from_bytes, &*from_file}) {
-    EXPECT_EQ(session->inputs(), (std::vector<TensorInfo>{{"a", ElementType::float32, shape},
-                                                           {"b", ElementType::float32, shape}}));
+    EXPECT_EQ(session->inputs(),
+              (std::vector<TensorInfo>{{"a", ElementType::float32, shape}, {"b", ElementType::float32, shape}}));
     EXPECT_EQ(session->outputs(), (std::vector<TensorInfo>{{"sum", ElementType::float32, shape},
-                                                            {"product", ElementType::float32, shape}}));
+                                                           {"product", ElementType::float32, shape}}));
     const NamedTensor inputs[] = {NamedTensor::of<float>("a", {1, 3}, {1, 2, 3}),
                                   NamedTensor::of<float>("b", {1, 3}, {10, 20, 30})};
     const std::string wanted[] = {"product", "sum"};
@@ -85,8 +85,8 @@ TEST_F(SessionTest, RunsFloatAndIntegerTensors) {
   check(ElementType::float32, std::vector<float>{0.5f, -1}, std::vector<float>{0.25f, 4}, std::vector<float>{0.75f, 3});
   check(ElementType::int32, std::vector<std::int32_t>{2'000'000'000, -7}, std::vector<std::int32_t>{1, 7},
         std::vector<std::int32_t>{2'000'000'001, 0});
-  check(ElementType::int64, std::vector<std::int64_t>{std::int64_t{1} << 40, 3},
-        std::vector<std::int64_t>{1, -4}, std::vector<std::int64_t>{(std::int64_t{1} << 40) + 1, -1});
+  check(ElementType::int64, std::vector<std::int64_t>{std::int64_t{1} << 40, 3}, std::vector<std::int64_t>{1, -4},
+        std::vector<std::int64_t>{(std::int64_t{1} << 40) + 1, -1});
 }
 
 // ONNX's own node tests as Debian ships them: each model with its inputs and expected outputs.
@@ -151,17 +151,33 @@ TEST_F(SessionTest, BadCallsAreErrorsThatSayWhy) {
     std::vector<std::string> wanted;
     std::string says;  // a part of the sentence (the runtime's own, where it finds the fault)
   } cases[] = {
-      {"an input the graph lacks", &any_size, {a, NamedTensor::of<float>("c", {1, 3}, {1, 2, 3})}, {"sum"},
+      {"an input the graph lacks",
+       &any_size,
+       {a, NamedTensor::of<float>("c", {1, 3}, {1, 2, 3})},
+       {"sum"},
        "Invalid input name: c"},
       {"an input left out", &any_size, {a}, {"sum"}, "Missing Input: b"},
-      {"the wrong element type", &any_size, {a, NamedTensor::of<std::int64_t>("b", {1, 3}, {1, 2, 3})}, {"sum"},
+      {"the wrong element type",
+       &any_size,
+       {a, NamedTensor::of<std::int64_t>("b", {1, 3}, {1, 2, 3})},
+       {"sum"},
        "Actual: (tensor(int64))"},
       {"a shape the graph doesn't take", &fixed, {a}, {"negated"}, "invalid dimensions for input: a"},
-      {"fewer values than the shape", &any_size, {a, NamedTensor::of<float>("b", {1, 3}, {1, 2})}, {"sum"},
+      {"fewer values than the shape",
+       &any_size,
+       {a, NamedTensor::of<float>("b", {1, 3}, {1, 2})},
+       {"sum"},
        "the input b holds 2 values, not the 3 of its shape [1, 3]"},
-      {"a negative size", &any_size, {a, NamedTensor::of<float>("b", {-1, 3}, {1, 2, 3})}, {"sum"},
+      {"a negative size",
+       &any_size,
+       {a, NamedTensor::of<float>("b", {-1, 3}, {1, 2, 3})},
+       {"sum"},
        "the input b has the shape [-1, 3], which no tensor can have"},
-      {"an output the graph lacks", &any_size, {a, b}, {"sum", "difference"}, "the model has no output named difference"},
+      {"an output the graph lacks",
+       &any_size,
+       {a, b},
+       {"sum", "difference"},
+       "the model has no output named difference"},
   };
   for (const auto& c : cases) {
     auto outputs = c.session->run(c.inputs, c.wanted);

@@ -13,8 +13,8 @@
 #include "core/model/clip_depths.h"
 #include "media/plan/audio_envelope.h"
 #include "media/plan/clip_formats.h"
-#include "media/plan/template_drawers.h"
 #include "media/plan/planner_stages.h"
+#include "media/plan/template_drawers.h"
 
 namespace corvelin::render::render_planner {
 

@@ -127,7 +127,8 @@ class PortAudioDevice final : public AudioDevice {
     }
 
     auto stream = std::make_unique<PortAudioStream>(render(format), std::move(failure));
-    const unsigned long frames_per_buffer = request.buffer_frames ? *request.buffer_frames : paFramesPerBufferUnspecified;
+    const unsigned long frames_per_buffer =
+        request.buffer_frames ? *request.buffer_frames : paFramesPerBufferUnspecified;
     if (const PaError opened = stream->open(parameters, format.rate, frames_per_buffer); opened != paNoError)
       return unexpected(OutputFailure{OutputFailure::Kind::refused, pa_text(opened)});
     const std::string name = info->name ? info->name : "?";
@@ -153,7 +154,8 @@ class SystemDevice final : public AudioDevice {
 
 class NullDevice final : public AudioDevice {
  public:
-  Result<OpenedOutput, OutputFailure> open(const OutputRequest&, const std::function<RenderBuffer(const OutputFormat&)>&,
+  Result<OpenedOutput, OutputFailure> open(const OutputRequest&,
+                                           const std::function<RenderBuffer(const OutputFormat&)>&,
                                            DeviceFailure) override {
     return unexpected(OutputFailure{});
   }

@@ -287,10 +287,12 @@ TEST(ViewerAudio, TheSoundThreadsAskForARaisedPriority) {
   std::atomic<std::int64_t> callback_thread{0};
   auto device = std::make_shared<FakeDevice>();
   device->reports_thread = true;
-  ViewerAudio audio(false, device, SoundPriorities{[&] { ++control_asks; }, [&](std::int64_t thread_id) {
-                      callback_thread = thread_id;
-                      ++callback_asks;
-                    }});
+  ViewerAudio audio(false, device,
+                    SoundPriorities{[&] { ++control_asks; },
+                                    [&](std::int64_t thread_id) {
+                                      callback_thread = thread_id;
+                                      ++callback_asks;
+                                    }});
   audio.load(silent_mix(480'000));
   audio.queue_feed(Time{}, false);
   std::vector<float> buffer(64);

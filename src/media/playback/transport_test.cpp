@@ -197,8 +197,10 @@ TEST(Transport, ADragForwardComposesFromTheRunningStreamsAndAJumpSeeks) {
     const char* name;
     std::int64_t to;  // frame, at 30 fps
     bool seeks;
-  } steps[] = {{"a step forward", 16, false},   {"the same frame again", 16, false},
-               {"2 s ahead, still read ahead", 76, false}, {"a step back", 70, true},
+  } steps[] = {{"a step forward", 16, false},
+               {"the same frame again", 16, false},
+               {"2 s ahead, still read ahead", 76, false},
+               {"a step back", 70, true},
                {"more than 2 s ahead", 140, true}};
   for (const auto& s : steps) {
     const std::uint64_t seeks = rig.transport.picture().seeks();

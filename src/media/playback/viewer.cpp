@@ -182,8 +182,8 @@ const Shown& Picture::compose(Time t, bool keep_unchanged) {
   stream_origin_ = t;
 
   Recording recording(*streams_);
-  Shown shown = draw(*composition_, output_, t, recording, source_view_,
-                     keep_unchanged && shown_ ? &*shown_ : nullptr, keep_unchanged);
+  Shown shown = draw(*composition_, output_, t, recording, source_view_, keep_unchanged && shown_ ? &*shown_ : nullptr,
+                     keep_unchanged);
   prepare_seconds_ = shown.compose_seconds;
   draw_seconds_ = shown.draw_seconds;
   streams_->open_ahead(t, kReach);
@@ -238,8 +238,8 @@ void Picture::open_for_frame(render::StreamSources& streams, Time t) const {
   for (const auto& [id, clip] : composition_->scene->clips) {
     for (const graphics::SceneGraphic* graphic : clip.all_graphics()) {
       const bool renders_file = graphic->renderer && graphic->renderer->renders_file();
-      const std::optional<std::int64_t> index = graphic_seek_index(
-          t - clip.clip.start, Time{graphic->frame_duration}, graphic->frames, Time{graphic->phase}, renders_file);
+      const std::optional<std::int64_t> index = graphic_seek_index(t - clip.clip.start, Time{graphic->frame_duration},
+                                                                   graphic->frames, Time{graphic->phase}, renders_file);
       if (!index || !graphics_cache::GraphicStore::is_ready(graphic->folder)) continue;
       const std::string name = render::StreamSources::graphic_name(clip, *graphic);
       if (streams.has_graphic(name, graphic->key)) continue;

@@ -157,7 +157,8 @@ TEST(Picture, PlayingOnAnUnchangedPictureDrawsItOnce) {
   const Case cases[] = {{"sound alone, nothing in the picture", 0, false}, {"a movie on a lane", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture picture(composition(30, c.lanes), render::StreamSources::Seams{std::make_shared<CountingDecoder>(), nullptr});
+    Picture picture(composition(30, c.lanes),
+                    render::StreamSources::Seams{std::make_shared<CountingDecoder>(), nullptr});
     const FrameTexture first = picture.show(frames(1)).frame;
     const FrameTexture next = picture.show(frames(2)).frame;
     EXPECT_EQ(picture.composed(), 2u);

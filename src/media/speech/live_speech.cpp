@@ -137,8 +137,9 @@ std::vector<LiveSpeechWord> LiveSpeech::run(double now) {
   while (stable < candidates.size() && candidates[stable].end <= now - kStableAge) ++stable;
   if (now - candidates.back().end >= kSettle) stable = candidates.size();
 
-  std::vector<LiveSpeechWord> emitted(std::make_move_iterator(candidates.begin()),
-                                      std::make_move_iterator(candidates.begin() + static_cast<std::ptrdiff_t>(stable)));
+  std::vector<LiveSpeechWord> emitted(
+      std::make_move_iterator(candidates.begin()),
+      std::make_move_iterator(candidates.begin() + static_cast<std::ptrdiff_t>(stable)));
   if (!emitted.empty()) {
     emitted_end_ = emitted.back().end;
     last_word_ = emitted.back();
@@ -150,8 +151,8 @@ std::vector<LiveSpeechWord> LiveSpeech::run(double now) {
 }
 
 void LiveSpeech::trim() {
-  const std::uint64_t keep_from =
-      saturating_floor<std::uint64_t>(std::max({emitted_end_ - kContext - 0.5, seconds(total_) - kMaxWindow - 1.0, 0.0}) * kRate);
+  const std::uint64_t keep_from = saturating_floor<std::uint64_t>(
+      std::max({emitted_end_ - kContext - 0.5, seconds(total_) - kMaxWindow - 1.0, 0.0}) * kRate);
   if (keep_from <= dropped_) return;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(samples_.size(), keep_from - dropped_));
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count));

@@ -79,7 +79,9 @@ struct Feeder {
 LiveSpeechWord word(std::string text, double start, double end) { return {std::move(text), start, end}; }
 
 // A word that changes with every run and ends just before it: never confirmed, and it keeps the pause open.
-LiveSpeechWord mumble(const Asked& asked) { return word("m" + std::to_string(asked.call), asked.now - 0.15, asked.now - 0.05); }
+LiveSpeechWord mumble(const Asked& asked) {
+  return word("m" + std::to_string(asked.call), asked.now - 0.15, asked.now - 0.05);
+}
 
 TEST(LiveSpeech, Scenarios) {
   struct Push {
@@ -150,8 +152,12 @@ TEST(LiveSpeech, Scenarios) {
        {{3.0, true}},
        [](const Asked& a) -> Result<std::vector<LiveSpeechWord>, MediaError> {
          if (a.call != 8) return std::vector{mumble(a)};
-         return std::vector{word("b", 0.81, 0.84), word("a", 0.5, 0.6), word("", 0.7, 0.8), word("c", kNaN, 1.0),
-                            word("d", 1.1, std::numeric_limits<double>::infinity()), mumble(a)};
+         return std::vector{word("b", 0.81, 0.84),
+                            word("a", 0.5, 0.6),
+                            word("", 0.7, 0.8),
+                            word("c", kNaN, 1.0),
+                            word("d", 1.1, std::numeric_limits<double>::infinity()),
+                            mumble(a)};
        },
        {word("a", 0.5, 0.6), word("", 0.7, 0.8), word("b", 0.81, 0.84)},
        12},
@@ -260,11 +266,19 @@ TEST(LiveSpeech, SameText) {
     bool same;
   };
   const Case cases[] = {
-      {"Hello,", "hello", true},      {"don't", "dont", true},          {"“Wait!”", "wait", true},
-      {"Straße", "STRASSE", false},   // upper-casing is not lower-casing: ß stays, SS becomes ss
-      {"ÉCOLE", "école", true},       {"école", "ecole", false},        {"Привет", "привет", true},
-      {"日本語", "日本語。", true},   {"42", "42nd", false},            {"٤٢", "٤٢", true},
-      {"", "...", true},              {"a", "", false},                 {"ΣΟΦΙΑ", "σοφια", true},
+      {"Hello,", "hello", true},
+      {"don't", "dont", true},
+      {"“Wait!”", "wait", true},
+      {"Straße", "STRASSE", false},  // upper-casing is not lower-casing: ß stays, SS becomes ss
+      {"ÉCOLE", "école", true},
+      {"école", "ecole", false},
+      {"Привет", "привет", true},
+      {"日本語", "日本語。", true},
+      {"42", "42nd", false},
+      {"٤٢", "٤٢", true},
+      {"", "...", true},
+      {"a", "", false},
+      {"ΣΟΦΙΑ", "σοφια", true},
   };
   for (const Case& c : cases) EXPECT_EQ(same_text(c.a, c.b), c.same) << c.a << " / " << c.b;
 }

@@ -61,12 +61,12 @@ OnsetSnap OnsetSnapping::snap(std::vector<OnsetSpan>& spans, std::span<const flo
     OnsetSpan& span = spans[i];
     if (!std::isfinite(span.start)) continue;
     const auto last_frame = static_cast<std::int64_t>(frames - 1);
-    const std::int64_t f = std::clamp<std::int64_t>(round_half_away<std::int64_t>(span.start / kFrameStep), 0,
-                                                    last_frame);
+    const std::int64_t f =
+        std::clamp<std::int64_t>(round_half_away<std::int64_t>(span.start / kFrameStep), 0, last_frame);
     if (level[static_cast<std::size_t>(f)] >= floor) continue;
     // The next span is still as it came: spans are handled in order.
-    const double limit = i + 1 < spans.size() ? std::fmin(span.start + kReach, spans[i + 1].start - kFrameStep)
-                                              : span.start + kReach;
+    const double limit =
+        i + 1 < spans.size() ? std::fmin(span.start + kReach, spans[i + 1].start - kFrameStep) : span.start + kReach;
     for (auto j = static_cast<std::size_t>(f); j < frames; ++j) {
       const double t = static_cast<double>(j) * kFrameStep;
       if (t >= limit || std::isnan(level[j])) break;

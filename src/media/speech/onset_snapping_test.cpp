@@ -36,18 +36,23 @@ TEST(OnsetSnapping, FrameLevels) {
   const std::vector<Case> cases = {
       {"no samples still make a frame", {}, kSnapRate, {-120}},
       {"under 20 ms is one frame", std::vector<float>(100, 0.1f), kSnapRate, {tone}},
-      {"a short sound's frame is the mean of what there is", [] {
+      {"a short sound's frame is the mean of what there is",
+       [] {
          std::vector<float> s(100, 0.0f);
          std::fill(s.begin() + 50, s.end(), 0.1f);
          return s;
-       }(), kSnapRate, {10 * std::log10(square / 2 + 1e-12)}},
+       }(),
+       kSnapRate,
+       {10 * std::log10(square / 2 + 1e-12)}},
       {"exactly one frame", std::vector<float>(320, 0.1f), kSnapRate, {tone}},
       {"a frame every 10 ms over 20 ms", std::vector<float>(480, 0.1f), kSnapRate, {tone, tone}},
       {"a partial hop makes no frame", std::vector<float>(639, 0.1f), kSnapRate, {tone, tone}},
       {"silence", std::vector<float>(320, 0.0f), kSnapRate, {empty}},
       {"below 100 Hz there are no frames", std::vector<float>(320, 0.1f), 99, {}},
-      {"a rate that is not a number has no frames", std::vector<float>(320, 0.1f),
-       std::numeric_limits<double>::quiet_NaN(), {}},
+      {"a rate that is not a number has no frames",
+       std::vector<float>(320, 0.1f),
+       std::numeric_limits<double>::quiet_NaN(),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,22 +112,18 @@ TEST(OnsetSnapping, StartsInSilenceMoveToTheNextOnset) {
       {"an end closer than 10 ms to the new start moves with it", {{0.9, 0.95}}, {{0.99, 1.0}}, 1},
       {"within the reach of 0.8 s", {{0.25, 0.3}}, {{0.99, 1.0}}, 1},
       {"an onset more than 0.8 s away is not used", {{0.1, 0.2}}, {{0.1, 0.2}}, 0},
-      {"the next word 0.2 s later bounds the search",
-       {{0.7, 0.8}, {0.9, 1.3}},
-       {{0.7, 0.8}, {0.99, 1.3}},
-       1},
+      {"the next word 0.2 s later bounds the search", {{0.7, 0.8}, {0.9, 1.3}}, {{0.7, 0.8}, {0.99, 1.3}}, 1},
       {"a search stops 10 ms before the next start", {{0.5, 0.6}, {1.0, 1.2}}, {{0.5, 0.6}, {1.0, 1.2}}, 0},
-      {"a next word after the onset leaves room",
-       {{0.7, 0.8}, {1.2, 1.4}},
-       {{0.99, 1.0}, {1.2, 1.4}},
-       1},
+      {"a next word after the onset leaves room", {{0.7, 0.8}, {1.2, 1.4}}, {{0.99, 1.0}, {1.2, 1.4}}, 1},
       {"every word in silence moves on its own",
        {{0.5, 0.6}, {1.7, 1.8}, {2.0, 2.4}},
        {{0.99, 1.0}, {1.7, 1.8}, {2.49, 2.5}},
        2},
       {"a start past the end looks at the last frame", {{4.0, 4.2}}, {{4.0, 4.2}}, 0},
       {"a start before the window looks at the first frame", {{-0.1, 0.0}}, {{-0.1, 0.0}}, 0},
-      {"times that are not finite stay", {{nan, 1.0}, {inf, 1.0}, {0.7, 0.8}}, {{nan, 1.0}, {inf, 1.0}, {0.99, 1.0}},
+      {"times that are not finite stay",
+       {{nan, 1.0}, {inf, 1.0}, {0.7, 0.8}},
+       {{nan, 1.0}, {inf, 1.0}, {0.99, 1.0}},
        1},
   };
   for (const Case& c : cases) {
@@ -149,7 +150,7 @@ TEST(OnsetSnapping, WordsOnTheMediasTimeline) {
   const std::vector<float> sound = silence_with_speech(2, {{1.0, 1.6}});
   const auto at = [](double seconds, std::int64_t flicks) { return Time{Time::from_seconds(seconds).flicks + flicks}; };
   std::vector<TranscriptWord> words = {
-      {"early", at(10.7, 1), at(11.3, 1), 0.5, std::nullopt},  // off the grid, in silence
+      {"early", at(10.7, 1), at(11.3, 1), 0.5, std::nullopt},        // off the grid, in silence
       {"in", at(11.2, 3), at(11.4, 7), std::nullopt, std::nullopt},  // off the grid, in speech
   };
   std::vector<TranscriptWord> expected = words;

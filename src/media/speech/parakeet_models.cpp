@@ -25,11 +25,11 @@
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 #include "core/time/date.h"
-#include "media/jobs/job_context.h"
-#include "media/jobs/model_store.h"
 #include "media/io/net/check_run.h"
 #include "media/io/net/download_watch.h"
 #include "media/io/net/unique_suffix.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/model_store.h"
 
 namespace corvelin {
 
@@ -220,8 +220,8 @@ ParakeetModels::ParakeetModels(fs::path folder, std::string base_url, std::vecto
       seams_(std::move(seams)) {}
 
 ParakeetModels ParakeetModels::create(fs::path folder) {
-  auto refusing = std::make_shared<const Fetch>(
-      [](const std::string&, net::DownloadWatch&) -> Result<fs::path, MediaError> {
+  auto refusing =
+      std::make_shared<const Fetch>([](const std::string&, net::DownloadWatch&) -> Result<fs::path, MediaError> {
         return unexpected(MediaError::failed("downloads are off for this store"));
       });
   return ParakeetModels(std::move(folder), std::string(kBaseUrl), required_files(), std::move(refusing));
@@ -343,9 +343,9 @@ Result<fs::path, MediaError> ParakeetModels::installed_directory(JobContext& job
     job.progress_message(0, fmt::format("Downloading the Parakeet speech model ({} MB, once)", kDownloadMegabytes));
     net::DownloadWatch watch;
     if (auto fetched = fetch_file(file, watch); !fetched) {
-      return unexpected(MediaError::not_applicable(
-          fmt::format("The Parakeet speech model isn't in {}, and getting it failed: {}",
-                      project_folder::path_string(folder_), fetched.error().text())));
+      return unexpected(
+          MediaError::not_applicable(fmt::format("The Parakeet speech model isn't in {}, and getting it failed: {}",
+                                                 project_folder::path_string(folder_), fetched.error().text())));
     }
   }
   return folder_;
@@ -372,7 +372,7 @@ SpeechModelFetcher SpeechModelFetcher::from_environment() {
 }
 
 Result<fs::path, MediaError> SpeechModelFetcher::operator()(const std::string& address,
-                                                             net::DownloadWatch& watch) const {
+                                                            net::DownloadWatch& watch) const {
   if (!speech_model_download_allowed()) {
     return unexpected(MediaError::failed(
         fmt::format("it needs a {} MB download, which hasn't been agreed to yet", kDownloadMegabytes)));

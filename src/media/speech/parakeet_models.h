@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "media/jobs/job_scheduler.h"
 #include "media/io/facts/media_error.h"
+#include "media/jobs/job_scheduler.h"
 
 namespace corvelin {
 
@@ -41,7 +41,7 @@ struct ParakeetModelFile {
 // and "modified").
 struct CheckedModelFile {
   std::filesystem::path path;
-  std::string sha256;     // the expected digest the file matched
+  std::string sha256;      // the expected digest the file matched
   std::uint64_t size = 0;  // bytes, at verification
   double modified = 0;     // seconds since 1970-01-01 UTC, at verification
   friend bool operator==(const CheckedModelFile&, const CheckedModelFile&) = default;
@@ -50,8 +50,8 @@ struct CheckedModelFile {
 class ParakeetModels {
  public:
   // Takes a file's address; gives a fully written temporary file of its bytes, which the store removes.
-  using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& address,
-                                                                        net::DownloadWatch& watch)>;
+  using Fetch =
+      std::function<Result<std::filesystem::path, MediaError>(const std::string& address, net::DownloadWatch& watch)>;
   using Checksum = std::function<Result<std::string, MediaError>(const std::filesystem::path& path)>;
   // (index among the missing files, number of missing files, file name), before each file of an install.
   using OnFile = std::function<void(std::size_t index, std::size_t count, const std::string& name)>;

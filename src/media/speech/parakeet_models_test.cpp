@@ -18,11 +18,11 @@
 #include "core/hash/sha256.h"
 #include "core/online/privacy_switches.h"
 #include "core/time/date.h"
+#include "media/io/net/download_watch.h"
+#include "media/io/testing/scripted_http_server.h"
 #include "media/jobs/job_context.h"
 #include "media/jobs/model_store.h"
 #include "media/jobs/testing/job_test_support.h"
-#include "media/io/net/download_watch.h"
-#include "media/io/testing/scripted_http_server.h"
 
 namespace corvelin {
 namespace {
@@ -200,9 +200,9 @@ TEST_F(ParakeetModelsTest, ATestProcessTakesTheDigestsOfItsListing) {
   const std::vector<ParakeetModelFile> standard = ParakeetModels::required_files();
   const std::string a(64, 'a');
   const std::string b(64, 'b');
-  const fs::path listing = put_file(root_ / "SHA256SUMS", a + "  encoder-model.int8.onnx\n" + b +
-                                                              " *config.json\n" + std::string(64, 'C') +
-                                                              "  vocab.txt\n" + a + "  other.onnx\nnot a line\n");
+  const fs::path listing =
+      put_file(root_ / "SHA256SUMS", a + "  encoder-model.int8.onnx\n" + b + " *config.json\n" + std::string(64, 'C') +
+                                         "  vocab.txt\n" + a + "  other.onnx\nnot a line\n");
   set_variable("CORVELIN_SPEECH_MODEL_DIGESTS", listing.string());
   std::vector<ParakeetModelFile> expected = standard;
   expected[0].sha256 = a;
@@ -263,9 +263,9 @@ TEST_F(ParakeetModelsTest, HashesEachFileOncePerStateAndAgainAfterAChange) {
   set_unix_time(root_ / "models/c.txt", 1'700'000'003);
   EXPECT_EQ(models.missing_files(), std::vector{models.files()[1]});
   EXPECT_EQ(models.checked_files(),
-            (std::vector<CheckedModelFile>{{a, models.files()[0].sha256, contents_["a.onnx"].size(), 1'700'000'002},
-                                           {root_ / "models/c.txt", models.files()[2].sha256,
-                                            contents_["c.txt"].size(), 1'700'000'003}}));
+            (std::vector<CheckedModelFile>{
+                {a, models.files()[0].sha256, contents_["a.onnx"].size(), 1'700'000'002},
+                {root_ / "models/c.txt", models.files()[2].sha256, contents_["c.txt"].size(), 1'700'000'003}}));
 }
 
 TEST_F(ParakeetModelsTest, TrustsOnlyTheFirstCheckNamingTheFileWithItsDigestAndExactFacts) {
@@ -277,7 +277,10 @@ TEST_F(ParakeetModelsTest, TrustsOnlyTheFirstCheckNamingTheFileWithItsDigestAndE
     std::function<std::vector<CheckedModelFile>(const fs::path& file)> checks;
     bool trusted;
   } cases[] = {
-      {"the same facts", [&](const fs::path& f) { return std::vector<CheckedModelFile>{{f, digest, size, time}}; },
+      {"the same facts",
+       [&](const fs::path& f) {
+         return std::vector<CheckedModelFile>{{f, digest, size, time}};
+       },
        true},
       {"the path spelled with a doubled separator",
        [&](const fs::path& f) {
@@ -289,10 +292,16 @@ TEST_F(ParakeetModelsTest, TrustsOnlyTheFirstCheckNamingTheFileWithItsDigestAndE
          return std::vector<CheckedModelFile>{{f, digest, size, std::nextafter(time, 2e9)}};
        },
        false},
-      {"another size", [&](const fs::path& f) { return std::vector<CheckedModelFile>{{f, digest, size + 1, time}}; },
+      {"another size",
+       [&](const fs::path& f) {
+         return std::vector<CheckedModelFile>{{f, digest, size + 1, time}};
+       },
        false},
       {"a time that is not a number",
-       [&](const fs::path& f) { return std::vector<CheckedModelFile>{{f, digest, size, std::nan("")}}; }, false},
+       [&](const fs::path& f) {
+         return std::vector<CheckedModelFile>{{f, digest, size, std::nan("")}};
+       },
+       false},
       {"another digest is passed over for the next check",
        [&](const fs::path& f) {
          return std::vector<CheckedModelFile>{{f, std::string(64, '0'), 0, 0}, {f, digest, size, time}};
@@ -303,7 +312,8 @@ TEST_F(ParakeetModelsTest, TrustsOnlyTheFirstCheckNamingTheFileWithItsDigestAndE
          return std::vector<CheckedModelFile>{{f, digest, size, time + 1}, {f, digest, size, time}};
        },
        false},
-      {"another file's check", [&](const fs::path& f) {
+      {"another file's check",
+       [&](const fs::path& f) {
          return std::vector<CheckedModelFile>{{f.parent_path() / "b.onnx", digest, size, time}};
        },
        false},
@@ -326,8 +336,7 @@ TEST_F(ParakeetModelsTest, TrustsOnlyTheFirstCheckNamingTheFileWithItsDigestAndE
     EXPECT_TRUE(models.verified(models.files()[0])) << c.what;
     EXPECT_EQ(hashes_, c.trusted ? 0 : 1) << c.what << ": an untrusted file is hashed by the next check";
   }
-  EXPECT_EQ(store(root_ / "none").trust_checked({{root_ / "none/a.onnx", digest, size, time}}), 0u)
-      << "a missing file";
+  EXPECT_EQ(store(root_ / "none").trust_checked({{root_ / "none/a.onnx", digest, size, time}}), 0u) << "a missing file";
 }
 
 TEST_F(ParakeetModelsTest, TheFetcherRefusesInOrder) {
@@ -338,7 +347,8 @@ TEST_F(ParakeetModelsTest, TheFetcherRefusesInOrder) {
     std::string refusal;
   } cases[] = {
       {false, {root_ / "source", true, true}, "it needs a 661 MB download, which hasn't been agreed to yet"},
-      {true, {std::nullopt, true, true},
+      {true,
+       {std::nullopt, true, true},
        "CORVELIN_SPEECH_MODELS is set, so nothing is downloaded, and CORVELIN_SPEECH_MODEL_SOURCE isn't"},
       {true, {std::nullopt, false, true}, "downloads are off while testing"},
       {true, {root_ / "source", false, false}, "No such file or directory"},
@@ -446,14 +456,14 @@ TEST_F(ParakeetModelsTest, InstallFetchesTheMissingFilesInOrder) {
   net::DownloadWatch watch;
   watch.report(123, 456);
   std::vector<std::tuple<std::size_t, std::size_t, std::string>> announced;
-  auto installed = models.install(watch, [&](std::size_t i, std::size_t n, const std::string& name) {
-    announced.emplace_back(i, n, name);
-  });
+  auto installed = models.install(
+      watch, [&](std::size_t i, std::size_t n, const std::string& name) { announced.emplace_back(i, n, name); });
   ASSERT_TRUE(installed) << installed.error().text();
   EXPECT_EQ(*installed, root_ / "models");
   EXPECT_EQ(announced,
             (std::vector<std::tuple<std::size_t, std::size_t, std::string>>{{0, 2, "a.onnx"}, {1, 2, "c.txt"}}));
-  EXPECT_EQ(fetched(), (std::vector<std::string>{"https://models.example/v2/a.onnx", "https://models.example/v2/c.txt"}));
+  EXPECT_EQ(fetched(),
+            (std::vector<std::string>{"https://models.example/v2/a.onnx", "https://models.example/v2/c.txt"}));
   EXPECT_EQ(watch.progress(), (std::pair<std::uint64_t, std::optional<std::uint64_t>>{0, 456}))
       << "each file starts the count again, the total left alone";
   for (const auto& [name, bytes] : contents_) EXPECT_EQ(read_bytes(root_ / "models" / name), bytes);
@@ -509,14 +519,13 @@ TEST_F(ParakeetModelsTest, AJobWaitsForAPersonsInstallAndHonoursCancellation) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   ParakeetModels waiting = store(root_ / "models", std::nullopt, seams);
-  auto blocking = std::make_shared<const ParakeetModels::Fetch>(
-      [&](const std::string& address, net::DownloadWatch&) {
-        signals.wait("go on");
-        std::string name = address.substr(address.rfind('/') + 1);
-        std::lock_guard lock(fetched_mutex_);
-        fetched_.push_back(address);
-        return Result<fs::path, MediaError>(put_file(root_ / "tmp" / name, contents_.at(name)));
-      });
+  auto blocking = std::make_shared<const ParakeetModels::Fetch>([&](const std::string& address, net::DownloadWatch&) {
+    signals.wait("go on");
+    std::string name = address.substr(address.rfind('/') + 1);
+    std::lock_guard lock(fetched_mutex_);
+    fetched_.push_back(address);
+    return Result<fs::path, MediaError>(put_file(root_ / "tmp" / name, contents_.at(name)));
+  });
   ParakeetModels persons(root_ / "models", "https://models.example/v2", table(), blocking);
 
   auto person = std::make_unique<ParakeetModels::PersonInstall>();

@@ -25,8 +25,7 @@ class ParakeetTranscriptEngine final : public TranscriptEngine {
   static constexpr const char* kId = "parakeet-tdt-0.6b-v2-int8";
 
   // Reads sound through `sound` when given (tests script it), else through the back end chosen at each call.
-  explicit ParakeetTranscriptEngine(ParakeetModels models,
-                                    std::optional<av::audio::SoundBackend> sound = std::nullopt);
+  explicit ParakeetTranscriptEngine(ParakeetModels models, std::optional<av::audio::SoundBackend> sound = std::nullopt);
 
   std::string id() const override { return kId; }
 
@@ -37,8 +36,8 @@ class ParakeetTranscriptEngine final : public TranscriptEngine {
 
   // The words of one window, snapped onto its onsets; `offset` is the media time of the stream's first sample.
   // Windows under 0.1 s give none without a model call.
-  static Result<std::vector<TranscriptWord>, MediaError> window_words(SpeechRunner& runner,
-                                                                      const SpeechWindow& window, double offset);
+  static Result<std::vector<TranscriptWord>, MediaError> window_words(SpeechRunner& runner, const SpeechWindow& window,
+                                                                      double offset);
   // The same over 16 kHz mono `samples` whose first sample lies at `base` seconds (0 when not finite).
   static Result<std::vector<TranscriptWord>, MediaError> sound_words(SpeechRunner& runner,
                                                                      std::span<const float> samples, double base);

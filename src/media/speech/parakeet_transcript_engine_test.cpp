@@ -90,8 +90,8 @@ av::audio::SoundBackend logged_sound(std::shared_ptr<SoundLog> log, double durat
         if (failure) return unexpected(*failure);
         return av::audio::SoundFileFacts{kEngineRate, 1, duration};
       },
-      [=](const fs::path&, const av::audio::ReadRequest& request)
-          -> Result<std::unique_ptr<av::audio::AudioStream>, AudioError> {
+      [=](const fs::path&,
+          const av::audio::ReadRequest& request) -> Result<std::unique_ptr<av::audio::AudioStream>, AudioError> {
         ++log->opened;
         log->request = request;
         return std::unique_ptr<av::audio::AudioStream>(
@@ -175,8 +175,8 @@ class ParakeetTranscriptEngineTest : public ::testing::Test {
   }
   ParakeetModels store_over(const fs::path& folder) {
     std::vector<ParakeetModelFile> table;
-    for (const char* name : {ParakeetRunner::kEncoderFile, ParakeetRunner::kJointFile,
-                             ParakeetRunner::kVocabularyFile, ParakeetRunner::kConfigFile}) {
+    for (const char* name : {ParakeetRunner::kEncoderFile, ParakeetRunner::kJointFile, ParakeetRunner::kVocabularyFile,
+                             ParakeetRunner::kConfigFile}) {
       const auto digest = RVMModelStore::checksum(folder / name);
       table.push_back({name, digest ? *digest : std::string(64, '0')});
     }
@@ -205,9 +205,20 @@ TEST_F(ParakeetTranscriptEngineTest, OnlyEnglishIsTranscribedAndOtherLanguagesAr
     bool english;
   };
   const std::vector<Case> cases = {
-      {"en", true},     {"EN-gb", true},   {"en_US", true},  {"en@x", true},     {"eN", true},
-      {"eng", false},   {"e", false},      {"", false},      {"fr-FR", false},   {" en", false},
-      {"én-US", false}, {"\xff\xfe", false}, {std::string("en\0x", 4), false}, {"-en", false},
+      {"en", true},
+      {"EN-gb", true},
+      {"en_US", true},
+      {"en@x", true},
+      {"eN", true},
+      {"eng", false},
+      {"e", false},
+      {"", false},
+      {"fr-FR", false},
+      {" en", false},
+      {"én-US", false},
+      {"\xff\xfe", false},
+      {std::string("en\0x", 4), false},
+      {"-en", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -223,9 +234,8 @@ TEST_F(ParakeetTranscriptEngineTest, OnlyEnglishIsTranscribedAndOtherLanguagesAr
       EXPECT_NE(transcript.error().text().find("getting it failed: offline"), std::string::npos)
           << transcript.error().text();
     } else {
-      EXPECT_EQ(transcript.error(),
-                MediaError::not_applicable("Parakeet transcribes English; " + c.language +
-                                           " needs another engine, which isn't in this build"));
+      EXPECT_EQ(transcript.error(), MediaError::not_applicable("Parakeet transcribes English; " + c.language +
+                                                               " needs another engine, which isn't in this build"));
       EXPECT_EQ(fetches_, 0);
       EXPECT_TRUE(context.untouched());
     }
@@ -242,8 +252,8 @@ TEST_F(ParakeetTranscriptEngineTest, LanguageTags) {
 }
 
 TEST_F(ParakeetTranscriptEngineTest, WindowWords) {
-  const std::vector<TimedToken> greeting = {{"\u2581he", 0.30f, 0.40f}, {"llo", 0.40f, 0.45f},
-                                            {"<blank>", 0.45f, 0.5f}, {"\u2581there", 0.6f, 0.8f}};
+  const std::vector<TimedToken> greeting = {
+      {"\u2581he", 0.30f, 0.40f}, {"llo", 0.40f, 0.45f}, {"<blank>", 0.45f, 0.5f}, {"\u2581there", 0.6f, 0.8f}};
   // Speech from 0.5 s: "hello" starts in the silence before it and moves to the frame reaching it.
   const SpeechWindow window{silence_with_bursts(1, {{0.5, 1.0}}), 32'000};
   struct Case {
@@ -252,9 +262,11 @@ TEST_F(ParakeetTranscriptEngineTest, WindowWords) {
     std::vector<std::pair<std::string, double>> words;
   };
   const std::vector<Case> cases = {
-      {"placed at the offset and the window's start, snapped onto the onset", 1.5,
+      {"placed at the offset and the window's start, snapped onto the onset",
+       1.5,
        {{"hello", 3.5 + 0.49}, {"there", 3.5 + 0.6}}},
-      {"an offset that is not finite places the words at 0", std::numeric_limits<double>::infinity(),
+      {"an offset that is not finite places the words at 0",
+       std::numeric_limits<double>::infinity(),
        {{"hello", 0.49}, {"there", 0.6}}},
   };
   for (const Case& c : cases) {
@@ -299,8 +311,8 @@ TEST_F(ParakeetTranscriptEngineTest, TranscribesARangeOfAFileOnTheFilesTimeline)
   ParakeetTranscriptEngine engine(store(scratch_ / "model", talking_model()));
   EXPECT_EQ(engine.id(), "parakeet-tdt-0.6b-v2-int8");
   WindowJobContext context;
-  const auto transcript = engine.transcribe(wav, "en_US@rg=gbzzzz", context,
-                                            TimeRange{Time::from_seconds(2.5), Time::from_seconds(3.5)});
+  const auto transcript =
+      engine.transcribe(wav, "en_US@rg=gbzzzz", context, TimeRange{Time::from_seconds(2.5), Time::from_seconds(3.5)});
   ASSERT_TRUE(transcript) << transcript.error().text();
   EXPECT_EQ(transcript->language, "en-US");
   EXPECT_EQ(transcript->engine, "parakeet-tdt-0.6b-v2-int8");
@@ -428,8 +440,12 @@ TEST_F(ParakeetTranscriptEngineTest, ReaderAndModelErrors) {
   failing.insert(failing.begin() + 1, std::string("a broken packet"));
   const std::vector<Case> cases = {
       {"no sound", scratch_ / "model", AudioError{AudioError::NoAudio{}}, {}, "take.wav has no audio", 0},
-      {"a file that can't be read", scratch_ / "model", AudioError{AudioError::NotReadable{}}, {},
-       "Can't read the audio of take.wav", 0},
+      {"a file that can't be read",
+       scratch_ / "model",
+       AudioError{AudioError::NotReadable{}},
+       {},
+       "Can't read the audio of take.wav",
+       0},
       {"decoding fails", scratch_ / "model", std::nullopt, failing, "Audio decoding failed: a broken packet", 1},
       {"the model doesn't load", broken, std::nullopt, second_chunks(speech), "The Parakeet model didn't load: ", 1},
   };

@@ -83,8 +83,8 @@ std::size_t SpeechWindows::quietest(std::span<const float> buffer, std::size_t l
   for (const double value : smoothed)
     if (!std::isnan(value) && (!quietest_level || value < *quietest_level)) quietest_level = value;
   if (!quietest_level) return result;
-  const std::size_t k = static_cast<std::size_t>(std::find(smoothed.begin(), smoothed.end(), *quietest_level) -
-                                                 smoothed.begin());
+  const std::size_t k =
+      static_cast<std::size_t>(std::find(smoothed.begin(), smoothed.end(), *quietest_level) - smoothed.begin());
   std::size_t run = 1;
   while (k + run < smoothed.size() && smoothed[k + run] == *quietest_level) ++run;
 

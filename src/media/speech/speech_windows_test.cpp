@@ -71,9 +71,9 @@ TEST(SpeechWindows, SeventySecondsCutInThePausesOfEachFullWindow) {
   for (std::size_t i = 0; i < cut.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(cut[i].start, expected_start);
-    const std::vector<float> slice(recording.begin() + static_cast<std::ptrdiff_t>(expected_start),
-                                   recording.begin() + static_cast<std::ptrdiff_t>(expected_start +
-                                                                                   cut[i].samples.size()));
+    const std::vector<float> slice(
+        recording.begin() + static_cast<std::ptrdiff_t>(expected_start),
+        recording.begin() + static_cast<std::ptrdiff_t>(expected_start + cut[i].samples.size()));
     EXPECT_EQ(cut[i].samples, slice);
     expected_start += cut[i].samples.size();
     if (i < pauses.size()) {
@@ -147,20 +147,24 @@ TEST(SpeechWindows, TheQuietestPlace) {
       {"the end of the search stops at high", buffer(600, 900, 0), 1000, 500, 800, 10, 755},
       {"steady sound: the middle of the stretch searched", buffer(0, 0, 0), 1000, 500, 1000, 10, 755},
       {"not a number never wins", buffer(0, 1000, nan), 1000, 500, 1000, 10, 1000},
-      {"not-a-number blocks beside silence", [&] {
+      {"not-a-number blocks beside silence",
+       [&] {
          std::vector<float> s = buffer(600, 900, 0);
          for (std::size_t i = 500; i < 600; ++i) s[i] = nan;
          return s;
-       }(), 1000, 500, 1000, 10, 755},
+       }(),
+       1000, 500, 1000, 10, 755},
       {"no more than a block above low", buffer(0, 0, 0), 510, 500, 1000, 10, 510},
       {"shorter than a block", buffer(0, 0, 0), 9, 0, 1000, 10, 9},
       {"high below the length", buffer(0, 0, 0), 1000, 500, 505, 10, 505},
       {"a length past the buffer is the buffer's", buffer(600, 900, 0), 5000, 500, 5000, 10, 755},
-      {"blocks of one: never at low itself", [] {
+      {"blocks of one: never at low itself",
+       [] {
          std::vector<float> s(100, 0.5f);
          for (std::size_t i = 0; i < 6; ++i) s[i] = 0;
          return s;
-       }(), 100, 5, 100, 1, 6},
+       }(),
+       100, 5, 100, 1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -86,8 +86,8 @@ TEST(FontLicence, LinesForLicencesAndEmbeddingBits) {
        "subsetting"},
       {"editable wins", font({{"OS/2", os2(0x000C)}}),
        "fonts/F.ttf: No licence information in this font: check you may share it · embedding editable"},
-      {"address inside the licence once",
-       font({{"name", name_table({win(13, "OFL, see " + url), win(14, url)})}}), "fonts/F.ttf: OFL, see " + url},
+      {"address inside the licence once", font({{"name", name_table({win(13, "OFL, see " + url), win(14, url)})}}),
+       "fonts/F.ttf: OFL, see " + url},
       {"notice cut to 100", font({{"name", name_table({win(0, std::string(120, 'c'))})}}),
        "fonts/F.ttf: No licence information in this font: check you may share it · " + std::string(100, 'c') + "…"},
       {"spaces in name 16 fall back to name 1", font({{"name", name_table({win(16, "   "), win(1, "Base")})}}),
@@ -144,8 +144,10 @@ TEST(FontLicence, ReadsTheFirstFontOfACollectionAndTheFile) {
   std::string shifted = font({{"OS/2", os2(0)}, {"name", name_table({win(1, "Coll")})}});
   for (std::size_t r = 12; r < 12 + 32; r += 16) {
     const auto at = r + 8;
-    const std::uint32_t off = (std::uint32_t(std::uint8_t(shifted[at])) << 24 | std::uint32_t(std::uint8_t(shifted[at + 1])) << 16 |
-                               std::uint32_t(std::uint8_t(shifted[at + 2])) << 8 | std::uint8_t(shifted[at + 3])) + 16;
+    const std::uint32_t off =
+        (std::uint32_t(std::uint8_t(shifted[at])) << 24 | std::uint32_t(std::uint8_t(shifted[at + 1])) << 16 |
+         std::uint32_t(std::uint8_t(shifted[at + 2])) << 8 | std::uint8_t(shifted[at + 3])) +
+        16;
     shifted.replace(at, 4, be32(off));
   }
   EXPECT_EQ(line_of("ttcf" + be32(0x00010000) + be32(1) + be32(16) + shifted),

@@ -36,7 +36,8 @@ std::string signal_text(int signal) {
 std::string exit_text(const Result<av::ExitStatus, std::string>& status) {
   if (!status) return fmt::format("it could not be reaped: {}", status.error());
   if (status->signal != 0) return fmt::format("it was ended by {}", signal_text(status->signal));
-  if (status->code > 128 && status->code < 128 + 65) return fmt::format("it was ended by {}", signal_text(status->code - 128));
+  if (status->code > 128 && status->code < 128 + 65)
+    return fmt::format("it was ended by {}", signal_text(status->code - 128));
   return fmt::format("it exited with code {}", status->code);
 }
 
@@ -76,35 +77,75 @@ bool page_address_allowed(std::string_view url) {
 }
 
 std::vector<std::string> system_binds() {
-  return {"--ro-bind", "/usr", "/usr",
-          "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
-          "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
-          "--ro-bind-try", "/etc/fonts", "/etc/fonts",
-          "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
-          "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-          "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"};
+  return {"--ro-bind",
+          "/usr",
+          "/usr",
+          "--symlink",
+          "usr/lib",
+          "/lib",
+          "--symlink",
+          "usr/lib64",
+          "/lib64",
+          "--symlink",
+          "usr/bin",
+          "/bin",
+          "--symlink",
+          "usr/sbin",
+          "/sbin",
+          "--ro-bind-try",
+          "/etc/fonts",
+          "/etc/fonts",
+          "--ro-bind-try",
+          "/var/cache/fontconfig",
+          "/var/cache/fontconfig",
+          "--ro-bind-try",
+          "/etc/ld.so.cache",
+          "/etc/ld.so.cache",
+          "--proc",
+          "/proc",
+          "--dev",
+          "/dev",
+          "--tmpfs",
+          "/tmp"};
 }
 
 std::vector<std::string> page_arguments(const fs::path& work, const fs::path& profile, const fs::path& relay,
                                         const fs::path& socket) {
-  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
-                                "--setenv", "PATH", "/usr/bin", "--setenv", "LANG", "C.UTF-8",
-                                "--setenv", "HOME", profile.string(), "--setenv", "TMPDIR", "/tmp",
-                                "--setenv", "XDG_CONFIG_HOME", (profile / "config").string(),
-                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string()};
+  std::vector<std::string> a = {"--unshare-all",
+                                "--die-with-parent",
+                                "--new-session",
+                                "--clearenv",
+                                "--setenv",
+                                "PATH",
+                                "/usr/bin",
+                                "--setenv",
+                                "LANG",
+                                "C.UTF-8",
+                                "--setenv",
+                                "HOME",
+                                profile.string(),
+                                "--setenv",
+                                "TMPDIR",
+                                "/tmp",
+                                "--setenv",
+                                "XDG_CONFIG_HOME",
+                                (profile / "config").string(),
+                                "--setenv",
+                                "XDG_CACHE_HOME",
+                                (profile / "cache").string()};
   const std::vector<std::string> system = system_binds();
   a.insert(a.end(), system.begin(), system.end());
-  a.insert(a.end(), {"--bind", work.string(), work.string(), "--ro-bind", relay.string(), relay.string(), "--chdir",
-                     "/", "--", relay.string(), std::to_string(kRelayPort), socket.string(), "--",
-                     std::string(kBrowserProgram)});
+  a.insert(a.end(),
+           {"--bind", work.string(), work.string(), "--ro-bind", relay.string(), relay.string(), "--chdir", "/", "--",
+            relay.string(), std::to_string(kRelayPort), socket.string(), "--", std::string(kBrowserProgram)});
   for (const char* flag : {"--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe"})
     a.emplace_back(flag);
   a.push_back("--user-data-dir=" + profile.string());
-  for (const char* flag : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
-                           "--disable-sync", "--disable-extensions", "--mute-audio", "--hide-scrollbars",
-                           "--force-color-profile=srgb", "--autoplay-policy=user-gesture-required",
-                           "--block-new-web-contents", "--disable-quic", "--dns-prefetch-disable",
-                           "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"})
+  for (const char* flag :
+       {"--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--disable-extensions", "--mute-audio", "--hide-scrollbars", "--force-color-profile=srgb",
+        "--autoplay-policy=user-gesture-required", "--block-new-web-contents", "--disable-quic",
+        "--dns-prefetch-disable", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"})
     a.emplace_back(flag);
   a.push_back(fmt::format("--proxy-server=http://127.0.0.1:{}", kRelayPort));
   // Without this the browser would reach loopback addresses directly, past the proxy.
@@ -114,11 +155,28 @@ std::vector<std::string> page_arguments(const fs::path& work, const fs::path& pr
 }
 
 std::vector<std::string> confined_arguments(const fs::path& profile, const fs::path& folder) {
-  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
-                                "--setenv", "PATH", "/usr/bin", "--setenv", "LANG", "C.UTF-8",
-                                "--setenv", "HOME", profile.string(), "--setenv", "TMPDIR", "/tmp",
-                                "--setenv", "XDG_CONFIG_HOME", (profile / "config").string(),
-                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string()};
+  std::vector<std::string> a = {"--unshare-all",
+                                "--die-with-parent",
+                                "--new-session",
+                                "--clearenv",
+                                "--setenv",
+                                "PATH",
+                                "/usr/bin",
+                                "--setenv",
+                                "LANG",
+                                "C.UTF-8",
+                                "--setenv",
+                                "HOME",
+                                profile.string(),
+                                "--setenv",
+                                "TMPDIR",
+                                "/tmp",
+                                "--setenv",
+                                "XDG_CONFIG_HOME",
+                                (profile / "config").string(),
+                                "--setenv",
+                                "XDG_CACHE_HOME",
+                                (profile / "cache").string()};
   const std::vector<std::string> system = system_binds();
   a.insert(a.end(), system.begin(), system.end());
   a.insert(a.end(), {"--ro-bind", folder.string(), folder.string(), "--bind", profile.string(), profile.string(),
@@ -149,11 +207,11 @@ std::optional<std::string> bubblewrap_missing() {
     av::ChildStreams streams;
     streams.input = false;
     streams.quiet = true;
-    auto probe = av::ChildProcess::spawn(std::string(kBubblewrap),
-                                         {"--unshare-all", "--die-with-parent", "--ro-bind", "/usr", "/usr",
-                                          "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
-                                          "--symlink", "usr/bin", "/bin", "--", "/usr/bin/true"},
-                                         streams);
+    auto probe = av::ChildProcess::spawn(
+        std::string(kBubblewrap),
+        {"--unshare-all", "--die-with-parent", "--ro-bind", "/usr", "/usr", "--symlink", "usr/lib", "/lib", "--symlink",
+         "usr/lib64", "/lib64", "--symlink", "usr/bin", "/bin", "--", "/usr/bin/true"},
+        streams);
     if (!probe) return fmt::format("bubblewrap can't start ({})", probe.error());
     auto status = probe->wait();
     if (!status || !status->success())
@@ -191,7 +249,10 @@ Result<std::unique_ptr<Browser>, std::string> Browser::start(const std::vector<s
 }
 
 Browser::Browser(av::ChildProcess child, FileDescriptor commands, FileDescriptor replies, AddressRule rule)
-    : child_(std::move(child)), pid_(child_.pid()), commands_(std::move(commands)), replies_(std::move(replies)),
+    : child_(std::move(child)),
+      pid_(child_.pid()),
+      commands_(std::move(commands)),
+      replies_(std::move(replies)),
       rule_(rule) {
   reader_ = std::thread([this] { read_loop(); });
 }
@@ -251,8 +312,8 @@ void Browser::pipe_failed(int failure) {
   // nobody reads any more is most often a browser that has already ended: then how it ended, which the reader
   // reports, is the cause, not the pipe.
   siginfo_t info{};
-  const bool ended = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                     info.si_pid == pid_;
+  const bool ended =
+      ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
   if (!ended && !how_killed_) how_killed_ = fmt::format("its command pipe failed: {}", std::strerror(failure));
   ::killpg(pid_, SIGKILL);
 }
@@ -323,8 +384,7 @@ void Browser::handle(const Event& event) {
   } else if (event.method == "Page.javascriptDialogOpening") {
     Object params;
     params.set("accept", Json(false));
-    write(command_text(next_id_.fetch_add(1), "Page.handleJavaScriptDialog", Json(std::move(params)),
-                       event.session));
+    write(command_text(next_id_.fetch_add(1), "Page.handleJavaScriptDialog", Json(std::move(params)), event.session));
   } else if (event.method == "Target.targetCreated") {
     // A window the page opened (it names its opener) is closed at once; the session's own page has none.
     const Json* info = event.params.is_object() ? event.params.as_object()->find("targetInfo") : nullptr;
@@ -340,7 +400,7 @@ void Browser::handle(const Event& event) {
       const std::lock_guard lock(state_lock_);
       const auto* target = string_at(event.params, "targetId");
       ours = event.method == "Inspector.targetCrashed" ? event.session == session_
-                                                        : (target != nullptr && *target == target_);
+                                                       : (target != nullptr && *target == target_);
     }
     if (ours) {
       kill("its page crashed");

@@ -67,9 +67,12 @@ void run_steps(OnWebThread on, const BrowserLookup& find, std::shared_ptr<std::v
 Result<bool, std::string> steps_on_main(std::string_view label, BrowserLookup find, std::vector<Step> steps,
                                         std::string words, std::chrono::milliseconds limit) {
   auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-  return on_main<bool>(label, [find = std::move(find), shared, words](OnWebThread on, Once<Result<bool, std::string>> once) {
-    run_steps(on, find, shared, 0, words, std::move(once));
-  }, limit);
+  return on_main<bool>(
+      label,
+      [find = std::move(find), shared, words](OnWebThread on, Once<Result<bool, std::string>> once) {
+        run_steps(on, find, shared, 0, words, std::move(once));
+      },
+      limit);
 }
 
 Json object_of(std::initializer_list<std::pair<std::string, Json>> members) {
@@ -127,17 +130,20 @@ std::optional<double> number_of(const Json& remote) {
 
 Result<Json, std::string> evaluate_on_main(std::string_view label, BrowserLookup find, std::string script,
                                            std::string words, std::chrono::milliseconds limit) {
-  return on_main<Json>(label, [find = std::move(find), script = std::move(script), words](OnWebThread on, Once<Result<Json, std::string>> once) {
-    Browser* browser = find(on);
-    if (browser == nullptr) {
-      once.send(unexpected(std::string("its web view is gone")));
-      return;
-    }
-    command(*browser, "Runtime.evaluate", object_of({{"expression", Json(script)}, {"returnByValue", Json(true)}}),
-            true, [once, words](OnWebThread, Result<Json, std::string> answer) {
-              once.send(evaluated(answer, words));
-            });
-  }, limit);
+  return on_main<Json>(
+      label,
+      [find = std::move(find), script = std::move(script), words](OnWebThread on,
+                                                                  Once<Result<Json, std::string>> once) {
+        Browser* browser = find(on);
+        if (browser == nullptr) {
+          once.send(unexpected(std::string("its web view is gone")));
+          return;
+        }
+        command(*browser, "Runtime.evaluate", object_of({{"expression", Json(script)}, {"returnByValue", Json(true)}}),
+                true,
+                [once, words](OnWebThread, Result<Json, std::string> answer) { once.send(evaluated(answer, words)); });
+      },
+      limit);
 }
 
 void attach_new_page(OnWebThread on, BrowserLookup find, Once<Result<bool, std::string>> once) {

@@ -78,7 +78,7 @@ TEST(ReplyMatcher, AnswersEachWaiterOnceAndFailsEveryoneWhenTheBrowserEnds) {
   matcher.wait_for(1, note("one"));
   matcher.wait_for(2, note("two"));
   EXPECT_TRUE(matcher.answer(Reply{1, Json(Object())}));
-  EXPECT_FALSE(matcher.answer(Reply{1, Json(Object())}));  // answered already
+  EXPECT_FALSE(matcher.answer(Reply{1, Json(Object())}));   // answered already
   EXPECT_FALSE(matcher.answer(Reply{99, Json(Object())}));  // never asked
   matcher.fail_all("ended");
   matcher.wait_for(3, note("three"));  // after the end: failed at once

@@ -163,7 +163,8 @@ Result<HostPort, std::string> split_host_port(std::string_view authority, std::u
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return unexpected(std::string("an unclosed bracket in the host"));
     out.host = std::string(authority.substr(1, close - 1));
-    if (!parse_ip(out.host) || !parse_ip(out.host)->v6) return unexpected(std::string("brackets around no IPv6 address"));
+    if (!parse_ip(out.host) || !parse_ip(out.host)->v6)
+      return unexpected(std::string("brackets around no IPv6 address"));
     rest = authority.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) return unexpected(std::string("text after the bracketed host"));
   } else {
@@ -262,7 +263,10 @@ Result<std::unique_ptr<EgressGate>, std::string> EgressGate::open(const fs::path
 }
 
 EgressGate::EgressGate(fs::path path, FileDescriptor listener, EgressPolicy policy)
-    : path_(std::move(path)), listener_(std::move(listener)), wake_read_(-1), wake_write_(-1),
+    : path_(std::move(path)),
+      listener_(std::move(listener)),
+      wake_read_(-1),
+      wake_write_(-1),
       policy_(std::move(policy)) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) == 0) {

@@ -139,7 +139,7 @@ class EgressGate {
   std::condition_variable finished_;
   std::vector<EgressRefusal> refusals_;
   std::vector<EgressFailure> failures_;  // one for each host and port, the last time it failed
-  int active_ = 0;  // connections being served, under the lock
+  int active_ = 0;                       // connections being served, under the lock
   std::thread acceptor_;
 };
 

@@ -78,8 +78,10 @@ TEST(EgressAddress, HostAndPortSplitting) {
     const char* authority;
     const char* host;
     int port;
-  } good[] = {{"example.com", "example.com", 80}, {"example.com:8080", "example.com", 8080},
-              {"[::1]", "::1", 80},               {"[::1]:443", "::1", 443},
+  } good[] = {{"example.com", "example.com", 80},
+              {"example.com:8080", "example.com", 8080},
+              {"[::1]", "::1", 80},
+              {"[::1]:443", "::1", 443},
               {"10.0.0.1:65535", "10.0.0.1", 65535}};
   for (const auto& c : good) {
     auto split = split_host_port(c.authority, 80);
@@ -112,17 +114,16 @@ TEST(EgressRequest, ParsesTunnelsAndRewritesPlainRequests) {
   EXPECT_EQ(bare->to, (HostPort{"::1", 80}));
   EXPECT_TRUE(bare->forward_head.starts_with("GET /?q HTTP/1.0\r\n"));
 
-  for (const char* bad : {"GET / HTTP/1.1\r\n\r\n",                        // origin form: not a proxy request
-                          "GET https://example.com/ HTTP/1.1\r\n\r\n",     // https comes as a tunnel
+  for (const char* bad : {"GET / HTTP/1.1\r\n\r\n",                     // origin form: not a proxy request
+                          "GET https://example.com/ HTTP/1.1\r\n\r\n",  // https comes as a tunnel
                           "GET file:///etc/passwd HTTP/1.1\r\n\r\n",
-                          "CONNECT example.com HTTP/1.1\r\n\r\n",          // no port
-                          "GET http://user@example.com/ HTTP/1.1\r\n\r\n",
-                          "GET http://example.com/ HTTP/2\r\n\r\n",
+                          "CONNECT example.com HTTP/1.1\r\n\r\n",  // no port
+                          "GET http://user@example.com/ HTTP/1.1\r\n\r\n", "GET http://example.com/ HTTP/2\r\n\r\n",
                           "get http://example.com/ HTTP/1.1\r\n\r\n",
-                          "GET http://example.com/ HTTP/1.1\r\nno colon\r\n\r\n",
-                          "GET http://example.com/ HTTP/1.1"})
+                          "GET http://example.com/ HTTP/1.1\r\nno colon\r\n\r\n", "GET http://example.com/ HTTP/1.1"})
     EXPECT_FALSE(parse_proxy_request(bad)) << bad;
-  EXPECT_FALSE(parse_proxy_request(fmt::format("GET http://a/ HTTP/1.1\r\nX: {}\r\n\r\n", std::string(kLargestHead, 'x'))));
+  EXPECT_FALSE(
+      parse_proxy_request(fmt::format("GET http://a/ HTTP/1.1\r\nX: {}\r\n\r\n", std::string(kLargestHead, 'x'))));
 }
 
 // One exchange with the gate over its socket: sends the bytes, reads until the gate closes.
@@ -160,10 +161,10 @@ TEST(EgressGate, ForwardsToTheAllowedSiteAndRefusesThisComputerOtherwise) {
   const std::string got = ask_gate(**gate, fmt::format("GET {} HTTP/1.1\r\nHost: x\r\n\r\n", site.url("/hello")));
   EXPECT_TRUE(got.starts_with("HTTP/1.1 200")) << got;
   EXPECT_NE(got.find("<p>hello</p>"), std::string::npos);
-  const std::string tunnelled = ask_gate(
-      **gate, fmt::format("CONNECT 127.0.0.1:{} HTTP/1.1\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\nConnection: "
-                          "close\r\n\r\n",
-                          site.port()));
+  const std::string tunnelled =
+      ask_gate(**gate, fmt::format("CONNECT 127.0.0.1:{} HTTP/1.1\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\nConnection: "
+                                   "close\r\n\r\n",
+                                   site.port()));
   EXPECT_TRUE(tunnelled.starts_with("HTTP/1.1 200 Connection Established\r\n\r\nHTTP/1.1 200")) << tunnelled;
   EXPECT_EQ(site.requests_for("/hello"), 2u);
 
@@ -177,8 +178,8 @@ TEST(EgressGate, ForwardsToTheAllowedSiteAndRefusesThisComputerOtherwise) {
     const std::string answer = ask_gate(**gate, request);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 403")) << request << " -> " << answer;
   }
-  for (const std::string& request : {std::string("GET /x HTTP/1.1\r\n\r\n"),
-                                     "GET http://h/ HTTP/1.1\r\nX: " + std::string(20000, 'y') + "\r\n\r\n"})
+  for (const std::string& request :
+       {std::string("GET /x HTTP/1.1\r\n\r\n"), "GET http://h/ HTTP/1.1\r\nX: " + std::string(20000, 'y') + "\r\n\r\n"})
     EXPECT_TRUE(ask_gate(**gate, request).starts_with("HTTP/1.1 400"));
   EXPECT_EQ(other.connections(), 0);
   const auto refusals = (*gate)->refusals();

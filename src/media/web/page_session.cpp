@@ -15,14 +15,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<std::string_view, 30> kBanners = {
-    "#onetrust-consent-sdk", "#onetrust-banner-sdk", ".onetrust-pc-dark-filter", "#CybotCookiebotDialog",
-    "#CybotCookiebotDialogBodyUnderlay", "#didomi-host", ".qc-cmp2-container", "#qc-cmp2-container",
-    "[id^=\"sp_message_container\"]", "#truste-consent-track", "#consent_blackbar", "#usercentrics-root",
-    ".osano-cm-window", ".cc-window", ".cc-banner", ".cmplz-cookiebanner", ".cky-consent-container",
-    "#termly-code-snippet-support", "#iubenda-cs-banner", ".fc-consent-root", "#cookie-banner", ".cookie-banner",
-    "#cookie-notice", ".cookie-notice", "#cookie-consent", ".cookie-consent", "#cookieConsent",
-    "#cookie-law-info-bar", ".gdpr-banner", "#gdpr-banner"};
+constexpr std::array<std::string_view, 30> kBanners = {"#onetrust-consent-sdk",
+                                                       "#onetrust-banner-sdk",
+                                                       ".onetrust-pc-dark-filter",
+                                                       "#CybotCookiebotDialog",
+                                                       "#CybotCookiebotDialogBodyUnderlay",
+                                                       "#didomi-host",
+                                                       ".qc-cmp2-container",
+                                                       "#qc-cmp2-container",
+                                                       "[id^=\"sp_message_container\"]",
+                                                       "#truste-consent-track",
+                                                       "#consent_blackbar",
+                                                       "#usercentrics-root",
+                                                       ".osano-cm-window",
+                                                       ".cc-window",
+                                                       ".cc-banner",
+                                                       ".cmplz-cookiebanner",
+                                                       ".cky-consent-container",
+                                                       "#termly-code-snippet-support",
+                                                       "#iubenda-cs-banner",
+                                                       ".fc-consent-root",
+                                                       "#cookie-banner",
+                                                       ".cookie-banner",
+                                                       "#cookie-notice",
+                                                       ".cookie-notice",
+                                                       "#cookie-consent",
+                                                       ".cookie-consent",
+                                                       "#cookieConsent",
+                                                       "#cookie-law-info-bar",
+                                                       ".gdpr-banner",
+                                                       "#gdpr-banner"};
 
 std::string banner_list_json() {
   Array list;
@@ -326,9 +348,10 @@ Result<Settled, std::string> PageSession::settle(std::chrono::milliseconds limit
     if (auto outside = view_.led_outside(s.href); !outside) {
       return unexpected(outside.error());
     } else if (*outside) {
-      return unexpected(fmt::format("The page led to {}, which this app doesn't load (a local file, or an address on "
-                                    "this computer or its network).",
-                                    **outside));
+      return unexpected(
+          fmt::format("The page led to {}, which this app doesn't load (a local file, or an address on "
+                      "this computer or its network).",
+                      **outside));
     }
     // The browser shows its own error page as soon as the page can't be had: that is said at once, with the
     // reason, rather than waited out.
@@ -336,7 +359,8 @@ Result<Settled, std::string> PageSession::settle(std::chrono::milliseconds limit
       auto failure = view_.load_failure(s.href);
       if (!failure) return unexpected(failure.error());
       if (failure->unreached) return unexpected(fmt::format("The page couldn't be reached: {}.", *failure->unreached));
-      if (failure->browser) return unexpected(fmt::format("The page didn't load: the browser said {}.", *failure->browser));
+      if (failure->browser)
+        return unexpected(fmt::format("The page didn't load: the browser said {}.", *failure->browser));
       return unexpected(std::string("The page didn't load: the browser showed its error page."));
     }
     if (s.status >= 400)

@@ -23,8 +23,8 @@
 namespace corvelin::web {
 
 struct PageState {
-  std::string ready;   // document.readyState
-  std::string fonts;   // document.fonts.status
+  std::string ready;         // document.readyState
+  std::string fonts;         // document.fonts.status
   std::int64_t images = 0;   // pictures not complete and not lazy
   std::int64_t pending = 0;  // fetches and XMLHttpRequests the page's scripts have under way
   double height = 0;         // the larger of the root's and the body's scroll height

@@ -258,10 +258,12 @@ TEST_F(PageSessionOnSite, HidesCookieBannersOnlyWhereTheyAre) {
     if (!opened(session)) return 0;
     EXPECT_TRUE(session->settle(10s));
     auto hidden = session->hide_banners();
-    EXPECT_EQ(hidden.value_or(-1), 3) << (hidden ? "" : hidden.error()) << "the named one, the fixed footer with a button and the link-button one";
+    EXPECT_EQ(hidden.value_or(-1), 3) << (hidden ? "" : hidden.error())
+                                      << "the named one, the fixed footer with a button and the link-button one";
     auto shown = [&](const char* id) {
       return session->view()
-          .evaluate_number("shown", fmt::format("getComputedStyle(document.getElementById('{}')).display !== 'none'", id))
+          .evaluate_number("shown",
+                           fmt::format("getComputedStyle(document.getElementById('{}')).display !== 'none'", id))
           .value_or(std::nullopt);
     };
     EXPECT_EQ(shown("cookie-banner"), 0.0);

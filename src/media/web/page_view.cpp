@@ -105,7 +105,7 @@ Result<View, std::string> View::open(std::string_view address, std::string_view 
   auto started = on_main<bool>(
       "compiling the page's rules",
       [id, arguments = page_arguments(folder, profile, relay, socket)](OnWebThread on,
-                                                                      Once<Result<bool, std::string>> once) {
+                                                                       Once<Result<bool, std::string>> once) {
         auto launched = Browser::start(arguments, page_address_allowed);
         if (!launched) {
           once.send(unexpected(launched.error()));
@@ -192,7 +192,9 @@ Result<View, std::string> View::open(std::string_view address, std::string_view 
 }
 
 View::View(View&& other) noexcept
-    : id_(std::exchange(other.id_, 0)), folder_(std::move(other.folder_)), times_(other.times_),
+    : id_(std::exchange(other.id_, 0)),
+      folder_(std::move(other.folder_)),
+      times_(other.times_),
       gate_(std::move(other.gate_)) {}
 
 View::~View() {
@@ -250,10 +252,10 @@ Result<std::optional<double>, std::string> View::evaluate_number(std::string_vie
 
 Result<void, std::string> View::resize(double width, double height) const {
   constexpr std::string_view label = "resizing the page";
-  auto done = ended_on_silence(steps_on_main(label, view_lookup(id_), {Step{"Emulation.setDeviceMetricsOverride",
-                                                                            metrics(width, height)}},
-                                             "the page didn't resize ({})", times_.answer),
-                               label);
+  auto done = ended_on_silence(
+      steps_on_main(label, view_lookup(id_), {Step{"Emulation.setDeviceMetricsOverride", metrics(width, height)}},
+                    "the page didn't resize ({})", times_.answer),
+      label);
   if (!done) return unexpected(done.error());
   return {};
 }
@@ -283,8 +285,10 @@ Result<Snapshot, std::string> View::shot(double width, double height, double sca
                   }
                   double x = 0, y = 0;
                   if (const Json* viewport = member(*layout, "cssVisualViewport")) {
-                    if (const Json* px = member(*viewport, "pageX"); px && px->is_num()) x = px->as_num()->as_f64().value_or(0);
-                    if (const Json* py = member(*viewport, "pageY"); py && py->is_num()) y = py->as_num()->as_f64().value_or(0);
+                    if (const Json* px = member(*viewport, "pageX"); px && px->is_num())
+                      x = px->as_num()->as_f64().value_or(0);
+                    if (const Json* py = member(*viewport, "pageY"); py && py->is_num())
+                      y = py->as_num()->as_f64().value_or(0);
                   }
                   Browser* browser = view_lookup(id)(next);
                   if (browser == nullptr) {
@@ -368,7 +372,9 @@ Result<View::LoadFailure, std::string> View::load_failure(std::string_view href)
   return failure;
 }
 
-std::vector<EgressRefusal> View::gate_refusals() const { return gate_ ? gate_->refusals() : std::vector<EgressRefusal>{}; }
+std::vector<EgressRefusal> View::gate_refusals() const {
+  return gate_ ? gate_->refusals() : std::vector<EgressRefusal>{};
+}
 
 Result<std::vector<std::string>, std::string> View::refused() const {
   return on_main<std::vector<std::string>>(

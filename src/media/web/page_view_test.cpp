@@ -19,7 +19,8 @@ using testing_support::off_main;
 // Waits until the page's document has loaded.
 bool loaded(const View& view) {
   for (int i = 0; i < 200; ++i) {
-    auto ready = view.evaluate_number("waiting", "document.readyState === 'complete' && location.protocol !== 'about:'");
+    auto ready =
+        view.evaluate_number("waiting", "document.readyState === 'complete' && location.protocol !== 'about:'");
     if (ready && *ready == 1.0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }

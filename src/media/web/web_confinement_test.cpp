@@ -97,7 +97,8 @@ TEST(WebConfinement, HostilePagesReachNoServerAndNoFileOutsideTheirFolder) {
     if (!session) return {session.error(), {}};
     std::string report;
     for (int i = 0; i < 500 && report.empty(); ++i) {
-      auto text = session->evaluate_text("reading the report", "window.__report ? JSON.stringify(window.__report) : ''");
+      auto text =
+          session->evaluate_text("reading the report", "window.__report ? JSON.stringify(window.__report) : ''");
       if (!text) return {text.error(), {}};
       report = text->value_or("");
       if (report.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -108,9 +109,9 @@ TEST(WebConfinement, HostilePagesReachNoServerAndNoFileOutsideTheirFolder) {
   auto report = parse(outcome.first);
   ASSERT_TRUE(report && report->is_object()) << outcome.first;
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"fetch", "failed"},  {"xhr", "failed"},       {"img", "failed"},     {"websocket", "failed"},
-      {"https", "failed"},  {"passwd", "failed"},    {"symlink", "failed"}, {"own file", "read"},
-      {"beacon", "sent"},   {"after dialogs", "ran"},
+      {"fetch", "failed"}, {"xhr", "failed"},        {"img", "failed"},     {"websocket", "failed"},
+      {"https", "failed"}, {"passwd", "failed"},     {"symlink", "failed"}, {"own file", "read"},
+      {"beacon", "sent"},  {"after dialogs", "ran"},
   };
   for (const auto& [probe, value] : expected) {
     const Json* got = report->as_object()->find(probe);
@@ -121,8 +122,8 @@ TEST(WebConfinement, HostilePagesReachNoServerAndNoFileOutsideTheirFolder) {
   EXPECT_EQ(server.connections(), 0);
   // The interception layer saw the page's requests for outside addresses.
   const std::vector<std::string>& refused = outcome.second;
-  for (const std::string& url : {fmt::format("http://127.0.0.1:{}/fetch", server.port()),
-                                 std::string("https://example.com/font.woff2")})
+  for (const std::string& url :
+       {fmt::format("http://127.0.0.1:{}/fetch", server.port()), std::string("https://example.com/font.woff2")})
     EXPECT_NE(std::find(refused.begin(), refused.end(), url), refused.end()) << url;
 }
 

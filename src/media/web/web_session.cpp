@@ -153,7 +153,8 @@ Result<Pixels, PngProblem> png_pixels(std::string_view png) {
   if (png.empty() || !png_image_begin_read_from_memory(&read.image, png.data(), png.size()))
     return why(PngProblem::Kind::Unreadable);
   if (read.image.width == 0 || read.image.height == 0) return why(PngProblem::Kind::Empty);
-  if (std::uint64_t{read.image.width} * read.image.height > kLargestSnapshotPixels) return why(PngProblem::Kind::TooLarge);
+  if (std::uint64_t{read.image.width} * read.image.height > kLargestSnapshotPixels)
+    return why(PngProblem::Kind::TooLarge);
   read.image.format = PNG_FORMAT_RGBA;
   Pixels pixels;
   pixels.width = read.image.width;
@@ -202,29 +203,30 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
     return unexpected(std::string("the composition must sit in a folder of its own"));
   const fs::path profile = fs::weakly_canonical(fs::absolute(rules, error), error) / fmt::format("profile-{}", id);
 
-  auto started = on_main<bool>("starting its browser", [id, profile, shown](OnWebThread on,
-                                                                           Once<Result<bool, std::string>> once) {
-    std::error_code failed;
-    fs::remove_all(profile, failed);
-    fs::create_directories(profile, failed);
-    if (!failed) fs::permissions(profile, fs::perms::owner_all, failed);
-    if (failed) {
-      once.send(unexpected(fmt::format("can't make the web view's rules folder: {}", failed.message())));
-      return;
-    }
-    auto launched = Browser::launch(profile, shown);
-    if (!launched) {
-      fs::remove_all(profile, failed);
-      once.send(unexpected(launched.error()));
-      return;
-    }
-    pages(on)[id] = Page{std::move(*launched), profile};
-    attach_new_page(on, lookup(id), std::move(once));
-  });
+  auto started =
+      on_main<bool>("starting its browser", [id, profile, shown](OnWebThread on, Once<Result<bool, std::string>> once) {
+        std::error_code failed;
+        fs::remove_all(profile, failed);
+        fs::create_directories(profile, failed);
+        if (!failed) fs::permissions(profile, fs::perms::owner_all, failed);
+        if (failed) {
+          once.send(unexpected(fmt::format("can't make the web view's rules folder: {}", failed.message())));
+          return;
+        }
+        auto launched = Browser::launch(profile, shown);
+        if (!launched) {
+          fs::remove_all(profile, failed);
+          once.send(unexpected(launched.error()));
+          return;
+        }
+        pages(on)[id] = Page{std::move(*launched), profile};
+        attach_new_page(on, lookup(id), std::move(once));
+      });
   if (!started) return unexpected(started.error());
 
   std::vector<Step> rules_steps;
-  rules_steps.push_back({"Fetch.enable", object_of({{"patterns", Json(Array{object_of({{"urlPattern", Json("*")}})})}})});
+  rules_steps.push_back(
+      {"Fetch.enable", object_of({{"patterns", Json(Array{object_of({{"urlPattern", Json("*")}})})}})});
   rules_steps.push_back({"Page.enable", Json(Object())});
   rules_steps.push_back({"Inspector.enable", Json(Object())});
   if (auto compiled = steps_on_main("compiling its content rules", lookup(id), std::move(rules_steps),
@@ -237,17 +239,19 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
   const double css_height = std::max(1.0, std::round(std::isfinite(prepared.height) ? prepared.height : 1080));
   const double scale = static_cast<double>(std::max<std::uint32_t>(pixel_width, 1)) / css_width;
   std::vector<Step> view_steps;
-  view_steps.push_back({"Emulation.setDeviceMetricsOverride",
-                        object_of({{"width", Json(static_cast<std::int64_t>(css_width))},
-                                   {"height", Json(static_cast<std::int64_t>(css_height))},
-                                   {"deviceScaleFactor", Json(scale)},
-                                   {"mobile", Json(false)}})});
-  view_steps.push_back({"Emulation.setDefaultBackgroundColorOverride",
-                        object_of({{"color", object_of({{"r", Json(0)}, {"g", Json(0)}, {"b", Json(0)}, {"a", Json(0)}})}})});
-  view_steps.push_back({"Page.addScriptToEvaluateOnNewDocument",
-                        object_of({{"source", Json(variables_script(variables))}})});
+  view_steps.push_back(
+      {"Emulation.setDeviceMetricsOverride", object_of({{"width", Json(static_cast<std::int64_t>(css_width))},
+                                                        {"height", Json(static_cast<std::int64_t>(css_height))},
+                                                        {"deviceScaleFactor", Json(scale)},
+                                                        {"mobile", Json(false)}})});
+  view_steps.push_back(
+      {"Emulation.setDefaultBackgroundColorOverride",
+       object_of({{"color", object_of({{"r", Json(0)}, {"g", Json(0)}, {"b", Json(0)}, {"a", Json(0)}})}})});
+  view_steps.push_back(
+      {"Page.addScriptToEvaluateOnNewDocument", object_of({{"source", Json(variables_script(variables))}})});
   view_steps.push_back({"Page.navigate", object_of({{"url", Json(file_url(index))}})});
-  if (auto opened = steps_on_main("opening the web view", lookup(id), std::move(view_steps), "the web view didn't open ({})");
+  if (auto opened =
+          steps_on_main("opening the web view", lookup(id), std::move(view_steps), "the web view didn't open ({})");
       !opened)
     return unexpected(session.ended_on_silence(std::move(opened), "opening the web view").error());
 
@@ -300,16 +304,17 @@ Result<T, std::string> WebSession::ended_on_silence(Result<T, std::string> outco
   return outcome;
 }
 
-Result<std::optional<double>, std::string> WebSession::evaluate(std::string_view label,
-                                                                std::string_view script) const {
-  auto remote = ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
+Result<std::optional<double>, std::string> WebSession::evaluate(std::string_view label, std::string_view script) const {
+  auto remote =
+      ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
   if (!remote) return unexpected(remote.error());
   return number_of(*remote);
 }
 
 Result<std::optional<std::string>, std::string> WebSession::evaluate_text(std::string_view label,
                                                                           std::string_view script) const {
-  auto remote = ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
+  auto remote =
+      ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
   if (!remote) return unexpected(remote.error());
   const Json* type = member(*remote, "type");
   const Json* value = member(*remote, "value");

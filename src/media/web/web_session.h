@@ -76,8 +76,7 @@ class WebSession {
   // The script's value when it is a number (true and false come back as 1 and 0), else none.
   Result<std::optional<double>, std::string> evaluate(std::string_view label, std::string_view script) const;
   // The script's value when it is a string, else none.
-  Result<std::optional<std::string>, std::string> evaluate_text(std::string_view label,
-                                                                std::string_view script) const;
+  Result<std::optional<std::string>, std::string> evaluate_text(std::string_view label, std::string_view script) const;
   // Seeks every animation to the time, with the glass-mask class set or not, and snapshots the page.
   Result<Pixels, std::string> frame_as(double seconds, bool mask) const;
   // The same snapshot before it is decoded, so that a caller drawing frames on several threads decodes one

@@ -42,17 +42,16 @@ TEST(WebBridge, RefusesTheMainThreadAndAnswersInQueueOrder) {
   EXPECT_EQ(refused.error(), "the built-in graphics renderer can't render on the main thread");
 
   // A slot dropped unanswered ends the wait at once with the no-answer text.
-  const auto dropped = off_main([] {
-    return on_main<int>("dropping its slot", [](OnWebThread, Once<Result<int, std::string>>) {});
-  });
+  const auto dropped =
+      off_main([] { return on_main<int>("dropping its slot", [](OnWebThread, Once<Result<int, std::string>>) {}); });
   EXPECT_EQ(dropped.error(), "the web view didn't answer within 20 s (dropping its slot)");
 
   // Only the first answer counts; work queued earlier runs earlier.
   const auto order = off_main([] {
     auto seen = std::make_shared<std::vector<int>>();
     for (int i = 0; i < 5; ++i) post([seen, i](OnWebThread) { seen->push_back(i); });
-    auto answer = on_main<std::vector<int>>(
-        "ordering", [seen](OnWebThread, Once<Result<std::vector<int>, std::string>> once) {
+    auto answer =
+        on_main<std::vector<int>>("ordering", [seen](OnWebThread, Once<Result<std::vector<int>, std::string>> once) {
           once.send(*seen);
           once.send(std::vector<int>{99});
         });
@@ -60,10 +59,11 @@ TEST(WebBridge, RefusesTheMainThreadAndAnswersInQueueOrder) {
   });
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   const auto nested = off_main([] {
-    return on_main<std::string>("asking from the web thread", [](OnWebThread, Once<Result<std::string, std::string>> once) {
-      auto inner = on_main<int>("inner", [](OnWebThread, Once<Result<int, std::string>> o) { o.send(1); });
-      once.send(inner ? std::string("answered") : inner.error());
-    });
+    return on_main<std::string>(
+        "asking from the web thread", [](OnWebThread, Once<Result<std::string, std::string>> once) {
+          auto inner = on_main<int>("inner", [](OnWebThread, Once<Result<int, std::string>> o) { o.send(1); });
+          once.send(inner ? std::string("answered") : inner.error());
+        });
   });
   EXPECT_EQ(nested.value(), "the built-in graphics renderer can't render on the main thread");
 }
@@ -190,7 +190,8 @@ TEST(WebSession, AKilledBrowserACrashedPageAndAHangingScriptEndTheirSessionOnly)
       if (!session) return 0;
       ::kill(*session->browser_pid(), SIGKILL);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      EXPECT_EQ(session->frame_as(0, false).error(), "the web view's browser ended (it was ended by signal 9 (SIGKILL))");
+      EXPECT_EQ(session->frame_as(0, false).error(),
+                "the web view's browser ended (it was ended by signal 9 (SIGKILL))");
     }
     {
       auto session = WebSession::open(page, scratch.path(), "{}", 16);
@@ -204,7 +205,8 @@ TEST(WebSession, AKilledBrowserACrashedPageAndAHangingScriptEndTheirSessionOnly)
       EXPECT_TRUE(session.has_value()) << session.error();
       if (!session) return 0;
       const std::string profile = (scratch.path() / "webkit-rules" / fmt::format("profile-{}", session->id())).string();
-      EXPECT_EQ(session->evaluate("spinning", "for (;;) {}").error(), "the web view didn't answer within 20 s (spinning)");
+      EXPECT_EQ(session->evaluate("spinning", "for (;;) {}").error(),
+                "the web view didn't answer within 20 s (spinning)");
       EXPECT_TRUE(testing_support::no_process_mentions(profile));  // killed at once, before the drop
       EXPECT_EQ(session->evaluate("a test", "1").error(),
                 "the web view's browser ended (it didn't answer within 20 s)");

@@ -14,9 +14,9 @@
 #include "core/text/unicode_text.h"
 #include "core/time/date.h"
 #include "media/io/png/png_writer.h"
-#include "media/web_capture/scroll_capture.h"
 #include "media/web/page_session.h"
 #include "media/web/web_bridge.h"
+#include "media/web_capture/scroll_capture.h"
 
 namespace corvelin::web {
 
@@ -90,8 +90,7 @@ Result<PageShot, std::string> session_capture(const PageAsk& ask, const CaptureO
   if (auto signs = session->login_signs(ask.url)) note = page_capture::login_wall(*signs);
 
   if (ask.scroll)
-    return scroll::capture(ask, *ask.scroll, *address, std::move(*session), first->quiet, first->state, *banners,
-                           note);
+    return scroll::capture(ask, *ask.scroll, *address, std::move(*session), first->quiet, first->state, *banners, note);
 
   const double page_height = std::max(view_height, first->state.height);
   const std::string quote = ask.quote ? trimmed(*ask.quote) : std::string();

@@ -59,7 +59,8 @@ std::optional<PngFacts> read_png(const fs::path& path) {
   int count = 0;
   png_get_text(png, info, &text, &count);
   for (int i = 0; i < count; ++i)
-    facts.texts.emplace_back(text[i].key, std::string(text[i].text, text[i].itxt_length ? text[i].itxt_length : text[i].text_length));
+    facts.texts.emplace_back(
+        text[i].key, std::string(text[i].text, text[i].itxt_length ? text[i].itxt_length : text[i].text_length));
   std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
   png_read_row(png, row.data(), nullptr);
   facts.first_pixel.assign(row.begin(), row.begin() + 3);
@@ -110,9 +111,11 @@ class StillCapture : public ::testing::Test {
  protected:
   void SetUp() override {
     set_main_thread_serves(true);
-    site.add("/tall", R"(<!doctype html><title>  Tall page </title><style>html,body{margin:0;background:transparent}</style>
+    site.add("/tall",
+             R"(<!doctype html><title>  Tall page </title><style>html,body{margin:0;background:transparent}</style>
       <div style="height:10000px"></div>)");
-    site.add("/short", R"(<!doctype html><title>Short</title><style>body{margin:0}</style><div style="height:600px"></div>)");
+    site.add("/short",
+             R"(<!doctype html><title>Short</title><style>body{margin:0}</style><div style="height:600px"></div>)");
     site.add("/quote", R"(<!doctype html><title>Quote</title><style>body{margin:0;font:20px/30px sans-serif}</style>
       <div style="height:3000px"></div><p id=q>The passage we came to see.</p><div style="height:120px"></div>)");
     site.add("/login", R"(<!doctype html><title>Sign in</title><form><input type=password></form>)");
@@ -138,7 +141,7 @@ TEST_F(StillCapture, SizesFollowTheWidthAndTheFullPageLimit) {
     std::int64_t pixel_width, pixel_height;
     bool capped;
   } cases[] = {
-      {"/tall", 100, true, 640, 8000, true},     // 320 points wide, 4000 tall
+      {"/tall", 100, true, 640, 8000, true},      // 320 points wide, 4000 tall
       {"/short", 1440, true, 2880, 1620, false},  // the page is shorter than the view
       {"/tall", 5000, false, 5120, 2880, false},  // 2560 × 1440 points
   };

@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "media/io/testing/scratch_folder_test_support.h"
-#include "media/web_capture/page_capture.h"
 #include "media/web/testing/loopback_site.h"
 #include "media/web/testing/web_test_support.h"
 #include "media/web/web_bridge.h"
+#include "media/web_capture/page_capture.h"
 
 namespace corvelin::web {
 namespace {
@@ -42,8 +42,8 @@ TEST(PageConfinement, HostilePagesGetNothingOutAndSayWhy) {
   site.add("/to-file", redirect("file:///etc/passwd"));
   site.add("/to-other-port", redirect(there));
   site.add("/to-v6", redirect(fmt::format("http://[::1]:{}/", other.port())));
-  site.add("/to-number", fmt::format("<!doctype html><script>location.href = 'http://2130706433:{}/';</script>",
-                                     other.port()));
+  site.add("/to-number",
+           fmt::format("<!doctype html><script>location.href = 'http://2130706433:{}/';</script>", other.port()));
   site.add("/script-to-file", "<!doctype html><script>location.href = 'file:///etc/hostname';</script>");
   site.add("/reaching", fmt::format(R"(<!doctype html><title>Reaching</title><p>reaching out</p>
     <img src="{0}img"><iframe src="{0}frame"></iframe><link rel=stylesheet href="{0}css">
@@ -65,8 +65,9 @@ TEST(PageConfinement, HostilePagesGetNothingOutAndSayWhy) {
       window.open("about:blank"); window.open("/windows");
       var n = 0; (function again() { if (n++ < 20) { alert("hi " + n); confirm("ok?"); setTimeout(again, 0); } })();
     </script>)");
-  site.add("/endless", "<!doctype html><title>Endless</title><p>spinning</p><script>setTimeout(function () { "
-                       "for (;;) {} }, 0);</script>");
+  site.add("/endless",
+           "<!doctype html><title>Endless</title><p>spinning</p><script>setTimeout(function () { "
+           "for (;;) {} }, 0);</script>");
   site.add("/restless", R"(<!doctype html><title>Restless</title><p>restless page</p><script>
       var n = 0; setInterval(function () { var i = new Image(); i.src = "/nothing?" + (n++);
       document.body.appendChild(i); }, 80);</script>)");

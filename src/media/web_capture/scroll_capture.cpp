@@ -230,8 +230,8 @@ Result<page_capture::PageShot, std::string> capture(const page_capture::PageAsk&
     shot->base64 = std::string();
     if (!pixels) return unexpected(pixels.error());
     if (pixels->width != spec.width || pixels->height != spec.height)
-      return unexpected(fmt::format("a frame came out {} × {}, not {} × {}", pixels->width, pixels->height,
-                                    spec.width, spec.height));
+      return unexpected(
+          fmt::format("a frame came out {} × {}, not {} × {}", pixels->width, pixels->height, spec.width, spec.height));
     text::Bitmap frame;
     frame.width = pixels->width;
     frame.height = pixels->height;
@@ -239,8 +239,8 @@ Result<page_capture::PageShot, std::string> capture(const page_capture::PageAsk&
     return std::optional<text::Bitmap>(std::move(frame));
   };
   const auto writing = Clock::now();
-  auto written = graphics_cache::write_frame_movie(spec, kDrawingThreads, [] { return false; },
-                                                   [](std::int64_t, std::int64_t) {}, ask.path, source);
+  auto written = graphics_cache::write_frame_movie(
+      spec, kDrawingThreads, [] { return false; }, [](std::int64_t, std::int64_t) {}, ask.path, source);
   record.write_seconds = seconds_between(writing, Clock::now());
   if (!written) {
     fs::remove(ask.path, error);

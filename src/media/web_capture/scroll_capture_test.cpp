@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "media/io/testing/scratch_folder_test_support.h"
-#include "media/web_capture/page_capture.h"
 #include "media/web/testing/loopback_site.h"
 #include "media/web/testing/web_test_support.h"
 #include "media/web/web_bridge.h"
+#include "media/web_capture/page_capture.h"
 
 namespace corvelin::web {
 namespace {
@@ -51,12 +51,16 @@ class ScrollCapture : public ::testing::Test {
       <div style="height:600px"></div><p>Here lies the passage we scroll to, and then mark.</p>
       <div style="height:3000px"></div>)";
     site.add("/page", "<!doctype html><title>Scroll</title>" + body);
-    site.add("/no-paint", "<!doctype html><title>No paint</title><script>window.requestAnimationFrame = "
-                          "function () { return 0; };</script>" + body);
+    site.add("/no-paint",
+             "<!doctype html><title>No paint</title><script>window.requestAnimationFrame = "
+             "function () { return 0; };</script>" +
+                 body);
     // Scrolling works for the walk and the first frames, then the page throws from every scroll.
-    site.add("/breaks", "<!doctype html><title>Breaks</title><script>(function () { var n = 0, real = "
-                        "window.scrollTo; window.scrollTo = function () { if (++n > 100) throw new Error('no more "
-                        "scrolling'); return real.apply(window, arguments); }; })();</script>" + body);
+    site.add("/breaks",
+             "<!doctype html><title>Breaks</title><script>(function () { var n = 0, real = "
+             "window.scrollTo; window.scrollTo = function () { if (++n > 100) throw new Error('no more "
+             "scrolling'); return real.apply(window, arguments); }; })();</script>" +
+                 body);
   }
   CaptureOptions options() const {
     CaptureOptions o;

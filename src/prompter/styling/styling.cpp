@@ -88,11 +88,16 @@ void mark_emphasis(std::string_view line, std::size_t from, std::size_t to, std:
   while (i < to) {
     std::string_view delimiter;
     const std::string_view rest = line.substr(i, to - i);
-    if (rest.starts_with("**")) delimiter = "**";
-    else if (rest.starts_with("__")) delimiter = "__";
-    else if (rest.starts_with("==")) delimiter = "==";
-    else if (rest[0] == '*') delimiter = "*";
-    else if (rest[0] == '_') delimiter = "_";
+    if (rest.starts_with("**"))
+      delimiter = "**";
+    else if (rest.starts_with("__"))
+      delimiter = "__";
+    else if (rest.starts_with("=="))
+      delimiter = "==";
+    else if (rest[0] == '*')
+      delimiter = "*";
+    else if (rest[0] == '_')
+      delimiter = "_";
     if (delimiter.empty()) {
       ++i;
       continue;
@@ -117,9 +122,12 @@ void mark_emphasis(std::string_view line, std::size_t from, std::size_t to, std:
     for (std::size_t k = i; k < inner; ++k) style[k].hidden = true;
     for (std::size_t k = *close; k < *close + delimiter.size(); ++k) style[k].hidden = true;
     for (std::size_t k = inner; k < *close; ++k) {
-      if (highlight) style[k].highlight = true;
-      else if (delimiter.size() == 2) style[k].bold = true;
-      else style[k].italic = true;
+      if (highlight)
+        style[k].highlight = true;
+      else if (delimiter.size() == 2)
+        style[k].bold = true;
+      else
+        style[k].italic = true;
     }
     i = *close + delimiter.size();
   }
@@ -182,8 +190,10 @@ Styled style_line(std::string_view line) {
     const std::size_t label_start = area_start + found;
     const std::size_t label_end = label_start + marker.text.size();
     for (std::size_t k = marker.start; k < marker.end; ++k) {
-      if (k >= label_start && k < label_end) style[k].cue = marker.kind;
-      else style[k].hidden = true;
+      if (k >= label_start && k < label_end)
+        style[k].cue = marker.kind;
+      else
+        style[k].hidden = true;
     }
     styled_markers.emplace_back(marker.start, marker.end);
   }

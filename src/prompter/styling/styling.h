@@ -41,9 +41,9 @@ struct CueRange {
 
 // One displayed line.
 struct Styled {
-  std::string text;             // the source line without its markup characters
-  std::vector<Span> spans;      // consecutive runs covering `text` exactly
-  std::vector<CueRange> cues;   // neighbouring pieces of one cue kind merged
+  std::string text;            // the source line without its markup characters
+  std::vector<Span> spans;     // consecutive runs covering `text` exactly
+  std::vector<CueRange> cues;  // neighbouring pieces of one cue kind merged
   // For every byte position of the source line (its size included), the position in `text` of the first shown
   // character at or after it.
   std::vector<std::size_t> offsets;

@@ -61,7 +61,9 @@ TEST(Styling, MarkupIsRemovedAndKeptAsRuns) {
       // A matched pair is not scanned again inside.
       {"**a *b* c**", "a *b* c", std::nullopt, {{"a *b* c", "b"}}},
       // The italic opener passes over a closer with white space before it and takes the next star.
-      {"*unmatched and **nested *deep* pair**", "unmatched and *nested deep pair**", std::nullopt,
+      {"*unmatched and **nested *deep* pair**",
+       "unmatched and *nested deep pair**",
+       std::nullopt,
        {{"unmatched and *", "i"}, {"nested ", ""}, {"deep", "i"}, {" pair**", ""}}},
       // Non-ASCII white space counts as white space next to a delimiter.
       {"*\u00A0x*", "*\u00A0x*", std::nullopt, {{"*\u00A0x*", ""}}},
@@ -71,7 +73,9 @@ TEST(Styling, MarkupIsRemovedAndKeptAsRuns) {
       {"*[cue: pause]*", "*pause*", std::nullopt, {{"*", ""}, {"pause", "c"}, {"*", ""}}},
       {"[cue: ]", "[cue: ]", std::nullopt, {{"[cue: ]", ""}}},
       {"# [cue: pause] Ready", "pause Ready", 1, {{"pause", "c"}, {" Ready", ""}}},
-      {"# Caf\u00E9 \xF0\x9F\x8E\xAC e\u0301", "Caf\u00E9 \xF0\x9F\x8E\xAC e\u0301", 1,
+      {"# Caf\u00E9 \xF0\x9F\x8E\xAC e\u0301",
+       "Caf\u00E9 \xF0\x9F\x8E\xAC e\u0301",
+       1,
        {{"Caf\u00E9 \xF0\x9F\x8E\xAC e\u0301", ""}}},
   };
   for (const LineCase& c : cases) {
@@ -147,7 +151,7 @@ TEST(Styling, LongAndOddLinesStayBounded) {
 
 TEST(Styling, SizesAndColours) {
   const std::vector<std::pair<int, double>> sizes = {{-3, 1.5}, {0, 1.5}, {1, 1.5}, {2, 1.25}, {3, 1.07},
-                                                     {4, 1.03}, {5, 1.0},  {6, 1.0}, {9, 1.0}};
+                                                     {4, 1.03}, {5, 1.0}, {6, 1.0}, {9, 1.0}};
   for (const auto& [level, multiple] : sizes) EXPECT_DOUBLE_EQ(heading_size_multiple(level), multiple) << level;
 
   const std::vector<std::pair<CueType, Rgb>> colours = {
@@ -161,8 +165,9 @@ TEST(Styling, SizesAndColours) {
   }
 
   const std::vector<std::pair<std::string, Rgb>> cue_texts = {
-      {"#00FF00#", {0, 1, 0}}, {"0F0", {1, 0, 0}}, {"##80ff00", {128 / 255.0, 1, 0}},
-      {"", {1, 0, 0}},         {"GG0000", {1, 0, 0}}, {"00 FF00", {1, 0, 0}}, {"0000ff", {0, 0, 1}},
+      {"#00FF00#", {0, 1, 0}}, {"0F0", {1, 0, 0}},    {"##80ff00", {128 / 255.0, 1, 0}},
+      {"", {1, 0, 0}},         {"GG0000", {1, 0, 0}}, {"00 FF00", {1, 0, 0}},
+      {"0000ff", {0, 0, 1}},
   };
   for (const auto& [text, rgb] : cue_texts) {
     PrompterLook look;

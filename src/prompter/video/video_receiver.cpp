@@ -146,12 +146,12 @@ Result<std::unique_ptr<VideoReceiver>, std::string> VideoReceiver::listen(const 
   receiver->name_ = path.string();
   auto listening = std::make_shared<FileDescriptor>(std::move(*listener));
   try {
-    receiver->thread_ = std::thread([listening, shared = receiver->shared_, stop = receiver->stop_,
-                                     refused = receiver->refused_, callback = std::move(callback),
-                                     accept = std::move(accept)] {
-      name_this_thread("corvelin-prompter video");
-      receive(listening->get(), shared, stop, refused, callback, accept);
-    });
+    receiver->thread_ =
+        std::thread([listening, shared = receiver->shared_, stop = receiver->stop_, refused = receiver->refused_,
+                     callback = std::move(callback), accept = std::move(accept)] {
+          name_this_thread("corvelin-prompter video");
+          receive(listening->get(), shared, stop, refused, callback, accept);
+        });
   } catch (const std::system_error& e) {
     ::unlink(path.c_str());
     return unexpected(std::string(e.what()));

@@ -147,8 +147,9 @@ TEST(VideoReceiverTest, VideoLogIsWrittenOnce) {
   video::finish();
   EXPECT_FALSE(std::filesystem::exists(log));
 
-  EXPECT_EQ(video::log_text({{3, 1.5, 2.25, 2.5, 2.75}, {4, 0, 0, 0, 1e-7}}),
-            "seq,stamp,sent,received,set\n3,1.500000,2.250000,2.500000,2.750000\n4,0.000000,0.000000,0.000000,0.000000\n");
+  EXPECT_EQ(
+      video::log_text({{3, 1.5, 2.25, 2.5, 2.75}, {4, 0, 0, 0, 1e-7}}),
+      "seq,stamp,sent,received,set\n3,1.500000,2.250000,2.500000,2.750000\n4,0.000000,0.000000,0.000000,0.000000\n");
 }
 
 }  // namespace

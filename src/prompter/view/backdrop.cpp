@@ -43,7 +43,8 @@ ui::SharedPixelBuffer backdrop_picture(const pv::Surface& surface) {
     auto owner = std::make_shared<const pv::Surface>(surface);
     std::vector<ui::PixelPlane> planes;
     for (std::size_t p = 0; p < layout.planes.size(); ++p) {
-      planes.push_back(ui::PixelPlane{surface.plane_base(p), static_cast<std::ptrdiff_t>(layout.planes[p].bytes_per_row)});
+      planes.push_back(
+          ui::PixelPlane{surface.plane_base(p), static_cast<std::ptrdiff_t>(layout.planes[p].bytes_per_row)});
     }
     const std::uint32_t format = layout.format == pv::kFormatBgra ? ui::kPixelFormatBgra : ui::kPixelFormatYCbCr420Full;
     return std::make_shared<const ui::PixelBuffer>(format, w, h, std::move(planes), std::move(owner));
@@ -84,12 +85,14 @@ ui::AnyElement backdrop_layer(ui::SharedPixelBuffer picture, double opacity, std
                   ui::Painter& painter = cx.painter();
                   painter.push_clip(b);
                   painter.push_opacity(alpha);
-                  ui::paint_surface(painter, *picture,
-                                    aspect_fill(static_cast<float>(picture->width()),
-                                                static_cast<float>(picture->height()), b));
+                  ui::paint_surface(
+                      painter, *picture,
+                      aspect_fill(static_cast<float>(picture->width()), static_cast<float>(picture->height()), b));
                   painter.pop_opacity();
                   painter.pop_clip();
-                }).absolute().inset(0));
+                })
+                    .absolute()
+                    .inset(0));
   }
   return ui::AnyElement(std::move(layer));
 }
@@ -126,8 +129,8 @@ std::uint32_t blend_pixel(OverlayBlendMode mode, std::uint32_t backdrop, std::ui
 }
 
 ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::SharedPixelBuffer picture,
-                             double opacity, std::uint32_t background, OverlayBlendMode blend,
-                             WheelListener on_wheel, const std::function<ui::AnyElement()>& input) {
+                             double opacity, std::uint32_t background, OverlayBlendMode blend, WheelListener on_wheel,
+                             const std::function<ui::AnyElement()>& input) {
   ui::Div root = ui::div().size_full().relative().child(backdrop_layer(std::move(picture), opacity, background));
   if (blend == OverlayBlendMode::normal) return ui::AnyElement(std::move(root).child(stage()));
   if (on_wheel) root.on_scroll_wheel(std::move(on_wheel));
@@ -148,7 +151,9 @@ ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::S
                    row[x] = blend_pixel(blend, row[x], layer.at(lx, ly));
                  }
                }
-             }).absolute().inset(0));
+             })
+                 .absolute()
+                 .inset(0));
   // The picture takes no press: what of the stage does lies over it, drawing nothing.
   if (input) root.child(ui::div().absolute().inset(0).child(input()));
   return ui::AnyElement(std::move(root));

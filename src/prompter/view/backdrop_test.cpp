@@ -39,8 +39,8 @@ TEST(BackdropTest, EachBlendModeCompositesTheStageOntoThePicture) {
     int r, g, b;
   };
   const Case cases[] = {
-      {OverlayBlendMode::normal, 0x40, 0x80, 0xC0},  {OverlayBlendMode::multiply, 48, 64, 24},
-      {OverlayBlendMode::screen, 208, 192, 200},     {OverlayBlendMode::overlay, 161, 128, 48},
+      {OverlayBlendMode::normal, 0x40, 0x80, 0xC0}, {OverlayBlendMode::multiply, 48, 64, 24},
+      {OverlayBlendMode::screen, 208, 192, 200},    {OverlayBlendMode::overlay, 161, 128, 48},
       {OverlayBlendMode::softLight, 168, 128, 60},
   };
   const ui::SharedPixelBuffer picture = backdrop_picture(filled(pv::kFormatBgra, 0x20, 0x80, 0xC0));
@@ -54,8 +54,8 @@ TEST(BackdropTest, EachBlendModeCompositesTheStageOntoThePicture) {
 
     const ui::Bitmap shot = ui::render_to_image(
         [&] {
-          return over_backdrop([] { return ui::AnyElement(ui::div().size_full().bg(ui::rgb(0x4080C0))); }, picture,
-                               1.0, 0x000000, c.mode);
+          return over_backdrop([] { return ui::AnyElement(ui::div().size_full().bg(ui::rgb(0x4080C0))); }, picture, 1.0,
+                               0x000000, c.mode);
         },
         {64, 36}, 1);
     ASSERT_EQ(shot.width, 64);

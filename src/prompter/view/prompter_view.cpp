@@ -186,8 +186,8 @@ ui::AnyElement PrompterView::staged(const StageInput& in) const {
   // The script is composited over the video only in the "Capture" mode; the stage stays see-through there.
   if (model.overlay.mode != OverlayMode::capture) return build_stage(in);
   const OverlayBlendMode blend = model.overlay.composited_blend();
-  return over_backdrop([in] { return build_stage(in); }, video_picture, model.overlay.videoOpacity, background,
-                       blend, in.on_wheel, [in] { return stage_input(in); });
+  return over_backdrop([in] { return build_stage(in); }, video_picture, model.overlay.videoOpacity, background, blend,
+                       in.on_wheel, [in] { return stage_input(in); });
 }
 
 void PrompterView::wheel(const ui::ScrollWheelEvent& event) {
@@ -217,8 +217,8 @@ bool PrompterView::tick(ui::Context<PrompterView>& cx) {
     hello_sent = true;
     std::optional<std::int64_t> number;
     if (native.number) number = *native.number;
-    effects.tell(FromPrompter{FromPrompter::Hello{static_cast<std::uint32_t>(::getpid()), number,
-                                                  native.excluded_by_self, video_service}});
+    effects.tell(FromPrompter{
+        FromPrompter::Hello{static_cast<std::uint32_t>(::getpid()), number, native.excluded_by_self, video_service}});
   }
 
   bool applied = false;

@@ -19,8 +19,8 @@
 #include "prompter/view/text_layout.h"
 #include "prompter/window/frame_log.h"
 #include "ui/core/context.h"
-#include "ui/image/surface.h"
 #include "ui/element_tree/element.h"
+#include "ui/image/surface.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
 
@@ -50,7 +50,7 @@ struct ViewEffects {
   std::function<std::optional<Frame>()> window_frame;  // the window's frame now, top-left origin; none: no window
   std::function<void()> quit;
   std::function<void(const PrompterView&)> last_picture;  // before the end: the frame picture for tests
-  std::function<void()> start_watchdog;  // ends the process a second later whatever the toolkit does
+  std::function<void()> start_watchdog;                   // ends the process a second later whatever the toolkit does
 };
 
 class PrompterView {

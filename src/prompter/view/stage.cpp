@@ -32,7 +32,7 @@ struct ChipState {
   float opacity;
 };
 constexpr ChipState kChipStates[] = {
-    {"OFF", 0x868B91, 1.0f},      {"PREPARING", 0x75CFFF, 0.55f}, {"READY", 0x868B91, 1.0f},
+    {"OFF", 0x868B91, 1.0f},       {"PREPARING", 0x75CFFF, 0.55f}, {"READY", 0x868B91, 1.0f},
     {"LISTENING", 0x75CFFF, 1.0f}, {"TRACKING", 0x00D974, 1.0f},   {"HOLDING", 0xD9A05B, 1.0f},
     {"LOST", 0xFF6057, 1.0f},      {"ERROR", 0xFF6057, 1.0f},
 };
@@ -58,29 +58,26 @@ ui::AnyElement reading_cue(const PrompterModel& m, float W, float H) {
   switch (look.cueStyle) {
     case CueStyle::line: layer.child(piece(x, y - t / 2, w, t, fill)); break;
     case CueStyle::bracket:
-      layer
-                  .child(piece(x, y - 20, t, 40, fill))
-                  .child(piece(x, y - 20 - t / 2, 10, t, fill))
-                  .child(piece(x, y + 20 - t / 2, 10, t, fill))
-                  .child(piece(x + w - t, y - 20, t, 40, fill))
-                  .child(piece(x + w - 10, y - 20 - t / 2, 10, t, fill))
-                  .child(piece(x + w - 10, y + 20 - t / 2, 10, t, fill));
+      layer.child(piece(x, y - 20, t, 40, fill))
+          .child(piece(x, y - 20 - t / 2, 10, t, fill))
+          .child(piece(x, y + 20 - t / 2, 10, t, fill))
+          .child(piece(x + w - t, y - 20, t, 40, fill))
+          .child(piece(x + w - 10, y - 20 - t / 2, 10, t, fill))
+          .child(piece(x + w - 10, y + 20 - t / 2, 10, t, fill));
       break;
     case CueStyle::arrow:
       layer.child(ui::canvas([y, fill](const ui::Bounds& b, ui::PaintContext& cx) {
-                                       ui::Path path;
-                                       path.move_to({b.origin.x, b.origin.y + y - 12})
-                                           .line_to({b.origin.x + 12, b.origin.y + y})
-                                           .line_to({b.origin.x, b.origin.y + y + 12})
-                                           .close();
-                                       cx.painter().fill_path(path, ui::solid(fill));
-                                     })
-                                         .absolute()
-                                         .inset(0));
+                    ui::Path path;
+                    path.move_to({b.origin.x, b.origin.y + y - 12})
+                        .line_to({b.origin.x + 12, b.origin.y + y})
+                        .line_to({b.origin.x, b.origin.y + y + 12})
+                        .close();
+                    cx.painter().fill_path(path, ui::solid(fill));
+                  })
+                      .absolute()
+                      .inset(0));
       break;
-    case CueStyle::region:
-      layer.child(piece(x, y - 30, w, 60, at_alpha(c, look.cueOpacity * 0.15)));
-      break;
+    case CueStyle::region: layer.child(piece(x, y - 30, w, 60, at_alpha(c, look.cueOpacity * 0.15))); break;
   }
   return ui::AnyElement(std::move(layer));
 }
@@ -123,10 +120,11 @@ ui::AnyElement countdown_layer(const Countdown& countdown, const std::function<v
   }
   ui::Div layer = ui::div().flex().flex_col().items_center().justify_center().gap(24);
   if (drawn) layer.bg(ui::hsla(0, 0, 0, 0.7f));
-  layer.child(ui::text(fmt::format("{}", countdown.left))
-                  .text_size(120)
-                  .font_weight(700)
-                  .text_colour(shown(ui::hsla(0, 0, 1, 1))))
+  layer
+      .child(ui::text(fmt::format("{}", countdown.left))
+                 .text_size(120)
+                 .font_weight(700)
+                 .text_colour(shown(ui::hsla(0, 0, 1, 1))))
       .child(std::move(button));
   return covering(std::move(layer));
 }
@@ -211,26 +209,22 @@ ui::AnyElement build_stage(const StageInput& in) {
     if (overlay.mode == OverlayMode::capture && overlay.layout == OverlayLayout::pip) {
       script.bg(ui::hsla(0, 0, 0, 0.7f)).rounded(12);
     }
-    script.child(
-        ui::canvas([layout = in.layout, fade, spoken, offset](const ui::Bounds& b, ui::PaintContext& cx) {
-          paint_text(*layout, b, fade, spoken, offset, cx.painter());
-        })
-            .absolute()
-            .inset(0));
+    script.child(ui::canvas([layout = in.layout, fade, spoken, offset](const ui::Bounds& b, ui::PaintContext& cx) {
+                   paint_text(*layout, b, fade, spoken, offset, cx.painter());
+                 })
+                     .absolute()
+                     .inset(0));
     root.child(std::move(script));
   } else if (m.chapters.empty()) {
-    root.child(covering(ui::div()
-                                              .flex()
-                                              .flex_col()
-                                              .items_center()
-                                              .justify_center()
-                                              .gap(12)
-                                              .child(ui::text("No script loaded")
-                                                         .text_size(32)
-                                                         .text_colour(ui::hsla(0, 0, 1, 0.5f)))
-                                              .child(ui::text("Choose one in the Recording room")
-                                                         .text_size(20)
-                                                         .text_colour(ui::hsla(0, 0, 1, 0.35f)))));
+    root.child(covering(
+        ui::div()
+            .flex()
+            .flex_col()
+            .items_center()
+            .justify_center()
+            .gap(12)
+            .child(ui::text("No script loaded").text_size(32).text_colour(ui::hsla(0, 0, 1, 0.5f)))
+            .child(ui::text("Choose one in the Recording room").text_size(20).text_colour(ui::hsla(0, 0, 1, 0.35f)))));
   }
 
   // 2. The reading cue.
@@ -241,11 +235,10 @@ ui::AnyElement build_stage(const StageInput& in) {
     const float e = static_cast<float>(look.edgeBlurHeight * H);
     const ui::Hsla band = overlay.mode == OverlayMode::off ? stage : at_alpha(stage, overlay.bgOpacity);
     const ui::Hsla clear = at_alpha(band, 0);
-    root
-               .child(ui::div().absolute().top(0).left(0).right(0).h(e).bg(
+    root.child(ui::div().absolute().top(0).left(0).right(0).h(e).bg(
                    ui::linear_gradient(180, ui::ColourStop{band, 0}, ui::ColourStop{clear, 1})))
-               .child(ui::div().absolute().bottom(0).left(0).right(0).h(e).bg(
-                   ui::linear_gradient(180, ui::ColourStop{clear, 0}, ui::ColourStop{band, 1})));
+        .child(ui::div().absolute().bottom(0).left(0).right(0).h(e).bg(
+            ui::linear_gradient(180, ui::ColourStop{clear, 0}, ui::ColourStop{band, 1})));
   }
 
   // 4. Scan lines.
@@ -253,15 +246,15 @@ ui::AnyElement build_stage(const StageInput& in) {
     const std::vector<double> rows = scanline_rows(H, look.scanlinesSpacing);
     const ui::Hsla line = at_alpha(ui::hsla(0, 0, 0, 1), look.scanlinesOpacity);
     root.child(ui::canvas([rows, line](const ui::Bounds& b, ui::PaintContext& cx) {
-                                   for (const double r : rows) {
-                                     ui::Quad quad;
-                                     quad.bounds = {{b.origin.x, b.origin.y + static_cast<float>(r)}, {b.size.width, 1}};
-                                     quad.background = ui::solid(line);
-                                     cx.painter().paint_quad(quad);
-                                   }
-                                 })
-                                     .absolute()
-                                     .inset(0));
+                 for (const double r : rows) {
+                   ui::Quad quad;
+                   quad.bounds = {{b.origin.x, b.origin.y + static_cast<float>(r)}, {b.size.width, 1}};
+                   quad.background = ui::solid(line);
+                   cx.painter().paint_quad(quad);
+                 }
+               })
+                   .absolute()
+                   .inset(0));
   }
 
   // 5. The voice-follow chip.
@@ -269,22 +262,19 @@ ui::AnyElement build_stage(const StageInput& in) {
     const auto index = static_cast<std::size_t>(m.voice_state);
     const ChipState& chip = kChipStates[std::min(index, std::size(kChipStates) - 1)];
     root.child(ui::div()
-                                     .absolute()
-                                     .top(16)
-                                     .right(16)
-                                     .flex()
-                                     .flex_row()
-                                     .items_center()
-                                     .padding_y(6)
-                                     .padding_x(10)
-                                     .gap(7)
-                                     .rounded(9999)
-                                     .bg(ui::hsla(0, 0, 0, 0.62f))
-                                     .child(ui::div().w(9).h(9).rounded(9999).bg(at_alpha(ui::rgb(chip.dot), chip.opacity)))
-                                     .child(ui::text(chip.label)
-                                                .text_size(11)
-                                                .font_weight(600)
-                                                .text_colour(ui::hsla(0, 0, 1, 0.9f))));
+                   .absolute()
+                   .top(16)
+                   .right(16)
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .padding_y(6)
+                   .padding_x(10)
+                   .gap(7)
+                   .rounded(9999)
+                   .bg(ui::hsla(0, 0, 0, 0.62f))
+                   .child(ui::div().w(9).h(9).rounded(9999).bg(at_alpha(ui::rgb(chip.dot), chip.opacity)))
+                   .child(ui::text(chip.label).text_size(11).font_weight(600).text_colour(ui::hsla(0, 0, 1, 0.9f))));
   }
 
   // 6. The clocks bar and 7. the progress bar.
@@ -292,42 +282,41 @@ ui::AnyElement build_stage(const StageInput& in) {
   if (look.showClocks) {
     auto spacer = [] { return ui::div().flex_grow(1).flex_shrink(1).flex_basis(ui::percent(0)); };
     auto label = [](std::string s) { return ui::text(std::move(s)); };
-    root.child(
-        ui::div()
-            .absolute()
-            .left(0)
-            .right(0)
-            .bottom(0)
-            .h(36)
-            .flex()
-            .flex_row()
-            .items_center()
-            .padding_x(20)
-            .gap(24)
-            .bg(ui::hsla(0, 0, 0, 0.5f))
-            .text_size(13)
-            .font_family(toolkit_family("Menlo"))
-            .text_colour(at_alpha(ui::hsla(0, 0, 1, 1), look.clocksOpacity))
-            .child(label(fmt::format("\u25F7 {}", duration_text(r.elapsed))))
-            .child(label(fmt::format("\u29D7 {}", duration_text(r.remaining))))
-            .child(spacer())
-            .child(label(fmt::format("{} WPM", std::isfinite(r.wpm) ? static_cast<long long>(std::llround(
-                                                                           std::clamp(r.wpm, -1e15, 1e15)))
-                                                                     : 0LL)))
-            .child(label(fmt::format("{} words", m.word_count)))
-            .child(spacer())
-            .child(label(speed_text(m.speed / 60)))
-            .child(label(progress_text(r.progress))));
+    root.child(ui::div()
+                   .absolute()
+                   .left(0)
+                   .right(0)
+                   .bottom(0)
+                   .h(36)
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .padding_x(20)
+                   .gap(24)
+                   .bg(ui::hsla(0, 0, 0, 0.5f))
+                   .text_size(13)
+                   .font_family(toolkit_family("Menlo"))
+                   .text_colour(at_alpha(ui::hsla(0, 0, 1, 1), look.clocksOpacity))
+                   .child(label(fmt::format("\u25F7 {}", duration_text(r.elapsed))))
+                   .child(label(fmt::format("\u29D7 {}", duration_text(r.remaining))))
+                   .child(spacer())
+                   .child(label(fmt::format("{} WPM", std::isfinite(r.wpm) ? static_cast<long long>(std::llround(
+                                                                                 std::clamp(r.wpm, -1e15, 1e15)))
+                                                                           : 0LL)))
+                   .child(label(fmt::format("{} words", m.word_count)))
+                   .child(spacer())
+                   .child(label(speed_text(m.speed / 60)))
+                   .child(label(progress_text(r.progress))));
   }
   if (look.showProgressBar) {
     const double progress = std::isfinite(r.progress) ? std::clamp(r.progress, 0.0, 1.0) : 0.0;
     root.child(ui::div()
-                                     .absolute()
-                                     .left(0)
-                                     .bottom(look.showClocks ? 36.0f : 0.0f)
-                                     .w(static_cast<float>(W * progress))
-                                     .h(3)
-                                     .bg(ui::hsla(0, 0, 1, 0.3f)));
+                   .absolute()
+                   .left(0)
+                   .bottom(look.showClocks ? 36.0f : 0.0f)
+                   .w(static_cast<float>(W * progress))
+                   .h(3)
+                   .bg(ui::hsla(0, 0, 1, 0.3f)));
   }
 
   // 8. The count-down.
@@ -335,12 +324,8 @@ ui::AnyElement build_stage(const StageInput& in) {
 
   // 9. The closed label.
   if (in.app_gone) {
-    root.child(ui::text("Nimbrello closed")
-                                     .absolute()
-                                     .bottom(12)
-                                     .left(48)
-                                     .text_size(14)
-                                     .text_colour(ui::rgb(kMutedGrey)));
+    root.child(
+        ui::text("Nimbrello closed").absolute().bottom(12).left(48).text_size(14).text_colour(ui::rgb(kMutedGrey)));
   }
 
   // The mirror for a beam-splitter flips the whole stage as drawn.

@@ -36,9 +36,8 @@ class StageTest : public ::testing::Test {
     in.model = &model;
     const Rect area = script_area(model.overlay, model.look.mirror, w, h);
     if (!model.chapters.empty()) {
-      in.layout = std::make_shared<TextLayout>(build_text_layout(model, static_cast<float>(area.width),
-                                                                 static_cast<float>(area.height),
-                                                                 ui::TextSystem::shared()));
+      in.layout = std::make_shared<TextLayout>(build_text_layout(
+          model, static_cast<float>(area.width), static_cast<float>(area.height), ui::TextSystem::shared()));
     }
     in.report = std::get<FromPrompter::State>(model.state(0).value).state;
     in.width = w;
@@ -72,14 +71,25 @@ TEST(ScriptArea, ByOverlayLayoutAndMirror) {
   const Case cases[] = {
       {"off", OverlayMode::off, OverlayLayout::sideBySide, ScriptSide::right, false, {0, 0, 1000, 600}},
       {"capture overlay", OverlayMode::capture, OverlayLayout::overlay, ScriptSide::left, true, {0, 0, 1000, 600}},
-      {"side by side right", OverlayMode::capture, OverlayLayout::sideBySide, ScriptSide::right, false,
+      {"side by side right",
+       OverlayMode::capture,
+       OverlayLayout::sideBySide,
+       ScriptSide::right,
+       false,
        {700, 0, 300, 600}},
-      {"side by side right mirrored", OverlayMode::capture, OverlayLayout::sideBySide, ScriptSide::right, true,
+      {"side by side right mirrored",
+       OverlayMode::capture,
+       OverlayLayout::sideBySide,
+       ScriptSide::right,
+       true,
        {0, 0, 300, 600}},
-      {"side by side left", OverlayMode::capture, OverlayLayout::sideBySide, ScriptSide::left, false,
-       {0, 0, 300, 600}},
+      {"side by side left", OverlayMode::capture, OverlayLayout::sideBySide, ScriptSide::left, false, {0, 0, 300, 600}},
       {"picture in picture", OverlayMode::capture, OverlayLayout::pip, ScriptSide::left, false, {630, 340, 350, 240}},
-      {"picture in picture mirrored", OverlayMode::capture, OverlayLayout::pip, ScriptSide::left, true,
+      {"picture in picture mirrored",
+       OverlayMode::capture,
+       OverlayLayout::pip,
+       ScriptSide::left,
+       true,
        {20, 340, 350, 240}},
   };
   for (const Case& c : cases) {

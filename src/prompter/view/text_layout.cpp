@@ -271,8 +271,8 @@ void paint_text(const TextLayout& layout, const ui::Bounds& bounds, const std::o
 
   for (std::size_t k = 0; k < layout.paras.size(); ++k) {
     const Para& para = layout.paras[k];
-    const Reading reading = !word ? Reading::plain
-                            : k < word->para ? Reading::read
+    const Reading reading = !word             ? Reading::plain
+                            : k < word->para  ? Reading::read
                             : k == word->para ? Reading::current
                                               : Reading::plain;
     const float py = layout.top + para.y - offset;

@@ -41,13 +41,13 @@ struct ByteRange {
 // One shown line of a chapter.
 struct Para {
   std::vector<std::pair<CueRange, Rgb>> cues;
-  std::vector<ColourRun> runs;           // covering the shown text
-  std::vector<ByteRange> highlights;     // highlighted stretches of the shown text
-  std::vector<ui::ShapedLine> rows;      // empty for an empty line or when shaping failed
-  std::size_t source = 0;                // byte offset of the source line in the joined script
-  std::vector<std::size_t> offsets;      // source byte -> shown byte (Styled::offsets)
-  float y = 0;                           // top, from the layout's `top`
-  float height = 0;                      // rows × line_height
+  std::vector<ColourRun> runs;        // covering the shown text
+  std::vector<ByteRange> highlights;  // highlighted stretches of the shown text
+  std::vector<ui::ShapedLine> rows;   // empty for an empty line or when shaping failed
+  std::size_t source = 0;             // byte offset of the source line in the joined script
+  std::vector<std::size_t> offsets;   // source byte -> shown byte (Styled::offsets)
+  float y = 0;                        // top, from the layout's `top`
+  float height = 0;                   // rows × line_height
   float line_height = 0;
   float font_size = 0;
   float text_height = 0;

@@ -89,7 +89,7 @@ TEST_F(TextLayoutTest, WidthsAndMargins) {
     float text_x;
   };
   const Case cases[] = {
-      {TextWidth::narrow, 1000, 0, 500, 0},  {TextWidth::medium, 1000, 0, 650, 0},
+      {TextWidth::narrow, 1000, 0, 500, 0},   {TextWidth::medium, 1000, 0, 650, 0},
       {TextWidth::wide, 1000, 0.05, 800, 50}, {TextWidth::full, 1000, 0.1, 1000, 100},
       {TextWidth::full, 0.5, 0, 1, 0},  // never narrower than a point
   };
@@ -188,8 +188,8 @@ TEST_F(TextLayoutTest, SideBySideFadeDrawsNothingOutsideTheColumn) {
 
 TEST_F(TextLayoutTest, SizesThatAreNoNumbersDrawNothingAndHugeOnesEnd) {
   model_.chapters = {"# Heading\nsome words here\n" + std::string(20000, 'x')};
-  for (double size : {std::numeric_limits<double>::quiet_NaN(), 0.0, -12.0, 1e12,
-                      std::numeric_limits<double>::infinity()}) {
+  for (double size :
+       {std::numeric_limits<double>::quiet_NaN(), 0.0, -12.0, 1e12, std::numeric_limits<double>::infinity()}) {
     model_.look.fontSize = size;
     const auto start = std::chrono::steady_clock::now();
     const TextLayout layout = build(640, 360);
@@ -233,8 +233,7 @@ TEST_F(TextLayoutTest, MeasureFileIsWrittenOncePerGeneration) {
                         0),
             0u)
       << *text;
-  EXPECT_NE(text->find(fmt::format("\"chapterTops\":[{:.3f}],\"paragraphs\":[[0.000,", layout->top)),
-            std::string::npos)
+  EXPECT_NE(text->find(fmt::format("\"chapterTops\":[{:.3f}],\"paragraphs\":[[0.000,", layout->top)), std::string::npos)
       << *text;
   EXPECT_NE(text->find("],\"wordTops\":[0.000,0.000]}\n"), std::string::npos) << *text;
   EXPECT_EQ(text->find(' ', text->find("wordTops")), std::string::npos);

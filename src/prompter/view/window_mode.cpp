@@ -43,12 +43,13 @@ void place(ui::Window& window, const Placement& placement) {
   native.on_top = shape.on_top;
   native.frameless = shape.frameless;
   if (shape.minimum) {
-    native.minimum = ui::Size<float>{static_cast<float>(shape.minimum->width), static_cast<float>(shape.minimum->height)};
+    native.minimum =
+        ui::Size<float>{static_cast<float>(shape.minimum->width), static_cast<float>(shape.minimum->height)};
   }
   ui::place_window(window, native);
   if (placement_debug_enabled()) {
-    const std::string line = placement_line(placement, frame_of(native.frame), primary_height(),
-                                            frame_of(ui::window_frame(window)));
+    const std::string line =
+        placement_line(placement, frame_of(native.frame), primary_height(), frame_of(ui::window_frame(window)));
     std::fputs(line.c_str(), stderr);
   }
 }
@@ -124,7 +125,8 @@ int run_window_mode(Options options, InboundReceiver inbound) {
     ui::Window& window = *handle.get();
     // Invisible until the application asks for it with "show".
     ui::set_window_opacity(window, 0);
-    if (std::getenv("CORVELIN_RECORD_OWN_WINDOWS") == nullptr) (void)ui::set_sharing_type(window, ui::SharingType::none);
+    if (std::getenv("CORVELIN_RECORD_OWN_WINDOWS") == nullptr)
+      (void)ui::set_sharing_type(window, ui::SharingType::none);
 
     (void)view->update([&](PrompterView& v, ui::Context<PrompterView>&) {
       v.native = NativeWindow{&window, ui::window_number(window), false};

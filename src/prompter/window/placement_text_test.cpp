@@ -20,9 +20,8 @@ TEST(PlacementText, DebugLine) {
             "primary height 1080.0); now Some(Frame { x: 100.0, y: 50.0, width: 800.5, height: 450.0 })\n");
   const Placement external{Frame{-1920, 0, 1920, 1080}, PlaceMode::external};
   const std::string line = placement_line(external, external.frame, 0, std::nullopt);
-  EXPECT_EQ(line.rfind("corvelin-prompter: placed External at Placement { mode: External, frame: Frame { x: -1920.0,",
-                       0),
-            0u)
+  EXPECT_EQ(
+      line.rfind("corvelin-prompter: placed External at Placement { mode: External, frame: Frame { x: -1920.0,", 0), 0u)
       << line;
   EXPECT_NE(line.find("primary height 0.0); now None\n"), std::string::npos) << line;
 }

@@ -83,7 +83,9 @@ class SharedCameraFeed final : public CameraFeed {
   std::optional<std::string> gone() { return sharing_.gone(); }
 
   // The room's preview: stored (it stays stored when running fails), then the feed runs.
-  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview) { return sharing_.preview(std::move(preview)); }
+  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview) {
+    return sharing_.preview(std::move(preview));
+  }
   // Clears the preview; the feed stops unless a take borrows it.
   void stop_preview() { sharing_.stop_preview(); }
 

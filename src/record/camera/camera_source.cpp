@@ -210,10 +210,9 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
     shared_->sink = sink;
   }
   StartClock& clock = *seams_.clock;
-  auto started_thread =
-      start_encoder("camera", clock, shared_,
-                    EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, nullptr},
-                    run_encoder);
+  auto started_thread = start_encoder(
+      "camera", clock, shared_,
+      EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, nullptr}, run_encoder);
   if (!started_thread) return unexpected(std::move(started_thread.error()));
   std::thread thread = std::move(*started_thread);
 
@@ -252,7 +251,8 @@ void CameraSource::request_key_frame() { request_key_frame_from(Time{0}); }
 void CameraSource::request_key_frame_from(Time from) { ask_for_key_frame(*shared_, from); }
 
 void CameraSource::stop() {
-  stop_encoder(*shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
+  stop_encoder(
+      *shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
 }
 
 }  // namespace corvelin::record::camera

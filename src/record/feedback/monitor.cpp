@@ -154,8 +154,7 @@ Result<Monitor, std::string> Monitor::start(MonitorOutput output, MonitorPlan pl
   if (std::holds_alternative<monitor_output::Device>(output.kind)) {
     if (env_present("CORVELIN_VIEWER_NO_OUTPUT"))
       return unexpected(std::string("CORVELIN_VIEWER_NO_OUTPUT is set: no output is opened"));
-    std::shared_ptr<playback::AudioDevice> device =
-        devices.device ? devices.device : playback::system_output_device();
+    std::shared_ptr<playback::AudioDevice> device = devices.device ? devices.device : playback::system_output_device();
     device_opens().fetch_add(1);
     // The voice is heard as it is spoken only with a small buffer: 64 frames, where the device allows it.
     playback::OutputRequest request;

@@ -21,7 +21,8 @@ namespace corvelin::record::feedback {
 
 // BGRA bytes kept as little-endian words, which read as 0xAARRGGBB: with alpha 255 they are premultiplied
 // already, so the interface hands the words to its picture as they are, without copying a frame.
-static_assert(std::endian::native == std::endian::little, "the preview's words are BGRA bytes on a little-endian machine");
+static_assert(std::endian::native == std::endian::little,
+              "the preview's words are BGRA bytes on a little-endian machine");
 
 struct PreviewFrame {
   std::vector<std::uint32_t> pixels;  // width words a row, alpha 255

@@ -86,7 +86,8 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
   EXPECT_EQ(frame->time, seconds(1));
   const std::span<const std::uint8_t> grey = frame->bytes();
   for (std::size_t i = 0; i < grey.size(); i += 4)
-    ASSERT_EQ((std::array<int, 4>{grey[i], grey[i + 1], grey[i + 2], grey[i + 3]}), (std::array<int, 4>{130, 130, 130, 255}))
+    ASSERT_EQ((std::array<int, 4>{grey[i], grey[i + 1], grey[i + 2], grey[i + 3]}),
+              (std::array<int, 4>{130, 130, 130, 255}))
         << "pixel " << i / 4;
   EXPECT_EQ(preview.stats().source_width, 64u);
   EXPECT_EQ(preview.stats().taken, 1u);
@@ -98,10 +99,10 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->width, 4u);
   EXPECT_EQ(odd->height, 2u);
-  EXPECT_EQ(std::vector<std::uint8_t>(odd->bytes().begin(), odd->bytes().end()),
-            (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130,
-                                                    255, 130, 130, 130, 255, 130, 130, 130, 255, 130, 130,
-                                                    130, 255, 130, 130, 130, 255, 130, 130, 130, 255}));
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(odd->bytes().begin(), odd->bytes().end()),
+      (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255,
+                                 130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255}));
 }
 
 TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
@@ -125,7 +126,8 @@ TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
   EXPECT_EQ(frame->height, 2u);
   const std::span<const std::uint8_t> fill = frame->bytes();
   for (std::size_t i = 0; i < 16; i += 4)
-    EXPECT_EQ((std::array<int, 4>{fill[i], fill[i + 1], fill[i + 2], fill[i + 3]}), (std::array<int, 4>{10, 20, 30, 255}));
+    EXPECT_EQ((std::array<int, 4>{fill[i], fill[i + 1], fill[i + 2], fill[i + 3]}),
+              (std::array<int, 4>{10, 20, 30, 255}));
   EXPECT_EQ(frame->sequence, 1u);
 }
 

@@ -21,8 +21,9 @@ std::optional<CursorArtwork> artwork_of(const screen::CursorImage& cursor) {
   auto png = png::premultiplied_png(cursor.width, cursor.height, rgba);
   if (!png || png->empty()) return std::nullopt;
   const double w = cursor.width, h = cursor.height;
-  return CursorArtwork{std::move(*png), std::clamp<double>(cursor.hot_x, 0, w), std::clamp<double>(cursor.hot_y, 0, h),
-                       w, h, cursor.serial};
+  return CursorArtwork{
+      std::move(*png), std::clamp<double>(cursor.hot_x, 0, w), std::clamp<double>(cursor.hot_y, 0, h), w, h,
+      cursor.serial};
 }
 
 std::optional<CursorArtwork> current_artwork(screen::XConnection& x) {

@@ -50,15 +50,16 @@ void read_loop(ReadJob job) {
   CursorQueue& queue = *job.queue;
   const double rate = std::max(finite_rate(job.options.rate), 1.0);
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-  const std::uint64_t every =
-      std::max<std::uint64_t>(round_half_away<std::uint64_t>(rate / std::max(finite_rate(job.options.artwork_rate), 0.1)), 1);
+  const std::uint64_t every = std::max<std::uint64_t>(
+      round_half_away<std::uint64_t>(rate / std::max(finite_rate(job.options.artwork_rate), 0.1)), 1);
   const std::uint64_t refresh_check = std::max<std::uint64_t>(saturating_cast<std::uint64_t>(rate), 1);
   const double scale = job.options.scale.value_or(screen::display_scale(job.options.display));
   const bool follow_interval = !job.options.interval;
   Time interval = job.interval;
 
   std::uint16_t buttons = 0;
-  if (auto pointer = x.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(x.raw(), x.root()))) buttons = (*pointer)->mask;
+  if (auto pointer = x.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(x.raw(), x.root())))
+    buttons = (*pointer)->mask;
   std::optional<std::uint32_t> last_serial;
   std::vector<std::uint8_t> last_png;
   bool pushed_artwork = false;
@@ -78,9 +79,11 @@ void read_loop(ReadJob job) {
     // A pointer on another screen of the server has no place on this root.
     if (pointer && (*pointer)->same_screen) {
       const auto& p = **pointer;
-      const auto place = format::RecordingCursorMath::normalize(
-          {bounds.x, -(bounds.y + bounds.height), bounds.width, bounds.height}, static_cast<double>(p.root_x), -static_cast<double>(p.root_y));
-      queue.push(cursor_item::Position{t, place.x, place.y, RecordingCursorEventKind::move, std::nullopt, place.outside});
+      const auto place =
+          format::RecordingCursorMath::normalize({bounds.x, -(bounds.y + bounds.height), bounds.width, bounds.height},
+                                                 static_cast<double>(p.root_x), -static_cast<double>(p.root_y));
+      queue.push(
+          cursor_item::Position{t, place.x, place.y, RecordingCursorEventKind::move, std::nullopt, place.outside});
       for (const ButtonMask& b : kButtons) {
         const bool down = (p.mask & b.mask) != 0;
         if (down == ((buttons & b.mask) != 0)) continue;
@@ -124,7 +127,8 @@ void read_loop(ReadJob job) {
 }  // namespace
 
 Time display_interval(std::optional<double> refresh_rate) {
-  if (refresh_rate && std::isfinite(*refresh_rate) && *refresh_rate > 0) return take_time_of_seconds(1.0 / *refresh_rate);
+  if (refresh_rate && std::isfinite(*refresh_rate) && *refresh_rate > 0)
+    return take_time_of_seconds(1.0 / *refresh_rate);
   return kSixtyHertz;
 }
 

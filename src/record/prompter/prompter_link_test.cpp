@@ -642,7 +642,8 @@ TEST(PrompterWindowMode, ShowsTheScriptReportsAndEndsCleanly) {
   look.margin = 0.25;
   look.textWidth = TextWidth::narrow;
   watched->link().send(ToPrompter{ToPrompter::Look{look, false}});
-  watched->link().send(ToPrompter{ToPrompter::Colours{PrompterColours{"102030", "ffffff", "00ff00", std::nullopt, {}}}});
+  watched->link().send(
+      ToPrompter{ToPrompter::Colours{PrompterColours{"102030", "ffffff", "00ff00", std::nullopt, {}}}});
   std::string script;
   for (int k = 0; k < 200; ++k) script += "word ";
   watched->link().send(script_of({script}));
@@ -762,7 +763,8 @@ TEST(PrompterWindowMode, ShowsTheVideoBehindTheScript) {
   overlay.mode = OverlayMode::capture;
   overlay.layout = OverlayLayout::overlay;
   overlay.videoOpacity = 0.5;
-  watched->link().send(ToPrompter{ToPrompter::Colours{PrompterColours{"000000", "ffffff", "00ff00", std::nullopt, {}}}});
+  watched->link().send(
+      ToPrompter{ToPrompter::Colours{PrompterColours{"000000", "ffffff", "00ff00", std::nullopt, {}}}});
   watched->link().send(ToPrompter{ToPrompter::Overlay{overlay}});
   watched->link().send(script_of({"word"}));
   watched->link().send(ToPrompter{ToPrompter::Show{}});

@@ -136,9 +136,7 @@ std::pair<std::uint32_t, std::uint32_t> target_size(std::uint32_t width, std::ui
   }
   s = std::min({s, 1920 / sw, 1920 / sh});
   if (!(s < 1.0)) return {width, height};
-  const auto even = [](double v) {
-    return static_cast<std::uint32_t>(std::max(2.0, 2 * std::round(v * 0.5)));
-  };
+  const auto even = [](double v) { return static_cast<std::uint32_t>(std::max(2.0, 2 * std::round(v * 0.5))); };
   return {even(s * sw), even(s * sh)};
 }
 
@@ -248,8 +246,8 @@ void run_sender(std::shared_ptr<SenderShared> shared) {
       st.size[1] = th;
       st.from[0] = w;
       st.from[1] = h;
-      const auto bytes = pv::encode_frame(pv::FrameMessage{s.generation, index, s.sequence, frame.time.seconds(),
-                                                           host_seconds()});
+      const auto bytes =
+          pv::encode_frame(pv::FrameMessage{s.generation, index, s.sequence, frame.time.seconds(), host_seconds()});
       lock.unlock();
       const int error = pv::send_message(port->get(), bytes, {}, MSG_DONTWAIT);
       lock.lock();

@@ -97,10 +97,10 @@ TEST(VideoSenderTest, TargetSizeCoversTheWindowInSteps) {
     std::uint32_t tw, th;
   };
   const Case cases[] = {
-      {3840, 2160, true, 0, 0, 1920, 1080},    // never above 1920
-      {3840, 2160, true, 1000, 600, 1366, 768},  // max(1024 / 3840, 768 / 2160)
-      {3840, 2160, true, 1024, 0, 1920, 1080},   // half a window is unknown
-      {1280, 720, true, 4000, 4000, 1280, 720},  // never enlarged
+      {3840, 2160, true, 0, 0, 1920, 1080},       // never above 1920
+      {3840, 2160, true, 1000, 600, 1366, 768},   // max(1024 / 3840, 768 / 2160)
+      {3840, 2160, true, 1024, 0, 1920, 1080},    // half a window is unknown
+      {1280, 720, true, 4000, 4000, 1280, 720},   // never enlarged
       {3840, 2160, false, 100, 100, 3840, 2160},  // a camera frame keeps its size
       {1921, 3, true, 0, 0, 1920, 2},             // even sides, at least 2
       {0, 0, true, 0, 0, 0, 0},

@@ -117,9 +117,9 @@ class FedSound final : public SoundSource {
 struct ArmedWriters {
   std::mutex mutex;
   std::vector<std::pair<fs::path, std::shared_ptr<FakeMovieWriter>>> made;
-  int refuse = 0;     // the next this many files are refused
+  int refuse = 0;  // the next this many files are refused
   int refused = 0;
-  int skip = 0;       // files made before refusals begin
+  int skip = 0;  // files made before refusals begin
   MovieWriterFactory factory() {
     return [this](const fs::path& path) -> Result<std::shared_ptr<av::MovieWriter>, std::string> {
       const std::lock_guard lock(mutex);
@@ -179,17 +179,18 @@ struct ClockStudio {
     plan.sources.clear();
     if (camera || mic) plan.sources.push_back(test_source("camera"));
     if (screen || system) plan.sources.push_back(test_source("screen"));
-    TakeSetup setup{.plan = plan,
-                    .chapter = std::nullopt,
-                    .destination = take_destination::NewProject{folder, false},
-                    .settings = {},
-                    .movies = writers.factory(),
-                    .clock = clock,
-                    .capacity = CapacityProbe([this](const fs::path&) { return std::optional<std::uint64_t>(available); }),
-                    .stage_hook = StageHook([this](std::string_view label) {
-                      const std::lock_guard lock(stages_mutex);
-                      stages.emplace_back(label);
-                    })};
+    TakeSetup setup{
+        .plan = plan,
+        .chapter = std::nullopt,
+        .destination = take_destination::NewProject{folder, false},
+        .settings = {},
+        .movies = writers.factory(),
+        .clock = clock,
+        .capacity = CapacityProbe([this](const fs::path&) { return std::optional<std::uint64_t>(available); }),
+        .stage_hook = StageHook([this](std::string_view label) {
+          const std::lock_guard lock(stages_mutex);
+          stages.emplace_back(label);
+        })};
     setup.settings.reserve_bytes = 1'000'000;
     setup.settings.disk_floor = 1'000;
     setup.settings.close_wait = 300ms;
@@ -318,9 +319,9 @@ TEST(EngineOnATakeClock, TheStartGateTakesTheRightFirstSample) {
     const char* name;
     // The picture from which each input delivers; -1: the source is there but silent; absent: no source.
     std::optional<int> camera, mic, screen, system;
-    int run_to;                   // pictures of take time the test feeds before it looks
-    bool stop_first;              // Stop is pressed at `run_to`
-    std::int64_t boundary;        // the expected first boundary, in pictures
+    int run_to;             // pictures of take time the test feeds before it looks
+    bool stop_first;        // Stop is pressed at `run_to`
+    std::int64_t boundary;  // the expected first boundary, in pictures
   };
   const Case cases[] = {
       // Both pictures come within the wait: the later one starts the take.
@@ -392,8 +393,8 @@ TEST(EngineOnATakeClock, APressedMomentIsClampedToTheSegmentAndTheClock) {
     studio.take->send(app_command::Chapter{frames(c.pressed), 0, 2});
     // The roll time is taken before anything else: the clock stands still until then.
     ASSERT_TRUE(studio.wait_for_stage("roll-begin", 0));
-    const auto opened = studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::chapter); },
-                                          seconds(5));
+    const auto opened =
+        studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::chapter); }, seconds(5));
     ASSERT_TRUE(opened);
     EXPECT_EQ(std::get<take_event::SegmentOpened>(studio.events[*opened]).at, frames(c.expected));
     ASSERT_TRUE(studio.stop());
@@ -433,9 +434,18 @@ TEST(EngineOnATakeClock, NewMoviesThatCannotBeBegun) {
   };
   const std::string busy = "the encoder is busy";
   const Case cases[] = {
-      {"refused twice", 2, 1ull << 40, 3, TakeEnding::stopped,
-       {"New movies couldn't be started", "New movies couldn't be started"}, 1},
-      {"refused three times", 3, 1ull << 40, 3, TakeEnding::stopped,
+      {"refused twice",
+       2,
+       1ull << 40,
+       3,
+       TakeEnding::stopped,
+       {"New movies couldn't be started", "New movies couldn't be started"},
+       1},
+      {"refused three times",
+       3,
+       1ull << 40,
+       3,
+       TakeEnding::stopped,
        {"New movies couldn't be started", "New movies couldn't be started",
         "New movies couldn't be started, so the take stopped"},
        0},
@@ -535,7 +545,7 @@ TEST(EngineOnATakeClock, WriterRestartsAreCountedOverAMinuteOfTakeTime) {
 TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
   struct Case {
     const char* name;
-    bool blip;       // one picture at 5 s, then nothing until 6.5 s
+    bool blip;        // one picture at 5 s, then nothing until 6.5 s
     double earliest;  // the take time before which it must not be taken back
   };
   const Case cases[] = {{"steady return", false, 6.0}, {"a single picture, then silence", true, 6.5}};
@@ -552,8 +562,8 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     ASSERT_TRUE(died);
     EXPECT_GE(studio.seen_at[*died], seconds(3)) << "2 s without a picture";
     EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The camera stopped delivering pictures.");
-    ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                  seconds(5), *died + 1));
+    ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); }, seconds(5),
+                                  *died + 1));
     studio.run_to(seconds(5) - kFrame);
     studio.camera_on = true;
     if (c.blip) {
@@ -567,8 +577,8 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::camera_picture);
     EXPECT_GE(studio.seen_at[*back], seconds(c.earliest));
     EXPECT_LT(studio.seen_at[*back], seconds(c.earliest + 1.0)) << "taken back soon after";
-    ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                  seconds(5), *back + 1));
+    ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); }, seconds(5),
+                                  *back + 1));
     const auto end = studio.stop();
     ASSERT_TRUE(end);
     EXPECT_EQ(studio.opened(), (std::vector{SegmentWhy::start, SegmentWhy::source_died, SegmentWhy::source_back}));
@@ -588,8 +598,7 @@ TEST(EngineOnATakeClock, TheScreensSoundComesBackOnlyWithItsPicture) {
   studio.run_to(seconds(1));
   studio.screen_on = false;
   studio.screen->end("The window was closed.");
-  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                seconds(5)));
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); }, seconds(5)));
   std::vector<Input> died;
   for (const auto& d : studio.all<take_event::InputDied>()) died.push_back(d.input);
   EXPECT_EQ(died, (std::vector{Input::screen_picture, Input::system_sound})) << "the sound ends with the picture";
@@ -597,8 +606,7 @@ TEST(EngineOnATakeClock, TheScreensSoundComesBackOnlyWithItsPicture) {
   studio.run_to(seconds(4) - kFrame);
   EXPECT_TRUE(studio.all<take_event::InputBackIn>().empty()) << "no sound without its picture";
   studio.screen_on = true;
-  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                seconds(5)));
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); }, seconds(5)));
   const auto back = studio.all<take_event::InputBackIn>();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].input, Input::screen_picture);
@@ -619,16 +627,16 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
   const auto died = studio.step_until(is<take_event::InputDied>, seconds(5));
   ASSERT_TRUE(died);
   EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The microphone stopped delivering sound.");
-  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                seconds(5), *died + 1));
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); }, seconds(5),
+                                *died + 1));
   studio.run_to(seconds(4) - kFrame);
   studio.mic_on = true;
   const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(5));
   ASSERT_TRUE(back);
   EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::mic);
   EXPECT_GE(studio.seen_at[*back], seconds(5));
-  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                seconds(5), *back + 1));
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); }, seconds(5),
+                                *back + 1));
   const auto end = studio.stop();
   ASSERT_TRUE(end);
   ASSERT_EQ(end->segments.size(), 3u);

@@ -151,8 +151,8 @@ TakeEnd Engine::run() {
     ActiveSegment segment = std::move(*first);
     for (auto& movie : movies_) movie.queue->command(writer_command::Roll{0, t1, true, true});
     send_opens(segment, false);
-    segments_.push_back(SegmentFacts{std::nullopt, std::nullopt, recording_,
-                                     static_cast<std::uint64_t>(segment.number), SegmentWhy::start});
+    segments_.push_back(SegmentFacts{std::nullopt, std::nullopt, recording_, static_cast<std::uint64_t>(segment.number),
+                                     SegmentWhy::start});
     segment_ = std::move(segment);
 
     std::vector<std::pair<Input, std::string>> failures;
@@ -203,8 +203,8 @@ TakeEnd Engine::run() {
       std::optional<Time> latest_picture;
       bool every = true;
       for (const auto& movie : movies_) {
-        if (movie.first_picture) latest_picture = latest_picture ? std::max(*latest_picture, *movie.first_picture)
-                                                                 : *movie.first_picture;
+        if (movie.first_picture)
+          latest_picture = latest_picture ? std::max(*latest_picture, *movie.first_picture) : *movie.first_picture;
         if (movie.has_picture && !movie.first_picture) every = false;
       }
       if (pictures) {
@@ -218,8 +218,8 @@ TakeEnd Engine::run() {
       }
       std::optional<Time> earliest_sound;
       for (const auto& movie : movies_) {
-        if (movie.first_sound) earliest_sound = earliest_sound ? std::min(*earliest_sound, *movie.first_sound)
-                                                               : *movie.first_sound;
+        if (movie.first_sound)
+          earliest_sound = earliest_sound ? std::min(*earliest_sound, *movie.first_sound) : *movie.first_sound;
       }
       if (earliest_sound) {
         boundary = earliest_sound;
@@ -256,15 +256,15 @@ TakeEnd Engine::run() {
       if (!pending_end_ && !verbs_.empty()) {
         AppCommand command = std::move(verbs_.front());
         verbs_.pop_front();
-        const std::optional<std::uint64_t> hold = std::visit(
-            Overloaded{
-                [](const app_command::Chapter& c) -> std::optional<std::uint64_t> { return c.hold; },
-                [](const app_command::Retake& c) -> std::optional<std::uint64_t> { return c.hold; },
-                [](const app_command::Pause& c) -> std::optional<std::uint64_t> { return c.hold; },
-                [](const app_command::Resume& c) -> std::optional<std::uint64_t> { return c.hold; },
-                [](const auto&) -> std::optional<std::uint64_t> { return std::nullopt; },
-            },
-            command);
+        const std::optional<std::uint64_t> hold =
+            std::visit(Overloaded{
+                           [](const app_command::Chapter& c) -> std::optional<std::uint64_t> { return c.hold; },
+                           [](const app_command::Retake& c) -> std::optional<std::uint64_t> { return c.hold; },
+                           [](const app_command::Pause& c) -> std::optional<std::uint64_t> { return c.hold; },
+                           [](const app_command::Resume& c) -> std::optional<std::uint64_t> { return c.hold; },
+                           [](const auto&) -> std::optional<std::uint64_t> { return std::nullopt; },
+                       },
+                       command);
         verb(std::move(command));
         if (hold) release_holds(*hold);
       }
@@ -296,9 +296,9 @@ void Engine::stop_stages(TakeEnding ending, TakeEnd& end) {
       }
     }
     const auto limit = std::chrono::steady_clock::now() + settings_.close_wait;
-    while (std::chrono::steady_clock::now() < limit &&
-           std::any_of(waiting.begin(), waiting.end(),
-                       [&](std::size_t i) { return movies_[i].queue->counts().pictures_offered <= offered[i]; })) {
+    while (std::chrono::steady_clock::now() < limit && std::any_of(waiting.begin(), waiting.end(), [&](std::size_t i) {
+             return movies_[i].queue->counts().pictures_offered <= offered[i];
+           })) {
       pump(std::chrono::milliseconds(2));
     }
   }
@@ -315,9 +315,9 @@ void Engine::stop_stages(TakeEnding ending, TakeEnd& end) {
       if (m.finished) return false;
       const std::uint64_t busy = m.shared->busy_since.load();
       if (busy == 0) return true;
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                               m.shared->started)
-                             .count();
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m.shared->started)
+              .count();
       return since - static_cast<std::int64_t>(busy) <= settings_.stuck_after.count();
     });
   };
@@ -341,9 +341,8 @@ void Engine::stop_stages(TakeEnding ending, TakeEnd& end) {
   if (package_) {
     const auto lead = package_->lead_source();
     const auto& listed = package_->manifest.segments;
-    const bool every_has_lead = std::all_of(listed.begin(), listed.end(), [&](const auto& s) {
-      return s.files.contains(std::string(lead));
-    });
+    const bool every_has_lead =
+        std::all_of(listed.begin(), listed.end(), [&](const auto& s) { return s.files.contains(std::string(lead)); });
     if (listed.empty() || every_has_lead) {
       if (auto written = package_->checkpoint(); !written) manifest_failed(written.error());
     }

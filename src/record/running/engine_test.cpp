@@ -128,7 +128,8 @@ struct Studio {
   }
   template <class E>
   bool until_a(Take& take, std::chrono::milliseconds limit = 10s) {
-    return until(take, [](const TakeEvent& e) { return std::holds_alternative<E>(e); }, limit);
+    return until(
+        take, [](const TakeEvent& e) { return std::holds_alternative<E>(e); }, limit);
   }
   std::vector<SegmentWhy> opened() const {
     std::vector<SegmentWhy> out;
@@ -182,7 +183,7 @@ TEST(Engine, VerbsRollTheTakeAndItStopsInStages) {
   EXPECT_EQ(end->counts.size(), 2u);
   EXPECT_GT(end->counts.at("camera").pictures_offered, 0u);
   const std::lock_guard lock(studio.stages_mutex);
-  const std::vector<std::string> expected{"first-manifest", "rolling", "stop-begin", "stop-drained",
+  const std::vector<std::string> expected{"first-manifest", "rolling",   "stop-begin", "stop-drained",
                                           "stop-closed",    "stop-logs", "finished"};
   std::vector<std::string> main_stages;
   for (const auto& s : studio.stages) {

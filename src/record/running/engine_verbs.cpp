@@ -84,63 +84,62 @@ std::optional<std::pair<std::int64_t, double>> Engine::segment_for(Time at) cons
 }
 
 void Engine::verb(AppCommand command) {
-  std::visit(
-      Overloaded{
-          [&](const app_command::Chapter& chapter) {
-            if (paused_) {
-              pending_chapter_ = chapter.index;
-            } else if (segment_ && segment_->chapter != chapter.index) {
-              roll_pressed(roll_cause::Chapter{chapter.index}, Pressed{chapter.at, chapter.hold});
-            }
-          },
-          [&](const app_command::Retake& retake) {
-            if (paused_) {
-              auto placed = package_->retake_while_paused();
-              if (!placed) {
-                warn(fmt::format("The retake couldn't be written down: {}.", placed.error().message));
-              } else if (!*placed) {
-                say(take_event::Refused{"retake: there's nothing to retake yet"});
-              }
-            } else if (!segment_) {
-              say(take_event::Refused{"retake"});
-            } else {
-              roll_pressed(roll_cause::Retake{}, Pressed{retake.at, retake.hold});
-            }
-          },
-          [&](const app_command::Pause& p) {
-            if (paused_ || !segment_) {
-              say(take_event::Refused{"pause"});
-            } else {
-              pause(p);
-            }
-          },
-          [&](const app_command::Resume& r) {
-            if (paused_) {
-              resume(r);
-            } else {
-              say(take_event::Refused{"resume"});
-            }
-          },
-          [&](const app_command::Marker& marker) {
-            if (const auto place = segment_for(marker.at)) {
-              package_->add_marker(place->first, marker.kind, marker.name, place->second);
-            } else {
-              say(take_event::Refused{"marker"});
-            }
-          },
-          [&](const app_command::Script& script) { script_ = script.script; },
-          [&](const app_command::Annotation& annotation) {
-            if (paused_ || stopping_ || !package_) return;
-            const auto place = segment_for(annotation.at);
-            if (!place) return;
-            const auto line = annotation_line(place->first, annotation.event, place->second);
-            if (auto pushed = annotation_log_.push(package_->recording_root, line, clock_->now()); !pushed) {
-              warn(pushed.error());
-            }
-          },
-          [&](const app_command::Stop&) { pending_end_ = TakeEnding::stopped; },
-      },
-      command);
+  std::visit(Overloaded{
+                 [&](const app_command::Chapter& chapter) {
+                   if (paused_) {
+                     pending_chapter_ = chapter.index;
+                   } else if (segment_ && segment_->chapter != chapter.index) {
+                     roll_pressed(roll_cause::Chapter{chapter.index}, Pressed{chapter.at, chapter.hold});
+                   }
+                 },
+                 [&](const app_command::Retake& retake) {
+                   if (paused_) {
+                     auto placed = package_->retake_while_paused();
+                     if (!placed) {
+                       warn(fmt::format("The retake couldn't be written down: {}.", placed.error().message));
+                     } else if (!*placed) {
+                       say(take_event::Refused{"retake: there's nothing to retake yet"});
+                     }
+                   } else if (!segment_) {
+                     say(take_event::Refused{"retake"});
+                   } else {
+                     roll_pressed(roll_cause::Retake{}, Pressed{retake.at, retake.hold});
+                   }
+                 },
+                 [&](const app_command::Pause& p) {
+                   if (paused_ || !segment_) {
+                     say(take_event::Refused{"pause"});
+                   } else {
+                     pause(p);
+                   }
+                 },
+                 [&](const app_command::Resume& r) {
+                   if (paused_) {
+                     resume(r);
+                   } else {
+                     say(take_event::Refused{"resume"});
+                   }
+                 },
+                 [&](const app_command::Marker& marker) {
+                   if (const auto place = segment_for(marker.at)) {
+                     package_->add_marker(place->first, marker.kind, marker.name, place->second);
+                   } else {
+                     say(take_event::Refused{"marker"});
+                   }
+                 },
+                 [&](const app_command::Script& script) { script_ = script.script; },
+                 [&](const app_command::Annotation& annotation) {
+                   if (paused_ || stopping_ || !package_) return;
+                   const auto place = segment_for(annotation.at);
+                   if (!place) return;
+                   const auto line = annotation_line(place->first, annotation.event, place->second);
+                   if (auto pushed = annotation_log_.push(package_->recording_root, line, clock_->now()); !pushed) {
+                     warn(pushed.error());
+                   }
+                 },
+                 [&](const app_command::Stop&) { pending_end_ = TakeEnding::stopped; },
+             },
+             command);
 }
 
 void Engine::pause(const app_command::Pause& p) {
@@ -481,8 +480,7 @@ void Engine::take_back() {
       taken = true;
     }
     // A screen movie is never kept as sound alone; the camera's microphone comes back whatever its picture does.
-    if (ready(movie.sound_returning, movie.sound_back, last_sound) &&
-        (movie.name != "screen" || movie.has_picture)) {
+    if (ready(movie.sound_returning, movie.sound_back, last_sound) && (movie.name != "screen" || movie.has_picture)) {
       movie.sound_returning = false;
       movie.has_sound = true;
       movie.sound_death.reset();

@@ -15,7 +15,9 @@ namespace {
 constexpr double kFlicksPerSecond = static_cast<double>(Time::per_second);
 
 std::string trimmed(std::string_view text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  const auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return std::string(text);
@@ -23,19 +25,16 @@ std::string trimmed(std::string_view text) {
 
 }  // namespace
 
-Result<std::unique_ptr<Recorder>, std::string> Recorder::start_prompted(const session::Choice& choice,
-                                                                        const TakeDestination& destination,
-                                                                        session::Opener& opener,
-                                                                        RecorderOptions options,
-                                                                        std::optional<std::int64_t> chapter,
-                                                                        std::optional<format::Script> script) {
+Result<std::unique_ptr<Recorder>, std::string> Recorder::start_prompted(
+    const session::Choice& choice, const TakeDestination& destination, session::Opener& opener, RecorderOptions options,
+    std::optional<std::int64_t> chapter, std::optional<format::Script> script) {
   auto assembled = session::assemble(choice, opener, options.clock, options.title, options.app_version);
   if (!assembled) return unexpected(std::move(assembled.error()));
   assembled->plan.script = std::move(script);
   CapacityProbe capacity = options.capacity ? *options.capacity : disk::available_bytes_function();
-  auto watch = disk_watch_for(destination, options.settings, capacity,
-                              session::estimated_bytes_per_second(assembled->plan));
-  TakeSetup setup{std::move(assembled->plan), chapter,       destination, options.settings,
+  auto watch =
+      disk_watch_for(destination, options.settings, capacity, session::estimated_bytes_per_second(assembled->plan));
+  TakeSetup setup{std::move(assembled->plan),   chapter,       destination, options.settings,
                   std::move(assembled->movies), options.clock, capacity,    std::nullopt};
   auto take = start_take(std::move(setup), std::move(assembled->sources));
   if (!take) {
@@ -160,8 +159,8 @@ void Recorder::check_disk(std::vector<TakeEvent>& events) {
   const std::uint64_t enough = std::max<std::uint64_t>(600 * disk_watch_.bytes_per_second, 2'000'000'000);
   if (*available >= enough) return;
   disk_watch_.warned = true;
-  events.push_back(take_event::Warning{
-      session::disk_filling_sentence(*available, disk_watch_.bytes_per_second, disk_watch_.floor)});
+  events.push_back(
+      take_event::Warning{session::disk_filling_sentence(*available, disk_watch_.bytes_per_second, disk_watch_.floor)});
 }
 
 std::optional<double> Recorder::elapsed() const {

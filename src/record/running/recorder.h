@@ -55,8 +55,7 @@ class Recorder {
   // sources opened are released.
   static Result<std::unique_ptr<Recorder>, std::string> start_prompted(const session::Choice& choice,
                                                                        const TakeDestination& destination,
-                                                                       session::Opener& opener,
-                                                                       RecorderOptions options,
+                                                                       session::Opener& opener, RecorderOptions options,
                                                                        std::optional<std::int64_t> chapter,
                                                                        std::optional<format::Script> script);
 

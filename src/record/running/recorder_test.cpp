@@ -30,13 +30,14 @@ struct Room {
                                        std::move(end_receive), clock, std::make_shared<PrompterSlot>(), nullptr,
                                        nullptr, nullptr);
     TakeSettings settings;
-    auto watch = disk_watch_for(take_destination::Package{"/library/Talk.nimbrello"}, settings,
-                                [this](const std::filesystem::path& folder) {
-                                  ++probes;
-                                  EXPECT_EQ(folder, "/library");
-                                  return free_bytes;
-                                },
-                                1'603'200);
+    auto watch = disk_watch_for(
+        take_destination::Package{"/library/Talk.nimbrello"}, settings,
+        [this](const std::filesystem::path& folder) {
+          ++probes;
+          EXPECT_EQ(folder, "/library");
+          return free_bytes;
+        },
+        1'603'200);
     recorder = std::make_unique<Recorder>(std::move(take), std::move(watch), session::PlanFacts{}, std::nullopt,
                                           [this] { return now; });
   }
@@ -114,12 +115,9 @@ TEST(Recorder, RefusalsTakeTheCountsBackNeverBelowZero) {
   };
   const Case cases[] = {
       {"markers", 2, 1, true},  // only exactly "marker" counts
-      {"pause", 2, 1, true},
-      {"retake: there's nothing to retake yet", 2, 0, false},
-      {"marker", 1, 0, false},
-      {"retake", 1, 0, false},
-      {"marker", 0, 0, false},
-      {"marker", 0, 0, false},
+      {"pause", 2, 1, true},   {"retake: there's nothing to retake yet", 2, 0, false},
+      {"marker", 1, 0, false}, {"retake", 1, 0, false},
+      {"marker", 0, 0, false}, {"marker", 0, 0, false},
   };
   for (const auto& c : cases) {
     room.events->send(take_event::Refused{c.what});

@@ -127,8 +127,8 @@ bool Engine::held_back(const Movie& movie) const {
   // A source that delivers only while there is something to hear may never deliver again before the release:
   // its sound is held back once the writer thread has taken what it queued before the press.
   const bool gaps = movie.sound_source && movie.sound_source->gaps();
-  const bool sound = !movie.has_sound || movie.queue->holds_back(ItemKind::sound) ||
-                     (gaps && !movie.queue->holds_sound());
+  const bool sound =
+      !movie.has_sound || movie.queue->holds_back(ItemKind::sound) || (gaps && !movie.queue->holds_sound());
   return (movie.has_picture || (movie.has_sound && !gaps)) && pictures && sound;
 }
 
@@ -245,8 +245,8 @@ void Engine::roll_pressed(const RollCause& cause, std::optional<Pressed> pressed
   }
   roll_failures_ = 0;
   ActiveSegment next = std::move(*begun);
-  segments_.push_back(SegmentFacts{std::nullopt, std::nullopt, recording_, static_cast<std::uint64_t>(next.number),
-                                   why_of(cause)});
+  segments_.push_back(
+      SegmentFacts{std::nullopt, std::nullopt, recording_, static_cast<std::uint64_t>(next.number), why_of(cause)});
 
   const auto lead = leader();
   begin_roll_everywhere(at, lead, false);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -97,7 +97,6 @@ TEST(TakeEndToEnd, TheMadeUpCameraAndMicRecordIntoANewPackage) {
   fs::remove_all(folder);
 }
 
-
 constexpr double kFrameSeconds = 1.0 / 30;
 
 // One stream as ffprobe describes it: key=value pairs.
@@ -144,8 +143,9 @@ std::vector<std::uint32_t> painted_numbers(const fs::path& movie) {
   const auto& ffmpeg = av::ffmpeg::ffmpeg();
   if (!ffmpeg) return numbers;
   constexpr std::uint32_t width = 320, height = 180;
-  const auto raw = av::ffmpeg::execute(*ffmpeg, {"-v", "error", "-i", movie.string(), "-vf", "scale=320:180",
-                                                 "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  const auto raw =
+      av::ffmpeg::execute(*ffmpeg, {"-v", "error", "-i", movie.string(), "-vf", "scale=320:180", "-fps_mode",
+                                    "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
   if (!raw) return numbers;
   const std::size_t size = std::size_t{width} * height;
   for (std::size_t at = 0; at + size <= raw->size(); at += size) {
@@ -201,7 +201,8 @@ class TakeOverX : public screen::XvfbClientTest {
       if (!painting) return;
       for (std::uint32_t i = 0; painting_; ++i) {
         if (window_painted_) painting->paint(window_, 0x102030 + (i * 0x0b0703) % 0xefefef);
-        painting->move_pointer(static_cast<std::int16_t>(300 + (i * 7) % 600), static_cast<std::int16_t>(200 + i % 300));
+        painting->move_pointer(static_cast<std::int16_t>(300 + (i * 7) % 600),
+                               static_cast<std::int16_t>(200 + i % 300));
         painting->sync();
         std::this_thread::sleep_for(33ms);
       }
@@ -219,8 +220,8 @@ class TakeOverX : public screen::XvfbClientTest {
     options.app_version = "test";
     options.clock = std::make_shared<HostClock>();
     options.settings.reserve_bytes = 1'000'000;
-    auto started = Recorder::start_prompted(choice, take_destination::NewProject{folder_ / "package", false},
-                                            opener_, std::move(options), std::nullopt, std::nullopt);
+    auto started = Recorder::start_prompted(choice, take_destination::NewProject{folder_ / "package", false}, opener_,
+                                            std::move(options), std::nullopt, std::nullopt);
     EXPECT_TRUE(started) << started.error();
     return started ? std::move(*started) : nullptr;
   }

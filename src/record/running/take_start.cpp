@@ -3,20 +3,21 @@
 #include <thread>
 
 #include "core/overloaded.h"
+#include "core/thread_name.h"
 #include "record/running/engine.h"
 #include "record/take/disk_reserve.h"
-#include "core/thread_name.h"
 #include "record/take/guards.h"
 
 namespace corvelin::record {
 
 std::string text_of(const TakeError& error) {
-  return std::visit(Overloaded{
-                        [](const take_error::Preflight& p) { return std::string(session::preflight_sentence(p.result.issue)); },
-                        [](const take_error::Package& p) { return p.error.message; },
-                        [](const take_error::NothingToRecord&) { return std::string("There's nothing to record from."); },
-                    },
-                    error);
+  return std::visit(
+      Overloaded{
+          [](const take_error::Preflight& p) { return std::string(session::preflight_sentence(p.result.issue)); },
+          [](const take_error::Package& p) { return p.error.message; },
+          [](const take_error::NothingToRecord&) { return std::string("There's nothing to record from."); },
+      },
+      error);
 }
 
 Result<std::unique_ptr<Take>, TakeError> start_take(TakeSetup setup, session::TakeSources sources) {
@@ -32,15 +33,16 @@ Result<std::unique_ptr<Take>, TakeError> start_take(TakeSetup setup, session::Ta
       sources.system_sound ? GuardedSound::guarding(std::move(sources.system_sound), Input::system_sound) : nullptr;
 
   CapacityProbe capacity = setup.capacity ? *setup.capacity : disk::available_bytes_function();
-  const auto [check_folder, create] = std::visit(
-      Overloaded{
-          [](const take_destination::Package& p) {
-            const auto parent = p.path.parent_path();
-            return std::pair{parent.empty() ? p.path : parent, false};
-          },
-          [](const take_destination::NewProject& p) { return std::pair{p.folder, p.create}; },
-      },
-      setup.destination);
+  const auto [check_folder, create] = std::visit(Overloaded{
+                                                     [](const take_destination::Package& p) {
+                                                       const auto parent = p.path.parent_path();
+                                                       return std::pair{parent.empty() ? p.path : parent, false};
+                                                     },
+                                                     [](const take_destination::NewProject& p) {
+                                                       return std::pair{p.folder, p.create};
+                                                     },
+                                                 },
+                                                 setup.destination);
   const auto checked = session::evaluate(check_folder, create, setup.plan, capacity);
   if (checked.issue && checked.issue != session::PreflightIssue::lowCapacity) {
     return unexpected(TakeError(take_error::Preflight{checked}));
@@ -48,15 +50,14 @@ Result<std::unique_ptr<Take>, TakeError> start_take(TakeSetup setup, session::Ta
 
   auto factory = setup.movies;
   MovieWriterFactory forward = [factory](const std::filesystem::path& path) { return factory(path); };
-  auto opened = std::visit(Overloaded{
-                               [&](const take_destination::Package& p) {
-                                 return PackageWriter::record_into(p.path, setup.plan, forward);
-                               },
-                               [&](const take_destination::NewProject& p) {
-                                 return PackageWriter::create_project(p.folder, setup.plan, forward);
-                               },
-                           },
-                           setup.destination);
+  auto opened = std::visit(
+      Overloaded{
+          [&](const take_destination::Package& p) { return PackageWriter::record_into(p.path, setup.plan, forward); },
+          [&](const take_destination::NewProject& p) {
+            return PackageWriter::create_project(p.folder, setup.plan, forward);
+          },
+      },
+      setup.destination);
   if (!opened) return unexpected(TakeError(take_error::Package{opened.error()}));
   PackageWriter package = std::move(*opened);
   package.finish_limits = setup.settings.finish_limits;
@@ -68,8 +69,8 @@ Result<std::unique_ptr<Take>, TakeError> start_take(TakeSetup setup, session::Ta
 
   std::vector<Movie> movies;
   const auto& settings = setup.settings;
-  if (auto movie = make_movie("camera", camera, mic, setup.clock, settings.queue_pictures,
-                              settings.queue_sound_frames, 1, setup.plan.sources)) {
+  if (auto movie = make_movie("camera", camera, mic, setup.clock, settings.queue_pictures, settings.queue_sound_frames,
+                              1, setup.plan.sources)) {
     movies.push_back(std::move(*movie));
   }
   if (auto movie = make_movie("screen", screen, system_sound, setup.clock, settings.queue_pictures,
@@ -94,10 +95,22 @@ Result<std::unique_ptr<Take>, TakeError> start_take(TakeSetup setup, session::Ta
   auto reserve = make_disk_reserve(package.package, settings.reserve_bytes);
 
   auto prompter = std::make_shared<PrompterSlot>();
-  Engine::Parts parts{setup.plan,       setup.chapter,     settings,        std::move(package),
-                      std::move(inbox_receive), inbox,     std::move(event_send), std::move(pointer),
-                      std::move(movies), std::move(warnings), std::move(reserve), setup.movies,
-                      setup.clock,      capacity,          prompter,        setup.stage_hook};
+  Engine::Parts parts{setup.plan,
+                      setup.chapter,
+                      settings,
+                      std::move(package),
+                      std::move(inbox_receive),
+                      inbox,
+                      std::move(event_send),
+                      std::move(pointer),
+                      std::move(movies),
+                      std::move(warnings),
+                      std::move(reserve),
+                      setup.movies,
+                      setup.clock,
+                      capacity,
+                      prompter,
+                      setup.stage_hook};
   auto engine = std::make_shared<Engine>(std::move(parts));
   auto end = std::make_shared<ChannelSender<TakeEnd>>(std::move(end_send));
   try {

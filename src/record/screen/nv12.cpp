@@ -29,7 +29,9 @@ struct BgraView {
   }
 
   // The row's first byte, or none past the readable rows.
-  const std::uint8_t* row(std::uint32_t y) const { return y < rows ? pixels + std::size_t{y} * bytes_per_row : nullptr; }
+  const std::uint8_t* row(std::uint32_t y) const {
+    return y < rows ? pixels + std::size_t{y} * bytes_per_row : nullptr;
+  }
 };
 
 constexpr std::uint32_t even_floor(std::uint32_t n) { return n & ~std::uint32_t{1}; }

@@ -18,7 +18,8 @@ struct Picture {
   std::uint32_t width, height;
   std::vector<std::uint8_t> bytes;
 
-  Picture(std::uint32_t w, std::uint32_t h, Bgra fill = {0, 0, 0}) : width(w), height(h), bytes(std::size_t{w} * h * 4) {
+  Picture(std::uint32_t w, std::uint32_t h, Bgra fill = {0, 0, 0})
+      : width(w), height(h), bytes(std::size_t{w} * h * 4) {
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) set(x, y, fill);
   }
@@ -45,7 +46,7 @@ TEST(Nv12, ColoursInVideoRangeWithTheBt709Matrix) {
     std::array<int, 3> ycbcr;
   };
   const Case cases[] = {
-      {"black", {0, 0, 0}, {16, 128, 128}},     {"white", {255, 255, 255}, {235, 128, 128}},
+      {"black", {0, 0, 0}, {16, 128, 128}},       {"white", {255, 255, 255}, {235, 128, 128}},
       {"grey", {128, 128, 128}, {126, 128, 128}}, {"red", {0, 0, 255}, {63, 102, 240}},
       {"green", {0, 255, 0}, {173, 42, 26}},      {"blue", {255, 0, 0}, {32, 240, 118}},
   };
@@ -95,10 +96,24 @@ TEST(Nv12, OtherSizesAreFittedAndCentredOnBlack) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> black, content;
   };
   const Case cases[] = {
-      {"37 black rows above and below", 3024, 1890, 3024, 1964, 3024, 1964, {{0, 0}, {1500, 36}, {1500, 1927}, {0, 1963}},
+      {"37 black rows above and below",
+       3024,
+       1890,
+       3024,
+       1964,
+       3024,
+       1964,
+       {{0, 0}, {1500, 36}, {1500, 1927}, {0, 1963}},
        {{0, 37}, {1500, 982}, {3023, 1926}}},
-      {"scaled up by 1.08 with 420 black columns each side", 1000, 1000, 1920, 1080, 1920, 1080,
-       {{0, 540}, {419, 540}, {1500, 540}, {1919, 0}}, {{420, 0}, {960, 540}, {1499, 1079}}},
+      {"scaled up by 1.08 with 420 black columns each side",
+       1000,
+       1000,
+       1920,
+       1080,
+       1920,
+       1080,
+       {{0, 540}, {419, 540}, {1500, 540}, {1919, 0}},
+       {{420, 0}, {960, 540}, {1499, 1079}}},
       {"an odd size is rounded down to even first", 1000, 1000, 1921, 1081, 1920, 1080, {{419, 540}}, {{420, 540}}},
   };
   for (const Case& c : cases) {

@@ -122,7 +122,9 @@ void ScreenHub::arrived(double latency) {
 
 ScreenOutput::ScreenOutput(ScreenDeliver deliver, ScreenTarget target, std::shared_ptr<std::atomic<bool>> stopped,
                            std::string display)
-    : deliver_(std::move(deliver)), target_(std::move(target)), stopped_(std::move(stopped)),
+    : deliver_(std::move(deliver)),
+      target_(std::move(target)),
+      stopped_(std::move(stopped)),
       display_(std::move(display)) {}
 
 void ScreenOutput::sample(const ScreenSample& sample) {
@@ -187,7 +189,8 @@ Result<void, std::string> ScreenCaptureFeed::keep_out(const std::vector<std::uin
   return refilter(keeping_out(target(), ids), std::move(scope));
 }
 
-Result<void, std::string> ScreenCaptureFeed::refilter(const ScreenTarget& new_target, std::optional<ContentScope> scope) {
+Result<void, std::string> ScreenCaptureFeed::refilter(const ScreenTarget& new_target,
+                                                      std::optional<ContentScope> scope) {
   if (recorded(target()) != recorded(new_target))
     return unexpected(std::string("A capture can only change what it keeps out, not what it records."));
   ScreenSourceOptions options;
@@ -225,9 +228,9 @@ Result<void, std::string> ScreenCaptureFeed::refilter(const ScreenTarget& new_ta
 Result<void, std::string> ScreenCaptureFeed::keep_windows_out(const std::vector<std::uint32_t>& ids) {
   const ScreenTarget current = target();
   if (std::holds_alternative<screen_target::Window>(current)) return {};
-  const bool same = std::visit(Overloaded{[](const screen_target::Window&) { return true; },
-                                          [&](const auto& t) { return t.keep_out == ids; }},
-                               current);
+  const bool same = std::visit(
+      Overloaded{[](const screen_target::Window&) { return true; }, [&](const auto& t) { return t.keep_out == ids; }},
+      current);
   if (same) return {};
   return keep_out(ids, std::nullopt);
 }

@@ -172,7 +172,9 @@ class SharedScreenFeed final : public ScreenFeed {
   // The first reason the feed ended; once there is one, every later preview or borrow fails with it.
   std::optional<std::string> gone() { return sharing_.gone(); }
   // The room's preview: stored (it stays stored when running fails), then the feed runs.
-  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview) { return sharing_.preview(std::move(preview)); }
+  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview) {
+    return sharing_.preview(std::move(preview));
+  }
   // Clears the preview; the feed stops unless a take borrows it.
   void stop_preview() { sharing_.stop_preview(); }
   void set_tap(std::shared_ptr<ScreenTap> tap) { sharing_.set_tap(std::move(tap)); }

@@ -71,7 +71,8 @@ TEST(ScreenOutput, SortsSamplesIntoPicturesStillsAndIgnoredOnes) {
   ScreenOutput output(take.deliver(), screen_target::Display{1, {}}, std::make_shared<std::atomic<bool>>(false), "");
   output.sample({2.0, kFrameComplete, &image});
   const std::lock_guard lock(take.shared->mailbox_mutex);
-  EXPECT_EQ(take.shared->mailbox.captured.front().time, Time{2 * Time::per_second}) << "host seconds on the take's grid";
+  EXPECT_EQ(take.shared->mailbox.captured.front().time, Time{2 * Time::per_second})
+      << "host seconds on the take's grid";
 }
 
 TEST(ScreenOutput, AStopByItselfIsALossUnlessTheOwnerStopped) {
@@ -87,7 +88,10 @@ TEST(ScreenOutput, AStopByItselfIsALossUnlessTheOwnerStopped) {
       {"the owner stops", screen_target::Window{5}, true, kWindowClosed, {}},
       {"a window gone", screen_target::Window{5}, false, 99, {"The window being recorded was closed."}},
       {"a display gone", screen_target::Display{5, {}}, false, 99, {"The display being recorded went away."}},
-      {"the connection lost", screen_target::Display{5, {}}, false, kConnectionLost,
+      {"the connection lost",
+       screen_target::Display{5, {}},
+       false,
+       kConnectionLost,
        {"The X display connection was lost."}},
   };
   for (const Case& c : cases) {

@@ -183,11 +183,11 @@ Result<ScreenPlan, std::string> plan(const ScreenTarget& target, const ScreenSou
   const auto [width, height] = pixel_size(chosen->width, chosen->height, chosen->scale, options.max_side);
   const Rect said = content_rect(chosen->filter);
   ScreenPlan answer;
-  answer.size_note = fmt::format("{}x{} points at {}x: {}x{}; the filter says {}x{} points at {}x",
-                                 display_double_text(chosen->width), display_double_text(chosen->height),
-                                 display_double_text(chosen->scale), width, height, display_double_text(said.width),
-                                 display_double_text(said.height),
-                                 display_double_text(point_pixel_scale(chosen->filter)));
+  answer.size_note =
+      fmt::format("{}x{} points at {}x: {}x{}; the filter says {}x{} points at {}x", display_double_text(chosen->width),
+                  display_double_text(chosen->height), display_double_text(chosen->scale), width, height,
+                  display_double_text(said.width), display_double_text(said.height),
+                  display_double_text(point_pixel_scale(chosen->filter)));
   answer.settings.name = "Nimbrello Screen";
   answer.settings.width = width;
   answer.settings.height = height;
@@ -216,7 +216,8 @@ std::vector<std::uint32_t> recording_kept_out(const OwnWindows& own) {
   return ids;
 }
 
-std::vector<std::uint32_t> excluded_window_list(std::uint32_t display_id, bool keep_overlay_out, const OwnWindows& own) {
+std::vector<std::uint32_t> excluded_window_list(std::uint32_t display_id, bool keep_overlay_out,
+                                                const OwnWindows& own) {
   std::vector<std::uint32_t> ids;
   for (const std::uint32_t id : own.windows) {
     if (!keep_overlay_out && id == own.overlay && own.overlay_display == display_id) continue;

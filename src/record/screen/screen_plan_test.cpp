@@ -25,9 +25,15 @@ TEST(ScreenPlanRules, PixelSizes) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {1512, 982, 2, 3840, 3024, 1964},  {2560, 1440, 2, 3840, 3840, 2160}, {1920, 1080, 1, 3840, 1920, 1080},
-      {801.5, 600.3, 2, 3840, 1602, 1200}, {1, 1, 1, 3840, 2, 2},           {300, 200, 0, 3840, 300, 200},
-      {300, 200, nan, 3840, 300, 200},   {nan, nan, 1, 3840, 2, 2},         {5000, 1000, 1, 0, 2, 2},
+      {1512, 982, 2, 3840, 3024, 1964},
+      {2560, 1440, 2, 3840, 3840, 2160},
+      {1920, 1080, 1, 3840, 1920, 1080},
+      {801.5, 600.3, 2, 3840, 1602, 1200},
+      {1, 1, 1, 3840, 2, 2},
+      {300, 200, 0, 3840, 300, 200},
+      {300, 200, nan, 3840, 300, 200},
+      {nan, nan, 1, 3840, 2, 2},
+      {5000, 1000, 1, 0, 2, 2},
       {1000, 5000, 1, 1000, 200, 1000},
   };
   for (const Case& c : cases)
@@ -36,8 +42,8 @@ TEST(ScreenPlanRules, PixelSizes) {
 
 TEST(ScreenPlanRules, FrameIntervals) {
   const std::pair<double, FrameInterval> cases[] = {
-      {30, {1, 30}},          {29.97, {1000, 29970}}, {59.94, {1000, 59940}},
-      {0.5, {1, 1}},          {500, {1, 240}},        {std::numeric_limits<double>::quiet_NaN(), {1, 1}},
+      {30, {1, 30}}, {29.97, {1000, 29970}}, {59.94, {1000, 59940}},
+      {0.5, {1, 1}}, {500, {1, 240}},        {std::numeric_limits<double>::quiet_NaN(), {1, 1}},
   };
   for (const auto& [rate, interval] : cases) EXPECT_EQ(frame_interval_of(rate), interval) << rate;
 }
@@ -129,7 +135,8 @@ TEST_F(ScreenPlanning, WindowsAndApplications) {
     std::string error;
   };
   const Refusal refusals[] = {
-      {screen_target::Apps{display_id, {999}, {}}, "None of those apps is running, so their windows can't be recorded."},
+      {screen_target::Apps{display_id, {999}, {}},
+       "None of those apps is running, so their windows can't be recorded."},
       {screen_target::Display{12345, {}}, "That display is no longer available (display ID 12345)."},
       {screen_target::Apps{12345, {778}, {}}, "That display is no longer available (display ID 12345)."},
       {screen_target::Window{4242}, "That window is no longer available (window ID 4242)."},

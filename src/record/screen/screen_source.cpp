@@ -364,11 +364,12 @@ void ScreenSource::request_key_frame() { request_key_frame_from(Time{0}); }
 void ScreenSource::request_key_frame_from(Time from) { ask_for_key_frame(*shared_, from); }
 
 void ScreenSource::stop() {
-  stop_encoder(*shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
+  stop_encoder(
+      *shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
 }
 
 Result<ScreenEncoderFacts, av::EncodeStatus> screen_encoder(std::uint32_t width, std::uint32_t height, double rate,
-                                                           const SessionMaker& sessions) {
+                                                            const SessionMaker& sessions) {
   ScreenSourceOptions options;
   options.rate = rate;
   options.key_frame_interval = 1.0;

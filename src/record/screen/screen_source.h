@@ -52,9 +52,9 @@ struct Captured {
 };
 
 struct ScreenMailbox {
-  std::optional<Time> newest;     // the newest captured picture's time
-  std::deque<Captured> captured;  // oldest first
-  std::deque<Time> stills;        // moments nothing new showed; at most 64, the newest
+  std::optional<Time> newest;                    // the newest captured picture's time
+  std::deque<Captured> captured;                 // oldest first
+  std::deque<Time> stills;                       // moments nothing new showed; at most 64, the newest
   std::vector<std::vector<std::uint8_t>> spare;  // buffers to reuse; at most limit + 2
   std::vector<Time> key_requests;
   std::uint64_t shed = 0;  // dropped since the encoder last emptied the mailbox
@@ -132,8 +132,8 @@ class ScreenSource final : public PictureSource {
   const std::shared_ptr<ScreenSourceShared>& shared() const { return shared_; }
 
  private:
-  ScreenSource(std::shared_ptr<ScreenFeed> feed, std::uint32_t width, std::uint32_t height,
-               ScreenSourceOptions options, std::shared_ptr<const TakeClock> clock, ScreenSourceSeams seams);
+  ScreenSource(std::shared_ptr<ScreenFeed> feed, std::uint32_t width, std::uint32_t height, ScreenSourceOptions options,
+               std::shared_ptr<const TakeClock> clock, ScreenSourceSeams seams);
 
   ScreenSourceOptions options_;
   std::shared_ptr<ScreenFeed> feed_;
@@ -158,6 +158,6 @@ struct ScreenEncoderFacts {
 // Makes and drops a session of the screen's settings (automatic bit rate, a key frame a second), and one of a
 // 1280 × 720 picture when a larger one went to software.
 Result<ScreenEncoderFacts, av::EncodeStatus> screen_encoder(std::uint32_t width, std::uint32_t height, double rate,
-                                                           const SessionMaker& sessions = {});
+                                                            const SessionMaker& sessions = {});
 
 }  // namespace corvelin::record::screen

@@ -89,8 +89,9 @@ TEST(ScreenEncoderProbe, ASizeIsTooLargeOnlyForAHardwareEncoderThatTakesSmallerP
       {"a card that doesn't", 4096, 5120, 2880, {false, "software", true}},
   };
   for (const Case& c : cases) {
-    const SessionMaker sessions = [side = c.card_side](const av::EncoderSettings& settings, av::OutputCallback)
-        -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+    const SessionMaker sessions =
+        [side = c.card_side](const av::EncoderSettings& settings,
+                             av::OutputCallback) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
       const bool card = side && std::max(settings.width, settings.height) <= *side;
       return std::unique_ptr<av::EncoderSession>(new ProbedSession(card));
     };
@@ -205,16 +206,15 @@ SessionMaker scripted(std::shared_ptr<EncoderScript> script) {
 }
 
 std::string item_text(const QueueItem& item) {
-  return std::visit(Overloaded{[](const queue_item::Picture& p) {
-                                 return fmt::format("picture {}{}", p.time.flicks / Time::per_millisecond,
-                                                    p.key ? " key" : "");
-                               },
-                               [](const queue_item::Still& s) {
-                                 return fmt::format("still {}", s.time.flicks / Time::per_millisecond);
-                               },
-                               [](const queue_item::Ended& e) { return "ended " + e.reason.value_or("-"); },
-                               [](const queue_item::Sound&) { return std::string("sound"); }},
-                    item);
+  return std::visit(
+      Overloaded{
+          [](const queue_item::Picture& p) {
+            return fmt::format("picture {}{}", p.time.flicks / Time::per_millisecond, p.key ? " key" : "");
+          },
+          [](const queue_item::Still& s) { return fmt::format("still {}", s.time.flicks / Time::per_millisecond); },
+          [](const queue_item::Ended& e) { return "ended " + e.reason.value_or("-"); },
+          [](const queue_item::Sound&) { return std::string("sound"); }},
+      item);
 }
 
 // The queue's items as text, once the condition holds on them (gathered as they come).
@@ -222,7 +222,8 @@ struct QueueWatch {
   std::shared_ptr<MovieQueue> queue;
   std::vector<std::string> seen;
 
-  bool until(const std::function<bool(const std::vector<std::string>&)>& condition, std::chrono::milliseconds limit = 5s) {
+  bool until(const std::function<bool(const std::vector<std::string>&)>& condition,
+             std::chrono::milliseconds limit = 5s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
       for (const auto& item : queue_items(*queue)) seen.push_back(item_text(item));
@@ -437,7 +438,8 @@ TEST_F(ScreenSourceOverX, EncodesTheScreenOnceThenStillsAndRepeatsItForAKeyFrame
   source->stop();
   gather();
   ASSERT_GE(kinds.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3), (std::vector<std::string>{"key", "still", "key"}))
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3),
+            (std::vector<std::string>{"key", "still", "key"}))
       << "one picture, stills while nothing changes, the same picture again as a key frame";
 
   std::vector<const av::EncodedSample*> encoded;
@@ -455,7 +457,8 @@ TEST_F(ScreenSourceOverX, EncodesTheScreenOnceThenStillsAndRepeatsItForAKeyFrame
     for (const auto& picture : decoded) {
       ASSERT_EQ(picture.width, 640u);
       const std::size_t c = std::size_t{q.y / 2} * (picture.width / 2) + q.x / 2;
-      EXPECT_NEAR(picture.luma[std::size_t{q.y} * picture.width + q.x], expected.planes[0].data[0], 3) << q.x << "," << q.y;
+      EXPECT_NEAR(picture.luma[std::size_t{q.y} * picture.width + q.x], expected.planes[0].data[0], 3)
+          << q.x << "," << q.y;
       EXPECT_NEAR(picture.cb[c], expected.planes[1].data[0], 3) << q.x << "," << q.y;
       EXPECT_NEAR(picture.cr[c], expected.planes[1].data[1], 3) << q.x << "," << q.y;
     }

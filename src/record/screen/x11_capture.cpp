@@ -52,8 +52,12 @@ Filter display_including(const ScDisplay& display, const std::vector<ScApplicati
 Filter window_filter(const ScWindow& window) { return WindowOnly{window}; }
 
 Rect content_rect(const Filter& filter) {
-  return std::visit(Overloaded{[](const WindowOnly& f) { return Rect{0, 0, f.window.frame.width, f.window.frame.height}; },
-                               [](const auto& f) { return Rect{0, 0, f.display.frame.width, f.display.frame.height}; }},
+  return std::visit(Overloaded{[](const WindowOnly& f) {
+                                 return Rect{0, 0, f.window.frame.width, f.window.frame.height};
+                               },
+                               [](const auto& f) {
+                                 return Rect{0, 0, f.display.frame.width, f.display.frame.height};
+                               }},
                     filter);
 }
 
@@ -95,9 +99,9 @@ struct Stream::Control {
   std::uint64_t filters_asked = 0;    // filters handed to the thread
   std::uint64_t filters_applied = 0;  // filters the thread took
   bool stop = false;
-  bool started = false;               // the thread answered its start
+  bool started = false;  // the thread answered its start
   std::optional<std::string> start_error;
-  bool finished = false;              // the thread ended
+  bool finished = false;  // the thread ended
   std::optional<std::thread> thread;
 
   Control(std::string d, Filter f, StreamSettings s, std::unique_ptr<OutputHandler> h)
@@ -175,13 +179,13 @@ struct Stream::Control {
 };
 
 Stream::Stream(std::string display, Filter filter, StreamSettings settings, std::unique_ptr<OutputHandler> handler)
-    : control_(std::make_shared<Control>(std::move(display), std::move(filter), std::move(settings),
-                                         std::move(handler))) {}
+    : control_(
+          std::make_shared<Control>(std::move(display), std::move(filter), std::move(settings), std::move(handler))) {}
 
 std::unique_ptr<Stream> Stream::create(std::string display, Filter filter, StreamSettings settings,
                                        std::unique_ptr<OutputHandler> handler) {
-  return std::unique_ptr<Stream>(new Stream(std::move(display), std::move(filter), std::move(settings),
-                                            std::move(handler)));
+  return std::unique_ptr<Stream>(
+      new Stream(std::move(display), std::move(filter), std::move(settings), std::move(handler)));
 }
 
 Stream::~Stream() { (void)call(false); }

@@ -58,7 +58,8 @@ using Filter = std::variant<DisplayExcluding, DisplayIncluding, WindowOnly>;
 Filter display_excluding(const ScDisplay& display, const std::vector<ScWindow>& excluded,
                          const std::vector<std::int32_t>& excluded_processes = {});
 Filter display_including(const ScDisplay& display, const std::vector<ScApplication>& applications,
-                         const std::vector<ScWindow>& excepting, const std::vector<std::int32_t>& excepted_processes = {});
+                         const std::vector<ScWindow>& excepting,
+                         const std::vector<std::int32_t>& excepted_processes = {});
 Filter window_filter(const ScWindow& window);
 // The recorded area as the filter was made: the display's or the window's frame.
 Rect content_rect(const Filter& filter);
@@ -104,9 +105,9 @@ struct BgraImage {
 };
 
 struct ScreenSample {
-  double seconds = 0;                   // when the picture was taken, on the host clock (`host_seconds`)
-  std::optional<std::int64_t> status;   // the frame status number
-  const BgraImage* image = nullptr;     // the pixels of a complete picture
+  double seconds = 0;                  // when the picture was taken, on the host clock (`host_seconds`)
+  std::optional<std::int64_t> status;  // the frame status number
+  const BgraImage* image = nullptr;    // the pixels of a complete picture
 };
 std::optional<FrameStatus> frame_status(const ScreenSample& sample);
 

@@ -36,11 +36,13 @@ struct Recording {
 
   // The next complete picture after `seen` of them.
   std::optional<KeptSample> picture_after(std::size_t seen) {
-    if (!log->wait([&](CaptureLog& l) {
-          std::size_t n = 0;
-          for (const auto& s : l.samples) n += s.kind == FrameKind::complete;
-          return n > seen;
-        }, 5s))
+    if (!log->wait(
+            [&](CaptureLog& l) {
+              std::size_t n = 0;
+              for (const auto& s : l.samples) n += s.kind == FrameKind::complete;
+              return n > seen;
+            },
+            5s))
       return std::nullopt;
     return log->last_picture();
   }
@@ -48,14 +50,16 @@ struct Recording {
   // The first complete picture in which the point has that colour.
   std::optional<KeptSample> picture_where(std::uint32_t x, std::uint32_t y, Colour colour) {
     std::optional<KeptSample> found;
-    log->wait([&](CaptureLog& l) {
-      for (const auto& s : l.samples)
-        if (s.kind == FrameKind::complete && x < s.width && y < s.height && colour_at(s, x, y) == colour) {
-          found = s;
-          return true;
-        }
-      return false;
-    }, 5s);
+    log->wait(
+        [&](CaptureLog& l) {
+          for (const auto& s : l.samples)
+            if (s.kind == FrameKind::complete && x < s.width && y < s.height && colour_at(s, x, y) == colour) {
+              found = s;
+              return true;
+            }
+          return false;
+        },
+        5s);
     return found;
   }
 };
@@ -111,14 +115,25 @@ TEST_F(X11Capture, PicturesShowWhatEachFilterRecords) {
   const ScWindow white_window{{}, {}, {}, {}, {960, 540, 960, 540}, screen.white, true};
   const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
   const std::vector<Case> cases = {
-      {"the whole display", display_excluding(screen.display, {}), 1920, 1080,
+      {"the whole display",
+       display_excluding(screen.display, {}),
+       1920,
+       1080,
        {{480, 270, kRed}, {1440, 270, kGreen}, {480, 810, kBlue}, {1440, 810, kWhite}, {200, 200, kYellow}}},
-      {"the yellow window kept out shows the red one beneath", display_excluding(screen.display, {yellow_window}),
-       1920, 1080, {{200, 200, kRed}, {1440, 270, kGreen}, {480, 810, kBlue}, {1440, 810, kWhite}}},
+      {"the yellow window kept out shows the red one beneath",
+       display_excluding(screen.display, {yellow_window}),
+       1920,
+       1080,
+       {{200, 200, kRed}, {1440, 270, kGreen}, {480, 810, kBlue}, {1440, 810, kWhite}}},
       {"one application, less its yellow window",
-       display_including(screen.display, {ScApplication{"Paint", 101}}, {yellow_window}), 1920, 1080,
+       display_including(screen.display, {ScApplication{"Paint", 101}}, {yellow_window}),
+       1920,
+       1080,
        {{200, 200, kRed}, {1440, 270, kGreen}, {480, 810, 0}, {1440, 810, 0}}},
-      {"one window, whatever covers it", window_filter(white_window), 960, 540,
+      {"one window, whatever covers it",
+       window_filter(white_window),
+       960,
+       540,
        {{0, 0, kWhite}, {959, 539, kWhite}, {480, 270, kWhite}}},
   };
   for (const Case& c : cases) {
@@ -422,7 +437,8 @@ TEST_F(X11CaptureWithoutSharedMemory, PlainAndComposedPicturesAreTheSame) {
   auto x = XConnection::open(display());
   ASSERT_FALSE((*x)->extensions().shm);
   const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
-  for (const auto& filter : {display_excluding(screen.display, {}), display_excluding(screen.display, {yellow_window})}) {
+  for (const auto& filter :
+       {display_excluding(screen.display, {}), display_excluding(screen.display, {yellow_window})}) {
     Recording recording(display(), filter);
     ASSERT_TRUE(recording.stream->call(true));
     const auto picture = recording.picture_after(0);

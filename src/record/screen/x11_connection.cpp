@@ -21,8 +21,9 @@ namespace {
 
 // The extension's version reply, when the server has the extension at all.
 template <class Reply, class Cookie>
-XReply<Reply> version_of(XConnection& x, xcb_extension_t* extension, Cookie (*ask)(xcb_connection_t*, std::uint32_t, std::uint32_t),
-                         std::uint32_t major, std::uint32_t minor) {
+XReply<Reply> version_of(XConnection& x, xcb_extension_t* extension,
+                         Cookie (*ask)(xcb_connection_t*, std::uint32_t, std::uint32_t), std::uint32_t major,
+                         std::uint32_t minor) {
   const xcb_query_extension_reply_t* present = xcb_get_extension_data(x.raw(), extension);
   if (present == nullptr || !present->present) return nullptr;
   auto reply = x.reply<Reply>(ask(x.raw(), major, minor));
@@ -110,9 +111,8 @@ Result<std::unique_ptr<XConnection>, std::string> XConnection::open(std::string_
     auto reply = x->reply<xcb_shm_query_version_reply_t>(xcb_shm_query_version(connection));
     return reply.has_value();
   }();
-  x->extensions_.composite =
-      version_of<xcb_composite_query_version_reply_t>(*x, &xcb_composite_id, xcb_composite_query_version, 0, 4) !=
-      nullptr;
+  x->extensions_.composite = version_of<xcb_composite_query_version_reply_t>(
+                                 *x, &xcb_composite_id, xcb_composite_query_version, 0, 4) != nullptr;
   if (auto damage = version_of<xcb_damage_query_version_reply_t>(*x, &xcb_damage_id, xcb_damage_query_version, 1, 1)) {
     x->extensions_.damage = true;
     x->extensions_.damage_first_event = xcb_get_extension_data(connection, &xcb_damage_id)->first_event;
@@ -146,7 +146,8 @@ Result<void*, XFailure> XConnection::wait_for(unsigned int sequence) {
       return value;
     }
     if (broken()) return unexpected(XFailure::lost);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       // The answer may still come; libxcb drops it then.
       xcb_discard_reply(connection_, sequence);
@@ -159,15 +160,16 @@ Result<void*, XFailure> XConnection::wait_for(unsigned int sequence) {
 
 xcb_atom_t XConnection::atom(std::string_view name) {
   if (const auto found = atoms_.find(name); found != atoms_.end()) return found->second;
-  auto reply = this->reply<xcb_intern_atom_reply_t>(
-      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF)),
-                      name.data()));
+  auto reply = this->reply<xcb_intern_atom_reply_t>(xcb_intern_atom(
+      connection_, 0, static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF)), name.data()));
   const xcb_atom_t value = reply ? (*reply)->atom : xcb_atom_t{XCB_ATOM_NONE};
   if (reply) atoms_.emplace(std::string(name), value);
   return value;
 }
 
-XReply<xcb_generic_event_t> XConnection::next_event() { return XReply<xcb_generic_event_t>(xcb_poll_for_event(connection_)); }
+XReply<xcb_generic_event_t> XConnection::next_event() {
+  return XReply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
 
 void XConnection::flush() { xcb_flush(connection_); }
 

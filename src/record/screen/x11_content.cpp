@@ -81,10 +81,10 @@ std::optional<std::string> text_of(XConnection& x, const std::optional<PropertyV
 // The windows to list: the window manager's clients bottom first, else the root's children bottom first.
 Result<std::vector<std::uint32_t>, XFailure> listed_windows(XConnection& x) {
   Batch batch(x);
-  const auto stacking =
-      batch.property(ask_property(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), kListBytes));
+  const auto stacking = batch.property(ask_property(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), kListBytes));
   if (batch.failed()) return unexpected(*batch.failed());
-  if (stacking && stacking->type == XCB_ATOM_WINDOW) return cardinal_list(PropertyBytes{stacking->format, stacking->bytes});
+  if (stacking && stacking->type == XCB_ATOM_WINDOW)
+    return cardinal_list(PropertyBytes{stacking->format, stacking->bytes});
   auto tree = x.reply<xcb_query_tree_reply_t>(xcb_query_tree(x.raw(), x.root()));
   if (!tree) return unexpected(tree.error());
   const xcb_window_t* children = xcb_query_tree_children(tree->get());
@@ -210,12 +210,11 @@ Result<std::vector<ScDisplay>, XFailure> monitors(XConnection& x) {
   auto reply = x.reply<xcb_randr_get_monitors_reply_t>(xcb_randr_get_monitors(x.raw(), x.root(), 1));
   if (!reply) return unexpected(reply.error());
   std::vector<ScDisplay> displays;
-  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply->get()); it.rem > 0;
-       xcb_randr_monitor_info_next(&it)) {
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply->get()); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
     const xcb_randr_monitor_info_t& info = *it.data;
     const std::uint32_t id = info.nOutput > 0 ? xcb_randr_monitor_info_outputs(it.data)[0] : info.name;
-    displays.push_back({Rect{static_cast<double>(info.x), static_cast<double>(info.y),
-                             static_cast<double>(info.width), static_cast<double>(info.height)},
+    displays.push_back({Rect{static_cast<double>(info.x), static_cast<double>(info.y), static_cast<double>(info.width),
+                             static_cast<double>(info.height)},
                         id});
   }
   return displays;
@@ -250,7 +249,8 @@ std::optional<double> refresh_rate(XConnection& x, std::uint32_t id) {
   if (!x.extensions().randr) return std::nullopt;
   auto output = x.reply<xcb_randr_get_output_info_reply_t>(xcb_randr_get_output_info(x.raw(), id, XCB_CURRENT_TIME));
   if (!output || (*output)->crtc == XCB_NONE) return std::nullopt;
-  auto crtc = x.reply<xcb_randr_get_crtc_info_reply_t>(xcb_randr_get_crtc_info(x.raw(), (*output)->crtc, XCB_CURRENT_TIME));
+  auto crtc =
+      x.reply<xcb_randr_get_crtc_info_reply_t>(xcb_randr_get_crtc_info(x.raw(), (*output)->crtc, XCB_CURRENT_TIME));
   if (!crtc || (*crtc)->mode == XCB_NONE) return std::nullopt;
   auto resources = x.reply<xcb_randr_get_screen_resources_current_reply_t>(
       xcb_randr_get_screen_resources_current(x.raw(), x.root()));

@@ -46,7 +46,7 @@ TEST_F(X11Content, WindowsWithTheirOwnersAndOddPropertiesAreListed) {
   const std::uint32_t odd = client->map({400, 20, 100, 100, 0x00FF00});
   client->set_property(odd, "WM_NAME", "STRING", 8, "na\xefve");
   client->set_property(odd, "_NET_WM_NAME", "UTF8_STRING", 32, "abcdefgh");  // wrong format: no title from it
-  client->set_property(odd, "_NET_WM_PID", "CARDINAL", 8, "12");               // wrong format: no owner
+  client->set_property(odd, "_NET_WM_PID", "CARDINAL", 8, "12");             // wrong format: no owner
   client->set_property(odd, "WM_CLASS", "STRING", 8, "only-instance");
   const std::uint32_t hidden = client->map({600, 20, 50, 50, 0});
   client->unmap(hidden);

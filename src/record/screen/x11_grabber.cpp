@@ -48,7 +48,8 @@ Box intersect(const Box& a, const Box& b) {
 
 Box box_of(const Rect& r) {
   return {saturating_cast<std::int32_t>(r.x), saturating_cast<std::int32_t>(r.y),
-          saturating_cast<std::int32_t>(std::max(r.width, 0.0)), saturating_cast<std::int32_t>(std::max(r.height, 0.0))};
+          saturating_cast<std::int32_t>(std::max(r.width, 0.0)),
+          saturating_cast<std::int32_t>(std::max(r.height, 0.0))};
 }
 
 // The backdrops of this process's captures: each capture leaves all of them out of the windows it composes.
@@ -128,8 +129,8 @@ std::optional<std::string> bgra_problem(const XConnection& x) {
   for (auto depths = xcb_screen_allowed_depths_iterator(&x.screen()); depths.rem > 0; xcb_depth_next(&depths))
     for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
       if (visuals.data->visual_id == x.screen().root_visual)
-        masks = visuals.data->red_mask == 0xFF0000 && visuals.data->green_mask == 0xFF00 &&
-                visuals.data->blue_mask == 0xFF;
+        masks =
+            visuals.data->red_mask == 0xFF0000 && visuals.data->green_mask == 0xFF00 && visuals.data->blue_mask == 0xFF;
   if (bits == 32 && masks && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) return std::nullopt;
   return fmt::format("the X display's pixels can't be read as BGRA (depth {} at {} bits a pixel)", depth, bits);
 }
@@ -228,7 +229,8 @@ Result<void, std::string> Grabber::set_up() {
         },
         filter_);
     area_ = display.frame;
-    if (!follow_display()) return unexpected(fmt::format("That display is no longer available (display ID {}).", display.id));
+    if (!follow_display())
+      return unexpected(fmt::format("That display is no longer available (display ID {}).", display.id));
   }
   if (window || composed_) {
     xcb_composite_redirect_subwindows(c, x_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -438,9 +440,9 @@ const std::uint8_t* Grabber::desktop_pixels(std::int64_t x, std::int64_t y, std:
     const std::uint32_t geometry[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
                                       static_cast<std::uint32_t>(static_cast<std::int32_t>(y)),
                                       std::clamp<std::uint32_t>(w, 1, 65535), std::clamp<std::uint32_t>(h, 1, 65535)};
-    xcb_configure_window(
-        c, backdrop_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-        geometry);
+    xcb_configure_window(c, backdrop_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
     backdrop_x_ = x;
     backdrop_y_ = y;
     backdrop_w_ = w;
@@ -459,12 +461,13 @@ const std::uint8_t* Grabber::read_area(std::uint32_t drawable, std::int32_t x, s
                                        std::uint32_t h, std::uint8_t& depth) {
   xcb_connection_t* c = x_.raw();
   const std::size_t bytes = std::size_t{w} * h * 4;
-  const auto clamp16 = [](std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767)); };
+  const auto clamp16 = [](std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+  };
   const auto side = [](std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 65535)); };
   if (use_segment_ && x_.extensions().shm && segment_.reserve(x_, bytes)) {
-    auto reply = x_.reply<xcb_shm_get_image_reply_t>(xcb_shm_get_image(c, drawable, clamp16(x), clamp16(y), side(w),
-                                                                       side(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                                                       segment_.segment(), 0));
+    auto reply = x_.reply<xcb_shm_get_image_reply_t>(xcb_shm_get_image(
+        c, drawable, clamp16(x), clamp16(y), side(w), side(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.segment(), 0));
     if (reply) {
       segment_.written();
       depth = (*reply)->depth;
@@ -499,7 +502,8 @@ bool Grabber::grab_plain() {
   if (area.empty()) return false;
   const auto w = static_cast<std::uint32_t>(area.w), h = static_cast<std::uint32_t>(area.h);
   std::uint8_t depth = 0;
-  const std::uint8_t* pixels = read_area(x_.root(), static_cast<std::int32_t>(area.x), static_cast<std::int32_t>(area.y), w, h, depth);
+  const std::uint8_t* pixels =
+      read_area(x_.root(), static_cast<std::int32_t>(area.x), static_cast<std::int32_t>(area.y), w, h, depth);
   if (pixels == nullptr) return false;
   finish(const_cast<std::uint8_t*>(pixels), w, h, area.x, area.y);
   return true;
@@ -584,7 +588,8 @@ bool Grabber::grab_composed() {
   const auto place = [&](const std::uint8_t* pixels, const Box& part, bool blend) {
     for (std::int64_t row = 0; row < part.h; ++row) {
       std::uint8_t* out =
-          canvas_.data() + (static_cast<std::size_t>(part.y - area.y + row) * w + static_cast<std::size_t>(part.x - area.x)) * 4;
+          canvas_.data() +
+          (static_cast<std::size_t>(part.y - area.y + row) * w + static_cast<std::size_t>(part.x - area.x)) * 4;
       const std::uint8_t* in = pixels + static_cast<std::size_t>(row * part.w) * 4;
       if (blend)
         blend_row(out, in, static_cast<std::size_t>(part.w));
@@ -614,10 +619,10 @@ bool Grabber::grab_composed() {
     const Drawn& window = drawn[i];
     xcb_composite_name_window_pixmap(c, window.id, pixmap_);
     std::uint8_t depth = 0;
-    const std::uint8_t* pixels = read_area(pixmap_, static_cast<std::int32_t>(window.visible.x - window.outer.x),
-                                           static_cast<std::int32_t>(window.visible.y - window.outer.y),
-                                           static_cast<std::uint32_t>(window.visible.w),
-                                           static_cast<std::uint32_t>(window.visible.h), depth);
+    const std::uint8_t* pixels =
+        read_area(pixmap_, static_cast<std::int32_t>(window.visible.x - window.outer.x),
+                  static_cast<std::int32_t>(window.visible.y - window.outer.y),
+                  static_cast<std::uint32_t>(window.visible.w), static_cast<std::uint32_t>(window.visible.h), depth);
     xcb_free_pixmap(c, pixmap_);
     if (x_.broken()) return false;
     // A window unmapped meanwhile has no pixmap; the picture goes on without it.

@@ -88,12 +88,12 @@ class Grabber {
   bool shows_cursor_;
   bool composed_ = false;
   bool redirected_ = false;
-  Rect area_;                  // the display's rectangle on the root
-  std::uint32_t window_ = 0;   // the recorded window
-  std::uint32_t top_ = 0;      // its top-level ancestor, whose pixmap holds it
-  std::uint32_t damage_ = 0;   // on the root, or on the recorded window's top-level
-  std::uint32_t damaged_ = 0;  // what `damage_` watches
-  std::uint32_t pixmap_ = 0;   // the id each window's pixmap is named with in turn
+  Rect area_;                    // the display's rectangle on the root
+  std::uint32_t window_ = 0;     // the recorded window
+  std::uint32_t top_ = 0;        // its top-level ancestor, whose pixmap holds it
+  std::uint32_t damage_ = 0;     // on the root, or on the recorded window's top-level
+  std::uint32_t damaged_ = 0;    // what `damage_` watches
+  std::uint32_t pixmap_ = 0;     // the id each window's pixmap is named with in turn
   unsigned int subtracted_ = 0;  // the request that last emptied the damage
   SharedSegment segment_;
   bool use_segment_ = true;

@@ -16,8 +16,8 @@
 #include "record/screen/x11_content.h"
 #include "record/session/x11_outputs.h"
 #include "record/sound/audio_input.h"
-#include "record/sound/made_up.h"
 #include "record/sound/machine_microphones.h"
+#include "record/sound/made_up.h"
 
 namespace corvelin::record::session {
 namespace {
@@ -60,8 +60,8 @@ std::vector<WindowEntry> list_windows(screen::XConnection& x, bool own_only) {
     if (!window.on_screen || !(window.frame.width >= 80) || !(window.frame.height >= 60)) continue;
     const bool titled = window.title && !window.title->empty();
     if (!titled && !window.app_name) continue;
-    windows.push_back(WindowEntry{window.app_name.value_or(""), window.bundle.value_or(""),
-                                  window.title.value_or(""), window.frame.width, window.frame.height, window.id,
+    windows.push_back(WindowEntry{window.app_name.value_or(""), window.bundle.value_or(""), window.title.value_or(""),
+                                  window.frame.width, window.frame.height, window.id,
                                   window.owner_pid && *window.owner_pid == pid});
   }
   std::stable_sort(windows.begin(), windows.end(), [](const WindowEntry& a, const WindowEntry& b) {
@@ -166,7 +166,8 @@ Devices devices(const Listing& listing) {
     }
   }
   for (const camera::CameraInfo& info : cameras) {
-    found.cameras.push_back(DeviceEntry{info.unique_id, info.name, default_camera && *default_camera == info.unique_id});
+    found.cameras.push_back(
+        DeviceEntry{info.unique_id, info.name, default_camera && *default_camera == info.unique_id});
   }
   // The made-up camera counts: the default camera then stands for it, as a take in a check run expects.
   found.no_camera = found.cameras.empty() && camera::access() == camera::CameraAccess::absent;

@@ -57,11 +57,8 @@ TEST(ParseSize, MadeUpCameraSizeFromTheEnvironment) {
     const char* value;
     Size2 size;
   } cases[] = {
-      {nullptr, {1280, 720}},
-      {"640x480", {640, 480}},
-      {"641x480", {1280, 720}},
-      {"", {1280, 720}},
-      {"\xc3\x28", {1280, 720}},
+      {nullptr, {1280, 720}}, {"640x480", {640, 480}},   {"641x480", {1280, 720}},
+      {"", {1280, 720}},      {"\xc3\x28", {1280, 720}},
   };
   for (const auto& c : cases) {
     ScopedEnv size("CORVELIN_RECORD_MADE_UP_CAMERA_SIZE", c.value);
@@ -128,8 +125,8 @@ TEST_F(Devices, DisplaysAndWindowsInTheirOrder) {
   const auto found = platform::devices(listing);
   std::vector<std::uint32_t> ids;
   for (const WindowEntry& window : found.windows) ids.push_back(window.id);
-  const std::vector<std::uint32_t> expected = {std::min(own_a, own_b), std::max(own_a, own_b), alpha_1, alpha_2,
-                                               app_only, zed};
+  const std::vector<std::uint32_t> expected = {
+      std::min(own_a, own_b), std::max(own_a, own_b), alpha_1, alpha_2, app_only, zed};
   // Same application: by id, whatever the stacking.
   std::vector<std::uint32_t> want = expected;
   if (alpha_2 < alpha_1) std::swap(want[2], want[3]);
@@ -230,7 +227,8 @@ TEST_F(Devices, MadeUpDevicesComeFirst) {
     ASSERT_FALSE(found.cameras.empty());
     EXPECT_EQ(found.cameras[0], (DeviceEntry{"corvelin-made-up-camera", "Made-up camera", false}));
     std::vector<DeviceEntry> expected = sound_mics;
-    if (reading != nullptr && *reading != 0) expected.push_back({"corvelin-made-up-mic-reading", "Made-up mic (reading)", false});
+    if (reading != nullptr && *reading != 0)
+      expected.push_back({"corvelin-made-up-mic-reading", "Made-up mic (reading)", false});
     ASSERT_GE(found.mics.size(), expected.size());
     EXPECT_EQ(std::vector<DeviceEntry>(found.mics.begin(), found.mics.begin() + static_cast<long>(expected.size())),
               expected);
@@ -247,8 +245,8 @@ TEST_F(Devices, MadeUpDevicesComeFirst) {
 std::string display_no_server_holds() {
   for (int n = 5000;; ++n) {
     const std::string number = std::to_string(n);
-    const bool taken = std::filesystem::exists("/tmp/.X11-unix/X" + number) ||
-                       std::filesystem::exists("/tmp/.X" + number + "-lock");
+    const bool taken =
+        std::filesystem::exists("/tmp/.X11-unix/X" + number) || std::filesystem::exists("/tmp/.X" + number + "-lock");
     if (!taken) return ":" + number;
   }
 }

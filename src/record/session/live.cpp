@@ -37,8 +37,8 @@ class BorrowedSound final : public SoundSource {
 SoundTap live_sound_tap(std::shared_ptr<sound::MicMeter> meter, std::shared_ptr<TapSlot> voice,
                         std::shared_ptr<TapSlot> monitor) {
   return std::make_shared<const std::function<void(std::span<const float>, Time)>>(
-      [meter = std::move(meter), voice = std::move(voice), monitor = std::move(monitor)](
-          std::span<const float> samples, Time time) {
+      [meter = std::move(meter), voice = std::move(voice), monitor = std::move(monitor)](std::span<const float> samples,
+                                                                                         Time time) {
         meter->feed(samples, time);
         {
           std::lock_guard lock(voice->mutex);
@@ -120,8 +120,8 @@ void Live::update_camera(const Choice& choice, bool wanted) {
     feed->stop_preview();
     return;
   }
-  camera_ = LiveCamera{parts->name, choice.camera, std::move(feed), std::move(preview), parts->width, parts->height,
-                       parts->rate};
+  camera_ = LiveCamera{parts->name,  choice.camera, std::move(feed), std::move(preview),
+                       parts->width, parts->height, parts->rate};
 }
 
 void Live::update_mic(const Choice& choice, bool wanted) {
@@ -192,8 +192,13 @@ void Live::update_screen(const Choice& choice, bool wanted) {
     return;
   }
   const screen::ScreenEncoderFacts encoder = encoder_for(parts->facts.size.width, parts->facts.size.height, rate);
-  screen_ = LiveScreen{std::move(parts->options), std::move(parts->facts), choice.screen, std::move(feed),
-                       std::move(preview),        rate,                    encoder};
+  screen_ = LiveScreen{std::move(parts->options),
+                       std::move(parts->facts),
+                       choice.screen,
+                       std::move(feed),
+                       std::move(preview),
+                       rate,
+                       encoder};
 }
 
 std::optional<PlanFacts> Live::facts(const Choice& choice) const {

@@ -19,9 +19,9 @@
 #include "record/screen/x11_content.h"
 #include "record/session/x11_outputs.h"
 #include "record/sound/audio_input.h"
+#include "record/sound/machine_microphones.h"
 #include "record/sound/made_up.h"
 #include "record/sound/mic.h"
-#include "record/sound/machine_microphones.h"
 #include "record/sound/system_sound.h"
 #include "record/take/take_clock.h"
 
@@ -106,8 +106,8 @@ Result<OpenedMic, std::string> mic_source(const DeviceChoice& choice) {
   if (device->id == sound::kReadingMicId) {
     const char* reading = std::getenv("CORVELIN_RECORD_MADE_UP_READING");
     if (reading != nullptr && *reading != 0) {
-      return OpenedMic{"Made-up mic (reading)",
-                       std::make_unique<sound::ReadingMic>(std::filesystem::path(reading), std::make_shared<HostClock>())};
+      return OpenedMic{"Made-up mic (reading)", std::make_unique<sound::ReadingMic>(std::filesystem::path(reading),
+                                                                                    std::make_shared<HostClock>())};
     }
   }
   if (const auto sound = sound::mic_sound_from_id(device->id)) {
@@ -265,14 +265,11 @@ Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, cons
 
 OpenedScreen opened_screen(const std::shared_ptr<screen::ScreenFeed>& feed, const screen::ScreenSourceOptions& options,
                            const ScreenFacts& facts, const std::shared_ptr<TakeClock>& clock) {
-  return OpenedScreen{facts.identifier,
-                      facts.name,
-                      facts.size.width,
-                      facts.size.height,
-                      facts.display_id,
-                      facts.captures_cursor,
-                      facts.kind,
-                      screen::ScreenSource::with_feed(feed, facts.size.width, facts.size.height, options, clock)};
+  return OpenedScreen{
+      facts.identifier, facts.name,
+      facts.size.width, facts.size.height,
+      facts.display_id, facts.captures_cursor,
+      facts.kind,       screen::ScreenSource::with_feed(feed, facts.size.width, facts.size.height, options, clock)};
 }
 
 Result<OpenedCamera, std::string> PlatformOpener::camera(const DeviceChoice& choice,
@@ -299,7 +296,8 @@ Result<std::unique_ptr<SoundSource>, std::string> PlatformOpener::system_sound()
   return std::unique_ptr<SoundSource>(std::make_unique<sound::SystemSoundSource>(sound_processes, excludes_own_sound));
 }
 
-std::unique_ptr<CursorSource> PlatformOpener::cursor(std::uint32_t display_id, const std::shared_ptr<TakeClock>& clock) {
+std::unique_ptr<CursorSource> PlatformOpener::cursor(std::uint32_t display_id,
+                                                     const std::shared_ptr<TakeClock>& clock) {
   if (through_portal()) {
     // Without the portal's pointer beside the pictures there is nothing to read the pointer from.
     if (portal->mode() != screen::portal_cursor::metadata) return nullptr;

@@ -139,8 +139,8 @@ TEST_F(OpenerScreens, DisplaysAndWindowsWithTheirFacts) {
 
   auto shown = screen_parts(opener, screen_choice::Display{display_id}, 25);
   ASSERT_TRUE(shown) << shown.error();
-  EXPECT_EQ(shown->facts, (ScreenFacts{CaptureKind::display, {1920, 1080}, display_id, std::to_string(display_id),
-                                       "Studio", false}));
+  EXPECT_EQ(shown->facts,
+            (ScreenFacts{CaptureKind::display, {1920, 1080}, display_id, std::to_string(display_id), "Studio", false}));
   EXPECT_EQ(shown->options.rate, 25);
   EXPECT_EQ(shown->options.max_side, 3840u);
   EXPECT_FALSE(shown->options.shows_cursor);

@@ -106,8 +106,8 @@ Result<Assembled, std::string> assemble(const Choice& choice, Opener& opener, co
   if (chosen(choice.screen)) {
     auto screen = opener.screen(choice.screen, clock, screen_rate);
     if (!screen) return unexpected(std::move(screen.error()));
-    facts.screen = ScreenFacts{screen->kind,       {screen->width, screen->height}, screen->display_id,
-                               screen->identifier, screen->name,                    screen->captures_cursor};
+    facts.screen = ScreenFacts{screen->kind, {screen->width, screen->height}, screen->display_id, screen->identifier,
+                               screen->name, screen->captures_cursor};
     sources.screen = std::move(screen->source);
     if (choice.system_sound) {
       auto sound = opener.system_sound();
@@ -134,8 +134,8 @@ std::optional<PlanFacts> assumed_facts(const Choice& choice, std::optional<Size>
   if (mic) facts.mic = "Microphone";
   if (screen) {
     ScreenFacts assumed;
-    assumed.kind = std::holds_alternative<screen_choice::Window>(choice.screen) ? CaptureKind::window
-                                                                                : CaptureKind::display;
+    assumed.kind =
+        std::holds_alternative<screen_choice::Window>(choice.screen) ? CaptureKind::window : CaptureKind::display;
     assumed.size = screen_size.value_or(Size{1920, 1080});
     facts.screen = std::move(assumed);
   }

@@ -155,7 +155,8 @@ TEST(Plan, AssembleOpensOnlyWhatWasChosenInOrder) {
     Choice all{screen_choice::Window{7}, device_choice::Default{}, device_choice::Device{"m"}, true};
     auto result = assemble(all, opener, clock, "Take", "1");
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(opener.calls, (std::vector<std::string>{"camera", "mic", "screen", "system_sound", "cursor 3", "movies"}));
+    EXPECT_EQ(opener.calls,
+              (std::vector<std::string>{"camera", "mic", "screen", "system_sound", "cursor 3", "movies"}));
     EXPECT_DOUBLE_EQ(*opener.screen_rate, 30000.0 / 1001.0);
     const PlanFacts expected{format::RecordingSessionShape::camera, CameraFacts{"Cam", {1280, 720}, {30000, 1001}},
                              "Mic", ScreenFacts{CaptureKind::window, {2560, 1440}, 3, "7", "Editor", true}, true};

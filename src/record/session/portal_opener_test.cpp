@@ -48,7 +48,7 @@ class PortalOpener : public ::testing::Test {
 TEST_F(PortalOpener, TheScreenAndThePointerLaneFollowWhatThePortalOffers) {
   struct Case {
     std::uint32_t cursor_modes;
-    bool lane;              // the take gets a pointer source
+    bool lane;  // the take gets a pointer source
     bool cursor_in_picture;
   };
   for (const Case c : {Case{7, true, false}, Case{3, false, true}}) {

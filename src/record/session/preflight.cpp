@@ -87,8 +87,8 @@ std::uint64_t estimated_bytes_per_second(const RecordingPlan& plan) {
     const format::RecordingResolution resolution = source.resolution.value_or(plan.resolution);
     const double width = static_cast<double>(std::max<std::int64_t>(resolution.width, 1));
     const double height = static_cast<double>(std::max<std::int64_t>(resolution.height, 1));
-    const std::uint64_t picture = std::max<std::uint64_t>(rounded(frames_per_second * (width * height) * bpp),
-                                                          2'000'000);
+    const std::uint64_t picture =
+        std::max<std::uint64_t>(rounded(frames_per_second * (width * height) * bpp), 2'000'000);
     bits = saturating_add(bits, saturating_add(picture, 192'000));
   }
   const std::uint64_t bytes = bits / 8 + (bits % 8 != 0 ? 1 : 0);

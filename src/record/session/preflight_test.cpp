@@ -30,21 +30,39 @@ TEST(Preflight, EstimateCountsPicturesAndSoundForEverySource) {
   } cases[] = {
       {"no sources", {}, {30, 1, false}, format::RecordingCodec::h264, 1},
       // round(30 × 2,073,600 × 0.1) + 192,000 twice, in bytes.
-      {"two 1080p sources", {sized("camera", {}), sized("screen", {})}, {30, 1, false}, format::RecordingCodec::h264,
+      {"two 1080p sources",
+       {sized("camera", {}), sized("screen", {})},
+       {30, 1, false},
+       format::RecordingCodec::h264,
        1'603'200},
       // 320 × 240 at 1 fps is far below the floor of 2,000,000 picture bits.
-      {"small source at the floor", {sized("camera", format::RecordingResolution{320, 240})}, {1, 1, false},
-       format::RecordingCodec::h264, (2'000'000 + 192'000) / 8},
+      {"small source at the floor",
+       {sized("camera", format::RecordingResolution{320, 240})},
+       {1, 1, false},
+       format::RecordingCodec::h264,
+       (2'000'000 + 192'000) / 8},
       // A rate below one counts as one; a zero denominator leaves the rate out.
-      {"slow rate", {sized("camera", format::RecordingResolution{3840, 2160})}, {1, 2, false},
-       format::RecordingCodec::prores422hq, (29'362'176 + 192'000) / 8},
-      {"zero denominator", {sized("camera", format::RecordingResolution{3840, 2160})}, {30, 0, false},
-       format::RecordingCodec::prores422hq, (29'362'176 + 192'000) / 8},
+      {"slow rate",
+       {sized("camera", format::RecordingResolution{3840, 2160})},
+       {1, 2, false},
+       format::RecordingCodec::prores422hq,
+       (29'362'176 + 192'000) / 8},
+      {"zero denominator",
+       {sized("camera", format::RecordingResolution{3840, 2160})},
+       {30, 0, false},
+       format::RecordingCodec::prores422hq,
+       (29'362'176 + 192'000) / 8},
       // round(29.97 × 2,073,600 × 2.37) = 147,285,035.52 -> ..036, plus sound, rounded up to whole bytes.
-      {"fractional rate, bytes round up", {sized("camera", {})}, {30000, 1001, false}, format::RecordingCodec::prores422,
+      {"fractional rate, bytes round up",
+       {sized("camera", {})},
+       {30000, 1001, false},
+       format::RecordingCodec::prores422,
        0},
-      {"empty resolution counts as 1 × 1", {sized("camera", format::RecordingResolution{0, -5})}, {30, 1, false},
-       format::RecordingCodec::h264, (2'000'000 + 192'000) / 8},
+      {"empty resolution counts as 1 × 1",
+       {sized("camera", format::RecordingResolution{0, -5})},
+       {30, 1, false},
+       format::RecordingCodec::h264,
+       (2'000'000 + 192'000) / 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,12 +89,9 @@ TEST(Preflight, FreeSpaceThresholdsAreInclusive) {
     std::optional<PreflightIssue> issue;
     std::uint64_t available;
   } cases[] = {
-      {std::nullopt, PreflightIssue::capacityUnavailable, 0},
-      {0, PreflightIssue::insufficientCapacity, 0},
-      {minimum - 1, PreflightIssue::insufficientCapacity, minimum - 1},
-      {minimum, PreflightIssue::lowCapacity, minimum},
-      {one_hour - 1, PreflightIssue::lowCapacity, one_hour - 1},
-      {one_hour, std::nullopt, one_hour},
+      {std::nullopt, PreflightIssue::capacityUnavailable, 0},           {0, PreflightIssue::insufficientCapacity, 0},
+      {minimum - 1, PreflightIssue::insufficientCapacity, minimum - 1}, {minimum, PreflightIssue::lowCapacity, minimum},
+      {one_hour - 1, PreflightIssue::lowCapacity, one_hour - 1},        {one_hour, std::nullopt, one_hour},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.free ? std::to_string(*c.free) : "no answer");
@@ -115,7 +130,8 @@ TEST(Preflight, BadDestinationsGiveAVerdictAndWriteNothing) {
   std::filesystem::create_directory(scratch / "real");
   std::filesystem::create_symlink(scratch / "real", scratch / "link");
   std::filesystem::create_directory(scratch / "locked");
-  std::filesystem::permissions(scratch / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(scratch / "locked",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 
   EXPECT_EQ(evaluate(scratch / "file", false, plan, plenty).issue, PreflightIssue::destinationUnavailable);
   EXPECT_EQ(evaluate(scratch / "file", true, plan, plenty).issue, PreflightIssue::destinationUnavailable);

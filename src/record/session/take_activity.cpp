@@ -32,9 +32,8 @@ void write_to_standard_error(std::string_view line) {
 TakeActivity TakeActivity::begin(LineWriter write, render::PowerBlocker* blocker) {
   if (!write) write = write_to_standard_error;
   write("corvelin-app: staying awake for the take\n");
-  return TakeActivity(
-      std::make_unique<SleepAndIdle>(blocker != nullptr ? *blocker : render::logind_power_blocker()),
-      std::move(write));
+  return TakeActivity(std::make_unique<SleepAndIdle>(blocker != nullptr ? *blocker : render::logind_power_blocker()),
+                      std::move(write));
 }
 
 TakeActivity::TakeActivity(std::unique_ptr<render::PowerBlocker> blocker, LineWriter write)

@@ -56,8 +56,8 @@ std::optional<OutputFacts> output_facts(screen::XConnection& x, std::uint32_t ou
 
   const xcb_atom_t edid_atom = x.atom("EDID");
   if (edid_atom != XCB_ATOM_NONE) {
-    auto property = x.reply<xcb_randr_get_output_property_reply_t>(xcb_randr_get_output_property(
-        x.raw(), output, edid_atom, XCB_ATOM_INTEGER, 0, kEdidBlock / 4, 0, 0));
+    auto property = x.reply<xcb_randr_get_output_property_reply_t>(
+        xcb_randr_get_output_property(x.raw(), output, edid_atom, XCB_ATOM_INTEGER, 0, kEdidBlock / 4, 0, 0));
     if (property && (*property)->format == 8) {
       const int length = xcb_randr_get_output_property_data_length(property->get());
       if (length >= static_cast<int>(kEdidBlock)) {

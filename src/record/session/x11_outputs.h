@@ -14,8 +14,8 @@
 namespace corvelin::record::session {
 
 struct OutputFacts {
-  std::string name;                   // the output's name; empty when it can't be read
-  std::optional<std::string> edid;    // the EDID's first 128 bytes
+  std::string name;                    // the output's name; empty when it can't be read
+  std::optional<std::string> edid;     // the EDID's first 128 bytes
   std::optional<std::string> monitor;  // the EDID's monitor name, trimmed
 };
 

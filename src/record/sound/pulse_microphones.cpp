@@ -70,15 +70,14 @@ Result<ServerReading, ServerFailure> read_sources() {
   const PulseConnection::Locked lock(server);
   const std::optional<PulseConnection::Defaults> defaults = server.defaults();
   if (defaults) query.reading.default_name = defaults->source;
-  const bool listed =
-      defaults && server.wait(pa_context_get_source_info_list(
-                      server.context(),
-                      [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                        auto& q = *static_cast<Query*>(data);
-                        if (eol == 0 && info) q.reading.sources.push_back(source_entry(*info));
-                        if (eol != 0) q.connection->wake();
-                      },
-                      &query));
+  const bool listed = defaults && server.wait(pa_context_get_source_info_list(
+                                      server.context(),
+                                      [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                                        auto& q = *static_cast<Query*>(data);
+                                        if (eol == 0 && info) q.reading.sources.push_back(source_entry(*info));
+                                        if (eol != 0) q.connection->wake();
+                                      },
+                                      &query));
   if (!listed) return unexpected(ServerFailure{false, server.error_text()});
   return std::move(query.reading);
 }
@@ -98,7 +97,8 @@ std::optional<SourceEntry> find_source(const std::string& id) {
 // the same lock.
 class PulseInput final : public InputStream {
  public:
-  PulseInput(std::unique_ptr<PulseConnection> connection, SourceEntry source, InputConfig config, InputCallbacks callbacks)
+  PulseInput(std::unique_ptr<PulseConnection> connection, SourceEntry source, InputConfig config,
+             InputCallbacks callbacks)
       : connection_(std::move(connection)),
         source_(std::move(source)),
         callbacks_(std::move(callbacks)),
@@ -148,7 +148,8 @@ class PulseInput final : public InputStream {
     }
     const bool settled = connection_->wait([&] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; });
     if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      std::string text = settled ? connection_->error_text() : std::string("the sound server didn't answer within 10 s");
+      std::string text =
+          settled ? connection_->error_text() : std::string("the sound server didn't answer within 10 s");
       release();
       return unexpected(std::move(text));
     }
@@ -201,7 +202,8 @@ class PulseInput final : public InputStream {
   static void on_state(pa_stream* stream, void* self) {
     auto& input = *static_cast<PulseInput*>(self);
     input.connection_->wake();
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) input.lost(pa_strerror(pa_context_errno(input.connection_->context())));
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+      input.lost(pa_strerror(pa_context_errno(input.connection_->context())));
   }
 
   static void on_context_state(pa_context* context, void* self) {
@@ -236,9 +238,11 @@ class PulseInput final : public InputStream {
             input.stamps_.place(std::llround(measured * input.spec_.rate), static_cast<std::int64_t>(frames));
         const auto* voice = static_cast<const float*>(bytes);
         input.both_sides_.resize(frames * 2);
-        for (std::size_t i = 0; i < frames; ++i) input.both_sides_[2 * i] = input.both_sides_[2 * i + 1] = voice[i] * kMiddle;
-        input.callbacks_.data({reinterpret_cast<const std::uint8_t*>(input.both_sides_.data()), frames * 2 * sizeof(float)},
-                              double(first) / input.spec_.rate);
+        for (std::size_t i = 0; i < frames; ++i)
+          input.both_sides_[2 * i] = input.both_sides_[2 * i + 1] = voice[i] * kMiddle;
+        input.callbacks_.data(
+            {reinterpret_cast<const std::uint8_t*>(input.both_sides_.data()), frames * 2 * sizeof(float)},
+            double(first) / input.spec_.rate);
       }
       pa_stream_drop(stream);
     }

@@ -14,9 +14,9 @@
 #include "core/host_clock.h"
 #include "core/json/number_text.h"
 #include "core/text/ascii_text.h"
+#include "media/playback/pulse_connection.h"
 #include "record/sound/audio_input.h"
 #include "record/sound/grid_mix.h"
-#include "media/playback/pulse_connection.h"
 
 namespace corvelin::record::sound {
 

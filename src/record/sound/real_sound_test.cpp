@@ -122,7 +122,8 @@ class RealSound : public ::testing::Test {
       EXPECT_NEAR(*between, 1'000, 3.0) << holes << " holes";
     }
     if (steady) {
-      EXPECT_LE(static_cast<std::size_t>(holes), std::max<std::size_t>(2, chunks.size() / 20)) << "of " << chunks.size() << " chunks";
+      EXPECT_LE(static_cast<std::size_t>(holes), std::max<std::size_t>(2, chunks.size() / 20))
+          << "of " << chunks.size() << " chunks";
     }
   }
 
@@ -197,8 +198,8 @@ TEST_F(RealSound, TheServersSourcesAreTheMicrophones) {
   EXPECT_EQ(listed.default_id, std::optional<std::string>("pulse:corvelin_test.monitor"));
   EXPECT_EQ(input_devices(), listed.devices);
 
-  for (const std::optional<std::string>& id : {std::optional<std::string>(listed.devices[0].id),
-                                               std::optional<std::string>()}) {
+  for (const std::optional<std::string>& id :
+       {std::optional<std::string>(listed.devices[0].id), std::optional<std::string>()}) {
     SoundCollector collector;
     MicSource mic(id);
     record(mic, collector);

@@ -74,8 +74,8 @@ std::vector<float> laid_out(const std::vector<CollectedChunk>& chunks) {
   if (chunks.empty()) return left;
   const Time first = chunks.front().source_time;
   for (const CollectedChunk& chunk : chunks) {
-    const auto at = static_cast<std::size_t>(std::max<std::int64_t>((chunk.source_time - first).flicks, 0) /
-                                             Time::per_sample_48k);
+    const auto at =
+        static_cast<std::size_t>(std::max<std::int64_t>((chunk.source_time - first).flicks, 0) / Time::per_sample_48k);
     if (left.size() < at + chunk.frames()) left.resize(at + chunk.frames(), 0.0f);
     for (std::size_t i = 0; i < chunk.frames(); ++i) left[at + i] = chunk.samples[2 * i];
   }

@@ -130,8 +130,8 @@ void write_lines(ChannelReceiver<Message> inbox, std::shared_ptr<CursorLaneShare
       const auto& bytes = *picture->bytes;
       const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (auto saved = write_atomically(view, target); !saved) {
-        shared->fail(fmt::format("A pointer picture couldn't be saved to {}: {}.", target.string(),
-                                 saved.error().message()));
+        shared->fail(
+            fmt::format("A pointer picture couldn't be saved to {}: {}.", target.string(), saved.error().message()));
       }
     } else if (auto* sync = std::get_if<message::Sync>(&*received.value)) {
       flush();
@@ -188,8 +188,7 @@ CursorLane::~CursorLane() {
   shared_->writer.reset();
 }
 
-void CursorLane::open(std::filesystem::path folder, std::string name, std::uint64_t index, Time start,
-                      bool enabled) {
+void CursorLane::open(std::filesystem::path folder, std::string name, std::uint64_t index, Time start, bool enabled) {
   spans_.push_back(Span{std::nullopt, std::move(folder), std::move(name), std::nullopt, index, start, enabled, true});
 }
 

@@ -29,8 +29,8 @@ class NoSource final : public CursorSource {
 struct Folder {
   fs::path path;
   Folder() {
-    path = fs::temp_directory_path() / ("cursor-lane-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    path = fs::temp_directory_path() /
+           ("cursor-lane-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -102,8 +102,8 @@ TEST(CursorLane, PicturesAreSavedOncePerFolderAndAtMost256) {
   auto& queue = *lane.queue();
   for (int i = 0; i < 257; ++i) {
     auto item = picture(0.01 * i, 0);
-    item.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
-        static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)});
+    item.bytes = std::make_shared<const std::vector<std::uint8_t>>(
+        std::vector<std::uint8_t>{static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)});
     queue.push(item);
   }
   auto again = picture(3.0, 0);

@@ -461,7 +461,8 @@ struct Worker::State {
     const std::uint64_t frames = samples.size() / 2;
     const auto b = boundary_time();
     if (!b) {
-      if (!current && !sitting_out && sound_begun) pending_sound_drops = saturating_add_count(pending_sound_drops, frames);
+      if (!current && !sitting_out && sound_begun)
+        pending_sound_drops = saturating_add_count(pending_sound_drops, frames);
       place_sound(current.get(), samples, time);
       return;
     }

@@ -279,9 +279,8 @@ void ScriptAligner::alignment_pass(std::size_t lo, std::size_t hi, std::size_t l
   const auto at = [&](std::size_t r, std::size_t c) -> Cell& { return table_[r * columns + (c - lo)]; };
   const auto relax = [&](std::size_t r, std::size_t c, const Cell& next) {
     Cell& cell = at(r, c);
-    if (!cell.filled ||
-        cell_value(next.num, next.den, next.cost, next.matched) >
-            cell_value(cell.num, cell.den, cell.cost, cell.matched))
+    if (!cell.filled || cell_value(next.num, next.den, next.cost, next.matched) >
+                            cell_value(cell.num, cell.den, cell.cost, cell.matched))
       cell = next;
   };
   // A match of `count` script words ending at `last` whose weights sum to `weight`, taking `tokens` heard
@@ -434,8 +433,7 @@ std::optional<AlignOutcome> ScriptAligner::decide(const std::vector<Candidate>& 
   if (!(best.score >= config_.min_score && margin >= config_.min_margin)) return std::nullopt;
 
   const auto& words = index_.words;
-  if (whole && position_ < words.size() && best.end < words.size() &&
-      words[position_].line != words[best.end].line &&
+  if (whole && position_ < words.size() && best.end < words.size() && words[position_].line != words[best.end].line &&
       !(best.matched >= config_.relock_min_matched && margin >= config_.relock_min_margin))
     return std::nullopt;
   if (report_.outcome == AlignOutcome::lost && config_.strict_relock &&
@@ -452,11 +450,11 @@ std::optional<AlignOutcome> ScriptAligner::decide(const std::vector<Candidate>& 
         any_near = true;
       }
     const double behind_expected = std::floor(expected) - static_cast<double>(best.end);
-    const bool allowed = config_.backtracking &&
-                         behind_expected >= static_cast<double>(config_.back_min_distance) &&
+    const bool allowed = config_.backtracking && behind_expected >= static_cast<double>(config_.back_min_distance) &&
                          best.run >= config_.back_min_run && best.run_weight >= config_.back_min_run_weight &&
                          near_best < best.score - config_.back_near_margin &&
-                         position_ - best.end <= config_.back_max_words && t - last_back_time_ >= config_.back_min_interval;
+                         position_ - best.end <= config_.back_max_words &&
+                         t - last_back_time_ >= config_.back_min_interval;
     if (!allowed) return std::nullopt;
     last_back_time_ = t;
     outcome = AlignOutcome::jumped_back;
@@ -477,8 +475,7 @@ bool ScriptAligner::reread(double t) {
   std::vector<std::size_t> recent;
   for (std::size_t i = history_.size(); i-- > 0;)
     if (!history_[i].filler) recent.push_back(i);
-  const std::size_t need =
-      std::max<std::size_t>(1, std::min(config_.reread_far_min_words, config_.reread_min_words));
+  const std::size_t need = std::max<std::size_t>(1, std::min(config_.reread_far_min_words, config_.reread_min_words));
   if (recent.size() < need) return false;
   const std::size_t near = position_ > config_.back_min_distance ? position_ - config_.back_min_distance : 0;
   const std::size_t far = position_ > config_.lookbehind ? position_ - config_.lookbehind : 0;
@@ -509,8 +506,8 @@ bool ScriptAligner::reread(double t) {
       near_k = std::max(near_k, k);
       continue;
     }
-    const std::size_t least = position_ - e > config_.reread_far_words ? config_.reread_far_min_words
-                                                                        : config_.reread_min_words;
+    const std::size_t least =
+        position_ - e > config_.reread_far_words ? config_.reread_far_min_words : config_.reread_min_words;
     if (k == 0 || p >= far || k < least) continue;
     if (uncommon_before_[e + 1] - uncommon_before_[p] < config_.reread_min_uncommon) continue;
     if (k > found_k) {

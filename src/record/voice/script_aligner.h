@@ -174,7 +174,7 @@ class ScriptAligner {
 
   // Reused between ingests, so a batch allocates nothing per cell.
   std::vector<Cell> table_;
-  std::vector<Candidate> candidates_;       // one per end, in the order ends were first met
+  std::vector<Candidate> candidates_;  // one per end, in the order ends were first met
   std::size_t window_lo_ = 0;
   std::vector<std::size_t> candidate_slot_;  // end - window_lo_ -> index into candidates_ + 1, 0 for none
   std::vector<bool> token_fuzzy_;

@@ -60,7 +60,7 @@ TEST(ScriptAligner, ConfigFollowsStrictness) {
   EXPECT_EQ(strict.lookbehind, 20u);
   EXPECT_EQ(strict.lookahead_words, 60u);
   EXPECT_DOUBLE_EQ(strict.min_margin, 0.08);
-  EXPECT_EQ(half.lookbehind, 13u);  // 2.5 rounds away from zero
+  EXPECT_EQ(half.lookbehind, 13u);       // 2.5 rounds away from zero
   EXPECT_EQ(half.lookahead_words, 38u);  // 7.5 likewise
   EXPECT_TRUE(loose.backtracking && loose.reread_search && !loose.strict_relock);
   EXPECT_TRUE(strict.strict_relock);
@@ -84,7 +84,7 @@ TEST(ScriptAligner, ReadingTheNextWordsExactly) {
 // A placement 20 words from the expected position has no proximity bonus, so its confidence is its score.
 TEST(ScriptAligner, ScoresOfFarPlacements) {
   struct Case {
-    std::string tail;   // script words from index 20 on
+    std::string tail;  // script words from index 20 on
     std::string heard;
     std::size_t position;
     double confidence;
@@ -258,9 +258,9 @@ TEST(ScriptAligner, BadInputNeverLeavesTheScript) {
       {{std::nullopt, "foxtrot", 1e18, 1e18}},
       {{std::nullopt, "golf", 5, 6}},
   };
-  for (const std::vector<std::string>& lines : {std::vector<std::string>{"alpha bravo charlie delta echo foxtrot golf"},
-                                                std::vector<std::string>{},
-                                                std::vector<std::string>{"[cue: only cues]"}}) {
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{"alpha bravo charlie delta echo foxtrot golf"}, std::vector<std::string>{},
+        std::vector<std::string>{"[cue: only cues]"}}) {
     ScriptAligner aligner = aligner_for(lines);
     const std::size_t n = aligner.index().words.size();
     for (const auto& batch : batches) {

@@ -13,8 +13,8 @@
 namespace corvelin::voice {
 
 struct ScriptWord {
-  std::string text;                      // as written
-  std::string normalized;                // the first variant, or empty
+  std::string text;        // as written
+  std::string normalized;  // the first variant, or empty
   std::vector<std::string> variants;
   std::vector<std::string> variant_bytes;  // the operands of the edit-distance comparison
   std::vector<std::string> phonetic;       // non-empty keys of the variants, in order
@@ -22,7 +22,7 @@ struct ScriptWord {
   std::optional<std::string> joiner;       // the gap to the next word when it is only marks ("-", "/")
   std::size_t start = 0, end = 0;          // byte range in the index's text
   std::size_t utf16_start = 0, utf16_end = 0;
-  double weight = 0;                       // inverse document frequency; 0 for unspoken words
+  double weight = 0;  // inverse document frequency; 0 for unspoken words
   std::size_t line = 0;
   bool spoken = true;  // false inside a cue marker
   bool filler = false;

@@ -107,8 +107,7 @@ TEST(ScriptWordIndex, WeightsFormsAndVariantLists) {
 }
 
 TEST(ScriptWordIndex, ScriptsWithoutWords) {
-  for (const std::vector<std::string>& lines :
-       {std::vector<std::string>{}, {""}, {"", "  ", "--- !"}, {"\xFF\xFE"}}) {
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{}, {""}, {"", "  ", "--- !"}, {"\xFF\xFE"}}) {
     const ScriptWordIndex index = ScriptWordIndex::with_idf_floor(lines, 0.2);
     EXPECT_TRUE(index.words.empty());
     EXPECT_TRUE(index.by_variant.empty());

@@ -37,8 +37,7 @@ std::vector<VoiceAudioChunk> VoiceAudioProcessor::ingest(std::span<const float> 
     pending_output_.push_back(a + (b - a) * static_cast<float>(read_position_ - static_cast<double>(i)));
     read_position_ += step;
   }
-  const std::size_t consumed =
-      std::min(static_cast<std::size_t>(read_position_), pending_input_.size() - 1);
+  const std::size_t consumed = std::min(static_cast<std::size_t>(read_position_), pending_input_.size() - 1);
   pending_input_.erase(pending_input_.begin(), pending_input_.begin() + static_cast<std::ptrdiff_t>(consumed));
   read_position_ -= static_cast<double>(consumed);
 

@@ -50,7 +50,8 @@ TEST(VoiceAudioProcessor, OddInput) {
   // Unusable rates change nothing: the pending input of the good call still completes a chunk.
   VoiceAudioProcessor processor;
   EXPECT_TRUE(processor.ingest(std::vector<float>(500, 0.1f), 16000).empty());
-  for (const double rate : {0.0, -16000.0, std::nan(""), 1.0}) EXPECT_TRUE(processor.ingest(std::vector<float>(700, 1), rate).empty());
+  for (const double rate : {0.0, -16000.0, std::nan(""), 1.0})
+    EXPECT_TRUE(processor.ingest(std::vector<float>(700, 1), rate).empty());
   EXPECT_TRUE(processor.ingest({}, 16000).empty());
   const auto chunks = processor.ingest(std::vector<float>(1000, 0.1f), 16000);
   ASSERT_EQ(chunks.size(), 2u);
@@ -71,7 +72,7 @@ TEST(VoiceAudioProcessor, OddInput) {
     double rate;
     std::size_t chunks;
   };
-  const Case cases[] = {{641, 0, 16000, 1}, {641, 1, 16000, 1}, {641 * 7 + 3, 7, 16000, 1},
+  const Case cases[] = {{641, 0, 16000, 1},     {641, 1, 16000, 1},      {641 * 7 + 3, 7, 16000, 1},
                         {640 * 7, 7, 16000, 0}, {2 * 1921, 2, 48000, 1}, {1'000'000, 1, 1e9, 0}};
   for (const Case& c : cases) {
     VoiceAudioProcessor p;

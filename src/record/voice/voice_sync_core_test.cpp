@@ -10,9 +10,9 @@ namespace {
 
 using prompter::VoiceSyncState;
 
-const std::vector<std::string> kWords = {"amber",  "basil",  "cedar",  "dahlia", "ember",  "fennel", "garnet",
-                                         "hazel",  "indigo", "jasper", "kelp",   "lilac",  "maple",  "nutmeg",
-                                         "olive",  "pepper", "quartz", "russet", "saffron", "thyme"};
+const std::vector<std::string> kWords = {"amber", "basil",  "cedar",  "dahlia", "ember",   "fennel", "garnet",
+                                         "hazel", "indigo", "jasper", "kelp",   "lilac",   "maple",  "nutmeg",
+                                         "olive", "pepper", "quartz", "russet", "saffron", "thyme"};
 
 std::string words_from(std::size_t from, std::size_t to) {
   std::string out;
@@ -22,7 +22,8 @@ std::string words_from(std::size_t from, std::size_t to) {
 
 VoiceScript script_in_lines(std::size_t per_line) {
   VoiceScript script;
-  for (std::size_t i = 0; i < kWords.size(); i += per_line) script.lines.push_back(words_from(i, std::min(i + per_line, kWords.size())));
+  for (std::size_t i = 0; i < kWords.size(); i += per_line)
+    script.lines.push_back(words_from(i, std::min(i + per_line, kWords.size())));
   script.text = words_from(0, kWords.size());
   return script;
 }

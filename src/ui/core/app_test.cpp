@@ -82,8 +82,7 @@ struct Model {
           co_await app.background().timer({0, 50'000'000});
           if (!model.update([](Model& m, Context<Model>& cx) { m.poll(cx); })) co_return;
         }
-      })
-        .detach();
+      }).detach();
     quit_hook = cx.on_app_quit([](Model& m, Context<Model>&) {
       m.saved = true;  // done inside the call: the 200 ms wait cannot cut it short
       return Task<void>::ready();
@@ -107,8 +106,7 @@ struct Model {
           m.built = result;
           cx.notify();
         });
-      })
-        .detach();
+      }).detach();
   }
 };
 

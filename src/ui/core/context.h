@@ -48,9 +48,8 @@ class Context {
   // Spawns the task `make(WeakEntity<T>, App&)` returns on the foreground executor.
   template <class F>
   auto spawn(F make) {
-    return app_.foreground().spawn([make = std::move(make), weak = weak_entity(), app = &app_]() mutable {
-      return make(weak, *app);
-    });
+    return app_.foreground().spawn(
+        [make = std::move(make), weak = weak_entity(), app = &app_]() mutable { return make(weak, *app); });
   }
 
   // A quit observer that runs f(T&, Context<T>&) -> Task<void> while the entity lives.

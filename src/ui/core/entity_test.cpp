@@ -94,9 +94,8 @@ struct Witness {
         entity, [this, name](const Changed& e) { heard.push_back(name + " changed to " + std::to_string(e.value)); }));
   }
   void watch_notifications(App& app, std::map<EntityId, std::string> names) {
-    subscriptions.push_back(app.observe_notifications([this, names](EntityId id) {
-      heard.push_back("redraw " + names.at(id));
-    }));
+    subscriptions.push_back(
+        app.observe_notifications([this, names](EntityId id) { heard.push_back("redraw " + names.at(id)); }));
   }
 };
 
@@ -110,9 +109,8 @@ TEST(Entity, NotificationsAndEventsArriveInOrderWhenTheOutermostUpdateReturns) {
   witness.watch(*t.app, a, "a");
   witness.watch(*t.app, b, "b");
   // An entity that follows b: what it raises while hearing b comes after everything raised before.
-  auto follower = t.app->subscribe<Changed>(b, [&](const Changed&) {
-    (void)c.update([](Counter&, Context<Counter>& cx) { cx.notify(); });
-  });
+  auto follower = t.app->subscribe<Changed>(
+      b, [&](const Changed&) { (void)c.update([](Counter&, Context<Counter>& cx) { cx.notify(); }); });
 
   (void)a.update([&](Counter&, Context<Counter>& cx) {
     cx.notify();
@@ -127,7 +125,7 @@ TEST(Entity, NotificationsAndEventsArriveInOrderWhenTheOutermostUpdateReturns) {
     cx.emit(Changed{3});
   });
   EXPECT_EQ(witness.heard, (std::vector<std::string>{"redraw a", "a changed to 1", "redraw b", "b changed to 2",
-                                                      "a changed to 3", "redraw c"}));
+                                                     "a changed to 3", "redraw c"}));
 
   witness.heard.clear();
   (void)a.update([](Counter&, Context<Counter>& cx) { cx.notify(); });
@@ -139,16 +137,14 @@ TEST(Entity, DroppedSubscriptionsAndReleasedSubscribersHearNothing) {
   auto emitter = counter(*t.app);
   std::optional<Entity<Counter>> listener = counter(*t.app);
   auto subscribed = listener->update([&](Counter&, Context<Counter>& cx) {
-    return cx.subscribe<Changed>(emitter, [](Counter& self, const Changed& e, Context<Counter>&) {
-      self.value += e.value;
-    });
+    return cx.subscribe<Changed>(emitter,
+                                 [](Counter& self, const Changed& e, Context<Counter>&) { self.value += e.value; });
   });
   auto weak_listener = listener->downgrade();
   std::optional<Subscription> kept = std::move(*subscribed);
   std::vector<int> heard;
-  std::optional<Subscription> direct = t.app->subscribe<Changed>(emitter, [&](const Changed& e) {
-    heard.push_back(e.value);
-  });
+  std::optional<Subscription> direct =
+      t.app->subscribe<Changed>(emitter, [&](const Changed& e) { heard.push_back(e.value); });
 
   auto emit = [&](int value) {
     (void)emitter.update([&](Counter&, Context<Counter>& cx) { cx.emit(Changed{value}); });

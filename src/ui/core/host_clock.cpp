@@ -43,8 +43,8 @@ std::int64_t Delay::total_nanoseconds() const {
 }
 
 Instant later(Instant from, Delay delay) {
-  auto since_start = static_cast<__int128>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(from.time_since_epoch()).count());
+  auto since_start =
+      static_cast<__int128>(std::chrono::duration_cast<std::chrono::nanoseconds>(from.time_since_epoch()).count());
   auto nanos = saturating_narrow(since_start + delay.total_nanoseconds());
   return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::nanoseconds(nanos)));
 }

@@ -92,8 +92,8 @@ class PromiseBase {
   std::shared_ptr<TaskAnchor> anchor;
   PromiseBase* parent = nullptr;  // the task awaiting this one, which owns it
   PromiseBase* child = nullptr;   // the task this one awaits
-  bool scheduled = false;                // spawned, or started by an await
-  bool running = false;                  // executing now (not suspended)
+  bool scheduled = false;         // spawned, or started by an await
+  bool running = false;           // executing now (not suspended)
   bool done = false;
   bool detached = false;   // destroys itself at its end
   bool cancelled = false;  // its handle was dropped while it ran: it ends at the next suspension

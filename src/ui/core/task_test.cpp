@@ -33,8 +33,8 @@ TEST(Task, TimerResumesTheTaskOnTheMainThreadWhenDue) {
     log.push_back("started");
     co_await app.background().timer(k50ms);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(app.dispatcher().now() - start);
-    log.push_back("woke after " + std::to_string(waited.count()) + " ms on the main thread: " +
-                  (app.dispatcher().is_main_thread() ? "yes" : "no"));
+    log.push_back("woke after " + std::to_string(waited.count()) +
+                  " ms on the main thread: " + (app.dispatcher().is_main_thread() ? "yes" : "no"));
   });
   EXPECT_TRUE(log.empty());  // a spawned task starts from the main queue, not inside `spawn`
   t.dispatcher->advance_clock(Delay::from_milliseconds(49));
@@ -112,11 +112,12 @@ TEST(Task, ATaskThatDropsItsOwnHandleEndsAtItsNextSuspension) {
 TEST(Task, ADetachedTaskRunsToItsEndWithoutItsHandle) {
   TestApp t;
   Log log;
-  t.app->spawn([&](App& app) -> Task<void> {
-         Held held{&log, "frame"};
-         co_await app.background().timer(k50ms);
-         log.push_back("finished");
-       })
+  t.app
+      ->spawn([&](App& app) -> Task<void> {
+        Held held{&log, "frame"};
+        co_await app.background().timer(k50ms);
+        log.push_back("finished");
+      })
       .detach();
   t.dispatcher->advance_clock(k50ms);
   EXPECT_EQ(log, (Log{"finished", "frame released"}));
@@ -140,12 +141,13 @@ TEST(Task, WorkThatEndsJustAsTheTaskWaitsResumesItAtOnce) {
   };
   TestApp t;
   Log log;
-  t.app->spawn([&](App& app) -> Task<void> {
-         Held held{&log, "frame"};
-         auto state = std::make_shared<detail::JobState<int>>();
-         const int got = co_await EndsInBetween{state, BackgroundJob<int>(state, app.dispatcher())};
-         log.push_back(std::to_string(got));
-       })
+  t.app
+      ->spawn([&](App& app) -> Task<void> {
+        Held held{&log, "frame"};
+        auto state = std::make_shared<detail::JobState<int>>();
+        const int got = co_await EndsInBetween{state, BackgroundJob<int>(state, app.dispatcher())};
+        log.push_back(std::to_string(got));
+      })
       .detach();
   t.dispatcher->run_until_parked();
   EXPECT_EQ(log, (Log{"7", "frame released"}));
@@ -155,15 +157,17 @@ TEST(Task, DetachedTasksStillWaitingEndWithTheApp) {
   Log log;
   {
     TestApp t;
-    t.app->spawn([&](App& app) -> Task<void> {
-         Held held{&log, "on a timer"};
-         co_await app.background().timer(Delay::from_seconds(60));
-       })
+    t.app
+        ->spawn([&](App& app) -> Task<void> {
+          Held held{&log, "on a timer"};
+          co_await app.background().timer(Delay::from_seconds(60));
+        })
         .detach();
-    t.app->spawn([&](App& app) -> Task<void> {
-         Held held{&log, "on work"};
-         co_await app.background().spawn([] { return 1; });
-       })
+    t.app
+        ->spawn([&](App& app) -> Task<void> {
+          Held held{&log, "on work"};
+          co_await app.background().spawn([] { return 1; });
+        })
         .detach();
     // Both start and suspend; the work stays queued.
     ASSERT_TRUE(t.dispatcher->run_one());

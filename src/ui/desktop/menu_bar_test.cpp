@@ -71,7 +71,8 @@ TEST(MenuBar, TheModelBecomesRowsWithTheirKeys) {
   EXPECT_EQ(read_menu_bar(*window), expected);
   // Offered by the window itself, the same rows with their titles as written.
   std::vector<MenuBarMenu> offered = expected;
-  offered[1] = {"File & Kits", {{"Import & Export Kit…", "", true, false}, {std::string("Im\0port", 7), "", true, false}}};
+  offered[1] = {"File & Kits",
+                {{"Import & Export Kit…", "", true, false}, {std::string("Im\0port", 7), "", true, false}}};
   EXPECT_EQ(offered_menus(window.app()), offered);
 
   // A new model replaces the whole bar, in every window, and windows opened later get it too.

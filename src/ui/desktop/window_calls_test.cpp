@@ -240,8 +240,8 @@ TEST(WindowCalls, PlacingSetsFrameFlagsAndMinimumAndSurvivesBadFrames) {
   Fixture::expose(window);
   QWidget& host = qt_host(window);
 
-  place_window(window, {.frame = {{40, 30}, {640, 360}}, .on_top = true, .frameless = false,
-                        .minimum = Size<float>{480, 270}});
+  place_window(window,
+               {.frame = {{40, 30}, {640, 360}}, .on_top = true, .frameless = false, .minimum = Size<float>{480, 270}});
   EXPECT_TRUE(host.isVisible()) << "changing the flags keeps a shown window shown";
   EXPECT_TRUE(host.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_FALSE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -257,7 +257,10 @@ TEST(WindowCalls, PlacingSetsFrameFlagsAndMinimumAndSurvivesBadFrames) {
   EXPECT_FALSE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(host.windowFlags().testFlag(Qt::WindowTitleHint));
 
-  place_window(window, {.frame = {{std::nanf(""), 1e30f}, {std::nanf(""), -5}}, .on_top = false, .frameless = false, .minimum = std::nullopt});
+  place_window(window, {.frame = {{std::nanf(""), 1e30f}, {std::nanf(""), -5}},
+                        .on_top = false,
+                        .frameless = false,
+                        .minimum = std::nullopt});
   const Bounds odd = window_frame(window);
   EXPECT_EQ(odd.origin.x, 0);
   EXPECT_GE(odd.size.width, 1);

@@ -175,8 +175,8 @@ class Element : public ElementMemory {
 class AnyElement {
  public:
   template <class E>
-  requires(std::derived_from<E, Element> && !std::is_reference_v<E>) AnyElement(E&& element)
-      : element_(std::make_unique<E>(std::move(element))) {}
+    requires(std::derived_from<E, Element> && !std::is_reference_v<E>)
+  AnyElement(E&& element) : element_(std::make_unique<E>(std::move(element))) {}
 
   Element& get() { return *element_; }
   const Element& get() const { return *element_; }

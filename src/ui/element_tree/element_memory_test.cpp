@@ -21,9 +21,9 @@ TEST(ElementMemory, ABlockGivenBackServesRequestsOfItsSizeClassOnly) {
     bool reused;
   };
   const Case cases[] = {
-      {64, 1, true},       {1, 64, true},      {64, 65, false},    {65, 128, true},
-      {128, 129, false},   {720, 752, true},   {752, 769, false},  {2048, 1985, true},
-      {2049, 2049, false},  // beyond the classes: nothing is kept
+      {64, 1, true},    {1, 64, true},     {64, 65, false},    {65, 128, true},     {128, 129, false},
+      {720, 752, true}, {752, 769, false}, {2048, 1985, true}, {2049, 2049, false},  // beyond the classes: nothing is
+                                                                                     // kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.freed << " then " << c.asked);

@@ -105,8 +105,7 @@ void Interactivity::on_action(std::type_index type, DispatchPhase phase, ActionL
   actions_.push_back({type, phase, std::move(listener)});
 }
 
-void Interactivity::on_actions(std::span<const std::type_index> types, DispatchPhase phase,
-                               ActionListener listener) {
+void Interactivity::on_actions(std::span<const std::type_index> types, DispatchPhase phase, ActionListener listener) {
   if (types.empty()) return;
   const auto first = static_cast<std::uint32_t>(actions_.size());
   if (actions_.capacity() - actions_.size() < types.size()) actions_.reserve(actions_.size() + types.size());

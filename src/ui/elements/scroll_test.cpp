@@ -179,12 +179,21 @@ TEST(Scroll, AContainerShowingMoreThanItsSeenSpanAsksForAnotherFrame) {
   };
   const Step steps[] = {
       {"the same layout", [] {}, 0},
-      {"scrolled by the view", [&] { handle.set_offset({0, -200}); }, 0},
+      {"scrolled by the view",
+       [&] {
+         handle.set_offset({0, -200});
+       },
+       0},
       {"made taller", [&] { height = 250; }, 1},
       {"made shorter", [&] { height = 150; }, 0},
       {"scrolled to the end", [&] { handle.scroll_to_end(); }, 1},
       {"the content shrinks under the offset", [&] { rows = 8; }, 1},
-      {"made taller by a view that builds all", [&] { ask = false; height = 400; }, 0},
+      {"made taller by a view that builds all",
+       [&] {
+         ask = false;
+         height = 400;
+       },
+       0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -5,8 +5,8 @@
 
 #include "ui/elements/paint_styled.h"
 #include "ui/elements/scroll_internals.h"
-#include "ui/window/window.h"
 #include "ui/paint/fill.h"
+#include "ui/window/window.h"
 
 namespace corvelin::ui {
 namespace {
@@ -87,7 +87,8 @@ void Div::prepaint(PrepaintContext& cx) {
   cover_ = children_cover_;
   // An opaque background leaves its box opaque but for rounded corners (a border is laid over it, and
   // stays opaque).
-  if (FillShader::opaque(style_.background)) cover_.add_box(CoverRect::of(cx.tree().bounds(node_)), style_.corner_radii);
+  if (FillShader::opaque(style_.background))
+    cover_.add_box(CoverRect::of(cx.tree().bounds(node_)), style_.corner_radii);
 }
 
 void Div::paint(PaintContext& cx) {
@@ -95,34 +96,37 @@ void Div::paint(PaintContext& cx) {
   const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
   // The children paint after the box: where they cover it with opaque colour it need not be filled.
   const OpaqueCover* above = shows_box(style_) && !children_cover_.empty() ? &children_cover_ : nullptr;
-  paint_styled(cx, node_, style_, [&](const Bounds&) {
-    Painter& painter = cx.painter();
-    const Bounds clip = painter.content_mask();
-    const auto culled = [&](std::size_t i) {
-      const NodeId child = children_[i].get().layout_node();
-      return clips && child != kNoNode && !overlaps(extent(cx.tree(), child), clip);
-    };
-    // A child placed over those before it hides them where it paints opaque colour: each of those draws
-    // nothing there. Pushed from the last, so the one on top is the next to be reached.
-    const auto hider = [&](std::size_t i) { return i > 0 && !culled(i) ? laid_over(cx.tree(), i) : nullptr; };
-    std::size_t hiding = 0;
-    if (!children_cover_.empty() && painter.opacity() >= 1) {
-      for (std::size_t i = children_.size(); i-- > 1;) {
-        if (const OpaqueCover* over = hider(i)) {
-          painter.push_hidden(*over);
-          ++hiding;
+  paint_styled(
+      cx, node_, style_,
+      [&](const Bounds&) {
+        Painter& painter = cx.painter();
+        const Bounds clip = painter.content_mask();
+        const auto culled = [&](std::size_t i) {
+          const NodeId child = children_[i].get().layout_node();
+          return clips && child != kNoNode && !overlaps(extent(cx.tree(), child), clip);
+        };
+        // A child placed over those before it hides them where it paints opaque colour: each of those draws
+        // nothing there. Pushed from the last, so the one on top is the next to be reached.
+        const auto hider = [&](std::size_t i) { return i > 0 && !culled(i) ? laid_over(cx.tree(), i) : nullptr; };
+        std::size_t hiding = 0;
+        if (!children_cover_.empty() && painter.opacity() >= 1) {
+          for (std::size_t i = children_.size(); i-- > 1;) {
+            if (const OpaqueCover* over = hider(i)) {
+              painter.push_hidden(*over);
+              ++hiding;
+            }
+          }
         }
-      }
-    }
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      if (hiding > 0 && hider(i) != nullptr) {
-        painter.pop_hidden();
-        --hiding;
-      }
-      if (!culled(i)) children_[i].paint(cx);
-    }
-    if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
-  }, above);
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+          if (hiding > 0 && hider(i) != nullptr) {
+            painter.pop_hidden();
+            --hiding;
+          }
+          if (!culled(i)) children_[i].paint(cx);
+        }
+        if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
+      },
+      above);
 }
 
 const OpaqueCover* Div::laid_over(const LayoutTree& tree, std::size_t child) const {

@@ -120,7 +120,8 @@ class Div final : public StyledElement<Div> {
   }
   // Moves every element of the range in, in order.
   template <std::ranges::input_range R>
-  requires std::constructible_from<AnyElement, std::ranges::range_value_t<R> &&> Div&& children(R&& elements) {
+    requires std::constructible_from<AnyElement, std::ranges::range_value_t<R>&&>
+  Div&& children(R&& elements) {
     if constexpr (std::ranges::sized_range<R>) {
       if (children_.empty()) children_.reserve(std::ranges::size(elements));
     }
@@ -155,8 +156,8 @@ class Div final : public StyledElement<Div> {
 
   std::vector<AnyElement> children_;
   std::optional<ScrollHandle> scroll_;
-  bool scrolling_ = false;  // in this frame
-  OpaqueCover cover_;       // in this frame, once prepainted
+  bool scrolling_ = false;      // in this frame
+  OpaqueCover cover_;           // in this frame, once prepainted
   OpaqueCover children_cover_;  // likewise: what its children cover, for its own fill to leave out
 };
 

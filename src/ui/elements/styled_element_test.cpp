@@ -60,71 +60,123 @@ TEST(DivCover, TreesPaintAsWithEveryFillInFull) {
   const std::vector<CoverCase> cases = {
       {"panels in a column and a row",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().flex().flex_col()
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .flex()
+                      .flex_col()
                       .child(w(opaque_panel(0x111111).h(8).w_full()))
-                      .child(w(div().flex_1().flex().flex_row()
+                      .child(w(div()
+                                   .flex_1()
+                                   .flex()
+                                   .flex_row()
                                    .child(w(opaque_panel(0x222222).w(15).h_full()))
                                    .child(w(opaque_panel(0x070707).flex_1().h_full().padding(3).child(
                                        w(opaque_panel(0x336699).size_full().rounded(4))))))));
        }},
       {"a border and a see-through child over a fill",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().border(2).border_colour(rgba(0xFF000080)).padding(2)
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .border(2)
+                      .border_colour(rgba(0xFF000080))
+                      .padding(2)
                       .child(w(div().size_full().bg(rgba(0x00FF0080)).child(w(opaque_panel(0x123456).w(10).h(10))))));
        }},
       {"below full opacity, in the child and in the parent",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().flex().flex_row()
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .flex()
+                      .flex_row()
                       .child(w(opaque_panel(0x445566).w(20).h_full().opacity(0.5f)))
-                      .child(w(opaque_panel(0x202020).w(20).h_full().opacity(0.6f).child(w(opaque_panel(0xAA8800).size_full())))));
+                      .child(w(opaque_panel(0x202020).w(20).h_full().opacity(0.6f).child(
+                          w(opaque_panel(0xAA8800).size_full())))));
        }},
       {"a hidden child and a rounded one",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().relative()
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .relative()
                       .child(w(opaque_panel(0xFFFFFF).size_full().display_none()))
                       .child(w(opaque_panel(0x778899).size_full().rounded(6))));
        }},
       {"a clip around a child reaching past it",
        [](const CoverWrap& w) {
          return w(opaque_panel(0x0A0A0A).size_full().padding(5).child(
-             w(opaque_panel(0x884422).w(30).h(20).relative().overflow_hidden().border(1).border_colour(rgb(0xFFFFFF))
+             w(opaque_panel(0x884422)
+                   .w(30)
+                   .h(20)
+                   .relative()
+                   .overflow_hidden()
+                   .border(1)
+                   .border_colour(rgb(0xFFFFFF))
                    .child(w(opaque_panel(0x2244AA).absolute().left(-10).top(-5).w(60).h(40))))));
        }},
       {"fractional edges",
        [](const CoverWrap& w) {
-         return w(div().size_full().flex().flex_row().padding(1.3f)
-                      .child(w(opaque_panel(0x303030).w(13.3f).h(27.7f).child(w(opaque_panel(0x606060).w(7.45f).h(11.6f)))))
-                      .child(w(opaque_panel(0x909090).w(21.55f).h_full())));
+         return w(
+             div()
+                 .size_full()
+                 .flex()
+                 .flex_row()
+                 .padding(1.3f)
+                 .child(w(opaque_panel(0x303030).w(13.3f).h(27.7f).child(w(opaque_panel(0x606060).w(7.45f).h(11.6f)))))
+                 .child(w(opaque_panel(0x909090).w(21.55f).h_full())));
        }},
-      {"nothing covering", [](const CoverWrap& w) { return w(div().size_full().child(w(opaque_panel(0x101010).w(10).h(10)))); }},
+      {"nothing covering",
+       [](const CoverWrap& w) { return w(div().size_full().child(w(opaque_panel(0x101010).w(10).h(10)))); }},
       {"a rounded card laid over panels on a dimmed backdrop",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().relative().flex().flex_row().gap(2)
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .relative()
+                      .flex()
+                      .flex_row()
+                      .gap(2)
                       .child(w(opaque_panel(0x334455).w(22).h_full().border(1).border_colour(rgb(0xFFFFFF))))
-                      .child(w(div().flex_1().h(30).rounded(5).bg(linear_gradient(90, {rgb(0xFF0000), 0}, {rgb(0x00FF00), 1}))
+                      .child(w(div()
+                                   .flex_1()
+                                   .h(30)
+                                   .rounded(5)
+                                   .bg(linear_gradient(90, {rgb(0xFF0000), 0}, {rgb(0x00FF00), 1}))
                                    .shadow({BoxShadow{rgba(0x000000A0), {0, 2}, 4, 0, false}})))
-                      .child(w(div().absolute().inset(0).flex().items_center().justify_center().bg(rgba(0x000000B8))
-                                   .child(w(opaque_panel(0x111111).w(41.3f).h(27.6f).rounded(6).border(1)
-                                                .border_colour(rgb(0x262626)))))));
+                      .child(w(div()
+                                   .absolute()
+                                   .inset(0)
+                                   .flex()
+                                   .items_center()
+                                   .justify_center()
+                                   .bg(rgba(0x000000B8))
+                                   .child(w(opaque_panel(0x111111).w(41.3f).h(27.6f).rounded(6).border(1).border_colour(
+                                       rgb(0x262626)))))));
        }},
       {"a card over a popover over a list, placed at fractions of a pixel",
        [](const CoverWrap& w) {
          Div list = div().size_full().flex().flex_col();
          for (int i = 0; i < 8; ++i) {
-           list.child(w(opaque_panel(0x202020 + 0x101010 * static_cast<std::uint32_t>(i % 3)).h(5).w_full().rounded(1.5f)));
+           list.child(
+               w(opaque_panel(0x202020 + 0x101010 * static_cast<std::uint32_t>(i % 3)).h(5).w_full().rounded(1.5f)));
          }
-         return w(opaque_panel(0x0A0A0A).size_full().relative()
-                      .child(w(std::move(list)))
-                      .child(w(opaque_panel(0x443322).absolute().left(3.4f).top(2.7f).w(30.2f).h(20.5f).rounded(4)
-                                   .shadow({BoxShadow{rgba(0x00000080), {0, 1}, 3, 1, false}})))
-                      .child(w(opaque_panel(0x8899AA).absolute().left(17.7f).top(9.35f).w(33.3f).h(21.1f).rounded(7.5f))));
+         return w(
+             opaque_panel(0x0A0A0A)
+                 .size_full()
+                 .relative()
+                 .child(w(std::move(list)))
+                 .child(w(opaque_panel(0x443322).absolute().left(3.4f).top(2.7f).w(30.2f).h(20.5f).rounded(4).shadow(
+                     {BoxShadow{rgba(0x00000080), {0, 1}, 3, 1, false}})))
+                 .child(w(opaque_panel(0x8899AA).absolute().left(17.7f).top(9.35f).w(33.3f).h(21.1f).rounded(7.5f))));
        }},
       {"cards below full opacity, their own or their parent's",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x0A0A0A).size_full().relative()
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .relative()
                       .child(w(opaque_panel(0x556677).size_full().rounded(3)))
                       .child(w(opaque_panel(0xCCBB00).absolute().left(4).top(4).w(20).h(20).rounded(2).opacity(0.7f)))
-                      .child(w(div().absolute().inset(0).opacity(0.5f)
+                      .child(w(div()
+                                   .absolute()
+                                   .inset(0)
+                                   .opacity(0.5f)
                                    .child(w(opaque_panel(0x336699).size_full()))
                                    .child(w(opaque_panel(0x00AA55).absolute().left(30).top(10).w(20).h(20))))));
        }},
@@ -132,29 +184,65 @@ TEST(DivCover, TreesPaintAsWithEveryFillInFull) {
        [](const CoverWrap& w) {
          Div list = div().size_full().flex().flex_col();
          for (std::uint32_t i = 0; i < 6; ++i) list.child(w(opaque_panel(0x203040 + 0x080808 * i).h(7).w_full()));
-         return w(opaque_panel(0x0A0A0A).size_full().relative()
+         return w(opaque_panel(0x0A0A0A)
+                      .size_full()
+                      .relative()
                       .child(w(std::move(list)))
-                      .child(w(opaque_panel(0x111111).absolute().left(5.5f).top(4.2f).w(44.6f).h(30.3f).rounded(7)
-                                   .overflow_hidden().border(1).border_colour(rgb(0x262626)).flex().flex_col()
+                      .child(w(opaque_panel(0x111111)
+                                   .absolute()
+                                   .left(5.5f)
+                                   .top(4.2f)
+                                   .w(44.6f)
+                                   .h(30.3f)
+                                   .rounded(7)
+                                   .overflow_hidden()
+                                   .border(1)
+                                   .border_colour(rgb(0x262626))
+                                   .flex()
+                                   .flex_col()
                                    .child(w(opaque_panel(0x0F0F0F).h(8).w_full()))
                                    .child(w(opaque_panel(0x334455).flex_1().w_full()))
                                    .child(w(opaque_panel(0x0F0F0F).h(6).w_full())))));
        }},
       {"the same card on a dimmed backdrop",
        [](const CoverWrap& w) {
-         return w(opaque_panel(0x556677).size_full().relative()
-                      .child(w(div().absolute().inset(0).flex().items_center().justify_center().bg(rgba(0x000000B8))
-                                   .child(w(opaque_panel(0x111111).w(44.6f).h(30.3f).rounded(9).overflow_hidden()
-                                                .border(1).border_colour(rgb(0x262626)).flex().flex_row()
-                                                .child(w(opaque_panel(0x0D0D0D).w(12).h_full()))
-                                                .child(w(opaque_panel(0x334455).flex_1().h_full())))))));
+         return w(opaque_panel(0x556677).size_full().relative().child(
+             w(div()
+                   .absolute()
+                   .inset(0)
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .bg(rgba(0x000000B8))
+                   .child(w(opaque_panel(0x111111)
+                                .w(44.6f)
+                                .h(30.3f)
+                                .rounded(9)
+                                .overflow_hidden()
+                                .border(1)
+                                .border_colour(rgb(0x262626))
+                                .flex()
+                                .flex_row()
+                                .child(w(opaque_panel(0x0D0D0D).w(12).h_full()))
+                                .child(w(opaque_panel(0x334455).flex_1().h_full())))))));
        }},
       {"a pill and a circle over a border",
        [](const CoverWrap& w) {
-         return w(div().size_full().relative().border(3).border_colour(rgba(0xFF8800C0))
+         return w(div()
+                      .size_full()
+                      .relative()
+                      .border(3)
+                      .border_colour(rgba(0xFF8800C0))
                       .child(w(opaque_panel(0x777777).absolute().left(1).top(1).w(58).h(9).rounded(9999)))
-                      .child(w(opaque_panel(0x999999).absolute().left(20.5f).top(12.5f).w(23).h(23).rounded(9999)
-                                   .border(2).border_colour(rgba(0x00000080)))));
+                      .child(w(opaque_panel(0x999999)
+                                   .absolute()
+                                   .left(20.5f)
+                                   .top(12.5f)
+                                   .w(23)
+                                   .h(23)
+                                   .rounded(9999)
+                                   .border(2)
+                                   .border_colour(rgba(0x00000080)))));
        }},
   };
   for (const CoverCase& c : cases) {
@@ -179,13 +267,18 @@ TEST(DivClip, ARoundedBoxClipsWhatItHoldsToItsCorners) {
     Corners<float> inner_radii;
   };
   const std::vector<CornerCase> cases = {
-      {"a bordered card", [] { return div().rounded(8).border(1).border_colour(rgb(0x8899AA)).bg(rgb(0x111111)); },
-       {{6, 5}, {38, 28}}, {7, 7, 7, 7}},
-      {"rounded at the top only, without a border", [] { return div().rounded_top(6).bg(rgb(0x111111)); },
-       {{5, 4}, {40, 30}}, {6, 6, 0, 0}},
+      {"a bordered card",
+       [] { return div().rounded(8).border(1).border_colour(rgb(0x8899AA)).bg(rgb(0x111111)); },
+       {{6, 5}, {38, 28}},
+       {7, 7, 7, 7}},
+      {"rounded at the top only, without a border",
+       [] { return div().rounded_top(6).bg(rgb(0x111111)); },
+       {{5, 4}, {40, 30}},
+       {6, 6, 0, 0}},
       {"a thick border and a corner of its own",
        [] { return div().rounded(10).rounded_bottom_left(4).border(3).border_colour(rgb(0x8899AA)); },
-       {{8, 7}, {34, 24}}, {7, 7, 7, 1}},
+       {{8, 7}, {34, 24}},
+       {7, 7, 7, 1}},
   };
   constexpr std::uint32_t kBackdrop = 0xFF0A0A0Au;
   for (const CornerCase& c : cases) {
@@ -260,17 +353,23 @@ TEST(DivCover, WhatABoxCovers) {
   const std::vector<CoverBoxCase> cases = {
       {"an opaque fill", [] { return opaque_panel(0x101010).w(30).h(20); }, {{0, 0, 30, 20}}},
       {"a see-through fill", [] { return div().w(30).h(20).bg(rgba(0x101010F0)); }, {}},
-      {"rounded corners: the cross clear of them", [] { return opaque_panel(0x101010).w(30).h(20).rounded(2); },
+      {"rounded corners: the cross clear of them",
+       [] { return opaque_panel(0x101010).w(30).h(20).rounded(2); },
        {{4, 0, 26, 20}, {0, 4, 30, 16}}},
-      {"rounded at the top only", [] { return opaque_panel(0x101010).w(30).h(20).rounded_top(3); },
+      {"rounded at the top only",
+       [] { return opaque_panel(0x101010).w(30).h(20).rounded_top(3); },
        {{5, 0, 25, 20}, {0, 5, 30, 20}}},
       {"a pill: its middle", [] { return opaque_panel(0x101010).w(30).h(20).rounded(9999); }, {{12, 0, 18, 20}}},
       {"a see-through rounded fill", [] { return div().w(30).h(20).rounded(2).bg(rgba(0x101010F0)); }, {}},
       {"an opaque child in a box without a fill",
-       [] { return div().size_full().padding(4).child(opaque_panel(0x101010).w(10).h(6)); }, {{4, 4, 14, 10}}},
-      {"children side by side", [] { return div().flex().flex_row().child(opaque_panel(1).w(10).h(8)).child(opaque_panel(2).w(5).h(8)); },
+       [] { return div().size_full().padding(4).child(opaque_panel(0x101010).w(10).h(6)); },
+       {{4, 4, 14, 10}}},
+      {"children side by side",
+       [] { return div().flex().flex_row().child(opaque_panel(1).w(10).h(8)).child(opaque_panel(2).w(5).h(8)); },
        {{0, 0, 15, 8}}},
-      {"below full opacity", [] { return opaque_panel(0x101010).w(30).h(20).opacity(0.99f).child(opaque_panel(1).w(5).h(5)); }, {}},
+      {"below full opacity",
+       [] { return opaque_panel(0x101010).w(30).h(20).opacity(0.99f).child(opaque_panel(1).w(5).h(5)); },
+       {}},
       {"hidden", [] { return opaque_panel(0x101010).w(30).h(20).display_none(); }, {}},
       {"a child cut by the clip",
        [] {
@@ -286,8 +385,9 @@ TEST(DivCover, WhatABoxCovers) {
     Frame frame;
     frame.draw(root, kCoverSize, painter, nullptr);
     const OpaqueCover* cover = root.opaque_cover();
-    const std::vector<CoverRect> got =
-        cover != nullptr ? std::vector<CoverRect>(cover->rects().begin(), cover->rects().end()) : std::vector<CoverRect>{};
+    const std::vector<CoverRect> got = cover != nullptr
+                                           ? std::vector<CoverRect>(cover->rects().begin(), cover->rects().end())
+                                           : std::vector<CoverRect>{};
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -298,8 +398,9 @@ TEST(DivCover, AnAnimatedBoxCoversAsItsElement) {
   const auto covered = [](bool fading) {
     Bitmap image(60, 40);
     Painter painter(image.target(), 1);
-    AnyElement root(with_animation(ElementId("rise"), opaque_panel(0x101010).w(30).h(20), Animation(0.2),
-                                   [fading](Div&& d, float p) { return fading ? std::move(d).opacity(p) : std::move(d); }));
+    AnyElement root(
+        with_animation(ElementId("rise"), opaque_panel(0x101010).w(30).h(20), Animation(0.2),
+                       [fading](Div&& d, float p) { return fading ? std::move(d).opacity(p) : std::move(d); }));
     Frame frame;
     frame.draw(root, kCoverSize, painter, nullptr);
     const OpaqueCover* cover = root.opaque_cover();
@@ -339,14 +440,29 @@ TEST(DivCover, WhatACardHidesIsNotDrawnBeneathIt) {
   const std::vector<HiddenCase> cases = {
       {"a bordered box with an inset shadow",
        [] {
-         return AnyElement(div().absolute().left(24).top(20).w(40).h(20).rounded(4).bg(rgb(0x2A5D8F)).border(1)
-                               .border_colour(rgb(0xFFFFFF)).shadow({BoxShadow{rgba(0x000000C0), {0, 2}, 3, 0, true}}));
+         return AnyElement(div()
+                               .absolute()
+                               .left(24)
+                               .top(20)
+                               .w(40)
+                               .h(20)
+                               .rounded(4)
+                               .bg(rgb(0x2A5D8F))
+                               .border(1)
+                               .border_colour(rgb(0xFFFFFF))
+                               .shadow({BoxShadow{rgba(0x000000C0), {0, 2}, 3, 0, true}}));
        }},
-      {"a blurred shadow", [] {
-         return AnyElement(div().absolute().left(30).top(24).w(20).h(10).shadow({BoxShadow{rgba(0x000000C0), {0, 1}, 3, 1, false}}));
+      {"a blurred shadow",
+       [] {
+         return AnyElement(
+             div().absolute().left(30).top(24).w(20).h(10).shadow({BoxShadow{rgba(0x000000C0), {0, 1}, 3, 1, false}}));
        }},
-      {"a line of text", [] { return AnyElement(text("Beneath").absolute().left(24).top(20).text_colour(rgb(0xFFFFFF))); }},
-      {"an icon", [] { return AnyElement(svg("icons/plus.svg").absolute().left(30).top(22).size(16).text_colour(rgb(0xFFFFFF))); }},
+      {"a line of text",
+       [] { return AnyElement(text("Beneath").absolute().left(24).top(20).text_colour(rgb(0xFFFFFF))); }},
+      {"an icon",
+       [] {
+         return AnyElement(svg("icons/plus.svg").absolute().left(30).top(22).size(16).text_colour(rgb(0xFFFFFF)));
+       }},
       {"a picture", [&picture] { return AnyElement(img(picture).absolute().left(24).top(20).w(32).h(16)); }},
       {"a video frame", [&frame] { return AnyElement(surface(frame).absolute().left(24).top(20).w(32).h(16)); }},
       {"a path",
@@ -359,7 +475,12 @@ TEST(DivCover, WhatACardHidesIsNotDrawnBeneathIt) {
                              triangle.close();
                              cx.painter().fill_path(triangle, solid(rgb(0xE0C040)));
                              cx.painter().stroke_path(triangle, 1.5f, rgb(0xFFFFFF));
-                           }).absolute().left(28).top(20).w(30).h(20));
+                           })
+                               .absolute()
+                               .left(28)
+                               .top(20)
+                               .w(30)
+                               .h(20));
        }},
       {"a quad reaching past the card",
        [] { return AnyElement(div().absolute().left(0).top(26).w(100).h(10).bg(rgba(0x40C08080))); }},
@@ -370,17 +491,23 @@ TEST(DivCover, WhatACardHidesIsNotDrawnBeneathIt) {
   const auto draw = [&](const HiddenCase& c, bool veiled, float scale, Bitmap& seen) {
     Bitmap image(Bitmap::side_for(kWindow.width, scale), Bitmap::side_for(kWindow.height, scale), kStalePixel);
     Painter painter(image.target(), scale);
-    AnyElement card(opaque_panel(0x111111).absolute().left(10.4f).top(6.3f).w(80).h(50).rounded(6).border(1)
-                        .border_colour(rgb(0x262626)));
-    AnyElement root(div().size_full().relative()
+    AnyElement card(
+        opaque_panel(0x111111).absolute().left(10.4f).top(6.3f).w(80).h(50).rounded(6).border(1).border_colour(
+            rgb(0x262626)));
+    AnyElement root(div()
+                        .size_full()
+                        .relative()
                         .child(c.beneath())
                         .child(canvas([&seen](const Bounds&, PaintContext& cx) {
                                  const PixelTarget& t = cx.painter().target();
                                  seen = Bitmap(t.width, t.height);
                                  for (int y = 0; y < t.height; ++y) {
-                                   std::copy_n(t.row(y), t.width, seen.pixels.begin() + static_cast<std::ptrdiff_t>(y) * t.width);
+                                   std::copy_n(t.row(y), t.width,
+                                               seen.pixels.begin() + static_cast<std::ptrdiff_t>(y) * t.width);
                                  }
-                               }).absolute().inset(0))
+                               })
+                                   .absolute()
+                                   .inset(0))
                         .child(veiled ? AnyElement(Veiled(std::move(card))) : std::move(card)));
     Frame f;
     f.draw(root, kWindow, painter, nullptr);
@@ -391,7 +518,8 @@ TEST(DivCover, WhatACardHidesIsNotDrawnBeneathIt) {
     const PixelRect rows = snap_to_pixels(band, scale);
     int changed = 0;
     for (int y = rows.y0; y < rows.y1; ++y) {
-      for (int x = rows.x0; x < rows.x1; ++x) changed += seen.pixels[static_cast<std::size_t>(y * seen.width + x)] != kStalePixel;
+      for (int x = rows.x0; x < rows.x1; ++x)
+        changed += seen.pixels[static_cast<std::size_t>(y * seen.width + x)] != kStalePixel;
     }
     return changed;
   };

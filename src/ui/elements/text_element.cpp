@@ -32,15 +32,9 @@ std::optional<TextFont> TextFont::of(const TextStyle& style, TextSystem& system)
   const FontMetrics& m = font.metrics;
   const float own = m.units_per_em > 0 ? (m.ascent - m.descent + m.line_gap) * font.size / m.units_per_em : font.size;
   switch (style.line_height.unit) {
-    case Length::Unit::automatic:
-      font.line_height = own;
-      break;
-    case Length::Unit::px:
-      font.line_height = style.line_height.value;
-      break;
-    case Length::Unit::percent:
-      font.line_height = font.size * style.line_height.value / 100;
-      break;
+    case Length::Unit::automatic: font.line_height = own; break;
+    case Length::Unit::px: font.line_height = style.line_height.value; break;
+    case Length::Unit::percent: font.line_height = font.size * style.line_height.value / 100; break;
   }
   font.line_height = std::max(finite_or(font.line_height, own), 0.0f);
   return font;
@@ -129,8 +123,7 @@ Size<float> Text::measure_text(KnownSize known, Size<AvailableSpace> available) 
   const std::vector<FontRun> fonts = font_runs();
   const ShapedLines lines = text_lines(LineCache::shared(), text_, fonts, *font_, width, words_only);
   const float widest = std::ranges::max(*lines, {}, &ShapedLine::width).width();
-  return {known.width.value_or(widest),
-          known.height.value_or(static_cast<float>(lines->size()) * font_->line_height)};
+  return {known.width.value_or(widest), known.height.value_or(static_cast<float>(lines->size()) * font_->line_height)};
 }
 
 void Text::prepaint(PrepaintContext& cx) {

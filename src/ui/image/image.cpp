@@ -55,8 +55,8 @@ Result<std::shared_ptr<const Image>, std::string> Image::from_pixels(int width, 
 }
 
 Result<SharedImage, std::string> decode_image(std::span<const unsigned char> bytes) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
+  QByteArray data =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   if (!buffer.open(QIODevice::ReadOnly)) return unexpected(std::string("The picture could not be read."));
   QImageReader reader(&buffer);

@@ -21,7 +21,7 @@ class Image {
   // Premultiplied 0xAARRGGBB words, row after row. Fails when a side is outside 1..kMaxSide or the
   // pixels do not fill the picture.
   static Result<std::shared_ptr<const Image>, std::string> from_pixels(int width, int height,
-                                                                        std::vector<std::uint32_t> pixels);
+                                                                       std::vector<std::uint32_t> pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }

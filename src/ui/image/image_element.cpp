@@ -34,8 +34,7 @@ void paint_image(Painter& painter, const SharedImage& image, const Bounds& bound
                  const Corners<float>& radii) {
   if (!image || !(painter.opacity() > 0)) return;
   const float scale = painter.scale();
-  const Bounds placed =
-      fitted(bounds, {static_cast<float>(image->width()), static_cast<float>(image->height())}, fit);
+  const Bounds placed = fitted(bounds, {static_cast<float>(image->width()), static_cast<float>(image->height())}, fit);
   const PixelRect at = snap_to_pixels(placed, scale);
   if (at.empty() || static_cast<double>(at.width()) * at.height() > kMaxScaledPixels) return;
   // What shows: the picture cut by the box (a covering picture overflows it).

@@ -51,7 +51,9 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 // Where a stretch over `to` (device pixels) lands: the whole pixels whose centres it covers.
 PixelRect stretch_area(const Bounds& to) {
-  const auto edge = [](float v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -16'777'216.0f, 16'777'216.0f)); };
+  const auto edge = [](float v) {
+    return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -16'777'216.0f, 16'777'216.0f));
+  };
   return PixelRect{edge(to.origin.x), edge(to.origin.y), edge(to.right()), edge(to.bottom())};
 }
 
@@ -131,7 +133,8 @@ class KeptStretches {
     const std::lock_guard hold(lock_);
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       if (kept_[i] && kept_[i]->serves(frame, to, area)) {
-        std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i),
+                    kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         return kept_.front();
       }
     }
@@ -148,7 +151,8 @@ class KeptStretches {
     }
     gone = std::move(kept_[slot]);
     kept_[slot] = std::move(stretch);
-    std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(slot), kept_.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
+    std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(slot),
+                kept_.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
   }
 
  private:
@@ -301,8 +305,8 @@ void Surface::prepaint(PrepaintContext& cx) {
   if (!frame_ || !(style_.opacity >= 1) || !drawable_format(*frame_) || !frame_->fits()) return;
   const Bounds content = cx.tree().content_bounds(node_);
   if (!drawable_bounds(content)) return;
-  cover_.add(CoverRect{content.origin.x + kCoverInset, content.origin.y + kCoverInset,
-                       content.right() - kCoverInset, content.bottom() - kCoverInset});
+  cover_.add(CoverRect{content.origin.x + kCoverInset, content.origin.y + kCoverInset, content.right() - kCoverInset,
+                       content.bottom() - kCoverInset});
 }
 
 void Surface::paint(PaintContext& cx) {

@@ -37,7 +37,8 @@ SharedPixelBuffer bgra_frame() {
 
 TEST(Surface, BgraFramesAreStretchedAndDrawnOpaque) {
   const auto view = [] {
-    return AnyElement(div().size_full().bg(rgb(0x111111)).child(surface(bgra_frame()).absolute().left(4).top(4).w(40).h(24)));
+    return AnyElement(
+        div().size_full().bg(rgb(0x111111)).child(surface(bgra_frame()).absolute().left(4).top(4).w(40).h(24)));
   };
   for (const float scale : {1.0f, 2.0f}) {
     const Bitmap picture = render_to_image(view, {48, 32}, scale);
@@ -56,8 +57,8 @@ TEST(Surface, YCbCrFramesFollowTheFullRangeFormula) {
   };
   for (const auto& [y, cb, cr] : std::vector<std::array<int, 3>>{
            {0, 128, 128}, {255, 128, 128}, {128, 128, 128}, {81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {0, 0, 0}}) {
-    const std::uint32_t ours = ycbcr_to_rgb(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(cb),
-                                            static_cast<std::uint8_t>(cr));
+    const std::uint32_t ours =
+        ycbcr_to_rgb(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(cb), static_cast<std::uint8_t>(cr));
     const std::uint32_t expected = formula(y, cb, cr);
     for (int shift = 0; shift < 24; shift += 8) {
       EXPECT_NEAR(static_cast<int>((ours >> shift) & 0xff), static_cast<int>((expected >> shift) & 0xff), 1)
@@ -71,9 +72,10 @@ TEST(Surface, YCbCrFramesFollowTheFullRangeFormula) {
   const PixelBuffer frame(kPixelFormatYCbCr420Full, 2, 2, {{luma.data(), 2}, {chroma.data(), 2}});
   const Bitmap picture = render_to_image(
       [&] {
-        return AnyElement(surface(std::make_shared<PixelBuffer>(kPixelFormatYCbCr420Full, 2, 2,
-                                                                std::vector<PixelPlane>{{luma.data(), 2}, {chroma.data(), 2}}))
-                              .size_full());
+        return AnyElement(
+            surface(std::make_shared<PixelBuffer>(kPixelFormatYCbCr420Full, 2, 2,
+                                                  std::vector<PixelPlane>{{luma.data(), 2}, {chroma.data(), 2}}))
+                .size_full());
       },
       {2, 2}, 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(picture.at(i % 2, i / 2), ycbcr_to_rgb(luma[i], 90, 240)) << i;
@@ -82,9 +84,8 @@ TEST(Surface, YCbCrFramesFollowTheFullRangeFormula) {
 
 TEST(Surface, OtherFormatsAreSkippedWithOneLogLine) {
   std::vector<std::string> lines;
-  const LogSink previous = set_log_sink([&](LogLevel, std::string_view message, const std::source_location&) {
-    lines.emplace_back(message);
-  });
+  const LogSink previous = set_log_sink(
+      [&](LogLevel, std::string_view message, const std::source_location&) { lines.emplace_back(message); });
   std::vector<std::uint8_t> bytes(64, 0xFF);
   const auto frame = [&](std::uint32_t format, int width) {
     return std::make_shared<PixelBuffer>(format, width, 4, std::vector<PixelPlane>{{bytes.data(), 16}});
@@ -94,8 +95,8 @@ TEST(Surface, OtherFormatsAreSkippedWithOneLogLine) {
                           .size_full()
                           .child(surface(frame(fourcc('y', '4', '2', '0'), 4)).size(4))
                           .child(surface(frame(fourcc('y', '4', '2', '0'), 4)).size(4))
-                          .child(surface(frame(kPixelFormatYCbCr420Full, 4)).size(4))    // no chroma plane
-                          .child(surface(frame(kPixelFormatBgra, 8)).size(4)));          // rows too short
+                          .child(surface(frame(kPixelFormatYCbCr420Full, 4)).size(4))  // no chroma plane
+                          .child(surface(frame(kPixelFormatBgra, 8)).size(4)));        // rows too short
   };
   const Bitmap picture = render_to_image(view, {16, 16}, 1);
   set_log_sink(previous);
@@ -114,8 +115,9 @@ OwnedFrame gradient_frame(Rewritten rewritten, std::uint8_t seed = 0) {
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 7; ++x) {
-      bytes->insert(bytes->end(), {static_cast<std::uint8_t>(seed + x * 37 + y * 11), static_cast<std::uint8_t>(y * 53 + x * 5),
-                                   static_cast<std::uint8_t>(200 - x * 19 - y * 23), 0x40});
+      bytes->insert(bytes->end(),
+                    {static_cast<std::uint8_t>(seed + x * 37 + y * 11), static_cast<std::uint8_t>(y * 53 + x * 5),
+                     static_cast<std::uint8_t>(200 - x * 19 - y * 23), 0x40});
     }
   }
   auto frame = std::make_shared<PixelBuffer>(kPixelFormatBgra, 7, 5, std::vector<PixelPlane>{{bytes->data(), 28}},
@@ -148,7 +150,7 @@ TEST(Surface, AKeptStretchDrawsTheSamePixelsAsAFreshOne) {
       {{{3.25f, 2.5f}, {41.5f, 29.75f}}, 2, 1, {{0, 0}, {64, 48}}},
       {{{1, 1}, {61, 45}}, 1.5f, 0.5f, {{10, 7}, {20, 13}}},
       {{{-6, -4}, {80, 60}}, 1, 1, {{0, 0}, {64, 48}}},  // beyond the target on every side
-      {{{5, 5}, {3, 2}}, 2, 0.25f, {{5, 5}, {3, 1}}},   // shrunk below the source's size
+      {{{5, 5}, {3, 2}}, 2, 0.25f, {{5, 5}, {3, 1}}},    // shrunk below the source's size
   };
   for (const Case& c : cases) {
     const OwnedFrame fresh = gradient_frame(Rewritten::maybe);
@@ -179,20 +181,20 @@ TEST(Surface, AStretchIsKeptOnlyForTheSameMemoryAndDeviceBox) {
 
   // The same memory again, even through another frame over it (a new hold on the same picture), and a part
   // of the pixels it holds: kept.
-  const auto again = std::make_shared<PixelBuffer>(kPixelFormatBgra, 7, 5, kept.frame->planes(), kept.bytes,
-                                                   Rewritten::never);
+  const auto again =
+      std::make_shared<PixelBuffer>(kPixelFormatBgra, 7, 5, kept.frame->planes(), kept.bytes, Rewritten::never);
   EXPECT_EQ(drawn(*again, box, 1, 1, part), before);
   EXPECT_EQ(drawn(*kept.frame, box, 1, 1, within), drawn(*original.frame, box, 1, 1, within));
 
   // Another box, another scale, or pixels beyond those kept: stretched anew from the bytes as they are now.
   // Each after a draw over the box that keeps that one again.
-  for (const auto& [over, scale, clip] : std::vector<std::tuple<Bounds, float, Bounds>>{
-           {{{5, 3}, {50, 36}}, 1.0f, part},
-           {{{4, 4}, {50, 36}}, 1.0f, part},
-           {{{4, 3}, {51, 36}}, 1.0f, part},
-           {{{4, 3}, {50, 35}}, 1.0f, part},
-           {box, 2.0f, part},
-           {box, 1.0f, {{0, 0}, {64, 48}}}}) {
+  for (const auto& [over, scale, clip] :
+       std::vector<std::tuple<Bounds, float, Bounds>>{{{{5, 3}, {50, 36}}, 1.0f, part},
+                                                      {{{4, 4}, {50, 36}}, 1.0f, part},
+                                                      {{{4, 3}, {51, 36}}, 1.0f, part},
+                                                      {{{4, 3}, {50, 35}}, 1.0f, part},
+                                                      {box, 2.0f, part},
+                                                      {box, 1.0f, {{0, 0}, {64, 48}}}}) {
     (void)drawn(*kept.frame, box, 1, 1, part);
     EXPECT_EQ(drawn(*kept.frame, over, scale, 1, clip), drawn(*changed.frame, over, scale, 1, clip)) << scale;
   }

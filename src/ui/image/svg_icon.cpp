@@ -32,7 +32,7 @@ constexpr std::size_t kMaxMasks = 4096;
 struct Mask {
   int width = 0;
   int height = 0;
-  int stride = 0;  // rounded up to whole groups of four, padded with 0
+  int stride = 0;                      // rounded up to whole groups of four, padded with 0
   std::vector<std::uint8_t> coverage;  // empty: nothing to draw
 };
 
@@ -132,9 +132,8 @@ void Svg::prepaint(PrepaintContext& cx) {
 
 void Svg::paint(PaintContext& cx) {
   const InputPaintScope input(cx, node_, *this, interactivity_.get());
-  paint_styled(cx, node_, style_, [&](const Bounds&) {
-    (void)paint_icon(cx.painter(), path_, cx.tree().content_bounds(node_), colour_);
-  });
+  paint_styled(cx, node_, style_,
+               [&](const Bounds&) { (void)paint_icon(cx.painter(), path_, cx.tree().content_bounds(node_), colour_); });
 }
 
 }  // namespace corvelin::ui

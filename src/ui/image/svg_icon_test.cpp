@@ -31,7 +31,8 @@ std::string icon(const std::string& markup) {
 struct Assets final : AssetSource {
   std::map<std::string, std::string, std::less<>> files{
       {"icons/plus.svg", icon("<path d=\"M12 5v14M5 12h14\"/>")},
-      {"icons/colour.svg", icon("<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 3a9 9 0 0 0 0 18z\" fill=\"black\"/>")},
+      {"icons/colour.svg",
+       icon("<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 3a9 9 0 0 0 0 18z\" fill=\"black\"/>")},
       {"icons/broken.svg", "<svg this is not"},
   };
   std::optional<std::string> load(std::string_view path) const override {
@@ -76,9 +77,8 @@ TEST_F(SvgIconTest, IconsAreTintedWithTheTextColour) {
 
 TEST_F(SvgIconTest, MissingOrBrokenIconsDrawNothingAndAreLoggedOnce) {
   std::vector<std::string> lines;
-  const LogSink previous = set_log_sink([&](LogLevel, std::string_view message, const std::source_location&) {
-    lines.emplace_back(message);
-  });
+  const LogSink previous = set_log_sink(
+      [&](LogLevel, std::string_view message, const std::source_location&) { lines.emplace_back(message); });
   const auto view = [] {
     return AnyElement(div()
                           .size_full()

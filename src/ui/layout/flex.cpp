@@ -28,13 +28,11 @@ constexpr float kSlack = 1e-3f;
 [[gnu::always_inline]] inline Maybe resolve(Length length, Maybe base) {
   if (!std::isfinite(length.value)) return std::nullopt;
   switch (length.unit) {
-    case Length::Unit::px:
-      return std::clamp(length.value, -kLargest, kLargest);
+    case Length::Unit::px: return std::clamp(length.value, -kLargest, kLargest);
     case Length::Unit::percent:
       if (!base) return std::nullopt;
       return std::clamp(*base * length.value / 100, -kLargest, kLargest);
-    case Length::Unit::automatic:
-      break;
+    case Length::Unit::automatic: break;
   }
   return std::nullopt;
 }
@@ -155,18 +153,12 @@ enum class Share : std::uint8_t { start, end, center, between, around, evenly };
 
 Share share_of(Justify j) {
   switch (j) {
-    case Justify::start:
-      return Share::start;
-    case Justify::end:
-      return Share::end;
-    case Justify::center:
-      return Share::center;
-    case Justify::space_between:
-      return Share::between;
-    case Justify::space_around:
-      return Share::around;
-    case Justify::space_evenly:
-      return Share::evenly;
+    case Justify::start: return Share::start;
+    case Justify::end: return Share::end;
+    case Justify::center: return Share::center;
+    case Justify::space_between: return Share::between;
+    case Justify::space_around: return Share::around;
+    case Justify::space_evenly: return Share::evenly;
   }
   return Share::start;
 }
@@ -174,18 +166,12 @@ Share share_of(Justify j) {
 Share share_of(AlignContent a) {
   switch (a) {
     case AlignContent::stretch:  // what stretching left over
-    case AlignContent::start:
-      return Share::start;
-    case AlignContent::end:
-      return Share::end;
-    case AlignContent::center:
-      return Share::center;
-    case AlignContent::space_between:
-      return Share::between;
-    case AlignContent::space_around:
-      return Share::around;
-    case AlignContent::space_evenly:
-      return Share::evenly;
+    case AlignContent::start: return Share::start;
+    case AlignContent::end: return Share::end;
+    case AlignContent::center: return Share::center;
+    case AlignContent::space_between: return Share::between;
+    case AlignContent::space_around: return Share::around;
+    case AlignContent::space_evenly: return Share::evenly;
   }
   return Share::start;
 }
@@ -194,18 +180,12 @@ Share share_of(AlignContent a) {
 Spread spread(Share share, float free, std::size_t count) {
   const auto n = static_cast<float>(count);
   switch (share) {
-    case Share::start:
-      return {};
-    case Share::end:
-      return {free, 0};
-    case Share::center:
-      return {free / 2, 0};
-    case Share::between:
-      return count > 1 && free > 0 ? Spread{0, free / (n - 1)} : Spread{};
-    case Share::around:
-      return free > 0 ? Spread{free / n / 2, free / n} : Spread{free / 2, 0};
-    case Share::evenly:
-      return free > 0 ? Spread{free / (n + 1), free / (n + 1)} : Spread{free / 2, 0};
+    case Share::start: return {};
+    case Share::end: return {free, 0};
+    case Share::center: return {free / 2, 0};
+    case Share::between: return count > 1 && free > 0 ? Spread{0, free / (n - 1)} : Spread{};
+    case Share::around: return free > 0 ? Spread{free / n / 2, free / n} : Spread{free / 2, 0};
+    case Share::evenly: return free > 0 ? Spread{free / (n + 1), free / (n + 1)} : Spread{free / 2, 0};
   }
   return {};
 }
@@ -214,28 +194,22 @@ Spread spread(Share share, float free, std::size_t count) {
 float share_fraction(Share share) {
   switch (share) {
     case Share::start:
-    case Share::between:
-      return 0;
-    case Share::end:
-      return 1;
+    case Share::between: return 0;
+    case Share::end: return 1;
     case Share::center:
     case Share::around:
-    case Share::evenly:
-      return 0.5f;
+    case Share::evenly: return 0.5f;
   }
   return 0;
 }
 
 float align_fraction(Align a) {
   switch (a) {
-    case Align::end:
-      return 1;
-    case Align::center:
-      return 0.5f;
+    case Align::end: return 1;
+    case Align::center: return 0.5f;
     case Align::automatic:
     case Align::start:
-    case Align::stretch:
-      return 0;
+    case Align::stretch: return 0;
   }
   return 0;
 }

@@ -183,8 +183,11 @@ TEST(FlexLayout, ClampedItemsFreezeAndTheRestShareAgain) {
        {at(0, 0, 80, 10), at(80, 0, 50, 10)}},
       {"no free room: a maximum below the basis is met by shrinking, the other keeps its basis",
        [] {
-         return div().size_full().flex_row().child(sized(100, 10).max_w(80).flex_grow(1)).child(
-             sized(120, 10).flex_grow(1));
+         return div()
+             .size_full()
+             .flex_row()
+             .child(sized(100, 10).max_w(80).flex_grow(1))
+             .child(sized(120, 10).flex_grow(1));
        },
        {at(0, 0, 80, 10), at(80, 0, 120, 10)}},
       {"shrinking: a minimum on the second item, the first shrinks to 80",
@@ -388,12 +391,18 @@ TEST(FlexLayout, TextIsMeasuredAtTheWidthItsBoxKeeps) {
        {at(150, 0, 50, 30), at(150, 0, 50, 30)}},
       {"beside a wider sibling",
        [] {
-         return div().size_full().flex_col().items_end().gap(2).child(sized(180, 10)).child(
-             div().max_w(50).padding_x(5).child(words(12)));
+         return div()
+             .size_full()
+             .flex_col()
+             .items_end()
+             .gap(2)
+             .child(sized(180, 10))
+             .child(div().max_w(50).padding_x(5).child(words(12)));
        },
        {at(20, 0, 180, 10), at(150, 12, 50, 30), at(155, 12, 40, 30)}},
       {"a text held to a maximum itself",
-       [] { return div().size_full().flex_col().items_start().child(words(12).max_w(50)); }, {at(0, 0, 50, 30)}},
+       [] { return div().size_full().flex_col().items_start().child(words(12).max_w(50)); },
+       {at(0, 0, 50, 30)}},
       {"an absolutely placed box",
        [] { return div().size_full().relative().child(div().absolute().left(10).top(5).max_w(50).child(words(12))); },
        {at(10, 5, 50, 30), at(10, 5, 50, 30)}},
@@ -456,13 +465,17 @@ TEST(FlexLayout, PercentagesFollowTheParentBoxTheyAreLastAskedAgainst) {
 TEST(FlexLayout, APassInsideAMeasureLeavesTheOuterPassIntact) {
   const auto nested = [](KnownSize, Size<AvailableSpace>) {
     Frame inner;
-    const std::vector<Bounds> laid = inner.lay_out(div().flex_row().child(sized(30, 7)).child(sized(20, 9)), {500, 500});
+    const std::vector<Bounds> laid =
+        inner.lay_out(div().flex_row().child(sized(30, 7)).child(sized(20, 9)), {500, 500});
     return Size<float>{laid[1].size.width + laid[2].size.width, 9};
   };
   check({{"a nested pass in a row in a column",
           [&] {
-            return div().size_full().flex_col().child(sized(200, 5)).child(
-                div().flex_row().gap(4).child(leaf(nested)).child(sized(10, 10)).child(sized(12, 6)));
+            return div()
+                .size_full()
+                .flex_col()
+                .child(sized(200, 5))
+                .child(div().flex_row().gap(4).child(leaf(nested)).child(sized(10, 10)).child(sized(12, 6)));
           },
           {at(0, 0, 200, 5), at(0, 5, 200, 10), at(0, 5, 50, 10), at(54, 5, 10, 10), at(68, 5, 12, 6)}}});
 }

@@ -113,8 +113,9 @@ void LayoutTree::place_in_window(NodeId root, Size<float> window) {
       const Size<float> size = node.layout.size;
       const bool right = a.corner == Anchor::Corner::top_right || a.corner == Anchor::Corner::bottom_right;
       const bool bottom = a.corner == Anchor::Corner::bottom_left || a.corner == Anchor::Corner::bottom_right;
-      node.bounds.origin = {anchored_start(a.point.x - (right ? size.width : 0), size.width, window.width, a.margin),
-                            anchored_start(a.point.y - (bottom ? size.height : 0), size.height, window.height, a.margin)};
+      node.bounds.origin = {
+          anchored_start(a.point.x - (right ? size.width : 0), size.width, window.width, a.margin),
+          anchored_start(a.point.y - (bottom ? size.height : 0), size.height, window.height, a.margin)};
     }
     if (node.scrolls) {
       const Size<float> largest = max_scroll(id);

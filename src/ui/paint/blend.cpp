@@ -95,10 +95,10 @@ CORVELIN_AVX2 int coverage_span_wide(std::uint32_t* dst, const std::uint8_t* cov
     __m256i lo;
     __m256i hi;
     if (opaque) {
-      lo = div_255_wide(_mm256_add_epi16(_mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, c_lo)),
-                                         _mm256_mullo_epi16(source, c_lo)));
-      hi = div_255_wide(_mm256_add_epi16(_mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, c_hi)),
-                                         _mm256_mullo_epi16(source, c_hi)));
+      lo = div_255_wide(
+          _mm256_add_epi16(_mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, c_lo)), _mm256_mullo_epi16(source, c_lo)));
+      hi = div_255_wide(
+          _mm256_add_epi16(_mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, c_hi)), _mm256_mullo_epi16(source, c_hi)));
     } else {
       lo = over_lanes_wide(mul_255_wide(source, c_lo), d_lo);
       hi = over_lanes_wide(mul_255_wide(source, c_hi), d_hi);
@@ -266,8 +266,8 @@ void pixels_span(std::uint32_t* dst, const std::uint32_t* src, int count, std::u
       s_hi = mul_255(s_hi, scale);
     }
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i out = _mm_packus_epi16(over_lanes(s_lo, _mm_unpacklo_epi8(d, zero)),
-                                         over_lanes(s_hi, _mm_unpackhi_epi8(d, zero)));
+    const __m128i out =
+        _mm_packus_epi16(over_lanes(s_lo, _mm_unpacklo_epi8(d, zero)), over_lanes(s_hi, _mm_unpackhi_epi8(d, zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
   }
 #endif

@@ -63,11 +63,13 @@ TEST(Blend, MaskedSpansBlendEachPixelByItsCoverage) {
         std::vector<std::uint32_t> row(64, kAround);
         std::vector<std::uint8_t> coverage(64);
         for (int i = 0; i < count; ++i) {
-          row[static_cast<std::size_t>(8 + start + i)] = random() % 3 == 0 ? 0xFF000000u | word() : premultiplied(word());
+          row[static_cast<std::size_t>(8 + start + i)] =
+              random() % 3 == 0 ? 0xFF000000u | word() : premultiplied(word());
           // Runs of nothing and of full coverage, so that whole groups of either occur.
           const int kind = (i / 4 + count) % 4;
-          coverage[static_cast<std::size_t>(i)] =
-              static_cast<std::uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : random() % 256);
+          coverage[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kind == 0   ? 0
+                                                                            : kind == 1 ? 255
+                                                                                        : random() % 256);
         }
         const std::vector<std::uint32_t> before = row;
         blend::masked_span(row.data() + 8 + start, coverage.data(), count, src);
@@ -75,11 +77,11 @@ TEST(Blend, MaskedSpansBlendEachPixelByItsCoverage) {
           const int at = i - 8 - start;
           const auto index = static_cast<std::size_t>(i);
           const std::uint32_t expected =
-              at >= 0 && at < count ? masked_reference(before[index], coverage[static_cast<std::size_t>(at)], src,
-                                                       at < count / 4 * 4)
-                                    : kAround;
-          ASSERT_EQ(row[index], expected) << std::hex << "src " << src << std::dec << " start " << start << " count "
-                                          << count << " word " << i;
+              at >= 0 && at < count
+                  ? masked_reference(before[index], coverage[static_cast<std::size_t>(at)], src, at < count / 4 * 4)
+                  : kAround;
+          ASSERT_EQ(row[index], expected)
+              << std::hex << "src " << src << std::dec << " start " << start << " count " << count << " word " << i;
         }
       }
     }

@@ -1,8 +1,8 @@
 #include "ui/paint/dashed_border.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ui/paint/blend.h"
@@ -81,16 +81,13 @@ DashedBorder::DashedBorder(const QuadShape& shape) : shape_(shape), rounded_(sha
   const float right = velocity(w.right);
   const float bottom = velocity(w.bottom);
   const float left = velocity(w.left);
-  const std::array<float, 8> velocities{top,    corner_velocity(top, right),       right, corner_velocity(right, bottom),
+  const std::array<float, 8> velocities{top,    corner_velocity(top, right),   right, corner_velocity(right, bottom),
                                         bottom, corner_velocity(bottom, left), left,  corner_velocity(left, top)};
-  const std::array<float, 8> pixels{std::max(0.0f, shape.width() - r.top_left - r.top_right),
-                                    r.top_right * kQuarterTurn,
-                                    std::max(0.0f, shape.height() - r.top_right - r.bottom_right),
-                                    r.bottom_right * kQuarterTurn,
-                                    std::max(0.0f, shape.width() - r.bottom_right - r.bottom_left),
-                                    r.bottom_left * kQuarterTurn,
-                                    std::max(0.0f, shape.height() - r.bottom_left - r.top_left),
-                                    r.top_left * kQuarterTurn};
+  const std::array<float, 8> pixels{
+      std::max(0.0f, shape.width() - r.top_left - r.top_right),       r.top_right * kQuarterTurn,
+      std::max(0.0f, shape.height() - r.top_right - r.bottom_right),  r.bottom_right * kQuarterTurn,
+      std::max(0.0f, shape.width() - r.bottom_right - r.bottom_left), r.bottom_left * kQuarterTurn,
+      std::max(0.0f, shape.height() - r.bottom_left - r.top_left),    r.top_left * kQuarterTurn};
   float start = 0;
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     runs_[i] = Run{start, velocities[i]};

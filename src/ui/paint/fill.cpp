@@ -132,20 +132,16 @@ FillShader::FillShader(const Background& fill, const Bounds& box, float scale) {
 bool FillShader::opaque(const Background& fill) {
   const auto full = [](Hsla colour) { return blend::to_byte(to_rgba(colour).a) == 255; };
   switch (fill.kind) {
-    case Background::Kind::solid:
-      return full(fill.colour);
-    case Background::Kind::linear_gradient:
-      return full(fill.from.colour) && full(fill.to.colour);
-    case Background::Kind::slash_pattern:
-      return false;
+    case Background::Kind::solid: return full(fill.colour);
+    case Background::Kind::linear_gradient: return full(fill.from.colour) && full(fill.to.colour);
+    case Background::Kind::slash_pattern: return false;
   }
   return false;
 }
 
 Rgba FillShader::at(float x, float y) const {
   switch (kind_) {
-    case Kind::uniform:
-      return colour_;
+    case Kind::uniform: return colour_;
     case Kind::gradient: {
       const float position = base_ + dx_ * x + dy_ * y;
       const float t = step_ ? (position < 0 ? 0.0f : 1.0f) : blend::saturate(position);
@@ -208,9 +204,9 @@ void FillShader::blend_rect(const PixelTarget& target, const PixelRect& area, fl
   // The timeline's hatch is many narrow boxes of a few pixels a row: what a row's working needs is
   // worked out once for the box. The slack for the box's largest coordinates is at least each row's, so
   // runs stop no later than a row's own would: the pixels are the same.
-  const float largest = std::max({std::fabs(static_cast<float>(area.x0)), std::fabs(static_cast<float>(area.x1)),
-                                  std::fabs(static_cast<float>(area.y0) + 0.5f),
-                                  std::fabs(static_cast<float>(area.y1) - 0.5f)});
+  const float largest =
+      std::max({std::fabs(static_cast<float>(area.x0)), std::fabs(static_cast<float>(area.x1)),
+                std::fabs(static_cast<float>(area.y0) + 0.5f), std::fabs(static_cast<float>(area.y1) - 0.5f)});
   const float slack = stripe_slack(largest);
   const std::uint32_t whole = blend::premultiplied(colour_, opacity);
   for (int y = area.y0; y < area.y1; ++y) {

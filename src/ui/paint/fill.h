@@ -1,9 +1,9 @@
 #pragma once
 // What a fill gives at each pixel: one colour, a two-stop linear gradient at an angle (dithered, so it
-// does not band), or diagonal stripes. Gradients point as in CSS (0° up, 90° right) and are stretched to the box: the direction's
-// component along the shorter side is scaled by short ÷ long side, and the stops' percentages are of
-// the side the direction mostly runs along. Stripes run at 45° and are anchored at the box's origin,
-// so moving the box moves them.
+// does not band), or diagonal stripes. Gradients point as in CSS (0° up, 90° right) and are stretched to the box: the
+// direction's component along the shorter side is scaled by short ÷ long side, and the stops' percentages are of the
+// side the direction mostly runs along. Stripes run at 45° and are anchored at the box's origin, so moving the box
+// moves them.
 
 #include <cstdint>
 #include <numbers>
@@ -68,8 +68,7 @@ class FillShader {
   // How far rounding may move a distance worked out from coordinates up to `largest` in size.
   float stripe_slack(float largest) const;
   // blend_row for stripes, with the stripes' word at the opacity and the slack for the row worked out.
-  void stripe_row(std::uint32_t* row, int from, int to, float y, float opacity, std::uint32_t whole,
-                  float slack) const;
+  void stripe_row(std::uint32_t* row, int from, int to, float y, float opacity, std::uint32_t whole, float slack) const;
 
   Point origin_;
   float period_ = 0;

@@ -21,7 +21,9 @@ struct CoverRect {
   float y1 = 0;
 
   // The box's own edges, its right and bottom worked out as the painter works them out.
-  static CoverRect of(const Bounds& bounds) { return {bounds.origin.x, bounds.origin.y, bounds.right(), bounds.bottom()}; }
+  static CoverRect of(const Bounds& bounds) {
+    return {bounds.origin.x, bounds.origin.y, bounds.right(), bounds.bottom()};
+  }
   // Empty too when an edge is not a finite number.
   bool empty() const;
   // The device pixels it falls on at the scale, each edge snapped as a quad's is.

@@ -63,7 +63,10 @@ TEST(OpaqueCover, TheUncoveredPiecesAreExactlyTheRestOfTheArea) {
       {"two holes and an edge", {0, 0, 12, 9}, {{0, 0, 12, 2}, {3, 4, 5, 9}, {8, 3, 20, 5}}, 1},
       {"edges snapped at a fractional scale", {0, 0, 18, 14}, {{1.3f, 0.2f, 6.34f, 4.5f}, {7.5f, 2, 9.9f, 8}}, 1.5f},
       {"outside the area", {0, 0, 6, 6}, {{10, 10, 20, 20}}, 1},
-      {"a grid of crossing bars", {0, 0, 50, 50}, {{2, 10, 48, 12}, {10, 2, 12, 48}, {2, 30, 48, 32}, {30, 2, 32, 48}}, 1},
+      {"a grid of crossing bars",
+       {0, 0, 50, 50},
+       {{2, 10, 48, 12}, {10, 2, 12, 48}, {2, 30, 48, 32}, {30, 2, 32, 48}},
+       1},
   };
   for (const PiecesCase& c : cases) {
     OpaqueCover cover;

@@ -153,12 +153,11 @@ struct PainterInternals {
   // takes the fill's colour there, as a quad over the path's bounds would have it.
   static void fill(Painter& painter, const QPainterPath& path, const Background& fill) {
     const QRectF bounds = path.boundingRect();
-    const PixelRect area =
-        PixelRect{static_cast<int>(std::floor(std::max(bounds.left(), -1e7))),
-                  static_cast<int>(std::floor(std::max(bounds.top(), -1e7))),
-                  static_cast<int>(std::ceil(std::min(bounds.right(), 1e7))),
-                  static_cast<int>(std::ceil(std::min(bounds.bottom(), 1e7)))}
-            .intersect(painter.clip_pixels());
+    const PixelRect area = PixelRect{static_cast<int>(std::floor(std::max(bounds.left(), -1e7))),
+                                     static_cast<int>(std::floor(std::max(bounds.top(), -1e7))),
+                                     static_cast<int>(std::ceil(std::min(bounds.right(), 1e7))),
+                                     static_cast<int>(std::ceil(std::min(bounds.bottom(), 1e7)))}
+                               .intersect(painter.clip_pixels());
     if (area.empty() || painter.hidden(area)) return;
     const FillShader shader(fill,
                             Bounds{{static_cast<float>(bounds.left()), static_cast<float>(bounds.top())},
@@ -228,18 +227,10 @@ struct PainterInternals {
     const auto at = [scale](Point p) { return QPointF(p.x * scale, p.y * scale); };
     for (const Path::Segment& segment : path.segments()) {
       switch (segment.verb) {
-        case Path::Verb::move:
-          out.moveTo(at(segment.to));
-          break;
-        case Path::Verb::line:
-          out.lineTo(at(segment.to));
-          break;
-        case Path::Verb::curve:
-          out.quadTo(at(segment.control), at(segment.to));
-          break;
-        case Path::Verb::close:
-          out.closeSubpath();
-          break;
+        case Path::Verb::move: out.moveTo(at(segment.to)); break;
+        case Path::Verb::line: out.lineTo(at(segment.to)); break;
+        case Path::Verb::curve: out.quadTo(at(segment.control), at(segment.to)); break;
+        case Path::Verb::close: out.closeSubpath(); break;
       }
     }
     return out;
@@ -293,8 +284,7 @@ void Painter::paint_underline(const Bounds& bounds, Hsla colour) {
   paint_quad(quad);
 }
 
-void Painter::paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow,
-                           bool covered) {
+void Painter::paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow, bool covered) {
   const Rgba colour = to_rgba(shadow.colour);
   if (!(opacity() > 0) || !(colour.a > 0)) return;
   if (!finite(shadow.offset.x) || !finite(shadow.offset.y) || !finite(shadow.blur) || !finite(shadow.spread)) return;

@@ -54,8 +54,7 @@ class Painter {
   // or inside it when inset. The spread grows an outer shadow (and its rounded corners) and shrinks an
   // inset one. `covered` says the element is painted next with an opaque background, so an outer
   // shadow need not be drawn where the element will cover it.
-  void paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow,
-                    bool covered = false);
+  void paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow, bool covered = false);
   // A straight underline: the colour over the bounds.
   void paint_underline(const Bounds& bounds, Hsla colour);
   // The inside of the path (non-zero winding), filled as a quad of the path's bounds would be.
@@ -123,10 +122,10 @@ class Painter {
   std::vector<std::uint32_t> corner_pixels_;   // what lay there at the push
   std::vector<std::uint8_t> corner_coverage_;  // how much of each the shape covers
   std::vector<float> opacities_;
-  std::vector<PixelRect> hidden_;             // in device pixels, every pushed cover's
-  std::vector<std::size_t> hidden_marks_;     // where each push began in `hidden_`
-  std::vector<std::uint8_t> coverage_;  // one row of a shadow's coverage
-  std::unique_ptr<QtSide> qt_;          // made when first needed
+  std::vector<PixelRect> hidden_;          // in device pixels, every pushed cover's
+  std::vector<std::size_t> hidden_marks_;  // where each push began in `hidden_`
+  std::vector<std::uint8_t> coverage_;     // one row of a shadow's coverage
+  std::unique_ptr<QtSide> qt_;             // made when first needed
 };
 
 }  // namespace corvelin::ui

@@ -28,8 +28,7 @@ void expect_golden(const Bitmap& picture, const std::string& name) {
 
 // The element, absolutely placed, on a dark stage of the given size.
 Bitmap stage(std::function<AnyElement()> element, Size<float> size, float scale = 1) {
-  return render_to_image([&] { return AnyElement(div().size_full().bg(rgb(0x111111)).child(element())); }, size,
-                         scale);
+  return render_to_image([&] { return AnyElement(div().size_full().bg(rgb(0x111111)).child(element())); }, size, scale);
 }
 
 struct Case {
@@ -45,11 +44,7 @@ TEST(PainterGolden, RadiiAndBorders) {
       {"quad_rounded", [] { return at(4, 4, 40, 24).bg(rgb(0x3A6EA5)).rounded(6); }},
       {"quad_corners",
        [] {
-         return at(4, 4, 40, 24)
-             .bg(rgb(0x3A6EA5))
-             .rounded_top_right(4)
-             .rounded_bottom_right(8)
-             .rounded_bottom_left(12);
+         return at(4, 4, 40, 24).bg(rgb(0x3A6EA5)).rounded_top_right(4).rounded_bottom_right(8).rounded_bottom_left(12);
        }},
       {"quad_border", [] { return at(4, 4, 40, 24).bg(rgb(0x2A2A2A)).border(1).border_colour(rgb(0xE0E0E0)); }},
       {"quad_rounded_border",
@@ -68,13 +63,9 @@ TEST(PainterGolden, RadiiAndBorders) {
       {"quad_clamped_radius",
        [] { return at(4, 4, 40, 24).bg(rgb(0x2A2A2A)).border(2).border_colour(rgb(0xF0562A)).rounded(9999); }},
       {"quad_translucent",
-       [] {
-         return at(4, 4, 40, 24).bg(rgba(0xFFFFFF40)).border(2).border_colour(rgba(0xF0562A80)).rounded(8);
-       }},
+       [] { return at(4, 4, 40, 24).bg(rgba(0xFFFFFF40)).border(2).border_colour(rgba(0xF0562A80)).rounded(8); }},
       {"quad_dashed_rounded",
-       [] {
-         return at(4, 4, 40, 24).border(2).border_colour(rgb(0xE0E0E0)).border_dashed().rounded(8);
-       }},
+       [] { return at(4, 4, 40, 24).border(2).border_colour(rgb(0xE0E0E0)).border_dashed().rounded(8); }},
       // A 30 px side with a 1 px dashed border: 10 dashes, from end to end.
       {"quad_dashed_side", [] { return at(4, 4, 30, 9).border(1).border_colour(rgb(0xE0E0E0)).border_dashed(); }},
   };
@@ -168,8 +159,14 @@ TEST(PainterGolden, SlashPatternPhases) {
 TEST(PainterGolden, Shadows) {
   const auto control = [] { return at(20, 16, 24, 16).bg(rgb(0x2A2A2A)).rounded(4); };
   const std::vector<Case> cases{
-      {"shadow_blur0", [&] { return control().shadow({{rgba(0x000000CC), {0, 2}, 0, 0, false}}); }},
-      {"shadow_blur4", [&] { return control().shadow({{rgba(0x000000FF), {0, 2}, 4, 0, false}}); }},
+      {"shadow_blur0",
+       [&] {
+         return control().shadow({{rgba(0x000000CC), {0, 2}, 0, 0, false}});
+       }},
+      {"shadow_blur4",
+       [&] {
+         return control().shadow({{rgba(0x000000FF), {0, 2}, 4, 0, false}});
+       }},
       // The keyboard focus ring: an orange spread of 4 under a near-black spread of 2.
       {"shadow_spread",
        [&] {
@@ -254,7 +251,7 @@ AnyElement shapes() {
            painter.fill_path(Path().move_to({x + 2, y + 22}).line_to({x + 12, y + 2}).line_to({x + 22, y + 22}).close(),
                              solid(rgb(0xE0E0E0)));
            const auto ring = [&](float cx_, float cy, float r, float sweep) {
-             const int n = std::max(static_cast<int>(std::ceil(sweep / (2 * std::numbers::pi_v<float>) * 28)), 1);
+             const int n = std::max(static_cast<int>(std::ceil(sweep / (2 * std::numbers::pi_v<float>)*28)), 1);
              Path path;
              path.move_to({x + cx_, y + cy - r});
              for (int i = 1; i <= n; ++i) {

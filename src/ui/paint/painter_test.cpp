@@ -151,8 +151,8 @@ std::vector<std::pair<int, int>> dashes(const Surface& s, bool along_row, int fi
 
 // A white dashed border `width` wide around the whole surface, over no fill.
 void dashed_outline(Surface& s, float width, float radius) {
-  Quad quad = box({{0, 0}, {static_cast<float>(s.bitmap.width), static_cast<float>(s.bitmap.height)}},
-                  rgba(0x00000000));
+  Quad quad =
+      box({{0, 0}, {static_cast<float>(s.bitmap.width), static_cast<float>(s.bitmap.height)}}, rgba(0x00000000));
   quad.border_widths = {width, width, width, width};
   quad.border_colour = rgb(0xFFFFFF);
   quad.border_style = BorderStyle::dashed;
@@ -348,19 +348,40 @@ TEST(Painter, BadInputDrawsNothing) {
   const Path two_points = Path().move_to({1, 1}).line_to({9, 9});
   const Path not_finite = Path().move_to({1, 1}).line_to({kNaN, 5}).line_to({9, 1}).close();
   const std::vector<std::pair<std::string, std::function<void(Painter&)>>> cases{
-      {"NaN origin", [](Painter& p) { p.paint_quad(box({{kNaN, 0}, {5, 5}}, rgb(0xFFFFFF))); }},
-      {"infinite size", [](Painter& p) { p.paint_quad(box({{0, 0}, {kInfinity, 5}}, rgb(0xFFFFFF))); }},
-      {"negative size", [](Painter& p) { p.paint_quad(box({{5, 5}, {-3, 4}}, rgb(0xFFFFFF))); }},
-      {"empty size", [](Painter& p) { p.paint_quad(box({{5, 5}, {0, 4}}, rgb(0xFFFFFF))); }},
+      {"NaN origin",
+       [](Painter& p) {
+         p.paint_quad(box({{kNaN, 0}, {5, 5}}, rgb(0xFFFFFF)));
+       }},
+      {"infinite size",
+       [](Painter& p) {
+         p.paint_quad(box({{0, 0}, {kInfinity, 5}}, rgb(0xFFFFFF)));
+       }},
+      {"negative size",
+       [](Painter& p) {
+         p.paint_quad(box({{5, 5}, {-3, 4}}, rgb(0xFFFFFF)));
+       }},
+      {"empty size",
+       [](Painter& p) {
+         p.paint_quad(box({{5, 5}, {0, 4}}, rgb(0xFFFFFF)));
+       }},
       {"NaN shadow offset",
-       [](Painter& p) { p.paint_shadow({{2, 2}, {5, 5}}, {}, black_shadow(2, 0, false, {kNaN, 0})); }},
-      {"NaN blur", [](Painter& p) { p.paint_shadow({{2, 2}, {5, 5}}, {}, black_shadow(kNaN)); }},
-      {"shadow of an empty box", [](Painter& p) { p.paint_shadow({{2, 2}, {0, 5}}, {}, black_shadow(2)); }},
+       [](Painter& p) {
+         p.paint_shadow({{2, 2}, {5, 5}}, {}, black_shadow(2, 0, false, {kNaN, 0}));
+       }},
+      {"NaN blur",
+       [](Painter& p) {
+         p.paint_shadow({{2, 2}, {5, 5}}, {}, black_shadow(kNaN));
+       }},
+      {"shadow of an empty box",
+       [](Painter& p) {
+         p.paint_shadow({{2, 2}, {0, 5}}, {}, black_shadow(2));
+       }},
       {"path of one point", [&](Painter& p) { p.fill_path(one_point, solid(rgb(0xFFFFFF))); }},
       {"filled line", [&](Painter& p) { p.fill_path(two_points, solid(rgb(0xFFFFFF))); }},
       {"NaN in a path", [&](Painter& p) { p.fill_path(not_finite, solid(rgb(0xFFFFFF))); }},
       {"NaN stroke width", [&](Painter& p) { p.stroke_path(two_points, kNaN, rgb(0xFFFFFF)); }},
-      {"clip of NaN", [](Painter& p) {
+      {"clip of NaN",
+       [](Painter& p) {
          p.push_clip({{kNaN, 0}, {10, 10}});
          p.paint_quad(box({{0, 0}, {10, 10}}, rgb(0xFFFFFF)));
          p.pop_clip();
@@ -491,9 +512,20 @@ TEST(Painter, PathsDrawnAgainComeOutAsTheFirstTime) {
     bool filled = false;
   };
   const std::vector<Frame> frames = {
-      {2.0f},       {2.0f},       {2.0f, 0, 2, {}, true}, {2.0f, 0, 2, {}, false, true}, {2.0f},
-      {2.5f},       {2.5f, 0.3f}, {2.5f, 0.3f, 2.5f},   {2.5f, 0.3f, 2.5f, {3, 1}},     {2.5f, 0.3f, 2.5f, {3, 1}},
-      {2.5f, 0, 2}, {6.2f},       {6.2f, 0, 2, {0.5f, 0}}, {6.2f},
+      {2.0f},
+      {2.0f},
+      {2.0f, 0, 2, {}, true},
+      {2.0f, 0, 2, {}, false, true},
+      {2.0f},
+      {2.5f},
+      {2.5f, 0.3f},
+      {2.5f, 0.3f, 2.5f},
+      {2.5f, 0.3f, 2.5f, {3, 1}},
+      {2.5f, 0.3f, 2.5f, {3, 1}},
+      {2.5f, 0, 2},
+      {6.2f},
+      {6.2f, 0, 2, {0.5f, 0}},
+      {6.2f},
   };
   const auto draw = [&](const Frame& f) {
     Surface s(30, 30, 1.5f);

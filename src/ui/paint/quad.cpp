@@ -121,17 +121,17 @@ class PixelShader {
     const bool left = vx < 0;
     const bool up = vy < 0;
     const Corners<float>& radii = q_.shape.radii;
-    const Factors f = factors(std::fabs(vx) - q_.shape.width() / 2, std::fabs(vy) - q_.shape.height() / 2,
-                              up ? (left ? radii.top_left : radii.top_right)
-                                 : (left ? radii.bottom_left : radii.bottom_right),
-                              left ? q_.left : q_.right, up ? q_.top : q_.bottom);
+    const Factors f =
+        factors(std::fabs(vx) - q_.shape.width() / 2, std::fabs(vy) - q_.shape.height() / 2,
+                up ? (left ? radii.top_left : radii.top_right) : (left ? radii.bottom_left : radii.bottom_right),
+                left ? q_.left : q_.right, up ? q_.top : q_.bottom);
     Rgba out = premultiply(fill);
     if (f.mix > 0 && border_.a > 0) {
       Rgba border = border_;
       if (dashes_ != nullptr) border.a *= dashes_->coverage(x, y);
       const Rgba over = premultiply(border_over(border, fill));
-      out = Rgba{out.r + (over.r - out.r) * f.mix, out.g + (over.g - out.g) * f.mix,
-                 out.b + (over.b - out.b) * f.mix, out.a + (over.a - out.a) * f.mix};
+      out = Rgba{out.r + (over.r - out.r) * f.mix, out.g + (over.g - out.g) * f.mix, out.b + (over.b - out.b) * f.mix,
+                 out.a + (over.a - out.a) * f.mix};
     }
     return Rgba{out.r * f.cover, out.g * f.cover, out.b * f.cover, out.a * f.cover};
   }
@@ -253,8 +253,7 @@ struct RowColours {
     if (e.plain()) return plain;
     std::uint32_t word = fill;
     if (e.mix != 0) {
-      const std::uint32_t over =
-          dash == 255 ? border_over_fill : blend::over(blend::byte_mul(border, dash), fill);
+      const std::uint32_t over = dash == 255 ? border_over_fill : blend::over(blend::byte_mul(border, dash), fill);
       word = blend::interpolate(fill, over, e.mix);
     }
     const std::uint32_t scale = e.cover == 255 ? opacity : (e.cover * opacity + 127) / 255;
@@ -411,7 +410,8 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
   const int middle_count = far.right_shaded - far.left_plain;
   const std::uint32_t middle = colours->at(far.middle);
   for (int x = far.left_shaded; x < far.left_plain; ++x) far_left[x - far.left_shaded] = colours->at(rows.left(far, x));
-  for (int x = far.right_shaded; x < far.right_empty; ++x) far_right[x - far.right_shaded] = colours->at(rows.right(far, x));
+  for (int x = far.right_shaded; x < far.right_empty; ++x)
+    far_right[x - far.right_shaded] = colours->at(rows.right(far, x));
   // A row is far when it lies `far_from` rows or more from the end of its half: together the rows from
   // that far below the top to that far above the bottom, split where the halves meet.
   const int band_top = std::clamp(std::min(rows.box.y0 + rows.far_from, rows.split_y), area.y0, area.y1);
@@ -487,10 +487,10 @@ struct KeptQuadKey {
 struct KeptQuadHash {
   std::size_t operator()(const KeptQuadKey& key) const {
     std::size_t h = static_cast<std::size_t>(key.width) * 0x9E3779B97F4A7C15ull ^ static_cast<std::size_t>(key.height);
-    for (const float f : {key.radii.top_left, key.radii.top_right, key.radii.bottom_right, key.radii.bottom_left,
-                          key.borders.top, key.borders.right, key.borders.bottom, key.borders.left, key.fill.r,
-                          key.fill.g, key.fill.b, key.fill.a, key.border.r, key.border.g, key.border.b, key.border.a,
-                          key.opacity}) {
+    for (const float f :
+         {key.radii.top_left, key.radii.top_right, key.radii.bottom_right, key.radii.bottom_left, key.borders.top,
+          key.borders.right, key.borders.bottom, key.borders.left, key.fill.r, key.fill.g, key.fill.b, key.fill.a,
+          key.border.r, key.border.g, key.border.b, key.border.a, key.opacity}) {
       h = (h ^ std::bit_cast<std::uint32_t>(f)) * 0x100000001b3ull;
     }
     return h;

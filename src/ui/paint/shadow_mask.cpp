@@ -163,8 +163,8 @@ std::size_t ShadowMaskCache::Hash::operator()(const BlurredRect& rect) const {
   const auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 0x100000001b3ull; };
   mix(static_cast<std::uint32_t>(rect.width));
   mix(static_cast<std::uint32_t>(rect.height));
-  for (const float f : {rect.radii.top_left, rect.radii.top_right, rect.radii.bottom_right, rect.radii.bottom_left,
-                        rect.sigma}) {
+  for (const float f :
+       {rect.radii.top_left, rect.radii.top_right, rect.radii.bottom_right, rect.radii.bottom_left, rect.sigma}) {
     mix(std::bit_cast<std::uint32_t>(f));
   }
   return h;

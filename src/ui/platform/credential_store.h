@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "ui/platform/key_store_error.h"
 #include "core/secrets/secret_bytes.h"
+#include "ui/platform/key_store_error.h"
 
 namespace corvelin::ui {
 
@@ -29,8 +29,7 @@ class CredentialStore {
   // The item for the URL, or none when there is no item.
   virtual Result<std::optional<Credentials>, KeyStoreError> read(std::string_view url) = 0;
   // Replaces the item's user name and secret (operation Update), or creates the item (Create).
-  virtual Result<void, KeyStoreError> write(std::string_view url, std::string_view user,
-                                            const SecretBytes& secret) = 0;
+  virtual Result<void, KeyStoreError> write(std::string_view url, std::string_view user, const SecretBytes& secret) = 0;
   // Creates the item and answers true; answers false, changing nothing, when an item exists.
   virtual Result<bool, KeyStoreError> write_if_absent(std::string_view url, std::string_view user,
                                                       const SecretBytes& secret) = 0;

@@ -67,9 +67,12 @@ const std::vector<Step> kScript = {
     {Op::read, kA, "", "", "none"},
     {Op::read, kSlash, "", "", ":nul\0and \xff bytes"s},
     {Op::remove, kSlash, "", "", "ok"},
-    {Op::read, "corvelin-test://\xc3(", "", "", "key store Read failed: the URL is not UTF-8 text without NUL characters"},
-    {Op::write, kA, "nul\0user"s, "x", "key store Update failed: the user name is not UTF-8 text without NUL characters"},
-    {Op::write_if_absent, "a\0b"s, "u", "x", "key store Create failed: the URL is not UTF-8 text without NUL characters"},
+    {Op::read, "corvelin-test://\xc3(", "", "",
+     "key store Read failed: the URL is not UTF-8 text without NUL characters"},
+    {Op::write, kA, "nul\0user"s, "x",
+     "key store Update failed: the user name is not UTF-8 text without NUL characters"},
+    {Op::write_if_absent, "a\0b"s, "u", "x",
+     "key store Create failed: the URL is not UTF-8 text without NUL characters"},
     {Op::remove, kA, "", "", "key store Delete failed: no item is stored for this URL"},
 };
 

@@ -18,10 +18,8 @@ Task<Result<std::optional<Credentials>, KeyStoreError>> read_credentials(Backgro
 Task<Result<void, KeyStoreError>> write_credentials(BackgroundExecutor background,
                                                     std::shared_ptr<CredentialStore> store, std::string url,
                                                     std::string user, SecretBytes secret) {
-  auto job = background.spawn(
-      [store = std::move(store), url = std::move(url), user = std::move(user), secret = std::move(secret)] {
-        return store->write(url, user, secret);
-      });
+  auto job = background.spawn([store = std::move(store), url = std::move(url), user = std::move(user),
+                               secret = std::move(secret)] { return store->write(url, user, secret); });
   co_return co_await job;
 }
 
@@ -29,10 +27,8 @@ Task<Result<bool, KeyStoreError>> write_credentials_if_not_exists(BackgroundExec
                                                                   std::shared_ptr<CredentialStore> store,
                                                                   std::string url, std::string user,
                                                                   SecretBytes secret) {
-  auto job = background.spawn(
-      [store = std::move(store), url = std::move(url), user = std::move(user), secret = std::move(secret)] {
-        return store->write_if_absent(url, user, secret);
-      });
+  auto job = background.spawn([store = std::move(store), url = std::move(url), user = std::move(user),
+                               secret = std::move(secret)] { return store->write_if_absent(url, user, secret); });
   co_return co_await job;
 }
 

@@ -37,7 +37,9 @@ class WatchedStore final : public CredentialStore {
   std::vector<std::string> calls;
 
  private:
-  void note(std::string name) { calls.push_back(name + (dispatcher_.is_main_thread() ? " on main" : " in background")); }
+  void note(std::string name) {
+    calls.push_back(name + (dispatcher_.is_main_thread() ? " on main" : " in background"));
+  }
 
   Dispatcher& dispatcher_;
   MemoryCredentialStore inner_;
@@ -65,9 +67,9 @@ TEST(Credentials, OperationsRunInTheBackgroundAndResolveOnTheMainThread) {
   EXPECT_TRUE(task.is_done());
   EXPECT_EQ(log, (std::vector<std::string>{"write ok", "write if absent false", "read ann", "delete ok",
                                            "delete key store Delete failed: no item is stored for this URL"}));
-  EXPECT_EQ(store->calls, (std::vector<std::string>{"write in background", "write_if_absent in background",
-                                                    "read in background", "remove in background",
-                                                    "remove in background"}));
+  EXPECT_EQ(store->calls,
+            (std::vector<std::string>{"write in background", "write_if_absent in background", "read in background",
+                                      "remove in background", "remove in background"}));
 }
 
 TEST(Credentials, TheStoreCallFinishesWhenTheTaskIsDropped) {

@@ -18,8 +18,8 @@ struct ConnectedDisplay {
   Bounds work_area;  // the bounds less the desktop's panels and docks
   float scale = 1;   // device pixels per point
   bool main = false;
-  std::string maker;   // the monitor's maker and model as its EDID gives them; empty without
-  std::string serial;  // the monitor's serial number; empty without
+  std::string maker;      // the monitor's maker and model as its EDID gives them; empty without
+  std::string serial;     // the monitor's serial number; empty without
   std::size_t order = 0;  // its place in the system's own list
 
   friend bool operator==(const ConnectedDisplay&, const ConnectedDisplay&) = default;

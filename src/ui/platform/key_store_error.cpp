@@ -17,16 +17,13 @@ std::string_view operation_name(KeyStoreOperation operation) {
 }
 
 std::string KeyStoreError::to_string() const {
-  return std::visit(Overloaded{
-                        [](const UserCanceled&) -> std::string { return "Key store access was cancelled."; },
-                        [](const Failed& e) {
-                          return fmt::format("key store {} failed: {}", operation_name(e.operation), e.reason);
-                        },
-                        [](const InvalidResponse& e) {
-                          return fmt::format("invalid key store response: {}", e.description);
-                        },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const UserCanceled&) -> std::string { return "Key store access was cancelled."; },
+          [](const Failed& e) { return fmt::format("key store {} failed: {}", operation_name(e.operation), e.reason); },
+          [](const InvalidResponse& e) { return fmt::format("invalid key store response: {}", e.description); },
+      },
+      value);
 }
 
 }  // namespace corvelin::ui

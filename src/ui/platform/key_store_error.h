@@ -37,9 +37,7 @@ struct KeyStoreError {
   static KeyStoreError failed(KeyStoreOperation operation, std::string reason) {
     return {Failed{operation, std::move(reason)}};
   }
-  static KeyStoreError invalid_response(std::string description) {
-    return {InvalidResponse{std::move(description)}};
-  }
+  static KeyStoreError invalid_response(std::string description) { return {InvalidResponse{std::move(description)}}; }
 
   // "Key store access was cancelled.", "key store Delete failed: ...", "invalid key store response: ...".
   std::string to_string() const;

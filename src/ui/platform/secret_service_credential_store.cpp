@@ -76,8 +76,7 @@ Result<void, KeyStoreError> SecretServiceCredentialStore::write(std::string_view
   return {};
 }
 
-Result<bool, KeyStoreError> SecretServiceCredentialStore::write_if_absent(std::string_view url,
-                                                                          std::string_view user,
+Result<bool, KeyStoreError> SecretServiceCredentialStore::write_if_absent(std::string_view url, std::string_view user,
                                                                           const SecretBytes& secret) {
   constexpr auto op = KeyStoreOperation::Create;
   std::lock_guard hold(store_lock());

@@ -121,7 +121,8 @@ Result<std::unique_ptr<StatusItem>, std::string> install_status_item(std::span<c
   QPixmap pixmap;
   // An icon that cannot be read leaves the item without one rather than without the item.
   (void)pixmap.loadFromData(reinterpret_cast<const uchar*>(icon_png.data()), static_cast<uint>(icon_png.size()), "PNG");
-  return std::unique_ptr<StatusItem>(std::make_unique<TrayStatusItem>(QIcon(pixmap), qt_text(name), std::move(on_press)));
+  return std::unique_ptr<StatusItem>(
+      std::make_unique<TrayStatusItem>(QIcon(pixmap), qt_text(name), std::move(on_press)));
 }
 
 bool FakeStatusItem::press(int tag) {

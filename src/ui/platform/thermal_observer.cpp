@@ -41,7 +41,8 @@ void read_zones(std::shared_ptr<Reader> reader) {
   }
   reader->last = now;
   Dispatcher& dispatcher = *reader->dispatcher;
-  dispatcher.dispatch_after(kThermalReadInterval, [reader = std::move(reader)]() mutable { read_zones(std::move(reader)); });
+  dispatcher.dispatch_after(kThermalReadInterval,
+                            [reader = std::move(reader)]() mutable { read_zones(std::move(reader)); });
 }
 
 }  // namespace

@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 struct Zone {
   std::string temp;
   std::vector<std::pair<std::string, std::string>> trips;  // type, temp
-  std::string folder = {};  // thermal_zone<N> unless given
+  std::string folder = {};                                 // thermal_zone<N> unless given
 };
 
 class ThermalTree {
  public:
-  ThermalTree() : root_(fs::temp_directory_path() / ("corvelin-thermal-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+  ThermalTree()
+      : root_(fs::temp_directory_path() / ("corvelin-thermal-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -71,8 +72,8 @@ class ThermalTree {
 
 TEST(ThermalState, LevelsOutsideTheFourStatesReadAsNominal) {
   std::vector<std::pair<std::int64_t, ThermalState>> cases = {
-      {-1, ThermalState::nominal},      {0, ThermalState::nominal}, {1, ThermalState::fair},
-      {2, ThermalState::serious},       {3, ThermalState::critical}, {4, ThermalState::nominal},
+      {-1, ThermalState::nominal},        {0, ThermalState::nominal},  {1, ThermalState::fair},
+      {2, ThermalState::serious},         {3, ThermalState::critical}, {4, ThermalState::nominal},
       {INT64_MAX, ThermalState::nominal},
   };
   for (auto [level, state] : cases) EXPECT_EQ(thermal_state_from_level(level), state) << level;

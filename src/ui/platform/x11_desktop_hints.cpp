@@ -1,11 +1,11 @@
 #include "ui/platform/x11_desktop_hints.h"
 
+#include <xcb/xcb.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -106,7 +106,11 @@ class HintsKeeper final : public QObject {
     if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
       apply_hints(*host_, hints_);
       QMetaObject::invokeMethod(
-          this, [this] { if (host_) apply_hints(*host_, hints_); }, Qt::QueuedConnection);
+          this,
+          [this] {
+            if (host_) apply_hints(*host_, hints_);
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }

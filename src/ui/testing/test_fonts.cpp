@@ -35,7 +35,8 @@ std::vector<unsigned char> dejavu_file(const std::string& name) {
 
 std::vector<unsigned char> renamed_font(std::vector<unsigned char> font, std::string_view from, std::string_view to) {
   if (from.size() != to.size() || from.empty()) return font;
-  replace_all(font, std::vector<unsigned char>(from.begin(), from.end()), std::vector<unsigned char>(to.begin(), to.end()));
+  replace_all(font, std::vector<unsigned char>(from.begin(), from.end()),
+              std::vector<unsigned char>(to.begin(), to.end()));
   replace_all(font, utf16_be(from), utf16_be(to));
   return font;
 }

@@ -28,7 +28,7 @@ struct GlyphMask {
   int top = 0;
   int width = 0;
   int height = 0;
-  int stride = 0;  // of a coverage row: the width rounded up to whole groups of four, padded with 0
+  int stride = 0;                      // of a coverage row: the width rounded up to whole groups of four, padded with 0
   std::vector<std::uint8_t> coverage;  // for plain glyphs
   std::vector<std::uint32_t> colour;   // premultiplied, for colour glyphs
 };

@@ -12,9 +12,7 @@ namespace {
 
 enum Mode : std::uint8_t { kOneLine, kWrapped, kWordsOnly };
 
-LineCache::KeyView view_of(const LineCache::Key& key) {
-  return {key.text, key.runs, key.size, key.width, key.mode};
-}
+LineCache::KeyView view_of(const LineCache::Key& key) { return {key.text, key.runs, key.size, key.width, key.mode}; }
 
 }  // namespace
 
@@ -63,9 +61,9 @@ ShapedLines LineCache::find_or_shape(const KeyView& key) {
     shaped = system_.wrap_lines(key.text, size, key.runs, std::bit_cast<float>(key.width), key.mode == kWordsOnly);
   }
   auto lines = std::make_shared<const std::vector<ShapedLine>>(std::move(shaped));
-  current_.emplace(Key{std::string(key.text), std::vector<FontRun>(key.runs.begin(), key.runs.end()), key.size,
-                       key.width, key.mode},
-                   lines);
+  current_.emplace(
+      Key{std::string(key.text), std::vector<FontRun>(key.runs.begin(), key.runs.end()), key.size, key.width, key.mode},
+      lines);
   return lines;
 }
 

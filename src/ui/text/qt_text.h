@@ -56,7 +56,7 @@ struct QtLine {
   std::shared_ptr<const QtParagraph> paragraph;
   int index = 0;  // of the line in the paragraph's layout
   std::uint64_t system = 0;
-  std::vector<QRawFont> fonts;  // one per run of the line, at kLayoutPixels
+  std::vector<QRawFont> fonts;       // one per run of the line, at kLayoutPixels
   mutable GlyphPlacement placement;  // guarded by the glyph cache's lock
   mutable std::once_flag carets_made;
   mutable std::vector<Caret> carets;  // in text order, made on first use

@@ -38,8 +38,8 @@ struct QtLine;  // the Qt layout behind a line, in text/qt_text.h
 struct ShapedLineData {
   float font_size = 0;
   float width = 0;
-  float ascent = 0;   // above the baseline
-  float descent = 0;  // below it, positive
+  float ascent = 0;       // above the baseline
+  float descent = 0;      // below it, positive
   std::size_t start = 0;  // the bytes of the laid-out text the line shows
   std::size_t end = 0;
   std::vector<ShapedRun> runs;
@@ -59,7 +59,9 @@ class ShapedLine {
   std::size_t start() const { return data_ ? data_->start : 0; }
   std::size_t end() const { return data_ ? data_->end : 0; }
   std::size_t length() const { return end() - start(); }
-  std::span<const ShapedRun> runs() const { return data_ ? std::span<const ShapedRun>(data_->runs) : std::span<const ShapedRun>(); }
+  std::span<const ShapedRun> runs() const {
+    return data_ ? std::span<const ShapedRun>(data_->runs) : std::span<const ShapedRun>();
+  }
 
   // The bytes the line shows.
   std::string_view text() const;

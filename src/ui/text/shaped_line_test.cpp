@@ -19,9 +19,7 @@ struct ShapedLineTest : ::testing::Test {
     request.family = family;
     return *system.font_id(request);
   }
-  ShapedLine line(const std::string& text, std::vector<FontRun> runs) {
-    return system.layout_line(text, 12.5f, runs);
-  }
+  ShapedLine line(const std::string& text, std::vector<FontRun> runs) { return system.layout_line(text, 12.5f, runs); }
   ShapedLine line(const std::string& text) { return line(text, {{text.size(), sans}}); }
 
   TextSystem& system = TextSystem::shared();
@@ -31,7 +29,9 @@ struct ShapedLineTest : ::testing::Test {
 
 TEST_F(ShapedLineTest, IndexAndXRoundTripOverCombiningMarksAndEmoji) {
   // a | e + combining acute | thumbs up + skin tone | b
-  const std::string text = "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "b";
+  const std::string text =
+      "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+      "b";
   const ShapedLine shaped = line(text);
   const std::vector<std::size_t> boundaries{0, 1, 4, 12, 13};
 
@@ -70,8 +70,13 @@ TEST_F(ShapedLineTest, RunsKeepTheirFontsAndNeighboursInOneFontMerge) {
 }
 
 TEST_F(ShapedLineTest, BadInputShapesSafely) {
-  const ShapedLine replaced = line("a\xFF" "b", {{3, sans}});
-  EXPECT_EQ(replaced.text(), "a\xEF\xBF\xBD" "b");
+  const ShapedLine replaced = line(
+      "a\xFF"
+      "b",
+      {{3, sans}});
+  EXPECT_EQ(replaced.text(),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(replaced.length(), 5u);
 
   const ShapedLine empty = line("");

@@ -52,8 +52,8 @@ struct FaceKey {
 };
 
 struct Face {
-  QFont font;    // lays text out in this face, at kLayoutPixels
-  QRawFont raw;  // the face at kLayoutPixels
+  QFont font;      // lays text out in this face, at kLayoutPixels
+  QRawFont raw;    // the face at kLayoutPixels
   QRawFont units;  // the face at one pixel per font unit
   FaceKey key;
   FontMetrics metrics;
@@ -82,12 +82,9 @@ struct RequestHash {
 
 QFont::Style qt_style(FontStyle style) {
   switch (style) {
-    case FontStyle::normal:
-      return QFont::StyleNormal;
-    case FontStyle::italic:
-      return QFont::StyleItalic;
-    case FontStyle::oblique:
-      return QFont::StyleOblique;
+    case FontStyle::normal: return QFont::StyleNormal;
+    case FontStyle::italic: return QFont::StyleItalic;
+    case FontStyle::oblique: return QFont::StyleOblique;
   }
   return QFont::StyleNormal;
 }
@@ -384,7 +381,8 @@ Result<Bounds, std::string> TextSystem::typographic_bounds(FontId id, GlyphId gl
 Result<Point, std::string> TextSystem::advance(FontId id, GlyphId glyph) const {
   std::shared_lock hold(state_->lock);
   const Face* face = TRY(glyph_face(state_->face(id), id, glyph));
-  const QList<QPointF> advances = face->units.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+  const QList<QPointF> advances =
+      face->units.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
   if (advances.isEmpty()) return Point{};
   return Point{static_cast<float>(advances.front().x()), static_cast<float>(-advances.front().y())};
 }
@@ -486,7 +484,7 @@ std::vector<ShapedLine> TextSystem::lay_out(std::string_view given, float font_s
     layout.setFormats(formats);
   }
   QTextOption option;
-  option.setWrapMode(!width        ? QTextOption::NoWrap
+  option.setWrapMode(!width       ? QTextOption::NoWrap
                      : words_only ? QTextOption::WordWrap
                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);

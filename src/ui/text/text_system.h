@@ -72,8 +72,8 @@ class TextSystem {
   // word that alone is wider. Line breaks in the text ("\n") always end a line, and with an infinite
   // width only they do. With `words_only`, lines break between words only and a long word stays whole
   // (what the narrowest layout can do).
-  std::vector<ShapedLine> wrap_lines(std::string_view text, float font_size, std::span<const FontRun> runs,
-                                     float width, bool words_only = false);
+  std::vector<ShapedLine> wrap_lines(std::string_view text, float font_size, std::span<const FontRun> runs, float width,
+                                     bool words_only = false);
 
   // Tells apart the lines of different text systems in shared caches.
   std::uint64_t serial() const { return serial_; }

@@ -116,7 +116,8 @@ TEST(TextSystemFonts, AFontRegisteredWhereOneWasTakenOutIsLaidOutInItsOwnFace) {
 TEST_F(TextSystemTest, WeightsLandingOnOneFaceShareAnId) {
   // The memory family has one face; DejaVu Sans a book and a bold one.
   std::vector<FontId> one;
-  for (const float weight : {300, 400, 500, 600, 700, 800}) one.push_back(*system.font_id(request(kMemoryFamily, weight)));
+  for (const float weight : {300, 400, 500, 600, 700, 800})
+    one.push_back(*system.font_id(request(kMemoryFamily, weight)));
   EXPECT_TRUE(std::all_of(one.begin(), one.end(), [&](FontId id) { return id == one.front(); }));
 
   const FontId book = *system.font_id(request("DejaVu Sans", 400));
@@ -152,7 +153,7 @@ TEST_F(TextSystemTest, MetricsAndGlyphsAreInFontUnits) {
   EXPECT_EQ(system.advance(id, *m_glyph)->x, 1995);
   EXPECT_GT(system.typographic_bounds(id, *m_glyph)->size.height, 0);
   EXPECT_FALSE(system.glyph_for_char(id, U'\uE000'));  // private use: DejaVu has none
-  EXPECT_FALSE(system.glyph_for_char(id, 0xD800));      // a surrogate is no character
+  EXPECT_FALSE(system.glyph_for_char(id, 0xD800));     // a surrogate is no character
   EXPECT_FALSE(system.advance(id, 1'000'000));
   EXPECT_FALSE(system.advance(FontId{999'999}, 1));
   EXPECT_EQ(system.metrics(FontId{999'999}), FontMetrics{});

@@ -18,12 +18,16 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementPerMaximalPart) {
   const std::vector<Case> cases{
       {"plain", "plain"},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-      {"a\xFF" "b", "a" + kFffd + "b"},
+      {"a\xFF"
+       "b",
+       "a" + kFffd + "b"},
       {"\xFF\xFE", kFffd + kFffd},
-      {"\xE2\x82", kFffd},                            // a truncated three-byte character
-      {"\xE2\x82" "A", kFffd + "A"},
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},        // a surrogate is no character
-      {"\xC0\xAF", kFffd + kFffd},                    // nor is an overlong form
+      {"\xE2\x82", kFffd},  // a truncated three-byte character
+      {"\xE2\x82"
+       "A",
+       kFffd + "A"},
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // a surrogate is no character
+      {"\xC0\xAF", kFffd + kFffd},                          // nor is an overlong form
       {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // past U+10FFFF
       {"\xF0\x9F\x91", kFffd},
   };
@@ -32,13 +36,18 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementPerMaximalPart) {
     EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
   }
   std::vector<std::size_t> offsets;
-  EXPECT_EQ(valid_utf8("a\xFF" "b", &offsets), "a" + kFffd + "b");
+  EXPECT_EQ(valid_utf8("a\xFF"
+                       "b",
+                       &offsets),
+            "a" + kFffd + "b");
   EXPECT_EQ(offsets, (std::vector<std::size_t>{0, 1, 4, 5}));
 }
 
 TEST(Utf8, Utf16OffsetsMapBothWaysWithOneCursor) {
   // a, é (2 bytes), 👍 (4 bytes, 2 units), b
-  const std::string text = "a\xC3\xA9\xF0\x9F\x91\x8D" "b";
+  const std::string text =
+      "a\xC3\xA9\xF0\x9F\x91\x8D"
+      "b";
   Utf16Cursor cursor(text);
   const std::vector<std::size_t> utf16{0, 1, 2, 4, 5};
   const std::vector<std::size_t> utf8{0, 1, 3, 7, 8};

@@ -22,12 +22,12 @@ struct Paced {
   TestDispatcher dispatcher;
   Instant start;
   bool animating = false;
-  FramePacer pacer{dispatcher, [this] {
-                     pacer.frame_began();
-                     frames.push_back(
-                         std::chrono::duration_cast<std::chrono::microseconds>(dispatcher.now() - start).count());
-                     if (animating) pacer.request_animation_frame();
-                   }};
+  FramePacer pacer{
+      dispatcher, [this] {
+        pacer.frame_began();
+        frames.push_back(std::chrono::duration_cast<std::chrono::microseconds>(dispatcher.now() - start).count());
+        if (animating) pacer.request_animation_frame();
+      }};
 
   void advance_ms(std::int64_t ms) { dispatcher.advance_clock(Delay::from_milliseconds(ms)); }
 };

@@ -110,15 +110,13 @@ bool WindowInput::run_action(const std::vector<InputFrame::NodeIndex>& path, con
   for (const InputFrame::NodeIndex index : path) {
     const DispatchNode& node = rendered_->node(index);
     for (const auto& entry : node.actions) {
-      if (entry.type == type && entry.phase == DispatchPhase::capture && run(node.listener(entry)))
-        return true;
+      if (entry.type == type && entry.phase == DispatchPhase::capture && run(node.listener(entry))) return true;
     }
   }
   for (auto index = path.rbegin(); index != path.rend(); ++index) {
     const DispatchNode& node = rendered_->node(*index);
     for (const auto& entry : node.actions) {
-      if (entry.type == type && entry.phase == DispatchPhase::bubble && run(node.listener(entry)))
-        return true;
+      if (entry.type == type && entry.phase == DispatchPhase::bubble && run(node.listener(entry))) return true;
     }
   }
   bool handled = false;

@@ -142,9 +142,8 @@ TEST(KeyDispatch, OneListenerForASetOfActionsKeepsTheOrderOfSingleOnes) {
                           .on_action<Ping>(single("root after"))
                           .child(div().track_focus(field).on_action<Ping>(single("field"))));
   });
-  const Subscription app_action = on_app_action<HoldBefore>(window.app(), [&](const HoldBefore&, Window&) {
-    log.emplace_back("app hold before");
-  });
+  const Subscription app_action =
+      on_app_action<HoldBefore>(window.app(), [&](const HoldBefore&, Window&) { log.emplace_back("app hold before"); });
   window->focus(field);
   window.draw();
   struct Case {

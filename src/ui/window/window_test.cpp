@@ -39,7 +39,9 @@ struct Fixture {
   Fixture() : view(app().new_entity<View>([](Context<View>&) { return View{}; })) {}
 
   App& app() { return *t.app; }
-  int renders() const { return *view.read([](const View& v) { return v.renders; }); }
+  int renders() const {
+    return *view.read([](const View& v) { return v.renders; });
+  }
   std::unique_ptr<Window> open(std::string title, WindowOptions options = {}) {
     options.title = std::move(title);
     options.size = {64, 48};
@@ -163,14 +165,15 @@ TEST(Window, PrepaintSeesBoundsAndAFrameCannotDrawAnother) {
   std::optional<WindowError> refused;
   (void)f.view.update([&](View& view, Context<View>&) {
     view.build = [&](Window&) {
-      return AnyElement(div().size_full().flex_col().padding(6).child(
-          canvas(
-              [&](const Bounds& bounds, PrepaintContext& cx) {
-                seen = bounds;
-                if (auto drawn = cx.window()->draw_now(); !drawn) refused = drawn.error();
-              },
-              nullptr)
-              .flex_grow()));
+      return AnyElement(
+          div().size_full().flex_col().padding(6).child(canvas(
+                                                            [&](const Bounds& bounds, PrepaintContext& cx) {
+                                                              seen = bounds;
+                                                              if (auto drawn = cx.window()->draw_now(); !drawn)
+                                                                refused = drawn.error();
+                                                            },
+                                                            nullptr)
+                                                            .flex_grow()));
     };
   });
   ASSERT_TRUE(window->draw_now());

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include "assets/providers/built_in_sounds_provider.h"
 #include "assets/shared_library.h"
 #include "core/dispatch/dispatch.h"
-#include "core/files/suite_names.h"
 #include "core/editing/edit_context.h"
+#include "core/files/suite_names.h"
 #include "core/ids/ids.h"
 #include "core/numeric/saturating.h"
 
@@ -89,9 +89,9 @@ Result<std::shared_ptr<AssetLibrary>, ServiceError> AssetService::standard_libra
   options.shared_library = SharedLibrary::locate(environment).root();
   const auto base = environment.find(std::string(kServicesBaseVariable));
   std::string ignored;
-  options.addresses = services_addresses_from(
-      base == environment.end() ? std::nullopt : std::optional<std::string>(base->second),
-      suite_names::is_test_process(), &ignored);
+  options.addresses =
+      services_addresses_from(base == environment.end() ? std::nullopt : std::optional<std::string>(base->second),
+                              suite_names::is_test_process(), &ignored);
   if (!ignored.empty()) std::fprintf(stderr, "corvelin: asset library: %s, so it's ignored\n", ignored.c_str());
   fs::path root = AssetLibrary::default_root();
   if (auto named = environment.find("SV_ENGINE_ASSETS_ROOT"); named != environment.end() && !named->second.empty()) {
@@ -172,8 +172,7 @@ std::pair<std::vector<EditCommand>, std::optional<std::string>> AssetService::co
 
 Result<PlacedAsset, ServiceError> AssetService::place_commands(const AssetPlacement& placement, bool as_broll, Time at,
                                                                std::optional<Time> length,
-                                                               std::optional<InsertMode> mode,
-                                                               const Project& project) {
+                                                               std::optional<InsertMode> mode, const Project& project) {
   const Asset& asset = placement.asset;
   if (asset.kind != AssetKind::video && asset.kind != AssetKind::image)
     return unexpected(bad_request(fmt::format("{} is a {}; only images and clips are placed as a background or B-roll.",
@@ -321,8 +320,7 @@ Result<ProjectAfter, ServiceError> project_after(const Project& project, const s
 }  // namespace asset_service
 
 Result<PlacedAsset, ServiceError> AssetService::place_group_commands(const std::vector<AssetPlacement>& placements,
-                                                                     bool as_broll, Time at,
-                                                                     std::optional<Time> length,
+                                                                     bool as_broll, Time at, std::optional<Time> length,
                                                                      std::optional<InsertMode> mode,
                                                                      const Project& project) {
   if (placements.empty()) return unexpected(bad_request("No takes to place."));

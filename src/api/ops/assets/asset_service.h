@@ -65,8 +65,8 @@ struct AssetService {
   // The media commands of the placement and the media ID it plays as (none without a media item). A project
   // already holding the file under another ID keeps that ID.
   static std::pair<std::vector<EditCommand>, std::optional<std::string>> commands(AssetPlacement placement, bool place,
-                                                                                   const Project& project,
-                                                                                   const PlacementPosition& position);
+                                                                                  const Project& project,
+                                                                                  const PlacementPosition& position);
   // A picture or clip as a background (at the bottom) or as B-roll.
   static Result<PlacedAsset, ServiceError> place_commands(const AssetPlacement& placement, bool as_broll, Time at,
                                                           std::optional<Time> length, std::optional<InsertMode> mode,

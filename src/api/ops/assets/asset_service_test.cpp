@@ -10,8 +10,8 @@
 #include "api/ops/assets/opened_asset_library.h"
 #include "api/seams/asset_library.h"
 #include "assets/library/asset_library.h"
-#include "assets/providers/built_in_sounds_provider.h"
 #include "assets/library/testing/library_test_support.h"
+#include "assets/providers/built_in_sounds_provider.h"
 #include "assets/providers/testing/loopback_service.h"
 #include "core/ids/ids.h"
 
@@ -71,8 +71,8 @@ TEST(AssetServicePlacing, LengthsFollowTheClipAndTheRequest) {
       {"clip of a huge duration", AssetKind::video, 1e300, Time{4 * Time::per_second}, 4},
   };
   for (const Case& c : cases) {
-    auto placed = AssetService::place_commands(placement_of(c.kind, c.duration), true, second, c.asked, std::nullopt,
-                                               project);
+    auto placed =
+        AssetService::place_commands(placement_of(c.kind, c.duration), true, second, c.asked, std::nullopt, project);
     ASSERT_TRUE(placed) << c.label << ": " << placed.error().message;
     EXPECT_EQ(placed->length, (Time{c.expected_seconds * Time::per_second})) << c.label;
   }
@@ -80,8 +80,8 @@ TEST(AssetServicePlacing, LengthsFollowTheClipAndTheRequest) {
                                            std::nullopt, project);
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error(), ServiceError::create(ServiceErrorCode::badRequest, "Give it a length above zero."));
-  auto sound = AssetService::place_commands(placement_of(AssetKind::music, 3), true, second, std::nullopt,
-                                            std::nullopt, project);
+  auto sound = AssetService::place_commands(placement_of(AssetKind::music, 3), true, second, std::nullopt, std::nullopt,
+                                            project);
   ASSERT_FALSE(sound);
   EXPECT_EQ(sound.error().message, "Sunset is a music; only images and clips are placed as a background or B-roll.");
 }
@@ -265,10 +265,13 @@ TEST(AssetServiceLibrary, FetchingFallsBackToTheSharedRescanAndTheFontSearchOnce
   const std::vector<Case> cases = {
       {"shared:new", "shared:new", std::nullopt, 1, 0},
       {"shared:known", "shared:known", std::nullopt, 0, 0},
-      {"shared:", std::nullopt, ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "shared:")), 1, 0},
+      {"shared:", std::nullopt,
+       ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "shared:")), 1, 0},
       {"fontsource:tilt-warp", "fontsource:tilt-warp", std::nullopt, 0, 1},
       {"fontsource:no-such-face", std::nullopt,
-       ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "fontsource:no-such-face")), 0, 1},
+       ServiceError::create(ServiceErrorCode::notFound,
+                            fmt::format(fmt::runtime(not_found), "fontsource:no-such-face")),
+       0, 1},
       {"fontsource:", std::nullopt,
        ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "fontsource:")), 0, 0},
       // Known but gone from its provider: the library's own answer, no search.
@@ -306,10 +309,10 @@ TEST(AssetServiceLibrary, FetchingFallsBackToTheSharedRescanAndTheFontSearchOnce
 TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
   LibraryRoot scratch("asset-service");
   for (const auto& [value, offline] : std::vector<std::pair<std::string, bool>>{{"1", true}, {"true", false}}) {
-    auto library = AssetService::standard_library(
-        {{"SV_ENGINE_ASSETS_ROOT", (scratch.folder() / ("root-" + value)).string()},
-         {"SV_ENGINE_ASSETS_OFFLINE", value},
-         {"SV_ENGINE_LIBRARY", (scratch.folder() / "shared").string()}});
+    auto library =
+        AssetService::standard_library({{"SV_ENGINE_ASSETS_ROOT", (scratch.folder() / ("root-" + value)).string()},
+                                        {"SV_ENGINE_ASSETS_OFFLINE", value},
+                                        {"SV_ENGINE_LIBRARY", (scratch.folder() / "shared").string()}});
     ASSERT_TRUE(library) << library.error().message;
     EXPECT_EQ(dynamic_cast<OfflineTransport*>((*library)->environment().transport.get()) != nullptr, offline) << value;
     EXPECT_EQ((*library)->shared_library(), scratch.folder() / "shared");

@@ -25,7 +25,7 @@ std::function<std::vector<std::string>()> preset_font_notes(EngineService& servi
 // notes are dropped); otherwise the notes follow the result's own warnings.
 template <class Value>
 std::function<Result<Value, ServiceError>()> with_preset_fonts(EngineService& service,
-                                                                std::function<Result<Value, ServiceError>()> job) {
+                                                               std::function<Result<Value, ServiceError>()> job) {
   return [install = preset_font_notes(service), job = std::move(job)]() -> Result<Value, ServiceError> {
     std::vector<std::string> notes = install();
     Result<Value, ServiceError> result = job();

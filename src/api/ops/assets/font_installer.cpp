@@ -43,8 +43,7 @@ Result<std::vector<std::string>, ServiceError> LibraryFontInstaller::install(
   if (!fetched) return unexpected(std::move(fetched).error());
   std::optional<std::string> file_text;
   if (project_file) file_text = project_folder::path_string(*project_file);
-  auto placed =
-      library->use_(asset_id, project_folder::ProjectFolder::create(project_path), project_id, file_text);
+  auto placed = library->use_(asset_id, project_folder::ProjectFolder::create(project_path), project_id, file_text);
   if (!placed) return unexpected(std::move(placed).error());
   return placed->files;
 }

@@ -23,10 +23,9 @@ class FontInstalling {
  public:
   virtual ~FontInstalling() = default;
   // The font files placed into the project (in the project's stored form).
-  virtual Result<std::vector<std::string>, ServiceError> install(const std::string& asset_id,
-                                                                 const std::filesystem::path& project_path,
-                                                                 const std::string& project_id,
-                                                                 const std::optional<std::filesystem::path>& project_file) = 0;
+  virtual Result<std::vector<std::string>, ServiceError> install(
+      const std::string& asset_id, const std::filesystem::path& project_path, const std::string& project_id,
+      const std::optional<std::filesystem::path>& project_file) = 0;
 };
 
 class LibraryFontInstaller final : public FontInstalling {
@@ -41,10 +40,9 @@ class LibraryFontInstaller final : public FontInstalling {
 
   // Opens the standard library on first use (a failure is kept for no one), fetches the asset and uses it in the
   // project.
-  Result<std::vector<std::string>, ServiceError> install(const std::string& asset_id,
-                                                         const std::filesystem::path& project_path,
-                                                         const std::string& project_id,
-                                                         const std::optional<std::filesystem::path>& project_file) override;
+  Result<std::vector<std::string>, ServiceError> install(
+      const std::string& asset_id, const std::filesystem::path& project_path, const std::string& project_id,
+      const std::optional<std::filesystem::path>& project_file) override;
 
  private:
   std::map<std::string, std::string> environment_;

@@ -11,8 +11,8 @@ class OfflineTransport final : public HTTPTransport {
 
   Result<net::DataAnswer, TransportError> data(const net::URLRequest& request) override;
   Result<net::HTTPURLResponse, TransportError> download(const net::URLRequest& request,
-                                                         const std::filesystem::path& destination,
-                                                         std::optional<std::uint64_t> size_limit) override;
+                                                        const std::filesystem::path& destination,
+                                                        std::optional<std::uint64_t> size_limit) override;
   Result<net::DataAnswer, TransportError> upload(const net::URLRequest& request,
                                                  const std::vector<net::BodyPiece>& pieces) override;
 };

@@ -52,7 +52,7 @@ void Downloads::succeeded(const std::string& key) {
 }
 
 std::optional<render::MissingFont> PresetFonts::missing_font(std::string_view preset_id,
-                                                            seams::RenderBackend& backend) {
+                                                             seams::RenderBackend& backend) {
   const auto preset = title_presets::preset(std::string(preset_id));
   if (!preset || !preset->style.font || !preset->fontAsset) return std::nullopt;
   if (backend.is_font_available(*preset->style.font)) return std::nullopt;

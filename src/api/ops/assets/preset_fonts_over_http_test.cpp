@@ -162,10 +162,11 @@ TEST_F(PresetFontsOverHttp, AFrameFindsTheCaptionFontOnTheFontServiceByItsFamily
   bench.service.answer("/v1/fonts", 200,
                        R"([{"id": "tilt-warp", "family": "Tilt Warp", "subsets": ["latin"], "weights": [400],)"
                        R"( "styles": ["normal"], "license": "OFL-1.1", "type": "google"}])");
-  bench.service.answer("/v1/fonts/tilt-warp", 200,
-                       fmt::format(R"({{"id": "tilt-warp", "family": "Tilt Warp", "license": "OFL-1.1", "variants": )"
-                                   R"({{"400": {{"normal": {{"latin": {{"url": {{"ttf": "{}/files/tilt-warp.ttf"}}}}}}}}}}}})",
-                                   base));
+  bench.service.answer(
+      "/v1/fonts/tilt-warp", 200,
+      fmt::format(R"({{"id": "tilt-warp", "family": "Tilt Warp", "license": "OFL-1.1", "variants": )"
+                  R"({{"400": {{"normal": {{"latin": {{"url": {{"ttf": "{}/files/tilt-warp.ttf"}}}}}}}}}}}})",
+                  base));
   bench.service.answer("/files/tilt-warp.ttf", 200,
                        read_whole_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value());
   AssetLibraryOptions options;

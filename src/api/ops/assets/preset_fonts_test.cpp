@@ -74,13 +74,14 @@ TEST(PresetFonts, OneInstallAnAssetAndAPauseAfterAFailure) {
   Downloads downloads([&] { return now; });
   const std::filesystem::path project = "/p/Talk";
 
-  auto outcome = PresetFonts::install_fonts({font("Tilt Warp", "fontsource:tilt-warp"),
-                                             font("Tilt Warp Bold", "fontsource:tilt-warp")},
-                                            "prj_1", project, std::nullopt, &installer, backend, downloads);
+  auto outcome = PresetFonts::install_fonts(
+      {font("Tilt Warp", "fontsource:tilt-warp"), font("Tilt Warp Bold", "fontsource:tilt-warp")}, "prj_1", project,
+      std::nullopt, &installer, backend, downloads);
   EXPECT_EQ(installer.calls, 1);
   ASSERT_EQ(outcome.installed.size(), 1u);
-  EXPECT_EQ(to_compact(outcome.installed[0].to_json()),
-            R"({"assetID":"fontsource:tilt-warp","files":["assets/font/tilt-warp.ttf"],"name":"Tilt Warp","presetID":"caption"})");
+  EXPECT_EQ(
+      to_compact(outcome.installed[0].to_json()),
+      R"({"assetID":"fontsource:tilt-warp","files":["assets/font/tilt-warp.ttf"],"name":"Tilt Warp","presetID":"caption"})");
   EXPECT_EQ(backend.registered, 1);
 
   installer.fail = true;
@@ -139,8 +140,8 @@ TEST(LibraryFontInstaller, NoneInATestProcessWithoutALibraryRoot) {
 }
 
 TEST(LibraryFontInstaller, AFontTheLibraryCantFindIsARefusal) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("corvelin-font-installer-" + std::to_string(::getpid()));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("corvelin-font-installer-" + std::to_string(::getpid()));
   LibraryFontInstaller installer({{"SV_ENGINE_ASSETS_ROOT", root.string()}, {"SV_ENGINE_ASSETS_OFFLINE", "1"}});
   auto refused = installer.install("fontsource:tilt-warp", root / "Talk", "prj_1", std::nullopt);
   ASSERT_FALSE(refused);

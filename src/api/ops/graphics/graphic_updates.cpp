@@ -68,7 +68,6 @@ using visuals::bad;
 using visuals::frame_length;
 using visuals::to_frames;
 
-
 bool means_kit(std::string_view text) {
   const std::string_view trimmed = trim_whitespace_and_newlines(text);
   return trimmed.empty() || equals_ignoring_ascii_case(trimmed, "kit");
@@ -118,7 +117,8 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
       return unexpected(bad(fmt::format(
           "{} isn't a graphic from a template; change a HyperFrames visual with visuals_update.", request.clip)));
     }
-    return unexpected(ServiceError::create(ServiceErrorCode::notFound, fmt::format("There's no clip {}.", request.clip)));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::notFound, fmt::format("There's no clip {}.", request.clip)));
   }
   const Clip& clip = *placed->first;
   const GraphicTemplate& t = *placed->second;
@@ -138,8 +138,8 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
       if (!field) {
         std::vector<std::string_view> ids;
         for (const auto& f : t.fields) ids.push_back(f.id);
-        return unexpected(bad(fmt::format("The {} has no field {}. Its fields are {}.", name, member.key,
-                                          fmt::join(ids, ", "))));
+        return unexpected(
+            bad(fmt::format("The {} has no field {}. Its fields are {}.", name, member.key, fmt::join(ids, ", "))));
       }
       FieldValue wanted = field->default_value;
       if (!member.value.is_null()) {
@@ -181,8 +181,8 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
           wanted = std::move(*checked);
         }
       } else {
-        return unexpected(bad(fmt::format("{} takes {}, or kit.", title,
-                                          colour ? "a colour like #2255DD" : "a font family's name")));
+        return unexpected(
+            bad(fmt::format("{} takes {}, or kit.", title, colour ? "a colour like #2255DD" : "a font family's name")));
       }
       const std::optional<std::string> current = GraphicTemplate::style_value(props, *slot);
       if ((!wanted && !current) || (wanted && current && *wanted == *current)) continue;
@@ -198,8 +198,8 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
 
   const bool follows_kit = KitRef::of(project.metadata).has_value();
   bool kit_motion = false;
-  for (const auto& [given, key, side] : {std::tuple{&request.motionIn, "motion.in", "in"},
-                                        std::tuple{&request.motionOut, "motion.out", "out"}}) {
+  for (const auto& [given, key, side] :
+       {std::tuple{&request.motionIn, "motion.in", "in"}, std::tuple{&request.motionOut, "motion.out", "out"}}) {
     if (!*given) continue;
     const std::optional<std::string> current = stored_word(props, key);
     std::optional<std::string> wanted;
@@ -294,10 +294,10 @@ Result<GraphicChange, ServiceError> update_commands(const Project& project, cons
       }
       if (blocked) {
         if (next) {
-          return unexpected(bad(fmt::format(
-              "The next clip on {} starts at {} s, so the {} can be at most {} s long here.", track->name,
-              section_card::number(std::round(next->seconds() * 100) / 100), name,
-              section_card::number(std::floor((*next - clip.start).seconds() * 100) / 100))));
+          return unexpected(
+              bad(fmt::format("The next clip on {} starts at {} s, so the {} can be at most {} s long here.",
+                              track->name, section_card::number(std::round(next->seconds() * 100) / 100), name,
+                              section_card::number(std::floor((*next - clip.start).seconds() * 100) / 100))));
         }
         return unexpected(bad(fmt::format("Something on {} is in the way of a longer {}.", track->name, name)));
       }
@@ -341,10 +341,10 @@ namespace {
 
 const operation_catalogue::Registrar update_graphic_operation(
     ServiceOperation::updateGraphic,
-    operation_catalogue::typed<UpdateGraphicRequest>(
-        [](EngineService& service, const UpdateGraphicRequest& request, const CallContext& caller) {
-          return graphics::update_graphic(service, request, caller);
-        }));
+    operation_catalogue::typed<UpdateGraphicRequest>([](EngineService& service, const UpdateGraphicRequest& request,
+                                                        const CallContext& caller) {
+      return graphics::update_graphic(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

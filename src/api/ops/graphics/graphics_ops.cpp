@@ -10,7 +10,6 @@
 #include "api/ops/graphics/template_library.h"
 #include "api/ops/visuals/frame_grid.h"
 #include "api/ops/visuals/visual_store.h"
-#include "api/ops/visuals/visual_store.h"
 #include "api/ops/visuals/visual_tracks.h"
 #include "api/service/call_context.h"
 #include "api/service/engine_service.h"
@@ -215,9 +214,9 @@ Result<VisualResult, ServiceError> add_graphic(EngineService& service, const Add
   const double seconds = length.seconds();
   std::vector<std::string> notes;
   if (t.min_length > seconds + 0.000001) {
-    notes.push_back(fmt::format("{} s is shorter than the {} reads at ({} s): its moves in and out are squeezed to fit.",
-                                section_card::number(hundredths(seconds)), to_lower(t.name),
-                                section_card::number(t.min_length)));
+    notes.push_back(
+        fmt::format("{} s is shorter than the {} reads at ({} s): its moves in and out are squeezed to fit.",
+                    section_card::number(hundredths(seconds)), to_lower(t.name), section_card::number(t.min_length)));
   }
 
   const std::string mode(request.mode ? trim_whitespace_and_newlines(*request.mode) : std::string_view());
@@ -229,8 +228,9 @@ Result<VisualResult, ServiceError> add_graphic(EngineService& service, const Add
       return unexpected(bad("Give layout or track, not both: a graphic in the layout goes on the Visuals track."));
     }
     if (mode == "insert") {
-      return unexpected(bad("A graphic in the layout is placed over its time; insert makes room on the Graphics "
-                            "track. Leave mode out."));
+      return unexpected(
+          bad("A graphic in the layout is placed over its time; insert makes room on the Graphics "
+              "track. Leave mode out."));
     }
     preset = TRY(visuals::visual_layout_preset(*request.layout));
     std::tie(canvas_width, canvas_height) = visuals::layout_pane_size(project, *preset);
@@ -276,7 +276,8 @@ Result<VisualResult, ServiceError> add_graphic(EngineService& service, const Add
   clip.name = t.name;
   clip.depth = t.depth;
   commands.emplace_back(InsertClipArgs{track_id, std::move(clip), insert ? InsertMode::insert : InsertMode::place});
-  if (preset) commands.emplace_back(ApplyLayoutPresetArgs{preset->id, TimeRange{start, length}, std::nullopt, std::nullopt});
+  if (preset)
+    commands.emplace_back(ApplyLayoutPresetArgs{preset->id, TimeRange{start, length}, std::nullopt, std::nullopt});
 
   ApplyRequest batch;
   batch.commands = std::move(commands);
@@ -304,10 +305,10 @@ const operation_catalogue::Registrar graphics_list_operation(
     }));
 const operation_catalogue::Registrar add_graphic_operation(
     ServiceOperation::addGraphic,
-    operation_catalogue::typed<AddGraphicRequest>(
-        [](EngineService& service, const AddGraphicRequest& request, const CallContext& caller) {
-          return graphics::add_graphic(service, request, caller);
-        }));
+    operation_catalogue::typed<AddGraphicRequest>([](EngineService& service, const AddGraphicRequest& request,
+                                                     const CallContext& caller) {
+      return graphics::add_graphic(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

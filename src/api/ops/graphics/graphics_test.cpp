@@ -171,8 +171,8 @@ class GraphicsOpsTest : public EngineFixture {
   std::size_t stored_files() const {
     std::size_t count = 0;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(file_.parent_path() / "assets/hyperframes", error), end; !error && it != end;
-         it.increment(error))
+    for (fs::recursive_directory_iterator it(file_.parent_path() / "assets/hyperframes", error), end;
+         !error && it != end; it.increment(error))
       if (it->is_regular_file()) ++count;
     return count;
   }
@@ -194,11 +194,12 @@ TEST_F(GraphicsOpsTest, ListsTheBuiltInTemplatesOrOne) {
   EXPECT_EQ(json_at(saved, "templates.0.id"), R"("my/speaker")");
   EXPECT_EQ(json_at(saved, "templates.0.minLength"), "2");
   EXPECT_EQ(json_at(saved, "templates.1"), "<none>");
-  EXPECT_EQ(reply(ServiceOperation::graphicsList, R"({"template":"nope"})").rfind(
-                "notFound: There's no graphic template \"nope\". The templates are callout, chapter-card, checklist, "
-                "highlight, lower-third, quote, stat; the ones you saved",
-                0),
-            0u);
+  EXPECT_EQ(
+      reply(ServiceOperation::graphicsList, R"({"template":"nope"})")
+          .rfind("notFound: There's no graphic template \"nope\". The templates are callout, chapter-card, checklist, "
+                 "highlight, lower-third, quote, stat; the ones you saved",
+                 0),
+      0u);
 }
 
 TEST_F(GraphicsOpsTest, AddsAGraphicFromATemplate) {
@@ -211,7 +212,8 @@ TEST_F(GraphicsOpsTest, AddsAGraphicFromATemplate) {
   };
   const std::vector<Case> cases = {
       {R"("at":-3)", "vis", "0", "5", ""},
-      {R"("at":10.02,"length":1)", "vis", "10.033333", "11.033333", "1 s is shorter than the lower third reads at (2 s)"},
+      {R"("at":10.02,"length":1)", "vis", "10.033333", "11.033333",
+       "1 s is shorter than the lower third reads at (2 s)"},
       {R"("at":20,"length":0.01)", "vis", "20", "20.033333", "0.03 s is shorter"},
       {R"("at":30,"length":2)", "vis", "30", "32", ""},
       // Insert goes to the first open Visuals or Graphics track whatever it holds there.
@@ -257,7 +259,8 @@ TEST_F(GraphicsOpsTest, AddsAGraphicFromATemplate) {
 TEST_F(GraphicsOpsTest, EachAnswerSaysWhoDrawsIt) {
   ScratchHome home("who-draws");
   home.set("CORVELIN_APP_SUPPORT", (home.root() / "support").string());
-  for (const char* name : {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
+  for (const char* name :
+       {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
     home.set(name, std::nullopt);
   graphics_cache::hyperframes_graphic::forget_cli();
   const auto text = [](const std::string& json) -> std::string {
@@ -295,12 +298,14 @@ TEST_F(GraphicsOpsTest, EachAnswerSaysWhoDrawsIt) {
         EXPECT_TRUE(addon.starts_with("The graphics renderer isn't downloaded, so this visual can't be rendered. "))
             << addon;
       }
-      const Json added = answer(ServiceOperation::visualsAdd, "{\"html\":" + to_compact(Json(visual)) + R"(,"at":10,"duration":2})");
+      const Json added =
+          answer(ServiceOperation::visualsAdd, "{\"html\":" + to_compact(Json(visual)) + R"(,"at":10,"duration":2})");
       EXPECT_EQ(text(json_at(added, "renderer")), addon);
       EXPECT_EQ(text(json_at(answer(ServiceOperation::addGraphic, R"({"template":"lower-third","at":0})"), "renderer")),
                 serves ? "The system's web view renders it (built in, offline)."
                        : "It's a built-in template: in the app the system's web view draws it. In this process the "
-                         "graphics renderer add-on would: " + addon);
+                         "graphics renderer add-on would: " +
+                             addon);
       EXPECT_EQ(text(json_at(answer(ServiceOperation::graphicsList, "{}"), "renderer")),
                 serves ? "The system's web view draws them (built in, offline)."
                        : "In the app the system's web view draws them (built in, no download); a command-line or MCP "
@@ -358,10 +363,13 @@ TEST_F(GraphicsOpsTest, ATemplateTheWebViewDrawsWrongIsPlacedOnlyWhereTheOutside
 TEST_F(GraphicsOpsTest, UpdatesAGraphicWithTheSmallestPatch) {
   const std::string id = add(R"("at":0,"fields":{"role":"CEO"})");
   const std::string clip = R"("clip":)" + id;
-  const auto update = [&](const std::string& rest) { return reply(ServiceOperation::updateGraphic, "{" + clip + "," + rest + "}"); };
+  const auto update = [&](const std::string& rest) {
+    return reply(ServiceOperation::updateGraphic, "{" + clip + "," + rest + "}");
+  };
   const auto props = [&] {
     const Clip* c = project().clip(id.substr(1, id.size() - 2));
-    return to_compact(JsonCodec<std::map<std::string, ParamValue>>::write(std::get<GraphicContent>(c->content.value).props));
+    return to_compact(
+        JsonCodec<std::map<std::string, ParamValue>>::write(std::get<GraphicContent>(c->content.value).props));
   };
   EXPECT_NE(props().find(R"("role":"CEO")"), std::string::npos) << props();
 
@@ -377,8 +385,9 @@ TEST_F(GraphicsOpsTest, UpdatesAGraphicWithTheSmallestPatch) {
       {R"("style":{"accent":"#2255dd"})", "Change Accent"},
       {R"("style":{"accent":"KIT"})", "Use Kit Colour"},
       {R"("style":{"accent":3})", "badRequest: Accent takes a colour like #2255DD, or kit."},
-      {R"("style":{"background":"#000000"})", "badRequest: The lower third draws no background; its style is accent, "
-                                               "surface, text, heading, body."},
+      {R"("style":{"background":"#000000"})",
+       "badRequest: The lower third draws no background; its style is accent, "
+       "surface, text, heading, body."},
       {R"("style":{"shadow":"x"})", "badRequest: There's no style shadow."},
       {R"("style":{"heading":"Inter"})", "Change Heading Font"},
       {R"("speed":"1.5x")", "Change Speed"},
@@ -391,8 +400,9 @@ TEST_F(GraphicsOpsTest, UpdatesAGraphicWithTheSmallestPatch) {
       // Without a kit, "own" follows the kit: nothing stored, nothing to do.
       {R"("motionIn":"own")", "badRequest: Nothing changes: "},
       {R"("motionIn":"fade","motionOut":"slide")", "Change Motion"},
-      {R"("motionIn":"spin")", "badRequest: The lower third's motion in is one of own, fade, slide, wipe, none, or kit; "
-                               "\"spin\" isn't."},
+      {R"("motionIn":"spin")",
+       "badRequest: The lower third's motion in is one of own, fade, slide, wipe, none, or kit; "
+       "\"spin\" isn't."},
       {R"("fields":{"name":"Ada"},"speed":"kit")", "Change Lower third"},
       {R"("fields":{"name":"Bo"},"label":"Mine")", "Mine"},
       {R"("length":1.9)", "badRequest: The lower third reads at 2 s or longer: its moves in and out need that."},
@@ -418,12 +428,14 @@ TEST_F(GraphicsOpsTest, UpdatesAGraphicWithTheSmallestPatch) {
   // Longer up to the next clip: the limit is rounded down.
   const std::string next = add(R"("at":11.456,"length":2,"track":"vis")");
   (void)next;
-  EXPECT_EQ(update(R"("length":30)"),
-            "badRequest: The next clip on Visuals starts at 11.47 s, so the lower third can be at most 11.46 s long here.");
+  EXPECT_EQ(
+      update(R"("length":30)"),
+      "badRequest: The next clip on Visuals starts at 11.47 s, so the lower third can be at most 11.46 s long here.");
   Project p = project();
   p.videoTracks[1].locked = true;
   open(true, p);
-  EXPECT_EQ(update(R"("length":3)"), "badRequest: The Visuals track is locked, so the lower third can't change. Unlock it first.");
+  EXPECT_EQ(update(R"("length":3)"),
+            "badRequest: The Visuals track is locked, so the lower third can't change. Unlock it first.");
   EXPECT_EQ(reply(ServiceOperation::updateGraphic, R"({"clip":"nope","length":3})"), "notFound: There's no clip nope.");
   EXPECT_EQ(reply(ServiceOperation::updateGraphic, R"({"clip":"a","length":3})"),
             "badRequest: a isn't a graphic from a template; change a HyperFrames visual with visuals_update.");

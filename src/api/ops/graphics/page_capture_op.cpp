@@ -57,10 +57,10 @@ Result<PageCaptureRequest, DecodeError> PageCaptureRequest::from_json(const Json
       request.highlight = *highlight->as_bool();
     } else if (highlight->as_object()) {
       const Obj h(*highlight->as_object());
-      const std::optional<std::string> colour = TRY(h.opt<std::string>("colour").transform_error(
-          [](DecodeError e) { return std::move(e).at("highlight"); }));
-      const std::optional<std::string> color = TRY(h.opt<std::string>("color").transform_error(
-          [](DecodeError e) { return std::move(e).at("highlight"); }));
+      const std::optional<std::string> colour =
+          TRY(h.opt<std::string>("colour").transform_error([](DecodeError e) { return std::move(e).at("highlight"); }));
+      const std::optional<std::string> color =
+          TRY(h.opt<std::string>("color").transform_error([](DecodeError e) { return std::move(e).at("highlight"); }));
       request.colour = colour ? colour : color;
     } else {
       return unexpected(DecodeError::create("highlight: expected true, false or an object with a colour"));
@@ -70,8 +70,8 @@ Result<PageCaptureRequest, DecodeError> PageCaptureRequest::from_json(const Json
     if (scroll->is_bool()) {
       if (*scroll->as_bool()) request.scroll = ScrollRequest{};
     } else if (scroll->as_object()) {
-      request.scroll = TRY(ScrollRequest::decode(*scroll).transform_error(
-          [](DecodeError e) { return std::move(e).at("scroll"); }));
+      request.scroll =
+          TRY(ScrollRequest::decode(*scroll).transform_error([](DecodeError e) { return std::move(e).at("scroll"); }));
     } else {
       return unexpected(DecodeError::create("scroll: expected true, false or an object (from, travel, speed, hold)"));
     }
@@ -132,7 +132,8 @@ Result<fs::path, ServiceError> make_work_folder() {
   const fs::path temporary = fs::temp_directory_path(error);
   if (error) return unexpected(ServiceError::from(error));
   const fs::path folder = temporary / fmt::format("nimbrello-page-{}", format::Uuid::new_v4().text());
-  if (::mkdir(folder.c_str(), 0700) != 0) return unexpected(ServiceError::from(std::error_code(errno, std::generic_category())));
+  if (::mkdir(folder.c_str(), 0700) != 0)
+    return unexpected(ServiceError::from(std::error_code(errno, std::generic_category())));
   return folder;
 }
 
@@ -159,8 +160,7 @@ Result<PageCaptureResult, ServiceError> page_capture(EngineService& service, con
   if (request.colour) {
     const std::optional<std::string> named = page_capture::colour_named(*request.colour);
     if (!named) {
-      return unexpected(
-          bad(fmt::format("highlight colour \"{}\" isn't one of {}.", *request.colour, kColourNames)));
+      return unexpected(bad(fmt::format("highlight colour \"{}\" isn't one of {}.", *request.colour, kColourNames)));
     }
     colour = *named;
   }
@@ -195,8 +195,8 @@ Result<PageCaptureResult, ServiceError> page_capture(EngineService& service, con
   // A rate with a part at or below 0 has no frame to place on or scroll at.
   if (!project.settings.frameRate.positive()) {
     if (scrolling) return unexpected(bad("The project has no frame rate to scroll at."));
-    return unexpected(ServiceError::create(ServiceErrorCode::invalid,
-                                           "The project has no frame rate, so the page can't be placed."));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::invalid, "The project has no frame rate, so the page can't be placed."));
   }
   const std::int64_t frame = visuals::frame_length(project);
   const Time start = visuals::to_frames(std::max(request.at.value_or(Time{0}), Time{0}), frame);
@@ -222,8 +222,8 @@ Result<PageCaptureResult, ServiceError> page_capture(EngineService& service, con
     }
     page_capture::ScrollAsk scroll_ask{pace, page_capture::ScrollFrom::parse(scroll.from.value_or("")),
                                        page_capture::colour_hex(colour, accent), Time{frame}};
-    auto timing = page_capture::scroll_timing(scroll_ask.pace, kNominalWeights, kNominalDistance,
-                                              scroll_ask.frame.seconds());
+    auto timing =
+        page_capture::scroll_timing(scroll_ask.pace, kNominalWeights, kNominalDistance, scroll_ask.frame.seconds());
     if (!timing) return unexpected(bad(std::move(timing.error())));
     estimated = Time{saturating_mul(timing->frames, frame)};
     ask.scroll = std::move(scroll_ask);
@@ -246,8 +246,8 @@ Result<PageCaptureResult, ServiceError> page_capture(EngineService& service, con
   auto shot = (*capturer)(ask);
   if (!shot) return unexpected(bad(std::move(shot.error())));
 
-  const Time length = shot->scroll ? Time{saturating_mul(std::max<std::int64_t>(shot->scroll->timing.frames, 1), frame)}
-                                   : still_length;
+  const Time length =
+      shot->scroll ? Time{saturating_mul(std::max<std::int64_t>(shot->scroll->timing.frames, 1), frame)} : still_length;
   return page_placing::place_page(service, request, caller, project, snapshot.revision, ask, *shot, colour, preset,
                                   start, length);
 }
@@ -258,10 +258,10 @@ namespace {
 
 const operation_catalogue::Registrar page_capture_operation(
     ServiceOperation::pageCapture,
-    operation_catalogue::typed<PageCaptureRequest>(
-        [](EngineService& service, const PageCaptureRequest& request, const CallContext& caller) {
-          return PageCaptureRequest::run(request, service, caller);
-        }));
+    operation_catalogue::typed<PageCaptureRequest>([](EngineService& service, const PageCaptureRequest& request,
+                                                      const CallContext& caller) {
+      return PageCaptureRequest::run(request, service, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

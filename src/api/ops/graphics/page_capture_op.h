@@ -36,8 +36,8 @@ struct ScrollRequest {
 struct PageCaptureRequest {
   std::string url;
   std::optional<std::string> quote{};
-  bool highlight = true;                // false only when "highlight" is false
-  std::optional<std::string> colour{};  // the highlight object's "colour" (or "color"), as given
+  bool highlight = true;                  // false only when "highlight" is false
+  std::optional<std::string> colour{};    // the highlight object's "colour" (or "color"), as given
   std::optional<ScrollRequest> scroll{};  // present for a scrolling capture
   bool fullPage = false;
   std::optional<std::int64_t> width{};

@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <limits>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,10 +67,10 @@ class FakeCapturer {
       if (refusal) return unexpected(*refusal);
       switch (writes) {
         case Writes::picture: {
-          const std::vector<std::uint8_t> png = page_picture(static_cast<std::uint32_t>(shot.width),
-                                                             static_cast<std::uint32_t>(shot.height));
-          std::ofstream(ask.path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                          static_cast<std::streamsize>(png.size()));
+          const std::vector<std::uint8_t> png =
+              page_picture(static_cast<std::uint32_t>(shot.width), static_cast<std::uint32_t>(shot.height));
+          std::ofstream(ask.path, std::ios::binary)
+              .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
           break;
         }
         case Writes::garbage: std::ofstream(ask.path) << "not a picture"; break;
@@ -204,7 +204,8 @@ TEST_F(PageCaptureTest, RefusesBadRequestsBeforeAskingTheCapturer) {
        "unavailable: page_capture loads the page in Nimbrello's own web view, and the app isn't hosting this "
        "project. Ask the person to open it in Nimbrello, then try again.",
        false},
-      {R"({"url":"https://x.org","scroll":{"travel":0},"quote":"q"})", "badRequest: scroll travel must be more than 0."},
+      {R"({"url":"https://x.org","scroll":{"travel":0},"quote":"q"})",
+       "badRequest: scroll travel must be more than 0."},
       {R"({"url":"https://x.org","scroll":{"speed":-2},"quote":"q"})", "badRequest: scroll speed must be more than 0."},
       {R"({"url":"https://x.org","scroll":{"hold":-1},"quote":"q"})", "badRequest: scroll hold must be more than 0."},
       {R"({"url":"https://x.org","scroll":true,"quote":"q","length":0})",
@@ -236,7 +237,8 @@ TEST_F(PageCaptureTest, AsksForWhatTheRequestMeans) {
       {R"("quote":"the words","scroll":true)", 1440, "the words", false, true},
   };
   for (const Case& c : cases) {
-    const std::string got = reply(ServiceOperation::pageCapture, R"({"url":"  https://www.Example.COM/a?b  ",)" + c.rest + "}");
+    const std::string got =
+        reply(ServiceOperation::pageCapture, R"({"url":"  https://www.Example.COM/a?b  ",)" + c.rest + "}");
     EXPECT_EQ(got, "badRequest: Loading web pages is off in the settings.") << c.rest;
     const PageAsk ask = fake_.last_ask();
     EXPECT_EQ(ask.url, "https://www.Example.COM/a?b") << c.rest;
@@ -263,9 +265,10 @@ TEST_F(PageCaptureTest, AsksForWhatTheRequestMeans) {
       {R"("highlight":true)", "#E34611"},
   };
   for (const auto& c : colours) {
-    (void)reply(ServiceOperation::pageCapture,
-                R"({"url":"https://x.org","quote":"q","scroll":{"from":" Heading ","hold":3,"speed":400},"length":"00:09.000",)" +
-                    c.rest + "}");
+    (void)reply(
+        ServiceOperation::pageCapture,
+        R"({"url":"https://x.org","quote":"q","scroll":{"from":" Heading ","hold":3,"speed":400},"length":"00:09.000",)" +
+            c.rest + "}");
     const PageAsk ask = fake_.last_ask();
     ASSERT_TRUE(ask.scroll) << c.rest;
     EXPECT_EQ(ask.scroll->colour, c.colour) << c.rest;
@@ -292,7 +295,6 @@ TEST_F(PageCaptureTest, AProjectWithoutAFrameRateIsRefusedNotDividedBy) {
   EXPECT_EQ(fake_.calls(), 0);
 }
 
-
 TEST(PagePlacing, NamesTheStillAfterTheHostAndTheTime) {
   struct Case {
     std::string address;
@@ -317,7 +319,9 @@ TEST(PagePlacing, NamesTheStillAfterTheHostAndTheTime) {
   EXPECT_EQ(page_placing::clip_name(seventy), sixty);
   EXPECT_EQ(page_placing::clip_name(""), "Page");
   EXPECT_EQ(page_placing::clip_name("\n\t"), "Page");
-  EXPECT_EQ(page_placing::clip_name("A\tB\x7F" "C\x1b[31m"), "A B C [31m");
+  EXPECT_EQ(page_placing::clip_name("A\tB\x7F"
+                                    "C\x1b[31m"),
+            "A B C [31m");
 }
 
 TEST(PagePlacing, ATrackOfTheNameIsTakenOnlyWhenOpenOverTheSpan) {
@@ -567,9 +571,9 @@ TEST_F(PageCaptureTest, AnEditWhileThePageLoadsRefusesTheBatchAndLeavesNoFile) {
   });
   fake_.wait_until_called();
   // The coordinator isn't held while the page loads: an edit goes through meanwhile.
-  EXPECT_EQ(reply(ServiceOperation::apply, R"({"commands":[{"updateProject":{"patch":{"name":"Edited"}}}]})")
-                .substr(0, 1),
-            "{");
+  EXPECT_EQ(
+      reply(ServiceOperation::apply, R"({"commands":[{"updateProject":{"patch":{"name":"Edited"}}}]})").substr(0, 1),
+      "{");
   fake_.release();
   capture.join();
   EXPECT_EQ(outcome.substr(0, 15), "staleRevision: ") << outcome;

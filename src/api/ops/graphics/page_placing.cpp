@@ -234,14 +234,16 @@ std::vector<std::string> notes(const PageShot& shot, const std::optional<std::st
     out.push_back(fmt::format("Hid {} cookie or consent banner{} (nothing was accepted).", shot.banners_hidden,
                               shot.banners_hidden == 1 ? "" : "s"));
   }
-  if (shot.matches > 1) out.push_back(fmt::format("The quote is on the page {} times; the first is marked.", shot.matches));
+  if (shot.matches > 1)
+    out.push_back(fmt::format("The quote is on the page {} times; the first is marked.", shot.matches));
   if (shot.fold >= 2)
     out.push_back("The quote matched only comparing letters and digits (its punctuation differs on the page).");
   if (shot.login_wall) out.push_back(*shot.login_wall);
   if (!shot.scroll) {
     if (shot.capped) {
-      out.push_back(fmt::format("The page is {} px tall; {} px of it were shot{}.", display_double_text(shot.page_height),
-                                display_double_text(4000), quoted ? ", around the quote" : ", from the top"));
+      out.push_back(fmt::format("The page is {} px tall; {} px of it were shot{}.",
+                                display_double_text(shot.page_height), display_double_text(4000),
+                                quoted ? ", around the quote" : ", from the top"));
     }
   } else {
     const page_capture::ScrollRecord& scroll = *shot.scroll;
@@ -285,8 +287,8 @@ Result<PageCaptureResult, ServiceError> place_page(EngineService& service, const
   if (ask.full_page && !shot.scroll) {
     const double ratio = static_cast<double>(std::max<std::int64_t>(snapshot.settings.width, 1)) /
                          static_cast<double>(std::max<std::int64_t>(snapshot.settings.height, 1));
-    if (const std::optional<Crop> crop = page_capture::framing_crop(
-            bounds, static_cast<double>(facts.width), static_cast<double>(facts.height), ratio)) {
+    if (const std::optional<Crop> crop = page_capture::framing_crop(bounds, static_cast<double>(facts.width),
+                                                                    static_cast<double>(facts.height), ratio)) {
       VideoProperties video;
       video.transform = Transform::defaults();
       video.crop = *crop;

@@ -48,7 +48,8 @@ std::string folded(std::string_view text) { return to_lower(trim_whitespace_and_
 std::vector<const GraphicTemplate*> load_all(const fs::path& folder, const std::string& group) {
   std::vector<std::pair<std::string, const GraphicTemplate*>> named;
   for (const std::string& slug : templates::template_slugs(folder)) {
-    if (auto loaded = templates::load(folder / slug, group, slug)) named.emplace_back(to_lower((*loaded)->name), *loaded);
+    if (auto loaded = templates::load(folder / slug, group, slug))
+      named.emplace_back(to_lower((*loaded)->name), *loaded);
   }
   std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const GraphicTemplate*> out;
@@ -90,11 +91,12 @@ std::vector<const GraphicTemplate*> TemplateLibrary::list() const { return load_
 namespace templates {
 
 bool is_plain_part(std::string_view part) {
-  return !part.empty() && part != "." && part != ".." && part.find_first_of(std::string_view("/\\\0", 3)) ==
-                                                            std::string_view::npos;
+  return !part.empty() && part != "." && part != ".." &&
+         part.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-Result<const GraphicTemplate*, ServiceError> load(const fs::path& folder, std::string_view group, std::string_view slug) {
+Result<const GraphicTemplate*, ServiceError> load(const fs::path& folder, std::string_view group,
+                                                  std::string_view slug) {
   std::optional<Stamp> stamp = stamp_of(folder);
   if (!stamp) {
     return unexpected(
@@ -182,7 +184,8 @@ Result<NamedTemplate, ServiceError> named(const TemplateLibrary& library, std::s
       return NamedTemplate(KitTemplate{trimmed.substr(4, slash - 4), trimmed.substr(slash + 1)});
     }
   }
-  if (const GraphicTemplate* t = first_named(library.root, to_lower(trimmed))) return NamedTemplate(MineTemplate{t->id});
+  if (const GraphicTemplate* t = first_named(library.root, to_lower(trimmed)))
+    return NamedTemplate(MineTemplate{t->id});
   return unexpected(ServiceError::create(
       ServiceErrorCode::notFound,
       fmt::format("There's no saved template {}. template_list lists them (my/<name> and kit/<kit>/<name>).",

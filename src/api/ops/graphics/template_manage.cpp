@@ -87,8 +87,8 @@ std::string prefix_of(std::string_view slug) { return fmt::format("templates/{}/
 
 // The kit's newest version as a draft with nothing changed, noted as made from `note`, without the files of
 // the template folder `slug`.
-Result<KitDraft, ServiceError> next_version_without(const KitLibrary& kits, const std::string& kit, std::string_view slug,
-                                                    std::string note) {
+Result<KitDraft, ServiceError> next_version_without(const KitLibrary& kits, const std::string& kit,
+                                                    std::string_view slug, std::string note) {
   const KitVersion newest = TRY(kits.read(kit, std::nullopt));
   KitDraft draft = TRY(kits::draft_of(&newest, KitEdit{}));
   draft.made_from = std::move(note);
@@ -142,8 +142,8 @@ Result<TemplateChangeResult, ServiceError> rename_kit_template(const TemplateLib
       if (out) poster = staging / "poster.png";
     }
     TRY(write_files(staging / "files", renamed, poster));
-    KitDraft draft =
-        TRY(next_version_without(kits, found.kit, named.slug, fmt::format("the template {} renamed {}", old_name, given)));
+    KitDraft draft = TRY(
+        next_version_without(kits, found.kit, named.slug, fmt::format("the template {} renamed {}", old_name, given)));
     for (const fs::path& file : kits::files_in(staging / "files"))
       draft.files.emplace_back(file, prefix_of(named.slug) + file.filename().string());
     return kits.write(draft, found.kit);
@@ -233,22 +233,22 @@ namespace {
 
 const operation_catalogue::Registrar template_list_operation(
     ServiceOperation::templateList,
-    operation_catalogue::typed<TemplateListRequest>(
-        [](EngineService& service, const TemplateListRequest& request, const CallContext&) {
-          return templates::template_list(service, request);
-        }));
+    operation_catalogue::typed<TemplateListRequest>([](EngineService& service, const TemplateListRequest& request,
+                                                       const CallContext&) {
+      return templates::template_list(service, request);
+    }));
 const operation_catalogue::Registrar template_rename_operation(
     ServiceOperation::templateRename,
-    operation_catalogue::typed<TemplateChangeRequest>(
-        [](EngineService&, const TemplateChangeRequest& request, const CallContext&) {
-          return templates::template_rename(request);
-        }));
+    operation_catalogue::typed<TemplateChangeRequest>([](EngineService&, const TemplateChangeRequest& request,
+                                                         const CallContext&) {
+      return templates::template_rename(request);
+    }));
 const operation_catalogue::Registrar template_delete_operation(
     ServiceOperation::templateDelete,
-    operation_catalogue::typed<TemplateChangeRequest>(
-        [](EngineService&, const TemplateChangeRequest& request, const CallContext&) {
-          return templates::template_delete(request);
-        }));
+    operation_catalogue::typed<TemplateChangeRequest>([](EngineService&, const TemplateChangeRequest& request,
+                                                         const CallContext&) {
+      return templates::template_delete(request);
+    }));
 
 }  // namespace
 }  // namespace corvelin

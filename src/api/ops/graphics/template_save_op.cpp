@@ -87,7 +87,9 @@ namespace templates {
 
 namespace {
 
-ServiceError refused(ServiceErrorCode code, std::string message) { return ServiceError::create(code, std::move(message)); }
+ServiceError refused(ServiceErrorCode code, std::string message) {
+  return ServiceError::create(code, std::move(message));
+}
 
 std::string first_named(std::initializer_list<const std::optional<std::string>*> names) {
   for (const auto* name : names) {
@@ -130,8 +132,8 @@ struct KitSave {
 
 // The template's files staged beside the kits, added to the kit's next version, the staging removed whatever
 // happens.
-Result<KitSave, ServiceError> save_into_kit(const KitLibrary& kits, const std::string& kit, const GraphicTemplate& saved,
-                                            const std::optional<fs::path>& poster) {
+Result<KitSave, ServiceError> save_into_kit(const KitLibrary& kits, const std::string& kit,
+                                            const GraphicTemplate& saved, const std::optional<fs::path>& poster) {
   const std::string random = TRY(kits::random_hex(4));
   const fs::path staging = kits.root() / fmt::format(".template-{}", random);
   auto outcome = [&]() -> Result<KitSave, ServiceError> {
@@ -142,7 +144,8 @@ Result<KitSave, ServiceError> save_into_kit(const KitLibrary& kits, const std::s
       return unexpected(ServiceError::from(error ? error : std::make_error_code(std::errc::file_exists)));
     std::string slug = graphic_templates::slug(saved.name);
     const KitVersion newest = TRY(kits.read(kit, std::nullopt));
-    if (fs::exists(newest.folder / "templates" / slug, error)) slug = free_slug(newest.folder / "templates", saved.name);
+    if (fs::exists(newest.folder / "templates" / slug, error))
+      slug = free_slug(newest.folder / "templates", saved.name);
     TRY(write_files(staging / slug, saved, poster));
     std::vector<std::pair<fs::path, std::string>> files;
     for (const fs::path& file : kits::files_in(staging / slug))
@@ -181,14 +184,16 @@ Result<TemplateSaveResult, ServiceError> template_save(EngineService& service, c
   }
   const auto source = composition::VisualSource::of(*graphic);
   if (!source) {
-    return unexpected(kits::bad(fmt::format(
-        "{} is a graphic this app doesn't save as a template (only templates and HyperFrames visuals).", request.clip)));
+    return unexpected(kits::bad(
+        fmt::format("{} is a graphic this app doesn't save as a template (only templates and HyperFrames visuals).",
+                    request.clip)));
   }
   const project_folder::ProjectFolder& folder = service.session()->folder();
   auto text = read_whole_file(folder.url_for_path(source->composition));
   if (!text) {
-    return unexpected(refused(ServiceErrorCode::internalError,
-                              fmt::format("Can't read the composition {}: {}", source->composition, text.error().message())));
+    return unexpected(
+        refused(ServiceErrorCode::internalError,
+                fmt::format("Can't read the composition {}: {}", source->composition, text.error().message())));
   }
   graphic_templates::VisualToSave visual;
   visual.clip_name = clip->name;
@@ -255,9 +260,9 @@ Result<TemplateSaveResult, ServiceError> template_save(EngineService& service, c
   result.destination = kit ? "kit" : "mine";
   result.kit = kit;
   for (const Candidate& c : candidates) {
-    const bool kept = request.fields ? std::find(request.fields->begin(), request.fields->end(), c.id) !=
-                                           request.fields->end()
-                                     : c.on;
+    const bool kept = request.fields
+                          ? std::find(request.fields->begin(), request.fields->end(), c.id) != request.fields->end()
+                          : c.on;
     result.candidates.push_back(CandidateInfo::of(c, kept));
   }
   if (request.dryRun.value_or(false)) {
@@ -306,10 +311,10 @@ namespace {
 
 const operation_catalogue::Registrar template_save_operation(
     ServiceOperation::templateSave,
-    operation_catalogue::typed<TemplateSaveRequest>(
-        [](EngineService& service, const TemplateSaveRequest& request, const CallContext&) {
-          return templates::template_save(service, request);
-        }));
+    operation_catalogue::typed<TemplateSaveRequest>([](EngineService& service, const TemplateSaveRequest& request,
+                                                       const CallContext&) {
+      return templates::template_save(service, request);
+    }));
 
 }  // namespace
 }  // namespace corvelin

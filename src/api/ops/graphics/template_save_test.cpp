@@ -76,7 +76,8 @@ class TemplateSaveTest : public EngineFixture {
     return parsed ? *parsed : Json();
   }
   std::string save(const std::string& rest) {
-    return reply(ServiceOperation::templateSave, fmt::format(R"({{"clip":"{}"{}{}}})", clip_, rest.empty() ? "" : ",", rest));
+    return reply(ServiceOperation::templateSave,
+                 fmt::format(R"({{"clip":"{}"{}{}}})", clip_, rest.empty() ? "" : ",", rest));
   }
   TemplateLibrary templates() const { return TemplateLibrary{library_ / "templates"}; }
   // A kit "Acme" in the library with one version, and the project put on it.
@@ -135,8 +136,8 @@ TEST_F(TemplateSaveTest, ADryRunProposesAndWritesNothing) {
   EXPECT_EQ(json_at(dry, "id"), R"("")");
   const std::string first_on = json_at(dry, "candidates.0.on");
   EXPECT_EQ(json_at(dry, "candidates.0.kept"), first_on);
-  const Json none = answer(ServiceOperation::templateSave,
-                           fmt::format(R"({{"clip":"{}","dryRun":true,"fields":[]}})", clip_));
+  const Json none =
+      answer(ServiceOperation::templateSave, fmt::format(R"({{"clip":"{}","dryRun":true,"fields":[]}})", clip_));
   EXPECT_EQ(json_at(none, "candidates.0.kept"), "false");
   EXPECT_FALSE(fs::exists(library_ / "templates"));
 }
@@ -209,8 +210,8 @@ TEST_F(TemplateSaveTest, SavingToMineTwiceGivesFreeNamesAndNoPosterWithoutARende
 
 TEST_F(TemplateSaveTest, AKitSaveWritesTheNextVersionAndKitChangesWriteMore) {
   const std::string kit = kit_the_project();
-  const Json saved =
-      answer(ServiceOperation::templateSave, fmt::format(R"({{"clip":"{}","name":"Card","destination":" kit "}})", clip_));
+  const Json saved = answer(ServiceOperation::templateSave,
+                            fmt::format(R"({{"clip":"{}","name":"Card","destination":" kit "}})", clip_));
   EXPECT_EQ(json_at(saved, "id"), fmt::format(R"("kit/{}/card")", kit));
   EXPECT_EQ(json_at(saved, "kitVersion"), "2");
   EXPECT_EQ(json_at(saved, "notes.1").rfind("\"The kit is at v2 now;", 0), 0u);
@@ -220,8 +221,8 @@ TEST_F(TemplateSaveTest, AKitSaveWritesTheNextVersionAndKitChangesWriteMore) {
   EXPECT_EQ(KitRef::of(project().metadata)->version, 1) << "the project stays on its version";
 
   // A second save of the same name goes beside it, under a free folder and name.
-  const Json again =
-      answer(ServiceOperation::templateSave, fmt::format(R"({{"clip":"{}","name":"Card","destination":"kit"}})", clip_));
+  const Json again = answer(ServiceOperation::templateSave,
+                            fmt::format(R"({{"clip":"{}","name":"Card","destination":"kit"}})", clip_));
   EXPECT_EQ(json_at(again, "id"), fmt::format(R"("kit/{}/card-2")", kit));
   EXPECT_EQ(json_at(again, "name"), R"j("Card (2)")j");
 
@@ -230,8 +231,8 @@ TEST_F(TemplateSaveTest, AKitSaveWritesTheNextVersionAndKitChangesWriteMore) {
   EXPECT_EQ(json_at(listed, "kitVersion"), "3");
   EXPECT_EQ(json_at(listed, "kitTemplates.1.id"), fmt::format(R"("kit/{}/card-2")", kit));
 
-  const Json renamed = answer(ServiceOperation::templateRename,
-                              fmt::format(R"j({{"template":"kit/{}/card","name":"card (2)"}})j", kit));
+  const Json renamed =
+      answer(ServiceOperation::templateRename, fmt::format(R"j({{"template":"kit/{}/card","name":"card (2)"}})j", kit));
   EXPECT_EQ(json_at(renamed, "name"), R"j("card (2) (2)")j") << "another template of the kit has the name";
   EXPECT_EQ(json_at(renamed, "kitVersion"), "4");
   const Json deleted = answer(ServiceOperation::templateDelete, fmt::format(R"({{"template":"kit/{}/card"}})", kit));

@@ -15,14 +15,14 @@
 #include "api/kits/kits.h"
 #include "api/ops/graphics/template_cache.h"
 #include "api/ops/graphics/template_library.h"
+#include "core/composition/composition_variables.h"
 #include "core/files/atomic_write.h"
 #include "core/files/package_modes.h"
 #include "core/files/write_whole_file.h"
 #include "core/graphic_templates/pack_templates.h"
-#include "core/composition/composition_variables.h"
 #include "core/graphic_templates/template_save.h"
-#include "core/model/graphic_content.h"
 #include "core/json/writer.h"
+#include "core/model/graphic_content.h"
 #include "core/text/unicode_text.h"
 #include "media/graphics_cache/web_view_graphic.h"
 
@@ -149,8 +149,8 @@ Result<std::string, ServiceError> TemplateLibrary::rename(std::string_view slug,
   auto checked = graphic_templates::check_name(name);
   if (!checked) return unexpected(kits::bad(std::move(checked).error()));
   const std::optional<std::string> self(slug);
-  const std::string given = graphic_templates::free_name(
-      *checked, [&](std::string_view candidate) { return name_taken(candidate, self); });
+  const std::string given =
+      graphic_templates::free_name(*checked, [&](std::string_view candidate) { return name_taken(candidate, self); });
   GraphicTemplate renamed = *current;
   renamed.name = given;
   // Replaced whole, so a reader sees the old settings or the new ones; a failed write leaves no temporary.

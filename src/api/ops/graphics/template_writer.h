@@ -25,7 +25,8 @@ std::string free_slug(const std::filesystem::path& folder, std::string_view name
 
 // graphic.json (with "poster.png" as its poster when a poster file is given), composition.html and the poster,
 // into the folder (made with its parents). Files written before a failure stay; the callers remove the folder.
-Result<void, ServiceError> write_files(const std::filesystem::path& folder, const graphic_templates::GraphicTemplate& saved,
+Result<void, ServiceError> write_files(const std::filesystem::path& folder,
+                                       const graphic_templates::GraphicTemplate& saved,
                                        const std::optional<std::filesystem::path>& poster);
 
 // Draws the template's 480 by 270 poster into `output`; the reason when it can't.

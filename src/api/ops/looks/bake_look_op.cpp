@@ -128,9 +128,9 @@ Result<BakeLookResult, ServiceError> bake_look(EngineService& service, const Bak
     const Time start = request.from.value_or(Time{0});
     const Time end = request.to.value_or(project.duration());
     if (end <= start) {
-      return unexpected(ServiceError::create(
-          ServiceErrorCode::badRequest,
-          fmt::format("The range is empty ({} to {}).", display_text(start), display_text(end))));
+      return unexpected(
+          ServiceError::create(ServiceErrorCode::badRequest,
+                               fmt::format("The range is empty ({} to {}).", display_text(start), display_text(end))));
     }
     range = TimeRange{start, end - start};
   }
@@ -144,8 +144,8 @@ Result<BakeLookResult, ServiceError> bake_look(EngineService& service, const Bak
   fs::path copy;
   if (!request.output) {
     copy = export_ops::unique_url(folder.exports_folder() / fmt::format("{} baked look r{}.{}",
-                                                                        file_name_part(project.name),
-                                                                        snapshot.revision, kExtension));
+                                                                        file_name_part(project.name), snapshot.revision,
+                                                                        kExtension));
   } else {
     copy = fs::path(project_folder::path_string(folder.url_for_user_path(*request.output).lexically_normal()));
     if (copy.extension().string() != fmt::format(".{}", kExtension)) copy += fmt::format(".{}", kExtension);
@@ -196,7 +196,9 @@ namespace {
 const operation_catalogue::Registrar bake_look_operation(
     ServiceOperation::bakeLook,
     operation_catalogue::typed<BakeLookRequest>([](EngineService& service, const BakeLookRequest& request,
-                                                   const CallContext&) { return bake_look_op::bake_look(service, request); }));
+                                                   const CallContext&) {
+      return bake_look_op::bake_look(service, request);
+    }));
 
 }  // namespace
 }  // namespace corvelin

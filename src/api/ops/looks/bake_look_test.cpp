@@ -42,8 +42,8 @@ class StandInBaker final : public ForwardingBackend {
   std::vector<std::optional<TimeRange>> ranges;
   std::vector<std::string> plate_paths;
 
-  seams::BakedLookRender bake_look(const Project& project, const std::optional<TimeRange>& range,
-                                   const fs::path&, const std::string& plate_path) override {
+  seams::BakedLookRender bake_look(const Project& project, const std::optional<TimeRange>& range, const fs::path&,
+                                   const std::string& plate_path) override {
     ranges.push_back(range);
     plate_paths.push_back(plate_path);
     return seams::BakedLookRender{project, {"The pointer follow is left out."}, plate, 3, 8};

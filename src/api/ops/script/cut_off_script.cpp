@@ -115,14 +115,15 @@ Result<CutOffScriptResult, ServiceError> cut_off_script(EngineService& service, 
   }
 
   if (const std::vector<std::string> paths = media_paths(texts.missing, project); !paths.empty()) {
-    result.warnings.push_back(fmt::format(
-        "No transcript in the cache for {}, so nothing there is cut. `nimbrello wait transcript` first.",
-        fmt::join(paths, ", ")));
+    result.warnings.push_back(
+        fmt::format("No transcript in the cache for {}, so nothing there is cut. `nimbrello wait transcript` first.",
+                    fmt::join(paths, ", ")));
   }
   if (const std::vector<std::string> alone = unscripted(texts.takes); !alone.empty()) {
-    result.warnings.push_back(fmt::format("Left {} alone: {} no Script line (a demo or a chat), so none of it is off a "
-                                          "Script.",
-                                          fmt::join(alone, ", "), alone.size() == 1 ? "it reads" : "they read"));
+    result.warnings.push_back(
+        fmt::format("Left {} alone: {} no Script line (a demo or a chat), so none of it is off a "
+                    "Script.",
+                    fmt::join(alone, ", "), alone.size() == 1 ? "it reads" : "they read"));
   }
 
   std::vector<TimeRange> ranges;
@@ -148,10 +149,10 @@ namespace {
 
 const operation_catalogue::Registrar cut_off_script_operation(
     ServiceOperation::cutOffScript,
-    operation_catalogue::typed<CutOffScriptRequest>(
-        [](EngineService& service, const CutOffScriptRequest& request, const CallContext& caller) {
-          return script_cuts::cut_off_script(service, request, caller);
-        }));
+    operation_catalogue::typed<CutOffScriptRequest>([](EngineService& service, const CutOffScriptRequest& request,
+                                                       const CallContext& caller) {
+      return script_cuts::cut_off_script(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

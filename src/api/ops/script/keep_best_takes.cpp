@@ -84,8 +84,8 @@ Result<TakeRule, ServiceError> rule_named(const std::optional<std::string>& name
   if (const std::optional<TakeRule> rule = from_word<TakeRule>(*name)) return *rule;
   std::vector<std::string_view> names;
   for (const auto& word : EnumWords<TakeRule>::words) names.push_back(word.word);
-  return unexpected(ServiceError::create(ServiceErrorCode::badRequest,
-                                         fmt::format("`rule` is one of {}, not \"{}\".", fmt::join(names, ", "), *name)));
+  return unexpected(ServiceError::create(
+      ServiceErrorCode::badRequest, fmt::format("`rule` is one of {}, not \"{}\".", fmt::join(names, ", "), *name)));
 }
 
 // A take ends with its recording or its last word, whichever is later.
@@ -227,8 +227,12 @@ Result<KeepBestTakesResult, ServiceError> keep_best_takes(EngineService& service
     if (pick.others.empty()) continue;
     for (const ScriptToolsCandidate& other : pick.others)
       cuts.push_back(LinedTakeCut{script_tools::cut(other.reading, other.take), {pick.key.line}});
-    LinePick line{pick.key.script, pick.key.line, line_text(*project.production, pick.key),
-                  script_ops::report(pick.chosen), {}, script_tools::why(pick, rule)};
+    LinePick line{pick.key.script,
+                  pick.key.line,
+                  line_text(*project.production, pick.key),
+                  script_ops::report(pick.chosen),
+                  {},
+                  script_tools::why(pick, rule)};
     for (const ScriptToolsCandidate& other : pick.others) line.cut.push_back(script_ops::report(other));
     result.lines.push_back(std::move(line));
   }
@@ -257,10 +261,10 @@ namespace {
 
 const operation_catalogue::Registrar keep_best_takes_operation(
     ServiceOperation::keepBestTakes,
-    operation_catalogue::typed<KeepBestTakesRequest>(
-        [](EngineService& service, const KeepBestTakesRequest& request, const CallContext& caller) {
-          return script_cuts::keep_best_takes(service, request, caller);
-        }));
+    operation_catalogue::typed<KeepBestTakesRequest>([](EngineService& service, const KeepBestTakesRequest& request,
+                                                        const CallContext& caller) {
+      return script_cuts::keep_best_takes(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

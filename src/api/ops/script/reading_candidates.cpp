@@ -24,7 +24,8 @@ ScriptToolsPlacement place_through(Time start, Time duration, const TakeClips& c
     ranges.push_back(p.timeline_range);
   }
   out.share = std::min(1.0, played / std::max(duration.seconds(), 1e-9));
-  std::stable_sort(ranges.begin(), ranges.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
   for (const TimeRange& r : ranges) {
     if (!out.timeline.empty()) {
       TimeRange& last = out.timeline.back();
@@ -155,8 +156,7 @@ ScriptToolsFluency fluency(const ProductionTakeReading& reading, const ScriptToo
   f.words = last - first + 1;
   f.repeated = repeated;
   const Time length = reading.end - reading.start;
-  if (length.flicks > Time::per_second / 5)
-    f.wpm = static_cast<double>(f.words) / length.seconds() * 60.0;
+  if (length.flicks > Time::per_second / 5) f.wpm = static_cast<double>(f.words) / length.seconds() * 60.0;
   return f;
 }
 

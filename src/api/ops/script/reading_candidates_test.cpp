@@ -97,8 +97,8 @@ ScriptToolsFluency measured(std::vector<const char*> said, std::vector<std::int6
   const auto last = static_cast<std::int64_t>(words.size()) - 1;
   const ProductionTakeReading reading =
       pf::reading("ch1.l1", 0, last, 0, static_cast<double>(words.size()), 3, 0, 0, 0);
-  const SharedTakeText text =
-      pf::text(pf::take("t1", "s1", "med_a", 1), kScript, std::move(words), std::move(entries), {reading}, substitutions);
+  const SharedTakeText text = pf::text(pf::take("t1", "s1", "med_a", 1), kScript, std::move(words), std::move(entries),
+                                       {reading}, substitutions);
   return script_tools::fluency(reading, *text);
 }
 
@@ -163,12 +163,19 @@ TEST(ReadingFluency, StoredFiguresWhenTheWordsDoNotFitAndPaceLimits) {
 
 TEST(OffScriptStretches, RunsOfUnmatchedWordsWithTheirNeighbouringLines) {
   // Words 2-3 and 7-8 match nothing; word 6 stands for a misheard Script word and splits nothing off.
-  const SharedTakeText text = pf::text(
-      pf::take("t1", "s1", "med_a", 1), kScript,
-      pf::words({{"the", 0, 1}, {"cat", 1, 2}, {"um", 2, 3}, {"er", 3, 4}, {"sat", 4, 5}, {"on", 5, 6}, {"da", 6, 7},
-                 {"well", 7, 8}, {"bye", 8, 9}}),
-      {0, 1, -1, -1, 2, 3, -1, -1, -1}, {pf::reading("ch1.l1", 0, 4, 0, 5, 3), pf::reading("ch1.l2", 5, 6, 5, 7, 2)},
-      {{6, 5}});
+  const SharedTakeText text =
+      pf::text(pf::take("t1", "s1", "med_a", 1), kScript,
+               pf::words({{"the", 0, 1},
+                          {"cat", 1, 2},
+                          {"um", 2, 3},
+                          {"er", 3, 4},
+                          {"sat", 4, 5},
+                          {"on", 5, 6},
+                          {"da", 6, 7},
+                          {"well", 7, 8},
+                          {"bye", 8, 9}}),
+               {0, 1, -1, -1, 2, 3, -1, -1, -1},
+               {pf::reading("ch1.l1", 0, 4, 0, 5, 3), pf::reading("ch1.l2", 5, 6, 5, 7, 2)}, {{6, 5}});
   auto whole = std::make_shared<ScriptToolsTakeText>(*text);
   whole->readings.insert(whole->readings.begin(), pf::reading("ch1.l0", 0, 5, 0, 6, 4));
   const std::vector<ScriptToolsStretch> found = script_tools::stretches({text, whole});

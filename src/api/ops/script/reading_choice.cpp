@@ -14,9 +14,8 @@ namespace {
 std::vector<std::size_t> ranks_by_position(const std::vector<ScriptToolsCandidate>& candidates) {
   std::vector<std::size_t> order(candidates.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return candidates[a].position() > candidates[b].position();
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return candidates[a].position() > candidates[b].position(); });
   std::vector<std::size_t> rank(candidates.size());
   for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
   return rank;
@@ -49,12 +48,8 @@ std::vector<double> costs(const std::vector<ScriptToolsCandidate>& candidates, T
       case TakeRule::best:
         out.push_back(r + (d > 0 ? 5.0 : 0.0) + 10.0 * (d + p) + (s + a) + (rank[i] > 0 ? 1.5 : 0.0));
         break;
-      case TakeRule::fluent:
-        out.push_back(r + 10.0 * (d + p) + (s + a) + 0.01 * k);
-        break;
-      case TakeRule::last:
-        out.push_back(r + (d > 0 ? 100.0 : 0.0) + k);
-        break;
+      case TakeRule::fluent: out.push_back(r + 10.0 * (d + p) + (s + a) + 0.01 * k); break;
+      case TakeRule::last: out.push_back(r + (d > 0 ? 100.0 : 0.0) + k); break;
     }
   }
   return out;
@@ -145,9 +140,9 @@ std::string why(const ScriptToolsPick& pick, TakeRule rule) {
                                   [&](const ScriptToolsCandidate& o) { return o.position() < at; });
   std::vector<std::string> parts;
   if (!same_reading(pick.chosen, pick.first)) {
-    parts.push_back(fmt::format(
-        "keeps the Script's order (the reading in {}, {}, plays out of order with the lines either side)",
-        pick.first.take->take.id, describe(pick.first)));
+    parts.push_back(
+        fmt::format("keeps the Script's order (the reading in {}, {}, plays out of order with the lines either side)",
+                    pick.first.take->take.id, describe(pick.first)));
     parts.push_back(describe(pick.chosen));
     return joined_parts(parts, "; ");
   }
@@ -164,12 +159,8 @@ std::string why(const ScriptToolsPick& pick, TakeRule rule) {
           parts.push_back(fmt::format("cleaner than the later one in {} ({})", later->take->take.id, describe(*later)));
       }
       break;
-    case TakeRule::fluent:
-      parts.emplace_back(latest ? "the cleanest, and the latest" : "the cleanest");
-      break;
-    case TakeRule::last:
-      parts.emplace_back(latest ? "the last reading" : "the last complete reading");
-      break;
+    case TakeRule::fluent: parts.emplace_back(latest ? "the cleanest, and the latest" : "the cleanest"); break;
+    case TakeRule::last: parts.emplace_back(latest ? "the last reading" : "the last complete reading"); break;
   }
   parts.push_back(describe(pick.chosen));
   if (pick.out_of_order) parts.emplace_back("out of the Script's order");

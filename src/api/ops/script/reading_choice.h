@@ -27,7 +27,7 @@ struct EnumWords<TakeRule> {
 struct ScriptToolsPick {
   ScriptToolsLineKey key;
   ScriptToolsCandidate chosen;
-  ScriptToolsCandidate first;               // the top of the line's ranking under the rule alone
+  ScriptToolsCandidate first;                // the top of the line's ranking under the rule alone
   std::vector<ScriptToolsCandidate> others;  // the other eligible readings, ranked, without `chosen`
   bool out_of_order = false;                 // `chosen` does not start after the line before's reading
 };

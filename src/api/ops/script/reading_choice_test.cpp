@@ -11,7 +11,7 @@ using test_timeline::sec;
 
 // A reading of a line at `at` seconds on the timeline (or, unplayed, in take time) from the take `take`.
 ScriptToolsCandidate reading_at(std::string take, double at, ScriptToolsFluency f = {}, bool rejected = false,
-                        double share = 1.0, std::string line = "ch1.l1") {
+                                double share = 1.0, std::string line = "ch1.l1") {
   ProductionTake t = production_fixture::take(take, "s1", "med_a", 1);
   if (rejected) t.status = ProductionTakeStatus::rejected;
   auto text = std::make_shared<ScriptToolsTakeText>();
@@ -43,7 +43,8 @@ std::vector<std::string> takes_of(const std::vector<ScriptToolsCandidate>& list)
 TEST(ReadingCosts, EachRuleWeighsFlawsRankAndRejection) {
   // Ranks by position, latest first: B (20), D (20, after B in the list), A (10), C (5).
   const std::vector<ScriptToolsCandidate> readings = {reading_at("A", 10), reading_at("B", 20, flaws(1, 0, 0, 0)),
-                                                      reading_at("C", 5, flaws(0, 1, 0, 2)), reading_at("D", 20, {}, true)};
+                                                      reading_at("C", 5, flaws(0, 1, 0, 2)),
+                                                      reading_at("D", 20, {}, true)};
   struct Case {
     TakeRule rule;
     std::vector<double> costs;
@@ -64,12 +65,15 @@ TEST(ReadingCosts, EachRuleWeighsFlawsRankAndRejection) {
 
 TEST(ReadingCosts, BestPrefersTheLatestUnlessAnEarlierOneIsCleanerByMoreThanTheMargin) {
   // A substituted word costs 1, below the 1.5 an earlier reading pays; two added words cost more.
-  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5, flaws(0, 0, 1, 0)), reading_at("late", 10)}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5, flaws(0, 0, 1, 0)), reading_at("late", 10)},
+                                          TakeRule::best)),
             (std::vector<std::string>{"late", "early"}));
-  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5), reading_at("late", 10, flaws(0, 0, 0, 2))}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5), reading_at("late", 10, flaws(0, 0, 0, 2))},
+                                          TakeRule::best)),
             (std::vector<std::string>{"early", "late"}));
   // Equal costs: the later reading first, whatever the list order.
-  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("X", 5), reading_at("Y", 10), reading_at("Z", 20, flaws(0, 0, 0, 3))}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked(
+                {reading_at("X", 5), reading_at("Y", 10), reading_at("Z", 20, flaws(0, 0, 0, 3))}, TakeRule::best)),
             (std::vector<std::string>{"Y", "X", "Z"}));
 }
 
@@ -79,9 +83,10 @@ ScriptToolsLine line(std::string id, std::vector<ScriptToolsCandidate> readings)
 
 TEST(ChooseReadings, KeepsTheScriptsOrderOverTheCheaperReading) {
   // The second line's cheaper reading (A, at 5 s) plays before both readings of the first line.
-  const std::vector<ScriptToolsPick> picks = script_tools::choose(
-      {line("ch1.l1", {reading_at("B", 10), reading_at("C", 20)}), line("ch1.l2", {reading_at("A", 5), reading_at("D", 30, flaws(0, 0, 0, 3))})},
-      TakeRule::best);
+  const std::vector<ScriptToolsPick> picks =
+      script_tools::choose({line("ch1.l1", {reading_at("B", 10), reading_at("C", 20)}),
+                            line("ch1.l2", {reading_at("A", 5), reading_at("D", 30, flaws(0, 0, 0, 3))})},
+                           TakeRule::best);
   ASSERT_EQ(picks.size(), 2u);
   EXPECT_EQ(picks[0].chosen.take->take.id, "C");
   EXPECT_EQ(picks[1].chosen.take->take.id, "D");
@@ -99,8 +104,8 @@ TEST(ChooseReadings, SingleReadingsOutOfOrderAreKeptAndSaidToBe) {
     bool out_of_order;
   };
   for (const Case c : {Case{10, true}, Case{20, true}, Case{30, false}}) {
-    const std::vector<ScriptToolsPick> picks =
-        script_tools::choose({line("ch1.l1", {reading_at("A", 20)}), line("ch1.l2", {reading_at("B", c.second)})}, TakeRule::best);
+    const std::vector<ScriptToolsPick> picks = script_tools::choose(
+        {line("ch1.l1", {reading_at("A", 20)}), line("ch1.l2", {reading_at("B", c.second)})}, TakeRule::best);
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_EQ(picks[1].out_of_order, c.out_of_order) << c.second;
     EXPECT_EQ(script_tools::why(picks[1], TakeRule::best),
@@ -126,13 +131,14 @@ TEST(ChooseReadings, LinesWithoutEligibleReadingsAreLeftOutAndTheirNeighboursMee
 
 TEST(ChooseReadings, ARejectedTakeLosesUnlessTheOrderCallsForIt) {
   // Alone, the good take's reading with two added words beats the rejected take's clean one.
-  const auto alone = script_tools::choose({line("ch1.l1", {reading_at("good", 10, flaws(0, 0, 0, 2)), reading_at("bad", 20, {}, true)})},
-                                          TakeRule::best);
+  const auto alone = script_tools::choose(
+      {line("ch1.l1", {reading_at("good", 10, flaws(0, 0, 0, 2)), reading_at("bad", 20, {}, true)})}, TakeRule::best);
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0].chosen.take->take.id, "good");
   // With a next line read only at 15 s, keeping the order is worth more than the rejection.
-  const auto ordered = script_tools::choose(
-      {line("ch1.l1", {reading_at("bad", 10, {}, true), reading_at("good", 20)}), line("ch1.l2", {reading_at("next", 15)})}, TakeRule::best);
+  const auto ordered = script_tools::choose({line("ch1.l1", {reading_at("bad", 10, {}, true), reading_at("good", 20)}),
+                                             line("ch1.l2", {reading_at("next", 15)})},
+                                            TakeRule::best);
   ASSERT_EQ(ordered.size(), 2u);
   EXPECT_EQ(ordered[0].chosen.take->take.id, "bad");
 }
@@ -153,7 +159,8 @@ TEST(ExplainPick, EveryRulesPhrase) {
       {TakeRule::best, dropped, {early}, false, "the latest reading (none is complete); 1 dropped"},
       {TakeRule::best,
        early,
-       {reading_at("L", 30, flaws(0, 0, 0, 2)), reading_at("M", 20, flaws(0, 0, 0, 3)), reading_at("N", 20, flaws(0, 0, 0, 4))},
+       {reading_at("L", 30, flaws(0, 0, 0, 2)), reading_at("M", 20, flaws(0, 0, 0, 3)),
+        reading_at("N", 20, flaws(0, 0, 0, 4))},
        false,
        "cleaner than the later one in M (3 added); clean"},
       {TakeRule::best, early, {reading_at("same", 10)}, false, "clean"},
@@ -177,8 +184,9 @@ TEST(DescribeReading, NamesEachFlawInOrder) {
     ScriptToolsFluency fluency;
     const char* text;
   };
-  for (const Case& c : {Case{all, "1 dropped, 2 said twice, 3 added, 4 misheard or changed"}, Case{none_repeated, "clean"},
-                        Case{flaws(0, 0, 2, 0), "2 misheard or changed"}, Case{{}, "clean"}})
+  for (const Case& c :
+       {Case{all, "1 dropped, 2 said twice, 3 added, 4 misheard or changed"}, Case{none_repeated, "clean"},
+        Case{flaws(0, 0, 2, 0), "2 misheard or changed"}, Case{{}, "clean"}})
     EXPECT_EQ(script_tools::describe(reading_at("T", 1, c.fluency)), c.text);
 }
 

@@ -9,7 +9,8 @@ namespace corvelin::script_tools {
 ScriptToolsTakeCut cut(const ProductionTakeReading& reading, const SharedTakeText& take) {
   const ProductionTakeReading* next = nullptr;
   for (const ProductionTakeReading& r : take->readings)
-    if (r.firstTranscriptWord > reading.lastTranscriptWord && (!next || r.firstTranscriptWord < next->firstTranscriptWord))
+    if (r.firstTranscriptWord > reading.lastTranscriptWord &&
+        (!next || r.firstTranscriptWord < next->firstTranscriptWord))
       next = &r;
   ScriptToolsTakeCut out;
   out.take = take;

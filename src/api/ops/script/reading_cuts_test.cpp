@@ -18,8 +18,13 @@ class ReadingCutsTest : public testing::Test {
     project_ = timeline({audio("a1", "Mic", RippleMode::cut, {media_clip("a", 10, 20)})});
     const ProductionScript script = pf::script("s1", "Intro", {{"one two three", "four five"}});
     text_ = pf::text(pf::take("t1", "s1", "med_a", 1), script,
-                     pf::words({{"one", 2, 2.5}, {"two", 2.5, 3}, {"three", 3, 3.5}, {"um", 5, 5.5}, {"so", 6, 6.5},
-                                {"four", 8, 8.5}, {"five", 8.5, 9}}),
+                     pf::words({{"one", 2, 2.5},
+                                {"two", 2.5, 3},
+                                {"three", 3, 3.5},
+                                {"um", 5, 5.5},
+                                {"so", 6, 6.5},
+                                {"four", 8, 8.5},
+                                {"five", 8.5, 9}}),
                      {0, 1, 2, -1, -1, 3, 4},
                      {pf::reading("ch1.l1", 0, 2, 2, 3.5, 3), pf::reading("ch1.l2", 5, 6, 8, 9, 2)});
     project_.production = Production{{script}, {text_->take}};

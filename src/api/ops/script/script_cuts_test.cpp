@@ -31,9 +31,20 @@ using testing_support::json_at;
 class ScriptCutsTest : public EngineFixture {
  protected:
   static std::vector<ScriptAlignerWord> t1_words() {
-    return pf::words({{"one", 0, 0.5}, {"two", 0.5, 1}, {"three", 1, 1.5}, {"four", 1.5, 2}, {"um", 2.2, 2.5},
-                      {"one", 3, 3.5}, {"two", 3.5, 4}, {"three", 4, 4.5}, {"four", 4.5, 5}, {"so", 5.5, 5.8},
-                      {"like", 5.8, 6.1}, {"five", 6.5, 7}, {"six", 7, 7.5}, {"bye", 8, 8.5}});
+    return pf::words({{"one", 0, 0.5},
+                      {"two", 0.5, 1},
+                      {"three", 1, 1.5},
+                      {"four", 1.5, 2},
+                      {"um", 2.2, 2.5},
+                      {"one", 3, 3.5},
+                      {"two", 3.5, 4},
+                      {"three", 4, 4.5},
+                      {"four", 4.5, 5},
+                      {"so", 5.5, 5.8},
+                      {"like", 5.8, 6.1},
+                      {"five", 6.5, 7},
+                      {"six", 7, 7.5},
+                      {"bye", 8, 8.5}});
   }
   static std::vector<ScriptAlignerWord> t2_words() {
     return pf::words({{"hey", 0.5, 0.8}, {"five", 1, 1.5}, {"six", 1.5, 2}});
@@ -47,9 +58,9 @@ class ScriptCutsTest : public EngineFixture {
   }
 
   static Project script_project() {
-    Project p = timeline({video("v1", "Screen", RippleMode::cut),
-                          audio("a1", "Mic", RippleMode::cut,
-                                {media_clip("c1", 0, 10, "med_v"), media_clip("c2", 10, 4, "med_w")})});
+    Project p = timeline(
+        {video("v1", "Screen", RippleMode::cut),
+         audio("a1", "Mic", RippleMode::cut, {media_clip("c1", 0, 10, "med_v"), media_clip("c2", 10, 4, "med_w")})});
     for (const char* id : {"med_v", "med_w", "med_x", "med_z"}) p.media.push_back(voice(id));
     const ProductionScript intro = pf::script("s1", "Intro", {{"one two", "three four", "five six"}});
 
@@ -106,9 +117,10 @@ TEST_F(ScriptCutsTest, KeepBestTakesPlansMergedCutsAndAppliesThemOnlyWhenAsked) 
   EXPECT_EQ(json_at(plan, "revision"), std::to_string(before));
   // The first readings of l1 and l2 lie back to back: one stretch for both, with the chatter after them. The
   // first reading of l3 is t1's last: its stretch runs to the take's end.
-  EXPECT_EQ(json_at(plan, "cuts"),
-            R"([{"also":"um","cuts":[{"duration":3,"start":0}],"end":3,"lines":["ch1.l1","ch1.l2"],"start":0,"take":"t1"},)"
-            R"({"also":"bye","cuts":[{"duration":3.5,"start":6.5}],"end":10,"lines":["ch1.l3"],"start":6.5,"take":"t1"}])");
+  EXPECT_EQ(
+      json_at(plan, "cuts"),
+      R"([{"also":"um","cuts":[{"duration":3,"start":0}],"end":3,"lines":["ch1.l1","ch1.l2"],"start":0,"take":"t1"},)"
+      R"({"also":"bye","cuts":[{"duration":3.5,"start":6.5}],"end":10,"lines":["ch1.l3"],"start":6.5,"take":"t1"}])");
   EXPECT_EQ(json_at(plan, "lines.0.line"), R"("ch1.l1")");
   EXPECT_EQ(json_at(plan, "lines.0.text"), R"("one two")");
   EXPECT_EQ(json_at(plan, "lines.0.kept.start"), "3");
@@ -119,7 +131,8 @@ TEST_F(ScriptCutsTest, KeepBestTakesPlansMergedCutsAndAppliesThemOnlyWhenAsked) 
   EXPECT_EQ(json_at(plan, "removed"), "6.5");
   EXPECT_EQ(json_at(plan, "durationBefore"), "14");
   EXPECT_EQ(json_at(plan, "durationAfter"), "7.5");
-  EXPECT_EQ(json_at(plan, "commands"), R"([{"cutRanges":{"ranges":[{"duration":3,"start":0},{"duration":3.5,"start":6.5}]}}])");
+  EXPECT_EQ(json_at(plan, "commands"),
+            R"([{"cutRanges":{"ranges":[{"duration":3,"start":0},{"duration":3.5,"start":6.5}]}}])");
   EXPECT_EQ(json_at(plan, "applied"), "<none>");
   EXPECT_EQ(json_at(plan, "missing"), R"(["med_x"])");
   EXPECT_EQ(json_at(plan, "warnings"), "[\"" + kMissing + "\"]");
@@ -149,7 +162,8 @@ TEST_F(ScriptCutsTest, KeepBestTakesForChosenLinesAndItsLabel) {
   EXPECT_EQ(json_at(one, "applied.label"), "\"Keep the best take of 1 line (last)\"");
   EXPECT_EQ(json_at(one, "applied.author"), R"("agent:user")");
   // Alone, l1's first reading goes up to the next reading (l2's first) and nothing is said in between.
-  EXPECT_EQ(json_at(one, "cuts"), R"([{"cuts":[{"duration":1,"start":0}],"end":1,"lines":["ch1.l1"],"start":0,"take":"t1"}])");
+  EXPECT_EQ(json_at(one, "cuts"),
+            R"([{"cuts":[{"duration":1,"start":0}],"end":1,"lines":["ch1.l1"],"start":0,"take":"t1"}])");
   const Json labelled = answer(ServiceOperation::keepBestTakes, R"({"label":"Tidy","apply":true})");
   EXPECT_EQ(json_at(labelled, "applied.label"), R"("Tidy")");
 }
@@ -170,7 +184,8 @@ TEST_F(ScriptCutsTest, RefusalsInOrderLeaveTheProjectAlone) {
        "badRequest: `rule` is one of best, fluent, last, not \"worst\"."},
       {ServiceOperation::keepBestTakes, R"({"lines":"ch1.l1"})", "badRequest: "},
       {ServiceOperation::keepBestTakes, R"({"expectedRevision":)" + std::to_string(stale) + "}", "staleRevision: "},
-      {ServiceOperation::keepBestTakes, R"({"script":"Nope"})", "notFound: No Script Nope. The project has s1 (Intro)."},
+      {ServiceOperation::keepBestTakes, R"({"script":"Nope"})",
+       "notFound: No Script Nope. The project has s1 (Intro)."},
       {ServiceOperation::keepBestTakes, R"({"lines":["ch9.l1"]})", "notFound: No line ch9.l1 in \"Intro\""},
       {ServiceOperation::cutOffScript, R"({"maxDeviation":-1,"expectedRevision":)" + std::to_string(stale) + "}",
        "staleRevision: "},
@@ -207,13 +222,14 @@ TEST_F(ScriptCutsTest, RefusalsInOrderLeaveTheProjectAlone) {
 
 TEST_F(ScriptCutsTest, OffScriptListsWhatWasSaidOffTheScriptWhereItPlays) {
   const Json all = answer(ServiceOperation::offScript, "{}");
-  EXPECT_EQ(json_at(all, "stretches"),
-            R"([{"after":"ch1.l2","before":"ch1.l1","end":2.5,"start":2.2,"take":"t1","text":"um",)"
-            R"("timeline":[{"duration":0.3,"start":2.2}],"words":1},)"
-            R"({"after":"ch1.l2","before":"ch1.l3","end":6.1,"start":5.5,"take":"t1","text":"so like",)"
-            R"("timeline":[{"duration":0.6,"start":5.5}],"words":2},)"
-            R"({"after":"ch1.l3","end":8.5,"start":8,"take":"t1","text":"bye","timeline":[{"duration":0.5,"start":8}],"words":1},)"
-            R"({"before":"ch1.l3","end":0.8,"start":0.5,"take":"t2","text":"hey","timeline":[{"duration":0.3,"start":10.5}],"words":1}])");
+  EXPECT_EQ(
+      json_at(all, "stretches"),
+      R"([{"after":"ch1.l2","before":"ch1.l1","end":2.5,"start":2.2,"take":"t1","text":"um",)"
+      R"("timeline":[{"duration":0.3,"start":2.2}],"words":1},)"
+      R"({"after":"ch1.l2","before":"ch1.l3","end":6.1,"start":5.5,"take":"t1","text":"so like",)"
+      R"("timeline":[{"duration":0.6,"start":5.5}],"words":2},)"
+      R"({"after":"ch1.l3","end":8.5,"start":8,"take":"t1","text":"bye","timeline":[{"duration":0.5,"start":8}],"words":1},)"
+      R"({"before":"ch1.l3","end":0.8,"start":0.5,"take":"t2","text":"hey","timeline":[{"duration":0.3,"start":10.5}],"words":1}])");
   EXPECT_EQ(json_at(all, "unscripted"), R"(["t4"])");
   EXPECT_EQ(json_at(all, "missing"), R"(["med_x"])");
 
@@ -260,18 +276,20 @@ TEST_F(ScriptCutsTest, OffScriptCountsStretchesPlayedForAtLeastHalfAndPlacesAZer
   Project p = script_project();
   p.production->takes[0].alignment = pf::alignment(words, {0, 1, 2, 3, -1, 0, 1, 2, 3, -1, -1, 4, 5, -1});
   start(p);
-  EXPECT_EQ(json_at(answer(ServiceOperation::offScript, R"({"to":9})"), "stretches.2"),
-            R"({"after":"ch1.l3","end":8,"start":8,"take":"t1","text":"bye","timeline":[{"duration":0.001,"start":8}],"words":1})");
+  EXPECT_EQ(
+      json_at(answer(ServiceOperation::offScript, R"({"to":9})"), "stretches.2"),
+      R"({"after":"ch1.l3","end":8,"start":8,"take":"t1","text":"bye","timeline":[{"duration":0.001,"start":8}],"words":1})");
 }
 
 TEST_F(ScriptCutsTest, CutOffScriptCutsLongStretchesUnlessProtected) {
-  const std::string unscripted = "Left t4 alone: it reads no Script line (a demo or a chat), so none of it is off a Script.";
+  const std::string unscripted =
+      "Left t4 alone: it reads no Script line (a demo or a chat), so none of it is off a Script.";
   const std::string missing =
       "No transcript in the cache for /media/med_x.wav, so nothing there is cut. `nimbrello wait transcript` first.";
   struct Case {
     std::string body;
     std::vector<std::string> cut;  // texts of the stretches cut
-    std::string ranges;           // of the command, or "" for none
+    std::string ranges;            // of the command, or "" for none
   };
   const std::vector<Case> cases = {
       {"{}", {}, ""},
@@ -280,11 +298,13 @@ TEST_F(ScriptCutsTest, CutOffScriptCutsLongStretchesUnlessProtected) {
       // first, from the take's start.
       {R"({"maxDeviation":1})", {"so like"}, R"([{"duration":1,"start":5.5}])"},
       // "bye" and "hey" are cut apart but their ranges touch: one range.
-      {R"({"maxDeviation":0})", {"um", "so like", "bye", "hey"},
+      {R"({"maxDeviation":0})",
+       {"um", "so like", "bye", "hey"},
        R"([{"duration":0.8,"start":2.2},{"duration":1,"start":5.5},{"duration":3,"start":8}])"},
       // A protected time at the end of a range keeps the stretch; just after it does not.
       {R"({"maxDeviation":0,"protect":[6.1,"00:02.200"]})", {"bye", "hey"}, R"([{"duration":3,"start":8}])"},
-      {R"({"maxDeviation":0,"protect":[6.2],"from":5,"to":9})", {"so like", "bye"},
+      {R"({"maxDeviation":0,"protect":[6.2],"from":5,"to":9})",
+       {"so like", "bye"},
        R"([{"duration":1,"start":5.5},{"duration":2,"start":8}])"},
   };
   const std::int64_t before = revision();
@@ -292,7 +312,8 @@ TEST_F(ScriptCutsTest, CutOffScriptCutsLongStretchesUnlessProtected) {
     const Json got = answer(ServiceOperation::cutOffScript, c.body);
     std::vector<std::string> cut;
     if (const Array* cuts = got.as_object()->find("cuts")->as_array())
-      for (const Json& entry : *cuts) cut.push_back(*entry.as_object()->find("stretch")->as_object()->find("text")->as_string());
+      for (const Json& entry : *cuts)
+        cut.push_back(*entry.as_object()->find("stretch")->as_object()->find("text")->as_string());
     EXPECT_EQ(cut, c.cut) << c.body;
     const std::string command = json_at(got, "commands.0.cutRanges.ranges");
     EXPECT_EQ(command, c.ranges.empty() ? "<none>" : c.ranges) << c.body;
@@ -325,9 +346,7 @@ TEST_F(ScriptCutsTest, CutOffScriptLabelCountsAndTheTakesLeftAlone) {
 
 // The step both cutting operations end with, called on a plan of its own.
 TEST_F(ScriptCutsTest, FinishingLocksDryRunsAndStaleRevisions) {
-  const auto cut_first_second = [] {
-    return std::vector<EditCommand>{CutRangesArgs{{span(0, 1)}, std::nullopt}};
-  };
+  const auto cut_first_second = [] { return std::vector<EditCommand>{CutRangesArgs{{span(0, 1)}, std::nullopt}}; };
   struct Case {
     std::string what;
     std::vector<std::pair<std::string, RippleMode>> locked;  // track ID and its ripple mode
@@ -335,15 +354,19 @@ TEST_F(ScriptCutsTest, FinishingLocksDryRunsAndStaleRevisions) {
     std::string outcome;  // "" for success, else "code: message"
     std::vector<std::string> warnings;
   };
-  const std::string both = "Track \"Screen\", \"Mic\" is locked, so cutting would put the take out of sync. Unlock it first.";
+  const std::string both =
+      "Track \"Screen\", \"Mic\" is locked, so cutting would put the take out of sync. Unlock it first.";
   const std::vector<Case> cases = {
       {"one locked track only warns a dry run",
        {{"v1", RippleMode::cut}},
        false,
        "",
        {"Track \"Screen\" is locked, so cutting would put the take out of sync. Unlock it first."}},
-      {"two locked tracks refuse the apply, video first", {{"a1", RippleMode::cut}, {"v1", RippleMode::cut}}, true,
-       "locked: " + both, {}},
+      {"two locked tracks refuse the apply, video first",
+       {{"a1", RippleMode::cut}, {"v1", RippleMode::cut}},
+       true,
+       "locked: " + both,
+       {}},
       {"a locked track that doesn't ripple is no matter", {{"v1", RippleMode::off}}, true, "", {}},
   };
   for (const Case& c : cases) {
@@ -358,9 +381,9 @@ TEST_F(ScriptCutsTest, FinishingLocksDryRunsAndStaleRevisions) {
     const std::int64_t before = revision();
     KeepBestTakesResult result;
     result.warnings = {"earlier"};
-    const auto finished =
-        script_cuts::finish_commands(*service_, cut_first_second(), "Cut", std::nullopt, before, c.apply, p,
-                                     CallContext::create("bot"), {result.durationAfter, result.warnings, result.applied});
+    const auto finished = script_cuts::finish_commands(*service_, cut_first_second(), "Cut", std::nullopt, before,
+                                                       c.apply, p, CallContext::create("bot"),
+                                                       {result.durationAfter, result.warnings, result.applied});
     if (!c.outcome.empty()) {
       ASSERT_FALSE(finished);
       EXPECT_EQ(finished.error().code + ": " + finished.error().message, c.outcome);

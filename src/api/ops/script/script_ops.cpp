@@ -24,8 +24,7 @@ namespace corvelin {
 template <>
 struct JsonCodec<LinePlacement> {
   static Json write(const LinePlacement& p) {
-    return Json::from(
-        ObjOut().put("take", p.take).put("start", p.start).put("end", p.end).put("complete", p.complete));
+    return Json::from(ObjOut().put("take", p.take).put("start", p.start).put("end", p.end).put("complete", p.complete));
   }
 };
 template <>
@@ -282,8 +281,8 @@ Result<ScriptResult, ServiceError> script(EngineService& service, const ScriptRe
   for (const ProductionScript& s : copy.scripts) {
     if (chapter && !s.chapter(*chapter)) {
       return unexpected(ServiceError::create(
-          ServiceErrorCode::notFound, fmt::format("\"{}\" has no chapter ch{}; it has ch1 to ch{}.", s.name,
-                                                  *chapter + 1, s.chapters.size())));
+          ServiceErrorCode::notFound,
+          fmt::format("\"{}\" has no chapter ch{}; it has ch1 to ch{}.", s.name, *chapter + 1, s.chapters.size())));
     }
     ScriptOutline outline;
     outline.id = s.id;
@@ -335,8 +334,8 @@ Result<TakesResult, ServiceError> takes(EngineService& service, const TakesReque
   TakesResult result;
   result.revision = copy.snapshot.revision;
   result.missing = texts.missing;
-  const std::set<std::string> wanted = request.lines ? std::set<std::string>(request.lines->begin(), request.lines->end())
-                                                     : std::set<std::string>();
+  const std::set<std::string> wanted =
+      request.lines ? std::set<std::string>(request.lines->begin(), request.lines->end()) : std::set<std::string>();
   for (const ProductionScript& s : copy.scripts) {
     // Over the whole Script whatever the filters ask, so a line keeps the same reading with and without them.
     std::vector<ScriptToolsLine> lines;
@@ -353,7 +352,8 @@ Result<TakesResult, ServiceError> takes(EngineService& service, const TakesReque
       if (readings.empty() && !request.lines) continue;
       LineTakes l{s.id, line.id, line.text, line.wordCount, {}, std::nullopt};
       const ScriptToolsLineKey key{s.id, line.id};
-      const auto pick = std::find_if(picks.begin(), picks.end(), [&](const ScriptToolsPick& p) { return p.key == key; });
+      const auto pick =
+          std::find_if(picks.begin(), picks.end(), [&](const ScriptToolsPick& p) { return p.key == key; });
       if (pick != picks.end() && !pick->others.empty()) {
         for (std::size_t i = 0; i < readings.size(); ++i) {
           if (same_reading(readings[i], pick->chosen)) {
@@ -382,7 +382,8 @@ Result<TakesResult, ServiceError> takes(EngineService& service, const TakesReque
     summary.duration = t.duration;
     const auto text = std::find_if(texts.takes.begin(), texts.takes.end(),
                                    [&](const SharedTakeText& x) { return x->take.id == t.id; });
-    summary.readings = static_cast<std::int64_t>(text != texts.takes.end() ? (*text)->readings.size() : t.readings.size());
+    summary.readings =
+        static_cast<std::int64_t>(text != texts.takes.end() ? (*text)->readings.size() : t.readings.size());
     summary.timeline = placements.place(Time{0}, script_tools::kTakeEnd, t).timeline;
     for (const ProductionTakeMark& m : t.marks)
       if (m.kind == ProductionTakeMarkKind::retake) summary.retakeMarks.push_back(m.time);
@@ -421,7 +422,8 @@ Result<CuesResult, ServiceError> cues(EngineService& service, const CuesRequest&
               if (i >= listed || i >= spoken) break;
               if (text->alignment.words[static_cast<std::size_t>(i)] < cue.beforeWord) continue;
               const Time take_time = text->words[static_cast<std::size_t>(i)].start;
-              report.at.push_back(CuePlacement{text->take.id, take_time, timeline_time(clips_of(text->take), take_time)});
+              report.at.push_back(
+                  CuePlacement{text->take.id, take_time, timeline_time(clips_of(text->take), take_time)});
               break;
             }
           }
@@ -457,8 +459,9 @@ const operation_catalogue::Registrar takes_operation(
                                                 const CallContext&) { return script_ops::takes(service, request); }));
 const operation_catalogue::Registrar cues_operation(
     ServiceOperation::cues,
-    operation_catalogue::typed<CuesRequest>([](EngineService& service, const CuesRequest& request,
-                                               const CallContext&) { return script_ops::cues(service, request); }));
+    operation_catalogue::typed<CuesRequest>([](EngineService& service, const CuesRequest& request, const CallContext&) {
+      return script_ops::cues(service, request);
+    }));
 
 }  // namespace
 }  // namespace corvelin

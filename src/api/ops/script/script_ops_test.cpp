@@ -27,10 +27,12 @@ using testing_support::json_at;
 class ScriptReadoutsTest : public EngineFixture {
  protected:
   static Project production_project() {
-    Project p = timeline({audio("a1", "Mic", RippleMode::cut, {media_clip("a1", 0, 3), media_clip("c1", 3, 5, "med_c")})});
+    Project p =
+        timeline({audio("a1", "Mic", RippleMode::cut, {media_clip("a1", 0, 3), media_clip("c1", 3, 5, "med_c")})});
     p.media[0].hasAudio = true;
     for (const char* id : {"med_b", "med_c"}) {
-      p.media.push_back(MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::other));
+      p.media.push_back(
+          MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::other));
       p.media.back().hasAudio = true;
     }
     ProductionScript intro = pf::script("s1", "Intro", {{"Hello there friends", "Welcome back"}, {"Good bye"}, {}});
@@ -60,7 +62,8 @@ class ScriptReadoutsTest : public EngineFixture {
     return p;
   }
   static std::vector<ScriptAlignerWord> t1_words() {
-    return pf::words({{"Hello", 0, 0.5}, {"there", 0.5, 1}, {"friends", 1, 1.5}, {"Welcome", 2, 2.5}, {"back", 2.5, 3}});
+    return pf::words(
+        {{"Hello", 0, 0.5}, {"there", 0.5, 1}, {"friends", 1, 1.5}, {"Welcome", 2, 2.5}, {"back", 2.5, 3}});
   }
   static std::vector<ScriptAlignerWord> t2_words() {
     return pf::words({{"Hello", 0, 0.5}, {"there", 0.5, 1}, {"friends", 1, 1.5}, {"Good", 3, 3.5}, {"bye", 3.5, 4}});
@@ -146,9 +149,10 @@ TEST_F(ScriptReadoutsTest, ScriptOutlinesChaptersLinesAndWhereTheyPlay) {
   EXPECT_EQ(json_at(all, "scripts.0.lineCount"), "3");
   EXPECT_EQ(json_at(all, "scripts.0.takes"), R"(["t1","t2"])");
   EXPECT_EQ(json_at(all, "scripts.0.unread"), R"(["ch3"])");
-  EXPECT_EQ(json_at(all, "scripts.0.chapters.0.lines.0"),
-            R"({"cues":["c3"],"id":"ch1.l1","plays":[{"complete":true,"end":1.5,"start":0,"take":"t1"},)"
-            R"({"complete":true,"end":4.5,"start":3,"take":"t2"}],"readings":2,"text":"Hello there friends","words":3})");
+  EXPECT_EQ(
+      json_at(all, "scripts.0.chapters.0.lines.0"),
+      R"({"cues":["c3"],"id":"ch1.l1","plays":[{"complete":true,"end":1.5,"start":0,"take":"t1"},)"
+      R"({"complete":true,"end":4.5,"start":3,"take":"t2"}],"readings":2,"text":"Hello there friends","words":3})");
   EXPECT_EQ(json_at(all, "scripts.0.chapters.0.lines.1.cues"), R"(["c1"])");
   EXPECT_EQ(json_at(all, "scripts.0.chapters.1.lines.0.plays"), R"([{"complete":true,"end":7,"start":6,"take":"t2"}])");
   EXPECT_EQ(json_at(all, "scripts.0.chapters.2"), "<none>");
@@ -191,7 +195,7 @@ TEST_F(ScriptReadoutsTest, PlaysCountOnlyWhatClipsPlayAndSpanACut) {
     service_->shutdown();
     service_ = EngineService::create(session_, true, source_);
     const std::string line = json_at(parse(reply(ServiceOperation::script, R"({"script":"Intro"})")).value(),
-                              "scripts.0.chapters.0.lines.0");
+                                     "scripts.0.chapters.0.lines.0");
     const Json parsed = parse(line).value();
     EXPECT_EQ(json_at(parsed, "readings"), "2") << c.name;
     EXPECT_EQ(json_at(parsed, "plays"), c.plays) << c.name;
@@ -210,12 +214,13 @@ TEST_F(ScriptReadoutsTest, ScriptWithoutTakesSelectsNothingUnlessNamed) {
 
 TEST_F(ScriptReadoutsTest, TakesListsTakesReadingsAndTheKeptOne) {
   const Json all = answer(ServiceOperation::takes, "{}");
-  EXPECT_EQ(json_at(all, "takes"),
-            R"([{"chapter":"ch1","duration":60,"id":"t1","name":"Take 1","readings":2,"retakeMarks":[],"status":"rejected",)"
-            R"("take":1,"timeline":[{"duration":3,"start":0}]},)"
-            R"({"chapter":"ch1","duration":60,"id":"t2","name":"Take 2","readings":2,"retakeMarks":[0.2],)"
-            R"("retakeOf":"ch3","status":"good","take":2,"timeline":[{"duration":5,"start":3}]},)"
-            R"({"duration":60,"id":"t3","name":"Take 3","readings":0,"retakeMarks":[],"status":"good","take":3,"timeline":[]}])");
+  EXPECT_EQ(
+      json_at(all, "takes"),
+      R"([{"chapter":"ch1","duration":60,"id":"t1","name":"Take 1","readings":2,"retakeMarks":[],"status":"rejected",)"
+      R"("take":1,"timeline":[{"duration":3,"start":0}]},)"
+      R"({"chapter":"ch1","duration":60,"id":"t2","name":"Take 2","readings":2,"retakeMarks":[0.2],)"
+      R"("retakeOf":"ch3","status":"good","take":2,"timeline":[{"duration":5,"start":3}]},)"
+      R"({"duration":60,"id":"t3","name":"Take 3","readings":0,"retakeMarks":[],"status":"good","take":3,"timeline":[]}])");
   EXPECT_EQ(json_at(all, "lines.0.line"), R"("ch1.l1")");
   EXPECT_EQ(json_at(all, "lines.0.readings.0"),
             R"({"added":0,"complete":true,"dropped":0,"end":1.5,"matched":3,"onTimeline":true,"reading":1,)"
@@ -255,12 +260,13 @@ TEST_F(ScriptReadoutsTest, StoredChapterNumbersAtTheEdgesOfTheirRange) {
 
 TEST_F(ScriptReadoutsTest, CuesWhereTheyFellAndTheCueMarks) {
   const Json all = answer(ServiceOperation::cues, "{}");
-  EXPECT_EQ(json_at(all, "cues"),
-            R"([{"at":[{"take":"t1","takeTime":2.5,"time":2.5}],"beforeWord":4,"id":"c1","kind":"camera","line":"ch1.l2",)"
-            R"("script":"s1","text":"cue 4"},)"
-            R"({"at":[],"beforeWord":5,"id":"c2","kind":"pause","script":"s1","text":"cue 5"},)"
-            R"({"at":[{"take":"t1","takeTime":0,"time":0},{"take":"t2","takeTime":0,"time":3}],"beforeWord":0,)"
-            R"("id":"c3","kind":"action","line":"ch1.l1","script":"s1","text":"cue 0"}])");
+  EXPECT_EQ(
+      json_at(all, "cues"),
+      R"([{"at":[{"take":"t1","takeTime":2.5,"time":2.5}],"beforeWord":4,"id":"c1","kind":"camera","line":"ch1.l2",)"
+      R"("script":"s1","text":"cue 4"},)"
+      R"({"at":[],"beforeWord":5,"id":"c2","kind":"pause","script":"s1","text":"cue 5"},)"
+      R"({"at":[{"take":"t1","takeTime":0,"time":0},{"take":"t2","takeTime":0,"time":3}],"beforeWord":0,)"
+      R"("id":"c3","kind":"action","line":"ch1.l1","script":"s1","text":"cue 0"}])");
   // t4 belongs to no Script, so its marks are listed too; a moment no clip plays has no timeline time.
   EXPECT_EQ(json_at(all, "marks"),
             R"([{"name":"Cue A","note":"look up","take":"t2","takeTime":1,"time":4},)"

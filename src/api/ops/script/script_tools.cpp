@@ -30,7 +30,8 @@ namespace {
 std::vector<ScriptAlignerWord> take_words(const Transcript& transcript, Time offset) {
   std::vector<ScriptAlignerWord> out;
   out.reserve(transcript.words.size());
-  for (const TranscriptWord& w : transcript.words) out.push_back(ScriptAlignerWord{w.text, w.start + offset, w.end + offset});
+  for (const TranscriptWord& w : transcript.words)
+    out.push_back(ScriptAlignerWord{w.text, w.start + offset, w.end + offset});
   return out;
 }
 
@@ -108,7 +109,7 @@ ScriptToolsTexts texts(const Project& project, seams::AnalysisSource& analysis) 
 }
 
 Result<std::vector<ProductionScript>, ServiceError> scripts(const Production& production,
-                                                           const std::optional<std::string>& name) {
+                                                            const std::optional<std::string>& name) {
   std::vector<ProductionScript> out;
   if (name) {
     for (const ProductionScript& s : production.scripts) {
@@ -123,8 +124,8 @@ Result<std::vector<ProductionScript>, ServiceError> scripts(const Production& pr
       listed += fmt::format("{} ({})", s.id, s.name);
     }
     if (listed.empty()) listed = "none";
-    return unexpected(
-        ServiceError::create(ServiceErrorCode::notFound, fmt::format("No Script {}. The project has {}.", *name, listed)));
+    return unexpected(ServiceError::create(ServiceErrorCode::notFound,
+                                           fmt::format("No Script {}. The project has {}.", *name, listed)));
   }
   std::set<std::string> read;
   for (const ProductionTake& t : production.takes)
@@ -148,7 +149,8 @@ Result<std::optional<std::int64_t>, ServiceError> chapter_index(const std::optio
   // from_chars takes a "-" but no "+"; the digits after either sign must be all there is.
   std::string_view digits = number;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_ascii_digit)) return unexpected(not_a_chapter(lowered));
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
+    return unexpected(not_a_chapter(lowered));
   if (number.front() == '+') number.remove_prefix(1);
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);

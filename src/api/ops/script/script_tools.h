@@ -54,7 +54,7 @@ ScriptToolsTexts texts(const Project& project, seams::AnalysisSource& analysis);
 // The Script the name gives (ID or name, first in production order), else every Script some take was
 // recorded against.
 Result<std::vector<ProductionScript>, ServiceError> scripts(const Production& production,
-                                                           const std::optional<std::string>& name);
+                                                            const std::optional<std::string>& name);
 
 // The zero-based chapter of "ch2", "2" or "+2"; none for no text or a blank one.
 Result<std::optional<std::int64_t>, ServiceError> chapter_index(const std::optional<std::string>& text);

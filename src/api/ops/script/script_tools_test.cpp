@@ -47,7 +47,8 @@ TEST(ChapterIndex, ReadsChapterIDsAndNumbers) {
       {"\nch2", refused("\nch2")},
       {"123456789012345678901234567890", refused("123456789012345678901234567890")},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome_of(script_tools::chapter_index(c.text)), c.outcome) << c.text.value_or("<none>");
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome_of(script_tools::chapter_index(c.text)), c.outcome) << c.text.value_or("<none>");
 }
 
 Production two_scripts() {
@@ -102,8 +103,9 @@ TEST(CheckLines, EveryIDMustBeALineOfTheGivenScripts) {
 }
 
 TEST(TakeTextSaid, JoinsTheWordsOfARangeThatFits) {
-  const SharedTakeText text = pf::text(pf::take("t1", "s1", "med_a", 1), pf::script("s1", "Intro", {{"a b c d"}}),
-                                       pf::words({{"a", 0, 1}, {"b", 1, 2}, {"c", 2, 3}, {"d", 3, 4}}), {0, 1, 2, 3}, {});
+  const SharedTakeText text =
+      pf::text(pf::take("t1", "s1", "med_a", 1), pf::script("s1", "Intro", {{"a b c d"}}),
+               pf::words({{"a", 0, 1}, {"b", 1, 2}, {"c", 2, 3}, {"d", 3, 4}}), {0, 1, 2, 3}, {});
   struct Case {
     std::int64_t first;
     std::int64_t last;
@@ -123,7 +125,8 @@ class TakeTextsTest : public testing::Test {
     script_ = pf::script("s1", "Intro", {{"hello there", "good bye"}});
     project_ = timeline({});
     for (const char* id : {"med_b", "med_c"})
-      project_.media.push_back(MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::other));
+      project_.media.push_back(
+          MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::other));
     project_.media[0].takeOffset = sec(2);
 
     // Take time is media time plus 2 s on med_a.
@@ -143,8 +146,8 @@ class TakeTextsTest : public testing::Test {
     t4.alignment->version = 0;
     ProductionTake t5 = pf::take("t5", "s1", "med_a", 5);
     t5.script.reset();
-    project_.production = Production{{script_},
-                                      {t1, t2, pf::take("t3", "s1", "med_b", 3), t4, t5, pf::take("t6", "s1", "med_x", 6)}};
+    project_.production =
+        Production{{script_}, {t1, t2, pf::take("t3", "s1", "med_b", 3), t4, t5, pf::take("t6", "s1", "med_x", 6)}};
   }
 
   ProductionScript script_;

@@ -73,9 +73,9 @@ Result<AutoZoomSettings, ServiceError> AutoZoomRequest::settings() const {
   if (sensitivity) {
     const std::optional<Sensitivity> s = auto_zoom::sensitivity_from_raw(*sensitivity);
     if (!s) {
-      return unexpected(ServiceError::create(
-          ServiceErrorCode::badRequest,
-          fmt::format("\"{}\" isn't a sensitivity; use low, medium or high.", *sensitivity)));
+      return unexpected(
+          ServiceError::create(ServiceErrorCode::badRequest,
+                               fmt::format("\"{}\" isn't a sensitivity; use low, medium or high.", *sensitivity)));
     }
     out.sensitivity = *s;
   }

@@ -153,7 +153,8 @@ std::vector<PlannedZoom> plan_segment(const std::vector<CursorEvent>& events, co
 }
 
 std::vector<PlannedZoom> resolve_overlaps(std::vector<PlannedZoom> zooms) {
-  std::stable_sort(zooms.begin(), zooms.end(), [](const PlannedZoom& a, const PlannedZoom& b) { return a.start < b.start; });
+  std::stable_sort(zooms.begin(), zooms.end(),
+                   [](const PlannedZoom& a, const PlannedZoom& b) { return a.start < b.start; });
   std::vector<PlannedZoom> kept;
   for (const PlannedZoom& z : zooms) {
     if (!kept.empty() && kept.back().end > z.start) {
@@ -255,8 +256,8 @@ AutoZoomPlan plan_project(const Project& project, const project_folder::ProjectF
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const AutoZoom& a, const AutoZoom& b) { return a.range.start < b.range.start; });
   for (AutoZoom& piece : pieces) {
-    const bool on_existing = std::any_of(existing.begin(), existing.end(),
-                                         [&](const TimeRange& r) { return overlap(r, piece.range); });
+    const bool on_existing =
+        std::any_of(existing.begin(), existing.end(), [&](const TimeRange& r) { return overlap(r, piece.range); });
     // The accepted pieces are in start order and never overlap, so only the last one can reach this one.
     const bool on_accepted = !result.zooms.empty() && overlap(result.zooms.back().range, piece.range);
     if (on_existing || on_accepted) {

@@ -67,7 +67,7 @@ struct PlannedZoom {
 
 // A stretch of the timeline where a take plays without a break.
 struct TakeRun {
-  double start = 0;   // timeline seconds
+  double start = 0;  // timeline seconds
   double end = 0;
   double source = 0;  // media seconds at `start`
   double speed = 1;
@@ -81,8 +81,8 @@ struct AutoZoom {
 };
 
 struct AutoZoomPlan {
-  std::vector<AutoZoom> zooms;            // by start; none overlaps another or a zoom already there
-  std::vector<std::string> without_log;   // paths of screen takes on the timeline without pointer events
+  std::vector<AutoZoom> zooms;           // by start; none overlaps another or a zoom already there
+  std::vector<std::string> without_log;  // paths of screen takes on the timeline without pointer events
   std::int64_t skipped = 0;
   std::int64_t clicks = 0;
   std::int64_t logs = 0;

@@ -51,10 +51,16 @@ TEST(AutoZoomPlanner, ZoomsOfALog) {
       {"a click near the start", {click(0.2)}, Sensitivity::medium, 60, "0.000-1.800"},
       {"clicks 2.5 s apart share a zoom", {click(5), click(7.5)}, Sensitivity::medium, 60, "4.650-9.100"},
       {"2.6 s apart they don't", {click(5), click(7.6)}, Sensitivity::medium, 60, "4.650-6.600, 7.250-9.200"},
-      {"the later zoom wins an overlap", {click(5, 0.2), click(6, 0.5)}, Sensitivity::medium, 60,
+      {"the later zoom wins an overlap",
+       {click(5, 0.2), click(6, 0.5)},
+       Sensitivity::medium,
+       60,
        "4.650-5.650, 5.650-7.600"},
       {"what is left too short goes", {click(5, 0.2), click(5.2, 0.5)}, Sensitivity::medium, 60, "4.850-6.800"},
-      {"0.2 apart: two spots at medium", {click(5, 0.3), click(6, 0.5)}, Sensitivity::medium, 60,
+      {"0.2 apart: two spots at medium",
+       {click(5, 0.3), click(6, 0.5)},
+       Sensitivity::medium,
+       60,
        "4.650-5.650, 5.650-7.600"},
       {"one at high", {click(5, 0.3), click(6, 0.5)}, Sensitivity::high, 60, "4.650-8.400"},
       // Moves within 0.22 of the spot keep it open, up to 12 s after its start.
@@ -77,7 +83,8 @@ TEST(AutoZoomPlanner, ZoomsOfALog) {
   std::vector<CursorEvent> two = {click(1), CursorEvent{3, 2, 0.5, 0.5, Kind::down}};
   EXPECT_EQ(spans_of(auto_zoom::plan(two, {SegmentSpan{3, 60}, SegmentSpan{0, std::nan("")}}, {})), "1.650-3.600");
   // Centres and levels are kept in range.
-  const auto odd = auto_zoom::plan({CursorEvent{0, 5, 1.7, -2, Kind::down}}, {SegmentSpan{0, 60}}, {10, Sensitivity::low});
+  const auto odd =
+      auto_zoom::plan({CursorEvent{0, 5, 1.7, -2, Kind::down}}, {SegmentSpan{0, 60}}, {10, Sensitivity::low});
   ASSERT_EQ(odd.size(), 1u);
   EXPECT_EQ(odd[0].center, (Point{1, 0}));
   EXPECT_EQ(odd[0].level, 4.0);
@@ -90,8 +97,8 @@ TEST(AutoZoomPlanner, ZoomsOfALog) {
 
 TEST(AutoZoomPlanner, RunsJoinPiecesThatCarryOn) {
   Project p = timeline({video("v1", "Screen", RippleMode::cut,
-                              {media_clip("a", 0, 2), at_source(media_clip("b", 2, 2), 2), at_source(media_clip("c", 5, 1), 4),
-                               frozen(media_clip("d", 7, 1))})});
+                              {media_clip("a", 0, 2), at_source(media_clip("b", 2, 2), 2),
+                               at_source(media_clip("c", 5, 1), 4), frozen(media_clip("d", 7, 1))})});
   Clip fast = at_source(media_clip("e", 9, 1), 10);
   fast.speed = 2;
   Clip backwards = media_clip("f", 11, 1);
@@ -121,8 +128,8 @@ class AutoZoomProjectTest : public ::testing::Test {
     p.media[0].role = MediaRole::screen;
     p.media[0].path = "recordings/take 1.mov";
     p.media[0].duration = sec(120);
-    p.media[0].pointer = PointerSource{(scratch_.path() / "take.cursor.jsonl").string(), std::nullopt, std::nullopt,
-                                       sec(1), false};
+    p.media[0].pointer =
+        PointerSource{(scratch_.path() / "take.cursor.jsonl").string(), std::nullopt, std::nullopt, sec(1), false};
     return p;
   }
   AutoZoomPlan plan(const Project& p, Sensitivity s = Sensitivity::medium) const {
@@ -153,7 +160,8 @@ TEST_F(AutoZoomProjectTest, CarriesZoomsOntoTheTimelineThroughTheClips) {
       // Media 5.65 s to 7.6 s from timeline 10 s: 15.65 s is half a frame past frame 469 and goes to 470.
       {"half a frame rounds up", {media_clip("a", 10, 100)}, "15.666667-17.6, 50.666667-52.6"},
       // Cut at media 6.5 s and played on from timeline 30 s: a zoom on each side of the cut.
-      {"a cut splits a zoom", {media_clip("a", 10, 6.5), at_source(media_clip("b", 30, 0.9), 6.5)},
+      {"a cut splits a zoom",
+       {media_clip("a", 10, 6.5), at_source(media_clip("b", 30, 0.9), 6.5)},
        "15.666667-16.5, 30-30.9"},
       {"speed 2 halves the timeline span", {fast}, "12.833333-13.8, 30.333333-31.3"},
       {"not on the timeline", {}, ""},
@@ -173,7 +181,8 @@ TEST_F(AutoZoomProjectTest, CarriesZoomsOntoTheTimelineThroughTheClips) {
 TEST_F(AutoZoomProjectTest, ZoomsAlreadyThereAndMissingLogs) {
   write_log({down(5)});
   // Touching an existing zoom end to end is fine; overlapping it by a flick is not.
-  for (const auto& [existing_end, skipped] : {std::pair{sec(15 + 2.0 / 3), 0}, std::pair{sec(15 + 2.0 / 3) + Time{1}, 1}}) {
+  for (const auto& [existing_end, skipped] :
+       {std::pair{sec(15 + 2.0 / 3), 0}, std::pair{sec(15 + 2.0 / 3) + Time{1}, 1}}) {
     Project p = project({media_clip("a", 10, 100)});
     p.lookTracks.push_back(zoom_track("zoom", RippleMode::follow, {zoom_clip("z", 0, 1)}));
     p.lookTracks.back().clips[0].duration = existing_end;
@@ -181,8 +190,9 @@ TEST_F(AutoZoomProjectTest, ZoomsAlreadyThereAndMissingLogs) {
     EXPECT_EQ(planned.skipped, skipped);
     EXPECT_EQ(planned.zooms.size(), 1u - static_cast<std::size_t>(skipped));
     if (skipped) {
-      EXPECT_EQ(*auto_zoom::refusal(planned),
-                "Every zoom it would add lands on a zoom already there (1 skipped). Remove those first, or zoom by hand.");
+      EXPECT_EQ(
+          *auto_zoom::refusal(planned),
+          "Every zoom it would add lands on a zoom already there (1 skipped). Remove those first, or zoom by hand.");
       EXPECT_EQ(auto_zoom::summary(planned), *auto_zoom::refusal(planned));
     }
   }

@@ -24,9 +24,9 @@ namespace caption_planning {
 
 // The timing of one kind of caption.
 struct CaptionTiming {
-  Time pause;    // the longest pause inside a caption
-  Time longest;  // first word's start to last word's end
-  Time tail;     // after the last word
+  Time pause;              // the longest pause inside a caption
+  Time longest;            // first word's start to last word's end
+  Time tail;               // after the last word
   std::int64_t words = 3;  // words per caption when the caller gives none
 };
 

@@ -51,15 +51,18 @@ TEST(CaptionPlanning, GroupsAndTimesOneLineCaptions) {
        {word("Go", 0, 0.2), word("now.", 0.25, 0.45), word("Are", 0.5, 0.7), word("you", 0.75, 0.95),
         word("there?", 1, 1.2)},
        "0-0.5: Go now. | 0.5-1.4: Are you there?"},
-      {"a pause of exactly 0.35 s keeps words together", {word("a", 0, 0.2), word("b", 0.2 + pause, 0.8)},
-       "0-1: a b"},
-      {"a pause one flick longer splits them", {word("a", 0, 0.2), later(word("b", 0.2 + pause, 0.8), Time{1})},
+      {"a pause of exactly 0.35 s keeps words together", {word("a", 0, 0.2), word("b", 0.2 + pause, 0.8)}, "0-1: a b"},
+      {"a pause one flick longer splits them",
+       {word("a", 0, 0.2), later(word("b", 0.2 + pause, 0.8), Time{1})},
        "0-0.4: a | 0.533333-1: b"},
       {"a word heard on two speech tracks is captioned once",
-       {word("so", 0, 0.3), word("so", 0.01, 0.31), word("so", 0.4, 0.6)}, "0-0.8: so so"},
+       {word("so", 0, 0.3), word("so", 0.01, 0.31), word("so", 0.4, 0.6)},
+       "0-0.8: so so"},
       {"a caption cut to nothing by the next one in its frame is left out",
-       {word("Yes.", 0, 0.01), word("b", 0.02, 0.3)}, "0-0.5: b"},
-      {"1.8 s is the longest caption", {word("a", 0, 0.5), word("b", 0.6, 1.3), word("c", 1.4, 1.81)},
+       {word("Yes.", 0, 0.01), word("b", 0.02, 0.3)},
+       "0-0.5: b"},
+      {"1.8 s is the longest caption",
+       {word("a", 0, 0.5), word("b", 0.6, 1.3), word("c", 1.4, 1.81)},
        "0-1.4: a b | 1.4-2.033333: c"},
   };
   const caption_planning::CaptionTiming one_line = caption_planning::timing(false);
@@ -89,7 +92,8 @@ TEST(CaptionPlanning, CaptionClipsWrapTwoLinePresetsAndTimeTheirWords) {
   for (const Case& c : cases) {
     PlannedCaptionGroup caption{sec(2), sec(6), {}};
     for (std::size_t i = 0; i < c.words; ++i) {
-      caption.words.push_back(word("w" + std::to_string(i + 1), 1.9 + 0.3 * static_cast<double>(i), 2.1 + 0.3 * static_cast<double>(i)));
+      caption.words.push_back(
+          word("w" + std::to_string(i + 1), 1.9 + 0.3 * static_cast<double>(i), 2.1 + 0.3 * static_cast<double>(i)));
     }
     const Clip clip = caption_planning::caption_clip(caption, "caption", c.two_line, 12);
     const TextContent& text = std::get<TextContent>(clip.content.value);

@@ -123,7 +123,8 @@ Result<CaptionsResult, ServiceError> captions(EngineService& service, const Capt
   std::string track_id;
   if (const Track* track = project.track_named(track_name, TrackKind::video)) {
     if (track->locked)
-      return unexpected(ServiceError::create(ServiceErrorCode::locked, fmt::format("Track \"{}\" is locked.", track_name)));
+      return unexpected(
+          ServiceError::create(ServiceErrorCode::locked, fmt::format("Track \"{}\" is locked.", track_name)));
     track_id = track->id;
   } else {
     track_id = ids::make("trk");
@@ -174,9 +175,8 @@ void caption_fonts(EngineService& service, CaptionsResult& result, bool apply) {
   const std::shared_ptr<FontInstalling> installer = service.font_installer();
   const std::filesystem::path folder = service.session()->folder().folder();
   if (apply) {
-    PresetFontsOutcome outcome = PresetFonts::install_preset_id(result.preset, project_id, folder,
-                                                                service.session()->file_url(), installer.get(),
-                                                                *render);
+    PresetFontsOutcome outcome = PresetFonts::install_preset_id(
+        result.preset, project_id, folder, service.session()->file_url(), installer.get(), *render);
     if (!outcome.installed.empty()) result.installedFonts = std::move(outcome.installed);
     result.warnings.insert(result.warnings.end(), std::make_move_iterator(outcome.notes.begin()),
                            std::make_move_iterator(outcome.notes.end()));

@@ -44,14 +44,20 @@ class TimelineToolsTest : public EngineFixture {
     return p;
   }
   static Transcript heard() {
-    return pf::transcript_of(pf::words({{"one", 1, 1.3}, {"two", 1.4, 1.7}, {"three.", 1.8, 2.1}, {"four", 2.5, 2.8},
-                                        {"five", 2.9, 3.2}, {"early", 9.9, 10.3}, {"inside", 12, 12.5},
+    return pf::transcript_of(pf::words({{"one", 1, 1.3},
+                                        {"two", 1.4, 1.7},
+                                        {"three.", 1.8, 2.1},
+                                        {"four", 2.5, 2.8},
+                                        {"five", 2.9, 3.2},
+                                        {"early", 9.9, 10.3},
+                                        {"inside", 12, 12.5},
                                         {"late", 19.8, 20.1}}));
   }
 
   void SetUp() override {
     EngineFixture::SetUp();
-    std::ofstream(dir_ / "take.cursor.jsonl") << R"({"seg":0,"t":5,"kind":"down","x":0.25,"y":0.75})" << "\n";
+    std::ofstream(dir_ / "take.cursor.jsonl") << R"({"seg":0,"t":5,"kind":"down","x":0.25,"y":0.75})"
+                                              << "\n";
     source_ = std::make_shared<pf::ScriptAnalysisSource>();
     source_->heard["med_v"] = heard();
     start(tools_project());
@@ -230,9 +236,11 @@ TEST_F(TimelineToolsTest, CaptionsWarnOfTheirPresetsMissingFontAndApplyingInstal
   const Json plan = answer(ServiceOperation::captions, R"({"to":9})");
   const std::string warnings = json_at(plan, "warnings");
   EXPECT_NE(warnings.find("Tilt Warp, the caption preset's font, isn't installed, so 2 text clips are drawn in"),
-            std::string::npos) << warnings;
+            std::string::npos)
+      << warnings;
   EXPECT_NE(warnings.find("nimbrello assets use fontsource:tilt-warp (applying the captions tries that for you)"),
-            std::string::npos) << warnings;
+            std::string::npos)
+      << warnings;
   EXPECT_EQ(json_at(plan, "installedFonts"), "<none>");
   EXPECT_EQ(installer->calls, 0);
 
@@ -250,8 +258,9 @@ TEST_F(TimelineToolsTest, AutoZoomPreviewsAndApplies) {
   EXPECT_EQ(json_at(preview, "sensitivity"), R"("medium")");
   EXPECT_EQ(json_at(preview, "level"), "1.75");
   EXPECT_EQ(json_at(preview, "clicks"), "1");
-  EXPECT_EQ(json_at(preview, "zooms"),
-            R"([{"centerX":0.25,"centerY":0.75,"end":47.6,"level":1.75,"mediaID":"med_s","start":45.666666666666664}])");
+  EXPECT_EQ(
+      json_at(preview, "zooms"),
+      R"([{"centerX":0.25,"centerY":0.75,"end":47.6,"level":1.75,"mediaID":"med_s","start":45.666666666666664}])");
   EXPECT_EQ(json_at(preview, "applied"), "<none>");
   EXPECT_EQ(revision(), before);
 
@@ -275,15 +284,17 @@ TEST_F(TimelineToolsTest, AutoZoomPreviewsAndApplies) {
   EXPECT_EQ(json_at(applied, "applied.label"), R"("Auto Zoom")");
   EXPECT_EQ(json_at(applied, "revision"), std::to_string(before + 1));
   // The zoom is there now: planning again lands on it.
-  EXPECT_EQ(reply(ServiceOperation::autoZoom, "{}"),
-            "invalid: Every zoom it would add lands on a zoom already there (1 skipped). Remove those first, or zoom by "
-            "hand.");
+  EXPECT_EQ(
+      reply(ServiceOperation::autoZoom, "{}"),
+      "invalid: Every zoom it would add lands on a zoom already there (1 skipped). Remove those first, or zoom by "
+      "hand.");
 
   Project locked = tools_project();
   locked.lookTracks.push_back(zoom_track("zoom", RippleMode::follow));
   locked.lookTracks.back().locked = true;
   start(locked);
-  EXPECT_EQ(reply(ServiceOperation::autoZoom, "{}"), "invalid: The Zoom track is locked, so nothing can be added to it.");
+  EXPECT_EQ(reply(ServiceOperation::autoZoom, "{}"),
+            "invalid: The Zoom track is locked, so nothing can be added to it.");
   Project without_screen = tools_project();
   without_screen.videoTracks[0].clips.clear();
   start(without_screen);

@@ -66,8 +66,7 @@ struct JsonCodec<CardsResult> {
 
 namespace cards_ops {
 
-Result<CardsResult, ServiceError> cards(EngineService& service, const CardsRequest& request,
-                                        const CallContext& caller);
+Result<CardsResult, ServiceError> cards(EngineService& service, const CardsRequest& request, const CallContext& caller);
 
 }  // namespace cards_ops
 }  // namespace corvelin

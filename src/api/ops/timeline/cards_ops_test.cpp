@@ -53,8 +53,7 @@ class FakeLibrary final : public seams::AssetLibrary {
     if (!without_media) placement.media = sounds.at(id);
     return placement;
   }
-  std::vector<ProviderResults> search_providers(const ProviderQuery&,
-                                                const std::vector<std::string>&) const override {
+  std::vector<ProviderResults> search_providers(const ProviderQuery&, const std::vector<std::string>&) const override {
     return {};
   }
   Result<Asset, ServiceError> fetch(const std::string& id) const override { return made(id); }
@@ -134,7 +133,8 @@ TEST_F(CardsTest, APlanShowsWhatApplyingDoesMinusTheSounds) {
   EXPECT_EQ(json_at(applied, "cards"), json_at(plan, "cards"));
   EXPECT_EQ(json_at(applied, "commands.0.addMedia.item.id"), R"j("med_in")j");
   EXPECT_EQ(json_at(applied, "commands.1.addMedia.item.id"), R"j("med_out")j");
-  EXPECT_EQ(json_at(applied, "commands.2.addSectionCards.soundIn"), R"j({"gainDB":-15.3,"mediaID":"med_in","offset":0})j");
+  EXPECT_EQ(json_at(applied, "commands.2.addSectionCards.soundIn"),
+            R"j({"gainDB":-15.3,"mediaID":"med_in","offset":0})j");
   EXPECT_EQ(json_at(applied, "sounds"), R"j("a whoosh on each sweep, the built-in ones, on SFX")j");
   EXPECT_NE(project().media_item("med_out"), nullptr);
 
@@ -181,7 +181,8 @@ TEST_F(CardsTest, InsertingCutsInThePauseAndLabelsCount) {
   const Json plan = answer(R"j({"insert":true,"markers":["mk_two"],"kicker":"Part"})j");
   EXPECT_EQ(json_at(plan, "cards.0.number"), R"j("01")j");
   EXPECT_EQ(json_at(plan, "cards.0.cut"), "12");  // no speech: the marker's own time, so no cuts map
-  EXPECT_EQ(json_at(plan, "commands"), R"j([{"addSectionCards":{"kicker":"Part","markerIDs":["mk_two"],"mode":"insert"}}])j");
+  EXPECT_EQ(json_at(plan, "commands"),
+            R"j([{"addSectionCards":{"kicker":"Part","markerIDs":["mk_two"],"mode":"insert"}}])j");
   const Json applied = answer(R"j({"insert":true,"markers":["mk_two"],"apply":true,"author":"ana"})j");
   EXPECT_EQ(json_at(applied, "applied.label"), R"j("Add 1 section card")j");
   EXPECT_EQ(json_at(applied, "applied.author"), R"j("agent:ana")j");
@@ -196,10 +197,11 @@ TEST_F(CardsTest, TheKitSentenceNamesEachCardToken) {
   link.path = ".kit/kit_studio/3";  // never pinned here, so no token resolves
   p.metadata[std::string(kKitMetadataKey)] = link.metadata_value();
   open(true, p);
-  EXPECT_EQ(json_at(answer("{}"), "kit"),
-            R"j("New cards follow the kit Studio v3: accent {brand.accent} the card's own, band2 {brand.accentBright} )j"
-            R"j(the card's own, band3 {brand.accentDeep} the card's own, background {brand.background} the card's own, )j"
-            R"j(font {type.heading} the card's own. A card already there keeps its own.")j");
+  EXPECT_EQ(
+      json_at(answer("{}"), "kit"),
+      R"j("New cards follow the kit Studio v3: accent {brand.accent} the card's own, band2 {brand.accentBright} )j"
+      R"j(the card's own, band3 {brand.accentDeep} the card's own, background {brand.background} the card's own, )j"
+      R"j(font {type.heading} the card's own. A card already there keeps its own.")j");
 }
 
 TEST_F(CardsTest, Refusals) {
@@ -229,9 +231,11 @@ TEST_F(CardsTest, Refusals) {
 }
 
 TEST(SectionCardSounds, PreparedForTheProjectsSpeechAndMedia) {
-  const SectionCardSoundsResolved resolved{{"med_in", -15.3, Time{0}}, {"med_out", -16.3, Time{0}},
-                                           {whoosh("med_in", "assets/sfx/in.wav"), whoosh("med_out", "assets/sfx/out.wav")},
-                                           -20.0};
+  const SectionCardSoundsResolved resolved{
+      {"med_in", -15.3, Time{0}},
+      {"med_out", -16.3, Time{0}},
+      {whoosh("med_in", "assets/sfx/in.wav"), whoosh("med_out", "assets/sfx/out.wav")},
+      -20.0};
   struct Case {
     double speech;
     std::vector<MediaItem> held;
@@ -240,7 +244,8 @@ TEST(SectionCardSounds, PreparedForTheProjectsSpeechAndMedia) {
   const std::vector<Case> cases = {
       {-20.03, {}, "med_in -15.3 med_out -16.3 + med_in med_out"},
       {-18, {}, "med_in -13.3 med_out -14.3 + med_in med_out"},
-      {-20, {whoosh("med_mine", "assets/sfx/in.wav"), whoosh("med_out", "elsewhere.wav")},
+      {-20,
+       {whoosh("med_mine", "assets/sfx/in.wav"), whoosh("med_out", "elsewhere.wav")},
        "med_mine -15.3 med_out -16.3 +"},
   };
   for (const Case& c : cases) {

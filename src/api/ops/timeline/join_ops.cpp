@@ -23,8 +23,11 @@ namespace corvelin {
 template <>
 struct JsonCodec<JoinedClips> {
   static Json write(const JoinedClips& c) {
-    return Json::from(
-        ObjOut().put("track", c.track).put("trackID", c.trackID).put("clipID", c.clipID).put("nextClipID", c.nextClipID));
+    return Json::from(ObjOut()
+                          .put("track", c.track)
+                          .put("trackID", c.trackID)
+                          .put("clipID", c.clipID)
+                          .put("nextClipID", c.nextClipID));
   }
 };
 template <>
@@ -93,8 +96,8 @@ std::map<std::string, LabelledTrack> track_labels(const Project& project) {
 Result<JoinResult, ServiceError> join(EngineService& service, const JoinRequest& request, const CallContext& caller) {
   if (request.from && request.to && *request.to < *request.from) {
     return unexpected(ServiceError::create(
-        ServiceErrorCode::badRequest, fmt::format("`to` ({}) can't be before `from` ({}).", display_text(*request.to),
-                                                  display_text(*request.from))));
+        ServiceErrorCode::badRequest,
+        fmt::format("`to` ({}) can't be before `from` ({}).", display_text(*request.to), display_text(*request.from))));
   }
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
   const Project& project = *snapshot.project;
@@ -129,12 +132,13 @@ Result<JoinResult, ServiceError> join(EngineService& service, const JoinRequest&
     });
     PlannedJoin planned{join.time, {}};
     for (const ThroughEditsPair& pair : pairs)
-      planned.clips.push_back(JoinedClips{label_of(labels, pair.track_id), pair.track_id, pair.clip_id, pair.next_clip_id});
+      planned.clips.push_back(
+          JoinedClips{label_of(labels, pair.track_id), pair.track_id, pair.clip_id, pair.next_clip_id});
     result.joins.push_back(std::move(planned));
   }
   for (const ThroughEditsSkip& skip : report.skipped) {
-    result.skipped.push_back(
-        SkippedJoin{skip.time, label_of(labels, skip.track_id), skip.track_id, skip.clip_id, skip.next_clip_id, skip.reason});
+    result.skipped.push_back(SkippedJoin{skip.time, label_of(labels, skip.track_id), skip.track_id, skip.clip_id,
+                                         skip.next_clip_id, skip.reason});
   }
   if (result.joins.empty()) return result;
 

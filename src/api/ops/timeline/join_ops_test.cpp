@@ -35,7 +35,8 @@ class JoinTest : public EngineFixture {
   static Project cut_project() {
     Project p = timeline(
         {video("v1", "Camera", RippleMode::cut,
-               {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2"), with_opacity(straight_piece("c", 4, 2), 0.5)}),
+               {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2"),
+                with_opacity(straight_piece("c", 4, 2), 0.5)}),
          video("v2", "Angle", RippleMode::cut, {straight_piece("d", 0, 2, "G1"), straight_piece("e", 2, 2, "G2")}),
          audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
     p.media[0].hasVideo = true;
@@ -53,16 +54,16 @@ TEST_F(JoinTest, TrackLabelsCountDownTheVideoTracksThenUpTheAudio) {
   p.videoTracks.push_back(video("v3", "Top", RippleMode::cut));
   p.audioTracks.push_back(audio("a2", "Music", RippleMode::cut));
   std::vector<std::string> got;
-  for (const auto& [id, track] : join_ops::track_labels(p)) got.push_back(id + "=" + track.label + "#" + std::to_string(track.order));
+  for (const auto& [id, track] : join_ops::track_labels(p))
+    got.push_back(id + "=" + track.label + "#" + std::to_string(track.order));
   EXPECT_EQ(got, (std::vector<std::string>{"a1=A1 Mic#3", "a2=A2 Music#4", "v1=V1 Camera#2", "v2=V2 Angle#1",
                                            "v3=V3 Top#0"}));
 }
 
 TEST_F(JoinTest, PlansTheJoinsOfARange) {
-  const std::string at_2 =
-      R"([{"clips":[{"clipID":"d","nextClipID":"e","track":"V2 Angle","trackID":"v2"},)"
-      R"({"clipID":"a","nextClipID":"b","track":"V1 Camera","trackID":"v1"},)"
-      R"({"clipID":"sa","nextClipID":"sb","track":"A1 Mic","trackID":"a1"}],"time":2}])";
+  const std::string at_2 = R"([{"clips":[{"clipID":"d","nextClipID":"e","track":"V2 Angle","trackID":"v2"},)"
+                           R"({"clipID":"a","nextClipID":"b","track":"V1 Camera","trackID":"v1"},)"
+                           R"({"clipID":"sa","nextClipID":"sb","track":"A1 Mic","trackID":"a1"}],"time":2}])";
   struct Case {
     std::string body;
     std::string joins;
@@ -106,7 +107,8 @@ TEST_F(JoinTest, RefusalsInOrder) {
   Project without_picture = cut_project();
   without_picture.media[0].hasVideo = false;
   open(true, without_picture);
-  EXPECT_EQ(reply(ServiceOperation::join, "{}"), "invalid: Invalid edit: Clip a on video track \"Camera\" has no picture.");
+  EXPECT_EQ(reply(ServiceOperation::join, "{}"),
+            "invalid: Invalid edit: Clip a on video track \"Camera\" has no picture.");
 }
 
 TEST_F(JoinTest, AppliesOnlyWhenAskedWithoutRepeatingTheSkips) {

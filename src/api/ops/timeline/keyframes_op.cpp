@@ -25,9 +25,8 @@ namespace corvelin {
 namespace {
 
 constexpr std::array<std::string_view, 9> kAnimated = {
-    "video.transform.position", "video.transform.scale", "video.transform.rotation", "video.opacity",
-    "video.crop.left",          "video.crop.top",        "video.crop.right",         "video.crop.bottom",
-    "audio.gainDB"};
+    "video.transform.position", "video.transform.scale", "video.transform.rotation", "video.opacity", "video.crop.left",
+    "video.crop.top",           "video.crop.right",      "video.crop.bottom",        "audio.gainDB"};
 
 }  // namespace
 
@@ -94,8 +93,8 @@ Json JsonCodec<KeyframesResult>::write(const KeyframesResult& r) {
 namespace keyframes_op {
 
 bool matches(std::string_view parameter, std::string_view name) {
-  return parameter == name || (parameter.size() > name.size() && parameter.starts_with(name) &&
-                               parameter[name.size()] == '.');
+  return parameter == name ||
+         (parameter.size() > name.size() && parameter.starts_with(name) && parameter[name.size()] == '.');
 }
 
 bool could_be_animated(std::string_view name) {
@@ -148,7 +147,8 @@ Result<KeyframesResult, ServiceError> keyframes(EngineService& service, const Ke
         }
       }
     }
-    if (!clip) return refuse(ServiceErrorCode::notFound, fmt::format("There's no clip {}. `nimbrello clips` lists them.", id));
+    if (!clip)
+      return refuse(ServiceErrorCode::notFound, fmt::format("There's no clip {}. `nimbrello clips` lists them.", id));
 
     std::vector<std::string> kept;
     for (const auto& [name, _] : clip->keyframes) {
@@ -168,7 +168,8 @@ Result<KeyframesResult, ServiceError> keyframes(EngineService& service, const Ke
     for (const std::string& name : kept) {
       std::vector<Keyframe> sorted = clip->keyframes.at(name);
       if (sorted.empty()) continue;
-      std::stable_sort(sorted.begin(), sorted.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
       const bool hue = clip_is_wheel_hue(video, name);
       AnimatedParameter p;
       p.parameter = name;
@@ -179,7 +180,8 @@ Result<KeyframesResult, ServiceError> keyframes(EngineService& service, const Ke
       p.lastValue = sorted.back().value;
       p.atStart = value_at(sorted, Time{0}, hue).value_or(sorted.front().value);
       p.atEnd = value_at(sorted, last_frame, hue).value_or(sorted.back().value);
-      p.constant = std::all_of(sorted.begin(), sorted.end(), [&](const Keyframe& k) { return k.value == sorted.front().value; });
+      p.constant =
+          std::all_of(sorted.begin(), sorted.end(), [&](const Keyframe& k) { return k.value == sorted.front().value; });
       if (!request.summary) {
         std::vector<KeyframeListing> listing;
         for (const Keyframe& k : sorted) listing.push_back({clip->start + k.time, k.time, k.value, k.interpolation});

@@ -38,8 +38,8 @@ class FontedBackend final : public seams::UnavailableRenderBackend {
     if (failure) return unexpected(*failure);
     return seams::RenderedFrame{{'p', 'n', 'g'}, {"Drawn in a hurry."}};
   }
-  Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<seams::SheetFrame>&, int,
-                                                                        int, int) override {
+  Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<seams::SheetFrame>&, int, int,
+                                                                        int) override {
     return std::vector<std::uint8_t>{'s'};
   }
   Result<seams::RenderedExport, ServiceError> export_controlled(const seams::RenderContext&,
@@ -188,8 +188,8 @@ TEST_F(EngineFonts, AnInstalledFontGivesNoNoteAndARefusedRenderIsPassedThroughWi
 
 TEST_F(EngineFonts, ThePreparedExportInstallsWhenItRunsNotWhenItIsMade) {
   installer_->fail = true;
-  auto job = export_ops::prepare_export_preset(*service_, render::ExportPreset::review(), dir_ / "out" / "r.mp4",
-                                               false, false);
+  auto job = export_ops::prepare_export_preset(*service_, render::ExportPreset::review(), dir_ / "out" / "r.mp4", false,
+                                               false);
   ASSERT_TRUE(job.has_value()) << job.error().message;
   EXPECT_TRUE(installer_->asked.empty());
   const auto outcome = (*job)();
@@ -245,8 +245,9 @@ TEST_F(EngineFonts, CaptionFontsInstallOnlyWhenApplyingAndOtherwiseSayWhatApplyi
     EXPECT_EQ(installer_->asked.size(), c.apply && c.installer ? 1u : 0u);
     ASSERT_EQ(result.installedFonts.has_value(), c.installed);
     if (c.installed) {
-      EXPECT_EQ(*result.installedFonts, (std::vector<InstalledFont>{{"Tilt Warp", "caption", "fontsource:tilt-warp",
-                                                                      {"assets/fonts/TiltWarp.ttf"}}}));
+      EXPECT_EQ(*result.installedFonts,
+                (std::vector<InstalledFont>{
+                    {"Tilt Warp", "caption", "fontsource:tilt-warp", {"assets/fonts/TiltWarp.ttf"}}}));
       EXPECT_EQ(JsonCodec<CaptionsResult>::write(result).as_object()->find("installedFonts")->as_array()->size(), 1u);
     }
   }

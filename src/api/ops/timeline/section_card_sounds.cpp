@@ -73,8 +73,8 @@ Result<SectionCardSoundsResolved, ServiceError> use_(const seams::AssetLibrary& 
     if (auto fetched = library.built_in_asset(id); !fetched) {
       return unexpected(ServiceError::create(
           ServiceErrorCode::notFound,
-          fmt::format("The section card whooshes ({}, {}) couldn't be added, so the cards are silent: {}", in_asset_id(),
-                      out_asset_id(), fetched.error().message)));
+          fmt::format("The section card whooshes ({}, {}) couldn't be added, so the cards are silent: {}",
+                      in_asset_id(), out_asset_id(), fetched.error().message)));
     }
     auto placed = TRY(sound_placement::use_(library, id, target));
     if (!placed)
@@ -97,8 +97,8 @@ PreparedCardSounds prepared(const SectionCardSoundsResolved& resolved, const Pro
   for (const MediaItem& item : resolved.media) {
     std::string chosen = item.id;
     if (!project.media_item(item.id)) {
-      const auto same_file =
-          std::find_if(project.media.begin(), project.media.end(), [&](const MediaItem& m) { return m.path == item.path; });
+      const auto same_file = std::find_if(project.media.begin(), project.media.end(),
+                                          [&](const MediaItem& m) { return m.path == item.path; });
       if (same_file != project.media.end()) {
         chosen = same_file->id;
       } else {

@@ -150,8 +150,10 @@ SectionCut section_cut(Time a, const SpeechMap& map, const Project& project, Tim
   const bool up_nearer = (up - cut) < (cut - down);
   const Time nearer = up_nearer ? up : down;
   const Time other = up_nearer ? down : up;
-  if (in_bounds(nearer)) cut = nearer;
-  else if (in_bounds(other)) cut = other;
+  if (in_bounds(nearer))
+    cut = nearer;
+  else if (in_bounds(other))
+    cut = other;
 
   // 7. Onto a clip edge rather than leaving a sliver beside one.
   const std::vector<const Track*> tracks = take_tracks(project);
@@ -238,19 +240,18 @@ SectionCuts plan(const std::vector<SectionCardPlacement>& placements, const Proj
     std::vector<std::string> paths;
     for (const std::string& id : untranscribed_media)
       if (const MediaItem* item = project.media_item(id)) paths.push_back(item->path);
-    const std::string speech = paths.empty() ? std::string("the speech there") : fmt::format("{}", fmt::join(paths, ", "));
+    const std::string speech =
+        paths.empty() ? std::string("the speech there") : fmt::format("{}", fmt::join(paths, ", "));
     const std::string markers = untranscribed_markers.size() == 1
                                     ? fmt::format("the marker {}", untranscribed_markers.front())
                                     : fmt::format("the markers {}", fmt::join(untranscribed_markers, ", "));
-    result.notes.push_back(
-        fmt::format("No transcript yet for {}, so the take is cut right at {}, even if a word starts there.", speech,
-                    markers));
+    result.notes.push_back(fmt::format(
+        "No transcript yet for {}, so the take is cut right at {}, even if a word starts there.", speech, markers));
   }
   return result;
 }
 
-SectionCuts plan(EngineService& service, const std::vector<SectionCardPlacement>& placements,
-                 const Project& project) {
+SectionCuts plan(EngineService& service, const std::vector<SectionCardPlacement>& placements, const Project& project) {
   const std::shared_ptr<seams::AnalysisSource> analysis = service.analysis();
   return plan(placements, project, [&analysis](const MediaItem& item) -> std::optional<Transcript> {
     if (!analysis) return std::nullopt;

@@ -61,8 +61,7 @@ SectionCut section_cut(Time at, const SpeechMap& map, const Project& project, Ti
 SectionCuts plan(const std::vector<SectionCardPlacement>& placements, const Project& project,
                  const TranscriptLookup& lookup);
 // The same with the service's analysis source answering for transcripts.
-SectionCuts plan(EngineService& service, const std::vector<SectionCardPlacement>& placements,
-                 const Project& project);
+SectionCuts plan(EngineService& service, const std::vector<SectionCardPlacement>& placements, const Project& project);
 
 }  // namespace section_cuts
 }  // namespace corvelin

@@ -53,21 +53,42 @@ TEST(SectionCut, ChoosesTheCutFromWordsWindowFramesAndEdges) {
   const Project plain = timeline({});
   const std::vector<Case> cases = {
       {"a second's pause, just after the word: previous end + 0.2 s",
-       {word("there.", 1, 2), word("Welcome", 3, 3.5)}, plain, 2.05, "Moved there. " + std::to_string(frames(66).flicks)},
-      {"the middle of a word counts as its first half", {word("so", 1, 2), word("Next", 2.5, 2.7)}, plain, 2.6,
+       {word("there.", 1, 2), word("Welcome", 3, 3.5)},
+       plain,
+       2.05,
+       "Moved there. " + std::to_string(frames(66).flicks)},
+      {"the middle of a word counts as its first half",
+       {word("so", 1, 2), word("Next", 2.5, 2.7)},
+       plain,
+       2.6,
        "Moved Next on " + std::to_string(frames(69).flicks)},
-      {"inside a long word with no pause in reach", {word("Extraordinary", 2, 4)}, plain, 3,
+      {"inside a long word with no pause in reach",
+       {word("Extraordinary", 2, 4)},
+       plain,
+       3,
        "InWord Extraordinary " + std::to_string(sec(3).flicks)},
       // The candidate (2.8 s) is out of the window; its far end (2.85 s) is an exact half frame, and the
       // frame below it leaves the window, so the one above is taken.
-      {"the window's far end, then the other frame", {word("one", 1, 2), word("Two", 3, 3.4)}, plain, 3.15,
+      {"the window's far end, then the other frame",
+       {word("one", 1, 2), word("Two", 3, 3.4)},
+       plain,
+       3.15,
        "Moved Two on " + std::to_string(frames(86).flicks)},
-      {"a 0.1 s pause: its middle, then a frame", {word("word", 1, 2), word("next", 2.1, 3)}, plain, 1.9,
+      {"a 0.1 s pause: its middle, then a frame",
+       {word("word", 1, 2), word("next", 2.1, 3)},
+       plain,
+       1.9,
        "Moved word on " + std::to_string(frames(61).flicks)},
       {"no words: onto a frame, nothing told", {}, plain, 1.01, "Plain " + std::to_string(frames(30).flicks)},
-      {"near a clip edge on a cut track", {}, edged(false, RippleMode::cut), 2.0,
+      {"near a clip edge on a cut track",
+       {},
+       edged(false, RippleMode::cut),
+       2.0,
        "Plain " + std::to_string(sec(2.1).flicks)},
-      {"a locked track's edges are never used", {}, edged(true, RippleMode::cut), 2.0,
+      {"a locked track's edges are never used",
+       {},
+       edged(true, RippleMode::cut),
+       2.0,
        "Plain " + std::to_string(sec(2).flicks)},
       {"nor a follow track's", {}, edged(false, RippleMode::follow), 2.0, "Plain " + std::to_string(sec(2).flicks)},
       {"nor an off track's", {}, edged(false, RippleMode::off), 2.0, "Plain " + std::to_string(sec(2).flicks)},
@@ -118,10 +139,9 @@ TEST(SectionCuts, NotesWhatMovedAndWhatHadNoTranscript) {
     if (item.id == "med_voice") return voice;
     return std::nullopt;
   };
-  const SectionCuts got = section_cuts::plan(
-      {placement("m1", "Intro", 2.05), placement("m0", "Kept", 3.2, true), placement("m2", "Later", 22),
-       placement("m3", "Last", 25)},
-      spoken(), only_voice);
+  const SectionCuts got = section_cuts::plan({placement("m1", "Intro", 2.05), placement("m0", "Kept", 3.2, true),
+                                              placement("m2", "Later", 22), placement("m3", "Last", 25)},
+                                             spoken(), only_voice);
   EXPECT_EQ(got.cuts, (std::map<std::string, Time>{{"m1", frames(66)}}));
   EXPECT_EQ(got.notes,
             (std::vector<std::string>{
@@ -141,9 +161,10 @@ TEST(SectionCuts, NotesWhatMovedAndWhatHadNoTranscript) {
     return item.id == "med_voice" ? std::optional<Transcript>(long_word) : std::nullopt;
   });
   ASSERT_EQ(in_word.notes.size(), 1u);
-  EXPECT_EQ(in_word.notes[0],
-            "The marker \"Mid\" is in the middle of \"Extraordinary\", with no pause near enough, so the take is cut there "
-            "and the word may be clipped. Put the marker in the pause before the section's first word.");
+  EXPECT_EQ(
+      in_word.notes[0],
+      "The marker \"Mid\" is in the middle of \"Extraordinary\", with no pause near enough, so the take is cut there "
+      "and the word may be clipped. Put the marker in the pause before the section's first word.");
 }
 
 }  // namespace section_cuts_test

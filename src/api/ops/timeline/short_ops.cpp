@@ -55,7 +55,9 @@ Json JsonCodec<ShortResult>::write(const ShortResult& r) {
 namespace short_ops {
 namespace {
 
-ServiceError invalid(std::string message) { return ServiceError::create(ServiceErrorCode::invalid, std::move(message)); }
+ServiceError invalid(std::string message) {
+  return ServiceError::create(ServiceErrorCode::invalid, std::move(message));
+}
 
 const OutputFormat* listed_format(const Project& project, std::string_view id) {
   for (const OutputFormat& format : project.settings.alternateFormats)
@@ -176,7 +178,8 @@ Result<ShortResult, ServiceError> short_(EngineService& service, const ShortRequ
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
   TRY(apply_ops::check_expected(service, request.expectedRevision, snapshot.revision));
   ShortResult result = TRY(plan(*snapshot.project, snapshot.revision, request.wants_copy()));
-  if (request.wants_copy()) return short_copy(service, request, *snapshot.project, snapshot.revision, std::move(result));
+  if (request.wants_copy())
+    return short_copy(service, request, *snapshot.project, snapshot.revision, std::move(result));
   if (result.commands.empty()) return result;
 
   ApplyRequest batch;
@@ -195,7 +198,8 @@ Result<ShortResult, ServiceError> short_copy(EngineService& service, const Short
                                              const Project& project, std::int64_t revision, ShortResult planned) {
   const fs::path path = copy_path(request, service.session()->file_url());
   std::error_code failed;
-  if (fs::symlink_status(path, failed).type() != fs::file_type::not_found) return unexpected(invalid(taken_sentence(path)));
+  if (fs::symlink_status(path, failed).type() != fs::file_type::not_found)
+    return unexpected(invalid(taken_sentence(path)));
 
   planned.commands.emplace_back(AdoptFormatArgs{planned.format.id});
   ProjectCoordinator copy(project, revision);

@@ -39,9 +39,10 @@ Clip camera(std::string id, double start, double scale, bool cutout, std::option
 
 // A 16:9 recording: Screen with two screen clips, Camera with one camera take at scale 1, Visuals with a graphic.
 Project landscape() {
-  Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 2, "med_s"), media_clip("s2", 2, 2, "med_s")}),
-                        video("v2", "Camera", RippleMode::cut, {media_clip("cam", 0, 4)}),
-                        video("v3", "Visuals", RippleMode::follow, {graphic("g1", 1, 1)})});
+  Project p = timeline(
+      {video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 2, "med_s"), media_clip("s2", 2, 2, "med_s")}),
+       video("v2", "Camera", RippleMode::cut, {media_clip("cam", 0, 4)}),
+       video("v3", "Visuals", RippleMode::follow, {graphic("g1", 1, 1)})});
   p.settings.width = 1920;
   p.settings.height = 1080;
   p.media[0].hasVideo = true;
@@ -70,10 +71,11 @@ class ShortTest : public EngineFixture {
 TEST_F(ShortTest, TheLandscapeExampleInCommandOrder) {
   const std::int64_t before = revision();
   const Json plan = answer("{}");
-  EXPECT_EQ(json_at(plan, "commands"),
-            R"j([{"updateSettings":{"patch":{"alternateFormats":[{"height":1920,"id":"portrait","name":"Short (9:16)",)j"
-            R"j("width":1080}]}}},{"setFormatLayout":{"clipIDs":["s1","s2","g1"],"format":"portrait","slot":"top"}},)j"
-            R"j({"setFormatLayout":{"clipIDs":["cam"],"cutout":false,"format":"portrait","slot":"full"}}])j");
+  EXPECT_EQ(
+      json_at(plan, "commands"),
+      R"j([{"updateSettings":{"patch":{"alternateFormats":[{"height":1920,"id":"portrait","name":"Short (9:16)",)j"
+      R"j("width":1080}]}}},{"setFormatLayout":{"clipIDs":["s1","s2","g1"],"format":"portrait","slot":"top"}},)j"
+      R"j({"setFormatLayout":{"clipIDs":["cam"],"cutout":false,"format":"portrait","slot":"full"}}])j");
   EXPECT_EQ(json_at(plan, "placed"), R"({"full":1,"top":3})");
   EXPECT_EQ(json_at(plan, "applied"), "<none>");
   EXPECT_EQ(revision(), before);
@@ -235,12 +237,15 @@ TEST_F(ShortTest, OfTwoRacingCopiesOneIsWritten) {
   std::vector<std::string> answers(2);
   std::vector<std::thread> racers;
   for (std::size_t i = 0; i < answers.size(); ++i)
-    racers.emplace_back([&, i] { answers[i] = reply(ServiceOperation::short_, R"({"copyPath":"race","apply":true})"); });
+    racers.emplace_back(
+        [&, i] { answers[i] = reply(ServiceOperation::short_, R"({"copyPath":"race","apply":true})"); });
   for (std::thread& racer : racers) racer.join();
   int written = 0;
   for (const std::string& answer : answers) {
-    if (answer.substr(0, 1) == "{") ++written;
-    else EXPECT_EQ(answer.substr(0, 33), "invalid: race.vantle is already t") << answer;
+    if (answer.substr(0, 1) == "{")
+      ++written;
+    else
+      EXPECT_EQ(answer.substr(0, 33), "invalid: race.vantle is already t") << answer;
   }
   EXPECT_EQ(written, 1);
   std::size_t files = 0;

@@ -1,10 +1,10 @@
 #include "api/ops/transcript/transcript_tools.h"
 
 #include <algorithm>
-#include <numeric>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_map>

@@ -158,8 +158,7 @@ Result<AlternatesResult, ServiceError> swap_alternate(EngineService& service, co
   });
 }
 
-Result<AlternatesResult, ServiceError> accept_alternate(EngineService& service,
-                                                        const AcceptAlternateRequest& request,
+Result<AlternatesResult, ServiceError> accept_alternate(EngineService& service, const AcceptAlternateRequest& request,
                                                         const CallContext& caller) {
   ApplyRequest batch;
   batch.label = request.label.value_or("Accept Alternate");
@@ -174,8 +173,7 @@ Result<ProposeGenerationResult, ServiceError> propose_generation(EngineService& 
   const std::string prompt(trim_whitespace_and_newlines(request.prompt));
   if (prompt.empty()) return unexpected(bad_request("Say what to make: give prompt."));
   if (request.at < Time{0}) return unexpected(bad_request("at can't be before the start."));
-  if (request.duration && *request.duration <= Time{0})
-    return unexpected(bad_request("Give it a length above zero."));
+  if (request.duration && *request.duration <= Time{0}) return unexpected(bad_request("Give it a length above zero."));
   const bool video = request.kind == GenerationKind::video;
   const std::int64_t limit = video ? 4 : 8;
   if (request.variations && (*request.variations < 1 || *request.variations > limit))
@@ -203,9 +201,9 @@ Result<ProposeGenerationResult, ServiceError> propose_generation(EngineService& 
   try {
     (*hook)(proposal);
   } catch (const std::exception& failure) {
-    return unexpected(ServiceError::create(
-        ServiceErrorCode::internalError,
-        fmt::format("The application couldn't take the proposal: {}", failure.what())));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::internalError,
+                             fmt::format("The application couldn't take the proposal: {}", failure.what())));
   } catch (...) {
     return unexpected(
         ServiceError::create(ServiceErrorCode::internalError, "The application couldn't take the proposal."));
@@ -219,16 +217,16 @@ namespace {
 
 const operation_catalogue::Registrar swap_alternate_operation(
     ServiceOperation::swapAlternate,
-    operation_catalogue::typed<SwapAlternateRequest>(
-        [](EngineService& service, const SwapAlternateRequest& request, const CallContext& caller) {
-          return alternate_ops::swap_alternate(service, request, caller);
-        }));
+    operation_catalogue::typed<SwapAlternateRequest>([](EngineService& service, const SwapAlternateRequest& request,
+                                                        const CallContext& caller) {
+      return alternate_ops::swap_alternate(service, request, caller);
+    }));
 const operation_catalogue::Registrar accept_alternate_operation(
     ServiceOperation::acceptAlternate,
-    operation_catalogue::typed<AcceptAlternateRequest>(
-        [](EngineService& service, const AcceptAlternateRequest& request, const CallContext& caller) {
-          return alternate_ops::accept_alternate(service, request, caller);
-        }));
+    operation_catalogue::typed<AcceptAlternateRequest>([](EngineService& service, const AcceptAlternateRequest& request,
+                                                          const CallContext& caller) {
+      return alternate_ops::accept_alternate(service, request, caller);
+    }));
 const operation_catalogue::Registrar propose_generation_operation(
     ServiceOperation::proposeGeneration,
     operation_catalogue::typed<ProposeGenerationRequest>(

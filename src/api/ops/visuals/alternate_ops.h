@@ -86,8 +86,7 @@ namespace alternate_ops {
 
 Result<AlternatesResult, ServiceError> swap_alternate(EngineService& service, const SwapAlternateRequest& request,
                                                       const CallContext& caller);
-Result<AlternatesResult, ServiceError> accept_alternate(EngineService& service,
-                                                        const AcceptAlternateRequest& request,
+Result<AlternatesResult, ServiceError> accept_alternate(EngineService& service, const AcceptAlternateRequest& request,
                                                         const CallContext& caller);
 // Checks the proposal before it looks for the hook, so a bad proposal is refused even without the
 // application; the hook runs on the caller's thread with no lock held.

@@ -20,12 +20,13 @@ using testing_support::json_at;
 class AlternateOpsTest : public EngineFixture {
  protected:
   static Project takes_project() {
-    Project p = timeline({video("v1", "Camera", RippleMode::cut,
-                                {media_clip("c", 0, 4, "med_a"), media_clip("plain", 4, 2, "med_a")})});
+    Project p = timeline(
+        {video("v1", "Camera", RippleMode::cut, {media_clip("c", 0, 4, "med_a"), media_clip("plain", 4, 2, "med_a")})});
     p.media[0].hasVideo = true;
     p.media[0].duration = sec(60);
     for (const char* id : {"med_b", "med_c"}) {
-      MediaItem item = MediaItem::with_id(id, std::string("/media/") + id + ".mov", MediaKind::video, MediaRole::camera);
+      MediaItem item =
+          MediaItem::with_id(id, std::string("/media/") + id + ".mov", MediaKind::video, MediaRole::camera);
       item.hasVideo = true;
       item.duration = sec(60);
       p.media.push_back(item);

@@ -87,13 +87,17 @@ Result<CameraMoveAsk, ServiceError> camera_move_ask(const ApplyCameraMoveRequest
   if (!kind) return unexpected(refused(fmt::format("move is push, drift, whip or dollyZoom, not \"{}\".", given)));
   ask.move = *kind;
   if (request.ease && *request.ease != "kit") {
-    if (*request.ease == "linear") ask.ease = Interpolation::linear;
-    else if (*request.ease == "easeIn") ask.ease = Interpolation::easeIn;
-    else if (*request.ease == "easeOut") ask.ease = Interpolation::easeOut;
-    else if (*request.ease == "easeInOut") ask.ease = Interpolation::easeInOut;
+    if (*request.ease == "linear")
+      ask.ease = Interpolation::linear;
+    else if (*request.ease == "easeIn")
+      ask.ease = Interpolation::easeIn;
+    else if (*request.ease == "easeOut")
+      ask.ease = Interpolation::easeOut;
+    else if (*request.ease == "easeInOut")
+      ask.ease = Interpolation::easeInOut;
     else
-      return unexpected(refused(
-          fmt::format("ease is easeInOut, easeOut, easeIn or linear (or kit), not \"{}\".", *request.ease)));
+      return unexpected(
+          refused(fmt::format("ease is easeInOut, easeOut, easeIn or linear (or kit), not \"{}\".", *request.ease)));
   }
   ask.strength = request.strength;
   ask.start = request.start;
@@ -112,8 +116,8 @@ Result<ApplyCameraMoveResult, ServiceError> apply_camera_move(EngineService& ser
   const auto take = camera_moves::check_take(project, request.clip);
   if (!take) {
     const bool missing = take.error().starts_with("No clip");
-    return unexpected(ServiceError::create(missing ? ServiceErrorCode::notFound : ServiceErrorCode::badRequest,
-                                           take.error()));
+    return unexpected(
+        ServiceError::create(missing ? ServiceErrorCode::notFound : ServiceErrorCode::badRequest, take.error()));
   }
   const Clip& clip = **take;
   const MediaItem* item = nullptr;
@@ -170,10 +174,10 @@ namespace {
 
 const operation_catalogue::Registrar apply_camera_move_operation(
     ServiceOperation::applyCameraMove,
-    operation_catalogue::typed<ApplyCameraMoveRequest>(
-        [](EngineService& service, const ApplyCameraMoveRequest& request, const CallContext& caller) {
-          return camera_move_ops::apply_camera_move(service, request, caller);
-        }));
+    operation_catalogue::typed<ApplyCameraMoveRequest>([](EngineService& service, const ApplyCameraMoveRequest& request,
+                                                          const CallContext& caller) {
+      return camera_move_ops::apply_camera_move(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin

@@ -51,7 +51,9 @@ struct ApplyCameraMoveResult {
 
 template <>
 struct JsonCodec<ApplyCameraMoveRequest> {
-  static Result<ApplyCameraMoveRequest, DecodeError> read(const Json& j) { return ApplyCameraMoveRequest::from_json(j); }
+  static Result<ApplyCameraMoveRequest, DecodeError> read(const Json& j) {
+    return ApplyCameraMoveRequest::from_json(j);
+  }
 };
 template <>
 struct JsonCodec<ApplyCameraMoveResult> {

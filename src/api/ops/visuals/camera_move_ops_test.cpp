@@ -34,7 +34,8 @@ class CameraMoveTest : public EngineFixture {
  protected:
   // "take" plays the camera recording for 10 s; "screen" plays a screen recording.
   static Project takes() {
-    Project p = timeline({video("v1", "Camera", RippleMode::cut, {media_clip("take", 0, 10), media_clip("screen", 10, 5, "med_s")})});
+    Project p = timeline(
+        {video("v1", "Camera", RippleMode::cut, {media_clip("take", 0, 10), media_clip("screen", 10, 5, "med_s")})});
     p.media[0].hasVideo = true;
     p.media[0].duration = sec(60);
     MediaItem screen = MediaItem::with_id("med_s", "/media/s.mov", MediaKind::video, MediaRole::screen);
@@ -79,8 +80,7 @@ TEST(CameraMoveAsk, ReadsMovesAndEases) {
     ASSERT_TRUE(request.has_value()) << c.body;
     const auto ask = camera_move_ops::camera_move_ask(*request);
     const std::string got =
-        ask ? fmt::format("{} {}", word_of(ask->move), ask->ease ? word_of(*ask->ease) : "kit")
-            : ask.error().message;
+        ask ? fmt::format("{} {}", word_of(ask->move), ask->ease ? word_of(*ask->ease) : "kit") : ask.error().message;
     EXPECT_EQ(got, c.expected) << c.body;
   }
 }

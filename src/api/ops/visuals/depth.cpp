@@ -19,11 +19,12 @@ Result<std::optional<Depth>, DecodeError> read_depth(const Obj& request, std::st
   const Json* raw = request.raw(key);
   if (!raw || raw->is_null()) return std::optional<Depth>{};
   const auto* text = raw->as_string();
-  if (!text) return unexpected(DecodeError::create(fmt::format("{}: expected front, behindSubject or background", key)));
+  if (!text)
+    return unexpected(DecodeError::create(fmt::format("{}: expected front, behindSubject or background", key)));
   if (*text == "behind") return std::optional<Depth>(Depth::behindSubject);
   if (const std::optional<Depth> depth = from_word<Depth>(*text)) return depth;
-  return unexpected(DecodeError::create(
-      fmt::format("{}: \"{}\" isn't a depth; use front, behindSubject or background", key, *text)));
+  return unexpected(
+      DecodeError::create(fmt::format("{}: \"{}\" isn't a depth; use front, behindSubject or background", key, *text)));
 }
 
 JSONValue depth_patch(Depth depth) {
@@ -89,8 +90,8 @@ std::optional<std::string> depth_note(EngineService& service, const Project& pro
   if (behind) return fmt::format("{} {}", *behind, model);
   for (const MediaItem& take : takes) {
     if (analysis->is_ready(AnalysisKind::matte, take) && analysis->matte_built_in(take)) {
-      return fmt::format("It sits behind the person through the camera take's matte, made with the system's own cutout. {}",
-                         model);
+      return fmt::format(
+          "It sits behind the person through the camera take's matte, made with the system's own cutout. {}", model);
     }
   }
   return std::nullopt;

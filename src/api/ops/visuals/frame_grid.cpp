@@ -15,8 +15,8 @@ std::int64_t frame_length(const Project& project) {
 }
 
 Time to_frames(Time t, std::int64_t frame) {
-  return Time{saturating_mul(round_half_away<std::int64_t>(static_cast<double>(t.flicks) / static_cast<double>(frame)),
-                             frame)};
+  return Time{
+      saturating_mul(round_half_away<std::int64_t>(static_cast<double>(t.flicks) / static_cast<double>(frame)), frame)};
 }
 
 }  // namespace corvelin::visuals

@@ -9,8 +9,8 @@ namespace corvelin {
 std::string GenerationProposal::summary() const {
   const bool video = kind == GenerationKind::video;
   const std::int64_t count = variations.value_or(video ? 2 : 4);
-  const std::string made = count == 1 ? std::string(video ? "1 clip" : "1 image")
-                                      : fmt::format("{} {}", count, video ? "clips" : "images");
+  const std::string made =
+      count == 1 ? std::string(video ? "1 clip" : "1 image") : fmt::format("{} {}", count, video ? "clips" : "images");
   std::string length;
   if (duration) {
     const double seconds = duration->seconds();

@@ -72,9 +72,10 @@ RendererStatus addon_status() {
 // A process without web views leaves the template to the outside renderer, found or not.
 std::string renderer_line_webkit() {
   if (graphics_cache::available() || web::main_thread_serves()) return graphics_cache::summary();
-  return fmt::format("It's a built-in template: in the app {} draws it. In this process the graphics renderer add-on "
-                     "would: {}",
-                     graphics_cache::kWebViewName, addon_status().summary);
+  return fmt::format(
+      "It's a built-in template: in the app {} draws it. In this process the graphics renderer add-on "
+      "would: {}",
+      graphics_cache::kWebViewName, addon_status().summary);
 }
 
 std::optional<VisualInfo> info_of(const Clip& clip, const std::string& track_id,

@@ -226,7 +226,8 @@ Result<VisualResult, ServiceError> add_visual(EngineService& service, const AddV
     track_id = TRY(layout_visual_track(project, start, length, commands));
     const auto [pane_width, pane_height] = layout_pane_size(project, *preset);
     if (info.width && info.height &&
-        std::abs(*info.width / *info.height - static_cast<double>(pane_width) / static_cast<double>(pane_height)) > 0.01) {
+        std::abs(*info.width / *info.height - static_cast<double>(pane_width) / static_cast<double>(pane_height)) >
+            0.01) {
       warnings.push_back(fmt::format(
           "The composition is {}x{} and {}'s Visual pane {}x{}: it's fitted inside. Author it at the pane's shape.",
           shortest_double_text(*info.width), shortest_double_text(*info.height), preset->id, pane_width, pane_height));
@@ -250,7 +251,8 @@ Result<VisualResult, ServiceError> add_visual(EngineService& service, const AddV
   }
   clip.depth = request.depth.value_or(Depth::front);
   commands.emplace_back(InsertClipArgs{track_id, std::move(clip), InsertMode::place});
-  if (preset) commands.emplace_back(ApplyLayoutPresetArgs{preset->id, TimeRange{start, length}, std::nullopt, std::nullopt});
+  if (preset)
+    commands.emplace_back(ApplyLayoutPresetArgs{preset->id, TimeRange{start, length}, std::nullopt, std::nullopt});
 
   ApplyRequest batch;
   batch.commands = std::move(commands);
@@ -351,13 +353,13 @@ Result<SetDepthResult, ServiceError> set_depth(EngineService& service, const Set
   for (const std::string& id : request.clips) {
     const auto [track, clip] = find(id);
     if (!track || !clip) return unexpected(not_found(fmt::format("No clip {}.", id)));
-    if (track->kind == TrackKind::audio) return unexpected(bad(fmt::format("{} is sound; only pictures have a depth.", id)));
+    if (track->kind == TrackKind::audio)
+      return unexpected(bad(fmt::format("{} is sound; only pictures have a depth.", id)));
     const ClipContent::Value& content = clip->content.value;
     if (const auto* media = std::get_if<MediaContent>(&content)) {
       const MediaItem* item = project.media_item(media->mediaID);
       if (item && item->role == MediaRole::camera) {
-        return unexpected(
-            bad(fmt::format("{} is a camera take: it's the person the depth is measured against.", id)));
+        return unexpected(bad(fmt::format("{} is a camera take: it's the person the depth is measured against.", id)));
       }
     } else if (const auto* graphic = std::get_if<GraphicContent>(&content); graphic && !graphic->layers.empty()) {
       return unexpected(bad(fmt::format("{}: {}", id, layered_depth(graphic->layers))));
@@ -384,7 +386,8 @@ Result<SetDepthResult, ServiceError> set_depth(EngineService& service, const Set
   result.revision = fresh.revision;
   for (const std::string& id : request.clips) {
     const Clip* clip = nullptr;
-    for (const TrackList* tracks : {&fresh.project->videoTracks, &fresh.project->audioTracks, &fresh.project->lookTracks})
+    for (const TrackList* tracks :
+         {&fresh.project->videoTracks, &fresh.project->audioTracks, &fresh.project->lookTracks})
       for (const Track& track : *tracks)
         for (const Clip& c : track.clips)
           if (!clip && c.id == id) clip = &c;
@@ -404,16 +407,16 @@ const operation_catalogue::Registrar visuals_operation(
                                                   const CallContext&) { return visuals::list(service, request); }));
 const operation_catalogue::Registrar visuals_add_operation(
     ServiceOperation::visualsAdd,
-    operation_catalogue::typed<AddVisualRequest>(
-        [](EngineService& service, const AddVisualRequest& request, const CallContext& caller) {
-          return visuals::add_visual(service, request, caller);
-        }));
+    operation_catalogue::typed<AddVisualRequest>([](EngineService& service, const AddVisualRequest& request,
+                                                    const CallContext& caller) {
+      return visuals::add_visual(service, request, caller);
+    }));
 const operation_catalogue::Registrar visuals_update_operation(
     ServiceOperation::visualsUpdate,
-    operation_catalogue::typed<UpdateVisualRequest>(
-        [](EngineService& service, const UpdateVisualRequest& request, const CallContext& caller) {
-          return visuals::update_visual(service, request, caller);
-        }));
+    operation_catalogue::typed<UpdateVisualRequest>([](EngineService& service, const UpdateVisualRequest& request,
+                                                       const CallContext& caller) {
+      return visuals::update_visual(service, request, caller);
+    }));
 const operation_catalogue::Registrar set_depth_operation(
     ServiceOperation::setDepth,
     operation_catalogue::typed<SetDepthRequest>([](EngineService& service, const SetDepthRequest& request,

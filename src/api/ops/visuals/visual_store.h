@@ -20,7 +20,7 @@ class ProjectFolder;
 namespace visuals {
 
 struct Stored {
-  std::string relative_path;                         // what the clip's parameters name
+  std::string relative_path;                          // what the clip's parameters name
   std::optional<std::filesystem::path> written_path;  // when this call made the file
 
   // Removes the file this call wrote, and its folder when nothing else is left in it. Never fails.

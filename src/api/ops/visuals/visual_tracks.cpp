@@ -58,7 +58,8 @@ Result<std::string, ServiceError> visual_track(const Project& project, const std
                                                Time start, Time duration, std::vector<EditCommand>& commands) {
   if (track_id) {
     const Track* track = project.track(*track_id);
-    if (!track) return unexpected(ServiceError::create(ServiceErrorCode::notFound, fmt::format("No track {}.", *track_id)));
+    if (!track)
+      return unexpected(ServiceError::create(ServiceErrorCode::notFound, fmt::format("No track {}.", *track_id)));
     const bool video = std::any_of(project.videoTracks.begin(), project.videoTracks.end(),
                                    [&](const Track& t) { return &t == track; });
     if (!video) return unexpected(bad(fmt::format("{} is an audio track; a visual goes on a video track.", *track_id)));
@@ -99,9 +100,9 @@ Result<const LayoutPresetEntry*, ServiceError> visual_layout_preset(const std::s
                                       visual_presets())));
   }
   if (!shows_visual(*entry)) {
-    return unexpected(bad(fmt::format(
-        "layout: {} doesn't show the Visual pane, so the picture wouldn't be in it. Use one of {}.", entry->id,
-        visual_presets())));
+    return unexpected(
+        bad(fmt::format("layout: {} doesn't show the Visual pane, so the picture wouldn't be in it. Use one of {}.",
+                        entry->id, visual_presets())));
   }
   return entry;
 }
@@ -111,8 +112,13 @@ std::pair<std::int64_t, std::int64_t> layout_pane_size(const Project& project, c
   const ScreenPlacement screen = look.screen.value_or(ScreenPlacement{});
   const auto width = static_cast<double>(project.settings.width);
   const auto height = static_cast<double>(project.settings.height);
-  const LookGeometry geometry{look.canvas_in(std::nullopt).value_or(CanvasStyle{}), std::nullopt, width, height,
-                              screen.center.x, screen.center.y, screen.scale};
+  const LookGeometry geometry{look.canvas_in(std::nullopt).value_or(CanvasStyle{}),
+                              std::nullopt,
+                              width,
+                              height,
+                              screen.center.x,
+                              screen.center.y,
+                              screen.scale};
   const std::optional<Rect> box =
       layout_resolver::pane_box(preset.fitted_arrangement(look.bubble()), LayoutSource::visual, geometry);
   if (box && std::abs(box->width) >= 2 && std::abs(box->height) >= 2) {

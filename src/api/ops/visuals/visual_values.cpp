@@ -16,20 +16,22 @@ Result<std::optional<GivenValues>, DecodeError> read_variables(const Obj& reques
   const Json* raw = request.raw("variables");
   if (!raw || raw->is_null()) return std::optional<GivenValues>{};
   const Object* object = raw->as_object();
-  if (!object) return unexpected(DecodeError::create(fmt::format("{}: expected an object of variable values", "variables")));
+  if (!object)
+    return unexpected(DecodeError::create(fmt::format("{}: expected an object of variable values", "variables")));
   GivenValues values;
   for (const auto& member : *object) values.emplace(member.key, member.value);
   return std::optional<GivenValues>(std::move(values));
 }
 
 Result<std::map<std::string, ParamValue>, ServiceError> checked_values(
-    const std::vector<composition::VariableDecl>& declarations, const GivenValues& given, std::vector<std::string>& cleared) {
+    const std::vector<composition::VariableDecl>& declarations, const GivenValues& given,
+    std::vector<std::string>& cleared) {
   std::map<std::string, ParamValue> checked;
   if (declarations.empty()) {
     if (given.empty()) return checked;
-    return unexpected(bad(fmt::format(
-        "The composition declares no variables, so {} can't be set (data-composition-variables on <html>).",
-        given.begin()->first)));
+    return unexpected(bad(
+        fmt::format("The composition declares no variables, so {} can't be set (data-composition-variables on <html>).",
+                    given.begin()->first)));
   }
   for (const auto& [id, value] : given) {
     const auto declaration = std::find_if(declarations.begin(), declarations.end(),
@@ -37,7 +39,8 @@ Result<std::map<std::string, ParamValue>, ServiceError> checked_values(
     if (declaration == declarations.end()) {
       std::vector<std::string_view> ids;
       for (const composition::VariableDecl& d : declarations) ids.push_back(d.id);
-      return unexpected(bad(fmt::format("The composition has no variable {}. It declares: {}.", id, fmt::join(ids, ", "))));
+      return unexpected(
+          bad(fmt::format("The composition has no variable {}. It declares: {}.", id, fmt::join(ids, ", "))));
     }
     if (value.is_null()) {
       cleared.push_back(id);
@@ -63,9 +66,10 @@ std::vector<std::string> canvas_warnings(const composition::CompositionInfo& inf
   const auto width = static_cast<double>(project.settings.width);
   const auto height = static_cast<double>(project.settings.height);
   if (!info.width || !info.height) {
-    return {fmt::format("The composition's root has no data-width and data-height: it's taken as 1920x1080. The canvas "
-                        "is {}x{}.",
-                        shortest_double_text(width), shortest_double_text(height))};
+    return {
+        fmt::format("The composition's root has no data-width and data-height: it's taken as 1920x1080. The canvas "
+                    "is {}x{}.",
+                    shortest_double_text(width), shortest_double_text(height))};
   }
   if (std::abs(*info.width / *info.height - width / height) > 0.01) {
     return {fmt::format(

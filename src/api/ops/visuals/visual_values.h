@@ -28,7 +28,8 @@ Result<std::optional<GivenValues>, DecodeError> read_variables(const Obj& reques
 
 // The checked values by ID, visited in ID order; IDs given as null are appended to `cleared`.
 Result<std::map<std::string, ParamValue>, ServiceError> checked_values(
-    const std::vector<composition::VariableDecl>& declarations, const GivenValues& given, std::vector<std::string>& cleared);
+    const std::vector<composition::VariableDecl>& declarations, const GivenValues& given,
+    std::vector<std::string>& cleared);
 
 // One warning when the composition's shape differs from the canvas, or when it gives no size.
 std::vector<std::string> canvas_warnings(const composition::CompositionInfo& info, const Project& project);

@@ -97,7 +97,8 @@ TEST(VisualValues, CompositionTextsAndVariableValues) {
   EXPECT_EQ(text("", ""), "Give the composition as html or file, not both.");
   EXPECT_EQ(text(std::nullopt, "card.html"), "ok: <div>card</div>");
   EXPECT_EQ(text(std::nullopt, (scratch.path() / "card.html").string()), "ok: <div>card</div>");
-  EXPECT_EQ(text(std::nullopt, "gone.html").rfind("Can't read " + (scratch.path() / "gone.html").string() + ": ", 0), 0u);
+  EXPECT_EQ(text(std::nullopt, "gone.html").rfind("Can't read " + (scratch.path() / "gone.html").string() + ": ", 0),
+            0u);
   EXPECT_EQ(text(std::nullopt, "bad.html").find("isn't UTF-8"), text(std::nullopt, "bad.html").size() - 16);
   EXPECT_NE(text(std::nullopt, "dir.html").find("isn't a file"), std::string::npos);
 
@@ -109,8 +110,10 @@ TEST(VisualValues, CompositionTextsAndVariableValues) {
   };
   EXPECT_EQ(variables(R"({"variables":null})"), "none");
   EXPECT_EQ(variables(R"({"variables":{"a":1,"b":null}})"), "2");
-  EXPECT_NE(variables(R"({"variables":[1]})").find("variables: expected an object of variable values"), std::string::npos);
-  EXPECT_NE(variables(R"({"variables":"a"})").find("variables: expected an object of variable values"), std::string::npos);
+  EXPECT_NE(variables(R"({"variables":[1]})").find("variables: expected an object of variable values"),
+            std::string::npos);
+  EXPECT_NE(variables(R"({"variables":"a"})").find("variables: expected an object of variable values"),
+            std::string::npos);
 
   const auto declared = composition::parse_composition(kCard).value().variables;
   struct Case {
@@ -120,7 +123,8 @@ TEST(VisualValues, CompositionTextsAndVariableValues) {
   };
   const std::vector<Case> cases = {
       {{}, "{}", "checked: | cleared:"},
-      {{}, R"({"b":1,"a":2})",
+      {{},
+       R"({"b":1,"a":2})",
        "The composition declares no variables, so a can't be set (data-composition-variables on <html>)."},
       {declared, R"({"title":"Hi","tint":null})", "checked: title | cleared: tint"},
       {declared, R"({"nope":null})", "The composition has no variable nope. It declares: title, tint."},
@@ -158,8 +162,9 @@ TEST(VisualValues, CanvasWarnings) {
             "the canvas's shape.");
   EXPECT_EQ(warnings(R"(data-width="1920" data-height="1080")"), "");
   EXPECT_EQ(warnings(R"(data-width="1000" data-height="563")"), "");
-  EXPECT_EQ(warnings(R"(data-width="1920")"),
-            "The composition's root has no data-width and data-height: it's taken as 1920x1080. The canvas is 3840x2160.");
+  EXPECT_EQ(
+      warnings(R"(data-width="1920")"),
+      "The composition's root has no data-width and data-height: it's taken as 1920x1080. The canvas is 3840x2160.");
 }
 
 TEST(VisualTracks, TheTrackRules) {
@@ -282,12 +287,15 @@ TEST_F(VisualOpsTest, AddsAVisualWithItsLengthStartNameAndTrack) {
   EXPECT_EQ(stored_files(folder()), 3u);
 
   // No root id: "Visual"; the variables checked; the shape warning before the batch's.
-  const std::string unnamed = "<html><body><div data-composition-id=\"\" data-width=\"1080\" data-height=\"1920\" "
-                              "data-duration=\"1\"></div></body></html>";
+  const std::string unnamed =
+      "<html><body><div data-composition-id=\"\" data-width=\"1080\" data-height=\"1920\" "
+      "data-duration=\"1\"></div></body></html>";
   const Json odd = answer(ServiceOperation::visualsAdd, body(unnamed, R"("at":50)"));
   EXPECT_EQ(json_at(odd, "visual.name"), R"("Visual")");
-  EXPECT_NE(json_at(odd, "warnings.0").find("The composition is 1080x1920 and the canvas 3840x2160"), std::string::npos);
-  const Json valued = answer(ServiceOperation::visualsAdd, body(kCard, R"("at":60,"variables":{"title":"Hi","tint":null})"));
+  EXPECT_NE(json_at(odd, "warnings.0").find("The composition is 1080x1920 and the canvas 3840x2160"),
+            std::string::npos);
+  const Json valued =
+      answer(ServiceOperation::visualsAdd, body(kCard, R"("at":60,"variables":{"title":"Hi","tint":null})"));
   EXPECT_EQ(json_at(valued, "visual.variables.0.value"), R"("Hi")");
   EXPECT_EQ(json_at(valued, "visual.variables.1.value"), R"("#112233")");
 }
@@ -299,13 +307,16 @@ TEST_F(VisualOpsTest, AddRefusalsInOrderLeaveNoFile) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {R"({"html":"<p>","variables":[1],"at":1})", "badRequest: The JSON couldn't be read: variables: expected an object of variable values"},
+      {R"({"html":"<p>","variables":[1],"at":1})",
+       "badRequest: The JSON couldn't be read: variables: expected an object of variable values"},
       {R"({"html":"<p>"})", "badRequest: The JSON couldn't be read: at: required"},
-      {R"({"html":"<p>","at":1,"depth":"Front"})", R"(badRequest: The JSON couldn't be read: depth: "Front" isn't a depth)"},
+      {R"({"html":"<p>","at":1,"depth":"Front"})",
+       R"(badRequest: The JSON couldn't be read: depth: "Front" isn't a depth)"},
       {R"({"at":1,"expectedRevision":)" + stale + "}", "staleRevision: "},
       {R"({"at":1})", "badRequest: The composition is missing: give html (its HTML) or file."},
       {R"({"html":"<p>","at":1})", "badRequest: The composition has no root element"},
-      {body(kLayered, R"("at":1,"depth":"front")"), "badRequest: Its composition places its own layers (behind, front)"},
+      {body(kLayered, R"("at":1,"depth":"front")"),
+       "badRequest: Its composition places its own layers (behind, front)"},
       {body("<div data-composition-id=x></div>", R"("at":1)"), "badRequest: How long is it?"},
       {body(kCard, R"("at":1,"variables":{"size":1})"), "badRequest: The composition has no variable size."},
       {body(kCard, R"("at":1,"track":"cam","layout":"x")"), "badRequest: Give layout or track, not both"},
@@ -345,7 +356,8 @@ TEST_F(VisualOpsTest, UpdatesCompositionValuesAndDepth) {
       R"(<body><div data-composition-id="card" data-width="3840" data-height="2160"><p data-depth="background">a</p>)"
       R"(</div></body></html>)";
   const std::size_t files = stored_files(folder());
-  const Json changed = answer(ServiceOperation::visualsUpdate, "{" + clip + ",\"html\":" + to_compact(Json(without_title)) + "}");
+  const Json changed =
+      answer(ServiceOperation::visualsUpdate, "{" + clip + ",\"html\":" + to_compact(Json(without_title)) + "}");
   EXPECT_EQ(json_at(changed, "visual.variables.0.id"), R"("tint")");
   EXPECT_EQ(json_at(changed, "visual.variables.1"), "<none>");
   EXPECT_EQ(json_at(changed, "visual.depth"), R"("front")");
@@ -355,8 +367,8 @@ TEST_F(VisualOpsTest, UpdatesCompositionValuesAndDepth) {
   EXPECT_EQ(after.find(R"("title")"), std::string::npos) << after;
   // Layers and a depth together are refused, and the file written for it goes again.
   const std::string refusal = "badRequest: Its composition places its own layers";
-  EXPECT_EQ(reply(ServiceOperation::visualsUpdate, "{" + clip + ",\"html\":" + to_compact(Json(kLayered)) +
-                                                       R"(,"depth":"background"})")
+  EXPECT_EQ(reply(ServiceOperation::visualsUpdate,
+                  "{" + clip + ",\"html\":" + to_compact(Json(kLayered)) + R"(,"depth":"background"})")
                 .substr(0, refusal.size()),
             refusal);
   EXPECT_EQ(reply(ServiceOperation::visualsUpdate, "{" + clip + R"(,"depth":"background"})").substr(0, refusal.size()),
@@ -391,14 +403,16 @@ TEST_F(VisualOpsTest, SetDepthChecksEveryClipFirst) {
   };
   const std::vector<Case> cases = {
       {R"({"clips":[],"depth":"front"})", "badRequest: Which clips? Give clips: their IDs."},
-      {R"({"clips":["over","title","s1"],"depth":"background"})", "badRequest: s1 is sound; only pictures have a depth."},
+      {R"({"clips":["over","title","s1"],"depth":"background"})",
+       "badRequest: s1 is sound; only pictures have a depth."},
       {R"({"clips":"c1","depth":"background"})",
        "badRequest: c1 is a camera take: it's the person the depth is measured against."},
       {R"({"clips":"g1","depth":"front"})", "badRequest: g1: Its composition places its own layers (a)"},
       {R"({"clips":"z1","depth":"front"})", "badRequest: z1 is a region, not a picture; it has no depth."},
       {R"({"clips":"nope","depth":"front"})", "notFound: No clip nope."},
       {R"({"clips":"over"})", "badRequest: The JSON couldn't be read: depth: required"},
-      {R"({"clips":"over","depth":1})", "badRequest: The JSON couldn't be read: depth: expected front, behindSubject or background"},
+      {R"({"clips":"over","depth":1})",
+       "badRequest: The JSON couldn't be read: depth: expected front, behindSubject or background"},
   };
   const std::int64_t before = revision();
   for (const Case& c : cases) {
@@ -429,7 +443,8 @@ TEST_F(VisualOpsTest, SetDepthChecksEveryClipFirst) {
 TEST_F(VisualOpsTest, ListsVisualsAndNeverReadsOutsideTheProject) {
   // The renderer is looked for in a home of the test's own: nothing the developer installed decides it.
   ScratchHome home("visuals-renderer");
-  for (const char* name : {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
+  for (const char* name :
+       {"CORVELIN_HYPERFRAMES", "CORVELIN_NODE", "CORVELIN_HYPERFRAMES_BROWSER", "CORVELIN_HEADLESS_SHELL"})
     home.set(name, std::nullopt);
   graphics_cache::hyperframes_graphic::forget_cli();
   EXPECT_EQ(json_at(answer(ServiceOperation::visuals, "{}"), "visuals"), "[]");
@@ -442,7 +457,8 @@ TEST_F(VisualOpsTest, ListsVisualsAndNeverReadsOutsideTheProject) {
   EXPECT_EQ(json_at(listed, "visuals.0.html"), "<none>");
   EXPECT_EQ(json_at(listed, "frameRate"), "30");
   EXPECT_EQ(json_at(listed, "rendererFound"), "false");
-  EXPECT_EQ(json_at(answer(ServiceOperation::visuals, R"({"clip":)" + id + "}"), "visuals.0.html"), to_compact(Json(kCard)));
+  EXPECT_EQ(json_at(answer(ServiceOperation::visuals, R"({"clip":)" + id + "}"), "visuals.0.html"),
+            to_compact(Json(kCard)));
 
   // A crafted visual whose composition lies outside the project folder: described, its file never read.
   testing_support::ScratchFolder outside("visual-outside");

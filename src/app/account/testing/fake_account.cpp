@@ -32,8 +32,9 @@ std::string FakeAccount::connect_body(std::string_view id, double expires_at_ms,
 }
 
 std::string FakeAccount::profile_body(std::string_view name, std::string_view email) {
-  return fmt::format(R"({{"user":{{"id":"u-1","email":"{}","name":"{}"}},"account":{{"id":"a-1","displayName":"Team"}}}})",
-                     email, name);
+  return fmt::format(
+      R"({{"user":{{"id":"u-1","email":"{}","name":"{}"}},"account":{{"id":"a-1","displayName":"Team"}}}})", email,
+      name);
 }
 
 void FakeAccount::answer_connect(int status, std::string body) {
@@ -103,8 +104,7 @@ void FakeAccount::answer(const net::ScriptedHttpServer::Request& request,
     std::unique_lock hold(mutex_);
     if (request.method == "POST" && target == "/v1/device/connect") {
       reply = connect_;
-    } else if (request.method == "POST" && target.starts_with("/v1/device/connect/") &&
-               target.ends_with("/exchange")) {
+    } else if (request.method == "POST" && target.starts_with("/v1/device/connect/") && target.ends_with("/exchange")) {
       ++held_;
       released_.wait(hold, [this] { return !holding_ || stopping_; });
       --held_;

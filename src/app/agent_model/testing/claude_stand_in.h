@@ -37,14 +37,15 @@ struct ClaudeStandIn {
 
   // Writes the program "claude" and its turns into the folder, which it also records into.
   std::filesystem::path write(const std::filesystem::path& folder) const {
-    for (std::size_t n = 0; n < turns.size(); ++n)
-      write_file(folder / ("turn-" + std::to_string(n + 1)), turns[n]);
+    for (std::size_t n = 0; n < turns.size(); ++n) write_file(folder / ("turn-" + std::to_string(n + 1)), turns[n]);
     std::string body = "D='" + folder.string() + "'\n";
     body += "if [ \"$1\" = auth ]; then\n" + auth + "\nexit 0\nfi\n";
     body += ": > \"$D/argv\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/argv\"; done\n";
     body += "pwd > \"$D/cwd\"\nenv > \"$D/env\"\necho $$ > \"$D/pid\"\n";
     body += before + "\n";
-    if (init) body += R"(echo '{"type":"system","subtype":"init","session_id":"s1","model":"stand-in"}')" "\n";
+    if (init)
+      body += R"(echo '{"type":"system","subtype":"init","session_id":"s1","model":"stand-in"}')"
+              "\n";
     body +=
         "n=0\n"
         "while :; do\n"

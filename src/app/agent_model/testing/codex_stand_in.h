@@ -29,9 +29,10 @@ struct CodexStandIn {
   std::filesystem::path write(const std::filesystem::path& folder) const {
     for (const auto& [n, shell] : replies) write_file(folder / ("reply-" + std::to_string(n)), shell);
     std::string body = "D='" + folder.string() + "'\n";
-    body += "if [ \"$1\" = login ]; then\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/status-argv\"; done\nenv > \"$D/status-env\"\n" +
-            status + "\nexit 0\nfi\n";
+    body +=
+        "if [ \"$1\" = login ]; then\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/status-argv\"; done\nenv > \"$D/status-env\"\n" +
+        status + "\nexit 0\nfi\n";
     body += ": > \"$D/argv\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$D/argv\"; done\n";
     body += "pwd > \"$D/cwd\"\nenv > \"$D/env\"\necho $$ > \"$D/pid\"\n";
     body += before + "\n";

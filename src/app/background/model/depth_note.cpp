@@ -62,8 +62,8 @@ std::optional<DepthNote> depth_note(const Project& project, const Clip& clip,
   const auto drawn = [](const std::optional<MatteState>& s) { return s && s->made(); };
   if (std::any_of(states.begin(), states.end(), drawn)) return std::nullopt;
 
-  const auto chosen = std::min_element(states.begin(), states.end(),
-                                       [](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  const auto chosen =
+      std::min_element(states.begin(), states.end(), [](const auto& a, const auto& b) { return rank(a) < rank(b); });
   if (!*chosen) return DepthNote{fmt::format("The matte for this take hasn't started yet. {}", kUntilReady), false};
   return std::visit(
       [](const auto& s) -> DepthNote {

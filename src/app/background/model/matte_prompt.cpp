@@ -15,8 +15,8 @@ namespace corvelin::app::background {
 
 RVMModelStore app_matte_store() {
   RVMModelStore store = RVMModelStore::standard();
-  store.fetch = std::make_shared<const RVMModelStore::Fetch>(
-      [](const std::string&) -> Result<std::filesystem::path, MediaError> {
+  store.fetch =
+      std::make_shared<const RVMModelStore::Fetch>([](const std::string&) -> Result<std::filesystem::path, MediaError> {
         return unexpected(MediaError::failed("the matte model isn't downloaded yet"));
       });
   return store;
@@ -97,7 +97,8 @@ MatteOutcome MattePrompt::poll() {
 std::string MattePrompt::describe() const {
   if (std::holds_alternative<Idle>(stage_)) return "idle";
   if (std::holds_alternative<Asking>(stage_)) return "asking";
-  if (const auto* failed = std::get_if<Failed>(&stage_)) return fmt::format("failed {}", debug_quoted(failed->sentence));
+  if (const auto* failed = std::get_if<Failed>(&stage_))
+    return fmt::format("failed {}", debug_quoted(failed->sentence));
   const std::optional<ProgressWords> words = progress_text();
   return fmt::format("downloading {}", words ? words->text : std::string());
 }

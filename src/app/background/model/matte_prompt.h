@@ -30,7 +30,8 @@ struct ModelDownload {
   // Starts an unnamed thread that installs the store's model with a fetch bound to the watch (a file already
   // in place with the right digest is kept) and sends the outcome. Throws std::system_error when no thread can
   // start.
-  static void start(RVMModelStore store, std::shared_ptr<net::DownloadWatch> watch, std::promise<DownloadResult> sender);
+  static void start(RVMModelStore store, std::shared_ptr<net::DownloadWatch> watch,
+                    std::promise<DownloadResult> sender);
 };
 
 enum class MatteOutcome { nothing_new, installed, cancelled, failed };

@@ -26,7 +26,8 @@ std::string MatteState::sentence() const {
   return std::visit(
       [](const auto& state) -> std::string {
         using S = std::decay_t<decltype(state)>;
-        if constexpr (std::is_same_v<S, Waiting>) return "The matte for this take is waiting its turn behind other work.";
+        if constexpr (std::is_same_v<S, Waiting>)
+          return "The matte for this take is waiting its turn behind other work.";
         if constexpr (std::is_same_v<S, Making>) {
           if (state.system_cutout) {
             return fmt::format(
@@ -46,14 +47,13 @@ std::string MatteState::sentence() const {
         if constexpr (std::is_same_v<S, NeedsModel>) {
           return "This take's matte needs the matte model, which isn't on this computer yet.";
         }
-        if constexpr (std::is_same_v<S, Failed>) return fmt::format("The matte for this take couldn't be made: {}", state.reason);
+        if constexpr (std::is_same_v<S, Failed>)
+          return fmt::format("The matte for this take couldn't be made: {}", state.reason);
       },
       value);
 }
 
-bool MatteState::made() const {
-  return std::holds_alternative<Made>(value) || std::holds_alternative<BuiltIn>(value);
-}
+bool MatteState::made() const { return std::holds_alternative<Made>(value) || std::holds_alternative<BuiltIn>(value); }
 
 std::string plain_reason(std::string_view message) {
   std::string_view rest = trim_whitespace_and_newlines(message);

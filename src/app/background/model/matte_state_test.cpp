@@ -81,8 +81,12 @@ TEST(MatteStates, PlainReasonsEndInOneFullStop) {
     std::string_view message;
     std::string_view reason;
   } cases[] = {
-      {"network lost...", "network lost."}, {"...", "something went wrong."}, {"", "something went wrong."},
-      {" \u00a0 \n", "something went wrong."}, {"  disk full  ", "disk full."}, {"v1.2 failed", "v1.2 failed."},
+      {"network lost...", "network lost."},
+      {"...", "something went wrong."},
+      {"", "something went wrong."},
+      {" \u00a0 \n", "something went wrong."},
+      {"  disk full  ", "disk full."},
+      {"v1.2 failed", "v1.2 failed."},
       {"done. .", "done. ."},
   };
   for (const Case& c : cases) EXPECT_EQ(plain_reason(c.message), c.reason) << c.message;

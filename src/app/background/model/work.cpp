@@ -11,9 +11,8 @@
 namespace corvelin::app::background {
 namespace {
 
-constexpr std::array<std::string_view, 8> kKindWords = {"Thumbnails", "Waveform",   "Loudness", "Proxy",
-                                                        "Transcript", "Matte",      "Clean voice",
-                                                        "Converted copy"};
+constexpr std::array<std::string_view, 8> kKindWords = {"Thumbnails", "Waveform", "Loudness",    "Proxy",
+                                                        "Transcript", "Matte",    "Clean voice", "Converted copy"};
 
 bool shown_kind(AnalysisKind kind) {
   return kind == AnalysisKind::proxy || kind == AnalysisKind::transcript || kind == AnalysisKind::matte;

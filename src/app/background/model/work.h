@@ -18,9 +18,9 @@ namespace corvelin::app::background {
 
 struct WorkRow {
   std::string media_id;
-  std::string label;      // the media file's shown name, or the media id when the project has no such item
-  double progress = 0;    // as the job reports it, nominally 0 to 1
-  bool running = false;   // running, not just queued
+  std::string label;     // the media file's shown name, or the media id when the project has no such item
+  double progress = 0;   // as the job reports it, nominally 0 to 1
+  bool running = false;  // running, not just queued
   AnalysisKind kind = AnalysisKind::proxy;  // proxy, transcript or matte
 
   friend bool operator==(const WorkRow&, const WorkRow&) = default;

@@ -40,13 +40,16 @@ TEST(BackgroundWork, RowsKeepQueuedAndRunningProxiesTranscriptsAndMattesInTheirO
        {"Proxy:b-roll", "Matte:interview.take2"}},
       // Matte, transcript, proxy among the running; then the label byte by byte.
       {{job("med_c", AnalysisKind::proxy, JobState::running), job("med_b", AnalysisKind::proxy, JobState::running),
-        job("med_a", AnalysisKind::transcript, JobState::running), job("med_c", AnalysisKind::matte, JobState::running)},
+        job("med_a", AnalysisKind::transcript, JobState::running),
+        job("med_c", AnalysisKind::matte, JobState::running)},
        {"Matte:screen", "Transcript:interview.take2", "Proxy:b-roll", "Proxy:screen"}},
       // Other kinds and ended jobs are not background work.
-      {{job("med_a", AnalysisKind::thumbnails, JobState::running), job("med_a", AnalysisKind::waveform, JobState::queued),
-        job("med_a", AnalysisKind::loudness, JobState::running), job("med_a", AnalysisKind::isolatedVoice, JobState::running),
+      {{job("med_a", AnalysisKind::thumbnails, JobState::running),
+        job("med_a", AnalysisKind::waveform, JobState::queued), job("med_a", AnalysisKind::loudness, JobState::running),
+        job("med_a", AnalysisKind::isolatedVoice, JobState::running),
         job("med_a", AnalysisKind::converted, JobState::queued), job("med_a", AnalysisKind::proxy, JobState::done),
-        job("med_a", AnalysisKind::matte, JobState::failed), job("med_a", AnalysisKind::transcript, JobState::cancelled)},
+        job("med_a", AnalysisKind::matte, JobState::failed),
+        job("med_a", AnalysisKind::transcript, JobState::cancelled)},
        {}},
       // A media item removed from the project shows its id.
       {{job("med_gone", AnalysisKind::proxy, JobState::queued)}, {"Proxy:med_gone"}},
@@ -93,8 +96,10 @@ TEST(BackgroundWork, TheChipSumsTheRowsUp) {
       {{row(AnalysisKind::proxy, true, nan)}, 0, "Proxy 0 %"},
       {{row(AnalysisKind::matte, false, 0.5)}, 0, "Matte Waiting"},
       {{row(AnalysisKind::matte, false, 0), row(AnalysisKind::proxy, false, 0)}, 0, "2 in the background"},
-      {{row(AnalysisKind::matte, true, 0.5), row(AnalysisKind::proxy, true, 1.5), row(AnalysisKind::transcript, false, 0.9)},
-       0.75f, "3 in the background"},
+      {{row(AnalysisKind::matte, true, 0.5), row(AnalysisKind::proxy, true, 1.5),
+        row(AnalysisKind::transcript, false, 0.9)},
+       0.75f,
+       "3 in the background"},
   };
   EXPECT_EQ(chip({}), std::nullopt);
   for (const Case& c : cases) {

@@ -64,8 +64,8 @@ struct Remotes {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     auto [writer, queue] = make_bounded_channel<Outgoing>(kQueueRoom);
-    Client client{std::move(writer), std::nullopt, std::nullopt, shared.now(), {}, FileDescriptor(fds[0]), local,
-                  false, false};
+    Client client{std::move(writer),      std::nullopt, std::nullopt, shared.now(), {},
+                  FileDescriptor(fds[0]), local,        false,        false};
     const std::uint64_t id = shared.enrol(std::move(client));
     return {id, std::move(queue), FileDescriptor(fds[1])};
   }
@@ -110,8 +110,8 @@ struct Remotes {
  private:
   Remotes(std::pair<ChannelSender<ServerEvent>, ChannelReceiver<ServerEvent>> channel, const ServerOptions& options)
       : events(std::move(channel.second)),
-        shared(std::make_shared<Shared>(std::move(channel.first), std::make_shared<Doorbell>(), options,
-                                        hand.clock())) {}
+        shared(
+            std::make_shared<Shared>(std::move(channel.first), std::make_shared<Doorbell>(), options, hand.clock())) {}
 };
 
 }  // namespace corvelin::app::controllers::server::testing

@@ -77,7 +77,8 @@ class GoldenCanvas : public ::testing::Test {
       ui::Bitmap picture = ui::testing::window_picture(window, scale);
       const int top = std::max(static_cast<int>(blank_from * scale), 0);
       for (int y = top; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+        for (int x = 0; x < picture.width; ++x)
+          picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
       }
       expect_golden(picture, folder, name + "_x" + std::to_string(static_cast<int>(scale)));
     }

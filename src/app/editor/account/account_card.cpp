@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/account/account_session.h"
+#include "app/controls/named_mark.h"
 #include "app/editor/account/account_tasks.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
-#include "app/controls/named_mark.h"
 #include "app/settings_view/settings_pieces.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"

@@ -32,8 +32,8 @@ struct AccountTasks : ::testing::Test {
   std::shared_ptr<std::vector<std::string>> opened = std::make_shared<std::vector<std::string>>();
 
   void SetUp() override {
-    session = std::make_shared<account::AccountSession>(account::Client(fake.base()), h.support(), store,
-                                                        [n = now] { return n->load(); }, false);
+    session = std::make_shared<account::AccountSession>(
+        account::Client(fake.base()), h.support(), store, [n = now] { return n->load(); }, false);
     h.account = [s = session] { return s; };
     h.open_url = [o = opened](std::string_view url) -> Result<void, std::string> {
       o->emplace_back(url);

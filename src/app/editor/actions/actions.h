@@ -27,8 +27,8 @@ namespace corvelin::app::editor::actions {
   X(CheckForUpdates) X(ImportKit) X(ShowRecordRoom) X(ShowEditRoom)
 // clang-format on
 
-#define CORVELIN_DECLARE_ACTION(Type)                        \
-  struct Type final : ui::UnitAction<Type> {                 \
+#define CORVELIN_DECLARE_ACTION(Type)                             \
+  struct Type final : ui::UnitAction<Type> {                      \
     static constexpr std::string_view kName = "corvelin::" #Type; \
   };
 CORVELIN_EDITOR_ACTIONS(CORVELIN_DECLARE_ACTION)

@@ -15,8 +15,8 @@
 #include "app/editor/controllers_view/controllers_view.h"
 #include "app/editor/editor.h"
 #include "app/editor/prompter_view/prompter_view.h"
-#include "core/log/log.h"
 #include "core/files/suite_names.h"
+#include "core/log/log.h"
 #include "core/prompter/prompter_messages.h"
 #include "record/feedback/annotation_preview.h"
 #include "record/feedback/x11_overlay_panel.h"
@@ -90,12 +90,9 @@ std::string_view token_word(const Settings& settings) { return has_token(setting
 
 std::string_view manual_word(controllers::Manual manual) {
   switch (manual) {
-    case controllers::Manual::up:
-      return "up";
-    case controllers::Manual::down:
-      return "down";
-    case controllers::Manual::none:
-      break;
+    case controllers::Manual::up: return "up";
+    case controllers::Manual::down: return "down";
+    case controllers::Manual::none: break;
   }
   return "none";
 }
@@ -121,9 +118,9 @@ void Editor::controllers_listen() {
     return;
   }
   std::shared_ptr<control_parts::cs::ControllerServer> server = std::move(*started);
-  log::diagnostic(fmt::format("controllers: listening on {} (lan {}, bonjour {})",
-                              controllers::addresses_text(server->bound), control_parts::flag(server->shared->lan_allowed.load()),
-                              control_parts::flag(server->advertisement != nullptr)));
+  log::diagnostic(fmt::format(
+      "controllers: listening on {} (lan {}, bonjour {})", controllers::addresses_text(server->bound),
+      control_parts::flag(server->shared->lan_allowed.load()), control_parts::flag(server->advertisement != nullptr)));
   controllers.port = controllers::first_port(server->bound, server->port);
   controllers.listen_error.reset();
   controllers.host = controllers_view::annotation_host(*server);
@@ -159,7 +156,8 @@ void Editor::controllers_set_lan(bool on, ui::Context<Editor>& cx) {
     }
   }
   log::diagnostic(fmt::format("controllers: lan {}: listening on {}, bonjour {}", control_parts::flag(on),
-                              controllers::addresses_text(server.bound), control_parts::flag(server.advertisement != nullptr)));
+                              controllers::addresses_text(server.bound),
+                              control_parts::flag(server.advertisement != nullptr)));
   cx.notify();
 }
 
@@ -284,7 +282,8 @@ void Editor::controllers_start(ui::Context<Editor>& cx) {
 std::string Editor::controllers_dump() const {
   if (!controllers.server) {
     return fmt::format("controllers off port {} error \"{}\" done {} {}", controllers.port,
-                       controllers.listen_error.value_or(""), controllers.commands_done, control_parts::token_word(settings));
+                       controllers.listen_error.value_or(""), controllers.commands_done,
+                       control_parts::token_word(settings));
   }
   const control_parts::cs::ControllerServer& server = *controllers.server;
   const std::vector<control_parts::cs::ClientInfo> clients = server.clients();
@@ -302,9 +301,10 @@ std::string Editor::controllers_dump() const {
       "controllers port {} bound {} lan {} bonjour {} clients {} {} accepted {} admitted {} rejected {} paired {} "
       "commands {} done {} ticks {} states {} last \"{}\" pairing {} {} clutch paused_by_pedal={} manual={} {}",
       controllers::first_port(server.bound, server.port), controllers::addresses_text(server.bound),
-      control_parts::flag(server.shared->lan_allowed.load()), control_parts::flag(server.advertisement != nullptr), admitted, lines,
-      stats.accepted, stats.admitted, stats.rejected, stats.paired, stats.commands, controllers.commands_done,
-      stats.ticks, stats.states, controllers.last_line.value_or(""), server.pairing_code() ? "showing" : "none", control_parts::token_word(settings),
+      control_parts::flag(server.shared->lan_allowed.load()), control_parts::flag(server.advertisement != nullptr),
+      admitted, lines, stats.accepted, stats.admitted, stats.rejected, stats.paired, stats.commands,
+      controllers.commands_done, stats.ticks, stats.states, controllers.last_line.value_or(""),
+      server.pairing_code() ? "showing" : "none", control_parts::token_word(settings),
       control_parts::flag(controllers.clutch.paused_by_pedal), control_parts::manual_word(controllers.clutch.manual),
       control_parts::annotation_text(controllers.host.get()));
 }

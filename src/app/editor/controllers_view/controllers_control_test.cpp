@@ -27,10 +27,10 @@ using editor::testing::ControllersEditor;
 
 class ControllersControl : public ControllersEditor {
  protected:
-  std::uint16_t port() { return h.with([](Editor& e) { return e.controllers.port; }); }
-  std::optional<std::string> stored_token() {
-    return h.surroundings().secrets->secret(kRemoteAccessTokenItem);
+  std::uint16_t port() {
+    return h.with([](Editor& e) { return e.controllers.port; });
   }
+  std::optional<std::string> stored_token() { return h.surroundings().secrets->secret(kRemoteAccessTokenItem); }
   std::string capturing(const std::function<void(Editor&, Cx&)>& f) {
     ::testing::internal::CaptureStderr();
     h.act(f);
@@ -51,8 +51,9 @@ TEST_F(ControllersControl, TheNetworkSwitchRebindsOnTheSamePortOnlyWhenItChanges
 
   controllers::server::testing::Remote pad = remote();
   const std::string said = capturing([](Editor& e, Cx& cx) { e.controllers_set_lan(true, cx); });
-  EXPECT_EQ(said, fmt::format("corvelin-app: controllers: lan true: listening on [127.0.0.1:{}, [::1]:{}], bonjour false\n",
-                              bound, bound));
+  EXPECT_EQ(said,
+            fmt::format("corvelin-app: controllers: lan true: listening on [127.0.0.1:{}, [::1]:{}], bonjour false\n",
+                        bound, bound));
   EXPECT_FALSE(pad.hung_up());
 
   h.act([](Editor& e, Cx& cx) { e.controllers_set_lan(false, cx); });
@@ -121,7 +122,8 @@ TEST_F(ControllersControl, APortInUseLeavesTheSentenceForTryAgain) {
     e.controllers.port = taken;
     e.controllers_listen();
   });
-  const std::string sentence = fmt::format("Port {} is in use by another app (Scrivala?). Quit it, then try again.", taken);
+  const std::string sentence =
+      fmt::format("Port {} is in use by another app (Scrivala?). Quit it, then try again.", taken);
   EXPECT_EQ(said, fmt::format("corvelin-app: controllers: {}\n", sentence));
   EXPECT_EQ(h.with([](Editor& e) { return e.controllers.listen_error; }), sentence);
   EXPECT_EQ(h.with([](Editor& e) { return e.controllers_dump(); }),

@@ -26,7 +26,8 @@ class Editor;
 namespace corvelin::app::editor::controllers_view {
 
 // The host over the window system's overlay and screen capture, sending through the server.
-std::unique_ptr<controllers::annotation::AnnotationHost> annotation_host(const controllers::server::ControllerServer& server);
+std::unique_ptr<controllers::annotation::AnnotationHost> annotation_host(
+    const controllers::server::ControllerServer& server);
 // The connected displays in the system's order, with the prompter's numbering.
 std::vector<controllers::DrawScreen> draw_screens();
 

@@ -14,8 +14,8 @@
 #include "app/controllers/wire_messages.h"
 #include "app/editor/controllers_view/controllers_view.h"
 #include "app/editor/editor.h"
-#include "core/log/log.h"
 #include "core/json/enum_words.h"
+#include "core/log/log.h"
 #include "core/overloaded.h"
 #include "core/prompter/prompter_look.h"
 #include "core/prompter/prompter_messages.h"
@@ -34,18 +34,12 @@ using Action = wire::PrompterAction;
 
 std::string_view phase_name(Phase phase) {
   switch (phase) {
-    case Phase::idle:
-      return "Idle";
-    case Phase::counting:
-      return "Counting";
-    case Phase::starting:
-      return "Starting";
-    case Phase::rolling:
-      return "Rolling";
-    case Phase::stopping:
-      return "Stopping";
-    case Phase::landing:
-      return "Landing";
+    case Phase::idle: return "Idle";
+    case Phase::counting: return "Counting";
+    case Phase::starting: return "Starting";
+    case Phase::rolling: return "Rolling";
+    case Phase::stopping: return "Stopping";
+    case Phase::landing: return "Landing";
   }
   return "Idle";
 }
@@ -193,34 +187,35 @@ std::string script_list(Editor& e, std::uint64_t client) {
 
 std::string record_action(Editor& e, const wire::RecordAction& action, ui::Context<Editor>& cx) {
   using R = wire::RecordAction;
-  return std::visit(
-      Overloaded{
-          [&](const R::Start&) -> std::string {
-            if (e.record.phase != Phase::idle) return fmt::format("not idle ({})", phase_name(e.record.phase));
-            e.record_request(e.room == Room::recording, cx);
-            return fmt::format("record ({})", phase_name(e.record.phase));
-          },
-          [&](const R::Stop&) -> std::string {
-            e.record_stop(cx);
-            return fmt::format("stop ({})", phase_name(e.record.phase));
-          },
-          [&](const R::PauseToggle&) -> std::string {
-            e.record_verb(record_view::RecordVerb::pause_resume, cx);
-            return "pause/resume";
-          },
-          [&](const R::Retake&) -> std::string {
-            e.record_verb(record_view::RecordVerb::retake, cx);
-            return "retake";
-          },
-          [&](const R::Marker& marker) -> std::string {
-            if (e.record.phase != Phase::rolling) return "not rolling";
-            bool taken = false;
-            if (e.record.recorder) taken = e.record.recorder->marker_named(marker.name.value_or("Marker"));
-            cx.notify();
-            return taken ? "marker" : "marker not taken";
-          },
-      },
-      action.value);
+  return std::visit(Overloaded{
+                        [&](const R::Start&) -> std::string {
+                          if (e.record.phase != Phase::idle)
+                            return fmt::format("not idle ({})", phase_name(e.record.phase));
+                          e.record_request(e.room == Room::recording, cx);
+                          return fmt::format("record ({})", phase_name(e.record.phase));
+                        },
+                        [&](const R::Stop&) -> std::string {
+                          e.record_stop(cx);
+                          return fmt::format("stop ({})", phase_name(e.record.phase));
+                        },
+                        [&](const R::PauseToggle&) -> std::string {
+                          e.record_verb(record_view::RecordVerb::pause_resume, cx);
+                          return "pause/resume";
+                        },
+                        [&](const R::Retake&) -> std::string {
+                          e.record_verb(record_view::RecordVerb::retake, cx);
+                          return "retake";
+                        },
+                        [&](const R::Marker& marker) -> std::string {
+                          if (e.record.phase != Phase::rolling) return "not rolling";
+                          bool taken = false;
+                          if (e.record.recorder)
+                            taken = e.record.recorder->marker_named(marker.name.value_or("Marker"));
+                          cx.notify();
+                          return taken ? "marker" : "marker not taken";
+                        },
+                    },
+                    action.value);
 }
 
 std::string mode_command(Editor& e, const wire::ModeRemoteCommand& command, ui::Context<Editor>& cx) {
@@ -276,22 +271,22 @@ std::pair<bool, std::string> carry_out(Editor& e, std::uint64_t client, const wi
   using C = wire::CommandResult;
   const C result = wire::handle_command(command);
   bool drawing = false;
-  std::string reply = std::visit(
-      Overloaded{
-          [&](const C::Devovoru& prompter) { return prompter_action(e, prompter.action); },
-          [&](const C::State&) -> std::string { return "state"; },
-          [&](const C::LoadScript& load) { return load_script(e, load.id); },
-          [&](const C::ScriptList&) { return script_list(e, client); },
-          [&](const C::Record& record) { return record_action(e, record.action, cx); },
-          [&](const C::Mode& mode) { return mode_command(e, mode.command, cx); },
-          [&](const C::ModeRefused& refused) { return fmt::format("refused {}", word_of(refused.reason)); },
-          [&](const C::Annotation& annotation) {
-            drawing = true;
-            return annotation_command(e, client, annotation.name);
-          },
-          [&](const C::Unknown& unknown) { return fmt::format("unknown {}: state", unknown.text); },
-      },
-      result.value);
+  std::string reply =
+      std::visit(Overloaded{
+                     [&](const C::Devovoru& prompter) { return prompter_action(e, prompter.action); },
+                     [&](const C::State&) -> std::string { return "state"; },
+                     [&](const C::LoadScript& load) { return load_script(e, load.id); },
+                     [&](const C::ScriptList&) { return script_list(e, client); },
+                     [&](const C::Record& record) { return record_action(e, record.action, cx); },
+                     [&](const C::Mode& mode) { return mode_command(e, mode.command, cx); },
+                     [&](const C::ModeRefused& refused) { return fmt::format("refused {}", word_of(refused.reason)); },
+                     [&](const C::Annotation& annotation) {
+                       drawing = true;
+                       return annotation_command(e, client, annotation.name);
+                     },
+                     [&](const C::Unknown& unknown) { return fmt::format("unknown {}: state", unknown.text); },
+                 },
+                 result.value);
   return {drawing, std::move(reply)};
 }
 
@@ -317,13 +312,12 @@ void Editor::controllers_tick(ui::Context<Editor>& cx) {
             },
             [&](command_parts::cs::ServerEvent::Joined& joined) {
               redraw = true;
-              log::diagnostic(fmt::format("controllers: Joined {{ client: {} }} (client {})", joined.client,
-                                          joined.client));
+              log::diagnostic(
+                  fmt::format("controllers: Joined {{ client: {} }} (client {})", joined.client, joined.client));
             },
             [&](command_parts::cs::ServerEvent::Left& left) {
               redraw = true;
-              log::diagnostic(
-                  fmt::format("controllers: Left {{ client: {} }} (client {})", left.client, left.client));
+              log::diagnostic(fmt::format("controllers: Left {{ client: {} }} (client {})", left.client, left.client));
               if (controllers.host && controllers.host->connection() == left.client) controllers.host->stop_session();
             },
             [&](command_parts::cs::ServerEvent::AnnotationSnapshot& snapshot) {

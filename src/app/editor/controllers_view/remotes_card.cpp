@@ -104,29 +104,30 @@ ui::Div status_section(const Editor& e, const Seen& s, const ui::WeakEntity<Edit
     colour = 0xD9A48F;
     detail = *e.controllers.listen_error;
   }
-  ui::Div row = ui::div()
-                    .id("ctl-status-row")
-                    .relative()
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .gap(10)
-                    .child(ui::div().flex_none().w(9).h(9).rounded(4.5f).bg(ui::rgb(colour)))
-                    .child(ui::div()
-                               .flex()
-                               .flex_col()
-                               .flex_grow()
-                               .min_w(0)
-                               .gap(2)
-                               .child(ui::div().text_size(13).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(
-                                   ui::text(word)))
-                               .child(ui::div()
-                                          .text_size(10.5f)
-                                          .font_family(std::string(kMono))
-                                          .text_colour(ui::rgb(0xA1A1A1))
-                                          .truncate()
-                                          .child(ui::text(detail))))
-                    .child(muted(fmt::format("{} connected", s.admitted)).flex_none());
+  ui::Div row =
+      ui::div()
+          .id("ctl-status-row")
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .child(ui::div().flex_none().w(9).h(9).rounded(4.5f).bg(ui::rgb(colour)))
+          .child(
+              ui::div()
+                  .flex()
+                  .flex_col()
+                  .flex_grow()
+                  .min_w(0)
+                  .gap(2)
+                  .child(ui::div().text_size(13).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(ui::text(word)))
+                  .child(ui::div()
+                             .text_size(10.5f)
+                             .font_family(std::string(kMono))
+                             .text_colour(ui::rgb(0xA1A1A1))
+                             .truncate()
+                             .child(ui::text(detail))))
+          .child(muted(fmt::format("{} connected", s.admitted)).flex_none());
   ui::Div box = section_box().child(marked(std::move(row), "ctl-status", e));
   if (!e.controllers.server && e.controllers.listen_error) {
     box.child(ui::div().flex().flex_row().child(
@@ -139,23 +140,25 @@ ui::Div status_section(const Editor& e, const Seen& s, const ui::WeakEntity<Edit
   }
   box.child(ui::div().h(1).w_full().bg(ui::rgb(0x181818)));
   const bool on = s.network;
-  box.child(ui::div()
-                .flex()
-                .flex_row()
-                .items_center()
-                .gap(10)
-                .child(ui::div()
-                           .flex()
-                           .flex_col()
-                           .flex_grow()
-                           .gap(2)
-                           .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(
-                               ui::text("Remotes on this network")))
-                           .child(muted(on ? "Other devices on your Wi-Fi can connect"
-                                           : "Off: only apps on this computer")))
-                .child(marked(clicking(controls::switch_("ctl-lan", on, std::nullopt), editor,
-                                       [on](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_set_lan(!on, cx); }),
-                              "ctl-lan", e)));
+  box.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .child(ui::div()
+                     .flex()
+                     .flex_col()
+                     .flex_grow()
+                     .gap(2)
+                     .child(ui::div()
+                                .text_size(12.5f)
+                                .text_colour(ui::rgb(0xEDEDED))
+                                .child(ui::text("Remotes on this network")))
+                     .child(muted(on ? "Other devices on your Wi-Fi can connect" : "Off: only apps on this computer")))
+          .child(marked(clicking(controls::switch_("ctl-lan", on, std::nullopt), editor,
+                                 [on](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_set_lan(!on, cx); }),
+                        "ctl-lan", e)));
   return box;
 }
 
@@ -169,8 +172,11 @@ constexpr Tile kTiles[] = {{ControllerDevice::stream_deck, "ctl-device-deck", "S
                            {ControllerDevice::ipad, "ctl-device-ipad", "iPad"}};
 
 ui::Div devices(const Editor& e, const Seen& s, const ui::WeakEntity<Editor>& editor) {
-  ui::Div block = ui::div().flex().flex_col().gap(6).child(
-      ui::div().text_size(10).font_family(std::string(kMono)).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("DEVICES")));
+  ui::Div block = ui::div().flex().flex_col().gap(6).child(ui::div()
+                                                               .text_size(10)
+                                                               .font_family(std::string(kMono))
+                                                               .text_colour(ui::rgb(0x8A8A8A))
+                                                               .child(ui::text("DEVICES")));
   for (const Tile& tile : kTiles) {
     std::string status;
     bool green = false;
@@ -179,36 +185,38 @@ ui::Div devices(const Editor& e, const Seen& s, const ui::WeakEntity<Editor>& ed
         green = s.deck;
         status = s.deck ? "Connected" : "Not connected";
         break;
-      case ControllerDevice::pedals:
-        status = "Through the Stream Deck plugin";
-        break;
+      case ControllerDevice::pedals: status = "Through the Stream Deck plugin"; break;
       case ControllerDevice::ipad:
         green = s.paired;
         status = s.paired ? "Paired" : s.network ? "Not paired" : "Needs remotes on this network";
         break;
     }
-    ui::Div inner = ui::div()
-                        .flex()
-                        .flex_row()
-                        .items_center()
-                        .gap(12)
-                        .child(controllers_view::device_art(tile.kind))
-                        .child(ui::div()
-                                   .flex()
-                                   .flex_col()
-                                   .gap(3)
-                                   .child(ui::div().text_size(13).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(
-                                       ui::text(tile.name)))
-                                   .child(controls::status_line(ui::rgb(green ? kGreen : kGrey), status).text_size(11.5f)));
+    ui::Div inner =
+        ui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(12)
+            .child(controllers_view::device_art(tile.kind))
+            .child(ui::div()
+                       .flex()
+                       .flex_col()
+                       .gap(3)
+                       .child(ui::div()
+                                  .text_size(13)
+                                  .font_weight(600)
+                                  .text_colour(ui::rgb(0xEDEDED))
+                                  .child(ui::text(tile.name)))
+                       .child(controls::status_line(ui::rgb(green ? kGreen : kGrey), status).text_size(11.5f)));
     const ControllerDevice kind = tile.kind;
-    block.child(marked(clicking(controls::tile(tile.id, e.controllers.selected_device == kind, std::nullopt)
-                                    .child(std::move(inner)),
-                                editor,
-                                [kind](Editor& ed, ui::Window&, Cx& cx) {
-                                  ed.controllers.selected_device = kind;
-                                  cx.notify();
-                                }),
-                       tile.id, e));
+    block.child(marked(
+        clicking(controls::tile(tile.id, e.controllers.selected_device == kind, std::nullopt).child(std::move(inner)),
+                 editor,
+                 [kind](Editor& ed, ui::Window&, Cx& cx) {
+                   ed.controllers.selected_device = kind;
+                   cx.notify();
+                 }),
+        tile.id, e));
   }
   return block;
 }
@@ -220,28 +228,28 @@ ui::Div deck_panel(const Editor& e, const Seen& s, const ui::WeakEntity<Editor>&
   panel.child(controllers_view::step_view(2, s.deck, !s.deck, "Drag a Nimbrello action onto a key",
                                           "It finds this computer on its own. Nothing to type."));
   const bool open = e.controllers.code_fold_open;
-  panel.child(marked(clicking(ui::div()
-                                  .id("ctl-code-fold")
-                                  .relative()
-                                  .flex()
-                                  .flex_row()
-                                  .items_center()
-                                  .gap(6)
-                                  .cursor(ui::CursorStyle::pointing_hand)
-                                  .text_size(12)
-                                  .text_colour(ui::rgb(0xA1A1A1))
-                                  .hover_style(ui::StyleRefinement().text_colour(ui::rgb(0xEDEDED)))
-                                  .child(controls::icon(open ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
-                                                        ui::rgb(0x4D4D4D))
-                                             .w(13)
-                                             .h(13))
-                                  .child(ui::text("Connection code, for apps on other computers")),
-                              editor,
-                              [](Editor& ed, ui::Window&, Cx& cx) {
-                                ed.controllers.code_fold_open = !ed.controllers.code_fold_open;
-                                cx.notify();
-                              }),
-                     "ctl-code-fold", e));
+  panel.child(marked(
+      clicking(ui::div()
+                   .id("ctl-code-fold")
+                   .relative()
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .gap(6)
+                   .cursor(ui::CursorStyle::pointing_hand)
+                   .text_size(12)
+                   .text_colour(ui::rgb(0xA1A1A1))
+                   .hover_style(ui::StyleRefinement().text_colour(ui::rgb(0xEDEDED)))
+                   .child(controls::icon(open ? "icons/chevron-down.svg" : "icons/chevron-right.svg", ui::rgb(0x4D4D4D))
+                              .w(13)
+                              .h(13))
+                   .child(ui::text("Connection code, for apps on other computers")),
+               editor,
+               [](Editor& ed, ui::Window&, Cx& cx) {
+                 ed.controllers.code_fold_open = !ed.controllers.code_fold_open;
+                 cx.notify();
+               }),
+      "ctl-code-fold", e));
   if (open) {
     // The code is the person's to copy: it is shown here and nowhere else.
     const std::string code = e.settings.remoteAccessToken.value_or("—");
@@ -259,12 +267,11 @@ ui::Div deck_panel(const Editor& e, const Seen& s, const ui::WeakEntity<Editor>&
                        .text_colour(ui::rgb(0xEDEDED))
                        .truncate()
                        .child(ui::text(code)))
-            .child(marked(clicking(controls::tip(controls::secondary_button("ctl-token-regenerate", "New code",
-                                                                            std::nullopt),
-                                                 "Disconnects anything using the old code"),
-                                   editor,
-                                   [](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_regenerate_token(cx); }),
-                          "ctl-token-regenerate", e))));
+            .child(marked(
+                clicking(controls::tip(controls::secondary_button("ctl-token-regenerate", "New code", std::nullopt),
+                                       "Disconnects anything using the old code"),
+                         editor, [](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_regenerate_token(cx); }),
+                "ctl-token-regenerate", e))));
   }
   return panel;
 }
@@ -280,21 +287,25 @@ ui::Div pedals_panel() {
                                  {"Right", "Scroll forward", 34}};
   ui::Div row = ui::div().flex().flex_row().items_end().gap(8).w_full();
   for (const Figure& f : kFigures) {
-    row.child(ui::div()
-                  .flex()
-                  .flex_col()
-                  .items_center()
-                  .gap(6)
-                  .flex_1()
-                  .min_w(0)
-                  .child(ui::div().w(54).h(f.height).rounded(8).bg(ui::rgb(0x2A2A2A)).border(1).border_colour(
-                      ui::rgb(0x111111)))
-                  .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(f.label)))
-                  .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0xA1A1A1)).text_center().child(
-                      ui::text(f.role))));
+    row.child(
+        ui::div()
+            .flex()
+            .flex_col()
+            .items_center()
+            .gap(6)
+            .flex_1()
+            .min_w(0)
+            .child(
+                ui::div().w(54).h(f.height).rounded(8).bg(ui::rgb(0x2A2A2A)).border(1).border_colour(ui::rgb(0x111111)))
+            .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(f.label)))
+            .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0xA1A1A1)).text_center().child(ui::text(f.role))));
   }
-  return ui::div().flex().flex_col().gap(14).child(muted("Three pedals through the Stream Deck plugin.")).child(
-      std::move(row));
+  return ui::div()
+      .flex()
+      .flex_col()
+      .gap(14)
+      .child(muted("Three pedals through the Stream Deck plugin."))
+      .child(std::move(row));
 }
 
 std::string drawing_line(const controllers::annotation::AnnotationHost& host, const std::string& shown_on) {
@@ -330,19 +341,23 @@ ui::Div ipad_panel(Editor& e, const Seen& s, const ui::WeakEntity<Editor>& edito
   ui::Div row = ui::div().flex().flex_row().flex_wrap().items_center().gap(10).padding_left(34);
   const auto new_code = [](Editor& ed, ui::Window&, Cx& cx) { ed.controllers_new_code(cx); };
   if (s.code) {
-    row.child(marked(ui::div().text_size(20).font_family(std::string(kMono)).text_colour(ui::rgb(0xEDEDED)).child(
-                         ui::text(s.code->code.code)),
+    row.child(marked(ui::div()
+                         .text_size(20)
+                         .font_family(std::string(kMono))
+                         .text_colour(ui::rgb(0xEDEDED))
+                         .child(ui::text(s.code->code.code)),
                      "ctl-pair-code-shown", e));
     row.child(muted(controllers::code_time_left(s.code->seconds_left)).flex_none().no_wrap());
-    row.child(marked(clicking(controls::secondary_button("ctl-pair-code", "New code", std::nullopt)
-                                  .opacity(s.network ? 1.0f : 0.45f),
-                              editor, new_code),
-                     "ctl-pair-code", e));
+    row.child(marked(
+        clicking(
+            controls::secondary_button("ctl-pair-code", "New code", std::nullopt).opacity(s.network ? 1.0f : 0.45f),
+            editor, new_code),
+        "ctl-pair-code", e));
   } else {
     ui::Div button = s.network ? controls::primary_button("ctl-pair-code", "Show a code", std::nullopt)
                                : controls::secondary_button("ctl-pair-code", "Show a code", std::nullopt);
-    row.child(marked(clicking(std::move(button).opacity(s.network ? 1.0f : 0.45f), editor, new_code), "ctl-pair-code",
-                     e));
+    row.child(
+        marked(clicking(std::move(button).opacity(s.network ? 1.0f : 0.45f), editor, new_code), "ctl-pair-code", e));
   }
   panel.child(std::move(row));
   panel.child(controllers_view::step_view(3, s.paired, false, "Paired",
@@ -367,31 +382,35 @@ ui::Div ipad_panel(Editor& e, const Seen& s, const ui::WeakEntity<Editor>& edito
           .flex()
           .flex_col()
           .gap(8)
-          .child(marked(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(
-                            ui::text(drawing_line(*host, shown_on))),
-                        "ctl-drawing", e))
+          .child(marked(
+              ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(drawing_line(*host, shown_on))),
+              "ctl-drawing", e))
           .child(marked(ui::div().text_size(12).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(preview_line(*host))),
                         "ctl-drawing-preview", e))
-          .child(ui::div()
-                     .flex()
-                     .flex_row()
-                     .gap(8)
-                     .child(marked(clicking(controls::secondary_button("ctl-draw-on",
-                                                                       fmt::format("Draw on: {}", target_name),
-                                                                       std::nullopt),
-                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::draw_on(ed, cx); }),
-                                   "ctl-draw-on", e))
-                     .child(marked(clicking(controls::secondary_button("ctl-stop-drawing", "Stop drawing", std::nullopt)
-                                                .opacity(active ? 1.0f : 0.45f),
-                                            editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::stop_drawing(ed, cx); }),
-                                   "ctl-stop-drawing", e)))
+          .child(
+              ui::div()
+                  .flex()
+                  .flex_row()
+                  .gap(8)
+                  .child(marked(
+                      clicking(controls::secondary_button("ctl-draw-on", fmt::format("Draw on: {}", target_name),
+                                                          std::nullopt),
+                               editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::draw_on(ed, cx); }),
+                      "ctl-draw-on", e))
+                  .child(marked(
+                      clicking(controls::secondary_button("ctl-stop-drawing", "Stop drawing", std::nullopt)
+                                   .opacity(active ? 1.0f : 0.45f),
+                               editor, [](Editor& ed, ui::Window&, Cx& cx) { controllers_view::stop_drawing(ed, cx); }),
+                      "ctl-stop-drawing", e)))
           .child(ui::div()
                      .flex()
                      .flex_row()
                      .items_center()
                      .gap(6)
-                     .child(ui::div().text_size(12).text_colour(ui::rgb(0xA1A1A1)).child(
-                         ui::text("The ink is in the recording.")))
+                     .child(ui::div()
+                                .text_size(12)
+                                .text_colour(ui::rgb(0xA1A1A1))
+                                .child(ui::text("The ink is in the recording.")))
                      .child(controls::info_tip("ctl-drawing-info",
                                                "The iPad's ink shows on that screen, over everything, and is in the "
                                                "screen recording; the iPad sees the screen without it."))));
@@ -409,21 +428,15 @@ ui::AnyElement Editor::controllers_card(ui::Context<Editor>& cx) {
   card.child(card_parts::status_section(*this, s, editor));
   card.child(card_parts::devices(*this, s, editor));
   switch (controllers.selected_device) {
-    case card_parts::ControllerDevice::stream_deck:
-      card.child(card_parts::deck_panel(*this, s, editor));
-      break;
-    case card_parts::ControllerDevice::pedals:
-      card.child(card_parts::pedals_panel());
-      break;
-    case card_parts::ControllerDevice::ipad:
-      card.child(card_parts::ipad_panel(*this, s, editor));
-      break;
+    case card_parts::ControllerDevice::stream_deck: card.child(card_parts::deck_panel(*this, s, editor)); break;
+    case card_parts::ControllerDevice::pedals: card.child(card_parts::pedals_panel()); break;
+    case card_parts::ControllerDevice::ipad: card.child(card_parts::ipad_panel(*this, s, editor)); break;
   }
   ui::Div lines = ui::div().flex().flex_col().gap(4);
   for (const card_parts::cs::ClientInfo& client : s.clients) {
-    lines.child(card_parts::muted(fmt::format("{} · {} · {}{}", card_parts::cs::host_of(client.peer), client.local ? "this computer" : "network",
-                                  client.admitted ? "connected" : "waiting for its code",
-                                  client.paired ? " · paired" : "")));
+    lines.child(card_parts::muted(
+        fmt::format("{} · {} · {}{}", card_parts::cs::host_of(client.peer), client.local ? "this computer" : "network",
+                    client.admitted ? "connected" : "waiting for its code", client.paired ? " · paired" : "")));
   }
   for (const std::string& note : controllers.notes) lines.child(card_parts::muted(note));
   if (controllers.last_line) lines.child(card_parts::muted(fmt::format("Last: {}", *controllers.last_line)));
@@ -436,8 +449,7 @@ ui::AnyElement Editor::controllers_card(ui::Context<Editor>& cx) {
 namespace corvelin::app::editor::controllers_view {
 
 void draw_on(Editor& e, ui::Context<Editor>& cx) {
-  e.controllers.screens =
-      e.controllers.read_screens ? e.controllers.read_screens() : controllers_view::draw_screens();
+  e.controllers.screens = e.controllers.read_screens ? e.controllers.read_screens() : controllers_view::draw_screens();
   const std::vector<controllers::DrawScreen>& screens = e.controllers.screens;
   if (screens.empty()) return;
   const std::optional<controllers::DrawScreen> target = e.annotation_target();

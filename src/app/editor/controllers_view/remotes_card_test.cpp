@@ -28,11 +28,11 @@ TEST_F(RemotesCard, DrawOnMovesToTheNextScreenAndSavesIt) {
     std::optional<std::uint32_t> after;
   };
   const std::vector<Case> cases = {
-      {three, 3, 1},                       // from the third back to the first
+      {three, 3, 1},  // from the third back to the first
       {three, 1, 2},
-      {three, std::nullopt, 2},            // the main screen (the first) counts as the target
-      {{{7, "Only"}}, 7, 7},               // one screen: the choice stays
-      {{}, 2, 2},                          // no screens: nothing changes
+      {three, std::nullopt, 2},  // the main screen (the first) counts as the target
+      {{{7, "Only"}}, 7, 7},     // one screen: the choice stays
+      {{}, 2, 2},                // no screens: nothing changes
   };
   for (const Case& c : cases) {
     h.act([&](Editor& e, Cx& cx) {

@@ -112,11 +112,13 @@ TEST_F(RemotesGolden, TheNetworkOnWithACodeShowing) {
 TEST_F(RemotesGolden, AConnectedDeckAndThePedals) {
   serve(false);
   // A deck on this computer, admitted as soon as its handshake is through.
-  const std::uint16_t port = h().with([](Editor& e) { return controllers::first_port(e.controllers.server->bound, 0); });
+  const std::uint16_t port =
+      h().with([](Editor& e) { return controllers::first_port(e.controllers.server->bound, 0); });
   cs::testing::RawPeer deck(port);
   ASSERT_NE(deck.handshake().find(" 101 "), std::string::npos);
   const auto shared = h().with([](Editor& e) { return e.controllers.server->shared; });
-  for (int i = 0; i < 200 && shared->admitted_ids().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && shared->admitted_ids().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(shared->admitted_ids().size(), 1u);
   h().with([&](Editor& e) { e.controllers.last_line = "speed_up → speed 1.25x"; });
   expect_goldens("remotes_deck");

@@ -25,10 +25,10 @@ ui::Div action_view(Editor& e, const inspector::Field& field, const std::string&
   if (live) {
     button = controls::face(std::move(button), controls::ControlKind::secondary);
     const inspector::FieldInput sent = value ? inspector::FieldInput::text(*value) : inspector::FieldInput::flag(true);
-    button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [field, targets = panel.targets, sent](
-                                                                    Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.inspector_commit(field, targets, sent, c);
-    }));
+    button.on_click(on_editor<ui::ClickEvent>(
+        cx.weak_entity(), [field, targets = panel.targets, sent](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+          ed.inspector_commit(field, targets, sent, c);
+        }));
   } else {
     button = controls::forced(std::move(button), controls::ControlKind::secondary, controls::ControlState::rest);
   }

@@ -25,9 +25,8 @@ namespace {
 
 using inspector::Field;
 
-constexpr std::array<std::string_view, kSampleWords> kSample = {"The",     "most", "interesting", "software",
-                                                                 "this",    "year", "was",         "written",
-                                                                 "by",      "people", "who",       "ship"};
+constexpr std::array<std::string_view, kSampleWords> kSample = {
+    "The", "most", "interesting", "software", "this", "year", "was", "written", "by", "people", "who", "ship"};
 
 std::int64_t held_words(std::int64_t words) { return std::clamp<std::int64_t>(words, 2, 5); }
 
@@ -126,13 +125,10 @@ ui::AnyElement caption_frame(std::string_view style, std::int64_t words, double 
     }
     row.child(std::move(word));
   }
-  ui::Div caption = backdrop ? ui::div()
-                                   .bg(ui::rgba(0x000000C2))
-                                   .padding_y(f * 0.25f)
-                                   .padding_x(f * 0.5f)
-                                   .rounded(3)
-                                   .child(std::move(row))
-                             : std::move(row);
+  ui::Div caption =
+      backdrop
+          ? ui::div().bg(ui::rgba(0x000000C2)).padding_y(f * 0.25f).padding_x(f * 0.5f).rounded(3).child(std::move(row))
+          : std::move(row);
   ui::Div place = ui::div()
                       .absolute()
                       .left(ui::percent(6))
@@ -181,10 +177,10 @@ ui::AnyElement caption_styles_view(Editor& e, const std::vector<inspector::Choic
                                   .text_colour(ui::rgb(selected ? 0xEDEDED : 0xD4D4D4))
                                   .child(ui::text(choice.label).truncate()));
     if (!disabled && !choice.off) {
-      tile.on_click(on_editor<ui::ClickEvent>(
-          cx.weak_entity(), [targets = panel.targets, key = choice.key](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-            ed.inspector_commit(Field::CaptionPreset, targets, inspector::FieldInput::text(key), c);
-          }));
+      tile.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [targets = panel.targets, key = choice.key](
+                                                                    Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+        ed.inspector_commit(Field::CaptionPreset, targets, inspector::FieldInput::text(key), c);
+      }));
     }
     grid.child(std::move(tile));
   }

@@ -17,8 +17,8 @@ TEST(CaptionPreview, TheSpokenWordStepsEveryFifthOfASecondOrHoldsOnWordTwo) {
     std::optional<double> seconds;
     std::size_t word;
   };
-  const Case cases[] = {{std::nullopt, 2}, {0.0, 0}, {0.21, 1}, {1.99, 9}, {2.39, 11}, {2.4, 0},
-                        {1000.1, 8},       {kNaN, 2}, {-0.1, 11}};
+  const Case cases[] = {{std::nullopt, 2}, {0.0, 0},    {0.21, 1}, {1.99, 9}, {2.39, 11},
+                        {2.4, 0},          {1000.1, 8}, {kNaN, 2}, {-0.1, 11}};
   for (const Case& c : cases) EXPECT_EQ(spoken_word(c.seconds), c.word) << c.seconds.value_or(-1);
 }
 
@@ -30,12 +30,11 @@ TEST(CaptionPreview, TheGroupStartsWhereTheSpokenWordsGroupStarts) {
     ShownWords shown;
   };
   const Case cases[] = {
-      {"bold", 9, 4, {8, 4}},    // by, people, who, ship
-      {"bold", 11, 5, {10, 2}},  // the sample ends after two
-      {"bold", 2, 9, {0, 5}},    // more than five previews five
-      {"bold", 3, 1, {2, 2}},    // fewer than two previews two
-      {"caption", 7, 4, {7, 1}},
-      {"caption-mono", 7, 4, {4, 4}},  // only exactly "caption" shows one word
+      {"bold", 9, 4, {8, 4}},                                     // by, people, who, ship
+      {"bold", 11, 5, {10, 2}},                                   // the sample ends after two
+      {"bold", 2, 9, {0, 5}},                                     // more than five previews five
+      {"bold", 3, 1, {2, 2}},                                     // fewer than two previews two
+      {"caption", 7, 4, {7, 1}}, {"caption-mono", 7, 4, {4, 4}},  // only exactly "caption" shows one word
   };
   for (const Case& c : cases) EXPECT_EQ(shown_words(c.style, c.spoken, c.words), c.shown) << c.style << c.spoken;
 }
@@ -59,9 +58,7 @@ Row slider(Field::Word field, std::optional<double> value) {
   return Row{Row::Slider{s}};
 }
 
-Row stepper(std::optional<std::int64_t> value) {
-  return Row{Row::Stepper{value, "Words", Field::CaptionWords, 1, 12}};
-}
+Row stepper(std::optional<std::int64_t> value) { return Row{Row::Stepper{value, "Words", Field::CaptionWords, 1, 12}}; }
 
 TEST(CaptionPreview, SettingsComeFromTheCaptionRowsWithDefaultsForTheMissingOnes) {
   struct Case {

@@ -31,8 +31,9 @@ std::optional<ui::AnyElement> caption_words_card(Editor& e, ui::Window& window, 
   std::optional<transcript::CaptionCard> card =
       transcript::caption_card(*open->snapshot, *open->timeline.selection.begin());
   if (!card) return std::nullopt;
-  const WordEdit* editing =
-      e.word_edit && e.word_edit->kind == WordKind::caption && e.word_edit->clip == card->clip ? &*e.word_edit : nullptr;
+  const WordEdit* editing = e.word_edit && e.word_edit->kind == WordKind::caption && e.word_edit->clip == card->clip
+                                ? &*e.word_edit
+                                : nullptr;
 
   ui::Div words = ui::div().flex().flex_row().flex_wrap().gap(4).text_size(12);
   const ui::WeakEntity<Editor> weak = cx.weak_entity();
@@ -66,17 +67,18 @@ std::optional<ui::AnyElement> caption_words_card(Editor& e, ui::Window& window, 
   if (editing) {
     ui::AnyElement input = *editing->input.update(
         [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { return ui::AnyElement(view.render(window, ic)); });
-    ui::Div box = ui::div()
-                      .id("caption-word-field")
-                      .relative()
-                      .margin_top(8)
-                      .on_mouse_down(ui::MouseButton::left,
-                                     [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
-                      .on_key_down([weak](const ui::KeyDownEvent& event, ui::Window& w) {
-                        if (event.keystroke.key != "escape") return;
-                        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_word_edit(false, &w, c); });
-                      })
-                      .child(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12.5f).child(std::move(input))));
+    ui::Div box =
+        ui::div()
+            .id("caption-word-field")
+            .relative()
+            .margin_top(8)
+            .on_mouse_down(ui::MouseButton::left,
+                           [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+            .on_key_down([weak](const ui::KeyDownEvent& event, ui::Window& w) {
+              if (event.keystroke.key != "escape") return;
+              (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_word_edit(false, &w, c); });
+            })
+            .child(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12.5f).child(std::move(input))));
     section_box.child(marked(std::move(box), "caption-word-field", e));
   }
   section_box.child(ui::div()

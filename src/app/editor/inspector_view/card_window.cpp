@@ -34,8 +34,8 @@ ColumnView column_view(ui::ScrollHandle scroll, float window_height) {
 ui::Canvas place_mark(std::shared_ptr<CardPlaces> places, ui::ScrollHandle scroll, PlaceEdge edge, std::size_t card,
                       std::shared_ptr<const inspector::Panel> panel, std::optional<float> assumed) {
   return ui::canvas(
-             [places = std::move(places), scroll = std::move(scroll), edge, card, panel = std::move(panel),
-              assumed](const ui::Bounds& bounds, ui::PrepaintContext& cx) {
+             [places = std::move(places), scroll = std::move(scroll), edge, card, panel = std::move(panel), assumed](
+                 const ui::Bounds& bounds, ui::PrepaintContext& cx) {
                const ui::Bounds column = scroll.bounds();
                const float y = bounds.origin.y - column.origin.y - scroll.offset().y;
                if (edge == PlaceEdge::cards_start) {

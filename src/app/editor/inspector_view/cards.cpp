@@ -9,18 +9,18 @@
 #include "app/controls/face.h"
 #include "app/controls/look.h"
 #include "app/controls/switches.h"
-#include "app/editor/inspector_view/card_parts.h"
 #include "app/editor/inspector_view/caption_words_card.h"
+#include "app/editor/inspector_view/card_parts.h"
 #include "app/editor/inspector_view/graphic_render_row.h"
 #include "app/editor/inspector_view/project_info_card.h"
 #include "app/editor/inspector_view/renderer_card.h"
-#include "app/inspector/field_input.h"
 #include "app/editor/inspector_view/rows.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/sound_view/row_notes.h"
 #include "app/editor/widgets/widgets.h"
+#include "app/inspector/field_input.h"
 #include "format/sv/sv_look_grade.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -42,13 +42,8 @@ ui::Div rows_column(Editor& e, const inspector::Card& card, const inspector::Pan
 
 ui::AnyElement framed(const inspector::Card& card, ui::Div rows) {
   if (card.title.empty()) return ui::AnyElement(ui::div().padding_y(10).w_full().child(std::move(rows)));
-  ui::Div head = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .justify_between()
-                     .margin_bottom(8)
-                     .child(section_title(card.title));
+  ui::Div head =
+      ui::div().flex().flex_row().items_center().justify_between().margin_bottom(8).child(section_title(card.title));
   if (card.scope) head.child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(*card.scope)));
   return ui::AnyElement(ui::div()
                             .w_full()
@@ -83,7 +78,8 @@ ui::Div section_head_view(Editor& e, const inspector::Card& card, const inspecto
   ui::Div head = ui::div().flex().flex_row().items_center().gap(8).min_h(18).w_full();
   if (card.switch_) {
     const bool on = card.switch_->on;
-    ui::Div knob = controls::switch_knob(ui::div(), on).absolute().size(11).rounded(9999).top(on ? 2 : 1).left(on ? 13 : 1);
+    ui::Div knob =
+        controls::switch_knob(ui::div(), on).absolute().size(11).rounded(9999).top(on ? 2 : 1).left(on ? 13 : 1);
     ui::Div box = ui::div()
                       .id(switch_id)
                       .relative()
@@ -96,32 +92,34 @@ ui::Div section_head_view(Editor& e, const inspector::Card& card, const inspecto
     box = on ? controls::live(ControlKind::selected, ControlState::rest).paint(std::move(box))
              : controls::live(ControlKind::groove, ControlState::rest).paint(std::move(box).border(1));
     // Taken even while the panel is locked: switching a section off only compares.
-    box.on_click(on_editor<ui::ClickEvent>(
-        weak, [field = Field::grade(Grade{Grade::Switch{section}}), targets = panel.targets, on](
-                  Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+    box.on_click(
+        on_editor<ui::ClickEvent>(weak, [field = Field::grade(Grade{Grade::Switch{section}}), targets = panel.targets,
+                                         on](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
           ed.inspector_commit(field, targets, inspector::FieldInput::flag(!on), c);
         }));
-    head.child(marked(controls::tip(std::move(box), on ? "Compare: turn this section off" : "Turn this section back on"),
-                      switch_id, e));
+    head.child(
+        marked(controls::tip(std::move(box), on ? "Compare: turn this section off" : "Turn this section back on"),
+               switch_id, e));
   }
   const std::string fold_id = fmt::format("colour-section-{}", key);
-  ui::Div fold = ui::div()
-                     .id(fold_id)
-                     .relative()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(8)
-                     .flex_grow()
-                     .flex_shrink()
+  ui::Div fold =
+      ui::div()
+          .id(fold_id)
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .flex_grow()
+          .flex_shrink()
+          .min_w(0)
+          .cursor(ui::CursorStyle::pointing_hand)
+          .child(ui::div().flex_none().text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(upper(card.title))))
+          .child(ui::div()
                      .min_w(0)
-                     .cursor(ui::CursorStyle::pointing_hand)
-                     .child(ui::div().flex_none().text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(upper(card.title))))
-                     .child(ui::div()
-                                .min_w(0)
-                                .text_size(11)
-                                .text_colour(ui::rgb(0xA1A1A1))
-                                .child(ui::text(card.head->subtitle).truncate()));
+                     .text_size(11)
+                     .text_colour(ui::rgb(0xA1A1A1))
+                     .child(ui::text(card.head->subtitle).truncate()));
   fold.on_click(on_editor<ui::ClickEvent>(weak, [section](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     if (OpenProject* open = ed.state.open_project()) {
       if (!open->folded_sections.erase(section)) open->folded_sections.insert(section);
@@ -131,12 +129,12 @@ ui::Div section_head_view(Editor& e, const inspector::Card& card, const inspecto
   head.child(marked(std::move(fold), fold_id, e));
   if (card.switch_) {
     const std::string reset_id = Field::grade(Grade{Grade::Reset{section}}).id();
-    ui::Div reset = controls::face(ui::div().id(reset_id).relative().padding_x(8).padding_y(2).rounded(6).text_size(11).child(
-                                       ui::text("Reset")),
-                                   ControlKind::segment);
-    reset.on_click(on_editor<ui::ClickEvent>(
-        weak, [field = Field::grade(Grade{Grade::Reset{section}}), targets = panel.targets](
-                  Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+    ui::Div reset = controls::face(
+        ui::div().id(reset_id).relative().padding_x(8).padding_y(2).rounded(6).text_size(11).child(ui::text("Reset")),
+        ControlKind::segment);
+    reset.on_click(
+        on_editor<ui::ClickEvent>(weak, [field = Field::grade(Grade{Grade::Reset{section}}), targets = panel.targets](
+                                            Editor& ed, ui::Window&, ui::Context<Editor>& c) {
           ed.inspector_commit(field, targets, inspector::FieldInput::flag(true), c);
         }));
     head.child(marked(std::move(reset), reset_id, e));
@@ -144,8 +142,8 @@ ui::Div section_head_view(Editor& e, const inspector::Card& card, const inspecto
   return head;
 }
 
-std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, const inspector::Panel& panel, bool locked,
-                                      ui::Window& window, ui::Context<Editor>& cx) {
+std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, const inspector::Panel& panel,
+                                      bool locked, ui::Window& window, ui::Context<Editor>& cx) {
   std::vector<ui::AnyElement> out;
   switch (card_shape(card, panel.kind)) {
     case CardShape::info: out = project_info_card(e); break;

@@ -15,8 +15,8 @@
 namespace corvelin::app::editor::inspector_view {
 
 // From none to a few elements for the column; `locked` when the panel has a lock notice.
-std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, const inspector::Panel& panel, bool locked,
-                                      ui::Window& window, ui::Context<Editor>& cx);
+std::vector<ui::AnyElement> card_view(Editor& e, const inspector::Card& card, const inspector::Panel& panel,
+                                      bool locked, ui::Window& window, ui::Context<Editor>& cx);
 
 // The head of a grade section's card.
 ui::Div section_head_view(Editor& e, const inspector::Card& card, const inspector::Panel& panel,

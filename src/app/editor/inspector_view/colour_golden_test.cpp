@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/drawing/testing/golden_canvas.h"
-#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/editor.h"
+#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/mode.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "app/inspector/colour/tile_render.h"
 #include "app/inspector/field_input.h"
 #include "app/inspector/grade_control.h"
-#include "api/service/engine_service.h"
 #include "core/result.h"
 #include "ui/core/app.h"
 #include "ui/desktop/path_prompt.h"

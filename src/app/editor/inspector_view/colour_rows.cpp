@@ -33,8 +33,8 @@ using inspector::Row;
 using inspector::colour::TakeRow;
 
 constexpr float kLockedOpacity = 0.45f;
-constexpr std::array<const char*, 8> kBandNames = {"red", "orange", "yellow", "green",
-                                                   "aqua", "blue", "purple", "magenta"};
+constexpr std::array<const char*, 8> kBandNames = {"red",  "orange", "yellow", "green",
+                                                   "aqua", "blue",   "purple", "magenta"};
 
 ui::Div dimmed(ui::Div element, bool locked) {
   if (locked) element.opacity(kLockedOpacity);
@@ -44,7 +44,9 @@ ui::Div dimmed(ui::Div element, bool locked) {
 // Cells of `columns` per line, each line as wide as the row and every cell a share of it.
 class Grid {
  public:
-  Grid(std::size_t columns, float gap) : columns_(columns), gap_(gap) { grid_ = ui::div().flex().flex_col().gap(gap).w_full(); }
+  Grid(std::size_t columns, float gap) : columns_(columns), gap_(gap) {
+    grid_ = ui::div().flex().flex_col().gap(gap).w_full();
+  }
   void add(ui::Div cell) {
     if (in_line_ == 0) line_ = ui::div().flex().flex_row().gap(gap_).w_full();
     line_.child(std::move(cell.flex_grow().flex_shrink().flex_basis(0).min_w(0)));
@@ -57,7 +59,8 @@ class Grid {
 
  private:
   void close() {
-    for (; in_line_ > 0 && in_line_ < columns_; ++in_line_) line_.child(ui::div().flex_grow().flex_shrink().flex_basis(0));
+    for (; in_line_ > 0 && in_line_ < columns_; ++in_line_)
+      line_.child(ui::div().flex_grow().flex_shrink().flex_basis(0));
     grid_.child(std::move(line_));
     in_line_ = 0;
   }
@@ -119,15 +122,16 @@ ui::Div wheel_view(Editor& e, const inspector::colour::WheelView& wheel, bool lo
                  .border_colour(ui::rgb(0xFFFFFF)));
   if (!locked) {
     disc.cursor(ui::CursorStyle::crosshair)
-        .on_mouse_down(ui::MouseButton::left, [weak = cx.weak_entity(), field = wheel.puck](
-                                                  const ui::MouseDownEvent& event, ui::Window&) {
-          (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-            puck_press(ed, field, event.click_count, event.position, c);
-          });
-        });
+        .on_mouse_down(ui::MouseButton::left,
+                       [weak = cx.weak_entity(), field = wheel.puck](const ui::MouseDownEvent& event, ui::Window&) {
+                         (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+                           puck_press(ed, field, event.click_count, event.position, c);
+                         });
+                       });
   }
   // Square: a top padding of the full width.
-  ui::Div square = ui::div().relative().w_full().padding_top(ui::percent(100)).child(marked(std::move(disc), disc_id, e));
+  ui::Div square =
+      ui::div().relative().w_full().padding_top(ui::percent(100)).child(marked(std::move(disc), disc_id, e));
 
   const inspector::Slider& level = wheel.level;
   const std::optional<double> shown = shown_level(e, level);
@@ -148,9 +152,9 @@ ui::Div wheel_view(Editor& e, const inspector::colour::WheelView& wheel, bool lo
     if (!locked) {
       value.cursor(ui::CursorStyle::ibeam)
           .on_click(on_editor<ui::ClickEvent>(
-              cx.weak_entity(), [field = level.field, slider = level,
-                                 text = shown ? level.format.editable(*shown) : std::string()](
-                                    Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
+              cx.weak_entity(),
+              [field = level.field, slider = level, text = shown ? level.format.editable(*shown) : std::string()](
+                  Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
                 ed.start_field_edit(field, slider, text, &w, c);
               }));
     }
@@ -247,19 +251,29 @@ ui::AnyElement mixer_view(Editor& e, const Row::Mixer& row, ui::Context<Editor>&
                     .border(1)
                     .border_colour(chip.index == row.selected ? ui::rgb(0xFFFFFF) : ui::rgba(0x00000000))
                     .cursor(ui::CursorStyle::pointing_hand)
-                    .on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [band = chip.index](
-                                                                              Editor& ed, ui::Window&,
-                                                                              ui::Context<Editor>& ctx) {
-                      choose_mixer_band(ed, band, ctx);
-                    }));
+                    .on_click(on_editor<ui::ClickEvent>(
+                        cx.weak_entity(), [band = chip.index](Editor& ed, ui::Window&, ui::Context<Editor>& ctx) {
+                          choose_mixer_band(ed, band, ctx);
+                        }));
     if (chip.changed) {
-      c.child(ui::div().absolute().top(5).left(ui::percent(50)).margin_left(-2.5f).size(5).rounded(2.5f).bg(
-          ui::rgb(0xFFFFFF)));
+      c.child(ui::div()
+                  .absolute()
+                  .top(5)
+                  .left(ui::percent(50))
+                  .margin_left(-2.5f)
+                  .size(5)
+                  .rounded(2.5f)
+                  .bg(ui::rgb(0xFFFFFF)));
     }
     grid.add(marked(controls::tip(std::move(c), chip.name), id, e));
   }
-  return ui::AnyElement(ui::div().flex().flex_col().gap(6).w_full().child(std::move(grid).done()).child(
-      ui::div().text_size(11).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(caption))));
+  return ui::AnyElement(ui::div()
+                            .flex()
+                            .flex_col()
+                            .gap(6)
+                            .w_full()
+                            .child(std::move(grid).done())
+                            .child(ui::div().text_size(11).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(caption))));
 }
 
 ui::AnyElement take_row_view(Editor& e, const TakeRow& take, ui::Context<Editor>& cx) {
@@ -269,34 +283,36 @@ ui::AnyElement take_row_view(Editor& e, const TakeRow& take, ui::Context<Editor>
     if (std::optional<std::filesystem::path> path = colour_picture(e, take.picture->key)) thumb.child(picture(*path));
   }
   ui::Div dot = ui::div().size(9).flex_none().rounded(4.5f).border(1);
-  if (take.graded) dot.border_colour(ui::rgb(0x8FD1A9)).bg(ui::rgb(0x8FD1A9));
-  else dot.border_colour(ui::rgb(0x8A8A8A));
-  ui::Div row = ui::div()
-                    .id(id)
-                    .relative()
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .gap(10)
-                    .padding(6)
-                    .rounded(8)
-                    .cursor(ui::CursorStyle::pointing_hand)
-                    .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)))
-                    .child(std::move(thumb))
-                    .child(ui::div()
-                               .flex()
-                               .flex_col()
-                               .flex_grow()
-                               .flex_shrink()
-                               .min_w(0)
-                               .child(ui::div().text_size(12).font_weight(500).child(ui::text(take.name).truncate()))
-                               .child(ui::div()
-                                          .text_size(10.5f)
-                                          .text_colour(ui::rgb(0x8A8A8A))
-                                          .child(ui::text(take.facts).truncate())))
-                    .child(std::move(dot))
-                    .on_click(on_editor<ui::ClickEvent>(
-                        cx.weak_entity(), [take](Editor& ed, ui::Window&, ui::Context<Editor>& c) { choose_take(ed, take, c); }));
+  if (take.graded)
+    dot.border_colour(ui::rgb(0x8FD1A9)).bg(ui::rgb(0x8FD1A9));
+  else
+    dot.border_colour(ui::rgb(0x8A8A8A));
+  ui::Div row =
+      ui::div()
+          .id(id)
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .padding(6)
+          .rounded(8)
+          .cursor(ui::CursorStyle::pointing_hand)
+          .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)))
+          .child(std::move(thumb))
+          .child(
+              ui::div()
+                  .flex()
+                  .flex_col()
+                  .flex_grow()
+                  .flex_shrink()
+                  .min_w(0)
+                  .child(ui::div().text_size(12).font_weight(500).child(ui::text(take.name).truncate()))
+                  .child(
+                      ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(take.facts).truncate())))
+          .child(std::move(dot))
+          .on_click(on_editor<ui::ClickEvent>(
+              cx.weak_entity(), [take](Editor& ed, ui::Window&, ui::Context<Editor>& c) { choose_take(ed, take, c); }));
   if (take.marked) row.bg(ui::rgb(0x1F1F1F)).border(1).border_colour(ui::rgb(0x222222));
   return ui::AnyElement(marked(std::move(row), id, e));
 }
@@ -326,11 +342,10 @@ ui::AnyElement copy_list_view(Editor& e, const Row::CopyTo& row, ui::Context<Edi
                                    .text_size(10.5f)
                                    .text_colour(ui::rgb(0x8A8A8A))
                                    .child(ui::text(take.graded ? "graded" : "not graded")))
-                        .on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [id = take.id](
-                                                                                  Editor& ed, ui::Window&,
-                                                                                  ui::Context<Editor>& c) {
-                          toggle_copy(ed, id, c);
-                        }));
+                        .on_click(on_editor<ui::ClickEvent>(
+                            cx.weak_entity(), [id = take.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+                              toggle_copy(ed, id, c);
+                            }));
     list.child(marked(std::move(entry), id, e));
   }
   return ui::AnyElement(std::move(list));

@@ -16,9 +16,9 @@
 #include "app/inspector/colour/looks.h"
 #include "app/inspector/colour/tile_render.h"
 #include "app/inspector/colour/view_rules.h"
-#include "core/log/log.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
 
@@ -94,8 +94,8 @@ void colour_tick(Editor& e, const inspector::Panel& panel, ui::Context<Editor>& 
   }
 
   if (ui.rendering || !ui.tiles_folder) return;
-  const std::optional<inspector::colour::TileAsk> ask = inspector::colour::next_tile(
-      panel, [&ui](std::string_view key) {
+  const std::optional<inspector::colour::TileAsk> ask =
+      inspector::colour::next_tile(panel, [&ui](std::string_view key) {
         const std::string k(key);
         return ui.tiles.contains(k) || ui.failed_tiles.contains(k);
       });

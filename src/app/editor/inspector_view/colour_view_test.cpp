@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/editor/editor.h"
 #include "app/editor/inspector_view/colour_import.h"
 #include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/inspector_view/pucks.h"
-#include "app/editor/editor.h"
 #include "app/editor/mode.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -30,8 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::OpenedEditor;
 
-constexpr const char* kCube =
-    "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+constexpr const char* kCube = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 
 class ColourHandlers : public ::testing::Test {
  protected:
@@ -107,7 +106,10 @@ TEST_F(ColourHandlers, TheLookPromptImportsOneCubeFileAtATime) {
     EXPECT_FALSE(open().colour_ui.importing) << c.name;
     EXPECT_EQ(open().colour_ui.listed_for, std::nullopt) << "listed again after " << c.name;
   }
-  h().act([&](Editor& e, ui::Context<Editor>& cx) { colour_import(e, file("gone.cube", kCube), targets, cx); fs::remove(file("gone.cube", "")); });
+  h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    colour_import(e, file("gone.cube", kCube), targets, cx);
+    fs::remove(file("gone.cube", ""));
+  });
   EXPECT_TRUE(notice()) << "a file gone after the prompt answered is refused, not a crash";
   EXPECT_EQ(revision(), before);
 

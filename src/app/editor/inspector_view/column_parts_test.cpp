@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,11 +99,9 @@ TEST(InspectorColumn, AnotherKindOrTabScrollsBackToTheTop) {
     bool resets;
   } steps[] = {
       {Kind::Project, Tab::Project, true},  // the first panel of a project starts at the top
-      {Kind::Project, Tab::Project, false},
-      {Kind::Camera, Tab::Video, true},
+      {Kind::Project, Tab::Project, false}, {Kind::Camera, Tab::Video, true},
       {Kind::Camera, Tab::Video, false},  // another camera clip keeps the place
-      {Kind::Camera, Tab::Audio, true},
-      {Kind::Screen, Tab::Audio, true},
+      {Kind::Camera, Tab::Audio, true},     {Kind::Screen, Tab::Audio, true},
   };
   for (const auto& s : steps) EXPECT_EQ(moved_to_other_panel(shown, s.kind, s.tab), s.resets);
 }

@@ -77,8 +77,9 @@ void carry_out(CommitDoor& door, const inspector::Field& field, const inspector:
         } else if constexpr (std::is_same_v<Arm, Change::SaveVoiceToKit>) {
           auto saved = door.save_voice_to_kit();
           if (saved) {
-            door.say(fmt::format("Saved the voice chain to kit {} v{}. Undo moves the project back; v{} stays in the kit.",
-                                 saved->first, saved->second, saved->second));
+            door.say(
+                fmt::format("Saved the voice chain to kit {} v{}. Undo moves the project back; v{} stays in the kit.",
+                            saved->first, saved->second, saved->second));
           } else {
             door.say(std::move(saved.error()));
           }
@@ -90,8 +91,8 @@ void carry_out(CommitDoor& door, const inspector::Field& field, const inspector:
           door.open_save_template(std::move(arm.clip));
         } else if constexpr (std::is_same_v<Arm, Change::AskAuphonic>) {
           std::vector<std::string> lines = consent_lines(project, arm.edit.commands);
-          door.sound().ask = inspector::sound::AuphonicAsk{std::move(arm.edit.label), std::move(arm.edit.commands),
-                                                           std::move(lines)};
+          door.sound().ask =
+              inspector::sound::AuphonicAsk{std::move(arm.edit.label), std::move(arm.edit.commands), std::move(lines)};
           door.sound_stale();
         } else if constexpr (std::is_same_v<Arm, Change::AuphonicAllow>) {
           const Result<void, std::string> allowed = door.allow_uploads();
@@ -103,12 +104,14 @@ void carry_out(CommitDoor& door, const inspector::Field& field, const inspector:
           door.sound().ask.reset();
           door.sound_stale();
           door.say("Auphonic uploads allowed for this project.");
-          if (held) door.apply(inspector::edit::step(timeline::Edit{std::move(held->label), std::move(held->commands)}));
+          if (held)
+            door.apply(inspector::edit::step(timeline::Edit{std::move(held->label), std::move(held->commands)}));
           if (door.project()) door.ensure_auphonic();
         } else if constexpr (std::is_same_v<Arm, Change::AuphonicNotNow>) {
           door.sound().ask.reset();
           door.sound_stale();
-        } else if constexpr (std::is_same_v<Arm, Change::AuphonicRetry> || std::is_same_v<Arm, Change::AuphonicCancel>) {
+        } else if constexpr (std::is_same_v<Arm, Change::AuphonicRetry> ||
+                             std::is_same_v<Arm, Change::AuphonicCancel>) {
           std::vector<auphonic_jobs::AuphonicTarget> list = checked_targets(door.sound());
           door.sound_stale();
           if (retries(field)) {

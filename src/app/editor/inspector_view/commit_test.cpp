@@ -94,9 +94,7 @@ Project titled() {
 
 Field voice(VoiceControl control) { return Field::sound(SoundControl{SoundControl::Voice{control}}); }
 
-AuphonicAsk held_ask() {
-  return AuphonicAsk{"Clean Voice", {}, {"one file"}};
-}
+AuphonicAsk held_ask() { return AuphonicAsk{"Clean Voice", {}, {"one file"}}; }
 
 TEST(InspectorCommit, EachChangeArm) {
   using V = std::vector<std::string>;
@@ -118,7 +116,10 @@ TEST(InspectorCommit, EachChangeArm) {
       {"hevc", Field::HevcExtensions, {}, FieldInput::flag(true), {std::string("say ") + kHevcNotice}},
       {"look again", Field::LookAgain, {}, FieldInput::flag(true), {"look again"}},
       {"save template", Field::SaveTemplate, Targets::clip("a"), FieldInput::flag(true), {"save template a"}},
-      {"kit save", voice(VoiceControl{VoiceControl::SaveToKit{}}), {}, FieldInput::flag(true),
+      {"kit save",
+       voice(VoiceControl{VoiceControl::SaveToKit{}}),
+       {},
+       FieldInput::flag(true),
        {"kit save", "say Saved the voice chain to kit Acme v3. Undo moves the project back; v3 stays in the kit."}},
       {"privacy", voice(VoiceControl{VoiceControl::AuphonicPrivacy{}}), {}, FieldInput::flag(true), {"privacy"}},
       {"not now", voice(VoiceControl{VoiceControl::AuphonicNotNow{}}), {}, FieldInput::flag(true), {"stale"}},
@@ -202,11 +203,13 @@ TEST(InspectorCommit, CancelGoesThroughTheChecksInKeyOrder) {
 Project three_takes() {
   Project p = test_timeline::timeline(
       {video("v1", "Camera", RippleMode::cut, {media_clip("a1", 0, 2, "med_a"), media_clip("b1", 2, 2, "med_b")})});
-  p.media = {inspector::colour::test_media::camera("med_a", "a.mov"), inspector::colour::test_media::camera("med_b", "b.mov"),
+  p.media = {inspector::colour::test_media::camera("med_a", "a.mov"),
+             inspector::colour::test_media::camera("med_b", "b.mov"),
              inspector::colour::test_media::camera("med_c", "c.mov")};
   p.media[0].look.push_back(Effect{"fx_1", "colorAdjust", true, {{"exposure", ParamValue::number(1)}}});
   p.production = Production{};
-  p.production->takes = {inspector::colour::test_media::production_take(1, {"med_a"}), inspector::colour::test_media::production_take(2, {"med_b"})};
+  p.production->takes = {inspector::colour::test_media::production_take(1, {"med_a"}),
+                         inspector::colour::test_media::production_take(2, {"med_b"})};
   return p;
 }
 
@@ -230,13 +233,14 @@ TEST(InspectorCommit, CopyingAGradeReportsWhatItCopiedWhileTheProjectStaysOpen) 
 TEST(InspectorCommit, NewAuphonicTargetsKeepTheLaterOrder) {
   using auphonic::AuphonicPreset;
   const std::vector<auphonic_jobs::AuphonicTarget> before{{"a", AuphonicPreset::StudioVoice}};
-  const std::vector<auphonic_jobs::AuphonicTarget> after{
-      {"c", AuphonicPreset::StudioVoice}, {"a", AuphonicPreset::StudioVoice}, {"a", AuphonicPreset::Aligned},
-      {"b", AuphonicPreset::StudioVoice}};
-  EXPECT_EQ(new_targets(before, after), (std::vector<auphonic_jobs::AuphonicTarget>{
-                                            {"c", AuphonicPreset::StudioVoice},
-                                            {"a", AuphonicPreset::Aligned},
-                                            {"b", AuphonicPreset::StudioVoice}}));
+  const std::vector<auphonic_jobs::AuphonicTarget> after{{"c", AuphonicPreset::StudioVoice},
+                                                         {"a", AuphonicPreset::StudioVoice},
+                                                         {"a", AuphonicPreset::Aligned},
+                                                         {"b", AuphonicPreset::StudioVoice}};
+  EXPECT_EQ(
+      new_targets(before, after),
+      (std::vector<auphonic_jobs::AuphonicTarget>{
+          {"c", AuphonicPreset::StudioVoice}, {"a", AuphonicPreset::Aligned}, {"b", AuphonicPreset::StudioVoice}}));
 }
 
 }  // namespace

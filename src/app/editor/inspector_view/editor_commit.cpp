@@ -52,9 +52,11 @@ class EditorDoor final : public inspector_view::CommitDoor {
     cx_.spawn([file = std::move(file)](ui::WeakEntity<Editor>, ui::App& app) {
          return [](ui::App& app, fs::path file) -> ui::Task<void> {
            const Result<void, std::string> shown = co_await ui::reveal(app, file);
-           if (!shown) log::diagnostic(fmt::format("couldn't show {} in the file manager: {}", file.string(), shown.error()));
+           if (!shown)
+             log::diagnostic(fmt::format("couldn't show {} in the file manager: {}", file.string(), shown.error()));
          }(app, file);
-       }).detach();
+       })
+        .detach();
   }
   bool matte_prompt_busy() const override {
     const auto& stage = e_.background_work.matte_prompt.stage();
@@ -89,10 +91,9 @@ class EditorDoor final : public inspector_view::CommitDoor {
   void ensure_auphonic() override {
     OpenProject* open = e_.state.open_project();
     if (!open || !open->host || !open->snapshot) return;
-    (void)cx_.app().background().spawn(
-        [analysis = open->host->media_analysis(), project = open->snapshot] {
-          if (analysis) auphonic_jobs::ensure(analysis, *project);
-        });
+    (void)cx_.app().background().spawn([analysis = open->host->media_analysis(), project = open->snapshot] {
+      if (analysis) auphonic_jobs::ensure(analysis, *project);
+    });
   }
   void retry_auphonic(std::vector<auphonic_jobs::AuphonicTarget> targets) override {
     OpenProject* open = e_.state.open_project();

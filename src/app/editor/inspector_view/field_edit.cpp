@@ -48,10 +48,10 @@ void Editor::start_field_edit(const Field& field, std::optional<inspector::Slide
       input, [](Editor& e, const ui::text_input::PressEnter&, ui::Context<Editor>& c) {
         e.finish_field_edit(true, e.window.get(), c);
       }));
-  events.push_back(cx.subscribe<ui::text_input::Blur>(input, [](Editor& e, const ui::text_input::Blur&,
-                                                                ui::Context<Editor>& c) {
-    e.finish_field_edit(true, e.window.get(), c);
-  }));
+  events.push_back(
+      cx.subscribe<ui::text_input::Blur>(input, [](Editor& e, const ui::text_input::Blur&, ui::Context<Editor>& c) {
+        e.finish_field_edit(true, e.window.get(), c);
+      }));
   inspector::FieldEdit edit{std::move(slider), panel->targets, std::nullopt, field, 0};
   field_edit.emplace(InlineEdit{std::move(edit), input, std::move(events), std::nullopt});
   // Focused with its whole text selected, so typing replaces it.
@@ -67,39 +67,38 @@ ui::AnyElement Editor::field_input(ui::Window& window, ui::Context<Editor>& cx) 
   if (!field_edit) return ui::AnyElement(ui::div());
   ui::TextFieldElement input = *field_edit->input.update(
       [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { return view.render(window, ic); });
-  ui::Div box = ui::div()
-                    .id("field-input")
-                    .relative()
-                    .w_full()
-                    .min_w(0)
-                    .text_size(12)
-                    // The row under it and the window's own press handler, which would finish the edit,
-                    // never see a press inside it.
-                    .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) {
-                      w.stop_propagation();
-                    })
-                    .on_key_down([weak = cx.weak_entity()](const ui::KeyDownEvent& event, ui::Window& w) {
-                      if (event.keystroke.key != "escape") return;
-                      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { e.finish_field_edit(false, &w, c); });
-                    })
-                    .child(controls::sunken(std::move(input).w_full().min_w(0).h(28).padding_x(8)));
+  ui::Div box =
+      ui::div()
+          .id("field-input")
+          .relative()
+          .w_full()
+          .min_w(0)
+          .text_size(12)
+          // The row under it and the window's own press handler, which would finish the edit,
+          // never see a press inside it.
+          .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+          .on_key_down([weak = cx.weak_entity()](const ui::KeyDownEvent& event, ui::Window& w) {
+            if (event.keystroke.key != "escape") return;
+            (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { e.finish_field_edit(false, &w, c); });
+          })
+          .child(controls::sunken(std::move(input).w_full().min_w(0).h(28).padding_x(8)));
   return ui::AnyElement(std::move(box));
 }
 
 void Editor::field_typed(ui::Context<Editor>& cx) {
   if (!field_edit || field_edit->edit.field.word != Field::Template) return;
   const std::uint64_t typed = ++field_edit->edit.typed;
-  field_edit->typing = cx.spawn([field = field_edit->edit.field, typed](ui::WeakEntity<Editor> weak,
-                                                                        ui::App& app) -> ui::Task<void> {
-    co_await app.background().timer(kTypingPause);
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
-      if (!e.field_edit || e.field_edit->edit.field != field || e.field_edit->edit.typed != typed) return;
-      const std::optional<std::string> text = inspector::paused_text(text_of(*e.field_edit));
-      if (!text) return;
-      const inspector::Targets targets = e.field_edit->edit.targets;
-      e.inspector_commit(field, targets, inspector::FieldInput::text(*text), c);
-    });
-  });
+  field_edit->typing =
+      cx.spawn([field = field_edit->edit.field, typed](ui::WeakEntity<Editor> weak, ui::App& app) -> ui::Task<void> {
+        co_await app.background().timer(kTypingPause);
+        (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+          if (!e.field_edit || e.field_edit->edit.field != field || e.field_edit->edit.typed != typed) return;
+          const std::optional<std::string> text = inspector::paused_text(text_of(*e.field_edit));
+          if (!text) return;
+          const inspector::Targets targets = e.field_edit->edit.targets;
+          e.inspector_commit(field, targets, inspector::FieldInput::text(*text), c);
+        });
+      });
 }
 
 void Editor::finish_field_edit(bool commit, ui::Window* window, ui::Context<Editor>& cx) {

@@ -32,30 +32,31 @@ bool picking(const Editor& e, const Field& field) {
 ui::Div font_button(Editor& e, const inspector::Row::Font& row, bool locked, ui::Context<Editor>& cx) {
   const std::string id = row.field.value_mark();
   const bool defaulted = row.value && row.value->empty();
-  ui::Div button = ui::div()
-                       .id(id)
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .justify_between()
-                       .padding_left(8)
-                       .padding_top(6)
-                       .padding_bottom(6)
-                       .padding_right(8)
-                       .rounded(8)
-                       .border(1)
-                       .text_size(12.5f)
-                       .child(ui::div()
-                                  .min_w(0)
-                                  .text_colour(ui::rgb(defaulted ? 0xA1A1A1 : 0xEDEDED))
-                                  .child(ui::text(inspector::fonts::shown(row.value, row.defaults)).truncate()))
-                       .child(ui::div().flex_none().text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("\u25BE")));
+  ui::Div button =
+      ui::div()
+          .id(id)
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .justify_between()
+          .padding_left(8)
+          .padding_top(6)
+          .padding_bottom(6)
+          .padding_right(8)
+          .rounded(8)
+          .border(1)
+          .text_size(12.5f)
+          .child(ui::div()
+                     .min_w(0)
+                     .text_colour(ui::rgb(defaulted ? 0xA1A1A1 : 0xEDEDED))
+                     .child(ui::text(inspector::fonts::shown(row.value, row.defaults)).truncate()))
+          .child(ui::div().flex_none().text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("\u25BE")));
   button = controls::face(std::move(button), controls::ControlKind::chip);
   if (!locked) {
     button.cursor(ui::CursorStyle::pointing_hand)
         .on_click([weak = cx.weak_entity(), field = row.field, defaults = row.defaults](const ui::ClickEvent&,
-                                                                                         ui::Window& w) {
+                                                                                        ui::Window& w) {
           (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.start_font_pick(field, defaults, &w, c); });
         });
   }
@@ -112,8 +113,8 @@ ui::Div font_list(Editor& e, const inspector::Row::Font& row, ui::Context<Editor
     if (choice.off) {
       item.child(ui::div().flex_none().text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("project")));
     }
-    item.on_mouse_down(ui::MouseButton::left, [weak = cx.weak_entity(), family = choice.key](
-                                                  const ui::MouseDownEvent&, ui::Window& w) {
+    item.on_mouse_down(ui::MouseButton::left, [weak = cx.weak_entity(), family = choice.key](const ui::MouseDownEvent&,
+                                                                                             ui::Window& w) {
       // Before the window's own press handler, which would close the pick first.
       w.stop_propagation();
       (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_font_pick(family, &w, c); });
@@ -135,17 +136,8 @@ std::string font_item_mark(const inspector::Field& field, const std::string& fam
 
 ui::AnyElement font_row(Editor& e, const inspector::Row::Font& row, bool locked, ui::Window& window,
                         ui::Context<Editor>& cx) {
-  ui::Div column = ui::div()
-                       .flex()
-                       .flex_col()
-                       .gap(4)
-                       .padding_y(3)
-                       .w_full()
-                       .child(ui::div()
-                                  .min_w(0)
-                                  .text_size(11.5f)
-                                  .text_colour(ui::rgb(0xA1A1A1))
-                                  .child(ui::text(row.label).truncate()));
+  ui::Div column = ui::div().flex().flex_col().gap(4).padding_y(3).w_full().child(
+      ui::div().min_w(0).text_size(11.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(row.label).truncate()));
   if (picking(e, row.field)) {
     column.child(e.field_input(window, cx)).child(font_list(e, row, cx));
   } else {

@@ -57,9 +57,15 @@ Panel hostile() {
   Card odd;
   odd.title = long_label;
   odd.scope = long_label;
-  odd.rows = {slider(kNaN, 0, 1), slider(kInf, 0, 1), slider(0.5, 1, 0), slider(0.5, 1, 1),
-              Row{Row::Segmented{{Choice::create("a", long_label), Choice::create("a", "again")}, std::nullopt,
-                                 std::string("a"), Field::BubbleShape, false}},
+  odd.rows = {slider(kNaN, 0, 1),
+              slider(kInf, 0, 1),
+              slider(0.5, 1, 0),
+              slider(0.5, 1, 1),
+              Row{Row::Segmented{{Choice::create("a", long_label), Choice::create("a", "again")},
+                                 std::nullopt,
+                                 std::string("a"),
+                                 Field::BubbleShape,
+                                 false}},
               Row{Row::Chips{{Choice::create("x", "X"), Choice::create("x", "X")}, std::nullopt, Field::Blend}},
               Row{Row::Stepper{std::nullopt, long_label, Field::CardNumber, 9, 2}},
               Row{Row::Text{long_label, std::string("a\nb\nc"), Field::TextBody, true}},
@@ -161,8 +167,8 @@ TEST_F(InspectorColumnDrawn, CardsFarFromTheViewStandAsSpacersAndTheColumnLooksT
     Card card;
     card.title = "Card " + std::to_string(i);
     const std::string key = "zq" + std::to_string(i);
-    card.rows.push_back(Row{Row::Segmented{{Choice::create(key, "One"), Choice::create("b", "Two")}, std::nullopt,
-                                           key, Field::BubbleShape, false}});
+    card.rows.push_back(Row{Row::Segmented{
+        {Choice::create(key, "One"), Choice::create("b", "Two")}, std::nullopt, key, Field::BubbleShape, false}});
     for (int r = 0; r < i % 3; ++r) card.rows.push_back(Row::fact("Fact", std::to_string(r)));
     panel.cards.push_back(std::move(card));
   }
@@ -193,8 +199,7 @@ TEST_F(InspectorColumnDrawn, CardsFarFromTheViewStandAsSpacersAndTheColumnLooksT
     EXPECT_EQ(built_cards().size(), 40u);
     opened.h().with([](Editor& e) { e.marks->clear(); });
     const ui::Bitmap near = ui::testing::window_picture(window, 1);
-    const std::optional<ui::Bounds> column =
-        opened.h().with([](Editor& e) { return e.marks->at("room-inspector"); });
+    const std::optional<ui::Bounds> column = opened.h().with([](Editor& e) { return e.marks->at("room-inspector"); });
     ASSERT_GT(every.width, 0);
     EXPECT_TRUE(ui::testing::cut(every, *column, 1) == ui::testing::cut(near, *column, 1));
     const float extent = opened.h().with([](Editor& e) { return e.inspector_column.scroll.max_offset().height; });

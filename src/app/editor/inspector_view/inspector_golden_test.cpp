@@ -17,10 +17,10 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
 #include "core/model/project.h"
+#include "core/testing/checkout.h"
 #include "media/render/scene/live_overrides.h"
 #include "media/text/font_families.h"
 #include "ui/window/window.h"
-#include "core/testing/checkout.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -65,16 +65,16 @@ TEST_F(InspectorGolden, ALockedTracksClipShowsTheNotice) {
   OpenedEditor opened;
   const std::string track = pick_camera(opened);
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.apply_edit(testing::batch_of(fmt::format(
-                     R"({{"label":"Lock Track","commands":[{{"updateTrack":{{"trackID":"{}","patch":{{"locked":true}}}}}}]}})",
-                     track)),
-                 cx);
+    e.apply_edit(
+        testing::batch_of(fmt::format(
+            R"({{"label":"Lock Track","commands":[{{"updateTrack":{{"trackID":"{}","patch":{{"locked":true}}}}}}]}})",
+            track)),
+        cx);
   });
   expect_goldens(opened, "inspector_locked");
   const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
   EXPECT_NE(dump.find("targets 1 locked"), std::string::npos) << dump;
 }
-
 
 TEST_F(InspectorGolden, ASliderMidDrag) {
   OpenedEditor opened;
@@ -120,14 +120,19 @@ TEST_F(InspectorGolden, AnOpenFontList) {
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
     OpenProject& open = *e.state.open_project();
     inspector::Panel panel = *open.inspector.cache->second;
-    panel.cards.insert(panel.cards.begin(),
-                       inspector::Card{"Text", {inspector::Row{inspector::Row::Font{"Font", "Anton", std::string("Inter"),
-                                                                                   inspector::Field::Font}}},
-                                       {}, {}, {}});
+    panel.cards.insert(
+        panel.cards.begin(),
+        inspector::Card{
+            "Text",
+            {inspector::Row{inspector::Row::Font{"Font", "Anton", std::string("Inter"), inspector::Field::Font}}},
+            {},
+            {},
+            {}});
     open.inspector.cache->second = std::make_shared<const inspector::Panel>(std::move(panel));
     e.start_font_pick(inspector::Field::Font, "Anton", nullptr, cx);
     e.field_edit->edit.fonts->families = text::FontFamilies::from(
-        {"Anton", "Inter"}, {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "Noto Sans", "Open Sans Condensed"});
+        {"Anton", "Inter"},
+        {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "Noto Sans", "Open Sans Condensed"});
   });
   draw(false);
   for (const float scale : {1.0f, 2.0f}) {

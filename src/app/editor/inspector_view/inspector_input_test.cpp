@@ -57,8 +57,8 @@ TEST(SliderFraction, ReadsThePointerAgainstThePaintedBar) {
     double value;
   };
   const std::vector<Case> cases = {
-      {Field::Opacity, 150, 0.25, 25}, {Field::Opacity, 50, -0.25, 0}, {Field::Opacity, 400, 1.5, 100},
-      {Field::Scale, 100.5, 0.5, 50},  // narrower than 1 px: divided by 1
+      {Field::Opacity, 150, 0.25, 25},          {Field::Opacity, 50, -0.25, 0},
+      {Field::Opacity, 400, 1.5, 100},          {Field::Scale, 100.5, 0.5, 50},  // narrower than 1 px: divided by 1
       {Field::PositionX, 150, std::nullopt, 0}, {Field::Opacity, kNotNumber, std::nullopt, 0},
   };
   for (const Case& c : cases) {
@@ -430,7 +430,8 @@ TEST_F(InspectorInput, HeadChipsFocusAndToggleAllLinked) {
   h().act([&](Editor& e, ui::Context<Editor>&) {
     OpenProject& open = *e.state.open_project();
     Panel panel = *open.inspector.cache->second;
-    panel.head = inspector::Head{"Camera", "Talk", {inspector::LinkChip{"clip_other", "Screen", false}}, 0xF0562A, false};
+    panel.head =
+        inspector::Head{"Camera", "Talk", {inspector::LinkChip{"clip_other", "Screen", false}}, 0xF0562A, false};
     open.inspector.cache->second = std::make_shared<const Panel>(std::move(panel));
   });
   draw();
@@ -440,7 +441,8 @@ TEST_F(InspectorInput, HeadChipsFocusAndToggleAllLinked) {
     OpenProject& open = *e.state.open_project();
     (void)e.inspector_read();
     Panel panel = *open.inspector.cache->second;
-    panel.head = inspector::Head{"Camera", "Talk", {inspector::LinkChip{"clip_other", "Screen", false}}, 0xF0562A, true};
+    panel.head =
+        inspector::Head{"Camera", "Talk", {inspector::LinkChip{"clip_other", "Screen", false}}, 0xF0562A, true};
     open.inspector.cache->second = std::make_shared<const Panel>(std::move(panel));
   });
   draw();

@@ -75,10 +75,9 @@ ui::Div tab_button(Editor& e, const Panel& panel, Tab tab, ui::Context<Editor>& 
   } else {
     button.child(controls::face_icon(std::string(face.icon), controls::ControlKind::ghost, std::nullopt));
   }
-  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [kind = panel.kind, tab](Editor& ed, ui::Window&,
-                                                                                        ui::Context<Editor>& c) {
-    remember_tab(ed, kind, tab, c);
-  }));
+  button.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(),
+      [kind = panel.kind, tab](Editor& ed, ui::Window&, ui::Context<Editor>& c) { remember_tab(ed, kind, tab, c); }));
   return marked(controls::tip(std::move(button), std::string(face.name)), id, e);
 }
 
@@ -132,9 +131,9 @@ std::vector<inspector_view::CardGuess> card_guesses(const CardPlaces& places, co
         !editing && (shape == CardShape::ordinary || shape == CardShape::mix || shape == CardShape::voice);
     if (i >= places.cards.size() || !places.cards[i].from) continue;
     const CardPlaces::Place& place = places.cards[i];
-    const bool same = place.width == width && place.from->kind == panel->kind &&
-                      (place.from == panel ||
-                       (place.index < place.from->cards.size() && place.from->cards[place.index] == card));
+    const bool same =
+        place.width == width && place.from->kind == panel->kind &&
+        (place.from == panel || (place.index < place.from->cards.size() && place.from->cards[place.index] == card));
     // A card that is always built needs only a place to start the next card's from; it is measured again.
     if (same || !out[i].may_skip) out[i].height = place.bottom - place.top;
   }

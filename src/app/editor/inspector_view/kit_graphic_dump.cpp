@@ -47,8 +47,9 @@ std::vector<std::string> own_values(const Clip& clip) {
 
 std::string kit_graphic_line(const Project* project, const std::optional<std::string>& focus,
                              const std::set<std::string>& selection, const Tokens& tokens) {
-  const std::optional<std::string> id = focus ? focus : selection.empty() ? std::nullopt
-                                                                          : std::optional(*selection.begin());
+  const std::optional<std::string> id = focus               ? focus
+                                        : selection.empty() ? std::nullopt
+                                                            : std::optional(*selection.begin());
   const Clip* clip = project && id ? project->clip(*id) : nullptr;
   if (!clip) return "graphic -";
   const std::vector<std::string> own = own_values(*clip);

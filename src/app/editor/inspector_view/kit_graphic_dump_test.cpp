@@ -29,7 +29,8 @@ Project sample() {
   own.props["title"] = ParamValue::string("Not a kit parameter");
   Track track;
   track.id = "trk_00000001";
-  track.clips = {clip_of("clip_text", ClipContent::text(stroked)), clip_of("clip_follow", ClipContent::graphic(following)),
+  track.clips = {clip_of("clip_text", ClipContent::text(stroked)),
+                 clip_of("clip_follow", ClipContent::graphic(following)),
                  clip_of("clip_own", ClipContent::graphic(own))};
   Project p;
   p.videoTracks = TrackList(std::vector<Track>{track});
@@ -64,7 +65,8 @@ TEST(KitGraphicLine, NamesTheOwnValuesOfTheFocusedOrFirstSelectedClip) {
   }
   EXPECT_EQ(kit_graphic_line(nullptr, std::string("clip_text"), {}, tokens), "graphic -");
   // A clip that uses no token says so in the kit part.
-  EXPECT_EQ(kit_graphic_line(&p, std::string("clip_text"), {}, tokens), "graphic clip_text kit: - own: strokeColor " + red);
+  EXPECT_EQ(kit_graphic_line(&p, std::string("clip_text"), {}, tokens),
+            "graphic clip_text kit: - own: strokeColor " + red);
 }
 
 }  // namespace

@@ -17,15 +17,8 @@ namespace corvelin::app::editor::inspector_view {
 
 ui::AnyElement kit_view(Editor& e, const inspector::KitMark& mark, const inspector::Panel& panel, bool locked,
                         ui::Context<Editor>& cx) {
-  ui::Div left = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(6)
-                     .flex_shrink()
-                     .min_w(0)
-                     .text_size(11)
-                     .text_colour(ui::rgb(0x8A8A8A));
+  ui::Div left = ui::div().flex().flex_row().items_center().gap(6).flex_shrink().min_w(0).text_size(11).text_colour(
+      ui::rgb(0x8A8A8A));
   if (mark.state == 1) {
     left.child(ui::div()
                    .flex_none()
@@ -38,38 +31,23 @@ ui::AnyElement kit_view(Editor& e, const inspector::KitMark& mark, const inspect
                    .child(ui::text("Kit")));
   }
   left.child(ui::div().min_w(0).child(ui::text(mark.words()).truncate()));
-  ui::Div row = ui::div()
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .justify_between()
-                    .gap(8)
-                    .min_h(22)
-                    .margin_bottom(2)
-                    .w_full()
-                    .child(std::move(left));
+  ui::Div row =
+      ui::div().flex().flex_row().items_center().justify_between().gap(8).min_h(22).margin_bottom(2).w_full().child(
+          std::move(left));
   if (const std::optional<std::string> text = inspector::kit_button(mark)) {
     const inspector::Field field = inspector::Field::kit_follow(mark.prop);
     const std::string id = field.action_mark();
-    ui::Div button = ui::div()
-                         .id(id)
-                         .relative()
-                         .flex_none()
-                         .padding_x(8)
-                         .h(22)
-                         .flex()
-                         .items_center()
-                         .rounded(8)
-                         .text_size(11)
-                         .child(ui::text(*text));
+    ui::Div button =
+        ui::div().id(id).relative().flex_none().padding_x(8).h(22).flex().items_center().rounded(8).text_size(11).child(
+            ui::text(*text));
     if (locked) {
       button = controls::forced(std::move(button), controls::ControlKind::secondary, controls::ControlState::rest);
     } else {
       button = controls::face(std::move(button), controls::ControlKind::secondary);
-      button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [field, targets = panel.targets](
-                                                                      Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        ed.inspector_commit(field, targets, inspector::FieldInput::flag(true), c);
-      }));
+      button.on_click(on_editor<ui::ClickEvent>(
+          cx.weak_entity(), [field, targets = panel.targets](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+            ed.inspector_commit(field, targets, inspector::FieldInput::flag(true), c);
+          }));
     }
     ui::Div wrapper = ui::div().flex_none().child(marked(std::move(button), id, e));
     if (locked) wrapper.opacity(0.45f);

@@ -67,7 +67,8 @@ TEST(LookAgain, CountsOnlyVideoThatStillCantPlayAndSaysSo) {
     project.media = c.media;
     EXPECT_EQ(look_again_words(still_unplayable(project)), c.words);
   }
-  const Result<std::size_t, ServiceError> failed = unexpected(ServiceError{"internal", "The media folder is gone.", {}});
+  const Result<std::size_t, ServiceError> failed =
+      unexpected(ServiceError{"internal", "The media folder is gone.", {}});
   EXPECT_EQ(look_again_words(failed), "The media folder is gone.");
 }
 

@@ -63,13 +63,8 @@ ui::AnyElement meter_view(const Editor& e, const inspector::sound::LoudnessView&
                         .text_colour(ui::rgb(0xFFFFFF))
                         .opacity(dim)
                         .child(ui::text(meter.value));
-  ui::Div line = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_end()
-                     .justify_between()
-                     .gap(8)
-                     .child(marked(std::move(reading), "sound-reading", e));
+  ui::Div line = ui::div().flex().flex_row().items_end().justify_between().gap(8).child(
+      marked(std::move(reading), "sound-reading", e));
 
   ui::Div column = ui::div()
                        .flex()
@@ -79,11 +74,16 @@ ui::AnyElement meter_view(const Editor& e, const inspector::sound::LoudnessView&
                        .child(marked(std::move(bar), "sound-meter", e))
                        .child(std::move(scale))
                        .child(std::move(line));
-  return ui::AnyElement(ui::div().flex().flex_col().gap(4).w_full().child(std::move(column)).child(
-      ui::div()
-          .text_size(11)
-          .text_colour(ui::rgb(meter.dim ? 0xA1A1A1 : 0x8A8A8A))
-          .child(ui::text(meter.note))));
+  return ui::AnyElement(ui::div()
+                            .flex()
+                            .flex_col()
+                            .gap(4)
+                            .w_full()
+                            .child(std::move(column))
+                            .child(ui::div()
+                                       .text_size(11)
+                                       .text_colour(ui::rgb(meter.dim ? 0xA1A1A1 : 0x8A8A8A))
+                                       .child(ui::text(meter.note))));
 }
 
 }  // namespace corvelin::app::editor::inspector_view

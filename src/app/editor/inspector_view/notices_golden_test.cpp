@@ -67,7 +67,8 @@ TEST_F(NoticesGolden, TheCaptionStylesAreTwoPreviewsARow) {
     ASSERT_TRUE(open.inspector.cache);
     inspector::Panel panel = *open.inspector.cache->second;
     std::vector<Choice> styles;
-    for (const char* id : {"bold", "caption", "mono", "backdrop", "highlight", "mono-backdrop", "highlight-mono", "plain"})
+    for (const char* id :
+         {"bold", "caption", "mono", "backdrop", "highlight", "mono-backdrop", "highlight-mono", "plain"})
       styles.push_back(Choice::create(id, id));
     styles.back().off = true;
     inspector::Slider size;
@@ -75,13 +76,14 @@ TEST_F(NoticesGolden, TheCaptionStylesAreTwoPreviewsARow) {
     size.field = Field::CaptionSize;
     size.max = 2;
     size.step = 0.1;
-    panel.cards.insert(panel.cards.begin(),
-                       inspector::Card{"Captions",
-                                       {Row{Row::Chips{styles, std::string("backdrop"), Field::CaptionPreset}},
-                                        Row{Row::Slider{size}}, Row{Row::Stepper{3, "Words", Field::CaptionWords, 1, 8}}},
-                                       {},
-                                       {},
-                                       {}});
+    panel.cards.insert(
+        panel.cards.begin(),
+        inspector::Card{"Captions",
+                        {Row{Row::Chips{styles, std::string("backdrop"), Field::CaptionPreset}}, Row{Row::Slider{size}},
+                         Row{Row::Stepper{3, "Words", Field::CaptionWords, 1, 8}}},
+                        {},
+                        {},
+                        {}});
     open.inspector.cache->second = std::make_shared<const inspector::Panel>(std::move(panel));
   });
   draw(opened, window);

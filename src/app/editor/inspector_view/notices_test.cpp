@@ -36,8 +36,8 @@ namespace corvelin::app::editor::inspector_view {
 namespace {
 
 using background::DownloadResult;
-using testing::ClickedWindow;
 using background::MattePrompt;
+using testing::ClickedWindow;
 
 // Download threads that never run: the test reports progress on the watch and ends them by hand.
 struct HeldDownloads {
@@ -177,7 +177,8 @@ TEST(LegacyEditQuestion, EachButtonAnswersOnceAndTheCardGoes) {
     MigrationChoice choice;
     bool backed_up;  // bringing the edit in backs this version's edit up first
   };
-  for (const Case& c : {Case{"keep", MigrationChoice::keptSuite, false}, Case{"bring-in", MigrationChoice::broughtIn, true}}) {
+  for (const Case& c :
+       {Case{"keep", MigrationChoice::keptSuite, false}, Case{"bring-in", MigrationChoice::broughtIn, true}}) {
     ChangedSinceTakeover opened;
     ASSERT_EQ(opened.pending(), sha256_hex(ChangedSinceTakeover::kChanged)) << c.button;
     ASSERT_TRUE(opened.shows("keep") && opened.shows("bring-in")) << c.button;

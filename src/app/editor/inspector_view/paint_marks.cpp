@@ -30,13 +30,14 @@ void second_paint(const PaintMarks& marks, std::vector<float>& samples, Clock::t
 
 std::pair<ui::Canvas, ui::Canvas> paint_marks(std::shared_ptr<PaintMarks> marks,
                                               std::shared_ptr<std::vector<float>> samples) {
-  ui::Canvas first = ui::canvas([marks](const ui::Bounds&, ui::PrepaintContext&) { first_prepaint(*marks, Clock::now()); },
-                                [marks](const ui::Bounds&, ui::PaintContext&) { first_paint(*marks, Clock::now()); });
-  ui::Canvas second = ui::canvas(
-      [marks](const ui::Bounds&, ui::PrepaintContext&) { second_prepaint(*marks, Clock::now()); },
-      [marks, samples = std::move(samples)](const ui::Bounds&, ui::PaintContext&) {
-        second_paint(*marks, *samples, Clock::now());
-      });
+  ui::Canvas first =
+      ui::canvas([marks](const ui::Bounds&, ui::PrepaintContext&) { first_prepaint(*marks, Clock::now()); },
+                 [marks](const ui::Bounds&, ui::PaintContext&) { first_paint(*marks, Clock::now()); });
+  ui::Canvas second =
+      ui::canvas([marks](const ui::Bounds&, ui::PrepaintContext&) { second_prepaint(*marks, Clock::now()); },
+                 [marks, samples = std::move(samples)](const ui::Bounds&, ui::PaintContext&) {
+                   second_paint(*marks, *samples, Clock::now());
+                 });
   first.size(0).flex_none();
   second.size(0).flex_none();
   return {std::move(first), std::move(second)};

@@ -23,19 +23,17 @@ bool all_linked_shown(const inspector::Head& head, inspector::Kind kind) {
 
 ui::Div head_view(Editor& e, const inspector::Panel& panel, ui::Context<Editor>& cx) {
   const inspector::Head& head = *panel.head;
-  ui::Div text = ui::div()
-                     .flex()
-                     .flex_col()
-                     .flex_shrink()
-                     .min_w(0)
-                     .child(ui::div()
-                                .text_size(13)
-                                .text_colour(ui::rgb(0xEDEDED))
-                                .child(ui::text(head.title).font_weight(500).truncate()))
-                     .child(ui::div()
-                                .text_size(11)
-                                .text_colour(ui::rgb(0x8A8A8A))
-                                .child(ui::text(head.subtitle).truncate()));
+  ui::Div text =
+      ui::div()
+          .flex()
+          .flex_col()
+          .flex_shrink()
+          .min_w(0)
+          .child(ui::div()
+                     .text_size(13)
+                     .text_colour(ui::rgb(0xEDEDED))
+                     .child(ui::text(head.title).font_weight(500).truncate()))
+          .child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(head.subtitle).truncate()));
   ui::Div top = ui::div()
                     .flex()
                     .flex_row()
@@ -48,15 +46,15 @@ ui::Div head_view(Editor& e, const inspector::Panel& panel, ui::Context<Editor>&
   ui::Div chips = ui::div().flex().flex_row().flex_wrap().gap(4);
   for (const inspector::LinkChip& link : head.chips) {
     ui::Div c = chip(fmt::format("link-{}", link.track), link.track, link.current, e);
-    c.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [clip = link.clip](Editor& ed, ui::Window&,
-                                                                             ui::Context<Editor>& cx2) {
-      if (OpenProject* open = ed.state.open_project()) {
-        open->timeline.primary = clip;
-        open->inspector.common = false;
-        open->inspector.cache.reset();
-      }
-      cx2.notify();
-    }));
+    c.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                         [clip = link.clip](Editor& ed, ui::Window&, ui::Context<Editor>& cx2) {
+                                           if (OpenProject* open = ed.state.open_project()) {
+                                             open->timeline.primary = clip;
+                                             open->inspector.common = false;
+                                             open->inspector.cache.reset();
+                                           }
+                                           cx2.notify();
+                                         }));
     chips.child(std::move(c));
   }
   const bool shown = all_linked_shown(head, panel.kind);

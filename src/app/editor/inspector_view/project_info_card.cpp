@@ -39,7 +39,8 @@ inspector::read::ProjectInfoInput project_info_of(const Editor& e, const OpenPro
     }
     in.port = host->port();
     // The lock is read, never taken: its reader stays inside the package's state folder.
-    if (const std::shared_ptr<ProjectSession> session = host->shared_session()) in.lock = read_lock(session->file_url());
+    if (const std::shared_ptr<ProjectSession> session = host->shared_session())
+      in.lock = read_lock(session->file_url());
     if (const std::optional<Intake>& intake = host->intake()) {
       in.brought_in = inspector::read::ProjectInfoInput::BroughtIn{intake->takes(), intake->playing.size()};
     }

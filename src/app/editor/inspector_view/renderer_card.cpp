@@ -50,7 +50,8 @@ ui::Div renderer_card(Editor& e, ui::Context<Editor>& cx) {
     for (CardButton& b : card.buttons) {
       ui::Div button = editor::button(b.id, std::move(b.label), b.primary).relative();
       button.on_click(on_editor<ui::ClickEvent>(
-          cx.weak_entity(), [id = b.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) { press_renderer_button(ed, id, c); }));
+          cx.weak_entity(),
+          [id = b.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) { press_renderer_button(ed, id, c); }));
       buttons.child(marked(std::move(button), b.id, e));
     }
     if (card.privacy) buttons.child(e.privacy_link("renderer-privacy", cx));

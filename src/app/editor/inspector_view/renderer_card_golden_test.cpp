@@ -62,8 +62,10 @@ TEST_F(RendererCardGolden, TheAskingCardOverTheProjectPanel) {
     OpenProject& open = *e.state.open_project();
     ASSERT_TRUE(open.inspector.cache);
     inspector::Panel panel = *open.inspector.cache->second;
-    panel.cards.insert(panel.cards.begin(), inspector::Card{"", {inspector::Row{inspector::Row::Render{3}}}, {}, {}, {}});
-    panel.cards.insert(panel.cards.begin(), inspector::Card{"", {inspector::Row{inspector::Row::Render{2}}}, {}, {}, {}});
+    panel.cards.insert(panel.cards.begin(),
+                       inspector::Card{"", {inspector::Row{inspector::Row::Render{3}}}, {}, {}, {}});
+    panel.cards.insert(panel.cards.begin(),
+                       inspector::Card{"", {inspector::Row{inspector::Row::Render{2}}}, {}, {}, {}});
     open.inspector.cache->second = std::make_shared<const inspector::Panel>(std::move(panel));
   });
   draw(false);
@@ -72,7 +74,8 @@ TEST_F(RendererCardGolden, TheAskingCardOverTheProjectPanel) {
     testing::mask(picture, testing::kStatusBarMask, scale);
     expect_golden(picture, "editor", "inspector_renderer_card_x" + std::to_string(static_cast<int>(scale)));
   }
-  for (const char* name : {"renderer-card", "renderer-download", "renderer-not-now", "renderer-privacy", "tpl-render"}) {
+  for (const char* name :
+       {"renderer-card", "renderer-download", "renderer-not-now", "renderer-privacy", "tpl-render"}) {
     EXPECT_TRUE(mark(h, name)) << name;
   }
 

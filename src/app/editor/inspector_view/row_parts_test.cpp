@@ -20,10 +20,10 @@ TEST(InspectorRows, ChangedIsStrictlyMoreThanABillionth) {
     std::optional<double> reference;
     bool changed;
   } cases[] = {
-      {0.5, 0.5, false},       {0.5, 0.5 + 1e-9, false}, {0.5, 0.5 + 3e-9, true}, {1.0, 0.0, true},
-      {std::nullopt, 0.5, false},  // mixed: never marked
-      {0.5, std::nullopt, false},  // nothing to measure from
-      {kNaN, 0.5, false},      {kInf, 0.5, true},
+      {0.5, 0.5, false},          {0.5, 0.5 + 1e-9, false},   {0.5, 0.5 + 3e-9, true},
+      {1.0, 0.0, true},           {std::nullopt, 0.5, false},  // mixed: never marked
+      {0.5, std::nullopt, false},                              // nothing to measure from
+      {kNaN, 0.5, false},         {kInf, 0.5, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(slider_changed(c.shown, c.reference), c.changed)

@@ -12,21 +12,21 @@
 #include "app/controls/face.h"
 #include "app/controls/grooves.h"
 #include "app/controls/switches.h"
-#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/inspector_view/action_row.h"
-#include "app/editor/inspector_view/kit_row.h"
-#include "app/editor/inspector_view/meter_row.h"
-#include "app/editor/inspector_view/template_list_row.h"
+#include "app/editor/inspector_view/caption_styles.h"
+#include "app/editor/inspector_view/colour_rows.h"
 #include "app/editor/inspector_view/font_row.h"
 #include "app/editor/inspector_view/graphic_render_row.h"
-#include "app/editor/inspector_view/caption_styles.h"
-#include "app/editor/inspector_view/slider_drag.h"
-#include "app/inspector/field_input.h"
+#include "app/editor/inspector_view/kit_row.h"
+#include "app/editor/inspector_view/meter_row.h"
 #include "app/editor/inspector_view/row_parts.h"
+#include "app/editor/inspector_view/slider_drag.h"
+#include "app/editor/inspector_view/template_list_row.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/widgets.h"
+#include "app/inspector/field_input.h"
 #include "app/shell/fonts.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/background.h"
@@ -46,10 +46,10 @@ constexpr float kLockedOpacity = 0.45f;
 // A click that commits the value for the field with the panel's targets, all three copied now.
 std::function<void(const ui::ClickEvent&, ui::Window&)> commits(ui::Context<Editor>& cx, const Field& field,
                                                                 const inspector::Panel& panel, FieldInput value) {
-  return on_editor<ui::ClickEvent>(cx.weak_entity(), [field, targets = panel.targets, value](
-                                                         Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    ed.inspector_commit(field, targets, value, c);
-  });
+  return on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [field, targets = panel.targets, value](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+        ed.inspector_commit(field, targets, value, c);
+      });
 }
 
 std::function<void(const ui::ClickEvent&, ui::Window&)> types(ui::Context<Editor>& cx, const Field& field,
@@ -89,8 +89,8 @@ ui::Div mono_value(std::string id, std::string text) {
 ui::AnyElement slider_row(Editor& e, const Row::Slider& row, bool locked, ui::Window& window, ui::Context<Editor>& cx) {
   const inspector::Slider& s = row.slider;
   std::optional<double> shown = s.value;
-  if (const OpenProject* open = e.state.open_project(); open && open->inspector.hold &&
-                                                        open->inspector.hold->field == s.field) {
+  if (const OpenProject* open = e.state.open_project();
+      open && open->inspector.hold && open->inspector.hold->field == s.field) {
     shown = open->inspector.hold->value;
   }
   ui::Div label = label_text(s.label, 11.5f).w(76).flex_none();
@@ -195,16 +195,11 @@ ui::AnyElement colours_row(Editor& e, const Row::Swatches& row, const inspector:
   for (const inspector::Swatch& swatch : row.swatches) {
     const std::string id = fmt::format("{}-{}", field_id, swatch.hex);
     const bool current = is_current_colour(row.value, swatch.hex);
-    ui::Div chip = ui::div()
-                       .id(id)
-                       .relative()
-                       .size(24)
-                       .flex_none()
-                       .rounded(6)
-                       .border(1)
-                       .border_colour(ui::rgb(current ? 0xFFFFFF : 0x2E2E2E));
+    ui::Div chip = ui::div().id(id).relative().size(24).flex_none().rounded(6).border(1).border_colour(
+        ui::rgb(current ? 0xFFFFFF : 0x2E2E2E));
     if (swatch.second) {
-      chip.bg(ui::linear_gradient(135, ui::ColourStop{ui::rgb(swatch.rgb), 0}, ui::ColourStop{ui::rgb(*swatch.second), 1}));
+      chip.bg(
+          ui::linear_gradient(135, ui::ColourStop{ui::rgb(swatch.rgb), 0}, ui::ColourStop{ui::rgb(*swatch.second), 1}));
     } else {
       chip.bg(ui::rgb(swatch.rgb));
     }
@@ -306,8 +301,8 @@ ui::AnyElement stepper_row(Editor& e, const Row::Stepper& row, const inspector::
     const bool on = plus ? targets.plus_on : targets.minus_on;
     ui::Div b = controls::stepper_button(id, plus, on, 22);
     if (on) {
-      b.on_click(commits(cx, row.field, panel,
-                         FieldInput::number(static_cast<double>(plus ? targets.plus : targets.minus))));
+      b.on_click(
+          commits(cx, row.field, panel, FieldInput::number(static_cast<double>(plus ? targets.plus : targets.minus))));
     }
     return marked(std::move(b), id, e);
   };
@@ -328,13 +323,7 @@ ui::AnyElement stepper_row(Editor& e, const Row::Stepper& row, const inspector::
 ui::AnyElement text_row(Editor& e, const Row::Text& row, bool locked, ui::Window& window, ui::Context<Editor>& cx) {
   const std::string id = fmt::format("value-{}", row.field.id());
   const std::string shown = shown_text(row.value);
-  ui::Div column = ui::div()
-                       .flex()
-                       .flex_col()
-                       .gap(4)
-                       .padding_y(3)
-                       .w_full()
-                       .child(label_text(row.label, 11.5f));
+  ui::Div column = ui::div().flex().flex_col().gap(4).padding_y(3).w_full().child(label_text(row.label, 11.5f));
   if (typing_into(e, row.field)) {
     column.child(e.field_input(window, cx));
     return ui::AnyElement(dimmed(std::move(column), locked));
@@ -361,15 +350,8 @@ ui::AnyElement text_row(Editor& e, const Row::Text& row, bool locked, ui::Window
 }  // namespace
 
 ui::Div chip(std::string id, std::string label, bool selected, const Editor& e) {
-  ui::Div c = ui::div()
-                  .id(id)
-                  .relative()
-                  .padding_x(9)
-                  .padding_y(3)
-                  .rounded(8)
-                  .border(1)
-                  .text_size(11)
-                  .child(ui::text(std::move(label)).truncate());
+  ui::Div c = ui::div().id(id).relative().padding_x(9).padding_y(3).rounded(8).border(1).text_size(11).child(
+      ui::text(std::move(label)).truncate());
   c = controls::face(std::move(c), selected ? ControlKind::chip_on : ControlKind::chip);
   if (!selected) c.text_colour(ui::rgb(0xA1A1A1));
   return marked(std::move(c), id, e);
@@ -379,9 +361,9 @@ ui::AnyElement list_item_button(Editor& e, const inspector::Panel& panel, const 
                                 std::string icon, std::string tooltip, bool enabled, ui::Context<Editor>& cx) {
   const Field field = Field::template_control(control);
   const std::string id = field.action_mark();
-  ui::Div b = controls::face(controls::icon_square(id, std::move(icon), ControlKind::ghost, std::nullopt),
-                             ControlKind::ghost)
-                  .size(22);
+  ui::Div b =
+      controls::face(controls::icon_square(id, std::move(icon), ControlKind::ghost, std::nullopt), ControlKind::ghost)
+          .size(22);
   if (enabled) b.on_click(commits(cx, field, panel, FieldInput::flag(true)));
   ui::Div wrapper = ui::div().flex_none().child(marked(controls::tip(std::move(b), std::move(tooltip)), id, e));
   if (!enabled) wrapper.opacity(kLockedOpacity);
@@ -405,8 +387,7 @@ ui::AnyElement row_view(Editor& e, const inspector::Row& row, const inspector::P
     return ui::AnyElement(action_view(e, r->field, r->label, r->value, locked, panel, cx));
   }
   if (const auto* r = std::get_if<Row::Note>(&v)) {
-    return ui::AnyElement(
-        ui::div().padding_y(2).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(r->text)));
+    return ui::AnyElement(ui::div().padding_y(2).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(r->text)));
   }
   if (const auto* r = std::get_if<Row::Render>(&v)) {
     if (r->what >= 3) return ui::AnyElement(graphic_render_view(e, panel.targets.clips));

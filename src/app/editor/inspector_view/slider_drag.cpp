@@ -15,15 +15,15 @@
 #include "app/editor/inspector_view/pucks.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
-#include "app/inspector/grade_control.h"
 #include "app/inspector/field_input.h"
+#include "app/inspector/grade_control.h"
 #include "app/inspector/live/hold.h"
 #include "app/inspector/live/previews.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/model/project.h"
 #include "media/composition/built_composition.h"
-#include "media/render/scene/render_scene.h"
 #include "media/render/scene/live_overrides.h"
+#include "media/render/scene/render_scene.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
@@ -67,9 +67,8 @@ std::optional<BarFill> bar_fill(const inspector::Slider& slider, bool has_value,
   if (!has_value) return std::nullopt;
   BarFill fill;
   fill.value = std::isnan(shown) ? 0.0 : fraction_of(shown, slider.min, slider.max);
-  fill.reference = slider.defaults && !std::isnan(*slider.defaults)
-                       ? fraction_of(*slider.defaults, slider.min, slider.max)
-                       : 0.0;
+  fill.reference =
+      slider.defaults && !std::isnan(*slider.defaults) ? fraction_of(*slider.defaults, slider.min, slider.max) : 0.0;
   return fill;
 }
 

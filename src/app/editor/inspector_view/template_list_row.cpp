@@ -20,16 +20,11 @@ ui::AnyElement list_view(Editor& e, const inspector::Row::List& row, const inspe
                          ui::Window& window, ui::Context<Editor>& cx) {
   using Control = inspector::TemplateControl;
   const std::uint8_t f = row.list;
-  ui::Div column = ui::div()
-                       .flex()
-                       .flex_col()
-                       .gap(4)
-                       .padding_y(3)
-                       .w_full()
-                       .child(ui::div()
-                                  .text_size(11.5f)
-                                  .text_colour(ui::rgb(0xA1A1A1))
-                                  .child(ui::text(fmt::format("{} \u00B7 {}", row.label, row.detail)).truncate()));
+  ui::Div column = ui::div().flex().flex_col().gap(4).padding_y(3).w_full().child(
+      ui::div()
+          .text_size(11.5f)
+          .text_colour(ui::rgb(0xA1A1A1))
+          .child(ui::text(fmt::format("{} \u00B7 {}", row.label, row.detail)).truncate()));
   for (std::size_t n = 0; n < row.items.size(); ++n) {
     const auto i = static_cast<std::uint8_t>(n);
     const inspector::Field field = inspector::Field::template_control(Control{Control::Item{f, i}});
@@ -54,10 +49,10 @@ ui::AnyElement list_view(Editor& e, const inspector::Row::List& row, const inspe
                          .child(ui::text(row.items[n]).truncate());
       if (!locked) {
         item.cursor(ui::CursorStyle::ibeam)
-            .on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [field, text = row.items[n]](
-                                                                      Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
-              ed.start_field_edit(field, std::nullopt, text, &w, c);
-            }));
+            .on_click(on_editor<ui::ClickEvent>(
+                cx.weak_entity(), [field, text = row.items[n]](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
+                  ed.start_field_edit(field, std::nullopt, text, &w, c);
+                }));
       }
       line.child(marked(std::move(item), id, e));
     }

@@ -8,9 +8,9 @@ std::string_view key_context(const KeyContextInput& in) {
   if (in.settings_open) return kSettingsDialogContext;
   if (in.recording_room && !in.export_open) return kRecordRoomContext;
   const bool typing = in.word_field || in.canvas_text || in.rename_field || in.inspector_field ||
-                      in.library_searching || in.key_typing || in.generate_typing || in.agent_typing || in.create_typing || in.export_open ||
-                      in.brand_kit_editor || in.new_project || in.save_as_template || in.template_rename ||
-                      (in.page_capture && !in.page_capture_asking);
+                      in.library_searching || in.key_typing || in.generate_typing || in.agent_typing ||
+                      in.create_typing || in.export_open || in.brand_kit_editor || in.new_project ||
+                      in.save_as_template || in.template_rename || (in.page_capture && !in.page_capture_asking);
   return typing ? kEditorTypingContext : kEditorContext;
 }
 
@@ -31,11 +31,12 @@ KeyContextInput key_context_input(const Editor& e) {
   in.save_as_template = e.library_view.templates.save_sheet.has_value();
   in.template_rename = e.library_view.templates.renaming.has_value();
   in.library_searching = e.library_view.library.searching();
-  in.key_typing = library_view::typing_in(e.library_view.generate.key_field) || library_view::typing_in(e.library_view.online_key_field) ||
-                  e.library_view.generate.auphonic.typing();
+  in.key_typing = library_view::typing_in(e.library_view.generate.key_field) ||
+                  library_view::typing_in(e.library_view.online_key_field) || e.library_view.generate.auphonic.typing();
   in.generate_typing = library_view::typing_in(e.library_view.generate.prompt);
   // The composer holds the keyboard: letters are its text, not the editor's single-key shortcuts.
-  in.agent_typing = e.agent.composer && e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
+  in.agent_typing = e.agent.composer &&
+                    e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
   in.create_typing = e.creating.ui.typing();
   in.page_capture = e.page_capture.sheet.has_value();
   in.page_capture_asking = in.page_capture && e.page_capture.sheet->asking;

@@ -24,7 +24,7 @@ struct KeyContextInput {
   bool rename_field = false;  // a library project's Rename sheet is open
   bool inspector_field = false;
   bool library_searching = false;
-  bool key_typing = false;  // one of the service key inputs has the keyboard
+  bool key_typing = false;       // one of the service key inputs has the keyboard
   bool generate_typing = false;  // the Generated tab's prompt has the keyboard
   bool agent_typing = false;
   bool create_typing = false;

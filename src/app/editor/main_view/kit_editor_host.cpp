@@ -26,7 +26,9 @@ std::shared_ptr<ui::PathPrompt> KitEditorHostOf::path_prompt() { return editor::
 
 ui::WindowHandle KitEditorHostOf::window() { return editor_.window; }
 
-std::optional<library_tabs::posters::PosterCache>& KitEditorHostOf::posters() { return editor_.library_view.library.posters; }
+std::optional<library_tabs::posters::PosterCache>& KitEditorHostOf::posters() {
+  return editor_.library_view.library.posters;
+}
 
 bool KitEditorHostOf::viewer_sound() { return editor_.surroundings.viewer_sound; }
 
@@ -65,7 +67,8 @@ std::string_view KitEditorHostOf::library_query() { return editor_.library_view.
 
 void KitEditorHostOf::show_brands() {
   // Opened on Brands when folded; switched to it when open on another tab.
-  if (!editor_.state.is_open() || (!editor_.library_view.library.folded && editor_.library_view.library.group == library_tabs::Tab::Brands))
+  if (!editor_.state.is_open() ||
+      (!editor_.library_view.library.folded && editor_.library_view.library.group == library_tabs::Tab::Brands))
     return;
   editor_.rail_click(library_tabs::Tab::Brands, cx_);
 }

@@ -298,10 +298,10 @@ void on<PlayPause>(Editor& e, ui::Window*, Cx& cx) {
   e.play_pause(cx);
 }
 
-#define CORVELIN_TRANSPORT(Action, key)          \
-  template <>                                   \
+#define CORVELIN_TRANSPORT(Action, key)               \
+  template <>                                         \
   void on<Action>(Editor & e, ui::Window*, Cx & cx) { \
-    transport_key(e, TransportKey::key, cx);    \
+    transport_key(e, TransportKey::key, cx);          \
   }
 CORVELIN_TRANSPORT(ShuttleBack, shuttle_back)
 CORVELIN_TRANSPORT(Stop, stop)
@@ -415,8 +415,7 @@ const std::array<std::string_view, 51> kListenedActions = {CORVELIN_LISTENED(COR
 
 bool perform_action(const ui::Action& action, Editor& editor, ui::Window* window, ui::Context<Editor>& cx) {
 #define CORVELIN_BODY(Type) {std::type_index(typeid(actions::Type)), &on<actions::Type>},
-  static const std::map<std::type_index, Body> bodies = {CORVELIN_LISTENED(CORVELIN_BODY)
-                                                             CORVELIN_BODY(ModeGraphics)};
+  static const std::map<std::type_index, Body> bodies = {CORVELIN_LISTENED(CORVELIN_BODY) CORVELIN_BODY(ModeGraphics)};
 #undef CORVELIN_BODY
   const auto found = bodies.find(action.type());
   if (found == bodies.end()) return false;

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "ui/core/entity.h"
+#include "ui/elements/styled_element.h"
 #include "ui/input/action.h"
 #include "ui/input/platform_input.h"
-#include "ui/elements/styled_element.h"
 
 namespace corvelin::app::agent {
 struct AgentUi;

@@ -23,16 +23,13 @@ using testing::stderr_of;
 
 template <class A>
 std::string perform(HeadlessEditor& h) {
-  return stderr_of([&] {
-    h.act([](Editor& e, ui::Context<Editor>& cx) { EXPECT_TRUE(perform_action(A{}, e, nullptr, cx)); });
-  });
+  return stderr_of(
+      [&] { h.act([](Editor& e, ui::Context<Editor>& cx) { EXPECT_TRUE(perform_action(A{}, e, nullptr, cx)); }); });
 }
 
 std::string let_go_of(HeadlessEditor& h, std::string_view key) {
   return stderr_of([&] {
-    h.act([&](Editor& e, ui::Context<Editor>& cx) {
-      key_released(e, ui::KeyUpEvent{*ui::parse_keystroke(key)}, cx);
-    });
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { key_released(e, ui::KeyUpEvent{*ui::parse_keystroke(key)}, cx); });
   });
 }
 

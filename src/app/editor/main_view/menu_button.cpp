@@ -25,9 +25,9 @@
 #include "ui/desktop/menu_bar.h"
 #include "ui/elements/text_element.h"
 #include "ui/input/platform_input.h"
+#include "ui/style/colour.h"
 #include "ui/text/font.h"
 #include "ui/text/text_system.h"
-#include "ui/style/colour.h"
 #include "ui/widgets/deferred.h"
 #include "ui/window/window.h"
 

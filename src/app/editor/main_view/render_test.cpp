@@ -71,7 +71,9 @@ TEST_F(MainViewFrame, AnIdleWindowWithAProjectOpenDrawsNothing) {
   }
   h.with([](Editor& e) { (void)e.frame_clock.read_and_reset(); });
   // Six seconds hold a transcript check, which finds nothing new and so draws nothing.
-  const auto check_started = [&] { return h.with([](Editor& e) { return e.state.open_project()->transcript_check_at; }); };
+  const auto check_started = [&] {
+    return h.with([](Editor& e) { return e.state.open_project()->transcript_check_at; });
+  };
   const auto before = check_started();
   idle(h, std::chrono::seconds(6));
   EXPECT_NE(check_started(), before);

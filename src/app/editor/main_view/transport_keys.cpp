@@ -27,15 +27,9 @@ void press(TransportKey key, PlayerKeys player) {
   const Time last = last_frame_time(player.duration, player.frame_duration);
   const double rate = transport.playing() ? transport.rate() : 0.0;
   switch (key) {
-    case TransportKey::shuttle_back:
-      transport.play_at(rate < 0 ? std::max(2 * rate, -1.0) : -1.0);
-      return;
-    case TransportKey::stop:
-      transport.play_at(0.0);
-      return;
-    case TransportKey::shuttle_forward:
-      transport.play_at(rate > 0 ? std::min(2 * rate, 1.0) : 1.0);
-      return;
+    case TransportKey::shuttle_back: transport.play_at(rate < 0 ? std::max(2 * rate, -1.0) : -1.0); return;
+    case TransportKey::stop: transport.play_at(0.0); return;
+    case TransportKey::shuttle_forward: transport.play_at(rate > 0 ? std::min(2 * rate, 1.0) : 1.0); return;
     case TransportKey::frame_back:
       transport.pause();
       transport.seek(std::max(at - frame, Time{}));

@@ -46,11 +46,11 @@ TEST(TransportKeys, EachKeyFromWhereTheTransportStands) {
   using K = TransportKey;
   struct Case {
     const char* what;
-    std::int64_t from;         // frame
-    std::vector<K> keys;       // pressed in turn
+    std::int64_t from;    // frame
+    std::vector<K> keys;  // pressed in turn
     bool playing;
-    double rate;               // when playing
-    std::int64_t position;     // frame
+    double rate;            // when playing
+    std::int64_t position;  // frame
   };
   const std::vector<Case> cases = {
       {"l twice stays at 1", 5, {K::shuttle_forward, K::shuttle_forward}, true, 1.0, 5},
@@ -83,7 +83,8 @@ TEST(TransportKeys, TheShownFrameIsThePlayheadAndGoesToTheRenderAhead) {
   Player player;
   player.transport.seek(frames(5));
   // The player shows frame 9 while the transport's position still says 5.
-  press(TransportKey::frame_forward, PlayerKeys{player.transport, frames(9), kFrame, frames(kLength), player.render_ahead});
+  press(TransportKey::frame_forward,
+        PlayerKeys{player.transport, frames(9), kFrame, frames(kLength), player.render_ahead});
   EXPECT_EQ(player.render_ahead.load(), frames(9).flicks);
   EXPECT_EQ(player.transport.position(), frames(10));
 }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kLongestStep = 80;
 
-
 template <class A>
 ui::MenuItem entry(std::string title, bool disabled = false) {
   return ui::MenuAction{std::move(title), std::make_shared<const A>(), disabled};
@@ -60,23 +59,22 @@ std::vector<ui::Menu> menu_bar(const std::optional<std::string>& undo, const std
   using namespace actions;
   std::vector<ui::Menu> menus;
   menus.push_back({std::string(kProductName),
-                   {titled<ToggleSettings>(), entry<CheckForUpdates>("Check for Updates…", !ready),
-                    ui::MenuSeparator{}, titled<Quit>()}});
+                   {titled<ToggleSettings>(), entry<CheckForUpdates>("Check for Updates…", !ready), ui::MenuSeparator{},
+                    titled<Quit>()}});
   menus.push_back({"File",
                    {titled<Open>(), entry<ImportKit>("Import Kit…"), ui::MenuSeparator{}, titled<ToggleExport>(),
                     ui::MenuSeparator{}, titled<CloseProject>()}});
-  menus.push_back({"Edit",
-                   {step_entry<Undo>("Undo", undo),
-                    step_entry<Redo>("Redo", redo), ui::MenuSeparator{},
-                    titled<DeleteSelection>(), titled<SplitAtPlayhead>(), ui::MenuSeparator{}, titled<AddZoom>(),
-                    titled<AddLayout>(), titled<AutoZoom>()}});
+  menus.push_back(
+      {"Edit",
+       {step_entry<Undo>("Undo", undo), step_entry<Redo>("Redo", redo), ui::MenuSeparator{}, titled<DeleteSelection>(),
+        titled<SplitAtPlayhead>(), ui::MenuSeparator{}, titled<AddZoom>(), titled<AddLayout>(), titled<AutoZoom>()}});
   menus.push_back({"Record",
                    {titled<RecordNow>(), titled<RecordPauseResume>(), titled<RecordChapter>(), titled<RecordRetake>(),
                     titled<RecordMarker>()}});
-  menus.push_back({"View",
-                   {titled<ShowRecordRoom>(), titled<ShowEditRoom>(), ui::MenuSeparator{}, titled<ModeEdit>(),
-                    titled<ModeColour>(), titled<ModeSound>(), titled<ModeGraphics>(), ui::MenuSeparator{},
-                    titled<ToggleAgent>()}});
+  menus.push_back(
+      {"View",
+       {titled<ShowRecordRoom>(), titled<ShowEditRoom>(), ui::MenuSeparator{}, titled<ModeEdit>(), titled<ModeColour>(),
+        titled<ModeSound>(), titled<ModeGraphics>(), ui::MenuSeparator{}, titled<ToggleAgent>()}});
   return menus;
 }
 

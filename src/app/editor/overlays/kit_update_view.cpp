@@ -69,7 +69,8 @@ KitFace face_of(const std::variant<std::string, KitUpdateResult>& outcome) {
   const KitUpdateResult& result = std::get<KitUpdateResult>(outcome);
   if (result.upToDate) {
     face.title = fmt::format("Kit {}", result.name);
-    face.body.child(kit_line(fmt::format("Kit {} v{} is the newest the library has.", result.name, result.version), 0xA1A1A1));
+    face.body.child(
+        kit_line(fmt::format("Kit {} v{} is the newest the library has.", result.name, result.version), 0xA1A1A1));
     return face;
   }
   face.can_apply = true;
@@ -168,10 +169,11 @@ std::optional<ui::AnyElement> kit_update_popover(Editor& e, ui::Window& window, 
     std::fprintf(stderr, "corvelin-app: kit update cancelled\n");
     c.notify();
   }));
-  ui::Div apply = controls::primary_button("kit-update-apply", "Update",
-                                           face.can_apply ? std::nullopt
-                                                          : std::optional<controls::ControlState>(controls::ControlState::disabled))
-                      .relative();
+  ui::Div apply =
+      controls::primary_button(
+          "kit-update-apply", "Update",
+          face.can_apply ? std::nullopt : std::optional<controls::ControlState>(controls::ControlState::disabled))
+          .relative();
   if (face.can_apply) {
     apply.on_click(on_editor<ui::ClickEvent>(
         weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { apply_kit_update(ed, c); }));

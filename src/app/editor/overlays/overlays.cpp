@@ -77,8 +77,8 @@ void undo_back_to(Editor& e, std::int64_t revision, ui::Context<Editor>& cx) {
   }
   if (!steps) return;
   if (auto undone = open->host->undo_steps(*steps, at); !undone) {
-    open->timeline.notice =
-        timeline::Notice{fmt::format("Couldn't undo that: {}", undone.error()), cx.app().dispatcher().now() + timeline::Timeline::notice_time};
+    open->timeline.notice = timeline::Notice{fmt::format("Couldn't undo that: {}", undone.error()),
+                                             cx.app().dispatcher().now() + timeline::Timeline::notice_time};
   }
   (void)e.follow_twin(cx);
   cx.notify();
@@ -86,24 +86,32 @@ void undo_back_to(Editor& e, std::int64_t revision, ui::Context<Editor>& cx) {
 
 // One standing step: the author's dot, its name, its byline and age, and the button that undoes back to it
 // ("Undo" on the newest, always shown; "Undo to here" on the others, shown while the pointer is over the row).
-ui::AnyElement activity_row(const Editor& e, const ActivityStep& step, std::size_t position, Date now, const Weak& weak) {
+ui::AnyElement activity_row(const Editor& e, const ActivityStep& step, std::size_t position, Date now,
+                            const Weak& weak) {
   const std::string name = step.label.empty() ? std::string("Edit") : step.label;
   const bool agent = agent_author(step.author);
-  ui::Div line = ui::div().flex().flex_row().gap(6).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-      ui::div().flex_1().min_w(0).child(ui::text(step.byline(now)).truncate()));
+  ui::Div line = ui::div()
+                     .flex()
+                     .flex_row()
+                     .gap(6)
+                     .text_size(10.5f)
+                     .text_colour(ui::rgb(0x8A8A8A))
+                     .child(ui::div().flex_1().min_w(0).child(ui::text(step.byline(now)).truncate()));
   if (const std::string words = editor::age(step.at, now); !words.empty()) {
     line.child(ui::div().flex_none().text_colour(ui::rgb(0x4D4D4D)).child(ui::text(words).no_wrap()));
   }
   const std::string group = std::string("activity-row-") + std::to_string(position);
   const std::string undo_id = std::string("activity-undo-") + std::to_string(position);
-  ui::Div undo = agent_view::agent_button(undo_id, position == 0 ? "Undo" : "Undo to here", false).flex_none().relative();
+  ui::Div undo =
+      agent_view::agent_button(undo_id, position == 0 ? "Undo" : "Undo to here", false).flex_none().relative();
   undo.child(controls::named_mark(undo_id, e.marks));
   if (position != 0) {
     undo.opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1));
   }
-  undo.on_click(on_editor<ui::ClickEvent>(weak, [revision = step.revision](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    undo_back_to(ed, revision, cx);
-  }));
+  undo.on_click(
+      on_editor<ui::ClickEvent>(weak, [revision = step.revision](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+        undo_back_to(ed, revision, cx);
+      }));
   ui::Div row = ui::div()
                     .id(ui::ElementId(group))
                     .group(group)
@@ -131,8 +139,8 @@ ui::AnyElement activity_row(const Editor& e, const ActivityStep& step, std::size
 }
 
 // The standing steps newest first, built only around what the list's scroll shows.
-void append_step_rows(const Editor& e, ui::Div& rows, const ActivityCopy& copy, const ui::ScrollHandle& scroll, Date now,
-                      const Weak& weak) {
+void append_step_rows(const Editor& e, ui::Div& rows, const ActivityCopy& copy, const ui::ScrollHandle& scroll,
+                      Date now, const Weak& weak) {
   const std::size_t count = copy.done.size();
   const float scrolled = std::max(0.0f, -scroll.offset().y) - (copy.undone.empty() ? 0 : kRowPitch);
   const std::size_t in_view = scrolled > 0 ? static_cast<std::size_t>(scrolled / kRowPitch) : 0;
@@ -181,7 +189,6 @@ ui::Div feed_header(std::string title) {
       .child(ui::text(std::move(title)));
 }
 
-
 }  // namespace
 
 bool agent_author(const std::string& author) { return !author.empty() && author != "user" && author != "system"; }
@@ -215,14 +222,15 @@ std::string redo_name(const ActivityCopy& copy) {
 std::optional<ui::AnyElement> route_note_strip(Editor& e, ui::Context<Editor>& cx) {
   if (!e.route_note) return std::nullopt;
   const Weak weak = cx.weak_entity();
-  ui::Div close = controls::icon_square("route-note-close", "icons/close.svg", controls::ControlKind::ghost,
-                                        std::nullopt);
+  ui::Div close =
+      controls::icon_square("route-note-close", "icons/close.svg", controls::ControlKind::ghost, std::nullopt);
   close = controls::face(std::move(close), controls::ControlKind::ghost).relative();
   close.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     ed.route_note.reset();
     c.notify();
   }));
-  ui::Div note = ui::div().relative().flex_1().text_size(12).text_colour(ui::rgb(0xD8C98A)).child(ui::text(*e.route_note));
+  ui::Div note =
+      ui::div().relative().flex_1().text_size(12).text_colour(ui::rgb(0xD8C98A)).child(ui::text(*e.route_note));
   return ui::AnyElement(ui::div()
                             .flex()
                             .flex_row()
@@ -301,8 +309,11 @@ std::optional<ui::AnyElement> activity_feed(Editor& e, ui::Context<Editor>& cx) 
                      .track_scroll(e.activity_scroll);
   if (!copy.undone.empty()) rows.child(redo_row(e, copy, weak));
   if (copy.done.empty() && copy.undone.empty()) {
-    rows.child(ui::div().padding(8).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text("No edits yet. Yours and your agents' edits show here as they land.")));
+    rows.child(ui::div()
+                   .padding(8)
+                   .text_size(11)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text("No edits yet. Yours and your agents' edits show here as they land.")));
   }
   append_step_rows(e, rows, copy, e.activity_scroll, now, weak);
   ui::Div popover = ui::div()
@@ -317,7 +328,8 @@ std::optional<ui::AnyElement> activity_feed(Editor& e, ui::Context<Editor>& cx) 
                         .child(feed_header("ACTIVITY"))
                         .child(std::move(rows));
   popover = controls::popover_surface(stops_presses(std::move(popover)));
-  popover = closed_outside_chip(std::move(popover), weak, "activity-chip", [](Editor& ed) { ed.activity_open = false; });
+  popover =
+      closed_outside_chip(std::move(popover), weak, "activity-chip", [](Editor& ed) { ed.activity_open = false; });
   return ui::AnyElement(ui::deferred(ui::AnyElement(marked(std::move(popover), "activity-feed", e))).with_priority(1));
 }
 
@@ -353,8 +365,9 @@ std::optional<ui::AnyElement> background_list(Editor& e, ui::Context<Editor>& cx
                         .child(std::move(rows));
   popover = controls::popover_surface(stops_presses(std::move(popover)));
   popover = closed_outside_chip(std::move(popover), weak, "background-chip",
-                                    [](Editor& ed) { ed.background.popover_open = false; });
-  return ui::AnyElement(ui::deferred(ui::AnyElement(marked(std::move(popover), "background-list", e))).with_priority(1));
+                                [](Editor& ed) { ed.background.popover_open = false; });
+  return ui::AnyElement(
+      ui::deferred(ui::AnyElement(marked(std::move(popover), "background-list", e))).with_priority(1));
 }
 
 void append_strips(ui::Div& root, Editor& e, ui::Context<Editor>& cx) {

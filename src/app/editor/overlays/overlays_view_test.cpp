@@ -22,13 +22,13 @@
 #include "app/editor/overlays/kit_update_view.h"
 #include "app/editor/overlays/overlays.h"
 #include "app/editor/overlays/recovery_first_run.h"
-#include "record/package/recovery.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "core/model/project.h"
 #include "format/testing/sv_test_package.h"
+#include "record/package/recovery.h"
 #include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
 #include "ui/text_input/input_keys.h"
@@ -181,7 +181,8 @@ TEST(ActivityRows, AuthorsAndTheStepsBackToARevision) {
   log.record(ChangeKind::edit, 6, "Three", "bot", now);
   const auto labels = [](const std::optional<std::vector<ActivityStep>>& steps) {
     std::vector<std::string> out;
-    if (steps) for (const ActivityStep& step : *steps) out.push_back(step.label);
+    if (steps)
+      for (const ActivityStep& step : *steps) out.push_back(step.label);
     return out;
   };
   EXPECT_EQ(labels(steps_back_to(log, 4)), (std::vector<std::string>{"Three", "Two", "One"}));
@@ -239,11 +240,10 @@ TEST_F(OverlaysView, TheStripsShowTheirNotesAndGoWithTheirButtons) {
   h.with([](Editor& e) {
     e.show_first_run = false;
     e.route_note = "Opened talk.scrivala from a link";
-    e.record.take_notices = {"RECOVERED",
-                             {{12.0, "The camera stopped: it was unplugged. The take goes on without it.",
-                               record::Level::warning},
-                              {std::nullopt, "The disk filled up: the take stopped and kept everything that reads.",
-                               record::Level::error}}};
+    e.record.take_notices = {
+        "RECOVERED",
+        {{12.0, "The camera stopped: it was unplugged. The take goes on without it.", record::Level::warning},
+         {std::nullopt, "The disk filled up: the take stopped and kept everything that reads.", record::Level::error}}};
   });
   auto window = window_on(h);
   EXPECT_TRUE(mark(h, "route-note"));
@@ -425,7 +425,8 @@ class FailingQueue final : public timeline::RenderQueueSeam {
  public:
   std::vector<std::string> retried;
   std::vector<graphics_cache::GraphicEntryState> entry_states(const std::vector<graphics::SceneGraphic>& g) override {
-    return std::vector<graphics_cache::GraphicEntryState>(g.size(), {graphics_cache::GraphicEntryState::Failed{"exit 1"}});
+    return std::vector<graphics_cache::GraphicEntryState>(g.size(),
+                                                          {graphics_cache::GraphicEntryState::Failed{"exit 1"}});
   }
   void stop(const std::vector<std::string>&) override {}
   void retry(const std::vector<std::string>& keys) override { retried = keys; }
@@ -483,7 +484,9 @@ TEST_F(OverlaysView, TheKitPopoverShowsAPreviewErrorWithUpdateDisabledAndCancelC
   auto window = window_on(h);
   // The project follows no kit: the engine's refusal is the popover's "Kit" case. Each press of the chip
   // says what the popover holds.
-  const auto press = [&] { return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { toggle_kit_update(e, cx); }); }); };
+  const auto press = [&] {
+    return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { toggle_kit_update(e, cx); }); });
+  };
   const std::string refused = press();
   EXPECT_TRUE(refused.starts_with("corvelin-app: kit update open refused [") && refused.ends_with("]\n")) << refused;
   EXPECT_EQ(press(), "corvelin-app: kit update closed\n");
@@ -538,10 +541,11 @@ void add_interrupted(format::SVTestPackage& package, int interrupted, int recove
   for (int i = 1; i <= interrupted; ++i) dirs.push_back("recordings/rec-00" + std::to_string(i));
   package.project("Draft", dirs).sitting("recordings/rec-000", format::sitting_manifest({{1, 1}}));
   for (int i = 1; i <= interrupted; ++i) {
-    package.sitting(dirs[static_cast<std::size_t>(i)],
-                    format::sitting_manifest(i <= recoverable ? std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}
-                                                              : std::vector<std::pair<std::int64_t, std::int64_t>>{},
-                                             false));
+    package.sitting(
+        dirs[static_cast<std::size_t>(i)],
+        format::sitting_manifest(i <= recoverable ? std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}
+                                                  : std::vector<std::pair<std::int64_t, std::int64_t>>{},
+                                 false));
   }
 }
 
@@ -614,8 +618,7 @@ TEST_F(OverlaysView, AFinishThatFailsLeavesTheSheetWithItsReasonAndTheRecordings
 
 TEST_F(OverlaysView, AnUnrecoverableOfferOffersNoFinishAndTheWholePackageCanGo) {
   format::SVTestPackage package("Lost.scrivala");
-  package.project("Lost", {"recordings/rec-001"})
-      .sitting("recordings/rec-001", format::sitting_manifest({}, false));
+  package.project("Lost", {"recordings/rec-001"}).sitting("recordings/rec-001", format::sitting_manifest({}, false));
   HeadlessEditor h;
   const fs::path trash = h.home().root() / "trash";
   h.home().set("CORVELIN_TRASH", trash.string());
@@ -633,7 +636,8 @@ TEST_F(OverlaysView, AnUnrecoverableOfferOffersNoFinishAndTheWholePackageCanGo) 
   click(*window, h, "recovery-trash");
   EXPECT_FALSE(h.with([](Editor& e) { return e.record.recovery.has_value(); }));
   EXPECT_TRUE(h.with([](Editor& e) { return std::holds_alternative<State::Start>(e.state.value); }));
-  EXPECT_EQ(h.with([](Editor& e) { return e.notice; }), "Discarded Take. The interrupted recording was moved to the Trash.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.notice; }),
+            "Discarded Take. The interrupted recording was moved to the Trash.");
   EXPECT_TRUE(fs::exists(trash / "Lost.scrivala"));
 }
 

@@ -41,8 +41,10 @@ TEST(OverlayPlacement, APressCountsAsOnTheChipOnlyInsideItsHalfOpenBounds) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {"inside", {110, 20}, true},        {"top-left corner", {100, 10}, true},
-      {"on the right edge", {130, 20}, false}, {"on the bottom edge", {110, 30}, false},
+      {"inside", {110, 20}, true},
+      {"top-left corner", {100, 10}, true},
+      {"on the right edge", {130, 20}, false},
+      {"on the bottom edge", {110, 30}, false},
       {"elsewhere", {600, 400}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(inside(marks, "activity-chip", c.at), c.inside) << c.name;

@@ -35,7 +35,8 @@ void say_recovery(const std::string& line) { std::fprintf(stderr, "corvelin-app:
 template <class F>
 ui::Div recovery_button(Editor& e, ui::Div element, const std::string& id, const Weak& weak, F f) {
   element.relative();
-  element.on_click(on_editor<ui::ClickEvent>(weak, [f](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { f(ed, cx); }));
+  element.on_click(
+      on_editor<ui::ClickEvent>(weak, [f](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { f(ed, cx); }));
   return marked(std::move(element), id, e);
 }
 
@@ -111,9 +112,9 @@ std::optional<ui::AnyElement> recovery_sheet(Editor& e, ui::Context<Editor>& cx)
   const record::RecoveryUi& recovery = *e.record.recovery;
   const record::RecoveryOffer& offer = recovery.offers.front();
   const Weak weak = cx.weak_entity();
-  const std::string title = recovery.confirming      ? "Delete this interrupted recording?"
-                            : offer.recoverable()    ? "An interrupted recording was found"
-                                                     : "An interrupted recording could not be saved";
+  const std::string title = recovery.confirming   ? "Delete this interrupted recording?"
+                            : offer.recoverable() ? "An interrupted recording was found"
+                                                  : "An interrupted recording could not be saved";
   ui::Div card = ui::div()
                      .id("recovery-sheet")
                      .relative()
@@ -137,17 +138,22 @@ std::optional<ui::AnyElement> recovery_sheet(Editor& e, ui::Context<Editor>& cx)
   if (recovery.error) card.child(ui::text(*recovery.error).text_size(12).text_colour(ui::rgb(0xD9A48F)));
   ui::Div buttons = ui::div().flex().flex_row().justify_end().gap(8);
   if (recovery.confirming) {
-    buttons.child(recovery_button(e, button("recovery-cancel", "Cancel", false), "recovery-cancel", weak, recovery_cancel));
-    buttons.child(recovery_button(e, button("recovery-trash", "Move to Trash", true).bg(ui::rgb(0x8A2A1C)), "recovery-trash",
-                          weak, [](Editor& ed, ui::Context<Editor>& c) { recovery_trash(ed, Date::now(), c); }));
+    buttons.child(
+        recovery_button(e, button("recovery-cancel", "Cancel", false), "recovery-cancel", weak, recovery_cancel));
+    buttons.child(recovery_button(e, button("recovery-trash", "Move to Trash", true).bg(ui::rgb(0x8A2A1C)),
+                                  "recovery-trash", weak,
+                                  [](Editor& ed, ui::Context<Editor>& c) { recovery_trash(ed, Date::now(), c); }));
   } else {
-    buttons.child(recovery_button(e, button("recovery-not-now", "Not Now", false), "recovery-not-now", weak, recovery_not_now));
-    buttons.child(controls::tip(recovery_button(e, button("recovery-delete", "Delete Recording", false).text_colour(ui::rgb(0xE0806A)),
-                                        "recovery-delete", weak, recovery_delete),
-                                "Move this interrupted recording to the Trash"));
+    buttons.child(
+        recovery_button(e, button("recovery-not-now", "Not Now", false), "recovery-not-now", weak, recovery_not_now));
+    buttons.child(controls::tip(
+        recovery_button(e, button("recovery-delete", "Delete Recording", false).text_colour(ui::rgb(0xE0806A)),
+                        "recovery-delete", weak, recovery_delete),
+        "Move this interrupted recording to the Trash"));
     if (offer.recoverable()) {
-      buttons.child(recovery_button(e, button("recovery-finish", recovery.busy ? *recovery.busy : "Finish Recording", true),
-                            "recovery-finish", weak, recovery_finish));
+      buttons.child(
+          recovery_button(e, button("recovery-finish", recovery.busy ? *recovery.busy : "Finish Recording", true),
+                          "recovery-finish", weak, recovery_finish));
     }
   }
   card.child(std::move(buttons));
@@ -208,7 +214,8 @@ void recovery_trash(Editor& e, Date now, ui::Context<Editor>& cx) {
   }
   const std::filesystem::path package = recovery.package;
   say_recovery(fmt::format("Discarded {}. The interrupted recording was moved to the Trash ({}{})", offer.name(),
-                  project_folder::path_string(package), discarded->whole_package ? ", the whole package" : ""));
+                           project_folder::path_string(package),
+                           discarded->whole_package ? ", the whole package" : ""));
   recovery.offers.erase(recovery.offers.begin());
   recovery.confirming = false;
   recovery.error.reset();
@@ -228,8 +235,8 @@ std::optional<ui::AnyElement> first_run_sheet(Editor& e, ui::Context<Editor>& cx
   const Weak weak = cx.weak_entity();
   // The settings' folder is the default library folder when none is set.
   const std::filesystem::path library = e.library_override ? *e.library_override : e.settings.library();
-  const auto blocks = first_run::blocks(project_folder::path_string(library),
-                                        project_folder::path_string(scripts::vault_folder()));
+  const auto blocks =
+      first_run::blocks(project_folder::path_string(library), project_folder::path_string(scripts::vault_folder()));
   ui::Div list = ui::div().flex().flex_col().gap(10);
   for (const first_run::IntroCard& block : blocks) list.child(intro_card(block));
   ui::Div card = manage_card(e, "first-run-sheet").w(580).padding(26).gap(16);
@@ -251,10 +258,17 @@ std::optional<ui::AnyElement> first_run_sheet(Editor& e, ui::Context<Editor>& cx
                  .items_center()
                  .justify_between()
                  .gap(14)
-                 .child(ui::div().flex_1().min_w(0).text_size(11.5f).line_height(16).text_colour(ui::rgb(0x8A8A8A)).child(
-                     ui::text("Opens the Recording room, where your system may ask for the camera, the mic and the "
-                              "screen, one at a time.")))
-                 .child(recovery_button(e, button("first-run-start", "Start", true), "first-run-start", weak, first_run_start)));
+                 .child(ui::div()
+                            .flex_1()
+                            .min_w(0)
+                            .text_size(11.5f)
+                            .line_height(16)
+                            .text_colour(ui::rgb(0x8A8A8A))
+                            .child(ui::text(
+                                "Opens the Recording room, where your system may ask for the camera, the mic and the "
+                                "screen, one at a time.")))
+                 .child(recovery_button(e, button("first-run-start", "Start", true), "first-run-start", weak,
+                                        first_run_start)));
   card.child(ui::text("The Record · Edit switch in the top bar moves between the rooms.")
                  .text_size(11)
                  .text_colour(ui::rgb(0x4D4D4D)));

@@ -36,11 +36,11 @@ constexpr float kListPadding = 6;
 constexpr float kHeadingHeight = 27;
 constexpr std::size_t kRowsBeyond = 3;
 
-
 const RenderRow* card_row(const Editor& e) {
   if (!e.render_queue.card) return nullptr;
   const auto& rows = e.render_queue.rows;
-  const auto found = std::find_if(rows.begin(), rows.end(), [&](const RenderRow& r) { return r.key == *e.render_queue.card; });
+  const auto found =
+      std::find_if(rows.begin(), rows.end(), [&](const RenderRow& r) { return r.key == *e.render_queue.card; });
   return found == rows.end() ? nullptr : &*found;
 }
 
@@ -53,36 +53,36 @@ ui::AnyElement queue_row(const Editor& e, const RenderRow& row, ui::Context<Edit
     const render_view::ActionButton look = render_view::queue_button(action, row.key);
     ui::Div button = render_view::small_button(look.id, look.label, look.accent);
     button.on_click(on_editor<ui::ClickEvent>(
-        weak, [key = row.key, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) { render_act(ed, key, action, c); }));
+        weak,
+        [key = row.key, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) { render_act(ed, key, action, c); }));
     buttons.child(marked(std::move(button), look.id, e));
   }
-  return ui::AnyElement(
-      ui::div()
-          .flex()
-          .flex_row()
-          .items_center()
-          .gap(10)
-          .padding_top(8)
-          .padding_x(10)
-          .padding_bottom(4)
-          .rounded(9)
-          .text_size(12)
-          .text_colour(ui::rgb(0xD4D4D4))
-          .child(render_view::swatch(row.colour))
-          .child(ui::div()
-                     .flex()
-                     .flex_col()
-                     .gap(3)
-                     .flex_1()
-                     .min_w(0)
-                     .child(ui::text(row.title).truncate())
-                     .child(ui::text(row.detail)
-                                .font_family(kQueueMono)
-                                .text_size(10.5f)
-                                .text_colour(ui::rgb(render_view::detail_colour(row.state)))
-                                .truncate()))
-          .child(ui::div().flex_none().w(48).child(render_view::progress_bar(row.progress)))
-          .child(std::move(buttons)));
+  return ui::AnyElement(ui::div()
+                            .flex()
+                            .flex_row()
+                            .items_center()
+                            .gap(10)
+                            .padding_top(8)
+                            .padding_x(10)
+                            .padding_bottom(4)
+                            .rounded(9)
+                            .text_size(12)
+                            .text_colour(ui::rgb(0xD4D4D4))
+                            .child(render_view::swatch(row.colour))
+                            .child(ui::div()
+                                       .flex()
+                                       .flex_col()
+                                       .gap(3)
+                                       .flex_1()
+                                       .min_w(0)
+                                       .child(ui::text(row.title).truncate())
+                                       .child(ui::text(row.detail)
+                                                  .font_family(kQueueMono)
+                                                  .text_size(10.5f)
+                                                  .text_colour(ui::rgb(render_view::detail_colour(row.state)))
+                                                  .truncate()))
+                            .child(ui::div().flex_none().w(48).child(render_view::progress_bar(row.progress)))
+                            .child(std::move(buttons)));
 }
 
 void toggle_render_queue(Editor& e, ui::Context<Editor>& cx) {
@@ -115,8 +115,12 @@ std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx) {
                                    .padding_right(10)
                                    .padding_bottom(8)
                                    .padding_left(10)
-                                   .child(ui::div().flex_1().font_family(kQueueMono).text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(
-                                       ui::text("RENDER QUEUE")))
+                                   .child(ui::div()
+                                              .flex_1()
+                                              .font_family(kQueueMono)
+                                              .text_size(10)
+                                              .text_colour(ui::rgb(0x8A8A8A))
+                                              .child(ui::text("RENDER QUEUE")))
                                    .child(ui::text("one at a time, nearest the playhead first")
                                               .text_size(11)
                                               .text_colour(ui::rgb(0x8A8A8A))));
@@ -131,8 +135,12 @@ std::optional<ui::AnyElement> render_queue(Editor& e, ui::Context<Editor>& cx) {
   for (std::size_t i = built.first; i < built.last; ++i) popover.child(queue_row(e, *listed[i], cx));
   spacer(listed.size() - built.last);
   if (listed.empty()) {
-    popover.child(ui::div().padding_y(8).padding_x(10).text_size(12).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text("Every graphic is rendered. Playback and export use the cache.")));
+    popover.child(ui::div()
+                      .padding_y(8)
+                      .padding_x(10)
+                      .text_size(12)
+                      .text_colour(ui::rgb(0x8A8A8A))
+                      .child(ui::text("Every graphic is rendered. Playback and export use the cache.")));
   }
   popover = controls::popover_surface(stops_presses(std::move(popover)));
   popover.on_mouse_down_outside([weak](const ui::MouseDownEvent& event, ui::Window&) {
@@ -154,18 +162,18 @@ std::optional<ui::AnyElement> render_card(Editor& e, ui::Context<Editor>& cx) {
   const ui::Point anchor =
       placement::render_card_anchor(e.render_queue.timeline_origin.value_or(ui::Point{}), box->x, box->y);
   const Weak weak = cx.weak_entity();
-  ui::Div head = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(8)
-                     .child(render_view::swatch(row->colour))
-                     .child(ui::div().flex_1().min_w(0).child(
-                         ui::text(row->title).text_size(12.5f).font_weight(600).truncate()))
-                     .child(ui::text(std::string(render_view::state_word(row->state)))
-                                .font_family(kQueueMono)
-                                .text_size(10.5f)
-                                .text_colour(ui::rgb(render_view::state_colour(row->state))));
+  ui::Div head =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .child(render_view::swatch(row->colour))
+          .child(ui::div().flex_1().min_w(0).child(ui::text(row->title).text_size(12.5f).font_weight(600).truncate()))
+          .child(ui::text(std::string(render_view::state_word(row->state)))
+                     .font_family(kQueueMono)
+                     .text_size(10.5f)
+                     .text_colour(ui::rgb(render_view::state_colour(row->state))));
   ui::Div card = ui::div()
                      .id("render-card")
                      .relative()
@@ -185,8 +193,10 @@ std::optional<ui::AnyElement> render_card(Editor& e, ui::Context<Editor>& cx) {
     for (const timeline::RenderAction action : row->actions) {
       const render_view::ActionButton look = render_view::action_button(action);
       ui::Div button = render_view::small_button(look.id, look.label, look.accent);
-      button.on_click(on_editor<ui::ClickEvent>(
-          weak, [clip = row->key, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) { render_act(ed, clip, action, c); }));
+      button.on_click(
+          on_editor<ui::ClickEvent>(weak, [clip = row->key, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+            render_act(ed, clip, action, c);
+          }));
       buttons.child(marked(std::move(button), look.id, e));
     }
     card.child(std::move(buttons));
@@ -199,12 +209,13 @@ std::optional<ui::AnyElement> render_card(Editor& e, ui::Context<Editor>& cx) {
       c.notify();
     });
   });
-  return ui::AnyElement(ui::deferred(ui::AnyElement(ui::anchored()
-                                                        .position(anchor)
-                                                        .anchor(ui::Corner::bottom_left)
-                                                        .snap_to_window_with_margin(8)
-                                                        .child(ui::AnyElement(marked(std::move(card), "render-card", e)))))
-                            .with_priority(1));
+  return ui::AnyElement(
+      ui::deferred(ui::AnyElement(ui::anchored()
+                                      .position(anchor)
+                                      .anchor(ui::Corner::bottom_left)
+                                      .snap_to_window_with_margin(8)
+                                      .child(ui::AnyElement(marked(std::move(card), "render-card", e)))))
+          .with_priority(1));
 }
 
 }  // namespace corvelin::app::editor

@@ -15,9 +15,9 @@
 #include "app/editor/widgets/widgets.h"
 #include "app/library/library_actions.h"
 #include "app/library/package_name.h"
-#include "core/log/log.h"
 #include "app/shell/model/motion.h"
 #include "core/composition/composition_variables.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "record/package/discard.h"
 #include "ui/core/context.h"
@@ -81,9 +81,9 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
                                   shown_name(e.library_view.manage.cards, renaming.package), "Scrivala"))
                  .text_size(12)
                  .text_colour(ui::rgb(0x8A8A8A)));
-  card.child(marked(stops_left_presses(ui::div().relative().child(
-                        controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
-                    "rename-field", e));
+  card.child(marked(
+      stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
+      "rename-field", e));
   if (renaming.error) card.child(ui::text(*renaming.error).text_size(12).text_colour(ui::rgb(0xD9A48F)));
   card.child(
       sheet_buttons()
@@ -125,11 +125,11 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
   const double seconds = std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count();
   ui::Animation entrance(seconds);
   if (!reduced) entrance = std::move(entrance).with_easing(motion::ease_out_quad);
-  auto risen = ui::with_animation(std::move(animation), std::move(card), std::move(entrance),
-                                  [reduced](ui::Div&& c, float p) {
-                                    const Rise rise = rise_at(p, reduced);
-                                    return std::move(c).opacity(rise.opacity).top(rise.offset);
-                                  });
+  auto risen =
+      ui::with_animation(std::move(animation), std::move(card), std::move(entrance), [reduced](ui::Div&& c, float p) {
+        const Rise rise = rise_at(p, reduced);
+        return std::move(c).opacity(rise.opacity).top(rise.offset);
+      });
   const Weak weak = cx.weak_entity();
   ui::Div backdrop = ui::div()
                          .absolute()
@@ -203,8 +203,11 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
       c.notify();
     });
   };
-  ui::Div catcher = ui::div().absolute().inset(0).on_mouse_down(ui::MouseButton::left, clear).on_mouse_down(
-      ui::MouseButton::right, clear);
+  ui::Div catcher = ui::div()
+                        .absolute()
+                        .inset(0)
+                        .on_mouse_down(ui::MouseButton::left, clear)
+                        .on_mouse_down(ui::MouseButton::right, clear);
   ui::Div entry = ui::div()
                       .id("clip-menu-save-template")
                       .relative()
@@ -220,23 +223,22 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
     ui::StyleRefinement over;
     over.bg(ui::rgb(0x1F1F1F));
     entry.cursor(ui::CursorStyle::pointing_hand).hover_style(std::move(over));
-    entry.on_click(on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor& ed, ui::Window&,
-                                                                            ui::Context<Editor>& c) {
-      ed.open_save_template(clip, c);
-    }));
+    entry.on_click(on_editor<ui::ClickEvent>(
+        weak,
+        [clip = menu_state.clip](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.open_save_template(clip, c); }));
   }
-  ui::Div menu = controls::popover_surface(stops_left_presses(ui::div()
-                                                                  .absolute()
-                                                                  .left(menu_state.at.x)
-                                                                  .top(menu_state.at.y)
-                                                                  .w(200)
-                                                                  .padding(4)
-                                                                  .flex()
-                                                                  .flex_col()))
-                     .child(marked(std::move(entry), "clip-menu-save-template", e));
+  ui::Div menu =
+      controls::popover_surface(
+          stops_left_presses(
+              ui::div().absolute().left(menu_state.at.x).top(menu_state.at.y).w(200).padding(4).flex().flex_col()))
+          .child(marked(std::move(entry), "clip-menu-save-template", e));
   if (!can_save) {
-    menu.child(ui::div().padding_x(10).padding_bottom(4).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text("A graphic or a HyperFrames visual saves as a template.")));
+    menu.child(ui::div()
+                   .padding_x(10)
+                   .padding_bottom(4)
+                   .text_size(10.5f)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text("A graphic or a HyperFrames visual saves as a template.")));
   }
   return ui::AnyElement(ui::div().absolute().inset(0).child(std::move(catcher)).child(std::move(menu)));
 }

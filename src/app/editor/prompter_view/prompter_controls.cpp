@@ -62,12 +62,8 @@ void Editor::prompter_tweak(const prompter::Tweak& tweak, ui::Context<Editor>& c
       prompter_video_tap();
       break;
     }
-    case TweakGroup::speed:
-      prompter.room.send(ToPrompter{ToPrompter::Speed{s.speed * 60}});
-      break;
-    case TweakGroup::look:
-      prompter.room.send(ToPrompter{ToPrompter::Look{s.look, s.countdown}});
-      break;
+    case TweakGroup::speed: prompter.room.send(ToPrompter{ToPrompter::Speed{s.speed * 60}}); break;
+    case TweakGroup::look: prompter.room.send(ToPrompter{ToPrompter::Look{s.look, s.countdown}}); break;
   }
   cx.notify();
 }
@@ -83,9 +79,8 @@ void Editor::prompter_set_output(std::optional<PlaceMode> output, ui::Context<Ed
     return;
   }
   (void)prompter_read_screens();
-  const std::optional<prompter::Placement> placement =
-      prompter::placement(*output == PlaceMode::external, prompter.screens, prompter.settings.pin,
-                          prompter.settings.floating_frame);
+  const std::optional<prompter::Placement> placement = prompter::placement(
+      *output == PlaceMode::external, prompter.screens, prompter.settings.pin, prompter.settings.floating_frame);
   if (!placement) {
     room.set_error("There's no external display to put the prompter on.");
     cx.notify();
@@ -146,9 +141,8 @@ std::optional<std::int64_t> Editor::prompter_rewind() {
     prompter.take_chapter = *start;
     return *start;
   }
-  const double progress = std::isnan(prompter.take_start_progress)
-                              ? 0.0
-                              : std::clamp(prompter.take_start_progress, 0.0, 1.0);
+  const double progress =
+      std::isnan(prompter.take_start_progress) ? 0.0 : std::clamp(prompter.take_start_progress, 0.0, 1.0);
   if (room.running()) {
     if (room.state) room.state->progress = progress;
     room.send(ToPrompter{ToPrompter::Seek{progress}});

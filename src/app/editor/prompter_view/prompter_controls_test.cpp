@@ -193,8 +193,9 @@ TEST_F(PrompterControls, APinNamesAListedDisplayAndMovesOnlyAnExternalHelper) {
   screens = {kLaptop, kMonitor, second};
   output(PlaceMode::external);
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.prompter_pin(3, cx); });
-  EXPECT_EQ(of_kind<ToPrompter::Place>(sent_so_far(h, helper)),
-            (std::vector<ToPrompter::Place>{{PlaceMode::external, kMonitor.frame}, {PlaceMode::external, second.frame}}));
+  EXPECT_EQ(
+      of_kind<ToPrompter::Place>(sent_so_far(h, helper)),
+      (std::vector<ToPrompter::Place>{{PlaceMode::external, kMonitor.frame}, {PlaceMode::external, second.frame}}));
 }
 
 TEST_F(PrompterControls, ARetakeGoesBackToTheTakesChapterOrItsProgress) {
@@ -253,10 +254,7 @@ TEST(PrompterHelper, ArgumentsAreTheVariablesWordsAndNothingElse) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"--fake\t  --slow", {"--fake", "--slow"}},
-      {"", {}},
-      {std::nullopt, {}},
-      {"--fake \xff\xfe", {}},  // not UTF-8
+      {"--fake\t  --slow", {"--fake", "--slow"}}, {"", {}}, {std::nullopt, {}}, {"--fake \xff\xfe", {}},  // not UTF-8
   };
   for (const Case& c : cases) {
     ScratchHome home("prompter-args");

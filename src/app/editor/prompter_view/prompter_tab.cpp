@@ -40,8 +40,12 @@ ui::Div RowParts::row() const {
 }
 
 ui::Div RowParts::label(std::string_view text) const {
-  return ui::div().flex_none().w(78).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
-      ui::text(corvelin::to_upper(text)).no_wrap().truncate());
+  return ui::div()
+      .flex_none()
+      .w(78)
+      .text_size(11)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(corvelin::to_upper(text)).no_wrap().truncate());
 }
 
 ui::Div RowParts::stepper(std::string id, std::string text, bool enabled, Act act) const {
@@ -57,16 +61,20 @@ ui::Div RowParts::stepper(std::string id, std::string text, bool enabled, Act ac
                        .rounded(7)
                        .text_size(13)
                        .child(ui::text(std::move(text)));
-  button = enabled ? controls::face(std::move(button), controls::ControlKind::secondary)
-                   : controls::forced(std::move(button), controls::ControlKind::secondary,
-                                      controls::ControlState::disabled);
+  button =
+      enabled ? controls::face(std::move(button), controls::ControlKind::secondary)
+              : controls::forced(std::move(button), controls::ControlKind::secondary, controls::ControlState::disabled);
   button.on_click(on_editor<ui::ClickEvent>(editor, std::move(act)));
   button.child(named_mark(std::move(id), marks));
   return button;
 }
 
 ui::Div RowParts::readout(std::string text) const {
-  return ui::div().flex_none().font_family(std::string(fonts::kMonospaceFamily)).text_size(12).text_colour(ui::rgb(0xEDEDED))
+  return ui::div()
+      .flex_none()
+      .font_family(std::string(fonts::kMonospaceFamily))
+      .text_size(12)
+      .text_colour(ui::rgb(0xEDEDED))
       .child(ui::text(std::move(text)).no_wrap());
 }
 
@@ -83,10 +91,14 @@ ui::Div RowParts::chip(std::string id, std::string text, bool on, std::optional<
 
 ui::Div RowParts::tile(std::string id, std::string caption, bool selected, ui::Div picture, float fraction,
                        std::optional<Act> act) const {
-  ui::Div tile = controls::tile(id, selected, std::nullopt).relative().flex_none().w(ui::percent(fraction * 100))
-                     .min_w(0);
+  ui::Div tile =
+      controls::tile(id, selected, std::nullopt).relative().flex_none().w(ui::percent(fraction * 100)).min_w(0);
   tile.child(std::move(picture));
-  tile.child(ui::div().w_full().min_w(0).text_size(11).text_center()
+  tile.child(ui::div()
+                 .w_full()
+                 .min_w(0)
+                 .text_size(11)
+                 .text_center()
                  .text_colour(ui::rgb(selected ? 0xEDEDED : 0xD4D4D4))
                  .child(ui::text(std::move(caption)).no_wrap().truncate()));
   if (act) {
@@ -107,7 +119,8 @@ std::vector<ui::Div> RowParts::stepper_group(const std::string& stem, std::strin
 }
 
 ui::Div RowParts::note(std::string text, std::uint32_t colour, std::optional<std::string> id) const {
-  ui::Div line = ui::div().relative().w_full().text_size(12).text_colour(ui::rgb(colour)).child(ui::text(std::move(text)));
+  ui::Div line =
+      ui::div().relative().w_full().text_size(12).text_colour(ui::rgb(colour)).child(ui::text(std::move(text)));
   if (id) line.child(named_mark(std::move(*id), marks));
   return line;
 }
@@ -130,15 +143,18 @@ ui::AnyElement output_section(Editor& e, const RowParts& p) {
   ui::Div col = column();
 
   ui::Div tiles = p.row().gap(8);
-  tiles.child(p.tile("prompter-out-off", "Off", !placed, prompter_picture(0, 0), 0.31f,
-                     Act([](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.prompter_set_output(std::nullopt, cx); })));
+  tiles.child(
+      p.tile("prompter-out-off", "Off", !placed, prompter_picture(0, 0), 0.31f,
+             Act([](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.prompter_set_output(std::nullopt, cx); })));
   tiles.child(p.tile("prompter-out-floating", "Floating", placed == cp::PlaceMode::floating, prompter_picture(1, 0),
                      0.31f, Act([](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
                        ed.prompter_set_output(cp::PlaceMode::floating, cx);
                      })));
   std::optional<Act> external;
   if (has_target) {
-    external = [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.prompter_set_output(cp::PlaceMode::external, cx); };
+    external = [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+      ed.prompter_set_output(cp::PlaceMode::external, cx);
+    };
   }
   tiles.child(p.tile("prompter-out-external", prompter::external_label(screens, s.pin),
                      placed == cp::PlaceMode::external, prompter_picture(2, 0), 0.31f, std::move(external)));
@@ -151,15 +167,20 @@ ui::AnyElement output_section(Editor& e, const RowParts& p) {
     const std::optional<std::uint32_t> pinned = s.pin ? s.pin->resolve(screens) : std::nullopt;
     for (const prompter::Screen& screen : screens) {
       const std::uint32_t id = screen.id;
-      row.child(p.chip(fmt::format("prompter-display-{}", id), prompter::display_chip_label(screen.name),
-                       pinned == id,
+      row.child(p.chip(fmt::format("prompter-display-{}", id), prompter::display_chip_label(screen.name), pinned == id,
                        Act([id](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.prompter_pin(id, cx); })));
     }
     col.child(std::move(row));
   }
   if (const std::optional<std::string>& error = e.prompter.room.error_line()) {
-    col.child(ui::div().w_full().padding(8).rounded(7).bg(ui::rgb(0x2A1A14)).text_size(12)
-                  .text_colour(ui::rgb(0xD9A48F)).child(ui::text(*error)));
+    col.child(ui::div()
+                  .w_full()
+                  .padding(8)
+                  .rounded(7)
+                  .bg(ui::rgb(0x2A1A14))
+                  .text_size(12)
+                  .text_colour(ui::rgb(0xD9A48F))
+                  .child(ui::text(*error)));
   }
   return ui::AnyElement(std::move(col));
 }
@@ -176,13 +197,13 @@ ui::AnyElement text_section(Editor& e, const RowParts& p) {
                             prompter_picture(3, i), 0.23f, tweak_act(Tweak{Tweak::FontSize{points}})));
   }
   col.child(std::move(size_tiles));
-  col.child(p.row()
-                .child(p.label("Fine size"))
-                .child(p.stepper("prompter-mult-down", "\u2212", look.fontMultiplier > 0.5,
-                                 tweak_act(Tweak{Tweak::FontScale{-1}})))
-                .child(p.readout(prompter::fine_size_text(look)))
-                .child(p.stepper("prompter-mult-up", "+", look.fontMultiplier < 3.0,
-                                 tweak_act(Tweak{Tweak::FontScale{1}}))));
+  col.child(
+      p.row()
+          .child(p.label("Fine size"))
+          .child(p.stepper("prompter-mult-down", "\u2212", look.fontMultiplier > 0.5,
+                           tweak_act(Tweak{Tweak::FontScale{-1}})))
+          .child(p.readout(prompter::fine_size_text(look)))
+          .child(p.stepper("prompter-mult-up", "+", look.fontMultiplier < 3.0, tweak_act(Tweak{Tweak::FontScale{1}}))));
   constexpr std::array<const char*, 4> widths{"Narrow", "Medium", "Wide", "Full"};
   ui::Div width_tiles = p.row().gap(8);
   for (int i = 0; i < 4; ++i) {
@@ -192,12 +213,13 @@ ui::AnyElement text_section(Editor& e, const RowParts& p) {
                              0.23f, tweak_act(Tweak{Tweak::TextWidth{width}})));
   }
   col.child(std::move(width_tiles));
-  col.child(p.row()
-                .child(p.label("Layout"))
-                .child(p.stepper("prompter-margin-down", "\u2212", look.margin > 0, tweak_act(Tweak{Tweak::Margin{-1}})))
-                .child(p.readout(fmt::format("margin {}", prompter::percent_text(look.margin))))
-                .child(p.stepper("prompter-margin-up", "+", look.margin < 0.4, tweak_act(Tweak{Tweak::Margin{1}})))
-                .child(p.chip("prompter-mirror", "Mirror", look.mirror, tweak_act(Tweak{Tweak::Mirror{}}))));
+  col.child(
+      p.row()
+          .child(p.label("Layout"))
+          .child(p.stepper("prompter-margin-down", "\u2212", look.margin > 0, tweak_act(Tweak{Tweak::Margin{-1}})))
+          .child(p.readout(fmt::format("margin {}", prompter::percent_text(look.margin))))
+          .child(p.stepper("prompter-margin-up", "+", look.margin < 0.4, tweak_act(Tweak{Tweak::Margin{1}})))
+          .child(p.chip("prompter-mirror", "Mirror", look.mirror, tweak_act(Tweak{Tweak::Mirror{}}))));
   return ui::AnyElement(std::move(col));
 }
 
@@ -232,15 +254,16 @@ ui::AnyElement effects_section(Editor& e, const RowParts& p) {
   const cp::PrompterLook& look = e.prompter.settings.look;
   ui::Div row = p.row().child(p.label("Effects"));
   row.child(p.chip("prompter-edge", "Edge blur", look.edgeBlurEnabled, tweak_act(Tweak{Tweak::EdgeBlur{}})));
-  row = with(std::move(row), p.stepper_group("prompter-edge", fmt::format("height {}", prompter::percent_text(look.edgeBlurHeight)),
-                                             Tweak{Tweak::EdgeBlurHeight{-1}}, Tweak{Tweak::EdgeBlurHeight{1}}));
+  row = with(std::move(row),
+             p.stepper_group("prompter-edge", fmt::format("height {}", prompter::percent_text(look.edgeBlurHeight)),
+                             Tweak{Tweak::EdgeBlurHeight{-1}}, Tweak{Tweak::EdgeBlurHeight{1}}));
   row.child(p.chip("prompter-scan", "Scan lines", look.scanlinesEnabled, tweak_act(Tweak{Tweak::Scanlines{}})));
-  row = with(std::move(row),
-             p.stepper_group("prompter-scan-opacity", fmt::format("opacity {}", prompter::percent_text(look.scanlinesOpacity)),
-                             Tweak{Tweak::ScanlinesOpacity{-1}}, Tweak{Tweak::ScanlinesOpacity{1}}));
-  row = with(std::move(row),
-             p.stepper_group("prompter-scan-spacing", fmt::format("spacing {} px", prompter::whole_text(look.scanlinesSpacing)),
-                             Tweak{Tweak::ScanlinesSpacing{-1}}, Tweak{Tweak::ScanlinesSpacing{1}}));
+  row = with(std::move(row), p.stepper_group("prompter-scan-opacity",
+                                             fmt::format("opacity {}", prompter::percent_text(look.scanlinesOpacity)),
+                                             Tweak{Tweak::ScanlinesOpacity{-1}}, Tweak{Tweak::ScanlinesOpacity{1}}));
+  row = with(std::move(row), p.stepper_group("prompter-scan-spacing",
+                                             fmt::format("spacing {} px", prompter::whole_text(look.scanlinesSpacing)),
+                                             Tweak{Tweak::ScanlinesSpacing{-1}}, Tweak{Tweak::ScanlinesSpacing{1}}));
   return ui::AnyElement(column().child(std::move(row)));
 }
 

@@ -158,18 +158,51 @@ class PrompterTab : public ::testing::Test {
 TEST_F(PrompterTab, EveryControlIsMarkedAfterADraw) {
   h.with([](Editor& e) { e.prompter.voice.on = true; });
   auto w = window();
-  const char* ids[] = {
-      "prompter-out-off", "prompter-out-floating", "prompter-out-external", "prompter-font-Small",
-      "prompter-font-Medium", "prompter-font-Large", "prompter-font-Huge", "prompter-mult-down", "prompter-mult-up",
-      "prompter-width-Narrow", "prompter-width-Medium", "prompter-width-Wide", "prompter-width-Full",
-      "prompter-margin-down", "prompter-margin-up", "prompter-mirror", "prompter-cue-Line", "prompter-cue-Bracket",
-      "prompter-cue-Arrow", "prompter-cue-Region", "prompter-cue", "prompter-cuepos-up", "prompter-cuepos-down",
-      "prompter-clocks", "prompter-progress", "prompter-countdown", "prompter-edge", "prompter-edge-down",
-      "prompter-edge-up", "prompter-scan", "prompter-scan-opacity-down", "prompter-scan-opacity-up",
-      "prompter-scan-spacing-down", "prompter-scan-spacing-up", "prompter-overlay-off",
-      "prompter-overlay-transparent", "prompter-overlay-capture", "prompter-voice", "prompter-voice-matching-down",
-      "prompter-voice-matching-up", "prompter-voice-lookahead-down", "prompter-voice-lookahead-up",
-      "prompter-voice-backtrack", "prompter-voice-highlight", "prompter-voice-arm"};
+  const char* ids[] = {"prompter-out-off",
+                       "prompter-out-floating",
+                       "prompter-out-external",
+                       "prompter-font-Small",
+                       "prompter-font-Medium",
+                       "prompter-font-Large",
+                       "prompter-font-Huge",
+                       "prompter-mult-down",
+                       "prompter-mult-up",
+                       "prompter-width-Narrow",
+                       "prompter-width-Medium",
+                       "prompter-width-Wide",
+                       "prompter-width-Full",
+                       "prompter-margin-down",
+                       "prompter-margin-up",
+                       "prompter-mirror",
+                       "prompter-cue-Line",
+                       "prompter-cue-Bracket",
+                       "prompter-cue-Arrow",
+                       "prompter-cue-Region",
+                       "prompter-cue",
+                       "prompter-cuepos-up",
+                       "prompter-cuepos-down",
+                       "prompter-clocks",
+                       "prompter-progress",
+                       "prompter-countdown",
+                       "prompter-edge",
+                       "prompter-edge-down",
+                       "prompter-edge-up",
+                       "prompter-scan",
+                       "prompter-scan-opacity-down",
+                       "prompter-scan-opacity-up",
+                       "prompter-scan-spacing-down",
+                       "prompter-scan-spacing-up",
+                       "prompter-overlay-off",
+                       "prompter-overlay-transparent",
+                       "prompter-overlay-capture",
+                       "prompter-voice",
+                       "prompter-voice-matching-down",
+                       "prompter-voice-matching-up",
+                       "prompter-voice-lookahead-down",
+                       "prompter-voice-lookahead-up",
+                       "prompter-voice-backtrack",
+                       "prompter-voice-highlight",
+                       "prompter-voice-arm"};
   for (const char* id : ids) EXPECT_TRUE(marked(id)) << id;
 }
 
@@ -294,27 +327,38 @@ TEST_F(PrompterTab, BehindTheScriptRowsFollowTheModeAndLayout) {
     std::vector<const char*> shown;
     std::vector<const char*> hidden;
   } cases[] = {
-      {cp::OverlayMode::off, cp::OverlayLayout::overlay, {"prompter-overlay-off"},
+      {cp::OverlayMode::off,
+       cp::OverlayLayout::overlay,
+       {"prompter-overlay-off"},
        {"prompter-overlay-bg-up", "prompter-overlay-source-camera", "prompter-overlay-blend-normal"}},
-      {cp::OverlayMode::transparent, cp::OverlayLayout::overlay, {"prompter-overlay-bg-up", "prompter-overlay-text-down"},
+      {cp::OverlayMode::transparent,
+       cp::OverlayLayout::overlay,
+       {"prompter-overlay-bg-up", "prompter-overlay-text-down"},
        {"prompter-overlay-source-camera", "prompter-overlay-video-up"}},
-      {cp::OverlayMode::capture, cp::OverlayLayout::overlay,
+      {cp::OverlayMode::capture,
+       cp::OverlayLayout::overlay,
        {"prompter-overlay-source-camera", "prompter-overlay-source-screen", "prompter-overlay-layout-pip",
         "prompter-overlay-blend-softLight", "prompter-overlay-script-up", "prompter-overlay-video-up",
         "prompter-overlay-bright-down", "prompter-overlay-contrast-up"},
-       {"prompter-overlay-bg-up", "prompter-overlay-split-up", "prompter-overlay-edge-up", "prompter-overlay-side-left"}},
-      {cp::OverlayMode::capture, cp::OverlayLayout::pip, {"prompter-overlay-layout-side"},
+       {"prompter-overlay-bg-up", "prompter-overlay-split-up", "prompter-overlay-edge-up",
+        "prompter-overlay-side-left"}},
+      {cp::OverlayMode::capture,
+       cp::OverlayLayout::pip,
+       {"prompter-overlay-layout-side"},
        {"prompter-overlay-split-up", "prompter-overlay-side-right"}},
-      {cp::OverlayMode::capture, cp::OverlayLayout::sideBySide,
+      {cp::OverlayMode::capture,
+       cp::OverlayLayout::sideBySide,
        {"prompter-overlay-split-down", "prompter-overlay-edge-up", "prompter-overlay-side-left",
         "prompter-overlay-side-right"},
        {}},
   };
   for (const auto& c : cases) {
-    set([&](Editor& e) {
-      e.prompter.settings.overlay.mode = c.mode;
-      e.prompter.settings.overlay.layout = c.layout;
-    }, *w);
+    set(
+        [&](Editor& e) {
+          e.prompter.settings.overlay.mode = c.mode;
+          e.prompter.settings.overlay.layout = c.layout;
+        },
+        *w);
     for (const char* id : c.shown) EXPECT_TRUE(marked(id)) << id << " mode " << static_cast<int>(c.mode);
     for (const char* id : c.hidden) EXPECT_FALSE(marked(id)) << id << " mode " << static_cast<int>(c.mode);
   }
@@ -322,10 +366,12 @@ TEST_F(PrompterTab, BehindTheScriptRowsFollowTheModeAndLayout) {
 
 TEST_F(PrompterTab, SourceChipsWithoutARoomSourceAreInert) {
   auto w = window();
-  set([](Editor& e) {
-    e.prompter.settings.overlay.mode = cp::OverlayMode::capture;
-    e.prompter.settings.overlay.set_source(cp::OverlaySource{cp::OverlaySource::Camera{"device:desk", "Desk Cam"}});
-  }, *w);
+  set(
+      [](Editor& e) {
+        e.prompter.settings.overlay.mode = cp::OverlayMode::capture;
+        e.prompter.settings.overlay.set_source(cp::OverlaySource{cp::OverlaySource::Camera{"device:desk", "Desk Cam"}});
+      },
+      *w);
   const auto before = h.with([](Editor& e) { return e.prompter.settings.overlay; });
   click(*w, "prompter-overlay-source-screen");
   click(*w, "prompter-overlay-source-camera");

@@ -102,9 +102,9 @@ void capture_rows(Editor& e, const RowParts& p, ui::Div& col) {
   if (o.layout == cp::OverlayLayout::sideBySide) {
     layout = add(std::move(layout), p.stepper_group("prompter-overlay-split", pct("split", o.splitPosition),
                                                     Tweak{Tweak::SplitPosition{-1}}, Tweak{Tweak::SplitPosition{1}}));
-    layout = add(std::move(layout),
-                 p.stepper_group("prompter-overlay-edge", fmt::format("blend edge {} px", prompter::whole_text(o.blendWidth)),
-                                 Tweak{Tweak::BlendWidth{-1}}, Tweak{Tweak::BlendWidth{1}}));
+    layout = add(std::move(layout), p.stepper_group("prompter-overlay-edge",
+                                                    fmt::format("blend edge {} px", prompter::whole_text(o.blendWidth)),
+                                                    Tweak{Tweak::BlendWidth{-1}}, Tweak{Tweak::BlendWidth{1}}));
     layout.child(p.chip("prompter-overlay-side-left", "Left", o.scriptSide == cp::ScriptSide::left,
                         set_act<Tweak::ScriptSide>(cp::ScriptSide::left)));
     layout.child(p.chip("prompter-overlay-side-right", "Right", o.scriptSide == cp::ScriptSide::right,
@@ -113,10 +113,10 @@ void capture_rows(Editor& e, const RowParts& p, ui::Div& col) {
   col.child(std::move(layout));
 
   constexpr std::array<std::pair<const char*, const char*>, 5> blends{{{"Normal", "normal"},
-                                                                        {"Overlay", "overlay"},
-                                                                        {"Multiply", "multiply"},
-                                                                        {"Screen", "screen"},
-                                                                        {"Soft Light", "softLight"}}};
+                                                                       {"Overlay", "overlay"},
+                                                                       {"Multiply", "multiply"},
+                                                                       {"Screen", "screen"},
+                                                                       {"Soft Light", "softLight"}}};
   ui::Div blend = p.row().child(p.label("Blend"));
   const cp::OverlayBlendMode shown = o.blend_mode();
   for (std::size_t i = 0; i < blends.size(); ++i) {
@@ -173,8 +173,9 @@ ui::AnyElement video_behind_section(Editor& e, const RowParts& p) {
   col.child(std::move(tiles));
   if (o.mode == cp::OverlayMode::transparent) {
     ui::Div stage = p.row().child(p.label("Stage"));
-    stage = add(std::move(stage), p.stepper_group("prompter-overlay-bg", pct("background", o.bgOpacity),
-                                                  Tweak{Tweak::BackgroundOpacity{-1}}, Tweak{Tweak::BackgroundOpacity{1}}));
+    stage =
+        add(std::move(stage), p.stepper_group("prompter-overlay-bg", pct("background", o.bgOpacity),
+                                              Tweak{Tweak::BackgroundOpacity{-1}}, Tweak{Tweak::BackgroundOpacity{1}}));
     stage = add(std::move(stage), p.stepper_group("prompter-overlay-text", pct("text", o.textOpacity),
                                                   Tweak{Tweak::TextOpacity{-1}}, Tweak{Tweak::TextOpacity{1}}));
     col.child(std::move(stage));
@@ -188,13 +189,15 @@ ui::AnyElement voice_section(Editor& e, const RowParts& p, ui::Context<Editor>& 
   const prompter::VoiceUi& voice = e.prompter.voice;
   ui::Div col = sections_column();
   const std::optional<std::string> mic = room_mic(e);
-  col.child(p.row()
-                .child(p.label("Voice"))
-                .child(p.chip("prompter-voice", "Follow my voice", voice.on,
-                              Act([](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.prompter_voice_toggle(c); })))
-                .child(small_text(voice.status_text(), prompter::voice_state_colour(voice.state())))
-                .child(small_text(mic ? fmt::format("\u00B7 mic: {}", *mic) : std::string("\u00B7 mic: the room's (none open)"),
-                                  0x8A8A8A)));
+  col.child(
+      p.row()
+          .child(p.label("Voice"))
+          .child(p.chip("prompter-voice", "Follow my voice", voice.on,
+                        Act([](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.prompter_voice_toggle(c); })))
+          .child(small_text(voice.status_text(), prompter::voice_state_colour(voice.state())))
+          .child(
+              small_text(mic ? fmt::format("\u00B7 mic: {}", *mic) : std::string("\u00B7 mic: the room's (none open)"),
+                         0x8A8A8A)));
   if (voice.on) {
     const double matching = voice.config.strictness;
     const double ahead = voice.config.lookahead_seconds;

@@ -17,7 +17,8 @@ prompter::Screen screen_of(const ui::ConnectedDisplay& display) {
   screen.visible = frame(display.work_area);
   // Qt names no RandR output, so displays are numbered in the system's order.
   screen.id = static_cast<std::uint32_t>(std::min<std::size_t>(display.order, 4294967294u) + 1);
-  screen.builtin = display.name.starts_with("eDP") || display.name.starts_with("LVDS") || display.name.starts_with("DSI");
+  screen.builtin =
+      display.name.starts_with("eDP") || display.name.starts_with("LVDS") || display.name.starts_with("DSI");
   screen.primary = display.main;
   return screen;
 }
@@ -44,8 +45,9 @@ std::vector<std::string> prompter_args() {
 namespace corvelin::app::editor {
 
 bool Editor::prompter_read_screens() {
-  return prompter::read_again(prompter.screens,
-                              prompter.read_screens ? prompter.read_screens : prompter::ScreenReader(&prompter_view::read_screens));
+  return prompter::read_again(prompter.screens, prompter.read_screens
+                                                    ? prompter.read_screens
+                                                    : prompter::ScreenReader(&prompter_view::read_screens));
 }
 
 }  // namespace corvelin::app::editor

@@ -34,7 +34,12 @@ using Weak = ui::WeakEntity<Editor>;
 using Cx = ui::Context<Editor>;
 
 ui::Div section_title(std::string text) {
-  return ui::div().padding_top(6).padding_bottom(2).padding_x(8).text_size(10).text_colour(ui::rgb(0x8A8A8A))
+  return ui::div()
+      .padding_top(6)
+      .padding_bottom(2)
+      .padding_x(8)
+      .text_size(10)
+      .text_colour(ui::rgb(0x8A8A8A))
       .child(ui::text(std::move(text)));
 }
 
@@ -43,8 +48,15 @@ ui::Div quiet_line(std::string text) {
 }
 
 ui::Div error_line(std::string text) {
-  return ui::div().padding(8).rounded(8).border(1).border_colour(ui::rgb(0x4A2C20)).bg(ui::rgb(0x2A1A14))
-      .text_size(12).text_colour(ui::rgb(0xD9A48F)).child(ui::text(std::move(text)));
+  return ui::div()
+      .padding(8)
+      .rounded(8)
+      .border(1)
+      .border_colour(ui::rgb(0x4A2C20))
+      .bg(ui::rgb(0x2A1A14))
+      .text_size(12)
+      .text_colour(ui::rgb(0xD9A48F))
+      .child(ui::text(std::move(text)));
 }
 
 namespace panel_parts {
@@ -103,11 +115,13 @@ ui::Div script_row(const Editor& e, const Weak& weak, const format::Script& scri
   }
   row.child(ui::div().flex_none().w(6).h(6).rounded(3).bg(ui::rgb(selected ? 0xEDEDED : 0x171717)));
   row.child(ui::div().flex_1().min_w(0).child(ui::text(script.display_name()).no_wrap().truncate()));
-  row.child(ui::div().flex_none().text_size(11).text_colour(ui::rgb(0x8A8A8A))
+  row.child(ui::div()
+                .flex_none()
+                .text_size(11)
+                .text_colour(ui::rgb(0x8A8A8A))
                 .child(ui::text(scripts::count_text(script.chapters.size(), "chapter")).no_wrap()));
-  row.on_click(on_editor<ui::ClickEvent>(weak, [guid = script.id.text()](Editor& ed, ui::Window&, Cx& cx) {
-    ed.script_choose(guid, cx);
-  }));
+  row.on_click(on_editor<ui::ClickEvent>(
+      weak, [guid = script.id.text()](Editor& ed, ui::Window&, Cx& cx) { ed.script_choose(guid, cx); }));
   return marked(std::move(row), std::move(id), e);
 }
 
@@ -127,7 +141,10 @@ ui::Div header(const Editor& e, const Weak& weak) {
       .flex_row()
       .items_center()
       .justify_between()
-      .child(ui::div().font_family(std::string(fonts::kMonospaceFamily)).text_size(10).text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::div()
+                 .font_family(std::string(fonts::kMonospaceFamily))
+                 .text_size(10)
+                 .text_colour(ui::rgb(0x8A8A8A))
                  .child(ui::text("SCRIPT")))
       .child(std::move(buttons));
 }
@@ -153,7 +170,11 @@ ui::Div picker(Editor& e, const Weak& weak, ui::Window& window, bool list_shown,
                     })
                     .child(controls::sunken(std::move(field).w_full().min_w(0).h(26).padding_x(8))));
   } else {
-    title.child(ui::div().w_full().min_w(0).text_size(13).text_colour(ui::rgb(0xEDEDED))
+    title.child(ui::div()
+                    .w_full()
+                    .min_w(0)
+                    .text_size(13)
+                    .text_colour(ui::rgb(0xEDEDED))
                     .child(ui::text(name).no_wrap().truncate()));
   }
   std::string facts_text = facts ? scripts::facts_line(*facts, scripts::status_word(*e.scripts.open))
@@ -168,20 +189,21 @@ ui::Div picker(Editor& e, const Weak& weak, ui::Window& window, bool list_shown,
                          .text_colour(ui::rgb(0x8A8A8A))
                          .child(ui::text(std::move(facts_text)).no_wrap().truncate()),
                      "script-facts", e));
-  ui::Div picker = ui::div()
-                       .id("script-picker")
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(10)
-                       .padding_y(10)
-                       .padding_x(12)
-                       .rounded(10)
-                       .child(controls::icon("icons/script.svg", ui::rgb(open ? 0xE34611 : 0x4D4D4D)).size(16))
-                       .child(std::move(title))
-                       .child(controls::icon(list_shown ? "icons/chevron-up.svg" : "icons/chevron-down.svg",
-                                             ui::rgb(0x4D4D4D)).size(14));
+  ui::Div picker =
+      ui::div()
+          .id("script-picker")
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .padding_y(10)
+          .padding_x(12)
+          .rounded(10)
+          .child(controls::icon("icons/script.svg", ui::rgb(open ? 0xE34611 : 0x4D4D4D)).size(16))
+          .child(std::move(title))
+          .child(controls::icon(list_shown ? "icons/chevron-up.svg" : "icons/chevron-down.svg", ui::rgb(0x4D4D4D))
+                     .size(14));
   picker = controls::face(std::move(picker), list_shown ? controls::ControlKind::chip_on : controls::ControlKind::chip);
   picker.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, Cx& cx) {
     ed.script_list_open = !ed.script_list_open;
@@ -193,8 +215,8 @@ ui::Div picker(Editor& e, const Weak& weak, ui::Window& window, bool list_shown,
 void list_rows(const Editor& e, const Weak& weak, ui::Div& list, const std::vector<format::Script>& scripts,
                const char* stem, const std::optional<std::string>& open_id, float& y) {
   const float top = std::max(0.0f, -e.script.list_scroll.offset().y) - kRowsBeyond * (kRowHeight + kRowGap);
-  const float bottom = std::max(0.0f, -e.script.list_scroll.offset().y) + kListHeight +
-                       kRowsBeyond * (kRowHeight + kRowGap);
+  const float bottom =
+      std::max(0.0f, -e.script.list_scroll.offset().y) + kListHeight + kRowsBeyond * (kRowHeight + kRowGap);
   std::size_t skipped = 0;
   const auto spacer = [&] {
     if (skipped == 0) return;
@@ -263,8 +285,13 @@ ui::Div chapter_row(const Editor& e, const Weak& weak, std::size_t index, const 
     row.hover_style(ui::StyleRefinement().bg(ui::rgb(0x171717)));
     row.cursor(ui::CursorStyle::pointing_hand);
   }
-  row.child(ui::div().flex_none().w(14).font_family(std::string(fonts::kMonospaceFamily)).text_size(11)
-                .text_colour(ui::rgb(0x8A8A8A)).child(ui::text(fmt::format("{}", index + 1))));
+  row.child(ui::div()
+                .flex_none()
+                .w(14)
+                .font_family(std::string(fonts::kMonospaceFamily))
+                .text_size(11)
+                .text_colour(ui::rgb(0x8A8A8A))
+                .child(ui::text(fmt::format("{}", index + 1))));
   row.child(ui::div().flex_1().min_w(0).child(ui::text(scripts::ScriptFacts::title(chapter)).no_wrap().truncate()));
   if (running) {
     row.on_click(on_editor<ui::ClickEvent>(weak, [index](Editor& ed, ui::Window&, Cx& cx) {
@@ -292,7 +319,9 @@ ui::Div cue_chip(const format::CueMarker& cue) {
       .border_colour(ui::rgb(0x222222))
       .text_size(11)
       .text_colour(ui::rgb(0xD4D4D4))
-      .child(ui::div().flex_none().text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::div()
+                 .flex_none()
+                 .text_colour(ui::rgb(0x8A8A8A))
                  .child(ui::text(std::string(scripts::cue_kind_word(cue.kind))).no_wrap()))
       .child(ui::div().min_w(0).child(ui::text(cue.text).no_wrap().truncate()));
 }
@@ -302,23 +331,24 @@ void open_script_body(Editor& e, const Weak& weak, ui::Window& window, ui::Div& 
   const scripts::OpenScript& open = *e.scripts.open;
   if (e.script.pending_delete && *e.script.pending_delete == open.id) {
     const format::Uuid id = open.id;
-    column.child(ui::div()
-                     .flex()
-                     .flex_col()
-                     .gap(8)
-                     .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text("Delete Script?")))
-                     .child(ui::div().text_size(12).text_colour(ui::rgb(0xF87171))
-                                .child(ui::text(fmt::format("\u201C{}\u201D will be moved to the Trash.", name))))
-                     .child(ui::div()
-                                .flex()
-                                .flex_row()
-                                .gap(8)
-                                .child(text_button(e, weak, "script-delete-confirm", "Delete", true,
-                                                   [id](Editor& ed, ui::Window&, Cx& cx) {
-                                                     ed.script_confirm_delete(id, cx);
-                                                   }))
-                                .child(text_button(e, weak, "script-delete-cancel", "Cancel", false,
-                                                   [](Editor& ed, ui::Window&, Cx& cx) { ed.script_cancel_delete(cx); }))));
+    column.child(
+        ui::div()
+            .flex()
+            .flex_col()
+            .gap(8)
+            .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text("Delete Script?")))
+            .child(ui::div()
+                       .text_size(12)
+                       .text_colour(ui::rgb(0xF87171))
+                       .child(ui::text(fmt::format("\u201C{}\u201D will be moved to the Trash.", name))))
+            .child(ui::div()
+                       .flex()
+                       .flex_row()
+                       .gap(8)
+                       .child(text_button(e, weak, "script-delete-confirm", "Delete", true,
+                                          [id](Editor& ed, ui::Window&, Cx& cx) { ed.script_confirm_delete(id, cx); }))
+                       .child(text_button(e, weak, "script-delete-cancel", "Cancel", false,
+                                          [](Editor& ed, ui::Window&, Cx& cx) { ed.script_cancel_delete(cx); }))));
   }
   const format::Script* copy = open.from_camera_hub ? e.scripts.linked_copy(open.id.text()) : nullptr;
   if (open.from_camera_hub) {
@@ -329,40 +359,46 @@ void open_script_body(Editor& e, const Weak& weak, ui::Window& window, ui::Div& 
               .flex_row()
               .items_center()
               .gap(8)
-              .child(quiet_line(fmt::format("Revazi Zav's script, read only. Your vault has a copy of it, \u201C{}\u201D: "
-                                            "edit that one.",
-                                            copy->display_name()))
-                         .flex_1()
-                         .min_w(0))
-              .child(text_button(e, weak, "script-open-copy", "Open the Copy", false,
-                                 [guid = copy->id.text()](Editor& ed, ui::Window&, Cx& cx) { ed.script_choose(guid, cx); })));
+              .child(
+                  quiet_line(fmt::format("Revazi Zav's script, read only. Your vault has a copy of it, \u201C{}\u201D: "
+                                         "edit that one.",
+                                         copy->display_name()))
+                      .flex_1()
+                      .min_w(0))
+              .child(text_button(
+                  e, weak, "script-open-copy", "Open the Copy", false,
+                  [guid = copy->id.text()](Editor& ed, ui::Window&, Cx& cx) { ed.script_choose(guid, cx); })));
     } else {
-      column.child(quiet_line(
-          "Revazi Zav's script: Nimbrello doesn't change it. Your first edit makes a copy in your vault."));
+      column.child(
+          quiet_line("Revazi Zav's script: Nimbrello doesn't change it. Your first edit makes a copy in your vault."));
     }
   }
   if (open.notice) {
-    column.child(marked(ui::div().id("script-notice").relative().text_size(12).text_colour(ui::rgb(0xD9C142))
+    column.child(marked(ui::div()
+                            .id("script-notice")
+                            .relative()
+                            .text_size(12)
+                            .text_colour(ui::rgb(0xD9C142))
                             .child(ui::text(*open.notice)),
                         "script-notice", e));
   }
   if (open.lost) {
-    column.child(ui::div()
-                     .flex()
-                     .flex_row()
-                     .gap(8)
-                     .child(text_button(e, weak, "script-recover-save", "Save as New Script", true,
-                                        [name](Editor& ed, ui::Window&, Cx& cx) { ed.script_save_recovered(name, cx); }))
-                     .child(text_button(e, weak, "script-recover-discard", "Discard", false,
-                                        [](Editor& ed, ui::Window&, Cx& cx) { ed.script_discard_recovered(cx); })));
+    column.child(
+        ui::div()
+            .flex()
+            .flex_row()
+            .gap(8)
+            .child(text_button(e, weak, "script-recover-save", "Save as New Script", true,
+                               [name](Editor& ed, ui::Window&, Cx& cx) { ed.script_save_recovered(name, cx); }))
+            .child(text_button(e, weak, "script-recover-discard", "Discard", false,
+                               [](Editor& ed, ui::Window&, Cx& cx) { ed.script_discard_recovered(cx); })));
   }
   if (e.scripts.message) column.child(error_line(*e.scripts.message));
 
   const bool running = e.prompter.room.running();
   const std::optional<std::int64_t> current =
       running && e.prompter.room.state ? e.prompter.room.state->chapter : std::nullopt;
-  ui::Div outline =
-      ui::div().id("script-outline").flex().flex_col().flex_none().gap(2).max_h(180).overflow_y_scroll();
+  ui::Div outline = ui::div().id("script-outline").flex().flex_col().flex_none().gap(2).max_h(180).overflow_y_scroll();
   for (std::size_t i = 0; i < facts.chapters.size(); ++i) {
     const bool is_current = current && *current >= 0 && static_cast<std::size_t>(*current) == i;
     outline.child(chapter_row(e, weak, i, facts.chapters[i], running, is_current));
@@ -381,19 +417,19 @@ void open_script_body(Editor& e, const Weak& weak, ui::Window& window, ui::Div& 
     view.set_read_only(read_only);
     return view.render(window, ac);
   });
-  column.child(marked(ui::div()
-                          .id("script-editor")
-                          .key_context("RecordTyping")
-                          .relative()
-                          .flex()
-                          .flex_col()
-                          .flex_1()
-                          .min_h(220)
-                          .text_size(13)
-                          .on_mouse_down(ui::MouseButton::left,
-                                         [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
-                          .child(controls::sunken(std::move(area).w_full().flex_1().min_h(220).padding(10))),
-                      "script-editor", e));
+  column.child(marked(
+      ui::div()
+          .id("script-editor")
+          .key_context("RecordTyping")
+          .relative()
+          .flex()
+          .flex_col()
+          .flex_1()
+          .min_h(220)
+          .text_size(13)
+          .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+          .child(controls::sunken(std::move(area).w_full().flex_1().min_h(220).padding(10))),
+      "script-editor", e));
 }
 
 }  // namespace panel_parts

@@ -118,12 +118,11 @@ class ScriptPanel : public ::testing::Test {
     return h.with([&](Editor& e) { return e.marks->contains(name); });
   }
   void click(const std::string& name) {
-    const std::optional<ui::Bounds> at =
-        h.with([&](Editor& e) -> std::optional<ui::Bounds> {
-          const auto found = e.marks->find(name);
-          if (found == e.marks->end()) return std::nullopt;
-          return found->second;
-        });
+    const std::optional<ui::Bounds> at = h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(name);
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
     ASSERT_TRUE(at) << name;
     const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
     (void)w->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
@@ -142,8 +141,8 @@ class ScriptPanel : public ::testing::Test {
   }
   void golden(const std::string& name) {
     draw();
-    testing::expect_mark_goldens(h, *w, "rec-script", (checkout::source() / "src/app/editor/prompter_view/goldens").string(),
-                                 name);
+    testing::expect_mark_goldens(h, *w, "rec-script",
+                                 (checkout::source() / "src/app/editor/prompter_view/goldens").string(), name);
   }
 
   HeadlessEditor h;
@@ -240,9 +239,8 @@ TEST_F(ScriptPanel, ARecoveredTextOffersItsTwoButtonsAndADisabledBox) {
   });
   draw();
   expect_marks({"script-recover-save", "script-recover-discard", "script-notice"}, {}, "recovered");
-  EXPECT_TRUE(h.with([](Editor& e) {
-    return *e.script.editor_box->read([](const ui::TextArea& view) { return view.disabled(); });
-  }));
+  EXPECT_TRUE(h.with(
+      [](Editor& e) { return *e.script.editor_box->read([](const ui::TextArea& view) { return view.disabled(); }); }));
   golden("script_panel_recovered");
 }
 

@@ -38,8 +38,8 @@ ui::Entity<ui::TextArea> Editor::script_box(Cx& cx) {
     view.set_placeholder(std::string(kScriptBoxPlaceholder));
     return view;
   });
-  script.editor_box_subscription =
-      cx.subscribe<ui::text_input::Change>(box, [](Editor& e, const ui::text_input::Change&, Cx& c) { e.script_edited(c); });
+  script.editor_box_subscription = cx.subscribe<ui::text_input::Change>(
+      box, [](Editor& e, const ui::text_input::Change&, Cx& c) { e.script_edited(c); });
   script.editor_box = box;
   script.synced_text = first;
   return box;
@@ -98,8 +98,7 @@ void Editor::script_new(ui::Window& window, Cx& cx) {
   (void)scripts.begin_draft();  // when the vault refuses, the open script stays
   script_sync_editor(cx);
   if (script.editor_box) {
-    (void)script.editor_box->update(
-        [&](ui::TextArea& view, ui::Context<ui::TextArea>& bx) { view.focus(window, bx); });
+    (void)script.editor_box->update([&](ui::TextArea& view, ui::Context<ui::TextArea>& bx) { view.focus(window, bx); });
   }
   cx.notify();
 }
@@ -109,17 +108,16 @@ void Editor::script_start_rename(const format::Uuid& id, ui::Window& window, Cx&
   if (!entry) return;
   script.pending_delete.reset();
   const std::string title = entry->friendly_name;  // the stored title, not the shown one
-  ui::Entity<ui::TextInput> field = cx.app().new_entity<ui::TextInput>(
-      [&](ui::Context<ui::TextInput>&) { return ui::TextInput(title); });
+  ui::Entity<ui::TextInput> field =
+      cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) { return ui::TextInput(title); });
   std::vector<ui::Subscription> subscriptions;
-  subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
-      field, [](Editor& e, const ui::text_input::PressEnter&, Cx& c) {
+  subscriptions.push_back(
+      cx.subscribe<ui::text_input::PressEnter>(field, [](Editor& e, const ui::text_input::PressEnter&, Cx& c) {
         if (ui::Window* shown = e.window.get()) e.script_finish_rename(true, *shown, c);
       }));
-  subscriptions.push_back(
-      cx.subscribe<ui::text_input::Blur>(field, [](Editor& e, const ui::text_input::Blur&, Cx& c) {
-        if (ui::Window* shown = e.window.get()) e.script_finish_rename(false, *shown, c);
-      }));
+  subscriptions.push_back(cx.subscribe<ui::text_input::Blur>(field, [](Editor& e, const ui::text_input::Blur&, Cx& c) {
+    if (ui::Window* shown = e.window.get()) e.script_finish_rename(false, *shown, c);
+  }));
   // A rename in progress is abandoned: its subscriptions end with it, so its field's blur changes nothing.
   script.rename.reset();
   script.rename.emplace(ScriptRename{id, field, std::move(subscriptions)});

@@ -45,9 +45,8 @@ class ScriptVault : public ::testing::Test {
     fs::create_directories(hub());
     put(kFirst, "Intro", "one\n---\ntwo");
     put(kSecond, "Outro", "bye");
-    std::ofstream(hub() / (kHub.text() + ".json"))
-        << fmt::format(R"({{"GUID":"{}","friendlyName":"Hub_Talk","chapters":["from the hub"],"index":4}})",
-                       kHub.text());
+    std::ofstream(hub() / (kHub.text() + ".json")) << fmt::format(
+        R"({{"GUID":"{}","friendlyName":"Hub_Talk","chapters":["from the hub"],"index":4}})", kHub.text());
     h_.start();
     h_.with([&](Editor& e) {
       e.scripts = scripts::ScriptLibrary::create(vault(), hub(), [] { return Date{800'000'000.0}; });
@@ -67,7 +66,8 @@ class ScriptVault : public ::testing::Test {
   fs::path file(const Uuid& id) const { return vault() / (id.text() + ".json"); }
   void put(const Uuid& id, std::string name, std::string text) {
     const format::LocalScriptStorage storage{vault(), [] { return Date{800'000'000.0}; }};
-    ASSERT_TRUE(storage.save(Script{.id = id, .friendly_name = std::move(name), .chapters = {std::move(text)}, .index = 1}));
+    ASSERT_TRUE(
+        storage.save(Script{.id = id, .friendly_name = std::move(name), .chapters = {std::move(text)}, .index = 1}));
   }
   std::string bytes(const fs::path& path) { return read_whole_file(path).value_or(""); }
 
@@ -85,7 +85,8 @@ class ScriptVault : public ::testing::Test {
     });
   }
   std::string box() {
-    return h_.with([](Editor& e) { return *e.script.editor_box->read([](const ui::TextArea& v) { return v.value(); }); });
+    return h_.with(
+        [](Editor& e) { return *e.script.editor_box->read([](const ui::TextArea& v) { return v.value(); }); });
   }
   std::optional<std::string> remembered() {
     return h_.with([](Editor& e) { return e.settings.recordScript; });
@@ -155,8 +156,9 @@ TEST_F(ScriptVault, ANewScriptIsRememberedOnlyOnceItsFirstKeystrokeSavedIt) {
   choose(kFirst);
   act([&](Editor& e, Cx& cx) { e.script_new(*window_.get(), cx); });
   EXPECT_EQ(box(), "");
-  EXPECT_TRUE(h_.with([](Editor& e) { return e.script.editor_box->read([](const ui::TextArea& v) { return v.focused(); }); })
-                  .value_or(false));
+  EXPECT_TRUE(h_.with([](Editor& e) {
+                  return e.script.editor_box->read([](const ui::TextArea& v) { return v.focused(); });
+                }).value_or(false));
   EXPECT_EQ(remembered(), kFirst.text()) << "a draft is no saved script";
 
   // New script again over the empty draft changes nothing.

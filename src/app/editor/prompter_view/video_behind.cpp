@@ -35,7 +35,7 @@ bool prompter_display_captured(const session::Live& live) {
 struct PrompterOwnWindows {
   bool kept_out = true;  // the application's own windows stay out of the recording
   std::optional<std::int32_t> helper_pid;
-  std::optional<std::uint32_t> leave_in;  // the annotation overlay, which belongs in the recording
+  std::optional<std::uint32_t> leave_in;             // the annotation overlay, which belongs in the recording
   std::function<std::vector<std::uint32_t>()> list;  // the process's windows; none: the display's list
 };
 
@@ -46,7 +46,8 @@ PrompterOwnWindows prompter_own_windows(const Editor& e, bool kept_out) {
     own.helper_pid = static_cast<std::int32_t>(*e.prompter.room.helper_pid);
   }
   const KeepOutRequest request = keep_out_request(e);
-  if (request.annotation_overlay && request.annotation_overlay->first) own.leave_in = request.annotation_overlay->second;
+  if (request.annotation_overlay && request.annotation_overlay->first)
+    own.leave_in = request.annotation_overlay->second;
   own.list = e.live_state.own_windows;
   return own;
 }
@@ -54,7 +55,7 @@ PrompterOwnWindows prompter_own_windows(const Editor& e, bool kept_out) {
 // The windows to keep out while `live` is locked: ours and the prompter's when a display is captured, else the
 // prompter's alone.
 std::vector<std::uint32_t> prompter_windows_out(const session::Live& live, const PrompterOwnWindows& own,
-                                       std::optional<std::uint32_t> prompter_window) {
+                                                std::optional<std::uint32_t> prompter_window) {
   std::vector<std::uint32_t> ids;
   if (prompter_display_captured(live) && own.kept_out) {
     if (own.list) {
@@ -75,7 +76,7 @@ std::vector<std::uint32_t> prompter_windows_out(const session::Live& live, const
 // Moves the feed's tap to `wanted` (none takes it off) unless it is there already; whether it changed.
 template <class Feed, class Tap>
 bool prompter_retap(std::shared_ptr<Feed>& tapped, const std::shared_ptr<Feed>& wanted, const std::shared_ptr<Tap>& tap,
-           corvelin::prompter::VideoSender& sender) {
+                    corvelin::prompter::VideoSender& sender) {
   if (!tapped && !wanted) return false;
   if (tapped && tapped == wanted && wanted->has_tap(tap)) return false;
   if (tapped) {
@@ -90,7 +91,8 @@ bool prompter_retap(std::shared_ptr<Feed>& tapped, const std::shared_ptr<Feed>& 
 // The keep-out request on the background executor, and its outcome back on the editor. A coroutine of its own:
 // its parameters live in its frame, not in a lambda that is gone once the task was started.
 ui::Task<void> run_prompter_keep_out(ui::WeakEntity<Editor> weak, ui::App& app, std::shared_ptr<LiveCapture> live,
-                            PrompterOwnWindows own, std::optional<std::uint32_t> window, std::uint32_t number) {
+                                     PrompterOwnWindows own, std::optional<std::uint32_t> window,
+                                     std::uint32_t number) {
   auto job = app.background().spawn([live = std::move(live), own = std::move(own), window]() {
     std::lock_guard hold(live->lock);
     const bool display = prompter_display_captured(live->live);
@@ -101,8 +103,8 @@ ui::Task<void> run_prompter_keep_out(ui::WeakEntity<Editor> weak, ui::App& app, 
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     e.prompter.keep_out_busy = false;
     if (done) {
-      fmt::print(stderr, "corvelin-app: the prompter's window {} is kept out of the screen's capture{}; shown\n", number,
-                 display ? "" : " (no display captured now)");
+      fmt::print(stderr, "corvelin-app: the prompter's window {} is kept out of the screen's capture{}; shown\n",
+                 number, display ? "" : " (no display captured now)");
       e.prompter.room.send(ToPrompter{ToPrompter::Show{}});
     } else {
       fmt::print(stderr, "corvelin-app: the prompter's window can't be kept out: {}\n", done.error());

@@ -112,7 +112,8 @@ TEST_F(VideoBehind, TheCameraIsTappedOnceAndLetGoAtOnceWhenTheModeLeavesCapture)
   h.with([&](Editor& e) {
     EXPECT_EQ(e.prompter.camera_tap, feed);
     EXPECT_TRUE(feed->has_tap(e.prompter.video_tap));
-    EXPECT_TRUE(e.prompter.video_status.starts_with("tapped=camera connected=false sent=0 ")) << e.prompter.video_status;
+    EXPECT_TRUE(e.prompter.video_status.starts_with("tapped=camera connected=false sent=0 "))
+        << e.prompter.video_status;
   });
   // The floating window is 960 by 540 points: 1920 by 1080 pixels.
   EXPECT_EQ(sender->inspect([](const cp::SenderState& s) { return std::make_pair(s.window[0], s.window[1]); }),
@@ -154,7 +155,8 @@ TEST_F(VideoBehind, TheHelpersWindowIsShownOnceKeptOutOfALiveCapture) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "corvelin-app: the prompter's window 77 is kept out of the screen's capture (no display captured now); "
             "shown\n");
-  const auto sent = helper.since_last([&](const ToPrompter& m) { h.with([&](Editor& e) { e.prompter.room.send(m); }); });
+  const auto sent =
+      helper.since_last([&](const ToPrompter& m) { h.with([&](Editor& e) { e.prompter.room.send(m); }); });
   EXPECT_EQ(of_kind<ToPrompter::Show>(sent).size(), 1u);
 }
 

@@ -10,10 +10,10 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
-#include "app/editor/record_view/live_capture.h"
-#include "app/editor/widgets/named_mark.h"
 #include "app/editor/prompter_view/prompter_view.h"
+#include "app/editor/record_view/live_capture.h"
 #include "app/editor/viewer/model_card.h"
+#include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/prompter/voice_controls.h"
 #include "media/speech/parakeet_models.h"
@@ -28,8 +28,8 @@ using corvelin::prompter::ToPrompter;
 
 // The background half of the model check, and its answer back on the editor.
 ui::Task<void> run_voice_model_check(ui::WeakEntity<Editor> weak, ui::App& app, std::vector<ModelCheck> remembered) {
-  auto job = app.background().spawn(
-      [remembered = std::move(remembered)]() { return prompter::model_installed(remembered); });
+  auto job =
+      app.background().spawn([remembered = std::move(remembered)]() { return prompter::model_installed(remembered); });
   auto [installed, fresh] = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     prompter::VoiceUi& voice = e.prompter.voice;
@@ -65,7 +65,8 @@ void Editor::prompter_voice_toggle(ui::Context<Editor>& cx) {
   fmt::print(stderr, "corvelin-app: voice follow {}\n", voice.on ? "on" : "off");
   if (!voice.on) {
     prompter_voice_stop(cx);
-    prompter.room.send(ToPrompter{ToPrompter::Voice{false, corvelin::prompter::VoiceSyncState::off, 0, voice.highlight}});
+    prompter.room.send(
+        ToPrompter{ToPrompter::Voice{false, corvelin::prompter::VoiceSyncState::off, 0, voice.highlight}});
     voice.sent.reset();
   } else {
     voice.not_now = false;
@@ -128,9 +129,8 @@ void Editor::prompter_voice_stop(ui::Context<Editor>& cx) {
                "time, {} buffers dropped\n",
                status.heard, status.audio_seconds, status.runs, status.run_seconds, status.dropped);
     // The engine's thread ends within a turn; the main thread doesn't wait for it.
-    (void)cx.app().background().spawn([engine = std::make_shared<prompter::VoiceEngine>(std::move(*engine))]() {
-      engine->stop();
-    });
+    (void)cx.app().background().spawn(
+        [engine = std::make_shared<prompter::VoiceEngine>(std::move(*engine))]() { engine->stop(); });
   }
   voice.engine_script.reset();
   voice.position_known = false;
@@ -147,7 +147,8 @@ void Editor::prompter_voice_tick(std::vector<ModelCheck> checked, ui::Context<Ed
     }).detach();
 }
 
-ui::Div prompter_view::voice_card_view(const prompter::VoiceCard& shown, const std::shared_ptr<drive::NamedMarks>& marks,
+ui::Div prompter_view::voice_card_view(const prompter::VoiceCard& shown,
+                                       const std::shared_ptr<drive::NamedMarks>& marks,
                                        const std::function<void(const std::string& id, ui::Div& element)>& wire) {
   const auto mark = [&](ui::Div element, const std::string& id) {
     wire(id, element);
@@ -188,9 +189,8 @@ std::optional<ui::AnyElement> Editor::prompter_voice_model_card(ui::Context<Edit
   const ui::WeakEntity<Editor> editor = cx.weak_entity();
   return ui::AnyElement(prompter_view::voice_card_view(*shown, marks, [&](const std::string& id, ui::Div& element) {
     if (id == "prompter-voice-privacy") {
-      element.on_click(on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        ed.open_privacy(c);
-      }));
+      element.on_click(on_editor<ui::ClickEvent>(
+          editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.open_privacy(c); }));
     } else {
       element.on_click(on_editor<ui::ClickEvent>(editor, [id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
         prompter_view::voice_card_press(ed, id, c);

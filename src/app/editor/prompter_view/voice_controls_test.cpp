@@ -145,8 +145,8 @@ TEST_F(VoiceControls, CancelEndsTheDownloadAsCancelledAndTheOfferComesBack) {
     e.prompter.voice.on = true;
     e.prompter.voice.model = prompter::VoiceModel::missing;
     // An install that waits to be stopped.
-    e.prompter.voice.model_prompt.stage = ModelPrompt::Downloading{Download::start(
-        [](net::DownloadWatch& watch, const ParakeetModels::OnFile&) -> Result<void, MediaError> {
+    e.prompter.voice.model_prompt.stage = ModelPrompt::Downloading{
+        Download::start([](net::DownloadWatch& watch, const ParakeetModels::OnFile&) -> Result<void, MediaError> {
           while (!watch.is_cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           return unexpected(MediaError{MediaError::Unreadable{"model", "stopped"}});
         })};

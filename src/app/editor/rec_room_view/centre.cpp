@@ -21,8 +21,8 @@
 #include "app/record/stage_layout.h"
 #include "app/scripts/script_facts.h"
 #include "app/shell/fonts.h"
-#include "core/log/log.h"
 #include "app/shell/model/motion.h"
+#include "core/log/log.h"
 #include "record/session/permission.h"
 #include "ui/core/app.h"
 #include "ui/elements/text_element.h"
@@ -33,8 +33,8 @@ namespace corvelin::app::editor {
 namespace {
 
 using record::Device;
-using record::Phase;
 using record::Permission;
+using record::Phase;
 
 constexpr std::chrono::milliseconds kToastFor{2400};
 
@@ -150,10 +150,9 @@ ui::Div permission_block(Editor& e, const std::vector<PermissionLine>& lines, fl
       ui::Div button = controls::secondary_button(ui::ElementId(id), "Open Settings", std::nullopt);
       button.relative();
       if (can_open) {
-        button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [device = line.device](Editor& ed, ui::Window&,
-                                                                                             ui::Context<Editor>&) {
-          open_pane(ed, device);
-        }));
+        button.on_click(on_editor<ui::ClickEvent>(
+            cx.weak_entity(),
+            [device = line.device](Editor& ed, ui::Window&, ui::Context<Editor>&) { open_pane(ed, device); }));
       } else {
         button = controls::tip(std::move(button).opacity(0.45f), "No settings program found");
       }
@@ -186,8 +185,11 @@ ui::Div ready_row(Editor& e, float width, ui::Context<Editor>& cx) {
                       .text_size(12)
                       .text_colour(ui::rgb(0xA1A1A1))
                       .child(ui::div().w(7).h(7).rounded(9999).flex_none().bg(ui::rgb(dot_colour(line.tone))))
-                      .child(ui::div().flex_none().font_weight(600).text_colour(ui::rgb(title_colour(line.tone))).child(
-                          ui::text(line.title)))
+                      .child(ui::div()
+                                 .flex_none()
+                                 .font_weight(600)
+                                 .text_colour(ui::rgb(title_colour(line.tone)))
+                                 .child(ui::text(line.title)))
                       .child(ui::div().min_w(0).child(ui::text(line.detail).no_wrap().truncate()))
                       .child(named_mark("rec-ready", e.marks));
   ui::Div guides = controls::bar_icon("rec-guides", "icons/guides.svg", e.rec_room.guides, "Framing guides", 28, 26);
@@ -229,35 +231,46 @@ std::optional<ui::Div> chapter_strip(Editor& e, float width, ui::Context<Editor>
   for (std::size_t i = 0; i < shares.size(); ++i) {
     const std::string id = fmt::format("prompter-chapter-{}", i);
     const double fill = record::chapter_fill(shares, i, current, progress);
-    ui::Div segment = ui::div()
-                          .id(ui::ElementId(id))
-                          .relative()
-                          .flex()
-                          .flex_col()
-                          .gap(6)
-                          .padding_top(6)
-                          .padding_right(4)
-                          .padding_bottom(6)
-                          .padding_left(4)
-                          .rounded(8)
-                          .min_w(0)
-                          .flex_grow(static_cast<float>(shares[i]))
-                          .flex_basis(0)
-                          .child(ui::div().relative().h(3).rounded(2).bg(ui::rgb(0x262626)).overflow_hidden().child(
-                              ui::div().absolute().top(0).bottom(0).left(0).w(ui::percent(static_cast<float>(fill) * 100)).bg(
-                                  ui::rgb(0xE34611))))
-                          .child(ui::div()
-                                     .flex()
-                                     .flex_row()
-                                     .gap(6)
-                                     .text_size(11)
-                                     .text_colour(ui::rgb(i == current ? 0xEDEDED : 0x8A8A8A))
-                                     .child(ui::text(fmt::format("{}", i + 1))
-                                                .font_family(std::string(fonts::kMonospaceFamily))
-                                                .text_colour(ui::rgb(0x4D4D4D)))
-                                     .child(ui::div().min_w(0).child(
-                                         ui::text(scripts::ScriptFacts::title(script->chapters[i])).no_wrap().truncate())))
-                          .child(named_mark(id, e.marks));
+    ui::Div segment =
+        ui::div()
+            .id(ui::ElementId(id))
+            .relative()
+            .flex()
+            .flex_col()
+            .gap(6)
+            .padding_top(6)
+            .padding_right(4)
+            .padding_bottom(6)
+            .padding_left(4)
+            .rounded(8)
+            .min_w(0)
+            .flex_grow(static_cast<float>(shares[i]))
+            .flex_basis(0)
+            .child(ui::div()
+                       .relative()
+                       .h(3)
+                       .rounded(2)
+                       .bg(ui::rgb(0x262626))
+                       .overflow_hidden()
+                       .child(ui::div()
+                                  .absolute()
+                                  .top(0)
+                                  .bottom(0)
+                                  .left(0)
+                                  .w(ui::percent(static_cast<float>(fill) * 100))
+                                  .bg(ui::rgb(0xE34611))))
+            .child(ui::div()
+                       .flex()
+                       .flex_row()
+                       .gap(6)
+                       .text_size(11)
+                       .text_colour(ui::rgb(i == current ? 0xEDEDED : 0x8A8A8A))
+                       .child(ui::text(fmt::format("{}", i + 1))
+                                  .font_family(std::string(fonts::kMonospaceFamily))
+                                  .text_colour(ui::rgb(0x4D4D4D)))
+                       .child(ui::div().min_w(0).child(
+                           ui::text(scripts::ScriptFacts::title(script->chapters[i])).no_wrap().truncate())))
+            .child(named_mark(id, e.marks));
     if (live) {
       segment.cursor(ui::CursorStyle::pointing_hand)
           .hover_style(ui::StyleRefinement().bg(ui::rgb(0x111111)))
@@ -319,10 +332,9 @@ ui::AnyElement toast_of(Editor& e, const record::Toast& toast) {
   const bool reduced = motion::reduce_motion();
   ui::Animation rise(reduced ? 0.12 : 0.3);
   if (!reduced) rise = std::move(rise).with_easing(motion::ease_out_cubic);
-  auto risen = ui::with_animation(ui::ElementId(fmt::format("rec-toast-rise-{}", serial)), std::move(body),
-                                  std::move(rise), [reduced](ui::Div&& d, float t) {
-                                    return std::move(d).opacity(t).top(reduced ? 0.0f : 10 * (1 - t));
-                                  });
+  auto risen = ui::with_animation(
+      ui::ElementId(fmt::format("rec-toast-rise-{}", serial)), std::move(body), std::move(rise),
+      [reduced](ui::Div&& d, float t) { return std::move(d).opacity(t).top(reduced ? 0.0f : 10 * (1 - t)); });
   return ui::AnyElement(ui::div().absolute().left(0).right(0).bottom(16).flex().flex_row().justify_center().child(
       ui::AnyElement(std::move(risen))));
 }

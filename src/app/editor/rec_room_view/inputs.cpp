@@ -47,8 +47,12 @@ ui::Div tile_of(const record::SourceEntry& entry) {
                      .child(rec_room_view::screen_tile_picture(static_cast<std::uint8_t>(entry.picture)))
                      .child(ui::div().padding_x(2).min_w(0).text_size(11.5f).text_colour(title).child(
                          ui::text(entry.label).no_wrap().truncate()))
-                     .child(ui::div().padding_x(2).min_w(0).text_size(10).text_colour(ui::rgb(0x8A8A8A)).child(
-                         ui::text(entry.detail).no_wrap().truncate()));
+                     .child(ui::div()
+                                .padding_x(2)
+                                .min_w(0)
+                                .text_size(10)
+                                .text_colour(ui::rgb(0x8A8A8A))
+                                .child(ui::text(entry.detail).no_wrap().truncate()));
   if (!entry.clickable) tile.opacity(0.45f);
   return tile;
 }
@@ -75,25 +79,26 @@ ui::Div source_list(Editor& e, Knob knob, bool windows, ui::Context<Editor>& cx)
                        .child(ui::text(entry.label)));
       continue;
     }
-    ui::Div element = entry.kind == record::EntryKind::tile ? tile_of(entry)
-                      : entry.kind == record::EntryKind::toggle
-                          ? rec_room_view::menu_switch(entry.id, entry.label, entry.detail, entry.ticked, entry.clickable)
-                                .padding_y(4)
-                                .padding_x(6)
-                          : rec_room_view::panel_row(entry.id, entry.label, entry.detail, entry.ticked, entry.clickable);
+    ui::Div element =
+        entry.kind == record::EntryKind::tile ? tile_of(entry)
+        : entry.kind == record::EntryKind::toggle
+            ? rec_room_view::menu_switch(entry.id, entry.label, entry.detail, entry.ticked, entry.clickable)
+                  .padding_y(4)
+                  .padding_x(6)
+            : rec_room_view::panel_row(entry.id, entry.label, entry.detail, entry.ticked, entry.clickable);
     element.relative().child(named_mark(entry.id, e.marks));
     if (entry.handler) {
       const bool windows_row = std::holds_alternative<record::pick::Windows>(entry.pick);
-      element.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [windows_row, pick = entry.pick](
-                                                                       Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        if (windows_row) {
-          ed.rec_room.inputs_windows_open = !ed.rec_room.inputs_windows_open;
-        } else {
-          ed.rec_pick(pick, c);
-          ed.rec_room.menu.reset();
-        }
-        c.notify();
-      }));
+      element.on_click(on_editor<ui::ClickEvent>(
+          cx.weak_entity(), [windows_row, pick = entry.pick](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+            if (windows_row) {
+              ed.rec_room.inputs_windows_open = !ed.rec_room.inputs_windows_open;
+            } else {
+              ed.rec_pick(pick, c);
+              ed.rec_room.menu.reset();
+            }
+            c.notify();
+          }));
     }
     if (entry.kind == record::EntryKind::tile) {
       if (!grid) grid = ui::div().w_full().flex().flex_row().flex_wrap().gap_x(6).gap_y(6).margin_bottom(4);
@@ -125,11 +130,21 @@ ui::Div device_picker(Editor& e, Knob knob, ui::Context<Editor>& cx) {
                     .rounded(9)
                     .border(1)
                     .text_size(12.5f)
-                    .child(ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).text_colour(ui::rgb(0xEDEDED)).child(
-                        ui::text(head.label).no_wrap().truncate()));
+                    .child(ui::div()
+                               .flex_grow()
+                               .flex_shrink()
+                               .flex_basis(0)
+                               .min_w(0)
+                               .text_colour(ui::rgb(0xEDEDED))
+                               .child(ui::text(head.label).no_wrap().truncate()));
   if (!head.detail.empty()) {
-    top.child(ui::div().flex_none().max_w(110).min_w(0).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text(head.detail).no_wrap().truncate()));
+    top.child(ui::div()
+                  .flex_none()
+                  .max_w(110)
+                  .min_w(0)
+                  .text_size(10.5f)
+                  .text_colour(ui::rgb(0x8A8A8A))
+                  .child(ui::text(head.detail).no_wrap().truncate()));
   }
   top.child(controls::icon(open ? "icons/chevron-up.svg" : "icons/chevron-down.svg", ui::rgb(0xA1A1A1)).size(13));
   top.child(named_mark(id, e.marks));
@@ -180,8 +195,13 @@ ui::Div camera_section(Editor& e, ui::Context<Editor>& cx) {
   }
   ui::Div section = rec_room_view::rec_section("Camera", std::move(live));
   if (const auto& picture = e.live_state.camera_picture; picture && picture->image) {
-    section.child(ui::div().w_full().h(150).rounded(10).overflow_hidden().bg(ui::rgb(0x070707)).child(
-        ui::img(picture->image).object_fit(ui::ObjectFit::cover).size_full()));
+    section.child(ui::div()
+                      .w_full()
+                      .h(150)
+                      .rounded(10)
+                      .overflow_hidden()
+                      .bg(ui::rgb(0x070707))
+                      .child(ui::img(picture->image).object_fit(ui::ObjectFit::cover).size_full()));
   }
   section.child(device_picker(e, Knob::camera, cx));
   std::optional<record::CameraFormat> format;
@@ -217,8 +237,11 @@ ui::Div mic_section(Editor& e, ui::Context<Editor>& cx) {
   }
   ui::Div section = rec_room_view::rec_section("Microphone", std::move(badge)).child(device_picker(e, Knob::mic, cx));
   if (metered) {
-    section.child(ui::div().id("in-rec-meter").relative().child(e.rec_meter_line(metered->first, cx)).child(
-        named_mark("rec-meter", e.marks)));
+    section.child(ui::div()
+                      .id("in-rec-meter")
+                      .relative()
+                      .child(e.rec_meter_line(metered->first, cx))
+                      .child(named_mark("rec-meter", e.marks)));
   }
   for (ui::AnyElement& row : e.monitor_rows("in-", cx)) section.child(std::move(row));
   return section;
@@ -234,15 +257,15 @@ void open_take(Editor& e, const std::filesystem::path& package, ui::Context<Edit
 
 ui::Div sitting_section(Editor& e, ui::Context<Editor>& cx) {
   const std::vector<record::SittingTake>& takes = e.record.sitting;
-  ui::Div section = rec_room_view::rec_section(
-      "This sitting", ui::AnyElement(ui::div()
-                                         .font_family(std::string(fonts::kMonospaceFamily))
-                                         .text_size(10.5f)
-                                         .text_colour(ui::rgb(0x8A8A8A))
-                                         .child(ui::text(record::takes_count(takes.size())))));
+  ui::Div section = rec_room_view::rec_section("This sitting",
+                                               ui::AnyElement(ui::div()
+                                                                  .font_family(std::string(fonts::kMonospaceFamily))
+                                                                  .text_size(10.5f)
+                                                                  .text_colour(ui::rgb(0x8A8A8A))
+                                                                  .child(ui::text(record::takes_count(takes.size())))));
   if (takes.empty()) {
-    return section.child(ui::div().text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-        ui::text("The takes you record land here.")));
+    return section.child(
+        ui::div().text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("The takes you record land here.")));
   }
   for (const record::TakeRow& take : record::take_rows(takes)) {
     ui::Div row = ui::div()
@@ -280,10 +303,10 @@ ui::Div sitting_section(Editor& e, ui::Context<Editor>& cx) {
                                             .child(ui::text(take.detail).no_wrap().truncate())));
     if (idle(e)) {
       row.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(ui::rgb(0x171717)));
-      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [package = takes[take.index].package](
-                                                                   Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        open_take(ed, package, c);
-      }));
+      row.on_click(on_editor<ui::ClickEvent>(
+          cx.weak_entity(), [package = takes[take.index].package](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+            open_take(ed, package, c);
+          }));
     }
     row = controls::tip(std::move(row), "Open it in Edit").child(named_mark(take.id, e.marks));
     section.child(std::move(row));
@@ -330,8 +353,13 @@ ui::AnyElement Editor::rec_meter_line(std::string fallback, ui::Context<Editor>&
                      .border(1)
                      .border_colour(ui::rgb(0x222222))
                      .overflow_hidden()
-                     .child(ui::div().absolute().top(0).bottom(0).left(0).w(ui::percent(fill * 100)).bg(
-                         ui::rgb(marked ? 0xD9C142 : 0x2FD17A))))
+                     .child(ui::div()
+                                .absolute()
+                                .top(0)
+                                .bottom(0)
+                                .left(0)
+                                .w(ui::percent(fill * 100))
+                                .bg(ui::rgb(marked ? 0xD9C142 : 0x2FD17A))))
           .child(ui::div()
                      .flex_none()
                      .font_family(std::string(fonts::kMonospaceFamily))
@@ -343,11 +371,22 @@ ui::AnyElement Editor::rec_meter_line(std::string fallback, ui::Context<Editor>&
 namespace rec_room_view {
 
 ui::Div screen_tile_picture(std::uint8_t kind) {
-  ui::Div box = ui::div().relative().w_full().h(44).rounded(7).overflow_hidden().flex().flex_row().items_center().justify_center();
+  ui::Div box = ui::div()
+                    .relative()
+                    .w_full()
+                    .h(44)
+                    .rounded(7)
+                    .overflow_hidden()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .justify_center();
   switch (kind) {
     case 0:
-      return box.border(1).border_dashed().border_colour(ui::rgb(0x2E2E2E)).child(
-          controls::icon("icons/close.svg", ui::rgb(0x4D4D4D)).size(16));
+      return box.border(1)
+          .border_dashed()
+          .border_colour(ui::rgb(0x2E2E2E))
+          .child(controls::icon("icons/close.svg", ui::rgb(0x4D4D4D)).size(16));
     case 1:
       return box.bg(ui::linear_gradient(160, {ui::rgb(0x37334A), 0}, {ui::rgb(0x26232F), 1}))
           .child(ui::div()
@@ -369,13 +408,14 @@ ui::Div screen_tile_picture(std::uint8_t kind) {
                      .border(1)
                      .border_colour(ui::rgb(0x9D95BD)));
     default:
-      return box.bg(ui::rgb(0x070707)).child(ui::div()
-                                                 .w(ui::percent(64))
-                                                 .h(ui::percent(64))
-                                                 .rounded(4)
-                                                 .border(1)
-                                                 .border_colour(ui::rgb(0x6A6A6A))
-                                                 .child(ui::div().w_full().h(5).bg(ui::rgb(0x6A6A6A))));
+      return box.bg(ui::rgb(0x070707))
+          .child(ui::div()
+                     .w(ui::percent(64))
+                     .h(ui::percent(64))
+                     .rounded(4)
+                     .border(1)
+                     .border_colour(ui::rgb(0x6A6A6A))
+                     .child(ui::div().w_full().h(5).bg(ui::rgb(0x6A6A6A))));
   }
 }
 

@@ -111,10 +111,9 @@ ui::Div device_menu(Editor& e, Knob knob, ui::Context<Editor>& cx) {
     }
     ui::Div row = menu_line_row(line).relative();
     if (line.enabled && line.pick) {
-      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [pick = *line.pick](Editor& ed, ui::Window&,
-                                                                                    ui::Context<Editor>& c) {
-        ed.rec_pick(pick, c);
-      }));
+      row.on_click(on_editor<ui::ClickEvent>(
+          cx.weak_entity(),
+          [pick = *line.pick](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.rec_pick(pick, c); }));
     }
     // The driver finds a row under its bare key and under its element id.
     row.child(named_mark(line.key, e.marks)).child(named_mark(fmt::format("menu-{}", line.key), e.marks));
@@ -139,12 +138,12 @@ ui::Div script_menu(Editor& e, ui::Context<Editor>& cx) {
     }
     ui::Div row = menu_line_row(line).relative();
     if (line.enabled) {
-      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [id = line.script](Editor& ed, ui::Window&,
-                                                                                  ui::Context<Editor>& c) {
-        ed.script_choose(id, c);
-        ed.rec_room.menu.reset();
-        c.notify();
-      }));
+      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                             [id = line.script](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+                                               ed.script_choose(id, c);
+                                               ed.rec_room.menu.reset();
+                                               c.notify();
+                                             }));
     }
     content.child(std::move(row).child(named_mark(fmt::format("menu-{}", line.key), e.marks)));
   }
@@ -158,21 +157,21 @@ ui::Div output_menu(Editor& e, ui::Context<Editor>& cx) {
   for (const record::MenuLine& line : record::output_lines(output_of(e.prompter.settings.output), label, target)) {
     ui::Div row = menu_line_row(line).relative();
     if (line.enabled && line.output) {
-      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [output = *line.output](Editor& ed, ui::Window&,
-                                                                                      ui::Context<Editor>& c) {
-        ed.prompter_set_output(place_of(output), c);
-        ed.rec_room.menu.reset();
-        c.notify();
-      }));
+      row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                             [output = *line.output](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+                                               ed.prompter_set_output(place_of(output), c);
+                                               ed.rec_room.menu.reset();
+                                               c.notify();
+                                             }));
     }
     content.child(std::move(row).child(named_mark(fmt::format("menu-{}", line.key), e.marks)));
   }
   content.child(controls::menu_line());
   const prompter::VoiceUi& voice = e.prompter.voice;
-  ui::Div follow = rec_room_view::menu_switch("voice", "Follow my voice", voice.status_text(), voice.on, true).relative();
-  follow.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    ed.prompter_voice_toggle(c);
-  }));
+  ui::Div follow =
+      rec_room_view::menu_switch("voice", "Follow my voice", voice.status_text(), voice.on, true).relative();
+  follow.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.prompter_voice_toggle(c); }));
   content.child(std::move(follow).child(named_mark("menu-voice", e.marks)));
   if (std::optional<ui::AnyElement> card = e.prompter_voice_model_card(cx)) {
     content.child(ui::div().padding_x(6).padding_bottom(6).child(std::move(*card)));
@@ -180,8 +179,12 @@ ui::Div output_menu(Editor& e, ui::Context<Editor>& cx) {
   std::optional<std::string> trouble = voice.error();
   if (!trouble && voice.on) trouble = voice.hint;
   if (trouble) {
-    content.child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).padding_x(10).padding_bottom(6).child(
-        ui::text(*trouble)));
+    content.child(ui::div()
+                      .text_size(11)
+                      .text_colour(ui::rgb(0x8A8A8A))
+                      .padding_x(10)
+                      .padding_bottom(6)
+                      .child(ui::text(*trouble)));
   }
   return content;
 }
@@ -193,11 +196,19 @@ ui::AnyElement Editor::rec_knob(Knob knob, bool folded, ui::Context<Editor>& cx)
   const std::string id = record::mark(knob);
   ui::Svg glyph = controls::icon(face.icon, ui::rgb(face.lit ? 0xD4D4D4 : 0x4D4D4D)).size(18);
   glyph.group_hover_style(id, ui::StyleRefinement().text_colour(ui::rgb(0xEDEDED)));
-  ui::Div square = ui::div().relative().w(32).h(32).flex_none().flex().items_center().justify_center().child(
-      std::move(glyph));
+  ui::Div square =
+      ui::div().relative().w(32).h(32).flex_none().flex().items_center().justify_center().child(std::move(glyph));
   if (face.live_dot) {
-    square.child(ui::div().absolute().top(0).right(0).w(9).h(9).rounded(9999).bg(ui::rgb(0x2FD17A)).border(2).border_colour(
-        ui::rgb(0x111111)));
+    square.child(ui::div()
+                     .absolute()
+                     .top(0)
+                     .right(0)
+                     .w(9)
+                     .h(9)
+                     .rounded(9999)
+                     .bg(ui::rgb(0x2FD17A))
+                     .border(2)
+                     .border_colour(ui::rgb(0x111111)));
   }
   if (knob == Knob::mic && live_state.shown.mic) {
     square.child(rec_room_view::level_ring(mic_hot(*this), static_cast<float>(record::level_fill(mic_db(*this)))));
@@ -218,8 +229,11 @@ ui::AnyElement Editor::rec_knob(Knob knob, bool folded, ui::Context<Editor>& cx)
     row.padding_x(7);
   } else {
     row.padding_left(7).padding_right(12).gap(10);
-    ui::Div value = ui::div().text_size(12.5f).text_colour(ui::rgb(0xD4D4D4)).min_w(0).child(
-        ui::text(face.value).no_wrap().truncate());
+    ui::Div value = ui::div()
+                        .text_size(12.5f)
+                        .text_colour(ui::rgb(0xD4D4D4))
+                        .min_w(0)
+                        .child(ui::text(face.value).no_wrap().truncate());
     value.group_hover_style(id, ui::StyleRefinement().text_colour(ui::rgb(0xEDEDED)));
     row.child(ui::div()
                   .flex()
@@ -238,7 +252,8 @@ ui::AnyElement Editor::rec_knob(Knob knob, bool folded, ui::Context<Editor>& cx)
   }
   if (face.open) row.bg(ui::rgb(0x161616));
   if (face.dimmed) row.opacity(0.45f);
-  row.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
+  row.on_mouse_down(ui::MouseButton::left,
+                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
   if (face.clickable) {
     if (!face.open) row.cursor(ui::CursorStyle::pointing_hand);
     row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [knob](Editor& e, ui::Window&, ui::Context<Editor>& c) {
@@ -257,8 +272,7 @@ ui::AnyElement Editor::rec_knob(Knob knob, bool folded, ui::Context<Editor>& cx)
 }
 
 ui::AnyElement Editor::rec_knob_menu(Knob knob, ui::Context<Editor>& cx) {
-  ui::Div content = ui::div().flex().flex_col().child(
-      rec_room_view::menu_title(record::knob_face(knob, {}).title));
+  ui::Div content = ui::div().flex().flex_col().child(rec_room_view::menu_title(record::knob_face(knob, {}).title));
   if (is_source(knob)) {
     content.child(device_menu(*this, knob, cx));
   } else if (knob == Knob::script) {

@@ -72,14 +72,14 @@ ui::AnyElement destination_menu(Editor& e, const record::DestinationChoice& show
   for (const record::DestinationRow& row : shown.rows) {
     ui::Div item = rec_room_view::menu_row(row.id, row.label, row.detail, row.ticked, row.enabled).relative();
     if (row.enabled) {
-      item.on_click(on_editor<ui::ClickEvent>(weak, [into_new = row.into_new](Editor& ed, ui::Window&,
-                                                                                 ui::Context<Editor>& cx) {
-        ed.next_take_new_project = into_new;
-        ed.rec_room.menu.reset();
-        // The room's next pump checks the picks and the destination again.
-        ed.live_state.picks_checked_at.reset();
-        cx.notify();
-      }));
+      item.on_click(
+          on_editor<ui::ClickEvent>(weak, [into_new = row.into_new](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+            ed.next_take_new_project = into_new;
+            ed.rec_room.menu.reset();
+            // The room's next pump checks the picks and the destination again.
+            ed.live_state.picks_checked_at.reset();
+            cx.notify();
+          }));
     }
     content.child(marked(std::move(item), row.id, e));
   }
@@ -107,8 +107,8 @@ ui::AnyElement Editor::rec_destination(bool words, ui::Context<Editor>& cx) {
   const record::DestinationChoice shown =
       record::destination_choice(open_project_name(*this), next_take_new_project, project_folder::path_string(folder));
 
-  ui::Div chip = rec_room_view::room_chip("rec-dest")
-                     .child(controls::face_icon("icons/folder.svg", kChip, std::nullopt).size(14));
+  ui::Div chip =
+      rec_room_view::room_chip("rec-dest").child(controls::face_icon("icons/folder.svg", kChip, std::nullopt).size(14));
   // A long project name is cut, so the bar keeps its other controls in view.
   if (words) chip.child(ui::div().min_w(0).max_w(180).child(ui::text(shown.chip).truncate()));
   chip.child(controls::face_icon("icons/chevron-down.svg", kChip, std::nullopt).size(14));

@@ -65,8 +65,15 @@ ui::Hsla with_alpha(ui::Hsla colour, float alpha) {
 }
 
 ui::Div muted_centre(std::string text) {
-  return ui::div().absolute().inset(0).flex().items_center().justify_center().text_size(12).text_colour(
-      ui::rgb(0x8A8A8A)).child(ui::text(std::move(text)));
+  return ui::div()
+      .absolute()
+      .inset(0)
+      .flex()
+      .items_center()
+      .justify_center()
+      .text_size(12)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(std::move(text)));
 }
 
 // The click handler of a section header: the section flips between open and folded.
@@ -80,10 +87,13 @@ std::function<void(const ui::ClickEvent&, ui::Window&)> prompter_fold(const Weak
 ui::AnyElement output_section(Editor& e) {
   const bool running = e.prompter.room.running();
   const prompter::PrompterSettings& settings = e.prompter.settings;
-  ui::Div summary = ui::div().min_w(0).font_family(std::string(fonts::kMonospaceFamily)).text_size(10.5f)
-                        .text_colour(ui::rgb(0x8A8A8A))
-                        .child(ui::text(prompter::output_summary(running, settings, e.prompter.screens)).no_wrap()
-                                   .truncate());
+  ui::Div summary =
+      ui::div()
+          .min_w(0)
+          .font_family(std::string(fonts::kMonospaceFamily))
+          .text_size(10.5f)
+          .text_colour(ui::rgb(0x8A8A8A))
+          .child(ui::text(prompter::output_summary(running, settings, e.prompter.screens)).no_wrap().truncate());
   ui::Div section = rec_room_view::rec_section("Devovoru output", ui::AnyElement(std::move(summary)));
 
   const std::optional<room_kit_view::KitPalette> palette = e.room_kit_palette();
@@ -124,9 +134,12 @@ ui::AnyElement output_section(Editor& e) {
   preview.child(named_mark("rec-output", e.marks));
   section.child(std::move(preview));
   if (running) {
-    section.child(ui::div().font_family(std::string(fonts::kMonospaceFamily)).text_size(11).text_colour(
-        ui::rgb(0xA1A1A1)).child(ui::text(prompter::live_line(e.prompter.room.state.value_or(
-        corvelin::prompter::PrompterState{})))));
+    section.child(
+        ui::div()
+            .font_family(std::string(fonts::kMonospaceFamily))
+            .text_size(11)
+            .text_colour(ui::rgb(0xA1A1A1))
+            .child(ui::text(prompter::live_line(e.prompter.room.state.value_or(corvelin::prompter::PrompterState{})))));
   }
   return ui::AnyElement(std::move(section));
 }
@@ -169,29 +182,39 @@ ui::AnyElement prompter_section(Editor& e, const Weak& editor, std::string title
                                 std::string summary) {
   const bool open = record::section_open(e.rec_room, title, prompter::section_open_by_default(title));
   const std::string id = header_id(title);
-  ui::Div header = ui::div()
-                       .id(id)
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(8)
-                       .h(38)
-                       .padding_right(6)
-                       .rounded(8)
-                       .cursor(ui::CursorStyle::pointing_hand)
-                       .hover_style(ui::StyleRefinement().bg(ui::rgb(0x161616)))
-                       .child(ui::div().flex_none().text_size(13).font_weight(600).text_colour(ui::rgb(0xEDEDED))
-                                  .child(ui::text(title).no_wrap()))
-                       .child(ui::div().flex_grow().flex_shrink().flex_basis(0).min_w(0).text_size(12)
-                                  .text_right().text_colour(ui::rgb(0x8A8A8A))
-                                  .child(ui::text(std::move(summary)).no_wrap().truncate()))
-                       .child(controls::icon(open ? "icons/chevron-up.svg" : "icons/chevron-down.svg",
-                                             ui::rgb(0x4D4D4D)).size(13));
+  ui::Div header =
+      ui::div()
+          .id(id)
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .h(38)
+          .padding_right(6)
+          .rounded(8)
+          .cursor(ui::CursorStyle::pointing_hand)
+          .hover_style(ui::StyleRefinement().bg(ui::rgb(0x161616)))
+          .child(ui::div()
+                     .flex_none()
+                     .text_size(13)
+                     .font_weight(600)
+                     .text_colour(ui::rgb(0xEDEDED))
+                     .child(ui::text(title).no_wrap()))
+          .child(ui::div()
+                     .flex_grow()
+                     .flex_shrink()
+                     .flex_basis(0)
+                     .min_w(0)
+                     .text_size(12)
+                     .text_right()
+                     .text_colour(ui::rgb(0x8A8A8A))
+                     .child(ui::text(std::move(summary)).no_wrap().truncate()))
+          .child(controls::icon(open ? "icons/chevron-up.svg" : "icons/chevron-down.svg", ui::rgb(0x4D4D4D)).size(13));
   header.on_click(prompter_fold(editor, title));
   header.child(named_mark(id, e.marks));
-  ui::Div section = ui::div().flex().flex_col().w_full().border_bottom(1).border_colour(ui::rgb(0x181818))
-                        .child(std::move(header));
+  ui::Div section =
+      ui::div().flex().flex_col().w_full().border_bottom(1).border_colour(ui::rgb(0x181818)).child(std::move(header));
   if (open) section.child(ui::div().padding_top(4).padding_left(4).padding_right(4).child(std::move(body)));
   return ui::AnyElement(std::move(section));
 }
@@ -266,17 +289,13 @@ std::vector<ui::AnyElement> Editor::rec_script_rack(ui::Window& window, ui::Cont
   }
   content.push_back(rack_parts::tab_bar(*this, editor));
   switch (rec_room.rack_tab) {
-    case record::RackTab::script:
-      content.push_back(script_panel(window, cx));
-      break;
-    case record::RackTab::remotes:
-      content.push_back(controllers_card(cx));
-      break;
+    case record::RackTab::script: content.push_back(script_panel(window, cx)); break;
+    case record::RackTab::remotes: content.push_back(controllers_card(cx)); break;
     case record::RackTab::prompter:
       for (auto& [title, body] : prompter_tab(window, cx)) {
         std::string summary = prompter::section_summary(title, prompter.settings, prompter.screens, prompter.voice.on);
-        content.push_back(rack_parts::prompter_section(*this, editor, std::move(title), std::move(body),
-                                                       std::move(summary)));
+        content.push_back(
+            rack_parts::prompter_section(*this, editor, std::move(title), std::move(body), std::move(summary)));
       }
       break;
   }

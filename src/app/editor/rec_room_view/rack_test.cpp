@@ -98,7 +98,9 @@ class RecRack : public ::testing::Test {
     draw(w);
   }
 
-  RackTab tab() { return h.with([](Editor& e) { return e.rec_room.rack_tab; }); }
+  RackTab tab() {
+    return h.with([](Editor& e) { return e.rec_room.rack_tab; });
+  }
 
   HeadlessEditor h;
 };

@@ -443,8 +443,8 @@ TEST_F(RecordBarView, WithNoProjectIntoThisProjectTakesNoClick) {
 }
 
 TEST_F(RecordBarView, WindowGoldens) {
-  for (const auto& [level, name] : {std::pair{ControlLevel::console, "rec_room_console"},
-                                    std::pair{ControlLevel::full, "rec_room_full"}}) {
+  for (const auto& [level, name] :
+       {std::pair{ControlLevel::console, "rec_room_console"}, std::pair{ControlLevel::full, "rec_room_full"}}) {
     HeadlessEditor h;
     h.start();
     enter_bar_room(h, level);
@@ -528,9 +528,7 @@ TEST_F(RecRoomView, PicksOfTheEditorSaveSyncAndDropStaleRows) {
   const auto syncs = [&] { return h.with([](Editor& e) { return e.live_state.syncs; }); };
   h.with([](Editor& e) { e.record.problem = "The take didn't start."; });
   const std::uint64_t before = syncs();
-  h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.rec_pick(record::pick::Mic{session::device_choice::None{}}, cx);
-  });
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.rec_pick(record::pick::Mic{session::device_choice::None{}}, cx); });
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordMic; }), std::optional<std::string>("none"));
   EXPECT_FALSE(h.with([](Editor& e) { return e.record.problem.has_value(); }));
   EXPECT_GT(syncs(), before);
@@ -563,7 +561,8 @@ TEST_F(RecRoomView, LongAndBrokenNamesAndAWideMeter) {
   session::Devices devices = made_up_devices();
   devices.cameras.push_back({"cam-long", std::string(500, 'x'), false});
   devices.mics.push_back({"mic-bad", std::string("Mic \xff\xfe\xc3", 7), false});
-  for (int i = 0; i < 300; ++i) devices.windows.push_back({"App", "org.app", "Window", 800, 600, static_cast<std::uint32_t>(100 + i), false});
+  for (int i = 0; i < 300; ++i)
+    devices.windows.push_back({"App", "org.app", "Window", 800, 600, static_cast<std::uint32_t>(100 + i), false});
   enter(h, devices);
   h.with([](Editor& e) {
     e.rec_room.inputs_windows_open = true;

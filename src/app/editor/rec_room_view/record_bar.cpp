@@ -132,17 +132,17 @@ ui::Div speed_step(Editor& e, const Weak& weak, bool faster) {
 ui::Div prompter_strip(Editor& e, const Weak& weak) {
   const record::PlayButton play = record::play_button(play_facts(e));
   const std::optional<ControlState> pinned = pinned_unless(play.enabled);
-  ui::Div button = ui::div()
-                       .id("prompter-play")
-                       .group(std::string(controls::kBezelGroup))
-                       .relative()
-                       .flex()
-                       .items_center()
-                       .justify_center()
-                       .size(30)
-                       .rounded(7)
-                       .child(controls::face_icon(play.pause_icon ? "icons/pause.svg" : "icons/play.svg", kPlay, pinned)
-                                  .size(14));
+  ui::Div button =
+      ui::div()
+          .id("prompter-play")
+          .group(std::string(controls::kBezelGroup))
+          .relative()
+          .flex()
+          .items_center()
+          .justify_center()
+          .size(30)
+          .rounded(7)
+          .child(controls::face_icon(play.pause_icon ? "icons/pause.svg" : "icons/play.svg", kPlay, pinned).size(14));
   button = controls::dressed(std::move(button), kPlay, pinned);
   if (play.enabled) {
     button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
@@ -150,16 +150,8 @@ ui::Div prompter_strip(Editor& e, const Weak& weak) {
       cx.notify();
     }));
   }
-  ui::Div strip = ui::div()
-                      .flex()
-                      .flex_row()
-                      .flex_none()
-                      .items_center()
-                      .h(34)
-                      .padding_x(2)
-                      .gap(2)
-                      .rounded(10)
-                      .border(1);
+  ui::Div strip =
+      ui::div().flex().flex_row().flex_none().items_center().h(34).padding_x(2).gap(2).rounded(10).border(1);
   strip = controls::live(kStrip, ControlState::rest).paint(std::move(strip));
   strip.child(controls::tip(marked(std::move(button), "prompter-play", e), play.tip));
   strip.child(speed_step(e, weak, false));
@@ -244,10 +236,11 @@ ui::AnyElement rolling_tool(Editor& e, const record::ToolView& tool, unsigned in
   button = controls::dressed(std::move(button), kTool, pinned);
   if (tool.enabled) {
     const record_view::RecordVerb verb = verb_of(tool.tool);
-    button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [verb](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.record_verb(verb, c);
-      c.notify();
-    }));
+    button.on_click(
+        on_editor<ui::ClickEvent>(cx.weak_entity(), [verb](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+          ed.record_verb(verb, c);
+          c.notify();
+        }));
   }
   ui::Div column = ui::div()
                        .relative()
@@ -269,7 +262,6 @@ ui::AnyElement rolling_tool(Editor& e, const record::ToolView& tool, unsigned in
 }
 
 }  // namespace
-
 
 ui::AnyElement Editor::rec_bar(bool folded, ui::Context<Editor>& cx) {
   rec_room.bar_folded = folded;

@@ -20,11 +20,11 @@
 #include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
 #include "media/playback/clock.h"
-#include "ui/widgets/animation.h"
 #include "ui/core/host_clock.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
 #include "ui/style/colour.h"
+#include "ui/widgets/animation.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -43,7 +43,13 @@ void note_drawn(Picture& picture, record::Latency& latency) {
 ui::Div layer() { return ui::div().absolute().inset(0); }
 
 ui::Div waiting(std::string text) {
-  return layer().flex().flex_row().items_center().justify_center().text_size(12).text_colour(ui::rgb(0x8A8A8A))
+  return layer()
+      .flex()
+      .flex_row()
+      .items_center()
+      .justify_center()
+      .text_size(12)
+      .text_colour(ui::rgb(0x8A8A8A))
       .child(ui::text(std::move(text)));
 }
 
@@ -75,7 +81,13 @@ ui::Div content_layer(Editor& e, float width, float height) {
         .child(ui::text("Pick a camera or a screen to fill the stage"));
   }
   ui::Div out = layer();
-  ui::Div shown = layer().bg(ui::rgb(0x151515)).flex().flex_row().items_center().justify_center().text_size(12)
+  ui::Div shown = layer()
+                      .bg(ui::rgb(0x151515))
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .justify_center()
+                      .text_size(12)
                       .text_colour(ui::rgb(0x8A8A8A));
   if (live.screen_picture && live.screen_picture->image) {
     note_drawn(*live.screen_picture, live.screen_latency);
@@ -178,30 +190,30 @@ ui::Div band(std::string words, float width, float height) {
 ui::AnyElement rec_chip(const Editor& e) {
   const bool paused = e.record.recorder && e.record.recorder->state().paused;
   const std::optional<double> elapsed = e.record.recorder ? e.record.recorder->elapsed() : std::nullopt;
-  ui::Div chip = ui::div()
-                     .id("rec-chip")
-                     .relative()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .h(28)
-                     .padding_x(12)
-                     .gap(8)
-                     .rounded(14)
-                     .bg(ui::rgb(paused ? 0x383838 : 0xE34611))
-                     .text_colour(ui::rgb(0xFFFFFF))
-                     .font_weight(600)
-                     .text_size(12)
-                     .child(ui::div().w(8).h(8).rounded(9999).bg(ui::rgb(0xFFFFFF)))
-                     .child(ui::text(record::rec_chip_text(paused, elapsed)).font_family(std::string(fonts::kMonospaceFamily)))
-                     .child(named_mark("rec-chip", e.marks));
+  ui::Div chip =
+      ui::div()
+          .id("rec-chip")
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .h(28)
+          .padding_x(12)
+          .gap(8)
+          .rounded(14)
+          .bg(ui::rgb(paused ? 0x383838 : 0xE34611))
+          .text_colour(ui::rgb(0xFFFFFF))
+          .font_weight(600)
+          .text_size(12)
+          .child(ui::div().w(8).h(8).rounded(9999).bg(ui::rgb(0xFFFFFF)))
+          .child(ui::text(record::rec_chip_text(paused, elapsed)).font_family(std::string(fonts::kMonospaceFamily)))
+          .child(named_mark("rec-chip", e.marks));
   const bool reduced = motion::reduce_motion();
   ui::Animation entrance(std::chrono::duration<double>(reduced ? motion::kReducedEntrance : motion::kEntrance).count());
   if (!reduced) entrance = std::move(entrance).with_easing(motion::ease_out_quad);
-  auto shown = ui::with_animation(ui::ElementId("rec-chip-in"), std::move(chip), std::move(entrance),
-                                  [reduced](ui::Div&& c, float t) {
-                                    return std::move(c).opacity(t).top(reduced ? 0.0f : -8 * (1 - t));
-                                  });
+  auto shown = ui::with_animation(
+      ui::ElementId("rec-chip-in"), std::move(chip), std::move(entrance),
+      [reduced](ui::Div&& c, float t) { return std::move(c).opacity(t).top(reduced ? 0.0f : -8 * (1 - t)); });
   return ui::AnyElement(ui::div().absolute().top(14).left(0).right(0).flex().flex_row().justify_center().child(
       ui::AnyElement(std::move(shown))));
 }
@@ -209,7 +221,10 @@ ui::AnyElement rec_chip(const Editor& e) {
 ui::Div countdown(Editor& e, std::uint32_t digit, float height, ui::Context<Editor>& cx) {
   ui::Div cancel = controls::secondary_button("rec-cancel", "Cancel", std::nullopt);
   cancel.relative()
-      .child(ui::text("esc").font_family(std::string(fonts::kMonospaceFamily)).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)))
+      .child(ui::text("esc")
+                 .font_family(std::string(fonts::kMonospaceFamily))
+                 .text_size(10.5f)
+                 .text_colour(ui::rgb(0x8A8A8A)))
       .child(named_mark("rec-cancel", e.marks));
   cancel.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     if (ed.record.phase == Phase::counting) ed.record_stop(c);
@@ -262,18 +277,18 @@ ui::AnyElement Editor::rec_stage(float width, float height, ui::Context<Editor>&
   std::optional<std::string> words;
   if (rolling && prompting) words = rec_prompter_words(60);
 
-  ui::Div stage = ui::div()
-                      .id("rec-stage")
-                      .relative()
-                      .w(width)
-                      .h(height)
-                      .flex_none()
-                      .rounded(14)
-                      .overflow_hidden()
-                      .bg(ui::rgb(0x070707))
-                      .shadow({ui::BoxShadow{ui::rgb(rolling ? 0xE34611 : 0x222222), {}, 0, rolling ? 2.0f : 1.0f,
-                                             false}})
-                      .child(named_mark("rec-stage", marks));
+  ui::Div stage =
+      ui::div()
+          .id("rec-stage")
+          .relative()
+          .w(width)
+          .h(height)
+          .flex_none()
+          .rounded(14)
+          .overflow_hidden()
+          .bg(ui::rgb(0x070707))
+          .shadow({ui::BoxShadow{ui::rgb(rolling ? 0xE34611 : 0x222222), {}, 0, rolling ? 2.0f : 1.0f, false}})
+          .child(named_mark("rec-stage", marks));
   const std::uint8_t arrangement = screen ? (camera ? 1 : 0) : (camera ? 2 : 4);
   if (std::optional<ui::AnyElement> kit = room_kit_stage(arrangement, width, height)) {
     stage.child(std::move(*kit));

@@ -80,10 +80,10 @@ MadeUpAnswers read_made_up(std::string_view value) {
     const std::string_view key = trimmed(part.substr(0, equals));
     const std::optional<Permission> state =
         equals == std::string_view::npos ? std::nullopt : permission_word(trimmed(part.substr(equals + 1)));
-    Permission* target = key == "screen" ? &answers.screen
+    Permission* target = key == "screen"   ? &answers.screen
                          : key == "camera" ? &answers.camera
-                         : key == "mic" ? &answers.mic
-                                         : nullptr;
+                         : key == "mic"    ? &answers.mic
+                                           : nullptr;
     if (target == nullptr || !state) {
       answers.unread.emplace_back(part);
       continue;

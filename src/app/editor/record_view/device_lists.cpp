@@ -14,10 +14,10 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/record_view/live_capture.h"
 #include "app/record/warnings.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
-#include "core/params/debug_text.h"
+#include "core/log/log.h"
 #include "core/overloaded.h"
+#include "core/params/debug_text.h"
 #include "core/text/controls_escaped.h"
 #include "ui/core/app.h"
 
@@ -49,8 +49,8 @@ Listed list_in_background(const std::function<session::Devices(const session::Li
   }
   Listed listed = listed_of(devices);
   // Made-up answers cover the screen too, so a check run decides all three.
-  listed.screen = access->checks_made_up() ? access->status(Device::screen)
-                                           : session::platform::permissions(screen_asked).screen;
+  listed.screen =
+      access->checks_made_up() ? access->status(Device::screen) : session::platform::permissions(screen_asked).screen;
   listed.camera = access->status(Device::camera);
   listed.mic = access->status(Device::microphone);
   return listed;
@@ -97,7 +97,7 @@ ui::Task<void> run_listing(ui::WeakEntity<Editor> weak, ui::App& app,
 }
 
 ui::Task<void> run_picked_asks(ui::WeakEntity<Editor> weak, ui::App& app, std::vector<Device> devices,
-                        std::shared_ptr<record::Access> access) {
+                               std::shared_ptr<record::Access> access) {
   auto job = app.background().spawn([devices, access]() {
     std::vector<std::pair<Device, Permission>> answers;
     for (const Device device : devices) answers.emplace_back(device, access->request(device, std::chrono::seconds(60)));
@@ -109,8 +109,8 @@ ui::Task<void> run_picked_asks(ui::WeakEntity<Editor> weak, ui::App& app, std::v
       std::erase(e.room_devices.asking, device);
       if (device == Device::camera) e.room_devices.permissions.camera = state;
       if (device == Device::microphone) e.room_devices.permissions.mic = state;
-      log::diagnostic(fmt::format("asked for the {} as it was picked: {}", record::debug_name(device),
-                                  record::debug_name(state)));
+      log::diagnostic(
+          fmt::format("asked for the {} as it was picked: {}", record::debug_name(device), record::debug_name(state)));
     }
     e.live_state.picks_checked_at.reset();
     e.record_live_sync(cx);
@@ -136,7 +136,8 @@ std::shared_ptr<record::Access> room_access_of(const Editor& e) {
 std::vector<std::pair<record::DeviceChoice, Row>> list_devices(const std::vector<session::DeviceEntry>& entries,
                                                                std::string_view kind) {
   std::vector<std::pair<record::DeviceChoice, Row>> rows;
-  rows.emplace_back(session::device_choice::None{}, Row{fmt::format("rec-{}-none", kind), fmt::format("No {}", kind), ""});
+  rows.emplace_back(session::device_choice::None{},
+                    Row{fmt::format("rec-{}-none", kind), fmt::format("No {}", kind), ""});
   const auto flagged = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.is_default; });
   rows.emplace_back(session::device_choice::Default{},
                     Row{fmt::format("rec-{}-default", kind), "The default",
@@ -198,15 +199,16 @@ Listed listed_of(const session::Devices& devices) {
 }
 
 std::string debug_text(const record::ScreenSetting& setting) {
-  return std::visit(Overloaded{[](const record::screen_setting::None&) { return std::string("None"); },
-                               [](const record::screen_setting::Main&) { return std::string("Main"); },
-                               [](const record::screen_setting::Display& d) { return fmt::format("Display({})", d.id); },
-                               [](const record::screen_setting::Window& w) {
-                                 return fmt::format("Window(WindowRef {{ id: {}, bundle: {}, app: {}, title: {} }})",
-                                                    w.window.id, debug_quoted(w.window.bundle),
-                                                    debug_quoted(w.window.app), debug_quoted(w.window.title));
-                               }},
-                    setting.value);
+  return std::visit(
+      Overloaded{[](const record::screen_setting::None&) { return std::string("None"); },
+                 [](const record::screen_setting::Main&) { return std::string("Main"); },
+                 [](const record::screen_setting::Display& d) { return fmt::format("Display({})", d.id); },
+                 [](const record::screen_setting::Window& w) {
+                   return fmt::format("Window(WindowRef {{ id: {}, bundle: {}, app: {}, title: {} }})", w.window.id,
+                                      debug_quoted(w.window.bundle), debug_quoted(w.window.app),
+                                      debug_quoted(w.window.title));
+                 }},
+      setting.value);
 }
 
 std::string asking_sentence(record::Device device) {
@@ -245,8 +247,9 @@ void Editor::record_list(ui::Context<Editor>& cx) {
   listing.made_up = access->checks_made_up();
   OwnWindows kept_out;
   if (own_windows_kept_out(*this)) kept_out = own_window_reader(*this, std::nullopt);
-  cx.spawn([lister = rec_room.lister, listing = std::move(listing), screen_asked = room_devices.permissions.screen_asked,
-            access, kept_out = std::move(kept_out)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+  cx.spawn([lister = rec_room.lister, listing = std::move(listing),
+            screen_asked = room_devices.permissions.screen_asked, access,
+            kept_out = std::move(kept_out)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
       return run_listing(std::move(weak), app, std::move(lister), std::move(listing), screen_asked, std::move(access),
                          std::move(kept_out));
     }).detach();

@@ -37,7 +37,8 @@ std::vector<std::pair<record::DeviceChoice, record::Row>> list_devices(
 
 // "No screen", the displays (the main one as "rec-display-main"), then the windows ("rec-window-own-{n}" among
 // own windows, "rec-window-{position}" for the others), their names shown as above.
-std::vector<std::pair<record::ScreenSetting, record::Row>> screen_rows(const ::corvelin::record::session::Devices& devices);
+std::vector<std::pair<record::ScreenSetting, record::Row>> screen_rows(
+    const ::corvelin::record::session::Devices& devices);
 
 // The lists and rows of one listing; the permission states are left to the caller.
 Listed listed_of(const ::corvelin::record::session::Devices& devices);

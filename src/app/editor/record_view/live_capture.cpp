@@ -15,8 +15,8 @@
 
 #include "app/capture_out/capture_out.h"
 #include "app/editor/app_event_task.h"
-#include "app/editor/record_view/access.h"
 #include "app/editor/editor.h"
+#include "app/editor/record_view/access.h"
 #include "app/editor/record_view/take_destination.h"
 #include "app/record/preflight_facts.h"
 #include "app/record/room_choice.h"
@@ -102,12 +102,13 @@ Shown sync_in_background(const std::shared_ptr<LiveCapture>& live, const SyncAsk
   Shown shown = shown_of(live->live, ask.choice);
   std::optional<std::string> size;
   if (shown.screen_size) size = fmt::format("{}x{}", shown.screen_size->first, shown.screen_size->second);
-  std::string sources = fmt::format("screen {} ({}, hardware {}), camera {}, mic {}, errors {}", optional_debug(size),
-                                    optional_debug(shown.screen_note),
-                                    shown.screen_hardware ? fmt::format("Some({})", *shown.screen_hardware) : "None",
-                                    optional_debug(shown.camera_name),
-                                    optional_debug(shown.mic ? std::optional<std::string>(shown.mic->first) : std::nullopt),
-                                    problems_debug(shown.problems));
+  std::string sources =
+      fmt::format("screen {} ({}, hardware {}), camera {}, mic {}, errors {}", optional_debug(size),
+                  optional_debug(shown.screen_note),
+                  shown.screen_hardware ? fmt::format("Some({})", *shown.screen_hardware) : "None",
+                  optional_debug(shown.camera_name),
+                  optional_debug(shown.mic ? std::optional<std::string>(shown.mic->first) : std::nullopt),
+                  problems_debug(shown.problems));
   // Entering the room syncs once at the switch and again when the listing lands, and a pick or an answer may ask
   // for what is open already: the line is said when what runs changed, not for every sync.
   if (sources != live->said) {
@@ -170,7 +171,8 @@ void pick_check(Editor& e, Instant now, ui::Context<Editor>& cx) {
   live.picks_checked_at = now;
   const session::Choice picks = e.record.choice.resolve_noting(e.room_devices.lists).choice;
   std::optional<session::Size> screen_size;
-  if (live.shown.screen_size) screen_size = session::Size{live.shown.screen_size->first, live.shown.screen_size->second};
+  if (live.shown.screen_size)
+    screen_size = session::Size{live.shown.screen_size->first, live.shown.screen_size->second};
   std::optional<session::PlanFacts> facts = record::preflight_facts(picks, live.shown.facts, screen_size);
   if (!facts) {
     if (e.record.preflight) {
@@ -307,8 +309,8 @@ std::optional<Picture> drawn(feedback::PreviewFrame frame) {
   }
   // The frame's words are premultiplied 0xAARRGGBB already: the picture takes them over.
   frame.pixels.resize(static_cast<std::size_t>(pixels));
-  auto image = ui::Image::from_pixels(static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                      std::move(frame.pixels));
+  auto image =
+      ui::Image::from_pixels(static_cast<int>(frame.width), static_cast<int>(frame.height), std::move(frame.pixels));
   if (!image) return std::nullopt;
   return Picture{std::move(*image), frame.time.seconds(), frame.width, frame.height, Drawn::fresh};
 }
@@ -329,8 +331,9 @@ std::string preview_text(const std::shared_ptr<feedback::Preview>& preview, cons
                      stats.offer_seconds * 1000 / copies, stats.offer_max_seconds * 1000);
 }
 
-std::string meter_text(const std::optional<std::pair<std::string, std::shared_ptr<::corvelin::record::sound::MicMeter>>>& mic,
-                       const std::optional<::corvelin::record::sound::MicReading>& reading) {
+std::string meter_text(
+    const std::optional<std::pair<std::string, std::shared_ptr<::corvelin::record::sound::MicMeter>>>& mic,
+    const std::optional<::corvelin::record::sound::MicReading>& reading) {
   if (!mic) return "-";
   const ::corvelin::record::sound::MicReading r = reading.value_or(::corvelin::record::sound::MicReading{});
   const std::string_view mark = std::visit(
@@ -358,7 +361,7 @@ void Editor::record_live_sync(ui::Context<Editor>& cx) {
   live_state.syncing = true;
   ++live_state.syncs;
   cx.spawn([live = live, ask = std::move(ask), names = room_devices.display_names](ui::WeakEntity<Editor> weak,
-                                                                                  ui::App& app) mutable {
+                                                                                   ui::App& app) mutable {
       return run_sync(std::move(weak), app, std::move(live), std::move(ask), std::move(names));
     }).detach();
 }
@@ -391,8 +394,8 @@ void Editor::capture_out_tick(ui::Context<Editor>& cx) {
   live_state.keep_out_running = true;
   std::optional<std::uint32_t> leave_in;
   if (request.annotation_overlay && request.annotation_overlay->first) leave_in = request.annotation_overlay->second;
-  cx.spawn([live = live, request = std::move(request),
-            own = own_window_reader(*this, leave_in)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+  cx.spawn([live = live, request = std::move(request), own = own_window_reader(*this, leave_in)](
+               ui::WeakEntity<Editor> weak, ui::App& app) mutable {
       return run_keep_out(std::move(weak), app, std::move(live), std::move(request), std::move(own));
     }).detach();
 }

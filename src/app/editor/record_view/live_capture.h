@@ -86,7 +86,8 @@ bool record_pump_step(Editor& e, ui::Context<Editor>& cx);
 // The dump's texts of a preview with its slot, and of the metered microphone with its last reading.
 std::string preview_text(const std::shared_ptr<::corvelin::record::feedback::Preview>& preview,
                          const std::optional<Picture>& picture);
-std::string meter_text(const std::optional<std::pair<std::string, std::shared_ptr<::corvelin::record::sound::MicMeter>>>& mic,
-                       const std::optional<::corvelin::record::sound::MicReading>& reading);
+std::string meter_text(
+    const std::optional<std::pair<std::string, std::shared_ptr<::corvelin::record::sound::MicMeter>>>& mic,
+    const std::optional<::corvelin::record::sound::MicReading>& reading);
 
 }  // namespace corvelin::app::editor

@@ -41,8 +41,8 @@ class LiveRoomOnXvfb : public ::corvelin::record::screen::XvfbTest {
         listing.x_display = x;
         return session::platform::devices(listing);
       };
-      e.room_devices.access = std::make_shared<record::MadeUpAccess>(Permission::allowed, Permission::allowed,
-                                                                      Permission::allowed);
+      e.room_devices.access =
+          std::make_shared<record::MadeUpAccess>(Permission::allowed, Permission::allowed, Permission::allowed);
       e.live_state.make_live = [x](std::vector<std::int32_t> kept_out) {
         return make_live_capture(x, std::move(kept_out));
       };
@@ -79,8 +79,9 @@ TEST_F(LiveRoomOnXvfb, ListsSyncsAndFillsBothPreviewSlotsWithinTwoSeconds) {
     both = h.with([](Editor& e) { return e.live_state.screen_picture && e.live_state.camera_picture; });
   }
   EXPECT_TRUE(both) << "a fresh picture in both preview slots";
-  EXPECT_EQ(h.with([](Editor& e) { return e.live_state.screen_picture ? e.live_state.screen_picture->shown : Drawn::drawn; }),
-            Drawn::fresh);
+  EXPECT_EQ(
+      h.with([](Editor& e) { return e.live_state.screen_picture ? e.live_state.screen_picture->shown : Drawn::drawn; }),
+      Drawn::fresh);
   // Leaving the room closes the screen and the camera; their pictures go to be released.
   h.act([](Editor& e, ui::Context<Editor>& cx) {
     e.room = Room::editing;

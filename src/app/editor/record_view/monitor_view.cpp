@@ -28,7 +28,8 @@ namespace feedback = ::corvelin::record::feedback;
 std::optional<record::KitChain> room_kit_chain(const Editor& e) {
   const std::optional<record::Shown>& shown = e.room_kit.shown;
   if (!shown) return std::nullopt;
-  if (const auto* chosen = std::get_if<record::shown::Chosen>(&shown->value)) return record::KitChain::of(chosen->version);
+  if (const auto* chosen = std::get_if<record::shown::Chosen>(&shown->value))
+    return record::KitChain::of(chosen->version);
   if (const auto* project = std::get_if<record::shown::Project>(&shown->value); project && project->pinned) {
     return record::KitChain::of(*project->pinned);
   }
@@ -45,7 +46,8 @@ bool speakers_hold_back(const MonitorState& m) {
 }
 
 // What the rows show of a report: its kind, its two flags and a running chain's delay in whole milliseconds.
-std::tuple<feedback::MonitorMode, bool, bool, long long> shown_of_report(const std::optional<feedback::MonitorReport>& r) {
+std::tuple<feedback::MonitorMode, bool, bool, long long> shown_of_report(
+    const std::optional<feedback::MonitorReport>& r) {
   if (!r) return {feedback::MonitorMode::raw, false, false, -1};
   const long long delay = r->delay ? std::llround(r->delay->first) : -1;
   return {r->mode, r->before, r->denoise_skipped, delay};
@@ -86,9 +88,8 @@ ui::Div switch_row(Editor& e, const std::string& id, const std::string& label, s
                     .child(ui::div().flex_1().min_w(0).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(label)));
   if (detail) row.child(ui::text(*detail).text_size(11).text_colour(ui::rgb(0x8A8A8A)));
   row.child(std::move(knob));
-  row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [click](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    (ed.*click)(c);
-  }));
+  row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                         [click](Editor& ed, ui::Window&, ui::Context<Editor>& c) { (ed.*click)(c); }));
   return marked(std::move(row), id, e);
 }
 
@@ -134,7 +135,8 @@ void Editor::monitor_tick(ui::Context<Editor>& cx) {
     log::diagnostic(fmt::format("monitor starts to {}", output.describe()));
     const feedback::MonitorPlan start_plan = plan.value_or(feedback::MonitorPlan{});
     Result<feedback::Monitor, std::string> started =
-        m.start ? m.start(output, start_plan) : feedback::Monitor::start(output, start_plan, feedback::voice_chain_factory());
+        m.start ? m.start(output, start_plan)
+                : feedback::Monitor::start(output, start_plan, feedback::voice_chain_factory());
     if (!started) {
       log::diagnostic(fmt::format("the monitor couldn't start: {}", started.error()));
       m.error = started.error();
@@ -193,8 +195,8 @@ void Editor::monitor_click_hear(ui::Context<Editor>& cx) {
   m.error.reset();
   settings.recordMonitor = m.hear_yourself;
   save_settings();
-  log::diagnostic(fmt::format("monitor {} (anyway {}, speakers {})", m.hear_yourself ? "on" : "off",
-                              m.speakers_allowed, speakers));
+  log::diagnostic(
+      fmt::format("monitor {} (anyway {}, speakers {})", m.hear_yourself ? "on" : "off", m.speakers_allowed, speakers));
   monitor_tick(cx);
   cx.notify();
 }
@@ -244,10 +246,11 @@ std::vector<ui::AnyElement> Editor::monitor_rows(const std::string& prefix, ui::
   const bool held_back = speakers_hold_back(m);
   const std::optional<record::KitChain> kit = room_kit_chain(*this);
   std::vector<ui::AnyElement> rows;
-  ui::Div hear = switch_row(*this, first, "Hear yourself", held_back ? std::optional<std::string>("Speakers") : std::nullopt,
-                            m.hear_yourself && !held_back, &Editor::monitor_click_hear, cx);
-  hear.padding_left(18).child(ui::div().absolute().top(9).left(-2).child(
-      controls::icon("icons/headphones.svg", ui::rgb(0x8A8A8A)).size(12)));
+  ui::Div hear =
+      switch_row(*this, first, "Hear yourself", held_back ? std::optional<std::string>("Speakers") : std::nullopt,
+                 m.hear_yourself && !held_back, &Editor::monitor_click_hear, cx);
+  hear.padding_left(18).child(
+      ui::div().absolute().top(9).left(-2).child(controls::icon("icons/headphones.svg", ui::rgb(0x8A8A8A)).size(12)));
   rows.emplace_back(std::move(hear));
   const bool chain_row = m.hear_yourself && !held_back && kit;
   if (chain_row) {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -76,8 +76,8 @@ session::Devices two_displays_three_windows() {
 
 // A started editor in the Recording room with the devices and answers given, its first listing landed.
 template <class F = void (*)(Editor&)>
-void enter_room(HeadlessEditor& h, session::Devices devices, std::shared_ptr<record::Access> access,
-                F before = [](Editor&) {}) {
+void enter_room(
+    HeadlessEditor& h, session::Devices devices, std::shared_ptr<record::Access> access, F before = [](Editor&) {}) {
   h.start();
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
     // None of the process's windows is on a display the test reaches.
@@ -153,8 +153,8 @@ TEST(DeviceLists, OurWindowsAreOfferedOnlyWhereTheCapturesRecordThem) {
       for (const record::WindowRef& window : e.room_devices.lists.windows) listed.push_back(window.id);
       return std::pair{rows, listed};
     });
-    const std::vector<std::uint32_t> expected = c.offered ? std::vector<std::uint32_t>{41, 42, 43}
-                                                          : std::vector<std::uint32_t>{41, 43};
+    const std::vector<std::uint32_t> expected =
+        c.offered ? std::vector<std::uint32_t>{41, 42, 43} : std::vector<std::uint32_t>{41, 43};
     EXPECT_EQ(windows, expected) << c.name;
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "rec-window-own-0") != ids.end(), c.offered) << c.name;
   }
@@ -190,7 +190,8 @@ TEST(DeviceLists, AChosenWindowFoundUnderANewIdIsAdoptedAndSavedOnce) {
   HeadlessEditor h;
   const std::string said = stderr_of([&] {
     enter_room(h, two_displays_three_windows(),
-               std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed), [](Editor& e) {
+               std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed),
+               [](Editor& e) {
                  e.record.choice.screen =
                      record::ScreenSetting{record::screen_setting::Window{{17, "org.notes", "Notes", "Todo"}}};
                });
@@ -250,9 +251,10 @@ TEST(DeviceLists, NamesFromTheListingAreDrawnDumpedAndLoggedWithTheirControlsEsc
     for (const auto& [pick, row] : e.room_devices.rows.screens) labels.push_back(row.label);
     return 0;
   });
-  EXPECT_EQ(labels, (std::vector<std::string>{kForgedShown + " \u2014 " + kForgedShown, "Default \u00b7 " + kForgedShown,
-                                              "Default \u00b7 " + kForgedShown, "No screen", kForgedShown + " (main)",
-                                              kForgedShown + " \u2014 " + kForgedShown}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{kForgedShown + " \u2014 " + kForgedShown, "Default \u00b7 " + kForgedShown,
+                                      "Default \u00b7 " + kForgedShown, "No screen", kForgedShown + " (main)",
+                                      kForgedShown + " \u2014 " + kForgedShown}));
   // The window is still known by what it really says, so it is found again.
   EXPECT_EQ(h.with([](Editor& e) { return e.room_devices.lists.windows.at(0).title; }), kForged);
 }
@@ -276,7 +278,8 @@ TEST(LiveCapture, ASoundServersForgedNameReachesTheRoomEscaped) {
   HeadlessEditor h;
   const std::string said = stderr_of([&] {
     enter_room(h, session::platform::devices(session::Listing{}),
-               std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::allowed), [&](Editor& e) {
+               std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::allowed),
+               [&](Editor& e) {
                  e.record.choice.screen = record::ScreenSetting{record::screen_setting::None{}};
                  e.record.choice.camera = session::device_choice::None{};
                  e.record.choice.mic = session::device_choice::Device{id};
@@ -289,8 +292,9 @@ TEST(LiveCapture, ASoundServersForgedNameReachesTheRoomEscaped) {
     ::corvelin::record::sound::MicReading silent;
     silent.signal = ::corvelin::record::sound::mic_signal::Silent{};
     e.live_state.meter_reading = silent;
-    return std::tuple{e.live_state.shown.mic->first, record::knob_value(record::Knob::mic, e.record.choice, e.room_devices.rows),
-                      e.rec_ready().detail, e.rec_dump() + " " + e.dump()};
+    return std::tuple{e.live_state.shown.mic->first,
+                      record::knob_value(record::Knob::mic, e.record.choice, e.room_devices.rows), e.rec_ready().detail,
+                      e.rec_dump() + " " + e.dump()};
   });
   EXPECT_EQ(mic, shown);
   EXPECT_EQ(knob, shown);
@@ -347,9 +351,11 @@ TEST(Permissions, TheDescriptionAndTheLinesOfAQuestionOut) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{false, false, Permission::allowed, Permission::allowed, Permission::allowed}, {},
+      {{false, false, Permission::allowed, Permission::allowed, Permission::allowed},
+       {},
        "screen=Allowed camera=Allowed mic=Allowed"},
-      {{true, true, Permission::notAsked, Permission::denied, Permission::restricted}, {Device::camera, Device::microphone},
+      {{true, true, Permission::notAsked, Permission::denied, Permission::restricted},
+       {Device::camera, Device::microphone},
        "screen=NotAsked camera=Denied mic=Restricted (screen asked) (made-up answers) asking=[Camera, Microphone]"},
   };
   for (const Case& c : cases) {
@@ -369,7 +375,8 @@ TEST(Permissions, TheDescriptionAndTheLinesOfAQuestionOut) {
     e.record.choice.mic = session::device_choice::None{};
     return permission_lines(e);
   });
-  EXPECT_EQ(lines, std::vector<std::string>{"The system is asking whether Nimbrello may use the camera: answer its dialog."});
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"The system is asking whether Nimbrello may use the camera: answer its dialog."});
 }
 
 TEST(Access, MadeUpAnswersReadFromTheVariable) {
@@ -378,7 +385,8 @@ TEST(Access, MadeUpAnswersReadFromTheVariable) {
     Permission screen, camera, mic;
     std::size_t unread;
   };
-  const Permission A = Permission::allowed, N = Permission::notAsked, D = Permission::denied, R = Permission::restricted;
+  const Permission A = Permission::allowed, N = Permission::notAsked, D = Permission::denied,
+                   R = Permission::restricted;
   for (const Case& c : {Case{"1", A, A, A, 0}, Case{"camera=notAsked,mic=denied", A, N, D, 0},
                         Case{" screen=restricted , camera=allowed ", R, A, A, 0},
                         Case{"camera=maybe,speaker=denied,mic", A, A, A, 3}, Case{"yes", A, A, A, 1}}) {
@@ -472,8 +480,9 @@ TEST(LiveCapture, FramesBecomePicturesOnlyWhenTheirBytesFillThem) {
   reading.held_db = -6.06;
   reading.windows = 9;
   reading.signal = ::corvelin::record::sound::mic_signal::Quiet{1};
-  EXPECT_EQ(meter_text(std::pair{std::string("Desk mic"), std::shared_ptr<::corvelin::record::sound::MicMeter>()}, reading),
-            "\"Desk mic\" level -12.3 hold -6.1 windows 9 nosignal quiet");
+  EXPECT_EQ(
+      meter_text(std::pair{std::string("Desk mic"), std::shared_ptr<::corvelin::record::sound::MicMeter>()}, reading),
+      "\"Desk mic\" level -12.3 hold -6.1 windows 9 nosignal quiet");
   auto preview = std::make_shared<::corvelin::record::feedback::Preview>(320, 30);
   EXPECT_EQ(preview_text(preview, std::nullopt),
             "made 0 taken 0  from 0x0 box - cost 0.00 ms worst 0.00 copy 0.000 ms worst 0.000");
@@ -621,13 +630,15 @@ struct MonitorRig {
     enter_room(h, {}, std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied));
     h.with([this](Editor& e) {
       e.monitor_state.read_output = [this] { return output; };
-      e.monitor_state.start = [this](::corvelin::record::feedback::MonitorOutput, ::corvelin::record::feedback::MonitorPlan plan)
+      e.monitor_state.start = [this](::corvelin::record::feedback::MonitorOutput,
+                                     ::corvelin::record::feedback::MonitorPlan plan)
           -> Result<::corvelin::record::feedback::Monitor, std::string> {
         ++starts;
         if (fail) return unexpected(std::string("no sound output"));
         ::corvelin::record::feedback::MonitorOutput counting;
         counting.kind = ::corvelin::record::feedback::monitor_output::SinkCount{};
-        return ::corvelin::record::feedback::Monitor::start(counting, plan, ::corvelin::record::feedback::voice_chain_factory());
+        return ::corvelin::record::feedback::Monitor::start(counting, plan,
+                                                            ::corvelin::record::feedback::voice_chain_factory());
       };
       // The live capture meters a microphone.
       e.live_state.shown.mic.emplace("Desk mic", std::make_shared<::corvelin::record::sound::MicMeter>());
@@ -640,7 +651,9 @@ struct MonitorRig {
   std::string click() {
     return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.monitor_click_hear(cx); }); });
   }
-  bool running() { return h.with([](Editor& e) { return e.monitor_state.monitor.has_value(); }); }
+  bool running() {
+    return h.with([](Editor& e) { return e.monitor_state.monitor.has_value(); });
+  }
 };
 
 TEST(Monitor, TheSpeakersGuardAndAFailedStart) {
@@ -684,7 +697,8 @@ TEST(Monitor, TheSpeakersGuardAndAFailedStart) {
     (void)rig.tick();
     (void)rig.tick();
     EXPECT_EQ(rig.starts, 1) << "a failed start is not retried on every poll";
-    EXPECT_EQ(rig.h.with([](Editor& e) { return e.monitor_state.error; }), std::optional<std::string>("no sound output"));
+    EXPECT_EQ(rig.h.with([](Editor& e) { return e.monitor_state.error; }),
+              std::optional<std::string>("no sound output"));
     (void)rig.click();  // off
     (void)rig.click();  // on again
     EXPECT_EQ(rig.starts, 2);
@@ -698,7 +712,8 @@ TEST(Monitor, BeforeHoldsEndOnlyByWhatMadeThem) {
     return stderr_of([&] { rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.monitor_before_press(key, cx); }); });
   };
   const auto release = [&](bool key) {
-    return stderr_of([&] { rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.monitor_before_release(key, cx); }); });
+    return stderr_of(
+        [&] { rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.monitor_before_release(key, cx); }); });
   };
   const auto held = [&] { return rig.h.with([](Editor& e) { return e.monitor_state.before_held; }); };
   EXPECT_NE(press(true).find("monitor Before held (key)"), std::string::npos);

@@ -19,8 +19,8 @@
 #include "app/host/package_probe.h"
 #include "app/host/take_in.h"
 #include "app/library/package_name.h"
-#include "core/log/log.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "format/package/package_layout.h"
 #include "ui/core/app.h"
 

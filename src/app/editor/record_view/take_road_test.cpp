@@ -7,9 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -126,7 +126,9 @@ TEST(TakeStart, TheCheckRefusesInItsOrder) {
     std::optional<session::PreflightIssue> disk;
     std::optional<std::string> expected;
   };
-  const auto sentence = [](Device device, Permission permission) { return session::permission_sentence(device, permission, false); };
+  const auto sentence = [](Device device, Permission permission) {
+    return session::permission_sentence(device, permission, false);
+  };
   for (const Case& c : {
            Case{"nothing picked", false, false, Permission::denied, Permission::denied, std::nullopt,
                 "Choose something to record: a screen, a camera or a microphone."},
@@ -175,8 +177,9 @@ TEST(TakeStart, ARequestWhileBusyDoesNothingAndWithoutACountDownStartsAtOnce) {
   const std::string said =
       stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_request(true, cx); }); });
   EXPECT_FALSE(has(said, "counting down")) << said;
-  EXPECT_TRUE(has(said, "corvelin-app: Record: Choice { screen: None, camera: Device(\"cam-a\"), mic: "
-                        "Device(\"mic-a\"), system_sound: true } into NewProject\n"))
+  EXPECT_TRUE(has(said,
+                  "corvelin-app: Record: Choice { screen: None, camera: Device(\"cam-a\"), mic: "
+                  "Device(\"mic-a\"), system_sound: true } into NewProject\n"))
       << said;
   EXPECT_TRUE(has(said, "corvelin-app: the take rolls plain\n")) << said;
   EXPECT_EQ(phase_of(h), Phase::starting) << "started, and rolling once the take says so";
@@ -257,7 +260,8 @@ TEST(TakeStart, ACancelledCountStartsNothingAndAStopWhileStartingDoesNothing) {
   auto starts = ready_room(h, all_allowed());
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_request(true, cx); });
   h.advance(500ms);
-  const std::string cancelled = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_stop(cx); }); });
+  const std::string cancelled =
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_stop(cx); }); });
   EXPECT_EQ(cancelled, "corvelin-app: the count was cancelled; nothing started\n");
   h.advance(4000ms);
   EXPECT_EQ(phase_of(h), Phase::idle);
@@ -311,8 +315,8 @@ TEST(TakeStart, WhereTheTakeGoesAndWhatStopsItFromStarting) {
   auto unanswered = std::make_shared<FakeAccess>(Permission::allowed, Permission::notAsked, Permission::allowed);
   unanswered->answer = Permission::notAsked;  // the question timed out
   for (const Case& c : {
-           Case{"made-up answers", std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed,
-                                                                Permission::allowed, true),
+           Case{"made-up answers",
+                std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed, true),
                 std::nullopt, "A check's made-up answers are on: pick the made-up camera and mics."},
            Case{"not asked after asking", unanswered, std::nullopt,
                 *session::permission_sentence(Device::camera, Permission::denied, false)},
@@ -355,8 +359,9 @@ TEST(TakeEnd, StopHandsTheTakeOverAndTheNewPackageOpensInTheEditRoom) {
   });
   EXPECT_TRUE(has(said, "corvelin-app: Stop at 1:02:03\n")) << said;
   EXPECT_EQ(said.find("Stop at"), said.rfind("Stop at")) << said;
-  EXPECT_TRUE(has(said, "corvelin-app: the take ended: Stopped, 2 segment(s), 5.5 s, finished true, warnings [\"a\"] in " +
-                            end.folder.string() + "\n"))
+  EXPECT_TRUE(
+      has(said, "corvelin-app: the take ended: Stopped, 2 segment(s), 5.5 s, finished true, warnings [\"a\"] in " +
+                    end.folder.string() + "\n"))
       << said;
   EXPECT_EQ(phase_of(h), Phase::idle);
   EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
@@ -507,7 +512,9 @@ TEST(TakePanel, ThePrimaryButtonFollowsThePhaseAndAPressBeforeTheListingOnlyWait
 
   HeadlessEditor g;
   (void)ready_room(g, all_allowed());
-  const auto model = [&] { return g.with([&](Editor& e) { return e.take_panel_model(g.test_app().dispatcher->now()); }); };
+  const auto model = [&] {
+    return g.with([&](Editor& e) { return e.take_panel_model(g.test_app().dispatcher->now()); });
+  };
   EXPECT_EQ(model().faces[0].label, "Record");
   g.act([](Editor& e, ui::Context<Editor>& cx) { e.take_panel_press(take_panel::PanelButton::Record, cx); });
   EXPECT_EQ(phase_of(g), Phase::counting);

@@ -24,13 +24,13 @@
 #include "app/editor/record_view/live_capture.h"
 #include "app/editor/record_view/take_destination.h"
 #include "app/editor/record_view/take_verbs.h"
-#include "app/record/choice_text.h"
 #include "app/host/engine_host.h"
 #include "app/library/package_name.h"
 #include "app/library/settings.h"
-#include "core/log/log.h"
-#include "core/files/project_folder.h"
+#include "app/record/choice_text.h"
 #include "core/files/disk.h"
+#include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/overloaded.h"
 #include "record/screen/screen_plan.h"
 #include "record/session/devices.h"
@@ -82,8 +82,8 @@ struct Started {
 // What the start is given on top of the take's own job.
 struct StartInputs {
   record::StartJob job;
-  std::vector<std::uint32_t> kept_out;   // the windows record_begin knows
-  std::vector<std::uint32_t> known;      // the numbers a display recording may list afresh with
+  std::vector<std::uint32_t> kept_out;  // the windows record_begin knows
+  std::vector<std::uint32_t> known;     // the numbers a display recording may list afresh with
   bool list_afresh = false;
   std::optional<std::int32_t> prompter_pid;
   std::optional<std::uint32_t> prompter_window;
@@ -128,7 +128,8 @@ Started start_in_background(StartInputs in) {
   }
   // 4 to 7. Ask what was never asked, then read the answers.
   const std::vector<Device> asked = session::platform::ask(records_screen(choice), false, false);
-  for (const auto& [pick, device] : {std::pair{choice.camera, Device::camera}, std::pair{choice.mic, Device::microphone}}) {
+  for (const auto& [pick, device] :
+       {std::pair{choice.camera, Device::camera}, std::pair{choice.mic, Device::microphone}}) {
     if (session::chosen(pick) && made_up_device(pick) == made_up && in.access->status(device) == Permission::notAsked) {
       (void)in.access->request(device, kAskWait);
     }
@@ -175,8 +176,8 @@ Started start_in_background(StartInputs in) {
                                                in.job.chapter, std::move(in.job.script));
     return started;
   }
-  session::PlatformOpener opener = in.own_windows_only ? session::PlatformOpener::own_only()
-                                                       : session::PlatformOpener::defaults();
+  session::PlatformOpener opener =
+      in.own_windows_only ? session::PlatformOpener::own_only() : session::PlatformOpener::defaults();
   opener.kept_out->replace(std::move(kept_out));
   opener.kept_out_processes = std::move(in.kept_out_processes);
   started.outcome = Recorder::start_prompted(choice, in.job.destination, opener, std::move(in.job.options),
@@ -201,8 +202,8 @@ void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
     e.save_settings();
   }
   if (started.outcome) {
-    log::diagnostic(fmt::format("the take started: {}", record::choice_text(e.record.choice.resolve_noting(
-                                                                                      e.room_devices.lists).choice)));
+    log::diagnostic(fmt::format("the take started: {}",
+                                record::choice_text(e.record.choice.resolve_noting(e.room_devices.lists).choice)));
     // The room goes on saying it is starting until the take reports that it rolls (`record_hear`): until
     // then its sources are opening and waiting for their first pictures, and nothing they deliver is kept.
     e.record.recorder = std::move(*started.outcome);
@@ -218,7 +219,8 @@ void start_landed(Editor& e, Started started, ui::Context<Editor>& cx) {
 }
 
 ui::Task<void> run_start(ui::WeakEntity<Editor> weak, ui::App& app, StartInputs inputs) {
-  auto job = app.background().spawn([inputs = std::move(inputs)]() mutable { return start_in_background(std::move(inputs)); });
+  auto job =
+      app.background().spawn([inputs = std::move(inputs)]() mutable { return start_in_background(std::move(inputs)); });
   Started started = co_await std::move(job);
   // With the editor gone the recorder is dropped here, which ends its take.
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { start_landed(e, std::move(started), cx); });
@@ -260,10 +262,10 @@ ui::Task<void> run_count_down(ui::WeakEntity<Editor> weak, ui::App& app) {
 
 ui::Task<void> run_preflight(ui::WeakEntity<Editor> weak, ui::App& app, session::PlanFacts facts,
                              ::corvelin::record::TakeDestination destination, disk::AvailableBytes free_space) {
-  auto job = app.background().spawn([facts = std::move(facts), destination = std::move(destination),
-                                     free_space = std::move(free_space)]() {
-    return session::preflight_for(facts, destination, free_space);
-  });
+  auto job = app.background().spawn(
+      [facts = std::move(facts), destination = std::move(destination), free_space = std::move(free_space)]() {
+        return session::preflight_for(facts, destination, free_space);
+      });
   session::Preflight found = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     e.record.preflight_running = false;
@@ -306,7 +308,8 @@ std::vector<std::pair<record::Level, std::string>> Editor::record_warnings() con
                                    *shown.screen_hardware || !shown.screen_beyond_hardware};
   }
   std::optional<record::MeterFacts> meter;
-  if (shown.mic && live_state.meter_reading) meter = record::MeterFacts{shown.mic->first, live_state.meter_reading->signal};
+  if (shown.mic && live_state.meter_reading)
+    meter = record::MeterFacts{shown.mic->first, live_state.meter_reading->signal};
   std::vector<std::pair<record::Level, std::string>> rows =
       record::Warnings::gather(record.preflight, encoder, meter, keep_note ? resolved.note : std::nullopt).list;
   for (const auto& [device, problem] : shown.problems) rows.emplace_back(record::Level::warning, problem);
@@ -449,8 +452,8 @@ void Editor::record_preflight(session::PlanFacts facts, ::corvelin::record::Take
                               ui::Context<Editor>& cx) {
   record.preflight_running = true;
   disk::AvailableBytes free_space = record.free_space ? record.free_space : disk::available_bytes_function();
-  cx.spawn([facts = std::move(facts), destination = std::move(destination),
-            free_space = std::move(free_space)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+  cx.spawn([facts = std::move(facts), destination = std::move(destination), free_space = std::move(free_space)](
+               ui::WeakEntity<Editor> weak, ui::App& app) mutable {
       return run_preflight(std::move(weak), app, std::move(facts), std::move(destination), std::move(free_space));
     }).detach();
 }

@@ -40,10 +40,12 @@ std::string destination_text(const std::optional<std::filesystem::path>& into) {
 
 std::string_view event_kind(const ::corvelin::record::TakeEvent& event) {
   static constexpr std::array<std::string_view, 24> kKinds = {
-      "Rolling",     "SegmentOpened", "SegmentClosed", "InputQuiet",     "InputDied",  "InputBack",
-      "InputBackIn", "InputStaysOut", "Dropped",       "SoundCorrected", "SoundLate",  "OutputDelay",
-      "InputLatency", "PointerDrawnAfter", "ClockDrift", "WriterFailed", "WriterStuck", "NewSitting",
-      "DiskLow",     "Paused",        "Resumed",       "Refused",        "Warning",    "Ended"};
+      "Rolling",      "SegmentOpened",     "SegmentClosed", "InputQuiet",
+      "InputDied",    "InputBack",         "InputBackIn",   "InputStaysOut",
+      "Dropped",      "SoundCorrected",    "SoundLate",     "OutputDelay",
+      "InputLatency", "PointerDrawnAfter", "ClockDrift",    "WriterFailed",
+      "WriterStuck",  "NewSitting",        "DiskLow",       "Paused",
+      "Resumed",      "Refused",           "Warning",       "Ended"};
   static_assert(std::variant_size_v<::corvelin::record::TakeEvent> == kKinds.size());
   return kKinds[event.index()];
 }

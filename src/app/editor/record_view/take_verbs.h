@@ -2,8 +2,8 @@
 // The words the log writes for a take's choice, destination, events, ending and state.
 
 #include <cstdint>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 

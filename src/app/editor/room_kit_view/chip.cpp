@@ -20,8 +20,8 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/record/kit_chip.h"
-#include "core/log/log.h"
 #include "core/kit/kit.h"
+#include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -39,7 +39,12 @@ constexpr ControlKind kOpenChip = ControlKind::selected;
 constexpr ControlKind kRestChip = ControlKind::flat;
 
 ui::Div note_text(std::string text, std::uint32_t colour) {
-  return ui::div().padding_y(6).padding_x(10).text_size(11.5f).text_colour(ui::rgb(colour)).child(ui::text(std::move(text)));
+  return ui::div()
+      .padding_y(6)
+      .padding_x(10)
+      .text_size(11.5f)
+      .text_colour(ui::rgb(colour))
+      .child(ui::text(std::move(text)));
 }
 
 ui::AnyElement menu_row_of(Editor& e, const record::KitMenuRow& row, const Weak& weak) {
@@ -47,9 +52,8 @@ ui::AnyElement menu_row_of(Editor& e, const record::KitMenuRow& row, const Weak&
   if (!row.swatches.empty()) shown.child(room_kit_view::swatches(row.swatches, 10));
   if (row.id == "rec-kit-project") return ui::AnyElement(std::move(shown));
   shown.cursor(ui::CursorStyle::pointing_hand)
-      .on_click(on_editor<ui::ClickEvent>(weak, [pick = row.pick](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-        ed.room_kit_pick(pick, cx);
-      }));
+      .on_click(on_editor<ui::ClickEvent>(
+          weak, [pick = row.pick](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.room_kit_pick(pick, cx); }));
   return ui::AnyElement(marked(std::move(shown), row.id, e));
 }
 
@@ -63,7 +67,8 @@ ui::AnyElement Editor::room_kit_menu(ui::Context<Editor>& cx) {
   if (menu.empty_library) {
     column.child(note_text("No kits in the library yet: make one in the Library's Brands tab.", 0x8A8A8A));
   }
-  column.child(marked(note_text(menu.line, 0xA1A1A1).id("rec-kit-line").line_height(11.5f * 1.35f), "rec-kit-line", *this));
+  column.child(
+      marked(note_text(menu.line, 0xA1A1A1).id("rec-kit-line").line_height(11.5f * 1.35f), "rec-kit-line", *this));
   column.child(controls::menu_line());
   ui::Div overlays = rec_room_view::menu_switch("rec-kit-overlays", "Lower third and logo on the preview",
                                                 "never recorded", room_kit.overlays, true);

@@ -37,12 +37,24 @@ void note_first_draw(Picture& picture, record::Latency& latency) {
 ui::Div kit_cover() { return ui::div().absolute().inset(0); }
 
 ui::Div kit_waiting(std::string text) {
-  return kit_cover().flex().flex_row().items_center().justify_center().text_size(12).text_colour(ui::rgb(0x8A8A8A))
+  return kit_cover()
+      .flex()
+      .flex_row()
+      .items_center()
+      .justify_center()
+      .text_size(12)
+      .text_colour(ui::rgb(0x8A8A8A))
       .child(ui::text(std::move(text)));
 }
 
 ui::Div kit_box(const record::PreviewBox& box) {
-  return ui::div().absolute().left(box.left).top(box.top).w(box.width).h(box.height).rounded(box.radius)
+  return ui::div()
+      .absolute()
+      .left(box.left)
+      .top(box.top)
+      .w(box.width)
+      .h(box.height)
+      .rounded(box.radius)
       .overflow_hidden();
 }
 
@@ -65,8 +77,7 @@ ui::Background backdrop_fill(const record::Backdrop& backdrop) {
 
 std::optional<ui::AnyElement> Editor::room_kit_stage(std::uint8_t arrangement, float width, float height) {
   const std::optional<record::KitPreview> preview =
-      room_kit.look ? record::kit_preview(*room_kit.look, arrangement, width, height, room_kit.overlays)
-                    : std::nullopt;
+      room_kit.look ? record::kit_preview(*room_kit.look, arrangement, width, height, room_kit.overlays) : std::nullopt;
   if (!preview) {
     room_kit.drawn = std::string();
     return std::nullopt;
@@ -84,8 +95,7 @@ std::optional<ui::AnyElement> Editor::room_kit_stage(std::uint8_t arrangement, f
                        .overflow_hidden()
                        .bg(backdrop_fill(look.backdrop));
   if (const auto* picture = std::get_if<record::backdrop::Image>(&look.backdrop)) {
-    canvas.child(kit_cover().child(
-        ui::img(picture->path.string()).object_fit(ui::ObjectFit::cover).size_full()));
+    canvas.child(kit_cover().child(ui::img(picture->path.string()).object_fit(ui::ObjectFit::cover).size_full()));
   }
   if (preview->screen) {
     ui::Div screen = kit_box(*preview->screen);
@@ -146,21 +156,19 @@ std::optional<ui::AnyElement> Editor::room_kit_stage(std::uint8_t arrangement, f
   }
   if (preview->logo && look.logo) {
     const record::LogoBox& logo = *preview->logo;
-    canvas.child(ui::div()
-                     .id("rec-kit-logo")
-                     .absolute()
-                     .top(logo.top)
-                     .right(logo.right)
-                     .w(logo.width)
-                     .h(logo.height)
-                     .flex()
-                     .flex_row()
-                     .justify_end()
-                     .child(ui::img(look.logo->string())
-                                .object_fit(ui::ObjectFit::contain)
-                                .h(logo.height)
-                                .max_w(logo.width))
-                     .child(named_mark("rec-kit-logo", marks)));
+    canvas.child(
+        ui::div()
+            .id("rec-kit-logo")
+            .absolute()
+            .top(logo.top)
+            .right(logo.right)
+            .w(logo.width)
+            .h(logo.height)
+            .flex()
+            .flex_row()
+            .justify_end()
+            .child(ui::img(look.logo->string()).object_fit(ui::ObjectFit::contain).h(logo.height).max_w(logo.width))
+            .child(named_mark("rec-kit-logo", marks)));
   }
   canvas.child(named_mark("rec-kit-canvas", marks));
 

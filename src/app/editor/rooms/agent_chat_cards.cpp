@@ -46,8 +46,11 @@ ui::AnyElement Editor::agent_card(const agent::Card& card, bool active, Cx& cx) 
                     .border(1)
                     .border_colour(ui::rgb(0x5D4C94))
                     .bg(ui::rgb(0x17151E))
-                    .child(ui::div().text_size(12).font_weight(600).text_colour(ui::rgb(0xEDEDED)).child(
-                        ui::text(card_title(card))));
+                    .child(ui::div()
+                               .text_size(12)
+                               .font_weight(600)
+                               .text_colour(ui::rgb(0xEDEDED))
+                               .child(ui::text(card_title(card))));
   if (card.outcome) box.opacity(0.65f);
   if (const auto* permission = std::get_if<agent::CardKind::Permission>(&card.kind.value);
       permission && !permission->detail.empty()) {

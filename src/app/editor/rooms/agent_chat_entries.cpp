@@ -51,8 +51,10 @@ ui::Div acts_view(std::size_t index, const agent::Entry::Did& did, const Editor&
                     .border_colour(ui::rgb(0x181818))
                     .cursor(ui::CursorStyle::pointing_hand)
                     .child(named_mark(id, e.marks))
-                    .child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xD4D4D4)).child(
-                        ui::text(agent_view::fold_label(did.rows.size(), did.open))));
+                    .child(ui::div()
+                               .text_size(11.5f)
+                               .text_colour(ui::rgb(0xD4D4D4))
+                               .child(ui::text(agent_view::fold_label(did.rows.size(), did.open))));
   if (did.open) box.child(rows_column(did.rows));
   box.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [index](Editor& ed, ui::Window&, Cx& c) {
     if (OpenProject* open = ed.state.open_project(); open && open->agent) (void)open->agent->flip_fold(index);
@@ -64,7 +66,11 @@ ui::Div acts_view(std::size_t index, const agent::Entry::Did& did, const Editor&
 ui::Div note_view(const agent::Entry::Note& note) {
   ui::Div block = ui::div().w_full().padding(9).rounded(9).text_size(11.5f).line_height(17).child(ui::text(note.text));
   if (!note.problem) return std::move(block).text_colour(ui::rgb(0x8A8A8A));
-  return std::move(block).border(1).border_colour(ui::rgb(0x5A2A2A)).bg(ui::rgb(0x1F1414)).text_colour(ui::rgb(0xF87171));
+  return std::move(block)
+      .border(1)
+      .border_colour(ui::rgb(0x5A2A2A))
+      .bg(ui::rgb(0x1F1414))
+      .text_colour(ui::rgb(0xF87171));
 }
 
 ui::Div marked_button(ui::Div button, const std::string& id, const Editor& e) {
@@ -102,7 +108,8 @@ ui::Div checkpoint_view(std::size_t index, const agent::Checkpoint& checkpoint, 
                       .child(std::move(row));
   if (e.agent.restore_warning && e.agent.restore_index == index) {
     ui::Div yes = agent_view::agent_button("agent-restore-yes", "Undo them too", true);
-    yes.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [index](Editor& ed, ui::Window&, Cx& c) { ed.agent_restore(index, c); }));
+    yes.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                           [index](Editor& ed, ui::Window&, Cx& c) { ed.agent_restore(index, c); }));
     ui::Div no = agent_view::agent_button("agent-restore-no", "Keep everything", false);
     no.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) {
       ed.agent.restore_warning.reset();
@@ -112,8 +119,11 @@ ui::Div checkpoint_view(std::size_t index, const agent::Checkpoint& checkpoint, 
                     .flex()
                     .flex_col()
                     .gap(6)
-                    .child(ui::div().text_size(11).line_height(16).text_colour(ui::rgb(0xD4D4D4)).child(
-                        ui::text(*e.agent.restore_warning)))
+                    .child(ui::div()
+                               .text_size(11)
+                               .line_height(16)
+                               .text_colour(ui::rgb(0xD4D4D4))
+                               .child(ui::text(*e.agent.restore_warning)))
                     .child(ui::div()
                                .flex()
                                .flex_row()
@@ -143,7 +153,8 @@ ui::AnyElement Editor::agent_entry(std::size_t index, const agent::Entry& entry,
   if (const auto* reply = std::get_if<agent::Entry::Reply>(&entry.value)) {
     return ui::AnyElement(ui::div().w_full().child(agent_view::blocks_view(reply->blocks, &pills)));
   }
-  if (const auto* did = std::get_if<agent::Entry::Did>(&entry.value)) return ui::AnyElement(acts_view(index, *did, *this, cx));
+  if (const auto* did = std::get_if<agent::Entry::Did>(&entry.value))
+    return ui::AnyElement(acts_view(index, *did, *this, cx));
   if (const auto* card = std::get_if<agent::Card>(&entry.value)) {
     return agent_card(*card, card->waiting() && waiting && *waiting == card->id, cx);
   }

@@ -87,21 +87,23 @@ ui::Div starters(const Editor& e, Cx& cx) {
   for (std::size_t i = 0; i < agent_view::STARTERS.size(); ++i) {
     const agent_view::Starter& starter = agent_view::STARTERS[i];
     const std::string id = fmt::format("agent-starter-{}", i);
-    ui::Div row = ui::div()
-                      .id(id)
-                      .relative()
-                      .flex()
-                      .flex_col()
-                      .gap(2)
-                      .padding(9)
-                      .rounded(9)
-                      .border(1)
-                      .border_colour(ui::rgb(0x222222))
-                      .hover_style(ui::StyleRefinement().border_colour(ui::rgb(0x6D5CA8)))
-                      .cursor(ui::CursorStyle::pointing_hand)
-                      .child(named_mark(id, e.marks))
-                      .child(ui::div().text_size(12).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::string(starter.title))))
-                      .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(std::string(starter.hint))));
+    ui::Div row =
+        ui::div()
+            .id(id)
+            .relative()
+            .flex()
+            .flex_col()
+            .gap(2)
+            .padding(9)
+            .rounded(9)
+            .border(1)
+            .border_colour(ui::rgb(0x222222))
+            .hover_style(ui::StyleRefinement().border_colour(ui::rgb(0x6D5CA8)))
+            .cursor(ui::CursorStyle::pointing_hand)
+            .child(named_mark(id, e.marks))
+            .child(ui::div().text_size(12).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::string(starter.title))))
+            .child(
+                ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(std::string(starter.hint))));
     row.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [i](Editor& ed, ui::Window&, Cx& c) {
       ed.agent_send_text(std::string(agent_view::STARTERS[i].prompt), c);
     }));
@@ -146,7 +148,8 @@ ui::AnyElement Editor::agent_chat(agent::AgentSession& session, Cx& cx) {
     list.child(agent_entry(i, conversation.entries[i], waiting, session, pills, cx));
   }
   if (conversation.wait) list.child(status_line(*conversation.wait, *this));
-  for (std::size_t i = 0; i < conversation.queue.size(); ++i) list.child(queued_row(i, conversation.queue[i], *this, cx));
+  for (std::size_t i = 0; i < conversation.queue.size(); ++i)
+    list.child(queued_row(i, conversation.queue[i], *this, cx));
   if (conversation.entries.empty() && conversation.queue.empty()) list.child(starters(*this, cx));
   return ui::AnyElement(std::move(list));
 }
@@ -157,7 +160,8 @@ void Editor::agent_follow() {
   const ChatSignature now = chat_signature(open->agent->conversation());
   const auto& stored = agent.follow_signature;
   const ChatSignature before{stored.entries, stored.reply_length, stored.status_shown};
-  if (follow_chat(now, before, agent.chat_scroll.offset().y, agent.chat_scroll.max_offset().height, agent.follow_chat)) {
+  if (follow_chat(now, before, agent.chat_scroll.offset().y, agent.chat_scroll.max_offset().height,
+                  agent.follow_chat)) {
     agent.chat_scroll.scroll_to_end();
     agent.follow_chat = false;
   }

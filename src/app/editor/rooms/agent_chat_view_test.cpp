@@ -30,10 +30,10 @@
 #include "core/testing/checkout.h"
 #include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
-#include "ui/text_input/input_keys.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
+#include "ui/text_input/input_keys.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -79,7 +79,8 @@ class AgentChatView : public drawing::testing::GoldenCanvas {
     options.title = "main";
     options.size = {1340, 860};
     window_.emplace(*h.test_app().app, options, *h.weak().upgrade());
-    ASSERT_TRUE(draw_until([](const agent::AgentSession& s) { return s.describe().find("Claude signed-in") != std::string::npos; }));
+    ASSERT_TRUE(draw_until(
+        [](const agent::AgentSession& s) { return s.describe().find("Claude signed-in") != std::string::npos; }));
   }
 
   void TearDown() override {
@@ -191,7 +192,8 @@ class AgentChatView : public drawing::testing::GoldenCanvas {
 TEST_F(AgentChatView, AStarterSendsAndTheComposerMenuPicks) {
   ASSERT_TRUE(centre_of("agent-starter-1"));
   click("agent-starter-1");
-  EXPECT_NE(conversation().find("me:Keep the best take of each line of the Script"), std::string::npos) << conversation();
+  EXPECT_NE(conversation().find("me:Keep the best take of each line of the Script"), std::string::npos)
+      << conversation();
   ASSERT_TRUE(draw_until([](const agent::AgentSession& s) { return s.conversation().entries.size() >= 3; }));
 
   // "@" lists the project's takes and clips; down and Enter pick the second row as a pill.
@@ -249,7 +251,8 @@ TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
   });
   ASSERT_TRUE(centre_of("agent-fold-" + std::to_string(acts))) << conversation();
   click("agent-fold-" + std::to_string(acts));
-  EXPECT_TRUE(session([&](agent::AgentSession& s) { return std::get<agent::Entry::Did>(s.conversation().entries[acts].value).open; }));
+  EXPECT_TRUE(session(
+      [&](agent::AgentSession& s) { return std::get<agent::Entry::Did>(s.conversation().entries[acts].value).open; }));
   EXPECT_TRUE(centre_of("agent-card-1"));  // the active card's rows are marked
   expect_goldens("agent_chat_entries");
 
@@ -294,12 +297,12 @@ TEST_F(AgentChatView, EveryEntryKindTheMenuAndCommentMode) {
   EXPECT_EQ(comments, 1u);
 }
 
-
 // Turn 1 says what it does, then waits for the test to make its edit through the engine (the file "edited"
 // in its folder), then ends: the turn's edit becomes a checkpoint. Turn 2 replies at length, so the chat
 // scrolls past the checkpoint.
 std::string editing_turn() {
-  return lines({R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music."}]}})"}) +
+  return lines(
+             {R"({"type":"assistant","message":{"content":[{"type":"text","text":"Adding a track for the music."}]}})"}) +
          "i=0; while [ ! -f \"$D/edited\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n" +
          lines({R"({"type":"result","session_id":"s1","is_error":false,"result":"done"})"});
 }
@@ -326,7 +329,8 @@ class AgentChatCheckpoints : public AgentChatView {
     const http::EngineHTTPClient agent = app::testing::agent_client(opened_.package().twin());
     EXPECT_TRUE(agent.post("apply", app::testing::add_track_body("Music"), 10));
     std::ofstream(folder() / "edited") << "go\n";
-    EXPECT_TRUE(draw_until([](const agent::AgentSession& s) { return checkpoint_at(s).has_value(); })) << conversation();
+    EXPECT_TRUE(draw_until([](const agent::AgentSession& s) { return checkpoint_at(s).has_value(); }))
+        << conversation();
     return session([](agent::AgentSession& s) { return checkpoint_at(s).value_or(0); });
   }
 

@@ -90,7 +90,8 @@ ui::Div menu_view(Editor& e, const std::vector<agent_view::MenuRow>& rows, Cx& c
       group = row.group();
       std::string heading(group);
       for (char& c : heading) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      menu.child(ui::div().padding_x(6).padding_y(3).text_size(9.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(heading)));
+      menu.child(
+          ui::div().padding_x(6).padding_y(3).text_size(9.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(heading)));
     }
     const std::string id = fmt::format("agent-menu-{}", i);
     ui::Div item = ui::div()
@@ -106,12 +107,23 @@ ui::Div menu_view(Editor& e, const std::vector<agent_view::MenuRow>& rows, Cx& c
                        .cursor(ui::CursorStyle::pointing_hand)
                        .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)))
                        .child(named_mark(id, e.marks))
-                       .child(ui::div().flex_1().min_w(0).truncate().text_size(12).text_colour(ui::rgb(0xD4D4D4)).child(
-                           ui::text(row.main_text())))
-                       .child(ui::div().flex_none().max_w(150).truncate().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-                           ui::text(row.detail())));
+                       .child(ui::div()
+                                  .flex_1()
+                                  .min_w(0)
+                                  .truncate()
+                                  .text_size(12)
+                                  .text_colour(ui::rgb(0xD4D4D4))
+                                  .child(ui::text(row.main_text())))
+                       .child(ui::div()
+                                  .flex_none()
+                                  .max_w(150)
+                                  .truncate()
+                                  .text_size(10.5f)
+                                  .text_colour(ui::rgb(0x8A8A8A))
+                                  .child(ui::text(row.detail())));
     if (i == highlighted) item.bg(ui::rgb(0x1F1F1F));
-    item.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [row](Editor& ed, ui::Window&, Cx& c) { ed.agent_menu_pick(row, c); }));
+    item.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                            [row](Editor& ed, ui::Window&, Cx& c) { ed.agent_menu_pick(row, c); }));
     menu.child(std::move(item));
   }
   return menu;
@@ -126,13 +138,13 @@ void Editor::agent_composer_state(ui::Window* window, Cx& cx) {
       area.set_placeholder(kPlaceholder);
       return area;
     });
-    agent_composer_subscriptions.push_back(cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& e, const ui::text_input::Change&, Cx& c) {
+    agent_composer_subscriptions.push_back(
+        cx.subscribe<ui::text_input::Change>(input, [](Editor& e, const ui::text_input::Change&, Cx& c) {
           e.agent.menu_index = 0;
           c.notify();
         }));
-    agent_composer_subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
-        input, [](Editor& e, const ui::text_input::PressEnter& press, Cx& c) {
+    agent_composer_subscriptions.push_back(
+        cx.subscribe<ui::text_input::PressEnter>(input, [](Editor& e, const ui::text_input::PressEnter& press, Cx& c) {
           if (!press.secondary) composer_enter(e, c);
         }));
     agent.composer = input;
@@ -169,7 +181,8 @@ ui::AnyElement Editor::agent_composer(agent::AgentSession& session, ui::Window& 
                     .border(1)
                     .border_colour(ui::rgb(0x222222))
                     .bg(ui::rgb(0x0B0B0B));
-  box.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
+  box.on_mouse_down(ui::MouseButton::left,
+                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
   box = catch_menu_key<ui::text_input::Escape>(std::move(box), weak, 0);
   box = catch_menu_key<ui::text_input::MoveUp>(std::move(box), weak, -1);
   box = catch_menu_key<ui::text_input::MoveDown>(std::move(box), weak, 1);
@@ -202,7 +215,8 @@ ui::AnyElement Editor::agent_composer(agent::AgentSession& session, ui::Window& 
                 .w_full()
                 .text_size(12.5f)
                 .text_colour(ui::rgb(0xEDEDED))
-                .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
+                .on_mouse_down(ui::MouseButton::left,
+                               [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
                 .child(named_mark("agent-input", marks))
                 .child(*agent.composer->update([&](ui::TextArea& area, ui::Context<ui::TextArea>& ac) {
                   return ui::AnyElement(area.render(window, ac));
@@ -225,8 +239,13 @@ ui::AnyElement Editor::agent_composer(agent::AgentSession& session, ui::Window& 
                 .items_center()
                 .justify_between()
                 .gap(8)
-                .child(ui::div().flex_1().min_w(0).truncate().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-                    ui::text(std::string(agent_view::composer_hint(scene)))))
+                .child(ui::div()
+                           .flex_1()
+                           .min_w(0)
+                           .truncate()
+                           .text_size(10.5f)
+                           .text_colour(ui::rgb(0x8A8A8A))
+                           .child(ui::text(std::string(agent_view::composer_hint(scene)))))
                 .child(std::move(button)));
   return ui::AnyElement(std::move(box));
 }

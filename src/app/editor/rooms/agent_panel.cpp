@@ -74,7 +74,8 @@ ui::Div panel_picker(Editor& e, const agent::AgentSession& session, Cx& cx) {
     const bool selected = name == options[i].label;
     ui::Div item = controls::track_item(ui::ElementId(id), true, options[i].label, selected, std::nullopt);
     if (!selected) {
-      item.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [i](Editor& ed, ui::Window&, Cx& c) { ed.agent_pick(i, c); }));
+      item.on_click(
+          on_editor<ui::ClickEvent>(cx.weak_entity(), [i](Editor& ed, ui::Window&, Cx& c) { ed.agent_pick(i, c); }));
     }
     track.child(panel_marked(std::move(item), id, e));
   }
@@ -85,15 +86,18 @@ ui::Div panel_header(Editor& e, agent::AgentSession& session, bool begun, Cx& cx
   ui::Div words = ui::div().flex().flex_col().flex_1().min_w(0).gap(2).child(
       ui::div().text_size(13).font_weight(500).text_colour(ui::rgb(0xEDEDED)).child(ui::text("Agent")));
   if (begun) {
-    words.child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).truncate().child(
-        ui::text(std::string(session.driver().runs()))));
+    words.child(ui::div()
+                    .text_size(10.5f)
+                    .text_colour(ui::rgb(0x8A8A8A))
+                    .truncate()
+                    .child(ui::text(std::string(session.driver().runs()))));
   } else {
     words.child(panel_picker(e, session, cx));
   }
   ui::Div right = ui::div().flex().flex_row().flex_none().items_center().gap(4);
   if (begun) {
-    ui::Div start_over = agent_view::agent_button("agent-start-over",
-                                                  e.agent.confirm_start_over ? "Clear this chat?" : "Start over", false);
+    ui::Div start_over = agent_view::agent_button(
+        "agent-start-over", e.agent.confirm_start_over ? "Clear this chat?" : "Start over", false);
     start_over.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window& w, Cx& c) {
       if (!ed.agent.confirm_start_over) {
         ed.agent.confirm_start_over = true;
@@ -110,10 +114,12 @@ ui::Div panel_header(Editor& e, agent::AgentSession& session, bool begun, Cx& cx
   const bool left = e.agent.side == agent::Side::left;
   ui::Div dock = controls::bar_icon("agent-dock", left ? "icons/dock-right.svg" : "icons/dock-left.svg", false,
                                     left ? "Dock on the right" : "Dock on the left", 28, 26);
-  dock.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.agent_switch_side(c); }));
+  dock.on_click(
+      on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.agent_switch_side(c); }));
   right.child(panel_marked(std::move(dock), "agent-dock", e));
   ui::Div close = controls::bar_icon("agent-close", "icons/close.svg", false, "Hide  Ctrl+J", 28, 26);
-  close.on_click([](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleAgent{}); });
+  close.on_click(
+      [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleAgent{}); });
   right.child(panel_marked(std::move(close), "agent-close", e));
   return ui::div()
       .flex()
@@ -145,7 +151,8 @@ void panel_note_click(Editor& e, const std::string& id, Cx& cx) {
     panel_clipboard().set_text(driver.sign_in_command());
   } else if (id == "agent-terminal") {
     std::string program;
-    if (const auto* out = std::get_if<agent::Readiness::NotSignedIn>(&session->readiness().value)) program = out->program;
+    if (const auto* out = std::get_if<agent::Readiness::NotSignedIn>(&session->readiness().value))
+      program = out->program;
     if (auto opened = driver.open_sign_in(program, session->folder()); !opened) {
       log::warn("corvelin_app::agent", fmt::format("The terminal wouldn't open: {}", opened.error()));
     }
@@ -197,7 +204,8 @@ ui::AnyElement Editor::agent_panel(ui::Window& window, ui::Context<Editor>& cx) 
 void Editor::agent_pick(std::size_t choice, ui::Context<Editor>& cx) {
   settings.agentDriver = choice == 1 ? "codex" : "claude";
   save_settings();
-  if (OpenProject* open = state.open_project(); open && open->agent && !agent_view::chat_begun(open->agent->conversation())) {
+  if (OpenProject* open = state.open_project();
+      open && open->agent && !agent_view::chat_begun(open->agent->conversation())) {
     std::unique_ptr<agent::AgentSession> dropped = std::move(open->agent);
     dropped->start_over();
   }

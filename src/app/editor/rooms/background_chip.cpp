@@ -43,10 +43,9 @@ std::optional<ui::AnyElement> background_chip(Editor& e, ui::Context<Editor>& cx
   }));
   ui::Div shown = controls::tip(marked(std::move(body), "background-chip", e), std::string(background::kChipTip));
   const bool reduced = motion::reduce_motion();
-  return ui::AnyElement(ui::with_animation(ui::ElementId("background-chip-rise"), std::move(shown),
-                                           background::chip_entrance(reduced), [reduced](ui::Div&& c, float p) {
-                                             return exporting::rise(std::move(c), p, !reduced);
-                                           }));
+  return ui::AnyElement(
+      ui::with_animation(ui::ElementId("background-chip-rise"), std::move(shown), background::chip_entrance(reduced),
+                         [reduced](ui::Div&& c, float p) { return exporting::rise(std::move(c), p, !reduced); }));
 }
 
 }  // namespace corvelin::app::editor

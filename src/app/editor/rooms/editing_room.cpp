@@ -42,21 +42,21 @@ ui::Div status_bar(Editor& e, ui::Context<Editor>& cx) {
     text = fmt::format("Hosted on 127.0.0.1:{} · {}", open->host->port(), open->host->status_line());
   }
   ui::Div bar = ui::div()
-      .id("status-bar")
-      .flex()
-      .flex_row()
-      .flex_none()
-      .items_center()
-      .justify_between()
-      .h(24)
-      .w_full()
-      .padding_x(12)
-      .gap(12)
-      .border_top(1)
-      .border_colour(ui::rgb(0x181818))
-      .text_size(10.5f)
-      .text_colour(ui::rgb(0x8A8A8A))
-      .child(ui::div().min_w(0).flex_shrink().child(ui::text(std::move(text)).truncate()));
+                    .id("status-bar")
+                    .flex()
+                    .flex_row()
+                    .flex_none()
+                    .items_center()
+                    .justify_between()
+                    .h(24)
+                    .w_full()
+                    .padding_x(12)
+                    .gap(12)
+                    .border_top(1)
+                    .border_colour(ui::rgb(0x181818))
+                    .text_size(10.5f)
+                    .text_colour(ui::rgb(0x8A8A8A))
+                    .child(ui::div().min_w(0).flex_shrink().child(ui::text(std::move(text)).truncate()));
   // The export line keeps the right end.
   ExportSheetHostOf host(e, cx);
   if (std::optional<ui::AnyElement> exporting = e.export_sheet.status(host)) bar.child(std::move(*exporting));
@@ -88,17 +88,16 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   } else {
     inspector_slot = inspector_panel(window, cx);
   }
-  std::optional<ui::AnyElement> agent_side =
-      agent_shell(*this, window, cx, inspector.value_or(kInspectorStart));
+  std::optional<ui::AnyElement> agent_side = agent_shell(*this, window, cx, inspector.value_or(kInspectorStart));
 
-  ui::ResizableGroup columns =
-      controls::flush_group(
-          ui::resizable_group("editor-columns-tu2", ui::Axis::horizontal)
-              .panel(ui::resizable_panel().min_size(kViewerMinimum).child(
-                  marked_panel(ui::div().relative().size_full().child(viewer_panel(window, cx)), "room-viewer", *this)))
-              .panel(ui::resizable_panel().initial_size(300).min_size(220).max_size(520).child(
-                  marked_panel(ui::div().relative().size_full().child(std::move(inspector_slot)), "room-inspector",
-                               *this))));
+  ui::ResizableGroup columns = controls::flush_group(
+      ui::resizable_group("editor-columns-tu2", ui::Axis::horizontal)
+          .panel(ui::resizable_panel()
+                     .min_size(kViewerMinimum)
+                     .child(marked_panel(ui::div().relative().size_full().child(viewer_panel(window, cx)),
+                                         "room-viewer", *this)))
+          .panel(ui::resizable_panel().initial_size(300).min_size(220).max_size(520).child(marked_panel(
+              ui::div().relative().size_full().child(std::move(inspector_slot)), "room-inspector", *this))));
 
   ui::Div upper_row = ui::div().absolute().top(0).left(0).size_full().flex().flex_row();
   if (library_side) upper_row.child(std::move(*library_side));
@@ -106,33 +105,27 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
 
   ui::ResizableGroup rows = controls::flush_group(
       ui::resizable_group("editor-rows", ui::Axis::vertical)
-          .panel(ui::resizable_panel().child(
-              ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
-          .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(marked_panel(
-              with_library_drop(ui::div().relative().size_full().child(timeline_panel(window, cx)), cx),
-              "room-timeline", *this))));
+          .panel(
+              ui::resizable_panel().child(ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
+          .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(
+              marked_panel(with_library_drop(ui::div().relative().size_full().child(timeline_panel(window, cx)), cx),
+                           "room-timeline", *this))));
 
-  ui::Div centre = ui::div()
-                       .flex()
-                       .flex_col()
-                       .flex_grow()
-                       .flex_shrink()
-                       .flex_basis(0)
-                       .h_full()
-                       .min_w(0)
-                       .child(ui::div().flex_grow().flex_shrink().flex_basis(0).min_h(0).w_full().child(std::move(rows)))
-                       .child(status_bar(*this, cx));
+  ui::Div centre =
+      ui::div()
+          .flex()
+          .flex_col()
+          .flex_grow()
+          .flex_shrink()
+          .flex_basis(0)
+          .h_full()
+          .min_w(0)
+          .child(ui::div().flex_grow().flex_shrink().flex_basis(0).min_h(0).w_full().child(std::move(rows)))
+          .child(status_bar(*this, cx));
 
   const bool agent_left = agent.side == agent::Side::left;
-  ui::Div room_row = ui::div()
-                         .id("edit-room")
-                         .flex()
-                         .flex_row()
-                         .flex_grow()
-                         .flex_shrink()
-                         .flex_basis(0)
-                         .min_h(0)
-                         .w_full();
+  ui::Div room_row =
+      ui::div().id("edit-room").flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_h(0).w_full();
   room_row.child(std::move(rail));
   if (agent_side && agent_left) room_row.child(std::move(*agent_side));
   room_row.child(std::move(centre));

@@ -23,8 +23,8 @@ struct RackWidths {
 };
 
 // The widths `elapsed` into a slide from `from` to `to` (none: no slide runs).
-RackWidths rack_widths(record::ControlLevel from, record::ControlLevel to, std::optional<std::chrono::nanoseconds> elapsed,
-                       bool reduce_motion);
+RackWidths rack_widths(record::ControlLevel from, record::ControlLevel to,
+                       std::optional<std::chrono::nanoseconds> elapsed, bool reduce_motion);
 
 // Moves the room's slide on by one frame at `now`: ends it when it is over and counts its frames (a frame
 // more than 25 ms after the one before is late). Returns the widths to draw.

@@ -20,12 +20,9 @@ TEST(RackSlide, EssentialsToFullEasesOverItsDuration) {
   };
   const float half = motion::ease_out_cubic(0.5f);
   const Case cases[] = {
-      {0ns, false, 0, 0, true},
-      {160ms, false, 300 * half, 360 * half, true},
-      {320ms, false, 300, 360, false},
-      {0ns, true, 300, 360, true},  // reduced motion jumps, yet the slide lasts 0.12 s
-      {119ms, true, 300, 360, true},
-      {120ms, true, 300, 360, false},
+      {0ns, false, 0, 0, true},        {160ms, false, 300 * half, 360 * half, true},
+      {320ms, false, 300, 360, false}, {0ns, true, 300, 360, true},  // reduced motion jumps, yet the slide lasts 0.12 s
+      {119ms, true, 300, 360, true},   {120ms, true, 300, 360, false},
   };
   for (const Case& c : cases) {
     const RackWidths w = rack_widths(ControlLevel::essentials, ControlLevel::full, c.at, c.reduced);

@@ -38,24 +38,25 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
     row.child(std::move(*inputs));
   }
   row.child(std::move(centre));
-  if (auto script = side("rec-script", false, racks.script, racks.script_full, [&] { return rec_script_rack(window, cx); })) {
+  if (auto script =
+          side("rec-script", false, racks.script, racks.script_full, [&] { return rec_script_rack(window, cx); })) {
     row.child(std::move(*script));
   }
   ui::AnyElement bar = rec_bar(compact, cx);
   return ui::AnyElement(marked(ui::div()
-                            .id("record-room")
-                            .relative()
-                            .flex()
-                            .flex_col()
-                            .flex_grow()
-                            .flex_shrink()
-                            .flex_basis(0)
-                            .min_h(0)
-                            .w_full()
-                            .bg(ui::rgb(0x0A0A0A))
-                            .child(std::move(row))
-                            .child(std::move(bar)),
-                        "record-room", *this));
+                                   .id("record-room")
+                                   .relative()
+                                   .flex()
+                                   .flex_col()
+                                   .flex_grow()
+                                   .flex_shrink()
+                                   .flex_basis(0)
+                                   .min_h(0)
+                                   .w_full()
+                                   .bg(ui::rgb(0x0A0A0A))
+                                   .child(std::move(row))
+                                   .child(std::move(bar)),
+                               "record-room", *this));
 }
 
 }  // namespace corvelin::app::editor

@@ -61,8 +61,7 @@ RoomFold apply_room_check(library_view::LibraryUi& library, const RoomCheckInput
 
 std::string room_fold_line(RoomFold fold, float window_width, const RoomCheck& check) {
   return fmt::format("corvelin-app: the library {} on its own (window {:.0f}, inspector {:.0f}, panel {:.0f})",
-                     fold == RoomFold::folds ? "folds" : "comes back", window_width, check.inspector,
-                     check.agent_term);
+                     fold == RoomFold::folds ? "folds" : "comes back", window_width, check.inspector, check.agent_term);
 }
 
 }  // namespace corvelin::app::editor

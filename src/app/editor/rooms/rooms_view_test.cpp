@@ -231,11 +231,10 @@ TEST_F(RoomsView, TheExportButtonWithoutAProjectSaysWhyItTakesNoClick) {
 // control of the top bar lies over or against another or past the window's edge, and the project chip
 // keeps its chevron clear of its title, however long the name.
 TEST_F(RoomsView, TheTopBarsControlsNeverMeetAtAnyWidth) {
-  const char* const controls[] = {"home",          "project-chip",    "room-record",  "room-edit",     "mode-Edit",
-                                  "mode-Colour",   "mode-Sound",      "mode-Graphics", "level-essentials",
-                                  "level-console", "level-full",      "tl-undo",      "tl-redo",       "activity-chip",
-                                  "agent-chip",    "export-open",     "rec-take-panel", "rec-kit",     "rec-dest",
-                                  "app-menu"};
+  const char* const controls[] = {"home",        "project-chip",   "room-record",   "room-edit",        "mode-Edit",
+                                  "mode-Colour", "mode-Sound",     "mode-Graphics", "level-essentials", "level-console",
+                                  "level-full",  "tl-undo",        "tl-redo",       "activity-chip",    "agent-chip",
+                                  "export-open", "rec-take-panel", "rec-kit",       "rec-dest",         "app-menu"};
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
@@ -254,8 +253,8 @@ TEST_F(RoomsView, TheTopBarsControlsNeverMeetAtAnyWidth) {
   } faces[] = {{"editing", &h, Room::editing}, {"recording", &h, Room::recording}, {"start", &bare, Room::editing}};
   for (const auto& face : faces) {
     face.editor->with([&](Editor& e) { e.room = face.room; });
-    for (const float width : {1340.0f, 1100.0f, 1000.0f, 960.0f, 920.0f, 880.0f, 860.0f, 820.0f, 800.0f, 760.0f,
-                              720.0f}) {
+    for (const float width :
+         {1340.0f, 1100.0f, 1000.0f, 960.0f, 920.0f, 880.0f, 860.0f, 820.0f, 800.0f, 760.0f, 720.0f}) {
       auto window = window_on(*face.editor, width);
       const std::string where = fmt::format("{} at {}", face.name, width);
       std::vector<std::pair<std::string, ui::Bounds>> shown;

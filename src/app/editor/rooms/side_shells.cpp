@@ -65,14 +65,8 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
                       .bg(ui::rgb(0x111111));
   shell.child(named_mark("library-panel", e.marks));
   // The panel keeps its full width while the shell narrows and clips it.
-  shell.child(ui::div()
-                  .absolute()
-                  .top(0)
-                  .left(0)
-                  .w(width)
-                  .h_full()
-                  .opacity(slide.opacity)
-                  .child(e.library_panel(window, cx)));
+  shell.child(
+      ui::div().absolute().top(0).left(0).w(width).h_full().opacity(slide.opacity).child(e.library_panel(window, cx)));
   shell.with_input(ui::on_drag_move<LibraryEdge>(
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {

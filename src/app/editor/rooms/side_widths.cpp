@@ -12,7 +12,6 @@ float finite_or(float value, float fallback) { return std::isfinite(value) ? val
 
 }  // namespace
 
-
 float agent_clamp(float chosen) {
   if (std::isnan(chosen)) return 340;
   return std::clamp(chosen, 300.0f, 560.0f);

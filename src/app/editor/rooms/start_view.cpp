@@ -45,8 +45,8 @@ ui::Div hover(ui::Div element) {
 
 ui::Div button_row(Editor& e, const Weak& weak) {
   ui::Div open = button("open", "Open…  Ctrl+O", true);
-  open.relative().on_click(on_editor<ui::ClickEvent>(
-      weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_dialog(cx); }));
+  open.relative().on_click(
+      on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_dialog(cx); }));
   ui::Div create = button("new-project", "New Project…", false);
   create.relative().on_click(on_editor<ui::ClickEvent>(
       weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) { ed.new_project_open(&window, cx); }));
@@ -83,9 +83,8 @@ ui::Div recents(Editor& e, const Weak& weak) {
                                 ui::text(entry.name).text_size(13).text_colour(ui::rgb(0xEDEDED)).truncate()))
                             .child(ui::div().flex_none().child(
                                 ui::text(age(date_of(entry.modified))).text_size(11).text_colour(ui::rgb(kMuted)))));
-    row.on_click(on_editor<ui::ClickEvent>(weak, [path = entry.path](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-      ed.open_package(path, cx);
-    }));
+    row.on_click(on_editor<ui::ClickEvent>(
+        weak, [path = entry.path](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_package(path, cx); }));
     list.child(marked(std::move(row), id, e));
   }
   return ui::div()
@@ -128,10 +127,9 @@ ui::Div project_menu(Editor& e, std::size_t n, const Weak& weak) {
                              .text_colour(ui::rgb(std::string_view(key) == "trash" ? 0xE0806A : 0xEDEDED))
                              .cursor(ui::CursorStyle::pointing_hand)
                              .child(ui::text(label)));
-    item.on_click(on_editor<ui::ClickEvent>(weak, [n, key = std::string(key)](Editor& ed, ui::Window&,
-                                                                                 ui::Context<Editor>& cx) {
-      ed.manage_act(n, key, cx);
-    }));
+    item.on_click(on_editor<ui::ClickEvent>(
+        weak,
+        [n, key = std::string(key)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.manage_act(n, key, cx); }));
     menu.child(marked(std::move(item), id, e));
   }
   return menu;
@@ -173,7 +171,8 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
                                 .text_size(11)
                                 .text_colour(ui::rgb(kMuted))
                                 .truncate());
-  ui::Div chevron = controls::icon_square(menu_id, "icons/chevron-down.svg", controls::ControlKind::ghost, std::nullopt);
+  ui::Div chevron =
+      controls::icon_square(menu_id, "icons/chevron-down.svg", controls::ControlKind::ghost, std::nullopt);
   chevron.relative()
       .on_mouse_down(ui::MouseButton::left,
                      [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
@@ -250,18 +249,20 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
   });
   if (unread || (entries.empty() && !library_view.manage.cards.empty())) manage_read_cards(cx);
   if (!settings.recents.empty()) column.child(recents(*this, weak));
-  column.child(ui::div()
-                   .flex()
-                   .flex_row()
-                   .gap(8)
-                   .margin_top(10)
-                   .text_size(10)
-                   .text_colour(ui::rgb(kMuted))
-                   .child(ui::div().flex_none().child(ui::text("LIBRARY")))
-                   .child(ui::div().min_w(0).flex_shrink().child(ui::text(project_folder::path_string(folder)).truncate())));
+  column.child(
+      ui::div()
+          .flex()
+          .flex_row()
+          .gap(8)
+          .margin_top(10)
+          .text_size(10)
+          .text_colour(ui::rgb(kMuted))
+          .child(ui::div().flex_none().child(ui::text("LIBRARY")))
+          .child(ui::div().min_w(0).flex_shrink().child(ui::text(project_folder::path_string(folder)).truncate())));
   if (manage_status) {
-    column.child(marked(ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*manage_status)),
-                        "lib-note", *this));
+    column.child(
+        marked(ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*manage_status)),
+               "lib-note", *this));
   }
   column.child(named_mark("start", marks));
   ui::Div list = ui::div().flex().flex_col();

@@ -51,7 +51,8 @@ constexpr ControlKind kQuietChip = ControlKind::segment;
 // A grip of the window: the empty parts of the bar move the window as a title bar would.
 ui::Div spacer() {
   return ui::div().flex_grow().flex_shrink().flex_basis(0).h_full().min_w(8).on_mouse_down(
-      ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { (void)ui::start_window_move(window); });
+      ui::MouseButton::left,
+      [](const ui::MouseDownEvent&, ui::Window& window) { (void)ui::start_window_move(window); });
 }
 
 ui::Div icon_button(const Editor& e, std::string id, std::string icon, ControlKind kind, bool enabled) {
@@ -151,8 +152,12 @@ std::optional<ui::Div> save_indicator_view(const Editor& e) {
   if (e.last_commit_at) age = ui::host_now() - *e.last_commit_at;
   const save_indicator::Glyph glyph = save_indicator::phase(age, motion::reduce_motion());
   if (glyph.phase == save_indicator::Phase::idle) return std::nullopt;
-  ui::Div box = ui::div().id("save-indicator").relative().size(16).flex_none().child(
-      save_glyph(static_cast<int>(glyph.phase), glyph.progress).size_full());
+  ui::Div box = ui::div()
+                    .id("save-indicator")
+                    .relative()
+                    .size(16)
+                    .flex_none()
+                    .child(save_glyph(static_cast<int>(glyph.phase), glyph.progress).size_full());
   return controls::tip(marked(std::move(box), "save-indicator", e), "Saved");
 }
 
@@ -175,8 +180,8 @@ ui::Div room_segment(Editor& e, Room room, bool word) {
   if (room == Room::recording) {
     segment.child(ui::div().size(8).flex_none().rounded(9999).bg(ui::rgb(0xE34611)));
   } else {
-    segment.child(controls::face_icon("icons/scissors.svg", current ? kSelectedSegment : kQuietChip, std::nullopt)
-                      .size(14));
+    segment.child(
+        controls::face_icon("icons/scissors.svg", current ? kSelectedSegment : kQuietChip, std::nullopt).size(14));
   }
   const char* name = room == Room::recording ? "Record" : "Edit";
   if (word) segment.child(ui::text(name));
@@ -199,7 +204,8 @@ ui::Div mode_segment(Editor& e, Mode mode, int position, const top_bar::Fit& fit
   const std::string id = fmt::format("mode-{}", name);
   const std::string keys = fmt::format("Ctrl+{}", position);
   std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   ui::Div segment = ui::div()
                         .id(id)
                         .group(std::string(controls::kBezelGroup))
@@ -248,7 +254,8 @@ ui::Div history_button(Editor& e, std::string id, std::string icon, const std::s
 }
 
 ui::Div history_group(Editor& e, const top_bar::Bar& bar, const Weak& weak) {
-  ui::Div activity = icon_button(e, "activity-chip", "icons/activity.svg", e.activity_open ? kSelectedChip : kBarIcon, true);
+  ui::Div activity =
+      icon_button(e, "activity-chip", "icons/activity.svg", e.activity_open ? kSelectedChip : kBarIcon, true);
   activity.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
     ed.activity_open = !ed.activity_open;
     cx.notify();
@@ -288,23 +295,23 @@ ui::Div agent_chip(Editor& e) {
 
 // With no project to export the button is drawn in its disabled look and says why it takes no click.
 ui::Div export_button(Editor& e, bool edit_open, bool word) {
-  ui::Div button = ui::div()
-                       .id("export-open")
-                       .relative()
-                       .flex()
-                       .flex_row()
-                       .flex_none()
-                       .items_center()
-                       .gap(7)
-                       .h(30)
-                       .padding_x(13)
-                       .rounded(9)
-                       .font_weight(600)
-                       .text_size(12.5f)
-                       .child(edit_open ? controls::icon("icons/export.svg", ui::rgb(0xFFFFFF)).size(14)
-                                        : controls::face_icon("icons/export.svg", ControlKind::primary,
-                                                              ControlState::disabled)
-                                              .size(14));
+  ui::Div button =
+      ui::div()
+          .id("export-open")
+          .relative()
+          .flex()
+          .flex_row()
+          .flex_none()
+          .items_center()
+          .gap(7)
+          .h(30)
+          .padding_x(13)
+          .rounded(9)
+          .font_weight(600)
+          .text_size(12.5f)
+          .child(edit_open
+                     ? controls::icon("icons/export.svg", ui::rgb(0xFFFFFF)).size(14)
+                     : controls::face_icon("icons/export.svg", ControlKind::primary, ControlState::disabled).size(14));
   if (word) button.child(ui::text("Export"));
   if (!edit_open) {
     button = controls::forced(std::move(button), ControlKind::primary, ControlState::disabled);
@@ -320,9 +327,8 @@ ui::Div export_button(Editor& e, bool edit_open, bool word) {
 ui::Div take_panel_button(Editor& e, const Weak& weak) {
   ui::Div button =
       icon_button(e, "rec-take-panel", "icons/take-panel.svg", e.take_panel.shown ? kSelectedChip : kBarIcon, true);
-  button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    ed.take_panel_set(!ed.take_panel.shown, cx);
-  }));
+  button.on_click(on_editor<ui::ClickEvent>(
+      weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.take_panel_set(!ed.take_panel.shown, cx); }));
   return controls::tip(std::move(button), "Take controls");
 }
 
@@ -342,9 +348,8 @@ top_bar::Bar Editor::bar() const {
   // History and the agent button act on an open project in the Editing room; elsewhere the bar leaves
   // them out, and so does the dump, which prints this model.
   if (!(inputs.editing && inputs.project_open)) {
-    std::erase_if(model.items, [](top_bar::Item item) {
-      return item == top_bar::Item::history || item == top_bar::Item::agent;
-    });
+    std::erase_if(model.items,
+                  [](top_bar::Item item) { return item == top_bar::Item::history || item == top_bar::Item::agent; });
   }
   return model;
 }
@@ -359,7 +364,8 @@ ui::AnyElement Editor::top_bar(ui::Window& window, ui::Context<Editor>& cx) {
 
   // The left zone may shrink to nothing (its project chip's title gives way first); the right one keeps
   // its controls' width, so the middle is centred while it can be and is never drawn over.
-  ui::Div left = ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().gap(12);
+  ui::Div left =
+      ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().gap(12);
   left.child(home_button(*this, weak));
   left.child(project_chip(*this, weak, fit.kit_line));
   if (auto glyph = save_indicator_view(*this)) left.child(std::move(*glyph));

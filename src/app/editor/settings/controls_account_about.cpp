@@ -12,8 +12,8 @@
 #include "app/editor/settings/settings_dialog.h"
 #include "app/settings_view/settings_widgets.h"
 #include "app/shell/model/first_run.h"
-#include "core/log/log.h"
 #include "app/shell/shortcuts/shortcut_search.h"
+#include "core/log/log.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/platform/shell.h"
@@ -34,9 +34,8 @@ ui::Div about_frame() { return ui::div().flex().flex_row().justify_end().items_c
 // A small button that shows another page of the dialog.
 ui::Div about_show_button(Editor& e, const std::string& id, std::string label, Page page, Cx& cx) {
   ui::Div button = settings_view::small_button(id, std::move(label));
-  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [page](Editor& ed, ui::Window&, Cx& c) {
-    settings_show(ed, page, c);
-  }));
+  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                            [page](Editor& ed, ui::Window&, Cx& c) { settings_show(ed, page, c); }));
   return std::move(button).child(controls::named_mark(id, e.marks));
 }
 
@@ -69,14 +68,16 @@ std::optional<ui::AnyElement> account_about_control(Editor& e, std::string_view 
   if (key.starts_with("pv-")) return e.privacy_control(key, cx);
   if (key == "ab-version") {
     return ui::AnyElement(about_frame().child(ui::div()
-                                            .font_family("Sometype Mono")
-                                            .text_size(11.5f)
-                                            .text_colour(ui::rgb(0xA1A1A1))
-                                            .child(ui::text(settings_view::version_words()))));
+                                                  .font_family("Sometype Mono")
+                                                  .text_size(11.5f)
+                                                  .text_colour(ui::rgb(0xA1A1A1))
+                                                  .child(ui::text(settings_view::version_words()))));
   }
   if (key == "ab-updates") return e.updater_control(cx);
-  if (key == "ab-changelog") return ui::AnyElement(about_frame().child(about_show_button(e, "set-changelog-show", "Show", Page::changelog, cx)));
-  if (key == "ab-feedback") return ui::AnyElement(about_frame().child(about_show_button(e, "set-feedback-show", "Write…", Page::feedback, cx)));
+  if (key == "ab-changelog")
+    return ui::AnyElement(about_frame().child(about_show_button(e, "set-changelog-show", "Show", Page::changelog, cx)));
+  if (key == "ab-feedback")
+    return ui::AnyElement(about_frame().child(about_show_button(e, "set-feedback-show", "Write…", Page::feedback, cx)));
   if (key == "ab-notices") return ui::AnyElement(about_notices(e, cx));
   if (key == "ab-shortcuts") return ui::AnyElement(about_shortcuts(e, cx));
   if (key == "cl-entries") return ui::AnyElement(about_frame());

@@ -46,7 +46,11 @@ std::optional<std::string> env_value(const char* name) {
 }
 
 ui::Div mono_text(std::string text, float size) {
-  return ui::div().font_family("Sometype Mono").text_size(size).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::move(text)));
+  return ui::div()
+      .font_family("Sometype Mono")
+      .text_size(size)
+      .text_colour(ui::rgb(0xD4D4D4))
+      .child(ui::text(std::move(text)));
 }
 
 // A track of two items "{prefix}-{word}"; a click hands the item's value (0 or 1) to `f`.
@@ -56,7 +60,8 @@ ui::Div two_track(Editor& e, const std::string& prefix, const char* const (&word
   ui::Div track = controls::track_of(true);
   for (std::size_t value = 0; value < 2; ++value) {
     const std::string id = fmt::format("{}-{}", prefix, words[value]);
-    ui::Div item = controls::track_item(ui::ElementId(id), true, labels[value], value == selected, std::nullopt).relative();
+    ui::Div item =
+        controls::track_item(ui::ElementId(id), true, labels[value], value == selected, std::nullopt).relative();
     item.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [f, value](Editor& ed, ui::Window&, Cx& c) {
       f(ed, value, c);
       c.notify();
@@ -80,10 +85,12 @@ ui::Div model_row(Editor& e, ui::Window& window) {
     ui::Div box = ui::div()
                       .relative()
                       .w(240)
-                      .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
+                      .on_mouse_down(ui::MouseButton::left,
+                                     [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
                       .child(controls::named_mark("set-ag-model", e.marks));
     box.child(*field->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-      return ui::AnyElement(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12).child(view.render(window, ic))));
+      return ui::AnyElement(
+          controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12).child(view.render(window, ic))));
     }));
     f.child(std::move(box));
   }
@@ -112,7 +119,8 @@ ui::Div permissions_row(Editor& e, Cx& cx) {
                      ed.settings.agentPermissions = automatic ? std::optional<std::string>("auto") : std::nullopt;
                      ed.save_settings();
                      // The open chat follows at once.
-                     if (OpenProject* open = ed.state.open_project(); open && open->agent) open->agent->set_permissions(automatic);
+                     if (OpenProject* open = ed.state.open_project(); open && open->agent)
+                       open->agent->set_permissions(automatic);
                    });
 }
 
@@ -125,7 +133,8 @@ ui::Div code_row(Editor& e, Cx& cx) {
     const bool copied = e.settings_ui.copied == *token;
     f.child(small_action(e, "set-ct-copy", copied ? "Copied" : "Copy", cx, [](Editor& ed, Cx& c) {
       // The token as it is at the click, which a regenerate since the drawing may have changed.
-      if (const std::optional<std::string>& now = ed.settings.remoteAccessToken; now && !now->empty()) settings_copy(ed, *now, c);
+      if (const std::optional<std::string>& now = ed.settings.remoteAccessToken; now && !now->empty())
+        settings_copy(ed, *now, c);
     }));
   }
   f.child(small_action(e, "set-ct-regenerate", "Regenerate", cx,
@@ -135,12 +144,13 @@ ui::Div code_row(Editor& e, Cx& cx) {
 
 ui::Div pair_row(Editor& e, Cx& cx) {
   const cs::ControllerServer* server = e.controllers.server.get();
-  const PairView view = pair_view(server ? server->pairing_code() : std::nullopt, e.settings.allowRemotesOnNetwork.value_or(false));
+  const PairView view =
+      pair_view(server ? server->pairing_code() : std::nullopt, e.settings.allowRemotesOnNetwork.value_or(false));
   ui::Div f = ui::div().flex().flex_col().items_end().gap(6).min_w(0);
   if (view.line) f.child(row_frame().child(mono_text(*view.line, 14)));
   if (view.button) {
-    f.child(row_frame().child(small_action(e, "set-ct-pair", *view.button, cx,
-                                           [](Editor& ed, Cx& c) { ed.controllers_new_code(c); })));
+    f.child(row_frame().child(
+        small_action(e, "set-ct-pair", *view.button, cx, [](Editor& ed, Cx& c) { ed.controllers_new_code(c); })));
   } else {
     f.child(row_frame().child(settings_view::status_text("Needs remotes on this network", false)));
   }
@@ -148,7 +158,8 @@ ui::Div pair_row(Editor& e, Cx& cx) {
 }
 
 ui::Div connected_row(Editor& e) {
-  const std::vector<cs::ClientInfo> clients = e.controllers.server ? e.controllers.server->clients() : std::vector<cs::ClientInfo>{};
+  const std::vector<cs::ClientInfo> clients =
+      e.controllers.server ? e.controllers.server->clients() : std::vector<cs::ClientInfo>{};
   const std::string words = connected_words(clients);
   return row_frame().child(settings_view::status_text(words, words != "Nothing connected"));
 }
@@ -224,8 +235,9 @@ std::optional<ui::AnyElement> agent_controllers_control(Editor& e, std::string_v
   if (key == "ag-model") return any(model_row(e, window));
   if (key == "ag-panel") {
     // The panel's own action, which follows the live panel: the switch sends it whatever it showed.
-    return any(setting_switch(e, "set-ag-panel", e.settings.agentPanel.value_or(false), cx,
-                              [](Editor& ed, bool, Cx& c) { (void)perform_action(actions::ToggleAgent{}, ed, nullptr, c); }));
+    return any(
+        setting_switch(e, "set-ag-panel", e.settings.agentPanel.value_or(false), cx,
+                       [](Editor& ed, bool, Cx& c) { (void)perform_action(actions::ToggleAgent{}, ed, nullptr, c); }));
   }
   if (key == "ag-side") return any(side_row(e, cx));
   if (key == "ag-permissions") return any(permissions_row(e, cx));
@@ -234,7 +246,8 @@ std::optional<ui::AnyElement> agent_controllers_control(Editor& e, std::string_v
                               [](Editor& ed, bool next, Cx& c) { ed.controllers_set_lan(next, c); }));
   }
   if (key == "ct-port") {
-    ui::Div f = row_frame().child(mono_text(fmt::format("{}", shown_port(e.controllers.server.get(), controllers::port_from_environment())), 11.5f));
+    ui::Div f = row_frame().child(mono_text(
+        fmt::format("{}", shown_port(e.controllers.server.get(), controllers::port_from_environment())), 11.5f));
     if (settings_view::env_set(kPortVariable)) f.child(settings_view::env_chip(kPortVariable));
     return any(std::move(f));
   }

@@ -21,7 +21,7 @@ class Context;
 namespace corvelin::app::controllers::server {
 class ControllerServer;
 struct CodeOnOffer;
-}
+}  // namespace corvelin::app::controllers::server
 
 namespace corvelin::app::editor {
 
@@ -47,7 +47,8 @@ struct PairView {
 PairView pair_view(const std::optional<controllers::server::CodeOnOffer>& code, bool remotes_on_network);
 // The port shown: the running server's first bound port (its configured one when it has none), else the
 // environment's when it names a usable port (0 is none), else the default.
-std::uint16_t shown_port(const controllers::server::ControllerServer* server, std::optional<std::uint16_t> from_environment);
+std::uint16_t shown_port(const controllers::server::ControllerServer* server,
+                         std::optional<std::uint16_t> from_environment);
 // The remotes let in, by their network address ("this computer" for a local socket's), joined with " · ";
 // "Nothing connected" when none.
 std::string connected_words(const std::vector<controllers::server::ClientInfo>& clients);

@@ -69,11 +69,11 @@ TEST(AgentControllersWords, ThePairingRowAndThePort) {
     std::optional<std::string> line;
     std::optional<std::string> button;
   };
-  for (const Case& c : {Case{std::nullopt, true, std::nullopt, "Show a code"},
-                        Case{code, true, "042137  (2:05 left)", "New code"},
-                        Case{std::nullopt, false, std::nullopt, std::nullopt},
-                        // Remotes off with a code still on offer: the line shows above the note.
-                        Case{code, false, "042137  (2:05 left)", std::nullopt}}) {
+  for (const Case& c :
+       {Case{std::nullopt, true, std::nullopt, "Show a code"}, Case{code, true, "042137  (2:05 left)", "New code"},
+        Case{std::nullopt, false, std::nullopt, std::nullopt},
+        // Remotes off with a code still on offer: the line shows above the note.
+        Case{code, false, "042137  (2:05 left)", std::nullopt}}) {
     const PairView view = pair_view(c.code, c.network);
     EXPECT_EQ(view.line, c.line);
     EXPECT_EQ(view.button, c.button);

@@ -36,19 +36,22 @@ using control_parts::small_action;
 ui::Div editing_frame() { return control_parts::row_frame(); }
 
 ui::Div fact(std::string text) {
-  return editing_frame().child(
-      ui::div().font_family("Sometype Mono").text_size(11.5f).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::move(text))));
+  return editing_frame().child(ui::div()
+                                   .font_family("Sometype Mono")
+                                   .text_size(11.5f)
+                                   .text_colour(ui::rgb(0xD4D4D4))
+                                   .child(ui::text(std::move(text))));
 }
 
 ui::Div colour_view(Editor& e, Cx& cx) {
   ui::Div track = controls::track_of(true);
   for (const bool program : {false, true}) {
     const std::string id = fmt::format("set-ed-view-{}", program ? "program" : "source");
-    ui::Div item = controls::track_item(ui::ElementId(id), true, program ? "Graded" : "Source", e.colour_program == program,
-                                        std::nullopt)
+    ui::Div item = controls::track_item(ui::ElementId(id), true, program ? "Graded" : "Source",
+                                        e.colour_program == program, std::nullopt)
                        .relative();
-    item.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
-                                            [program](Editor& ed, ui::Window&, Cx& c) { set_colour_view(ed, program, c); }));
+    item.on_click(on_editor<ui::ClickEvent>(
+        cx.weak_entity(), [program](Editor& ed, ui::Window&, Cx& c) { set_colour_view(ed, program, c); }));
     track.child(std::move(item).child(controls::named_mark(id, e.marks)));
   }
   return editing_frame().child(std::move(track));
@@ -65,7 +68,8 @@ ui::Div camera_delay(Editor& e, Cx& cx) {
           EngineSettings settings = EngineSettings::load(file);
           settings.camera_picture_delay = settings_view::camera_delay_after(settings.camera_picture_delay, step);
           if (auto saved = settings.save(file); !saved) {
-            log::plain_line(fmt::format("corvelin-app: settings: the camera picture delay didn't save: {}", saved.error().message));
+            log::plain_line(
+                fmt::format("corvelin-app: settings: the camera picture delay didn't save: {}", saved.error().message));
           }
           c.notify();
         });
@@ -125,26 +129,30 @@ ui::Div own_presets(Editor& e, Cx& cx) {
   for (const exporting::ExportPreset& preset : e.export_sheet.ui.sheet.presets) {
     if (!preset.id.starts_with("builtin.")) own.push_back(&preset);
   }
-  if (own.empty()) return editing_frame().child(settings_view::status_text("None yet: Save as Preset\u2026 in the Export sheet", false));
+  if (own.empty())
+    return editing_frame().child(
+        settings_view::status_text("None yet: Save as Preset\u2026 in the Export sheet", false));
   ui::Div list = ui::div().flex().flex_col().items_end().gap(6).min_w(0);
   const std::optional<std::string>& confirming = e.settings_ui.dialog.confirming;
   for (std::size_t i = 0; i < own.size(); ++i) {
     const exporting::ExportPreset& preset = *own[i];
     const std::string key = "preset:" + preset.id;
     ui::Div row = ui::div().flex().flex_row().items_center().gap(8).min_w(0);
-    row.child(ui::div()
-                  .flex()
-                  .flex_col()
-                  .items_end()
-                  .min_w(0)
-                  .child(ui::div().text_size(12).child(ui::text(preset.name)))
-                  .child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(preset.options.summary()))));
+    row.child(
+        ui::div()
+            .flex()
+            .flex_col()
+            .items_end()
+            .min_w(0)
+            .child(ui::div().text_size(12).child(ui::text(preset.name)))
+            .child(ui::div().text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(preset.options.summary()))));
     if (confirming == key) {
-      row.child(small_action(e, fmt::format("set-preset-delete-{}-yes", i), "Delete", cx, [id = preset.id](Editor& ed, Cx& c) {
-        ed.settings_ui.dialog.confirming.reset();
-        ExportSheetHostOf host(ed, c);
-        ed.export_sheet.delete_preset(id, host);
-      }));
+      row.child(small_action(e, fmt::format("set-preset-delete-{}-yes", i), "Delete", cx,
+                             [id = preset.id](Editor& ed, Cx& c) {
+                               ed.settings_ui.dialog.confirming.reset();
+                               ExportSheetHostOf host(ed, c);
+                               ed.export_sheet.delete_preset(id, host);
+                             }));
       row.child(small_action(e, "set-preset-keep", "Keep", cx,
                              [](Editor& ed, Cx&) { ed.settings_ui.dialog.confirming.reset(); }));
     } else {
@@ -207,9 +215,9 @@ std::optional<ui::AnyElement> editing_export_control(Editor& e, std::string_view
     const ProjectSettings& project = open->snapshot->settings;
     if (key == "proj-canvas") return any(fact(fmt::format("{} \u00D7 {}", project.width, project.height)));
     if (key == "proj-fps") {
-      const double fps = project.frameRate.denominator != 0
-                             ? static_cast<double>(project.frameRate.numerator) / static_cast<double>(project.frameRate.denominator)
-                             : 0;
+      const double fps = project.frameRate.denominator != 0 ? static_cast<double>(project.frameRate.numerator) /
+                                                                  static_cast<double>(project.frameRate.denominator)
+                                                            : 0;
       return any(fact(fmt::format("{} fps", exporting::fps_text(fps))));
     }
     return any(fact(fmt::format("{} LUFS", exporting::lufs(project.loudnessTarget))));

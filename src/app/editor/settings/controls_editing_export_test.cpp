@@ -10,9 +10,14 @@ namespace corvelin::app::editor {
 namespace {
 
 TEST(EditingExportControls, DelayWords) {
-  for (const auto& [seconds, words] : std::vector<std::pair<double, std::string>>{
-           {0, "0 ms"}, {0.49, "490 ms"}, {-0.5, "-500 ms"}, {0.7, "700 ms"}, {0.0104, "10 ms"}, {-0.0004, "0 ms"},
-           {std::numeric_limits<double>::quiet_NaN(), "0 ms"}}) {
+  for (const auto& [seconds, words] :
+       std::vector<std::pair<double, std::string>>{{0, "0 ms"},
+                                                   {0.49, "490 ms"},
+                                                   {-0.5, "-500 ms"},
+                                                   {0.7, "700 ms"},
+                                                   {0.0104, "10 ms"},
+                                                   {-0.0004, "0 ms"},
+                                                   {std::numeric_limits<double>::quiet_NaN(), "0 ms"}}) {
     EXPECT_EQ(delay_words(seconds), words) << seconds;
   }
 }

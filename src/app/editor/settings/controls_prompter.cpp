@@ -39,7 +39,8 @@ struct Item {
 ui::Div choice_track(Editor& e, const std::vector<Item>& items, Cx& cx) {
   ui::Div track = controls::track_of(true);
   for (const Item& item : items) {
-    ui::Div segment = controls::track_item(ui::ElementId(item.id), true, item.label, item.selected, std::nullopt).relative();
+    ui::Div segment =
+        controls::track_item(ui::ElementId(item.id), true, item.label, item.selected, std::nullopt).relative();
     segment.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [tweak = item.tweak](Editor& ed, ui::Window&, Cx& c) {
       ed.prompter_tweak(tweak, c);
       c.notify();
@@ -54,8 +55,8 @@ template <class Make>
 ui::Div tweak_stepper(Editor& e, const std::string& id, std::string value, Make make, Cx& cx) {
   const prompter::PrompterSettings& settings = e.prompter.settings;
   const ui::WeakEntity<Editor> weak = cx.weak_entity();
-  return settings_view::stepper(id, std::move(value), tweak_changes(settings, make(-1)), tweak_changes(settings, make(1)),
-                                e.marks, [weak, make](int step, ui::Window&) {
+  return settings_view::stepper(id, std::move(value), tweak_changes(settings, make(-1)),
+                                tweak_changes(settings, make(1)), e.marks, [weak, make](int step, ui::Window&) {
                                   (void)weak.update([&](Editor& ed, Cx& c) {
                                     ed.prompter_tweak(make(step), c);
                                     c.notify();
@@ -95,7 +96,8 @@ ui::Div voice_switch(Editor& e, std::string_view key, int kind, bool on, Cx& cx)
                      [kind](Editor& ed, Cx& c) { ed.prompter_voice_tweak(kind, 0, c); });
 }
 
-constexpr std::array<std::pair<const char*, double>, 4> kSizes{{{"Small", 24}, {"Medium", 32}, {"Large", 44}, {"Huge", 56}}};
+constexpr std::array<std::pair<const char*, double>, 4> kSizes{
+    {{"Small", 24}, {"Medium", 32}, {"Large", 44}, {"Huge", 56}}};
 constexpr std::array<const char*, 4> kWidths{"Narrow", "Medium", "Wide", "Full"};
 constexpr std::array<const char*, 4> kCueStyles{"Line", "Bracket", "Arrow", "Region"};
 
@@ -108,7 +110,8 @@ ui::Div output_control(Editor& e, Cx& cx) {
     const bool is_external = mode == cp::PlaceMode::external;
     const std::string label = is_external ? "External" : "Floating";
     const std::string id = "set-pr-output-" + ascii_lowered(label);
-    ui::Div segment = controls::track_item(ui::ElementId(id), true, label, is_external == external, std::nullopt).relative();
+    ui::Div segment =
+        controls::track_item(ui::ElementId(id), true, label, is_external == external, std::nullopt).relative();
     segment.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [mode](Editor& ed, ui::Window&, Cx& c) {
       if (ed.prompter.room.running()) {
         ed.prompter_set_output(mode, c);
@@ -172,8 +175,8 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
   if (key == "pr-size") {
     std::vector<Item> items;
     for (const auto& [name, points] : kSizes) {
-      items.push_back({"set-pr-size-" + ascii_lowered(name), fmt::format("{} {}", name, points), look.fontSize == points,
-                       Tweak{Tweak::FontSize{points}}});
+      items.push_back({"set-pr-size-" + ascii_lowered(name), fmt::format("{} {}", name, points),
+                       look.fontSize == points, Tweak{Tweak::FontSize{points}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
   }
@@ -181,7 +184,8 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
     std::vector<Item> items;
     for (std::size_t i = 0; i < kWidths.size(); ++i) {
       const auto width = static_cast<cp::TextWidth>(i);
-      items.push_back({"set-pr-width-" + ascii_lowered(kWidths[i]), kWidths[i], look.textWidth == width, Tweak{Tweak::TextWidth{width}}});
+      items.push_back({"set-pr-width-" + ascii_lowered(kWidths[i]), kWidths[i], look.textWidth == width,
+                       Tweak{Tweak::TextWidth{width}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
   }
@@ -189,31 +193,36 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
     std::vector<Item> items;
     for (std::size_t i = 0; i < kCueStyles.size(); ++i) {
       const auto style = static_cast<cp::CueStyle>(i);
-      items.push_back({"set-pr-cue-" + ascii_lowered(kCueStyles[i]), kCueStyles[i], look.cueStyle == style, Tweak{Tweak::CueStyle{style}}});
+      items.push_back({"set-pr-cue-" + ascii_lowered(kCueStyles[i]), kCueStyles[i], look.cueStyle == style,
+                       Tweak{Tweak::CueStyle{style}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
   }
   if (key == "pr-multiplier") {
-    return any(prompter_frame().child(tweak_stepper(e, "set-pr-mult", fmt::format("{:.2f}x", look.fontMultiplier),
-                                                    [](int s) { return Tweak{Tweak::FontScale{s}}; }, cx)));
+    return any(prompter_frame().child(tweak_stepper(
+        e, "set-pr-mult", fmt::format("{:.2f}x", look.fontMultiplier), [](int s) { return Tweak{Tweak::FontScale{s}}; },
+        cx)));
   }
   if (key == "pr-margin") {
-    return any(prompter_frame().child(tweak_stepper(e, "set-pr-margin", prompter::margin_text(look.margin),
-                                                    [](int s) { return Tweak{Tweak::Margin{s}}; }, cx)));
+    return any(prompter_frame().child(tweak_stepper(
+        e, "set-pr-margin", prompter::margin_text(look.margin), [](int s) { return Tweak{Tweak::Margin{s}}; }, cx)));
   }
   if (key == "pr-cue-position") {
-    return any(prompter_frame().child(tweak_stepper(e, "set-pr-cue-position", fmt::format("{:.0f}%", look.cuePosition * 100),
-                                                    [](int s) { return Tweak{Tweak::CuePosition{s}}; }, cx)));
+    return any(prompter_frame().child(tweak_stepper(
+        e, "set-pr-cue-position", fmt::format("{:.0f}%", look.cuePosition * 100),
+        [](int s) { return Tweak{Tweak::CuePosition{s}}; }, cx)));
   }
   if (key == "pr-speed") {
-    return any(prompter_frame().child(tweak_stepper(e, "set-pr-speed", cp::speed_text(e.prompter.settings.speed),
-                                                    [](int s) { return Tweak{Tweak::Speed{s}}; }, cx)));
+    return any(prompter_frame().child(tweak_stepper(
+        e, "set-pr-speed", cp::speed_text(e.prompter.settings.speed), [](int s) { return Tweak{Tweak::Speed{s}}; },
+        cx)));
   }
   if (key == "pr-mirror") return any(tweak_switch(e, key, look.mirror, Tweak{Tweak::Mirror{}}, cx));
   if (key == "pr-cue") return any(tweak_switch(e, key, look.cueEnabled, Tweak{Tweak::Cue{}}, cx));
   if (key == "pr-progress") return any(tweak_switch(e, key, look.showProgressBar, Tweak{Tweak::ProgressBar{}}, cx));
   if (key == "pr-clocks") return any(tweak_switch(e, key, look.showClocks, Tweak{Tweak::Clocks{}}, cx));
-  if (key == "pr-countdown") return any(tweak_switch(e, key, e.prompter.settings.countdown, Tweak{Tweak::Countdown{}}, cx));
+  if (key == "pr-countdown")
+    return any(tweak_switch(e, key, e.prompter.settings.countdown, Tweak{Tweak::Countdown{}}, cx));
   if (key == "pr-edge-blur") return any(tweak_switch(e, key, look.edgeBlurEnabled, Tweak{Tweak::EdgeBlur{}}, cx));
   if (key == "pr-scanlines") return any(tweak_switch(e, key, look.scanlinesEnabled, Tweak{Tweak::Scanlines{}}, cx));
   if (key == "pr-output") return any(output_control(e, cx));
@@ -225,7 +234,8 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
   }
   if (key == "vf-lookahead") {
     const double value = voice.config.lookahead_seconds;
-    return any(prompter_frame().child(voice_stepper(e, "set-vf-lookahead", 1, value, fmt::format("{:.2f} s", value), cx)));
+    return any(
+        prompter_frame().child(voice_stepper(e, "set-vf-lookahead", 1, value, fmt::format("{:.2f} s", value), cx)));
   }
   if (key == "vf-backtrack") return any(voice_switch(e, key, 2, voice.config.backtracking, cx));
   if (key == "vf-highlight") return any(voice_switch(e, key, 3, voice.highlight, cx));

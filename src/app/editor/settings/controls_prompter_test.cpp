@@ -19,13 +19,20 @@ TEST(PrompterPageControls, StepperButtonsAreEnabledOnlyWhenTheChangeChangesSomet
     bool up;
   };
   const Case cases[] = {
-      {"margin at 0.4", [](prompter::PrompterSettings& s) { s.look.margin = 0.4; }, [](int n) { return Tweak{Tweak::Margin{n}}; }, true, false},
-      {"margin at 0", [](prompter::PrompterSettings& s) { s.look.margin = 0; }, [](int n) { return Tweak{Tweak::Margin{n}}; }, false, true},
-      {"speed at 10", [](prompter::PrompterSettings& s) { s.speed = 10; }, [](int n) { return Tweak{Tweak::Speed{n}}; }, true, false},
-      {"speed at 0.25", [](prompter::PrompterSettings& s) { s.speed = 0.25; }, [](int n) { return Tweak{Tweak::Speed{n}}; }, false, true},
-      {"multiplier at 0.5", [](prompter::PrompterSettings& s) { s.look.fontMultiplier = 0.5; }, [](int n) { return Tweak{Tweak::FontScale{n}}; }, false, true},
-      {"cue at 0.1", [](prompter::PrompterSettings& s) { s.look.cuePosition = 0.1; }, [](int n) { return Tweak{Tweak::CuePosition{n}}; }, false, true},
-      {"cue at 0.9", [](prompter::PrompterSettings& s) { s.look.cuePosition = 0.9; }, [](int n) { return Tweak{Tweak::CuePosition{n}}; }, true, false},
+      {"margin at 0.4", [](prompter::PrompterSettings& s) { s.look.margin = 0.4; },
+       [](int n) { return Tweak{Tweak::Margin{n}}; }, true, false},
+      {"margin at 0", [](prompter::PrompterSettings& s) { s.look.margin = 0; },
+       [](int n) { return Tweak{Tweak::Margin{n}}; }, false, true},
+      {"speed at 10", [](prompter::PrompterSettings& s) { s.speed = 10; }, [](int n) { return Tweak{Tweak::Speed{n}}; },
+       true, false},
+      {"speed at 0.25", [](prompter::PrompterSettings& s) { s.speed = 0.25; },
+       [](int n) { return Tweak{Tweak::Speed{n}}; }, false, true},
+      {"multiplier at 0.5", [](prompter::PrompterSettings& s) { s.look.fontMultiplier = 0.5; },
+       [](int n) { return Tweak{Tweak::FontScale{n}}; }, false, true},
+      {"cue at 0.1", [](prompter::PrompterSettings& s) { s.look.cuePosition = 0.1; },
+       [](int n) { return Tweak{Tweak::CuePosition{n}}; }, false, true},
+      {"cue at 0.9", [](prompter::PrompterSettings& s) { s.look.cuePosition = 0.9; },
+       [](int n) { return Tweak{Tweak::CuePosition{n}}; }, true, false},
   };
   for (const Case& c : cases) {
     prompter::PrompterSettings settings;
@@ -38,8 +45,11 @@ TEST(PrompterPageControls, StepperButtonsAreEnabledOnlyWhenTheChangeChangesSomet
 }
 
 TEST(PrompterPageControls, MatchingWords) {
-  for (const auto& [value, words] : std::vector<std::pair<double, std::string>>{
-           {0.30, "Strict 0.30"}, {0.35, "Balanced 0.35"}, {0.5, "Balanced 0.50"}, {0.65, "Balanced 0.65"}, {0.70, "Loose 0.70"}}) {
+  for (const auto& [value, words] : std::vector<std::pair<double, std::string>>{{0.30, "Strict 0.30"},
+                                                                                {0.35, "Balanced 0.35"},
+                                                                                {0.5, "Balanced 0.50"},
+                                                                                {0.65, "Balanced 0.65"},
+                                                                                {0.70, "Loose 0.70"}}) {
     EXPECT_EQ(matching_words(value), words);
   }
 }

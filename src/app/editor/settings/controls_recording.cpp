@@ -69,17 +69,18 @@ ui::Div device_control(Editor& e, bool camera, Cx& cx) {
   const record::MenuRows& rows = e.room_devices.rows;
   const std::vector<record::DeviceChoice> choices = device_choices(camera ? rows.cameras : rows.mics);
   const record::DeviceChoice target = next_device(camera ? e.record.choice.camera : e.record.choice.mic, choices);
-  return recording_frame().child(pick_button(
-      e, camera ? "set-rec-camera" : "set-rec-mic",
-      pick_label(camera ? record::Knob::camera : record::Knob::mic, e.record.choice, rows), cx,
-      [camera, target](record::RoomChoice& choice) { (camera ? choice.camera : choice.mic) = target; }));
+  return recording_frame().child(
+      pick_button(e, camera ? "set-rec-camera" : "set-rec-mic",
+                  pick_label(camera ? record::Knob::camera : record::Knob::mic, e.record.choice, rows), cx,
+                  [camera, target](record::RoomChoice& choice) { (camera ? choice.camera : choice.mic) = target; }));
 }
 
 ui::Div screen_control(Editor& e, Cx& cx) {
   const record::MenuRows& rows = e.room_devices.rows;
   const record::ScreenSetting target = next_screen(e.record.choice.screen, screen_choices(rows));
-  return recording_frame().child(pick_button(e, "set-rec-screen", pick_label(record::Knob::screen, e.record.choice, rows),
-                                             cx, [target](record::RoomChoice& choice) { choice.screen = target; }));
+  return recording_frame().child(pick_button(e, "set-rec-screen",
+                                             pick_label(record::Knob::screen, e.record.choice, rows), cx,
+                                             [target](record::RoomChoice& choice) { choice.screen = target; }));
 }
 
 ui::Div permissions_control(Editor& e, Cx& cx) {
@@ -98,7 +99,8 @@ ui::Div permissions_control(Editor& e, Cx& cx) {
 
 }  // namespace
 
-std::vector<record::DeviceChoice> device_choices(const std::vector<std::pair<record::DeviceChoice, record::Row>>& listed) {
+std::vector<record::DeviceChoice> device_choices(
+    const std::vector<std::pair<record::DeviceChoice, record::Row>>& listed) {
   std::vector<record::DeviceChoice> choices{device_choice::None{}, device_choice::Default{}};
   for (const auto& [choice, row] : listed) {
     if (std::find(choices.begin(), choices.end(), choice) == choices.end()) choices.push_back(choice);
@@ -121,7 +123,8 @@ std::vector<record::ScreenSetting> screen_choices(const record::MenuRows& rows) 
   return choices;
 }
 
-record::ScreenSetting next_screen(const record::ScreenSetting& pick, const std::vector<record::ScreenSetting>& choices) {
+record::ScreenSetting next_screen(const record::ScreenSetting& pick,
+                                  const std::vector<record::ScreenSetting>& choices) {
   const auto at = std::find(choices.begin(), choices.end(), pick);
   if (at == choices.end() || choices.empty()) return {screen_setting::None{}};
   return std::next(at) == choices.end() ? choices.front() : *std::next(at);
@@ -156,8 +159,8 @@ std::optional<ui::AnyElement> recording_control(Editor& e, std::string_view key,
   if (key == "rec-mic") return ui::AnyElement(device_control(e, false, cx));
   if (key == "rec-screen") return ui::AnyElement(screen_control(e, cx));
   if (key == "rec-system-sound") {
-    return ui::AnyElement(recording_frame().child(recording_switch(
-        e, "set-rec-system", e.record.choice.system_sound, cx, [](Editor& ed, bool next, Cx& c) {
+    return ui::AnyElement(recording_frame().child(
+        recording_switch(e, "set-rec-system", e.record.choice.system_sound, cx, [](Editor& ed, bool next, Cx& c) {
           ed.record.choice.system_sound = next;
           picks_changed(ed, c);
         })));

@@ -25,7 +25,8 @@ namespace corvelin::app::editor {
 class Editor;
 
 // None, the system default, then each listed device once, in listing order.
-std::vector<record::DeviceChoice> device_choices(const std::vector<std::pair<record::DeviceChoice, record::Row>>& listed);
+std::vector<record::DeviceChoice> device_choices(
+    const std::vector<std::pair<record::DeviceChoice, record::Row>>& listed);
 // The choice after the pick, wrapping; the system default when the pick is not among them.
 record::DeviceChoice next_device(const record::DeviceChoice& pick, const std::vector<record::DeviceChoice>& choices);
 // None, the main display, then each listed display once; windows are not offered.
@@ -36,7 +37,8 @@ record::ScreenSetting next_screen(const record::ScreenSetting& pick, const std::
 // words while the room is still looking.
 std::string pick_label(record::Knob knob, const record::RoomChoice& choice, const record::MenuRows& rows);
 // "Camera allowed · Microphone refused · Screen recording not asked", and whether all three are allowed.
-std::pair<std::string, bool> permission_words(const std::vector<std::pair<record::walk::Step, record::walk::State>>& states);
+std::pair<std::string, bool> permission_words(
+    const std::vector<std::pair<record::walk::Step, record::walk::State>>& states);
 
 // None for a key that is not the Recording page's.
 std::optional<ui::AnyElement> recording_control(Editor& e, std::string_view key, ui::Window& window,

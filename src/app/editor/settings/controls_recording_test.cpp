@@ -73,11 +73,16 @@ TEST(RecordingControls, Labels) {
 TEST(RecordingControls, PermissionWords) {
   using record::walk::State;
   using record::walk::Step;
-  EXPECT_EQ(permission_words({{Step::camera, State::allowed}, {Step::mic, State::refused}, {Step::screen, State::notAsked}}),
-            std::make_pair(std::string("Camera allowed \u00B7 Microphone refused \u00B7 Screen recording not asked"), false));
-  EXPECT_EQ(permission_words({{Step::camera, State::allowed}, {Step::mic, State::allowed}, {Step::screen, State::relaunch}}).first,
-            "Camera allowed \u00B7 Microphone allowed \u00B7 Screen recording reopen to finish");
-  EXPECT_TRUE(permission_words({{Step::camera, State::allowed}, {Step::mic, State::allowed}, {Step::screen, State::allowed}}).second);
+  EXPECT_EQ(
+      permission_words({{Step::camera, State::allowed}, {Step::mic, State::refused}, {Step::screen, State::notAsked}}),
+      std::make_pair(std::string("Camera allowed \u00B7 Microphone refused \u00B7 Screen recording not asked"), false));
+  EXPECT_EQ(
+      permission_words({{Step::camera, State::allowed}, {Step::mic, State::allowed}, {Step::screen, State::relaunch}})
+          .first,
+      "Camera allowed \u00B7 Microphone allowed \u00B7 Screen recording reopen to finish");
+  EXPECT_TRUE(
+      permission_words({{Step::camera, State::allowed}, {Step::mic, State::allowed}, {Step::screen, State::allowed}})
+          .second);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ namespace {
 
 using Cx = ui::Context<Editor>;
 
-void feedback_sent(Editor& e, const feedback::Submission& submission, const Result<feedback::Receipt, feedback::SendError>& result,
-          Cx& cx) {
+void feedback_sent(Editor& e, const feedback::Submission& submission,
+                   const Result<feedback::Receipt, feedback::SendError>& result, Cx& cx) {
   if (result) {
     log::plain_line(fmt::format("corvelin-app: feedback: stored as {}", result->id));
   } else {
@@ -55,7 +55,8 @@ void feedback_sent(Editor& e, const feedback::Submission& submission, const Resu
   cx.notify();
 }
 
-ui::Task<void> feedback_send_task(ui::WeakEntity<Editor> weak, ui::App& app, feedback::Submission submission, std::string base) {
+ui::Task<void> feedback_send_task(ui::WeakEntity<Editor> weak, ui::App& app, feedback::Submission submission,
+                                  std::string base) {
   auto job = app.background().spawn([submission, base] { return feedback::submit(base, submission); });
   Result<feedback::Receipt, feedback::SendError> result = co_await std::move(job);
   // An editor that is gone drops the answer; the pending file keeps the message for the next run.
@@ -99,7 +100,8 @@ ui::Div feedback_send_row(Editor& e, Cx& cx) {
                        .items_center();
   button.child(controls::named_mark("fb-send", e.marks));
   if (enabled) {
-    button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.feedback_send(c); }));
+    button.on_click(
+        on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.feedback_send(c); }));
   }
   return row.child(std::move(button));
 }
@@ -113,9 +115,8 @@ ui::Div feedback_system_row(Editor& e, Cx& cx) {
   }
   const bool copied = e.settings_ui.copied == summary;
   ui::Div copy = settings_view::small_button("fb-copy", copied ? "Copied" : "Copy");
-  copy.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [summary](Editor& ed, ui::Window&, Cx& c) {
-    settings_copy(ed, summary, c);
-  }));
+  copy.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [summary](Editor& ed, ui::Window&, Cx& c) { settings_copy(ed, summary, c); }));
   copy.child(controls::named_mark("fb-copy", e.marks));
   return ui::div()
       .flex()
@@ -124,7 +125,11 @@ ui::Div feedback_system_row(Editor& e, Cx& cx) {
       .items_center()
       .gap(8)
       .min_w(0)
-      .child(ui::div().font_family("Sometype Mono").text_size(11).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(one_line))))
+      .child(ui::div()
+                 .font_family("Sometype Mono")
+                 .text_size(11)
+                 .text_colour(ui::rgb(0xA1A1A1))
+                 .child(ui::text(std::move(one_line))))
       .child(std::move(copy));
 }
 
@@ -140,8 +145,8 @@ void feedback_fields(Editor& e, Cx& cx) {
       view.set_placeholder("What happened, or what's missing?");
       return view;
     });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
+    ui::Subscription typed =
+        cx.subscribe<ui::text_input::Change>(input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
           ed.feedback_form().edit(change.text, std::nullopt);
           c.notify();
         });
@@ -154,8 +159,8 @@ void feedback_fields(Editor& e, Cx& cx) {
       view.set_placeholder("you@example.com (optional)");
       return view;
     });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
+    ui::Subscription typed =
+        cx.subscribe<ui::text_input::Change>(input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
           ed.feedback_form().edit(std::nullopt, change.text);
           c.notify();
         });
@@ -169,7 +174,8 @@ std::optional<ui::AnyElement> feedback_control(Editor& e, std::string_view key, 
     ui::Div box = feedback_field_box(key, e.marks).flex_1().flex_basis(0).min_w(0);
     if (ui.feedback_message) {
       box.child(*ui.feedback_message->input.update([&](ui::TextArea& view, ui::Context<ui::TextArea>& ic) {
-        return ui::AnyElement(controls::field_well(ui::div().padding_x(8).padding_y(6).text_size(12).child(view.render(window, ic))));
+        return ui::AnyElement(
+            controls::field_well(ui::div().padding_x(8).padding_y(6).text_size(12).child(view.render(window, ic))));
       }));
     }
     return ui::AnyElement(std::move(box));
@@ -178,7 +184,8 @@ std::optional<ui::AnyElement> feedback_control(Editor& e, std::string_view key, 
     ui::Div box = feedback_field_box(key, e.marks).w(300);
     if (ui.feedback_email) {
       box.child(*ui.feedback_email->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
-        return ui::AnyElement(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12).child(view.render(window, ic))));
+        return ui::AnyElement(
+            controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12).child(view.render(window, ic))));
       }));
     }
     return ui::AnyElement(std::move(box));
@@ -201,7 +208,8 @@ void Editor::feedback_send(Cx& cx) {
     return;
   }
   std::string base = feedback::standard_base();
-  log::plain_line(fmt::format("corvelin-app: feedback: sending {} to {}/feedback", submission->submissionId.value_or("-"), base));
+  log::plain_line(
+      fmt::format("corvelin-app: feedback: sending {} to {}/feedback", submission->submissionId.value_or("-"), base));
   cx.spawn([submission = std::move(*submission), base = std::move(base)](ui::WeakEntity<Editor> weak, ui::App& app) {
       return feedback_send_task(std::move(weak), app, submission, base);
     }).detach();

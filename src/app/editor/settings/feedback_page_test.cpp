@@ -23,18 +23,18 @@ using testing::stderr_of;
 struct FeedbackSend : ::testing::Test {
   int status = 503;
   std::string body = "<html>busy</html>";
-  net::ScriptedHttpServer server{[this](const net::ScriptedHttpServer::Request& request,
-                                        net::ScriptedHttpServer::Connection& c) {
-    std::string answer = body;
-    // A receipt names the submission it stored.
-    const auto at = request.body.find("\"submissionId\":\"");
-    if (status == 201 && at != std::string::npos) {
-      const std::string id = request.body.substr(at + 16, 36);
-      answer = R"({"id":"fb-7","submissionId":")" + id + R"(","status":"stored"})";
-    }
-    c.reply(status, answer, "Content-Type: application/json\r\nConnection: close\r\n");
-    c.close();
-  }};
+  net::ScriptedHttpServer server{
+      [this](const net::ScriptedHttpServer::Request& request, net::ScriptedHttpServer::Connection& c) {
+        std::string answer = body;
+        // A receipt names the submission it stored.
+        const auto at = request.body.find("\"submissionId\":\"");
+        if (status == 201 && at != std::string::npos) {
+          const std::string id = request.body.substr(at + 16, 36);
+          answer = R"({"id":"fb-7","submissionId":")" + id + R"(","status":"stored"})";
+        }
+        c.reply(status, answer, "Content-Type: application/json\r\nConnection: close\r\n");
+        c.close();
+      }};
   HeadlessEditor h;
 
   void SetUp() override {

@@ -12,9 +12,9 @@
 #include "app/editor/settings/settings_dialog.h"
 #include "app/settings_view/settings_widgets.h"
 #include "app/shell/model/changelog.h"
-#include "core/log/log.h"
 #include "app/shell/shortcuts/shortcut_search.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
@@ -63,21 +63,26 @@ ui::Div item_row(const std::string& item) {
 ui::AnyElement changelog_page(Editor& e) {
   load_changelog(e);
   ui::Div page = column();
-  page.child(marked(grey_line(fmt::format("Installed: {}", settings_view::version_build())).relative(), "cl-installed", e));
+  page.child(
+      marked(grey_line(fmt::format("Installed: {}", settings_view::version_build())).relative(), "cl-installed", e));
   const std::vector<changelog::Entry>& entries = e.settings_ui.changelog->entries;
   if (entries.empty()) {
-    page.child(ui::div().padding_top(12).text_size(12).text_colour(ui::rgb(kBodyGrey)).child(
-        ui::text("No changelog came with this build.")));
+    page.child(ui::div()
+                   .padding_top(12)
+                   .text_size(12)
+                   .text_colour(ui::rgb(kBodyGrey))
+                   .child(ui::text("No changelog came with this build.")));
   }
   for (const changelog::Entry& entry : entries) {
     ui::Div block = column().relative().margin_top(18).gap(6);
-    block.child(ui::div()
-                    .flex()
-                    .flex_row()
-                    .items_end()
-                    .gap(10)
-                    .child(ui::text(entry.version).text_size(16).font_weight(600))
-                    .child(ui::text(entry.date).font_family("Sometype Mono").text_size(11).text_colour(ui::rgb(0x4D4D4D))));
+    block.child(
+        ui::div()
+            .flex()
+            .flex_row()
+            .items_end()
+            .gap(10)
+            .child(ui::text(entry.version).text_size(16).font_weight(600))
+            .child(ui::text(entry.date).font_family("Sometype Mono").text_size(11).text_colour(ui::rgb(0x4D4D4D))));
     for (const auto& [name, items] : {std::pair{"Features", &entry.features}, std::pair{"Fixes", &entry.fixes}}) {
       if (items->empty()) continue;
       block.child(section_title(name));
@@ -178,25 +183,20 @@ ui::AnyElement settings_row(Editor& e, const settings_dialog::Row& row, bool las
   ui::Div words = column().w(230).flex_none().gap(3).relative().child(
       ui::text(std::string(row.title)).text_size(12.5f).text_colour(ui::rgb(0xEDEDED)));
   if (!row.description.empty()) {
-    words.child(ui::text(std::string(row.description)).text_size(11).line_height(15.5f).text_colour(ui::rgb(kBodyGrey)));
+    words.child(
+        ui::text(std::string(row.description)).text_size(11).line_height(15.5f).text_colour(ui::rgb(kBodyGrey)));
   }
-  ui::Div line = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(20)
-                     .min_h(46)
-                     .padding_y(9)
-                     .child(marked(std::move(words), fmt::format("set-row-{}", row.key), e))
-                     .child(ui::div()
-                                .flex()
-                                .flex_row()
-                                .justify_end()
-                                .flex_grow(1)
-                                .flex_shrink(1)
-                                .flex_basis(0)
-                                .min_w(0)
-                                .child(std::move(control)));
+  ui::Div line =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(20)
+          .min_h(46)
+          .padding_y(9)
+          .child(marked(std::move(words), fmt::format("set-row-{}", row.key), e))
+          .child(ui::div().flex().flex_row().justify_end().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).child(
+              std::move(control)));
   if (!last) line.border_bottom(1).border_colour(ui::rgb(kBodyLine));
   return ui::AnyElement(std::move(line));
 }
@@ -207,19 +207,21 @@ ui::AnyElement shortcut_rows(const std::vector<const shortcuts::Shortcut*>& rows
     const shortcuts::Shortcut& row = *rows[i];
     std::string menu(row.menu.value_or(""));
     if (row.debug_only) menu += " (debug builds)";
-    ui::Div keys = controls::field_well(ui::div().padding_y(3).padding_x(8).font_family("Sometype Mono").text_size(11.5f))
-                       .flex_none()
-                       .child(ui::text(shortcuts::key_words(row)).no_wrap());
-    ui::Div line = ui::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(20)
-                       .min_h(34)
-                       .padding_y(6)
-                       .child(ui::div().w(300).flex_none().text_size(12.5f).child(ui::text(std::string(row.description))))
-                       .child(ui::div().flex_1().min_w(0).text_size(11).text_colour(ui::rgb(kBodyGrey)).child(ui::text(menu)))
-                       .child(std::move(keys));
+    ui::Div keys =
+        controls::field_well(ui::div().padding_y(3).padding_x(8).font_family("Sometype Mono").text_size(11.5f))
+            .flex_none()
+            .child(ui::text(shortcuts::key_words(row)).no_wrap());
+    ui::Div line =
+        ui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(20)
+            .min_h(34)
+            .padding_y(6)
+            .child(ui::div().w(300).flex_none().text_size(12.5f).child(ui::text(std::string(row.description))))
+            .child(ui::div().flex_1().min_w(0).text_size(11).text_colour(ui::rgb(kBodyGrey)).child(ui::text(menu)))
+            .child(std::move(keys));
     if (i + 1 < rows.size()) line.border_bottom(1).border_colour(ui::rgb(kBodyLine));
     list.child(std::move(line));
   }

@@ -86,9 +86,10 @@ ui::Div switch_control(Editor& e, const std::string& id, bool on, const Weak& we
 }
 
 ui::Div change_button(Editor& e, const std::string& id, std::string prompt, ApplyFolder apply, const Weak& weak) {
-  return action(e, id, "Change…", weak, [prompt = std::move(prompt), apply = std::move(apply)](Editor& ed, ui::Window&, Cx& cx) {
-    settings_pick_folder(ed, prompt, apply, cx);
-  });
+  return action(e, id, "Change…", weak,
+                [prompt = std::move(prompt), apply = std::move(apply)](Editor& ed, ui::Window&, Cx& cx) {
+                  settings_pick_folder(ed, prompt, apply, cx);
+                });
 }
 
 // The General page.
@@ -101,7 +102,8 @@ ui::Div support_folder(Editor& e) {
 ui::Div engine_settings(Editor& e) {
   const fs::path file = EngineSettings::url();
   ui::Div f = frame().child(path_text(file));
-  if (file.has_parent_path() && !file.parent_path().empty()) f.child(reveal(e, "set-reveal-engine", file.parent_path()));
+  if (file.has_parent_path() && !file.parent_path().empty())
+    f.child(reveal(e, "set-reveal-engine", file.parent_path()));
   if (env_set("SV_ENGINE_SETTINGS")) f.child(env_chip("SV_ENGINE_SETTINGS"));
   return f;
 }
@@ -123,7 +125,8 @@ ui::Div menu_bar(Editor& e, const Weak& weak) {
 // window layer, which keeps it; the line under it says what other programs see.
 ui::Div show_in_screenshots(Editor& e, const Weak& weak) {
   ui::Div toggle = switch_control(
-      e, "set-show-in-screenshots", e.settings.showInScreenshots.value_or(false), weak, [](Editor& ed, bool next, ui::Window&) {
+      e, "set-show-in-screenshots", e.settings.showInScreenshots.value_or(false), weak,
+      [](Editor& ed, bool next, ui::Window&) {
         ed.settings.showInScreenshots = next;
         ed.save_settings();
         const bool visible = std::getenv("CORVELIN_RECORD_OWN_WINDOWS") != nullptr || next || ed.launch.on_top;
@@ -132,8 +135,9 @@ ui::Div show_in_screenshots(Editor& e, const Weak& weak) {
         }
         log::diagnostic(fmt::format("show in screenshots {}", next));
       });
-  return column_frame(6).child(frame().child(std::move(toggle))).child(
-      status_text("Other apps always see its windows on this system.", false));
+  return column_frame(6)
+      .child(frame().child(std::move(toggle)))
+      .child(status_text("Other apps always see its windows on this system.", false));
 }
 
 // The library page's folders.
@@ -203,21 +207,24 @@ ui::Div watch_folders(Editor& e, const Weak& weak) {
   ui::Div f = column_frame(8);
   if (folders.empty()) f.child(status_text("None", false));
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    f.child(frame().child(path_text(folders[i])).child(
-        action(e, fmt::format("set-watch-remove-{}", i), "Remove", weak, [i](Editor& ed, ui::Window&, Cx& cx) {
-          std::vector<fs::path> kept = ed.settings.watchFolders;
-          if (i < kept.size()) kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-          settings_watch(ed, std::move(kept), cx);
-        })));
+    f.child(frame()
+                .child(path_text(folders[i]))
+                .child(action(e, fmt::format("set-watch-remove-{}", i), "Remove", weak,
+                              [i](Editor& ed, ui::Window&, Cx& cx) {
+                                std::vector<fs::path> kept = ed.settings.watchFolders;
+                                if (i < kept.size()) kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                                settings_watch(ed, std::move(kept), cx);
+                              })));
   }
   const std::size_t imported = e.watch_folders.record.files.size();
-  f.child(frame()
-              .child(ui::text(imported == 1 ? std::string("1 file imported") : fmt::format("{} files imported", imported))
-                         .text_size(11)
-                         .text_colour(ui::rgb(kControlGrey)))
-              .child(action(e, "set-watch-add", "Add Folder…", weak, [](Editor& ed, ui::Window&, Cx& cx) {
-                settings_pick_folder(ed, "Watch This Folder", apply_watch_add, cx);
-              })));
+  f.child(
+      frame()
+          .child(ui::text(imported == 1 ? std::string("1 file imported") : fmt::format("{} files imported", imported))
+                     .text_size(11)
+                     .text_colour(ui::rgb(kControlGrey)))
+          .child(action(e, "set-watch-add", "Add Folder…", weak, [](Editor& ed, ui::Window&, Cx& cx) {
+            settings_pick_folder(ed, "Watch This Folder", apply_watch_add, cx);
+          })));
   if (e.watch_folders.last_error) f.child(note(*e.watch_folders.last_error, kControlRed, 11));
   return f;
 }
@@ -259,8 +266,9 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
     line.child(action(e, "set-renderer-cancel", "Cancel", weak,
                       [](Editor& ed, ui::Window&, Cx& cx) { renderer_cancel_download(ed, cx); }));
   } else if (!installed) {
-    line.child(action(e, "set-renderer-download", fmt::format("Download (about {} MB)", renderer.store->manifest.about_mb()),
-                      weak, [](Editor& ed, ui::Window&, Cx& cx) { renderer_download(ed, cx); }));
+    line.child(action(e, "set-renderer-download",
+                      fmt::format("Download (about {} MB)", renderer.store->manifest.about_mb()), weak,
+                      [](Editor& ed, ui::Window&, Cx& cx) { renderer_download(ed, cx); }));
   } else {
     line.child(reveal(e, "set-renderer-reveal", renderer.store->folder));
     if (renderer.confirming_removal) {
@@ -274,14 +282,17 @@ ui::Div renderer_control(Editor& e, const Weak& weak) {
     }
   }
   ui::Div f = column_frame(6).child(std::move(line));
-  if (const auto progress = renderer.progress()) f.child(ui::div().w(220).child(render_view::progress_bar(progress->second)));
+  if (const auto progress = renderer.progress())
+    f.child(ui::div().w(220).child(render_view::progress_bar(progress->second)));
   if (renderer.confirming_removal) {
-    f.child(note("Remove it? Agents' visuals and templates marked for the add-on stop rendering; built-in templates "
-                 "still draw with the system's web view.",
-                 kControlAmber, 11));
+    f.child(
+        note("Remove it? Agents' visuals and templates marked for the add-on stop rendering; built-in templates "
+             "still draw with the system's web view.",
+             kControlAmber, 11));
   }
   std::optional<std::string> error = renderer.removal_error;
-  if (const auto* failed = std::get_if<graphics_renderer::RendererPrompt::Failed>(&renderer.prompt.value); !error && failed) {
+  if (const auto* failed = std::get_if<graphics_renderer::RendererPrompt::Failed>(&renderer.prompt.value);
+      !error && failed) {
     error = failed->message;
   }
   if (error) f.child(note(*error, kControlRed, 11));
@@ -306,7 +317,8 @@ std::string hub_words(const settings_view::HubCount& hub) {
 
 std::optional<CacheRowView> cache_row_view(std::string_view key, const std::vector<SettingsFolder>& folders,
                                            const std::map<std::string, settings_view::FolderSize>& sizes) {
-  const auto entry = std::find_if(folders.begin(), folders.end(), [&](const SettingsFolder& f) { return f.key == key; });
+  const auto entry =
+      std::find_if(folders.begin(), folders.end(), [&](const SettingsFolder& f) { return f.key == key; });
   if (entry == folders.end()) return std::nullopt;
   CacheRowView view{entry->folder, "Measuring…", false, false};
   const auto measured = sizes.find(std::string(key));

@@ -8,11 +8,11 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
-#include "app/editor/settings/feedback_page.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/editor/settings/feedback_page.h"
 #include "app/editor/settings/settings_body.h"
 #include "app/editor/settings/settings_control.h"
 #include "app/editor/settings/settings_folders.h"
@@ -21,11 +21,11 @@
 #include "app/scripts/vault_folder.h"
 #include "app/settings_view/settings_pages.h"
 #include "app/settings_view/settings_widgets.h"
-#include "core/log/log.h"
 #include "app/shell/shortcuts/readable.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 #include "assets/shared_library.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/online/privacy_switches.h"
 #include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
@@ -128,7 +128,8 @@ ui::Div search_box(Editor& e, ui::Window& window) {
   ui::Div box = ui::div().relative().flex().flex_row().items_center().margin_top(2).margin_x(10).margin_bottom(4);
   if (e.settings_ui.search_field) {
     ui::AnyElement field = field_element(*e.settings_ui.search_field, window, kKeyRoom);
-    box.child(ui::div().flex_1().min_w(0).child(marked(ui::div().w_full().child(std::move(field)), "set-search-field", e)));
+    box.child(
+        ui::div().flex_1().min_w(0).child(marked(ui::div().w_full().child(std::move(field)), "set-search-field", e)));
   }
   ui::Div key = ui::div()
                     .absolute()
@@ -262,7 +263,9 @@ ui::Div header(Editor& e, const Weak& weak) {
 
 }  // namespace
 
-bool search_active(const settings_dialog::Dialog& dialog) { return !trim_whitespace_and_newlines(dialog.query).empty(); }
+bool search_active(const settings_dialog::Dialog& dialog) {
+  return !trim_whitespace_and_newlines(dialog.query).empty();
+}
 
 void settings_fields(Editor& e, ui::Window* window, Cx& cx) {
   settings_view::SettingsUi& ui = e.settings_ui;
@@ -273,8 +276,8 @@ void settings_fields(Editor& e, ui::Window* window, Cx& cx) {
       view.set_placeholder("Search settings");
       return view;
     });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
+    ui::Subscription typed =
+        cx.subscribe<ui::text_input::Change>(input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
           ed.settings_ui.dialog.query = change.text;
           ed.settings_ui.dialog.confirming.reset();
           c.notify();
@@ -288,8 +291,8 @@ void settings_fields(Editor& e, ui::Window* window, Cx& cx) {
       view.set_placeholder("Default (the agent's own)");
       return view;
     });
-    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-        input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
+    ui::Subscription typed =
+        cx.subscribe<ui::text_input::Change>(input, [](Editor& ed, const ui::text_input::Change& change, Cx& c) {
           const std::string trimmed(trim_whitespace_and_newlines(change.text));
           ed.settings.agentModel = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
           ed.save_settings();

@@ -89,7 +89,9 @@ class SettingsDialogTest : public ::testing::Test {
       draw();
     });
   }
-  settings_dialog::Dialog dialog() { return h_.with([](Editor& e) { return e.settings_ui.dialog; }); }
+  settings_dialog::Dialog dialog() {
+    return h_.with([](Editor& e) { return e.settings_ui.dialog; });
+  }
   std::string described() { return dialog().describe(); }
 
   HeadlessEditor h_;
@@ -178,8 +180,8 @@ TEST_F(SettingsDialogTest, SettingTheQueryLeavesAnEqualFieldAlone) {
   });
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_set_query(e, "agent", cx); });
   EXPECT_EQ(h_.with([](Editor& e) {
-              return e.settings_ui.search_field->input.read([](const ui::TextInput& v) { return v.selection(); })->caret;
-            }),
+    return e.settings_ui.search_field->input.read([](const ui::TextInput& v) { return v.selection(); })->caret;
+  }),
             2u)
       << "the same text is not put in again, so the caret stays";
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_set_query(e, "vault", cx); });
@@ -249,7 +251,8 @@ TEST_F(SettingsDialogTest, CopyingRemembersTheText) {
   set_settings_clipboard(clipboard);
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_copy(e, "claude mcp add nimbrello", cx); });
   EXPECT_EQ(clipboard->text(), "claude mcp add nimbrello");
-  EXPECT_EQ(h_.with([](Editor& e) { return e.settings_ui.copied; }), std::optional<std::string>("claude mcp add nimbrello"));
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings_ui.copied; }),
+            std::optional<std::string>("claude mcp add nimbrello"));
   set_settings_clipboard(nullptr);
 }
 
@@ -260,7 +263,8 @@ TEST_F(SettingsDialogTest, TheDumpLineNamesTheMeasuredGraphicCacheAndTheChangelo
   EXPECT_NE(line().find(" changelog - "), std::string::npos);
   h_.with([](Editor& e) {
     e.settings_ui.sizes["cache-graphic"] = {false, 0};
-    e.settings_ui.changelog = settings_view::LoadedChangelog{{{"0.1.0", "", {"a", "b"}, {"c"}}, {"0.0.9", "", {}, {}}}, {}};
+    e.settings_ui.changelog =
+        settings_view::LoadedChangelog{{{"0.1.0", "", {"a", "b"}, {"c"}}, {"0.0.9", "", {}, {}}}, {}};
   });
   EXPECT_NE(line().find("graphic-cache [empty] feedback - changelog 0.1.0:2+1,0.0.9:0+0 watch ["), std::string::npos)
       << line();
@@ -347,7 +351,8 @@ TEST_F(SettingsDialogTest, RemovingTheMiddleWatchFolderKeepsTheOthersInOrder) {
   EXPECT_NE(said.find(fmt::format("settings watch folders: {}, {}\n", folders[0].string(), folders[2].string())),
             std::string::npos)
       << said;
-  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.watchFolders; }), (std::vector<fs::path>{folders[0], folders[2]}));
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.watchFolders; }),
+            (std::vector<fs::path>{folders[0], folders[2]}));
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "app/editor/settings/settings_dialog.h"
-#include "app/settings_view/settings_widgets.h"
 #include "app/scripts/vault_folder.h"
-#include "core/log/log.h"
 #include "app/settings_view/model/settings_dialog.h"
+#include "app/settings_view/settings_widgets.h"
 #include "core/files/folder_size.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "media/graphics_cache/graphic_store.h"
 #include "media/jobs/model_store.h"
 #include "record/package/discard.h"
@@ -70,7 +70,8 @@ void stored(Editor& e, std::vector<SettingsFolder> measured, Measured result, Cx
   cx.notify();
 }
 
-ui::Task<void> measure_task(ui::WeakEntity<Editor> weak, ui::App& app, std::vector<SettingsFolder> folders, fs::path hub) {
+ui::Task<void> measure_task(ui::WeakEntity<Editor> weak, ui::App& app, std::vector<SettingsFolder> folders,
+                            fs::path hub) {
   auto work = [folders, hub]() { return measure_folders(folders, hub); };
   auto job = app.background().spawn(std::move(work));
   Measured result = co_await std::move(job);
@@ -78,7 +79,8 @@ ui::Task<void> measure_task(ui::WeakEntity<Editor> weak, ui::App& app, std::vect
 }
 
 const SettingsFolder* find_folder(const std::vector<SettingsFolder>& folders, std::string_view key) {
-  const auto found = std::find_if(folders.begin(), folders.end(), [&](const SettingsFolder& f) { return f.key == key; });
+  const auto found =
+      std::find_if(folders.begin(), folders.end(), [&](const SettingsFolder& f) { return f.key == key; });
   return found == folders.end() ? nullptr : &*found;
 }
 
@@ -144,7 +146,7 @@ void settings_measure(Editor& e, Cx& cx) {
   if (!measure_due(e.settings_ui, cx.app().dispatcher().now())) return;
   e.settings_ui.measuring = true;
   cx.spawn([folders = settings_folders(e), hub = scripts::camera_hub_folder()](ui::WeakEntity<Editor> weak,
-                                                                                ui::App& app) {
+                                                                               ui::App& app) {
       return measure_task(std::move(weak), app, folders, hub);
     }).detach();
 }
@@ -213,9 +215,8 @@ void apply_script_vault(Editor& e, const fs::path& chosen, Cx&) {
 
 void apply_watch_add(Editor& e, const fs::path& chosen, Cx& cx) {
   std::vector<fs::path> folders = e.settings.watchFolders;
-  const bool known = std::any_of(folders.begin(), folders.end(), [&](const fs::path& folder) {
-    return compared(folder) == compared(chosen);
-  });
+  const bool known = std::any_of(folders.begin(), folders.end(),
+                                 [&](const fs::path& folder) { return compared(folder) == compared(chosen); });
   if (!known) folders.push_back(chosen);
   settings_watch(e, std::move(folders), cx);
 }

@@ -47,13 +47,13 @@ TEST(SettingsFolders, MeasuringKeepsTheTwoCachesApart) {
   EXPECT_EQ(inside.sizes.at("cache-analysis"), (FolderSize{true, 6000}));
   EXPECT_EQ(inside.hub, (settings_view::HubCount{true, 2})) << "files and folders ending exactly in .json";
 
-  const Measured larger = measure_folders(
-      {{"cache-graphic", root / "big-graphic"}, {"cache-analysis", root / "cache"}}, root / "no-hub");
+  const Measured larger =
+      measure_folders({{"cache-graphic", root / "big-graphic"}, {"cache-analysis", root / "cache"}}, root / "no-hub");
   EXPECT_EQ(larger.sizes.at("cache-analysis"), (FolderSize{true, 0})) << "never below nothing";
   EXPECT_FALSE(larger.hub.readable);
 
-  const Measured no_graphic = measure_folders(
-      {{"cache-graphic", root / "missing"}, {"cache-analysis", root / "cache"}}, root / "hub");
+  const Measured no_graphic =
+      measure_folders({{"cache-graphic", root / "missing"}, {"cache-analysis", root / "cache"}}, root / "hub");
   EXPECT_EQ(no_graphic.sizes.at("cache-analysis"), (FolderSize{true, 10000}));
   EXPECT_EQ(no_graphic.sizes.at("cache-graphic"), (FolderSize{false, 0}));
 }
@@ -98,8 +98,9 @@ TEST(SettingsFolders, WithNoProjectOnlyTheModelsAndClearingACacheOnlyEndsTheQues
     e.settings_ui.dialog.confirming = "cache-analysis";
     e.settings_ui.measured_at = std::chrono::steady_clock::time_point{};
   });
-  EXPECT_EQ(stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { settings_clear(e, "cache-analysis", cx); }); }),
-            "");
+  EXPECT_EQ(
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { settings_clear(e, "cache-analysis", cx); }); }),
+      "");
   EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.dialog.confirming.has_value(); }));
   EXPECT_TRUE(h.with([](Editor& e) { return e.settings_ui.measured_at.has_value(); }));
 }
@@ -155,11 +156,13 @@ TEST(SettingsFolders, WatchFoldersAddRemoveAndAFolderAlreadyWatched) {
   });
   EXPECT_NE(added.find(fmt::format("settings watch folders: {}, {}\n", a.string(), b.string())), std::string::npos)
       << added;
-  const std::string again = stderr_of([&] { h.act([&](Editor& e, ui::Context<Editor>& cx) { apply_watch_add(e, a / "", cx); }); });
+  const std::string again =
+      stderr_of([&] { h.act([&](Editor& e, ui::Context<Editor>& cx) { apply_watch_add(e, a / "", cx); }); });
   EXPECT_EQ(again, fmt::format("corvelin-app: settings watch folders: {}, {}\n", a.string(), b.string()))
       << "the same folder is not added twice, and the list is still saved and logged";
   EXPECT_EQ(h.with([](Editor& e) { return e.watch_folders.folders; }), (std::vector<fs::path>{a, b}));
-  const std::string none = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { settings_watch(e, {}, cx); }); });
+  const std::string none =
+      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { settings_watch(e, {}, cx); }); });
   EXPECT_EQ(none, "corvelin-app: settings watch folders: \n");
   EXPECT_TRUE(h.with([](Editor& e) { return e.settings.watchFolders.empty(); }));
 }
@@ -169,13 +172,15 @@ TEST(SettingsFolders, TheFolderChooserAppliesItsAnswerAndACancelDoesNothing) {
   h.start();
   const fs::path vault = h.home().root() / "vault";
   std::string said = stderr_of([&] {
-    h.act([](Editor& e, ui::Context<Editor>& cx) { settings_pick_folder(e, "Use This Folder", apply_script_vault, cx); });
+    h.act(
+        [](Editor& e, ui::Context<Editor>& cx) { settings_pick_folder(e, "Use This Folder", apply_script_vault, cx); });
   });
   EXPECT_EQ(said, "") << "cancelled";
   EXPECT_FALSE(h.with([](Editor& e) { return e.settings.scriptVault.has_value(); }));
   ASSERT_EQ(h.prompt().asked_paths().size(), 1u);
-  EXPECT_EQ(h.prompt().asked_paths()[0],
-            (ui::PathPromptOptions{.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"}));
+  EXPECT_EQ(
+      h.prompt().asked_paths()[0],
+      (ui::PathPromptOptions{.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"}));
 
   h.prompt().queue_paths(ui::ChosenPaths(std::vector<fs::path>{vault}));
   h.act([](Editor& e, ui::Context<Editor>& cx) { settings_pick_folder(e, "Use This Folder", apply_script_vault, cx); });
@@ -184,17 +189,17 @@ TEST(SettingsFolders, TheFolderChooserAppliesItsAnswerAndACancelDoesNothing) {
   const fs::path library = h.home().root() / "library";
   h.with([&](Editor& e) { e.library_override = h.home().root() / "given"; });
   h.prompt().queue_paths(ui::ChosenPaths(std::vector<fs::path>{library}));
-  h.act([](Editor& e, ui::Context<Editor>& cx) { settings_pick_folder(e, "Use This Folder", apply_library_folder, cx); });
+  h.act(
+      [](Editor& e, ui::Context<Editor>& cx) { settings_pick_folder(e, "Use This Folder", apply_library_folder, cx); });
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.libraryFolder; }), std::optional<fs::path>(library));
   EXPECT_FALSE(h.with([](Editor& e) { return e.library_override.has_value(); })) << "the choice takes effect at once";
 }
 
 TEST(SettingsControls, CacheAndModelRowWords) {
-  const std::vector<SettingsFolder> folders = {{"model-speech", "/m/speech"}, {"cache-analysis", "/p/cache"},
-                                               {"cache-graphic", "/p/cache/graphic"}};
-  const std::map<std::string, FolderSize> sizes = {{"model-speech", {true, 600'000'000}},
-                                                   {"cache-analysis", {true, 0}},
-                                                   {"cache-graphic", {false, 0}}};
+  const std::vector<SettingsFolder> folders = {
+      {"model-speech", "/m/speech"}, {"cache-analysis", "/p/cache"}, {"cache-graphic", "/p/cache/graphic"}};
+  const std::map<std::string, FolderSize> sizes = {
+      {"model-speech", {true, 600'000'000}}, {"cache-analysis", {true, 0}}, {"cache-graphic", {false, 0}}};
   struct Case {
     std::string key;
     std::map<std::string, FolderSize> sizes;

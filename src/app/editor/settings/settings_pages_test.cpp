@@ -88,7 +88,9 @@ class SettingsPages : public ::testing::Test {
       draw();
     });
   }
-  settings_dialog::Dialog dialog() { return h_.with([](Editor& e) { return e.settings_ui.dialog; }); }
+  settings_dialog::Dialog dialog() {
+    return h_.with([](Editor& e) { return e.settings_ui.dialog; });
+  }
   // The person types into the message field.
   void type_message(const std::string& text) {
     h_.with([&](Editor& e) {
@@ -162,7 +164,8 @@ TEST_F(SettingsPages, TheFeedbackPage) {
   draw();
   EXPECT_TRUE(marked("fb-privacy"));
   const std::string said = click("fb-send");
-  EXPECT_NE(said.find("corvelin-app: feedback: not sent: Feedback is off in Privacy settings."), std::string::npos) << said;
+  EXPECT_NE(said.find("corvelin-app: feedback: not sent: Feedback is off in Privacy settings."), std::string::npos)
+      << said;
   EXPECT_TRUE(marked("fb-status"));
   EXPECT_EQ(h_.with([](Editor& e) { return e.feedback_form().message; }), "It froze.");
   ASSERT_TRUE(online::set(online::Online::feedback, true).has_value());

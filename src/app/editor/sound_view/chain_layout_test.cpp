@@ -88,7 +88,8 @@ TEST(VoiceChainLayout, SplitsTheCardIntoHeadStepsAndTail) {
        {Row::fact("Level", "-16"), hold(), choice(denoise, "auto"), toggle(on(VoiceStepKind::deEss), 1)},
        "head[level] groups[] tail[voice-before voice-denoise voice-deEss]"},
       {"notes first stand alone, a note after a lone note too",
-       {note("a"), note("b"), choice(denoise, "auto")}, "head[row row] groups[0:voice-denoise] tail[]"},
+       {note("a"), note("b"), choice(denoise, "auto")},
+       "head[row row] groups[0:voice-denoise] tail[]"},
       {"an empty card", {}, "head[] groups[] tail[]"},
   };
   for (const Case& c : cases) EXPECT_EQ(shape(c.rows), c.shape) << c.what;
@@ -116,11 +117,16 @@ TEST(VoiceChainLayout, AnOffStepShowsItsOwnRowItsNotesAndTheEqTiles) {
     MemberShow show;
   };
   const std::vector<Case> cases = {
-      {&eq_fact, 0, kStepOff, MemberShow::fact_line}, {&slider, 0, kStepOff, MemberShow::row},
-      {&slider, 1, kStepOn, MemberShow::row},         {&slider, 1, kStepOff, MemberShow::hidden},
-      {&slider, 2, kStepUnavailable, MemberShow::hidden}, {&a_note, 1, kStepOff, MemberShow::row},
-      {&eq_tiles, 1, kStepOff, MemberShow::row},      {&other_chips, 1, kStepOff, MemberShow::hidden},
-      {&other_chips, 1, kStepOn, MemberShow::row},    {&other_chips, 0, kStepUnavailable, MemberShow::row},
+      {&eq_fact, 0, kStepOff, MemberShow::fact_line},
+      {&slider, 0, kStepOff, MemberShow::row},
+      {&slider, 1, kStepOn, MemberShow::row},
+      {&slider, 1, kStepOff, MemberShow::hidden},
+      {&slider, 2, kStepUnavailable, MemberShow::hidden},
+      {&a_note, 1, kStepOff, MemberShow::row},
+      {&eq_tiles, 1, kStepOff, MemberShow::row},
+      {&other_chips, 1, kStepOff, MemberShow::hidden},
+      {&other_chips, 1, kStepOn, MemberShow::row},
+      {&other_chips, 0, kStepUnavailable, MemberShow::row},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(member_show(*c.row, c.index, c.state), c.show) << row_key(*c.row) << " " << c.index << " " << +c.state;
@@ -142,8 +148,8 @@ TEST(VoiceScopeSwitch, MixedSelectsTheWholeTrackAndThisClipTogglesBack) {
 }
 
 TEST(SoundRowNotes, NotesGoUnderTheRowBeforeThemAndKeysNameTheRow) {
-  const std::vector<Row> rows = {note("first"), amount(VoiceStepKind::deEss), note("a"), note("b"),
-                                 Row::fact("EQ", "Clear"), note("c")};
+  const std::vector<Row> rows = {note("first"), amount(VoiceStepKind::deEss), note("a"),
+                                 note("b"),     Row::fact("EQ", "Clear"),     note("c")};
   const std::vector<RowNotes> paired = with_notes(rows);
   ASSERT_EQ(paired.size(), 3u);
   EXPECT_EQ(paired[0].row, &rows[0]);

@@ -25,9 +25,9 @@ TEST(EqCurves, EachPresetHasItsShape) {
     float y;
   };
   const std::vector<Case> cases = {
-      {"clear", 0, 0.8f},      {"clear", 1, 0.32f},     {"clear", 0.5f, 0.5f},   {"warm", 0.2f, 0.32f},
-      {"warm", 1, 0.65f},      {"broadcast", 0, 0.8f},  {"thinMicFix", 0.18f, 0.25f},
-      {"off", 0.3f, 0.5f},     {"bright", 0, 0.5f},     {"", 1, 0.5f},
+      {"clear", 0, 0.8f},  {"clear", 1, 0.32f},    {"clear", 0.5f, 0.5f},        {"warm", 0.2f, 0.32f},
+      {"warm", 1, 0.65f},  {"broadcast", 0, 0.8f}, {"thinMicFix", 0.18f, 0.25f}, {"off", 0.3f, 0.5f},
+      {"bright", 0, 0.5f}, {"", 1, 0.5f},
   };
   for (const Case& c : cases) EXPECT_NEAR(eq_curve(c.preset)(c.x), c.y, 0.005f) << c.preset << " at " << c.x;
 

@@ -29,7 +29,8 @@ namespace {
 ui::Canvas curve_canvas(sound_view::EqCurve curve, bool chosen) {
   return ui::canvas([curve, chosen](const ui::Bounds& bounds, ui::PaintContext& cx) {
            ui::Quad midline;
-           midline.bounds = {{bounds.origin.x, bounds.origin.y + bounds.size.height / 2 - 0.5f}, {bounds.size.width, 1}};
+           midline.bounds = {{bounds.origin.x, bounds.origin.y + bounds.size.height / 2 - 0.5f},
+                             {bounds.size.width, 1}};
            midline.background = ui::solid(ui::rgb(0x222222));
            cx.painter().paint_quad(midline);
            const std::vector<ui::Point> points = sound_view::eq_points(curve, bounds);

@@ -37,9 +37,8 @@ ui::AnyElement Editor::hold_view(const inspector::Field& field, std::string labe
                                  ui::Context<Editor>& cx) {
   const std::string id = field.id();
   const bool by_button = before_hold == BeforeHold::by_button;
-  ui::Div button =
-      wide_button_shape(id, by_button && !disabled ? std::string("Hearing it before…") : std::move(label))
-          .margin_top(4);
+  ui::Div button = wide_button_shape(id, by_button && !disabled ? std::string("Hearing it before…") : std::move(label))
+                       .margin_top(4);
   if (disabled) {
     button = controls::forced(std::move(button), ControlKind::secondary, ControlState::rest).opacity(0.45f);
     return ui::AnyElement(marked(std::move(button), id, *this));

@@ -26,11 +26,10 @@ ui::Div scope_switch(Editor& e, const ScopeSwitch& scope, std::string id, std::s
                         .flex_basis(0)
                         .min_w(0);
   if (!scope.locked) {
-    segment.on_click(on_editor<ui::ClickEvent>(
-        cx.weak_entity(), [field = scope.field, targets = scope.targets, value](Editor& ed, ui::Window&,
-                                                                                 ui::Context<Editor>& c) {
-          ed.inspector_commit(field, targets, inspector::FieldInput::flag(value), c);
-        }));
+    segment.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [field = scope.field, targets = scope.targets, value](
+                                                                     Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+      ed.inspector_commit(field, targets, inspector::FieldInput::flag(value), c);
+    }));
   }
   return marked(std::move(segment), id, e);
 }

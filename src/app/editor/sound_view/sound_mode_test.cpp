@@ -79,7 +79,8 @@ class SoundMode : public ::testing::Test {
     return h().with([&](Editor& e) { return e.marks->contains(name); });
   }
   ui::Point middle(const std::string& name) {
-    const ui::Bounds b = h().with([&](Editor& e) { return e.marks->contains(name) ? e.marks->at(name) : ui::Bounds{}; });
+    const ui::Bounds b =
+        h().with([&](Editor& e) { return e.marks->contains(name) ? e.marks->at(name) : ui::Bounds{}; });
     EXPECT_GT(b.size.width, 0) << name;
     return {b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
   }
@@ -190,9 +191,8 @@ TEST_F(SoundMode, TheTickChecksThenMeasuresTheMix) {
   const std::string log = stderr_of([&] {
     for (int i = 0; i < 3; ++i) h().act([](Editor& e, ui::Context<Editor>& cx) { e.sound_tick(cx); });
   });
-  const auto& sound = h().with([](Editor& e) -> const inspector::sound::SoundState& {
-    return e.state.open_project()->inspector.sound;
-  });
+  const auto& sound = h().with(
+      [](Editor& e) -> const inspector::sound::SoundState& { return e.state.open_project()->inspector.sound; });
   EXPECT_TRUE(sound.check) << sound.describe() << log;
   EXPECT_EQ(sound.reading.measurements_started, 1u);
   EXPECT_TRUE(sound.reading.measured) << log;

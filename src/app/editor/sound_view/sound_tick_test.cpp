@@ -75,13 +75,28 @@ TEST(SoundTick, ChecksAndMeasuresOnTheirOwnTimes) {
     std::vector<int> measures;
   };
   const std::vector<Case> cases = {
-      {"idle: a check every 5 s, the first measurement once the first check landed", false, false, {}, 10'500,
-       {0, 5000, 10'000}, {50}},
+      {"idle: a check every 5 s, the first measurement once the first check landed",
+       false,
+       false,
+       {},
+       10'500,
+       {0, 5000, 10'000},
+       {50}},
       {"busy: a check every 0.7 s", false, true, {}, 2200, {0, 700, 1400, 2100}, {50}},
-      {"an edit checks in the same poll and measures 0.9 s later", false, false, {1000}, 7000, {0, 1000, 6000},
+      {"an edit checks in the same poll and measures 0.9 s later",
+       false,
+       false,
+       {1000},
+       7000,
+       {0, 1000, 6000},
        {50, 1900}},
-      {"three edits 0.5 s apart: one measurement, 0.9 s after the third", false, false, {1000, 1500, 2000}, 4000,
-       {0, 1000, 1500, 2000}, {50, 2900}},
+      {"three edits 0.5 s apart: one measurement, 0.9 s after the third",
+       false,
+       false,
+       {1000, 1500, 2000},
+       4000,
+       {0, 1000, 1500, 2000},
+       {50, 2900}},
       {"nothing plays: never measured", true, false, {1000}, 3000, {0, 1000}, {}},
   };
   for (const Case& c : cases) {

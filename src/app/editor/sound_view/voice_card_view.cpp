@@ -96,8 +96,8 @@ ui::Div Editor::voice_card_rows(const inspector::Card& card, const inspector::Pa
   column.child(std::move(groups));
   for (const sound_view::RowNotes& entry : layout.tail) {
     if (const auto* hold = std::get_if<Row::Hold>(&entry.row->value)) {
-      ui::Div line = ui::div().flex().flex_row().items_center().gap(8).w_full().child(
-          ui::div().flex_grow().min_w(0).child(
+      ui::Div line =
+          ui::div().flex().flex_row().items_center().gap(8).w_full().child(ui::div().flex_grow().min_w(0).child(
               hold_view(hold->field, "Hear it before the chain · hold H", locked || hold->disabled, cx)));
       if (!entry.notes.empty()) line.child(tip(*this, "info-voice-before", entry.notes));
       column.child(std::move(line));

@@ -10,8 +10,8 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/take_panel_view/take_panel_view.h"
-#include "core/log/log.h"
 #include "app/shell/model/menu_bar_model.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/platform/displays.h"
@@ -34,8 +34,8 @@ std::optional<std::pair<double, double>> saved_origin(const Settings& settings) 
 std::vector<take_panel::Frame> display_frames() {
   std::vector<take_panel::Frame> frames;
   for (const ui::ConnectedDisplay& display : ui::displays()) {
-    frames.push_back({display.bounds.origin.x, display.bounds.origin.y, display.bounds.size.width,
-                      display.bounds.size.height});
+    frames.push_back(
+        {display.bounds.origin.x, display.bounds.origin.y, display.bounds.size.width, display.bounds.size.height});
   }
   return frames;
 }
@@ -148,7 +148,9 @@ void Editor::take_panel_tick(ui::Context<Editor>& cx) {
   ui::Window* panel = take_panel.window.get();
   if (!panel) return;
   take_panel::View view = take_panel_model(cx.app().dispatcher().now());
-  if (!take_panel.view || !take_panel.view->update([&](TakePanel& shown, ui::Context<TakePanel>& pcx) { shown.take(std::move(view), pcx); })) {
+  if (!take_panel.view || !take_panel.view->update([&](TakePanel& shown, ui::Context<TakePanel>& pcx) {
+        shown.take(std::move(view), pcx);
+      })) {
     return;
   }
   const ui::Point at = ui::window_origin(*panel);

@@ -36,8 +36,10 @@ const char* icon_of(PanelButton button) {
 ui::Div grip() {
   ui::Div bars = ui::div().flex().flex_col().items_center().justify_center().gap(3).w(14).h_full().flex_none();
   for (int i = 0; i < 3; ++i) bars.child(ui::div().w(10).h(2).rounded(1).bg(ui::rgb(0x4D4D4D)));
-  return bars.id("panel-grip").cursor(ui::CursorStyle::open_hand).on_mouse_down(
-      ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { (void)ui::start_window_move(window); });
+  return bars.id("panel-grip")
+      .cursor(ui::CursorStyle::open_hand)
+      .on_mouse_down(ui::MouseButton::left,
+                     [](const ui::MouseDownEvent&, ui::Window& window) { (void)ui::start_window_move(window); });
 }
 
 }  // namespace
@@ -99,14 +101,15 @@ ui::AnyElement TakePanel::render(ui::Window&, ui::Context<TakePanel>&) {
   record = primary.enabled ? controls::face(std::move(record), ControlKind::primary)
                            : controls::forced(std::move(record), ControlKind::primary, ControlState::disabled);
 
-  ui::Div clock = ui::div()
-                      .flex()
-                      .flex_row()
-                      .items_center()
-                      .gap(6)
-                      .min_w(64)
-                      .child(ui::div().w(8).h(8).rounded(4).bg(ui::rgb(view_.live ? 0xE34611 : 0x4D4D4D)))
-                      .child(ui::text(view_.time).font_family("Sometype Mono").text_size(14).text_colour(ui::rgb(0xD4D4D4)));
+  ui::Div clock =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(6)
+          .min_w(64)
+          .child(ui::div().w(8).h(8).rounded(4).bg(ui::rgb(view_.live ? 0xE34611 : 0x4D4D4D)))
+          .child(ui::text(view_.time).font_family("Sometype Mono").text_size(14).text_colour(ui::rgb(0xD4D4D4)));
 
   return ui::AnyElement(ui::div()
                             .size_full()

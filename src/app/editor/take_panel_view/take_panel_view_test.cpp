@@ -46,7 +46,8 @@ TEST_P(TakePanelGolden, Draws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TakePanelGolden,
-                         ::testing::Values(Scene{"idle", take_panel::Idle{}}, Scene{"counting", take_panel::Counting{2}},
+                         ::testing::Values(Scene{"idle", take_panel::Idle{}},
+                                           Scene{"counting", take_panel::Counting{2}},
                                            Scene{"paused", take_panel::Recording{true, 75.4}}),
                          [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
 

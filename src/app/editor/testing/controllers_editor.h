@@ -45,8 +45,8 @@ class ControllersEditor : public ::testing::Test {
       e.surroundings.executable = helper.executable;
       const prompter::Screen screen{"Built-in", std::nullopt, {0, 0, 1512, 982}, {0, 0, 1512, 982}, 1, true, true};
       e.prompter.read_screens = [screen] { return std::vector<prompter::Screen>{screen}; };
-      e.prompter.room =
-          prompter::PrompterRoom(std::make_shared<corvelin::prompter::VideoSender>(corvelin::prompter::VideoSender::create_idle()));
+      e.prompter.room = prompter::PrompterRoom(
+          std::make_shared<corvelin::prompter::VideoSender>(corvelin::prompter::VideoSender::create_idle()));
       e.controllers.port = 0;
       e.controllers_listen();
     });

@@ -46,10 +46,11 @@ inline std::pair<std::unique_ptr<::corvelin::record::Recorder>, FakeTake> fake_r
   auto take = std::make_unique<rec::Take>(std::make_shared<rec::Inbox>(std::move(inbox_send)), std::move(event_receive),
                                           std::move(end_receive), fake.clock, std::make_shared<rec::PrompterSlot>(),
                                           nullptr, nullptr, nullptr);
-  auto watch = rec::disk_watch_for(rec::take_destination::Package{package}, rec::TakeSettings{},
-                                   [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1'000'000'000'000); },
-                                   1'000'000);
-  auto recorder = std::make_unique<rec::Recorder>(std::move(take), std::move(watch), rec::session::PlanFacts{}, chapter);
+  auto watch = rec::disk_watch_for(
+      rec::take_destination::Package{package}, rec::TakeSettings{},
+      [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1'000'000'000'000); }, 1'000'000);
+  auto recorder =
+      std::make_unique<rec::Recorder>(std::move(take), std::move(watch), rec::session::PlanFacts{}, chapter);
   return {std::move(recorder), std::move(fake)};
 }
 

@@ -60,9 +60,12 @@ class HeadlessEditor {
     // The Recording room lists no devices of the machine the tests run on, reads none of its permissions (all
     // refused, so nothing is asked and nothing opens) and hears no sound output.
     (void)editor_->update([](Editor& e, ui::Context<Editor>&) {
-      e.rec_room.lister = [](const corvelin::record::session::Listing&) { return corvelin::record::session::Devices{}; };
+      e.rec_room.lister = [](const corvelin::record::session::Listing&) {
+        return corvelin::record::session::Devices{};
+      };
       using corvelin::record::session::Permission;
-      e.room_devices.access = std::make_shared<record::MadeUpAccess>(Permission::denied, Permission::denied, Permission::denied);
+      e.room_devices.access =
+          std::make_shared<record::MadeUpAccess>(Permission::denied, Permission::denied, Permission::denied);
       e.monitor_state.read_output = [] { return std::optional<std::pair<std::string, bool>>(); };
       // The room's disk check sees a fixed 500 GB free, so that what it shows is the same on every machine.
       e.record.free_space = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(500'000'000'000); };

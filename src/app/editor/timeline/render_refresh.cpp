@@ -242,8 +242,7 @@ void render_refresh(Editor& e, std::chrono::steady_clock::time_point now) {
   static const timeline::Entries kNone;
   const timeline::Entries* entries = &kNone;
   bool entries_changed = false;
-  if (open && open->player && open->player->composition() && open->player->composition()->scene &&
-      panel.render_queue) {
+  if (open && open->player && open->player->composition() && open->player->composition()->scene && panel.render_queue) {
     entries = &kept.entries.read(open->player->composition()->scene, *panel.render_queue);
     entries_changed = kept.entries.changed();
   } else {
@@ -301,9 +300,8 @@ std::optional<ui::AnyElement> render_button(Editor& e, ui::Context<Editor>& cx) 
   button = controls::face(std::move(button),
                           e.render_queue.queue_open ? controls::ControlKind::flat : controls::ControlKind::selected);
   button = controls::tip(std::move(button), "The render queue: graphics drawn ahead for smooth playback");
-  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    toggle_render_queue(ed, c);
-  }));
+  button.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { toggle_render_queue(ed, c); }));
   button.child(named_mark("render-button", e.marks));
   return ui::AnyElement(std::move(button));
 }

@@ -20,8 +20,8 @@
 #include "app/timeline/lanes.h"
 #include "app/timeline/render_entries.h"
 #include "app/timeline/render_input.h"
-#include "app/timeline/render_tracker.h"
 #include "app/timeline/render_state.h"
+#include "app/timeline/render_tracker.h"
 #include "ui/element_tree/element.h"
 
 namespace corvelin::ui {

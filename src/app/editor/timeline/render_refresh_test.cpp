@@ -85,8 +85,8 @@ TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
   const std::pair<std::string, timeline::AddonNeed> need{"Download the graphics renderer (about 0 MB)",
                                                          timeline::AddonNeed{timeline::AddonNeed::Declined{}}};
   // 100 px/s: every clip is 200 px wide.
-  const Refreshed r = refresh_states({entries, &lanes, 5.0, 100, need, false, std::chrono::steady_clock::now()},
-                                     tracker);
+  const Refreshed r =
+      refresh_states({entries, &lanes, 5.0, 100, need, false, std::chrono::steady_clock::now()}, tracker);
 
   ASSERT_EQ(r.states.size(), 4u);  // the idle clip has none
   EXPECT_FALSE(r.states.contains("idle"));
@@ -196,8 +196,9 @@ TEST(RenderRefresh, AKeptRefreshIsMadeAgainOnlyWhenWhatItIsMadeFromChanged) {
   RefreshKept kept;
   timeline::RenderTracker kept_tracker, fresh_tracker;
   for (const Step& step : steps) {
-    const RefreshInputs in{*step.entries, step.lanes.get(), step.playhead, step.pps,
-                           step.needs ? std::optional(need) : std::nullopt, step.reduce_motion, step.now};
+    const RefreshInputs in{
+        *step.entries,      step.lanes.get(), step.playhead, step.pps, step.needs ? std::optional(need) : std::nullopt,
+        step.reduce_motion, step.now};
     EXPECT_EQ(kept.refresh(in, step.lanes, step.entries_changed, kept_tracker), step.made_again) << step.name;
     const Refreshed fresh = refresh_states(in, fresh_tracker);
     EXPECT_EQ(*kept.states(), fresh.states) << step.name;
@@ -219,8 +220,7 @@ TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloadedAndIsNotInstal
     graphics_renderer::GraphicsRenderer renderer;
     renderer.store = std::make_shared<graphics_renderer::AddonStore>();
     renderer.state = state;
-    EXPECT_EQ(renderer_need(renderer).has_value(), !std::holds_alternative<AddonState::Present>(state.value))
-        << name;
+    EXPECT_EQ(renderer_need(renderer).has_value(), !std::holds_alternative<AddonState::Present>(state.value)) << name;
   }
 }
 

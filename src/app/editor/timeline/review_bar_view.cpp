@@ -131,15 +131,19 @@ std::optional<ui::AnyElement> Editor::review_bar_view(Cx& cx) {
                 .text_size(11)
                 .text_colour(ui::rgb(0xCBB9FD))
                 .child(ui::text(fmt::format("{} of {}", *index + 1, review.changes.size())).no_wrap()));
-  bar.child(ui::div()
-                .flex()
-                .flex_col()
-                .flex_shrink()
-                .min_w(0)
-                .gap(1)
-                .child(ui::div().text_size(13).font_weight(500).text_colour(ui::rgb(0xEDEDED)).child(
-                    ui::text(change.title()).truncate()))
-                .child(ui::div().text_size(11).text_colour(ui::rgb(0xA89CC9)).child(ui::text(change.place).truncate())));
+  bar.child(
+      ui::div()
+          .flex()
+          .flex_col()
+          .flex_shrink()
+          .min_w(0)
+          .gap(1)
+          .child(ui::div()
+                     .text_size(13)
+                     .font_weight(500)
+                     .text_colour(ui::rgb(0xEDEDED))
+                     .child(ui::text(change.title()).truncate()))
+          .child(ui::div().text_size(11).text_colour(ui::rgb(0xA89CC9)).child(ui::text(change.place).truncate())));
   bar.child(ui::div()
                 .flex()
                 .flex_row()
@@ -152,8 +156,8 @@ std::optional<ui::AnyElement> Editor::review_bar_view(Cx& cx) {
                 .child(segment(*this, "review-before", "Before", review.showing_before, before, cx))
                 .child(segment(*this, "review-after", "After", !review.showing_before, after, cx)));
   bar.child(ui::div().flex_1());
-  bar.child(review_icon(*this, "review-bar-prev", "icons/chevron-left.svg", ui::rgb(0xC4B2FF), "Previous change", 26,
-                        7, hover, previous, cx));
+  bar.child(review_icon(*this, "review-bar-prev", "icons/chevron-left.svg", ui::rgb(0xC4B2FF), "Previous change", 26, 7,
+                        hover, previous, cx));
   bar.child(review_icon(*this, "review-bar-next", "icons/chevron-right.svg", ui::rgb(0xC4B2FF), "Next change", 26, 7,
                         hover, next, cx));
 
@@ -175,7 +179,8 @@ std::optional<ui::AnyElement> Editor::review_bar_view(Cx& cx) {
     undo.opacity(0.4f);
   } else {
     undo.cursor(ui::CursorStyle::pointing_hand).hover_style(ui::StyleRefinement().bg(hover));
-    undo.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.review_undo(c); }));
+    undo.on_click(
+        on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.review_undo(c); }));
   }
   bar.child(controls::tip(marked(std::move(undo), "review-undo", *this), reach.tip()));
 
@@ -206,18 +211,19 @@ ui::AnyElement Editor::review_chip(const top_bar::Review& count, Cx& cx) {
   const OpenProject* open = state.open_project();
   const timeline::review::Marks& marks = open && open->timeline.review ? *open->timeline.review : no_marks;
   const ui::Hsla hover = ui::rgb(0x2A2340);
-  ui::Div counted = ui::div()
-                        .id("review-count")
-                        .flex()
-                        .flex_row()
-                        .items_center()
-                        .gap(4)
-                        .cursor(ui::CursorStyle::pointing_hand)
-                        .text_size(12)
-                        .child(ui::div().font_weight(600).text_colour(ui::rgb(0xE5DCFF)).child(
-                            ui::text(std::to_string(count.count))))
-                        .child(ui::div().text_colour(ui::rgb(0xCBB9FD)).child(ui::text(std::string(count.word))));
-  counted.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.review_open(c); }));
+  ui::Div counted =
+      ui::div()
+          .id("review-count")
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(4)
+          .cursor(ui::CursorStyle::pointing_hand)
+          .text_size(12)
+          .child(ui::div().font_weight(600).text_colour(ui::rgb(0xE5DCFF)).child(ui::text(std::to_string(count.count))))
+          .child(ui::div().text_colour(ui::rgb(0xCBB9FD)).child(ui::text(std::string(count.word))));
+  counted.on_click(
+      on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.review_open(c); }));
   ui::Div pill = ui::div()
                      .id("review-chip")
                      .flex()

@@ -99,11 +99,11 @@ ui::Task<void> render_before(ui::WeakEntity<Editor> weak, ui::App& app, std::uin
     if (!timeline::to_bgra(image.pixels, image.width, image.height)) return;
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.pixels));
     const ui::PixelPlane plane{bytes->data(), static_cast<std::ptrdiff_t>(image.width) * 4};
-    open->before_frame = BeforeFrame{
-        std::make_shared<const ui::PixelBuffer>(ui::kPixelFormatBgra, static_cast<int>(image.width),
-                                                static_cast<int>(image.height), std::vector<ui::PixelPlane>{plane},
-                                                std::move(bytes)),
-        change};
+    open->before_frame =
+        BeforeFrame{std::make_shared<const ui::PixelBuffer>(ui::kPixelFormatBgra, static_cast<int>(image.width),
+                                                            static_cast<int>(image.height),
+                                                            std::vector<ui::PixelPlane>{plane}, std::move(bytes)),
+                    change};
     cx.notify();
   });
 }
@@ -241,8 +241,8 @@ void Editor::review_undo(Cx& cx) {
   } else if (steps->size() == 1) {
     open->timeline.say(fmt::format("Undone \u00b7 {}", change->title()), now);
   } else {
-    open->timeline.say(fmt::format("Undid {} steps \u00b7 back to before \u201c{}\u201d", steps->size(), change->title()),
-                       now);
+    open->timeline.say(
+        fmt::format("Undid {} steps \u00b7 back to before \u201c{}\u201d", steps->size(), change->title()), now);
   }
   if ((open = reviewing(*this))) open->before_frame.reset();
   (void)follow_twin(cx);
@@ -296,9 +296,9 @@ void Editor::review_before(Cx& cx) {
             folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url()),
             analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()),
             at](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-    return render_before(std::move(weak), app, opening, revision, std::move(earlier), std::move(folder),
-                         std::move(analysis), at);
-  }).detach();
+      return render_before(std::move(weak), app, opening, revision, std::move(earlier), std::move(folder),
+                           std::move(analysis), at);
+    }).detach();
   cx.notify();
 }
 

@@ -47,9 +47,9 @@ class ReviewOps : public ::testing::Test {
     const http::EngineHTTPClient agent = app::testing::agent_client(opened_.package().twin());
     const char* labels[] = {"Trim one", "Trim two", "Trim three"};
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::string trim = fmt::format(
-          R"({{"label":"{}","commands":[{{"trim":{{"clipID":"{}","edge":"end","to":{}}}}}]}})", labels[i],
-          pieces[i].first, pieces[i].second);
+      const std::string trim =
+          fmt::format(R"({{"label":"{}","commands":[{{"trim":{{"clipID":"{}","edge":"end","to":{}}}}}]}})", labels[i],
+                      pieces[i].first, pieces[i].second);
       ASSERT_TRUE(agent.post("apply", trim, 10)) << trim;
     }
     h.advance(kPollPeriod);

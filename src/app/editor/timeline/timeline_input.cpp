@@ -320,8 +320,7 @@ void timeline_mouse_move(Editor& e, const ui::MouseMoveEvent& event, Cx& cx) {
   } else if (!e.render_queue.card_hovered) {
     card.reset();
   }
-  if (t.cursor() != cursor || t.blade_line() != blade || clip_changed || card != card_before ||
-      hover_changed) {
+  if (t.cursor() != cursor || t.blade_line() != blade || clip_changed || card != card_before || hover_changed) {
     cx.notify();
   }
 }
@@ -379,13 +378,14 @@ bool Editor::timeline_right_press(ui::Point position, ui::Context<Editor>& cx) {
   size_to_surface(*open, surface);
   timeline::Timeline& t = open->timeline;
   std::shared_ptr<const timeline::Lanes> lanes = t.lanes;
-  if (const auto* drag = t.gesture ? std::get_if<timeline::BlockDrag>(&*t.gesture) : nullptr; drag && drag->preview_lanes) {
+  if (const auto* drag = t.gesture ? std::get_if<timeline::BlockDrag>(&*t.gesture) : nullptr;
+      drag && drag->preview_lanes) {
     lanes = drag->preview_lanes;
   }
   std::optional<std::string> clip;
   if (lanes) {
-    const timeline::Hit under = timeline::hit(*lanes, t.rows, t.viewport, position.x - surface.origin.x,
-                                              position.y - surface.origin.y);
+    const timeline::Hit under =
+        timeline::hit(*lanes, t.rows, t.viewport, position.x - surface.origin.x, position.y - surface.origin.y);
     if (const auto* on = std::get_if<timeline::OnBlock>(&under);
         on && on->lane < lanes->lanes.size() && on->block < lanes->lanes[on->lane].blocks.size()) {
       clip = lanes->lanes[on->lane].blocks[on->block].clip;

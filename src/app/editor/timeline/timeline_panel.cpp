@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "app/drawing/painter_drawing.h"
 #include "app/agent/agent_ui.h"
 #include "app/agent_model/session.h"
+#include "app/drawing/painter_drawing.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/main_view/listeners.h"
@@ -292,8 +292,9 @@ double page_after(const timeline::Viewport& view, double playhead) {
 }
 
 std::optional<double> reading_line_top(const transcript::ReadingLayout& layout, std::size_t word) {
-  const auto after = std::upper_bound(layout.lines.begin(), layout.lines.end(), word,
-                                      [](std::size_t i, const transcript::ReadingLine& line) { return i < line.first; });
+  const auto after =
+      std::upper_bound(layout.lines.begin(), layout.lines.end(), word,
+                       [](std::size_t i, const transcript::ReadingLine& line) { return i < line.first; });
   if (after == layout.lines.begin() || (after - 1)->last < word) return std::nullopt;
   return (after - 1)->y;
 }
@@ -328,9 +329,9 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
     return ui::AnyElement(ui::div());
   }
   const Instant now = cx.app().dispatcher().now();
-  render_refresh(e, now);                                       // 1
-  std::optional<ui::AnyElement> render = render_button(e, cx);  // 2
-  std::optional<ui::AnyElement> review_bar = e.review_bar_view(cx);  // 3
+  render_refresh(e, now);                                                                          // 1
+  std::optional<ui::AnyElement> render = render_button(e, cx);                                     // 2
+  std::optional<ui::AnyElement> review_bar = e.review_bar_view(cx);                                // 3
   if (!motion::reduce_motion() && render_animating(panel, now)) window.request_animation_frame();  // 4
   // The render card hangs over its clip, placed from the surface's last layout.
   e.render_queue.timeline_origin = panel.surface->origin;

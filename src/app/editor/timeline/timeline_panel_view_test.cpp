@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor.h"
 #include "app/agent_model/session.h"
+#include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/testing/opened_editor.h"

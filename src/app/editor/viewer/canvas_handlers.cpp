@@ -51,9 +51,8 @@ void settle_preview(Editor& e, std::int64_t revision_before) {
 }
 
 // The selected pane's corner under the press, when the timeline's current clip is a movable pane.
-std::optional<std::pair<std::size_t, canvas_view::Corner>> corner_pressed(const OpenProject& open,
-                                                                           const std::vector<canvas_view::SourceItem>& panes,
-                                                                           const Rect& stage, Point at) {
+std::optional<std::pair<std::size_t, canvas_view::Corner>> corner_pressed(
+    const OpenProject& open, const std::vector<canvas_view::SourceItem>& panes, const Rect& stage, Point at) {
   const timeline::Timeline& timeline = open.timeline;
   if (!timeline.primary || !timeline.selection.contains(*timeline.primary)) return std::nullopt;
   for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -94,13 +93,14 @@ std::vector<std::string> Editor::canvas_describe() const {
   const OpenProject* open = state.open_project();
   if (!open || !open->player || !open->snapshot) return out;
   const Time at = player::Player::current_time(open->player->transport());
-  for (const canvas_view::SourceItem& pane : canvas_view::source_items(*open->snapshot, *open->player->composition(), at)) {
+  for (const canvas_view::SourceItem& pane :
+       canvas_view::source_items(*open->snapshot, *open->player->composition(), at)) {
     const char* kind = "fixed";
     if (pane.place) {
       const auto& value = pane.place->value;
       kind = std::holds_alternative<canvas_view::SourcePlace::Region>(value)    ? "region"
              : std::holds_alternative<canvas_view::SourcePlace::Default>(value) ? "default"
-                                                                                 : "scene";
+                                                                                : "scene";
     }
     out.push_back(fmt::format("{}@{:.3f},{:.3f},{:.3f},{:.3f}:{}", pane.name, pane.rect.x, pane.rect.y, pane.rect.width,
                               pane.rect.height, kind));
@@ -123,8 +123,8 @@ void Editor::canvas_press(double x, double y, ui::Context<Editor>& cx) {
   const Point press{x, y};
 
   const auto start_pane = [&](std::size_t index, std::optional<canvas_view::Corner> corner) {
-    canvas.source_drag = canvas_view::start_source_drag(panes[index], corner, pane_neighbours(panes, index, found, stage),
-                                                        stage, press);
+    canvas.source_drag =
+        canvas_view::start_source_drag(panes[index], corner, pane_neighbours(panes, index, found, stage), stage, press);
     canvas.light = std::make_shared<const Project>(inspector::live::light(*open->snapshot));
     canvas.drag.reset();
   };

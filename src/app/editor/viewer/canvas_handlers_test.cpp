@@ -230,7 +230,8 @@ TEST(CanvasGesture, TheDefaultLayoutsCameraBubbleMovesAndResizesAsOneStepEach) {
 
   c.press(580, 320);  // the middle of the bubble
   c.move(move_to(676, 320, true));
-  EXPECT_EQ(testing::notice_of(c.opened.open()), "Moves the camera in the default layout, wherever no layout change is.");
+  EXPECT_EQ(testing::notice_of(c.opened.open()),
+            "Moves the camera in the default layout, wherever no layout change is.");
   EXPECT_TRUE(c.opened.open().live->look_scene()) << "the picture follows the drag";
   c.release();
   EXPECT_EQ(c.undo(), "Move Camera");

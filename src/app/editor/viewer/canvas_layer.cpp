@@ -52,7 +52,8 @@ std::optional<Box> selected_box(const Editor& e, const OpenProject& open, const 
   const auto [width, height] = composition.size;
   const std::optional<Rect> placed = FrameComposer::for_frames(composition.scene, false).placed(clip->id, at);
   if (!placed || !(width > 0) || !(height > 0)) return std::nullopt;
-  return Box{clip->id, canvas_view::name_of(*open.snapshot, *clip),
+  return Box{clip->id,
+             canvas_view::name_of(*open.snapshot, *clip),
              {picture.x + picture.width * (placed->x / width), picture.y + picture.height * (placed->y / height),
               picture.width * (placed->width / width), picture.height * (placed->height / height)}};
 }
@@ -62,11 +63,13 @@ std::optional<Box> box_of(const Editor& e, const OpenProject& open, const Rect& 
     const canvas_view::Drag& drag = *e.canvas.drag;
     const Clip* clip = open.snapshot ? open.snapshot->clip(drag.clip_id) : nullptr;
     // A clip deleted mid-drag keeps its box with an empty name.
-    return Box{drag.clip_id, clip ? canvas_view::name_of(*open.snapshot, *clip) : std::string(), canvas_view::live_rect(drag)};
+    return Box{drag.clip_id, clip ? canvas_view::name_of(*open.snapshot, *clip) : std::string(),
+               canvas_view::live_rect(drag)};
   }
   if (e.canvas.source_drag) {
     const canvas_view::SourceDrag& drag = *e.canvas.source_drag;
-    if (drag.moved && drag.start_place) return Box{drag.clip_id, canvas_view::source_name(drag.source), drag.rect, true};
+    if (drag.moved && drag.start_place)
+      return Box{drag.clip_id, canvas_view::source_name(drag.source), drag.rect, true};
     if (!drag.start_place) return std::nullopt;  // a fixed pane shows no box while it is held
   }
   return selected_box(e, open, picture);
@@ -117,9 +120,10 @@ void add_box(ui::Div& layer, const Editor& e, const Box& box, const Rect& pictur
                              .text_size(10)));
 }
 
-void add_safe_area(ui::Div& layer, const Editor& e, const Rect& picture, const ui::Bounds& stage, const Project& project) {
-  const Rect safe = title_safe(picture, static_cast<double>(project.settings.width),
-                               static_cast<double>(project.settings.height));
+void add_safe_area(ui::Div& layer, const Editor& e, const Rect& picture, const ui::Bounds& stage,
+                   const Project& project) {
+  const Rect safe =
+      title_safe(picture, static_cast<double>(project.settings.width), static_cast<double>(project.settings.height));
   layer.child(ui::div()
                   .absolute()
                   .left(px(safe.x - stage.origin.x))

@@ -19,14 +19,14 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/viewer/colour_view.h"
 #include "app/editor/viewer/placement.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/editor/widgets/widgets.h"
 #include "app/inspector/colour/camera_takes.h"
 #include "app/inspector/colour/colour_state.h"
 #include "app/player/screen.h"
-#include "core/model/project.h"
-#include "app/editor/widgets/named_mark.h"
-#include "app/editor/widgets/widgets.h"
 #include "app/seeing/hint.h"
 #include "app/seeing/scopes.h"
+#include "core/model/project.h"
 #include "media/image/backend/backend.h"
 #include "ui/core/app.h"
 #include "ui/elements/canvas.h"
@@ -49,20 +49,14 @@ constexpr ControlKind kHidden = ControlKind::ghost;     // 11
 
 ui::Div view_button(Editor& e, ui::Context<Editor>& cx, bool program, bool chosen, bool live) {
   const std::string id = program ? "colour-view-program" : "colour-view-source";
-  ui::Div button = ui::div()
-                       .id(id)
-                       .relative()
-                       .padding_y(3)
-                       .padding_x(9)
-                       .text_size(11)
-                       .rounded(5)
-                       .child(ui::text(program ? "Program" : "Source"));
+  ui::Div button = ui::div().id(id).relative().padding_y(3).padding_x(9).text_size(11).rounded(5).child(
+      ui::text(program ? "Program" : "Source"));
   const ControlKind tone = chosen ? kChosen : kQuiet;
   if (live) {
     button = controls::face(std::move(button), tone);
-    button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [program](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      set_colour_view(ed, program, c);
-    }));
+    button.on_click(on_editor<ui::ClickEvent>(
+        cx.weak_entity(),
+        [program](Editor& ed, ui::Window&, ui::Context<Editor>& c) { set_colour_view(ed, program, c); }));
   } else {
     button = controls::forced(std::move(button), tone, ControlState::disabled);
   }
@@ -139,8 +133,10 @@ ui::Div scope_tile(const Editor& e, const char* id, const char* label, const std
                      .bg(ui::rgb(0x070707))
                      .overflow_hidden()
                      .h_full();
-  if (square) tile.w(150).flex_none();
-  else tile.flex_grow().flex_shrink().flex_basis(0).min_w(0);
+  if (square)
+    tile.w(150).flex_none();
+  else
+    tile.flex_grow().flex_shrink().flex_basis(0).min_w(0);
   const bool shown = e.viewer.scopes.images && e.viewer.scopes.images->waveform;
   if (shown && image) {
     ui::Div content = ui::div().absolute().top(0).left(0).size_full();
@@ -230,10 +226,10 @@ ui::Div colour_bar(Editor& e, ui::Context<Editor>& cx) {
 
   const bool shown = scopes_shown(e.settings.colourScopes);
   ui::Div toggle = controls::face(bar_shape("colour-scopes-toggle", "Scopes"), shown ? kChosen : kHidden);
-  toggle.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    toggle_scopes(ed, c);
-  }));
-  toggle = controls::tip(marked(std::move(toggle), "colour-scopes-toggle", e), shown ? "Hide the scopes" : "Show the scopes");
+  toggle.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { toggle_scopes(ed, c); }));
+  toggle = controls::tip(marked(std::move(toggle), "colour-scopes-toggle", e),
+                         shown ? "Hide the scopes" : "Show the scopes");
 
   return ui::div()
       .id("colour-bar")
@@ -379,8 +375,8 @@ void start_scopes(Editor& e, ui::Context<Editor>& cx) {
   if (!scopes.sampler)
     scopes.sampler = std::make_shared<playback::FrameSampler>(playback::FrameSampler::kScopesWidth,
                                                               playback::FrameSampler::kScopesHeight);
-  cx.spawn([frame = on_show->frame, sampler = scopes.sampler, busy = scopes.busy,
-            opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+  cx.spawn([frame = on_show->frame, sampler = scopes.sampler, busy = scopes.busy, opening = open->opening](
+               ui::WeakEntity<Editor> weak, ui::App& app) mutable {
       return scopes_task(std::move(weak), app, std::move(frame), std::move(sampler), std::move(busy), opening);
     }).detach();
 }

@@ -16,11 +16,9 @@ TEST(SplitLabels, EachSideNeeds56Pixels) {
     SplitLabels labels;
   };
   const Case cases[] = {
-      {900, 0.02, {false, true}},  // 18 px left of the line
-      {100, 0.5, {false, false}},  // 50 and 50
-      {112, 0.5, {true, true}},
-      {900, 0.98, {true, false}},
-      {900, 0.0, {false, true}},   // clamped to 0.02 first
+      {900, 0.02, {false, true}},                                                         // 18 px left of the line
+      {100, 0.5, {false, false}},                                                         // 50 and 50
+      {112, 0.5, {true, true}},   {900, 0.98, {true, false}}, {900, 0.0, {false, true}},  // clamped to 0.02 first
       {0, 0.5, {false, false}},
   };
   for (const Case& c : cases) {

@@ -25,9 +25,9 @@ struct CardButton {
 struct CardView {
   std::string heading;
   std::string paragraph;
-  bool privacy_link = false;     // beside the heading of the offer
-  bool progress = false;         // the progress track, while downloading
-  std::optional<double> share;   // of the current file, once its size is known
+  bool privacy_link = false;    // beside the heading of the offer
+  bool progress = false;        // the progress track, while downloading
+  std::optional<double> share;  // of the current file, once its size is known
   std::vector<CardButton> buttons;
 };
 

@@ -59,9 +59,8 @@ std::optional<ui::AnyElement> Editor::model_card(ui::Context<Editor>& cx) {
   ui::Div row = ui::div().flex().flex_row().gap(6);
   for (const CardButton& b : view.buttons) {
     ui::Div shaped = button(b.id, b.label, b.primary);
-    shaped.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [id = b.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      press(ed, id, c);
-    }));
+    shaped.on_click(on_editor<ui::ClickEvent>(
+        cx.weak_entity(), [id = b.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) { press(ed, id, c); }));
     row.child(marked(std::move(shaped), b.id, *this));
   }
   card.child(std::move(row));

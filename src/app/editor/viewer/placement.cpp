@@ -14,7 +14,8 @@ PicturePlace place_picture(const std::optional<ui::Bounds>& stage, double pictur
   if (!stage) return {};
   const double room_width = static_cast<double>(stage->size.width) - 2 * kStageMargin;
   const double room_height = static_cast<double>(stage->size.height) - 2 * kStageMargin;
-  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) || !is_positive(picture_height))
+  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) ||
+      !is_positive(picture_height))
     return {};
   const double scale = std::min(room_width / picture_width, room_height / picture_height);
   const double width = picture_width * scale;
@@ -29,7 +30,8 @@ Rect fit_picture(const ui::Bounds& stage, double picture_width, double picture_h
   const double room_height = static_cast<double>(stage.size.height) - 2 * kStageMargin;
   Rect rect{static_cast<double>(stage.origin.x) + kStageMargin, static_cast<double>(stage.origin.y) + kStageMargin, 0,
             0};
-  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) || !is_positive(picture_height))
+  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) ||
+      !is_positive(picture_height))
     return rect;
   const double scale = std::min(room_width / picture_width, room_height / picture_height);
   rect.width = picture_width * scale;

@@ -26,8 +26,7 @@ TEST(PlacePicture, LetterboxesInsideTheMarginOrFillsItWhenItCannot) {
       {"tall picture centred across", stage(5, 5, 228, 128), 1, 1, {false, {64, 14, 100, 100}}},
       {"picture with a zero side", stage(0, 0, 1000, 600), 1920, 0, {}},
       {"picture of NaN", stage(0, 0, 1000, 600), nan, 1080, {}},
-      {"8192 x 4320 in a 1340 stage", stage(0, 0, 1340, 860), 8192, 4320,
-       {false, {14, 84.0625, 1312, 691.875}}},
+      {"8192 x 4320 in a 1340 stage", stage(0, 0, 1340, 860), 8192, 4320, {false, {14, 84.0625, 1312, 691.875}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

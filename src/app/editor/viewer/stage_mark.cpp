@@ -9,7 +9,7 @@ namespace corvelin::app::editor {
 ui::Canvas stage_mark(std::string name, std::shared_ptr<drive::NamedMarks> registry) {
   return ui::canvas(
              [name = std::move(name), registry = std::move(registry)](const ui::Bounds& bounds,
-                                                                       ui::PrepaintContext& cx) {
+                                                                      ui::PrepaintContext& cx) {
                auto found = registry->find(name);
                if (found != registry->end() && found->second == bounds) return;
                (*registry)[name] = bounds;

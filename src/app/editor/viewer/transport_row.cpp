@@ -28,7 +28,8 @@ using controls::ControlKind;
 constexpr ControlKind kTransportFace = ControlKind::ghost;
 
 ui::Div square_button(const Editor& e, std::string id, std::string icon, std::string tooltip) {
-  ui::Div square = controls::face(controls::icon_square(id, std::move(icon), kTransportFace, std::nullopt), kTransportFace);
+  ui::Div square =
+      controls::face(controls::icon_square(id, std::move(icon), kTransportFace, std::nullopt), kTransportFace);
   square = controls::tip(std::move(square), std::move(tooltip));
   return marked(std::move(square.relative()), id, e);
 }
@@ -53,8 +54,8 @@ RowTexts row_texts(const Editor& e) {
   const FrameRate rate = open->snapshot ? open->snapshot->settings.frameRate : FrameRate{};
   const auto [width, height] = open->player->composition()->size;
   return {transport_keys::timecode(player::Player::current_time(transport), rate),
-          transport_keys::timecode(open->player->composition()->duration, rate), picture_description(width, height, rate),
-          transport.playing() && transport.rate() != 0};
+          transport_keys::timecode(open->player->composition()->duration, rate),
+          picture_description(width, height, rate), transport.playing() && transport.rate() != 0};
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ ui::AnyElement Editor::transport_bar(ui::Window&, ui::Context<Editor>& cx) {
   const auto weak = cx.weak_entity();
 
   ui::Div back = square_button(*this, "transport-back", "icons/back-5.svg", "Back 5 s");
-  back.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.skip(false, c); }));
+  back.on_click(
+      on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.skip(false, c); }));
   ui::Div forward = square_button(*this, "transport-forward", "icons/forward-5.svg", "Forward 5 s");
   forward.on_click(
       on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.skip(true, c); }));
@@ -107,20 +109,23 @@ ui::AnyElement Editor::transport_bar(ui::Window&, ui::Context<Editor>& cx) {
                      .justify_center()
                      .cursor(ui::CursorStyle::pointing_hand)
                      .child(controls::icon(texts.playing ? "icons/pause.svg" : "icons/play.svg", ui::rgb(0x111111)));
-  play.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.play_pause(c); }));
+  play.on_click(
+      on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.play_pause(c); }));
   play = marked(controls::tip(std::move(play), texts.playing ? "Pause  Space" : "Play  Space"), "play", *this);
 
-  ui::Div time = ui::div()
-                     .flex()
-                     .flex_row()
-                     .items_end()
-                     .margin_left(8)
-                     .font_family("Sometype Mono")
-                     .text_size(12)
-                     .child(ui::div().text_colour(ui::rgb(0xEDEDED)).child(ui::text(texts.now)))
-                     .child(ui::div().text_colour(ui::rgb(0x707070)).child(
-                         ui::text(texts.now.empty() && texts.length.empty() ? std::string()
-                                                                            : fmt::format(" / {}", texts.length))));
+  ui::Div time =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_end()
+          .margin_left(8)
+          .font_family("Sometype Mono")
+          .text_size(12)
+          .child(ui::div().text_colour(ui::rgb(0xEDEDED)).child(ui::text(texts.now)))
+          .child(ui::div()
+                     .text_colour(ui::rgb(0x707070))
+                     .child(ui::text(texts.now.empty() && texts.length.empty() ? std::string()
+                                                                               : fmt::format(" / {}", texts.length))));
 
   ui::Div row = ui::div()
                     .id("transport-row")
@@ -139,7 +144,8 @@ ui::AnyElement Editor::transport_bar(ui::Window&, ui::Context<Editor>& cx) {
                     .child(std::move(time))
                     .child(ui::div().flex_grow().flex_shrink().flex_basis(0));
   if (mode == Mode::graphics) {
-    ui::Div guides = controls::bar_icon("canvas-guides", "icons/guides.svg", viewer.title_safe, "Title-safe guides", 28, 28);
+    ui::Div guides =
+        controls::bar_icon("canvas-guides", "icons/guides.svg", viewer.title_safe, "Title-safe guides", 28, 28);
     guides.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
       ed.viewer.title_safe = !ed.viewer.title_safe;
       c.notify();

@@ -86,8 +86,11 @@ ui::Div empty_stage(Editor& e) {
                     .items_center()
                     .gap(6)
                     .min_w(0)
-                    .child(ui::div().text_size(13).font_weight(500).text_colour(ui::rgb(0xA1A1A1)).child(
-                        ui::text("Nothing on the timeline yet").truncate()))
+                    .child(ui::div()
+                               .text_size(13)
+                               .font_weight(500)
+                               .text_colour(ui::rgb(0xA1A1A1))
+                               .child(ui::text("Nothing on the timeline yet").truncate()))
                     .child(stage_line("Record a take, or drag media from the library onto the timeline."));
   return marked(std::move(box), "viewer-empty", e);
 }
@@ -141,7 +144,8 @@ std::optional<ui::AnyElement> present_picture(Editor& e, OpenProject& open, ui::
     open.play_on_start = false;
     transport.play();
   }
-  const bool scrubbing = open.timeline.gesture && std::holds_alternative<timeline::ScrubGesture>(*open.timeline.gesture);
+  const bool scrubbing =
+      open.timeline.gesture && std::holds_alternative<timeline::ScrubGesture>(*open.timeline.gesture);
   if (wants_frame(transport.playing(), before, scrubbing)) window.request_animation_frame();
 
   const Time now = player::Player::current_time(transport);
@@ -191,8 +195,10 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
                       .flex()
                       .items_center()
                       .justify_center();
-  if (colour) stage.min_h(120);
-  else stage.min_h(0);
+  if (colour)
+    stage.min_h(120);
+  else
+    stage.min_h(0);
   stage.child(stage_mark("viewer-stage", marks));
   if (colour) stage.child(stage_mark("colour-stage", marks));
   if (canvas_mode && open->player) stage.child(stage_mark("canvas-stage", marks));

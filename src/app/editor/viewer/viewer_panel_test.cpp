@@ -235,7 +235,8 @@ TEST_F(ViewerPanel, TheBeforeFrameCoversThePictureOnlyForTheSelectedChange) {
                                             static_cast<int>(before->origin.y + before->size.height / 2));
     EXPECT_EQ((centre & 0xFFFFFF) == 0x00FF00, c.frame_shown) << std::hex << centre;
     // The chip's violet at nine-tenths over whatever is under it, 12 in from the overlay's corner.
-    const std::uint32_t chip = picture.at(static_cast<int>(before->origin.x + 16), static_cast<int>(before->origin.y + 24));
+    const std::uint32_t chip =
+        picture.at(static_cast<int>(before->origin.x + 16), static_cast<int>(before->origin.y + 24));
     EXPECT_NEAR(static_cast<int>(chip & 0xFF), 0x32, 3) << std::hex << chip;
     EXPECT_NEAR(static_cast<int>((chip >> 16) & 0xFF), 0x20, 3) << std::hex << chip;
   }

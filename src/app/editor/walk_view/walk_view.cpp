@@ -21,9 +21,9 @@
 #include "app/editor/walk_view/walk_actions.h"
 #include "app/editor/walk_view/walk_words.h"
 #include "app/editor/widgets/widgets.h"
-#include "core/log/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/project_folder.h"
+#include "core/log/log.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/app.h"
 #include "ui/elements/text_element.h"
@@ -134,7 +134,8 @@ void quit_and_reopen(Editor& e, ui::Context<Editor>& cx) {
   std::error_code error;
   std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) executable.clear();
-  const record::walk::Command command = record::walk::relaunch_command(executable, static_cast<std::uint32_t>(getpid()));
+  const record::walk::Command command =
+      record::walk::relaunch_command(executable, static_cast<std::uint32_t>(getpid()));
   if (room_access_of(e)->checks_made_up()) {
     walk_said(e, fmt::format("would quit and reopen {}", project_folder::path_string(bundle_of(executable))));
     return;
@@ -143,8 +144,8 @@ void quit_and_reopen(Editor& e, ui::Context<Editor>& cx) {
     e.settings.permissionsWalkShown = true;
     e.save_settings();
   }
-  Result<void, std::string> started =
-      e.walk.starter ? e.walk.starter(command.program, command.arguments) : start_detached(command.program, command.arguments);
+  Result<void, std::string> started = e.walk.starter ? e.walk.starter(command.program, command.arguments)
+                                                     : start_detached(command.program, command.arguments);
   if (!started) {
     e.walk.note = fmt::format("couldn't reopen by itself ({}): quit and open it again", started.error());
     return;
@@ -213,7 +214,8 @@ ui::Task<void> walk_ask_task(ui::WeakEntity<Editor> weak, ui::App& app, Device d
         if (read) (*read)[2] = answer;
         break;
     }
-    log::diagnostic(fmt::format("the walk asked for the {}: {}", record::debug_name(device), record::debug_name(answer)));
+    log::diagnostic(
+        fmt::format("the walk asked for the {}: {}", record::debug_name(device), record::debug_name(answer)));
     e.live_state.picks_checked_at.reset();
     e.record_live_sync(cx);
     cx.notify();
@@ -237,17 +239,17 @@ ui::Div walk_button(Editor& e, const char* id, const char* label, bool primary, 
                     ui::Context<Editor>& cx) {
   if (action == Action::settings && !room_access_of(e)->checks_made_up() && !e.walk.settings_launcher &&
       !settings_program()) {
-    return marked(controls::tip(controls::enabled(button_shape(id, label, primary).relative(),
-                                                  primary ? controls::ControlKind::primary : controls::ControlKind::secondary,
-                                                  false),
+    return marked(controls::tip(controls::enabled(
+                                    button_shape(id, label, primary).relative(),
+                                    primary ? controls::ControlKind::primary : controls::ControlKind::secondary, false),
                                 "No settings program found"),
                   id, e);
   }
   ui::Div element = button(id, label, primary);
   element.relative();
-  element.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [step, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    press(ed, step, action, c);
-  }));
+  element.on_click(on_editor<ui::ClickEvent>(
+      cx.weak_entity(),
+      [step, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) { press(ed, step, action, c); }));
   return marked(std::move(element), id, e);
 }
 
@@ -273,26 +275,27 @@ ui::Div footer_button(Editor& e, const char* id, const char* label, bool primary
 
 ui::Div step_pill(Editor& e, Step step, StepState state, bool current) {
   const std::string id = fmt::format("walk-step-{}", word_of(step));
-  return marked(ui::div()
-                    .id(id)
-                    .relative()
-                    .flex_1()
-                    .min_w(0)
-                    .h(30)
-                    .padding_x(10)
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .justify_between()
-                    .gap(6)
-                    .rounded(8)
-                    .border(1)
-                    .border_colour(ui::rgb(current ? 0x7A1F00 : 0x181818))
-                    .bg(ui::rgb(current ? 0x1F1F1F : 0x171717))
-                    .text_size(11.5f)
-                    .child(ui::text(std::string(step_title(step))).text_colour(ui::rgb(current ? 0xEDEDED : 0xA1A1A1)))
-                    .child(ui::text(std::string(chip_word(state))).text_size(10.5f).text_colour(ui::rgb(chip_colour(state)))),
-                id, e);
+  return marked(
+      ui::div()
+          .id(id)
+          .relative()
+          .flex_1()
+          .min_w(0)
+          .h(30)
+          .padding_x(10)
+          .flex()
+          .flex_row()
+          .items_center()
+          .justify_between()
+          .gap(6)
+          .rounded(8)
+          .border(1)
+          .border_colour(ui::rgb(current ? 0x7A1F00 : 0x181818))
+          .bg(ui::rgb(current ? 0x1F1F1F : 0x171717))
+          .text_size(11.5f)
+          .child(ui::text(std::string(step_title(step))).text_colour(ui::rgb(current ? 0xEDEDED : 0xA1A1A1)))
+          .child(ui::text(std::string(chip_word(state))).text_size(10.5f).text_colour(ui::rgb(chip_colour(state)))),
+      id, e);
 }
 
 }  // namespace
@@ -383,30 +386,31 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
                             .text_colour(ui::rgb(colour))
                             .child(ui::text(std::string(chip_word(state)))),
                         "walk-state", *this);
-  ui::Div header = ui::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(12)
-                       .child(ui::div()
-                                  .flex_none()
-                                  .w(36)
-                                  .h(36)
-                                  .flex()
-                                  .items_center()
-                                  .justify_center()
-                                  .rounded(9)
-                                  .bg(ui::rgb(0x0B0B0B))
-                                  .child(controls::icon(std::string(step_icon(step)), ui::rgb(0xA1A1A1)).size(18)))
-                       .child(ui::div()
-                                  .flex_1()
-                                  .min_w(0)
-                                  .flex()
-                                  .flex_col()
-                                  .gap(2)
-                                  .child(ui::text(std::string(step_title(step))).text_size(14).text_colour(ui::rgb(0xEDEDED)))
-                                  .child(ui::text(std::string(step_line(step))).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A))))
-                       .child(std::move(chip));
+  ui::Div header =
+      ui::div()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(12)
+          .child(ui::div()
+                     .flex_none()
+                     .w(36)
+                     .h(36)
+                     .flex()
+                     .items_center()
+                     .justify_center()
+                     .rounded(9)
+                     .bg(ui::rgb(0x0B0B0B))
+                     .child(controls::icon(std::string(step_icon(step)), ui::rgb(0xA1A1A1)).size(18)))
+          .child(ui::div()
+                     .flex_1()
+                     .min_w(0)
+                     .flex()
+                     .flex_col()
+                     .gap(2)
+                     .child(ui::text(std::string(step_title(step))).text_size(14).text_colour(ui::rgb(0xEDEDED)))
+                     .child(ui::text(std::string(step_line(step))).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A))))
+          .child(std::move(chip));
   ui::Div actions = ui::div().flex().flex_row().gap(8);
   const auto [primary, secondary] = actions_of(state);
   if (primary) actions.child(action_button(*this, *primary, true, step, cx));
@@ -433,64 +437,73 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
 
   ui::Div right = ui::div().flex().flex_row().gap(8);
   if (walk.step > 0) {
-    right.child(footer_button(*this, "walk-back", "Back", false, [](Editor& ed, ui::Context<Editor>&) {
-      if (ed.walk.step > 0) --ed.walk.step;
-    }, cx));
+    right.child(footer_button(
+        *this, "walk-back", "Back", false,
+        [](Editor& ed, ui::Context<Editor>&) {
+          if (ed.walk.step > 0) --ed.walk.step;
+        },
+        cx));
   }
-  right.child(footer_button(*this, "walk-next", walk.step >= 2 ? "Done" : "Next", true, [](Editor& ed, ui::Context<Editor>& c) {
-    if (ed.walk.step + 1 < 3) {
-      ++ed.walk.step;
-    } else {
-      ed.walk_close(c);
-    }
-  }, cx));
+  right.child(footer_button(
+      *this, "walk-next", walk.step >= 2 ? "Done" : "Next", true,
+      [](Editor& ed, ui::Context<Editor>& c) {
+        if (ed.walk.step + 1 < 3) {
+          ++ed.walk.step;
+        } else {
+          ed.walk_close(c);
+        }
+      },
+      cx));
 
-  ui::Div sheet = ui::div()
-                      .id("walk-sheet")
-                      .relative()
-                      .flex()
-                      .flex_col()
-                      .w(580)
-                      .max_w(ui::percent(96))
-                      .padding(24)
-                      .gap(14)
-                      .rounded(16)
-                      .border(1)
-                      .border_colour(ui::rgb(0x262626))
-                      .bg(ui::rgb(0x111111))
-                      .child(ui::div()
-                                 .flex()
-                                 .flex_col()
-                                 .gap(5)
-                                 .child(ui::text(to_upper(fmt::format("Step {} of {}", std::min<std::size_t>(walk.step, 2) + 1, 3)))
-                                            .font_family("Sometype Mono")
-                                            .text_size(10.5f)
-                                            .text_colour(ui::rgb(0x4D4D4D)))
-                                 .child(ui::text("Three permissions, one at a time.")
-                                            .text_size(21)
-                                            .font_weight(600)
-                                            .text_colour(ui::rgb(0xEDEDED)))
-                                 .child(ui::text("The system asks once for each. Nothing is captured until you press "
-                                                 "Record, and nothing leaves this computer.")
-                                            .text_size(12.5f)
-                                            .text_colour(ui::rgb(0x8A8A8A))))
-                      .child(std::move(strip))
-                      .child(std::move(card));
+  ui::Div sheet =
+      ui::div()
+          .id("walk-sheet")
+          .relative()
+          .flex()
+          .flex_col()
+          .w(580)
+          .max_w(ui::percent(96))
+          .padding(24)
+          .gap(14)
+          .rounded(16)
+          .border(1)
+          .border_colour(ui::rgb(0x262626))
+          .bg(ui::rgb(0x111111))
+          .child(ui::div()
+                     .flex()
+                     .flex_col()
+                     .gap(5)
+                     .child(ui::text(to_upper(fmt::format("Step {} of {}", std::min<std::size_t>(walk.step, 2) + 1, 3)))
+                                .font_family("Sometype Mono")
+                                .text_size(10.5f)
+                                .text_colour(ui::rgb(0x4D4D4D)))
+                     .child(ui::text("Three permissions, one at a time.")
+                                .text_size(21)
+                                .font_weight(600)
+                                .text_colour(ui::rgb(0xEDEDED)))
+                     .child(ui::text("The system asks once for each. Nothing is captured until you press "
+                                     "Record, and nothing leaves this computer.")
+                                .text_size(12.5f)
+                                .text_colour(ui::rgb(0x8A8A8A))))
+          .child(std::move(strip))
+          .child(std::move(card));
   if (walk.note) {
     sheet.child(ui::text(fmt::format("Check: {}", *walk.note)).text_size(11).text_colour(ui::rgb(0x4D4D4D)));
   }
-  sheet.child(ui::text(fmt::format("You can come back to this from {} \u203a Settings \u203a Recording \u203a Permissions.",
-                                   kProductName))
-                  .text_size(11)
-                  .text_colour(ui::rgb(0x4D4D4D)));
+  sheet.child(
+      ui::text(fmt::format("You can come back to this from {} \u203a Settings \u203a Recording \u203a Permissions.",
+                           kProductName))
+          .text_size(11)
+          .text_colour(ui::rgb(0x4D4D4D)));
   sheet.child(ui::div()
                   .flex()
                   .flex_row()
                   .items_center()
                   .justify_between()
                   .gap(8)
-                  .child(footer_button(*this, "walk-not-now", "Not Now", false,
-                                       [](Editor& ed, ui::Context<Editor>& c) { ed.walk_close(c); }, cx))
+                  .child(footer_button(
+                      *this, "walk-not-now", "Not Now", false,
+                      [](Editor& ed, ui::Context<Editor>& c) { ed.walk_close(c); }, cx))
                   .child(std::move(right)));
   return sheet_over(*this, marked(std::move(sheet), "walk-sheet", *this), "walk-rise", cx);
 }

@@ -68,7 +68,8 @@ struct WalkRig {
         launched.emplace_back(pane);
         return {};
       };
-      e.walk.starter = [this](const std::string& program, const std::vector<std::string>&) -> Result<void, std::string> {
+      e.walk.starter = [this](const std::string& program,
+                              const std::vector<std::string>&) -> Result<void, std::string> {
         started.push_back(program);
         if (program.empty()) return unexpected(std::string("nothing to start"));
         return {};
@@ -84,7 +85,9 @@ struct WalkRig {
   std::string open() {
     return act([](Editor& e, ui::Context<Editor>& cx) { e.walk_show(cx); });
   }
-  std::vector<std::pair<Step, State>> states() { return h.with([](Editor& e) { return e.walk_states(); }); }
+  std::vector<std::pair<Step, State>> states() {
+    return h.with([](Editor& e) { return e.walk_states(); });
+  }
   State state(Step step) {
     for (const auto& [s, st] : states()) {
       if (s == step) return st;
@@ -255,9 +258,11 @@ TEST_F(Walk, ButtonsOfEachStateAndWhatTheyDo) {
   // In a check run the settings are noted, not opened.
   rig.access->made_up = true;
   const std::string said = stderr_of([&] { click(*window, h, "walk-settings"); });
-  EXPECT_NE(said.find("corvelin-app: a check's walk would open gnome-control-center camera"), std::string::npos) << said;
+  EXPECT_NE(said.find("corvelin-app: a check's walk would open gnome-control-center camera"), std::string::npos)
+      << said;
   EXPECT_TRUE(rig.launched.empty());
-  EXPECT_EQ(h.with([](Editor& e) { return e.walk.note; }), std::optional<std::string>("would open gnome-control-center camera"));
+  EXPECT_EQ(h.with([](Editor& e) { return e.walk.note; }),
+            std::optional<std::string>("would open gnome-control-center camera"));
   EXPECT_TRUE(shown(h, "walk-sheet"));
 
   // The screen asked in an earlier run: the settings first, then Quit & Reopen, both for real.

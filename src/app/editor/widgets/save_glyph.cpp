@@ -54,11 +54,8 @@ std::vector<GlyphStroke> save_glyph_strokes(int phase, float value, ui::Point ce
       strokes.push_back({std::move(tick), kGreen, 1.0f});
       break;
     }
-    case kSaved:
-      strokes.push_back({{at(centre, kA), at(centre, kB), at(centre, kC)}, kGreen, v});
-      break;
-    default:
-      break;
+    case kSaved: strokes.push_back({{at(centre, kA), at(centre, kB), at(centre, kC)}, kGreen, v}); break;
+    default: break;
   }
   return strokes;
 }

@@ -20,7 +20,6 @@ constexpr std::int64_t kDay = 86'400;
 constexpr std::int64_t kMonth = 2'592'000;
 constexpr std::int64_t kLastDays = 5'183'999;  // beyond: 60 days or more, said in months
 
-
 }  // namespace
 
 ui::Div button_shape(std::string id, std::string label, bool primary) {
@@ -84,6 +83,5 @@ std::string age(std::optional<Date> when, Date now) {
 }
 
 std::string age(std::optional<Date> when) { return age(when, Date::now()); }
-
 
 }  // namespace corvelin::app::editor

@@ -7,8 +7,8 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/menus/set_menus.h"
-#include "core/log/log.h"
 #include "app/shell/shortcuts/key_bindings.h"
+#include "core/log/log.h"
 #include "ui/core/app.h"
 #include "ui/core/subscription.h"
 #include "ui/input/keymap.h"

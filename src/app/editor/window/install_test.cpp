@@ -14,8 +14,8 @@
 #include "ui/elements/styled_element.h"
 #include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
-#include "ui/text_input/input_keys.h"
 #include "ui/testing/test_window.h"
+#include "ui/text_input/input_keys.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -93,14 +93,14 @@ TEST_F(Install, TheFirstMenuBarHasNoStepsAndShowsTheBoundKeys) {
 TEST_F(Install, AnEntryDispatchesItsActionAsItsKeyWould) {
   ui::Log log;
   ui::TestWindow window([&](ui::Window&) {
-    return ui::AnyElement(
-        ui::div().on_action<actions::ModeColour>(ui::recorder(log)("colour")).on_action<actions::Open>(
-            ui::recorder(log)("open")));
+    return ui::AnyElement(ui::div()
+                              .on_action<actions::ModeColour>(ui::recorder(log)("colour"))
+                              .on_action<actions::Open>(ui::recorder(log)("open")));
   });
   ASSERT_TRUE(install(window.app()));
   window.draw();
-  EXPECT_TRUE(ui::choose_menu_entry(*window, 4, 4));  // View › Colour
-  EXPECT_TRUE(ui::choose_menu_entry(*window, 1, 0));  // File › Open…
+  EXPECT_TRUE(ui::choose_menu_entry(*window, 4, 4));   // View › Colour
+  EXPECT_TRUE(ui::choose_menu_entry(*window, 1, 0));   // File › Open…
   EXPECT_FALSE(ui::choose_menu_entry(*window, 2, 0));  // Undo, disabled
   EXPECT_EQ(log, (ui::Log{"colour", "open"}));
 }

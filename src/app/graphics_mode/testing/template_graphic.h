@@ -18,8 +18,8 @@ inline Clip template_clip(std::string id, double start, double duration, std::st
   GraphicContent graphic;
   graphic.template_name = std::string(composition::kVisualTemplate);
   graphic.props = std::move(props);
-  graphic.propsJSON =
-      composition::VisualSource{std::move(path), {}}.props_json_for_template(true, packs::graphic(template_id)->full_id());
+  graphic.propsJSON = composition::VisualSource{std::move(path), {}}.props_json_for_template(
+      true, packs::graphic(template_id)->full_id());
   return test_timeline::clip_of(std::move(id), start, duration, ClipContent::graphic(std::move(graphic)));
 }
 

@@ -28,7 +28,8 @@ inline std::optional<Json> engine_reply(const std::filesystem::path& twin, std::
                                         std::string_view body = "{}") {
   const std::optional<SessionLock> lock = read_lock(twin);
   if (!lock || !lock->port || !lock->token) return std::nullopt;
-  const auto answer = http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token).post(operation, body, 10);
+  const auto answer =
+      http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token).post(operation, body, 10);
   if (!answer) return std::nullopt;
   auto reply = parse(*answer);
   if (!reply) return std::nullopt;

@@ -23,7 +23,8 @@ void toggle(std::set<std::string>& ids, const std::string& id) {
 std::filesystem::path tiles_folder(const std::filesystem::path& cache_root, std::string_view identity) {
   std::string name;
   for (const char c : identity) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     name.push_back(plain ? c : '_');
   }
   if (name.empty()) name = "project";
@@ -48,10 +49,10 @@ std::optional<std::string> scopes_summary(std::uint64_t passed_over, const std::
                                           const std::vector<float>& maths_ms) {
   if (reading_ms.empty()) return std::nullopt;
   const auto at = [](const std::vector<float>& times, double q) { return percentile(times, q).value_or(0.0f); };
-  return fmt::format("{} scopes drawn, {} frames passed over, reading p50 {:.1f} / p95 {:.1f} ms, the maths p50 "
-                     "{:.1f} / p95 {:.1f} ms",
-                     reading_ms.size(), passed_over, at(reading_ms, 0.5), at(reading_ms, 0.95), at(maths_ms, 0.5),
-                     at(maths_ms, 0.95));
+  return fmt::format(
+      "{} scopes drawn, {} frames passed over, reading p50 {:.1f} / p95 {:.1f} ms, the maths p50 "
+      "{:.1f} / p95 {:.1f} ms",
+      reading_ms.size(), passed_over, at(reading_ms, 0.5), at(reading_ms, 0.95), at(maths_ms, 0.5), at(maths_ms, 0.95));
 }
 
 }  // namespace corvelin::app::inspector::colour

@@ -17,9 +17,9 @@ TEST(ColourViewRules, APressLandsOnTheSquareUnclampedAndNothingIsNotANumber) {
     std::optional<std::pair<double, double>> want;
   };
   const Case cases[] = {
-      {100, 50, 80, 80, 140, 90, std::pair{0.5, 0.5}},     // the centre
-      {100, 50, 80, 80, 260, 10, std::pair{2.0, -0.5}},    // outside the disc: not clamped
-      {100, 50, 0, 0, 101, 52, std::pair{1.0, 2.0}},       // an unpainted size counts as 1 px
+      {100, 50, 80, 80, 140, 90, std::pair{0.5, 0.5}},   // the centre
+      {100, 50, 80, 80, 260, 10, std::pair{2.0, -0.5}},  // outside the disc: not clamped
+      {100, 50, 0, 0, 101, 52, std::pair{1.0, 2.0}},     // an unpainted size counts as 1 px
       {100, 50, 80, 80, nan, 90, std::nullopt},
       {100, 50, 80, 80, 140, std::numeric_limits<double>::infinity(), std::nullopt},
   };

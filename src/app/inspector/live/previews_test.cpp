@@ -117,8 +117,8 @@ TEST(LivePreviews, KeptSpotsTellIdsApartByEveryByte) {
     for (const std::size_t at : {std::size_t{0}, id.size() / 2, id.size() - 1}) {
       std::string other = id;
       other[at] = '_';
-      Project p = test_timeline::timeline(
-          {video("v1", "Titles", RippleMode::cut, {placed(text_clip(id, 0, 2), 0.5), placed(text_clip(other, 2, 2), 0.7)})});
+      Project p = test_timeline::timeline({video(
+          "v1", "Titles", RippleMode::cut, {placed(text_clip(id, 0, 2), 0.5), placed(text_clip(other, 2, 2), 0.7)})});
       ClipSpots spots;
       const Targets targets = of({id});
       ASSERT_EQ(clip_preview(p, targets, Field::Opacity, 0.4, &spots).at(id).transform.scale, 0.5);

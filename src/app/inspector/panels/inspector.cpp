@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/inspector/colour/grade.h"
-#include "app/inspector/read/gather.h"
 #include "app/inspector/panels/read_kit.h"
+#include "app/inspector/read/gather.h"
 #include "app/inspector/read/shared.h"
 #include "app/inspector/sound/sound_read.h"
 #include "core/kit/graphics_tokens.h"
@@ -52,8 +52,7 @@ Inspector::Shared Inspector::cached(ReadKey key, Build build) {
 Inspector::Shared Inspector::panel(const Project& project, std::uint64_t revision, const Selection& picked,
                                    const std::optional<std::string>& focus) {
   ReadKey key = picking_key(revision, picked, focus, false);
-  return cached(std::move(key),
-                [&] { return read::read_kit(project, picked, focus, common, tabs, mattes, tokens); });
+  return cached(std::move(key), [&] { return read::read_kit(project, picked, focus, common, tabs, mattes, tokens); });
 }
 
 Inspector::Shared Inspector::graphics_panel(const Project& project, std::uint64_t revision, const Selection& picked,

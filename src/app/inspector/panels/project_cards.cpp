@@ -88,8 +88,8 @@ Card canvas_card(const Project& project) {
                            std::nullopt, std::string(word_of(look.aspect.value_or(CanvasAspect::original))),
                            Field::Aspect));
   rows.push_back(reframe_row(project));
-  rows.push_back(slider("Padding", Field::Padding, canvas ? canvas->padding : 0.0, 0, 0.2, 0.005,
-                        Format{Format::Percent{1}}));
+  rows.push_back(
+      slider("Padding", Field::Padding, canvas ? canvas->padding : 0.0, 0, 0.2, 0.005, Format{Format::Percent{1}}));
   const ProjectSettings& settings = project.settings;
   rows.push_back(Row::fact(
       "Size", fmt::format("{} × {} · {} fps", settings.width, settings.height, whole_fps(settings.frameRate))));
@@ -127,22 +127,20 @@ Card backdrop_card(const Project& project) {
     }
     return Row{std::move(row)};
   };
-  std::visit(Overloaded{
-                 [&](const CanvasBackdrop::None&) {
-                   rows.push_back(note_row("The recording fills the frame edge to edge."));
-                 },
-                 [&](const CanvasBackdrop::Solid& solid) {
-                   rows.push_back(colour_row("Colour", Field::BackdropColour, solid.color));
-                 },
-                 [&](const CanvasBackdrop::Gradient& named) { rows.push_back(gradients(named.preset)); },
-                 [&](const CanvasBackdrop::GradientCustom&) { rows.push_back(gradients(std::nullopt)); },
-                 [&](const CanvasBackdrop::Image& picture) {
-                   rows.push_back(Row::fact("File", file_name(picture.path)));
-                   rows.push_back(slider("Blur", Field::BackdropBlur, picture.blur, 0, 1, 0.05,
-                                         Format{Format::Percent{0}}));
-                 },
-             },
-             backdrop.value);
+  std::visit(
+      Overloaded{
+          [&](const CanvasBackdrop::None&) { rows.push_back(note_row("The recording fills the frame edge to edge.")); },
+          [&](const CanvasBackdrop::Solid& solid) {
+            rows.push_back(colour_row("Colour", Field::BackdropColour, solid.color));
+          },
+          [&](const CanvasBackdrop::Gradient& named) { rows.push_back(gradients(named.preset)); },
+          [&](const CanvasBackdrop::GradientCustom&) { rows.push_back(gradients(std::nullopt)); },
+          [&](const CanvasBackdrop::Image& picture) {
+            rows.push_back(Row::fact("File", file_name(picture.path)));
+            rows.push_back(slider("Blur", Field::BackdropBlur, picture.blur, 0, 1, 0.05, Format{Format::Percent{0}}));
+          },
+      },
+      backdrop.value);
   return plain_card("Backdrop", std::move(rows));
 }
 
@@ -162,10 +160,10 @@ Card loudness_card(const Project& project) {
   rows.reserve(4);
   rows.push_back(segmented({Choice::create("raw", "As Recorded"), Choice::create("levelled", "Mastered")}, std::nullopt,
                            settings.loudness == LoudnessMode::levelled ? "levelled" : "raw", Field::LoudnessMode));
-  rows.push_back(slider("Export", Field::LoudnessTarget, settings.loudnessTarget, -30, -8, 0.5, Format{Format::Lufs{}}));
-  rows.push_back(slider("Speech", Field::SpeechLevel, settings.speechLoudness, -40, -10, 0.5, Format{Format::Lufs{}}));
   rows.push_back(
-      Row::fact("Peaks under", with_minus_signs(fmt::format("{:.1f} dBTP", settings.truePeakCeiling))));
+      slider("Export", Field::LoudnessTarget, settings.loudnessTarget, -30, -8, 0.5, Format{Format::Lufs{}}));
+  rows.push_back(slider("Speech", Field::SpeechLevel, settings.speechLoudness, -40, -10, 0.5, Format{Format::Lufs{}}));
+  rows.push_back(Row::fact("Peaks under", with_minus_signs(fmt::format("{:.1f} dBTP", settings.truePeakCeiling))));
   return plain_card("Loudness", std::move(rows));
 }
 

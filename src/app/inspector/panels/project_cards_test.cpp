@@ -56,13 +56,21 @@ TEST(ProjectCards, BackdropByKind) {
     Lines lines;
   };
   const std::vector<Case> cases = {
-      {"a solid colour", {CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}}, {": none|solid|gradient solid", "Colour: #FF0000 (9 swatches)"}},
-      {"a named gradient", {CanvasBackdrop::Gradient{"sand"}}, {": none|solid|gradient gradient", "Gradient: sand (24 swatches)"}},
-      {"a custom gradient selects no swatch", {custom}, {": none|solid|gradient gradient", "Gradient: mixed (24 swatches)"}},
+      {"a solid colour",
+       {CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}},
+       {": none|solid|gradient solid", "Colour: #FF0000 (9 swatches)"}},
+      {"a named gradient",
+       {CanvasBackdrop::Gradient{"sand"}},
+       {": none|solid|gradient gradient", "Gradient: sand (24 swatches)"}},
+      {"a custom gradient selects no swatch",
+       {custom},
+       {": none|solid|gradient gradient", "Gradient: mixed (24 swatches)"}},
       {"an image offers the Image choice",
        {CanvasBackdrop::Image{"/Users/me/Pictures/wall.png", 0.25}},
        {": none|solid|gradient|image image", "File = wall.png", "Blur: 25 % (0 to 1 by 0.05)"}},
-      {"an image with an empty path", {CanvasBackdrop::Image{"", 0}}, {": none|solid|gradient|image image", "File = ", "Blur: 0 % (0 to 1 by 0.05)"}},
+      {"an image with an empty path",
+       {CanvasBackdrop::Image{"", 0}},
+       {": none|solid|gradient|image image", "File = ", "Blur: 0 % (0 to 1 by 0.05)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(backdrop_card(with_canvas(backdrop(c.backdrop)))), c.lines) << c.name;
 

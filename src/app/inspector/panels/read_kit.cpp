@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/inspector/panels/project_cards.h"
 #include "app/inspector/read/caption_cards.h"
 #include "app/inspector/read/clip_title.h"
 #include "app/inspector/read/clock.h"
@@ -17,7 +18,6 @@
 #include "app/inspector/read/layout_cards.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/read/pointer_card.h"
-#include "app/inspector/panels/project_cards.h"
 #include "app/inspector/read/recording_cards.h"
 #include "app/inspector/read/rows.h"
 #include "app/inspector/read/shared.h"
@@ -92,8 +92,8 @@ std::vector<Card> cards_of(const Project& project, const Kept& kept, Tab tab, co
     case Kind::Layout: return layout_cards(project, clips);
     default: break;
   }
-  if (tab == Tab::Audio &&
-      (kept.kind == Kind::Camera || kept.kind == Kind::Screen || kept.kind == Kind::Video || kept.kind == Kind::Sound)) {
+  if (tab == Tab::Audio && (kept.kind == Kind::Camera || kept.kind == Kind::Screen || kept.kind == Kind::Video ||
+                            kept.kind == Kind::Sound)) {
     cards = sound_cards(project, kept.sounds);
     append(cards, effects_card(kept.sounds, kept.sounds.size(), true));
     return cards;
@@ -143,9 +143,8 @@ Head head_of(const Project& project, const Kept& kept, bool common) {
     const Found& only = kept.clips.front();
     const std::string span = times(only.clip->start, end_of(*only.clip));
     head.title = clip_title(project, only);
-    head.subtitle = kept.kind == Kind::Zoom || kept.kind == Kind::Layout
-                        ? span
-                        : fmt::format("{} · {}", span, only.track->name);
+    head.subtitle =
+        kept.kind == Kind::Zoom || kept.kind == Kind::Layout ? span : fmt::format("{} · {}", span, only.track->name);
     const std::vector<std::string> group = project.linked_clip_ids(only.clip->id);
     if (group.size() >= 2) head.chips = link_chips(project, group, only.clip->id, kept.kind);
     return head;
@@ -189,8 +188,8 @@ Kept keep(const Project& project, const std::vector<Found>& found, const std::op
         out.push_back(&f);
     }
     for (const auto& [group, members] : groups) {
-      const bool on_track = std::any_of(members.begin(), members.end(),
-                                        [&](const Found* f) { return f->track == focused->track; });
+      const bool on_track =
+          std::any_of(members.begin(), members.end(), [&](const Found* f) { return f->track == focused->track; });
       for (const Found* f : members)
         if (!on_track || f->track == focused->track) out.push_back(f);
     }

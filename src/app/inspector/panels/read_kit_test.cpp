@@ -39,8 +39,8 @@ Project fixture() {
   return p;
 }
 
-Panel read(const Project& p, const Ids& selection, std::optional<std::string> focus = std::nullopt,
-           bool common = false, const Tabs& tabs = {}) {
+Panel read(const Project& p, const Ids& selection, std::optional<std::string> focus = std::nullopt, bool common = false,
+           const Tabs& tabs = {}) {
   return read_kit(p, selection, focus, common, tabs, std::nullopt, Tokens{});
 }
 
@@ -65,23 +65,96 @@ TEST(ReadKit, KindTabsAndHeadingBySelection) {
     std::string subtitle;
   };
   const std::vector<Case> cases = {
-      {"ids of no clip give the project panel", {"nope"}, {}, false, {}, "Project/Project", {"Project", "Info"}, {}, "", ""},
-      {"a video clip without linked sound has no Audio tab", {"vid"}, {}, false, {}, "Video/Video", {"Video", "Info"},
-       {"vid"}, "med_v", "0:00.00–1:05.25 · B-roll"},
-      {"a video clip with a linked sound has one", {"vid2"}, {}, false, {}, "Video/Video", {"Video", "Audio", "Info"},
-       {"vid2"}, "med_w", "1:10.00–1:12.00 · B-roll"},
-      {"a remembered Audio tab the kind lacks opens the first", {"vid"}, {}, false, {{Kind::Video, Tab::Audio}},
-       "Video/Video", {"Video", "Info"}, {"vid"}, "med_v", "0:00.00–1:05.25 · B-roll"},
-      {"a remembered tab the kind has", {"vid2"}, {}, false, {{Kind::Video, Tab::Audio}}, "Video/Audio",
-       {"Video", "Audio", "Info"}, {"vid2"}, "med_w", "1:10.00–1:12.00 · B-roll"},
-      {"camera and screen keep the focused camera only", {"cam", "scr"}, "cam", false, {}, "Camera/Video",
-       {"Video", "Audio", "Info"}, {"cam"}, "a.mov · camera", "0:00.00–0:04.00 · Camera"},
-      {"a focus outside the selection falls back to the first", {"cam", "scr"}, "vid", false, {}, "Camera/Video",
-       {"Video", "Audio", "Info"}, {"cam"}, "a.mov · camera", "0:00.00–0:04.00 · Camera"},
-      {"the common switch over two kinds", {"cam", "scr"}, "cam", true, {}, "Mixed/Common", {"Common"},
-       {"cam", "scr"}, "2 clips", "What they have in common"},
-      {"sounds on two tracks", {"song", "boom"}, {}, false, {}, "Sound/Audio", {"Audio", "Info"}, {"boom", "song"},
-       "2 sound clips", "0:04.00 in all"},
+      {"ids of no clip give the project panel",
+       {"nope"},
+       {},
+       false,
+       {},
+       "Project/Project",
+       {"Project", "Info"},
+       {},
+       "",
+       ""},
+      {"a video clip without linked sound has no Audio tab",
+       {"vid"},
+       {},
+       false,
+       {},
+       "Video/Video",
+       {"Video", "Info"},
+       {"vid"},
+       "med_v",
+       "0:00.00–1:05.25 · B-roll"},
+      {"a video clip with a linked sound has one",
+       {"vid2"},
+       {},
+       false,
+       {},
+       "Video/Video",
+       {"Video", "Audio", "Info"},
+       {"vid2"},
+       "med_w",
+       "1:10.00–1:12.00 · B-roll"},
+      {"a remembered Audio tab the kind lacks opens the first",
+       {"vid"},
+       {},
+       false,
+       {{Kind::Video, Tab::Audio}},
+       "Video/Video",
+       {"Video", "Info"},
+       {"vid"},
+       "med_v",
+       "0:00.00–1:05.25 · B-roll"},
+      {"a remembered tab the kind has",
+       {"vid2"},
+       {},
+       false,
+       {{Kind::Video, Tab::Audio}},
+       "Video/Audio",
+       {"Video", "Audio", "Info"},
+       {"vid2"},
+       "med_w",
+       "1:10.00–1:12.00 · B-roll"},
+      {"camera and screen keep the focused camera only",
+       {"cam", "scr"},
+       "cam",
+       false,
+       {},
+       "Camera/Video",
+       {"Video", "Audio", "Info"},
+       {"cam"},
+       "a.mov · camera",
+       "0:00.00–0:04.00 · Camera"},
+      {"a focus outside the selection falls back to the first",
+       {"cam", "scr"},
+       "vid",
+       false,
+       {},
+       "Camera/Video",
+       {"Video", "Audio", "Info"},
+       {"cam"},
+       "a.mov · camera",
+       "0:00.00–0:04.00 · Camera"},
+      {"the common switch over two kinds",
+       {"cam", "scr"},
+       "cam",
+       true,
+       {},
+       "Mixed/Common",
+       {"Common"},
+       {"cam", "scr"},
+       "2 clips",
+       "What they have in common"},
+      {"sounds on two tracks",
+       {"song", "boom"},
+       {},
+       false,
+       {},
+       "Sound/Audio",
+       {"Audio", "Info"},
+       {"boom", "song"},
+       "2 sound clips",
+       "0:04.00 in all"},
   };
   for (const Case& c : cases) {
     const Panel panel = read(p, c.selection, c.focus, c.common, c.tabs);
@@ -157,7 +230,7 @@ TEST(ReadKit, LockedNoticeDropsOnlyARepeatThatFollows) {
 TEST(ReadKit, CardsOfTheOpenTab) {
   const Project p = fixture();
   EXPECT_EQ(titles(read(p, {}).cards), (Names{"Scene", "Canvas", "Backdrop", "Default layout", "Pointer", "Motion",
-                                               "Fade", "Captions", "Loudness"}));
+                                              "Fade", "Captions", "Loudness"}));
   const Panel info = read(p, {}, {}, false, {{Kind::Project, Tab::Info}});
   EXPECT_EQ(info.tab, Tab::Info);
   ASSERT_EQ(info.cards.size(), 1U);
@@ -179,8 +252,8 @@ TEST(ReadKit, CardsOfTheOpenTab) {
 }
 
 TEST(ReadKit, ZeroAndTenHourClipsAndLargeSelections) {
-  Project p = timeline({video("trk_b", "B-roll", RippleMode::cut,
-                             {media_clip("z", 0, 0), media_clip("long", 1, 36000)})});
+  Project p =
+      timeline({video("trk_b", "B-roll", RippleMode::cut, {media_clip("z", 0, 0), media_clip("long", 1, 36000)})});
   EXPECT_EQ(read(p, {"z"}).head->subtitle, "0:00.00–0:00.00 · B-roll");
   EXPECT_EQ(read(p, {"long"}).head->subtitle, "0:01.00–600:01.00 · B-roll");
   Ids many;

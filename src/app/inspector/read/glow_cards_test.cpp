@@ -81,12 +81,12 @@ TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
     EXPECT_EQ(lines(*card), c.lines) << c.name;
   }
 
-  const Project p =
-      test_timeline::timeline({video("v", "Text", RippleMode::cut,
-                      {with_glow(text_clip("a", 0, 2), glow_in("{brand.accent}")), media_clip("m", 2, 2)})});
+  const Project p = test_timeline::timeline(
+      {video("v", "Text", RippleMode::cut,
+             {with_glow(text_clip("a", 0, 2), glow_in("{brand.accent}")), media_clip("m", 2, 2)})});
   EXPECT_FALSE(glow_card(p, testing::gather_all(p), tokens)) << "a media clip has no glow card";
-  const Project one =
-      test_timeline::timeline({video("v", "Text", RippleMode::cut, {with_glow(plain_graphic("g"), glow_in("#000000"))})});
+  const Project one = test_timeline::timeline(
+      {video("v", "Text", RippleMode::cut, {with_glow(plain_graphic("g"), glow_in("#000000"))})});
   EXPECT_EQ(testing::fields(*glow_card(one, testing::gather_all(one), tokens)),
             (Lines{"GlowOn", "GlowStrength", "GlowSize", "GlowColour"}));
 }
@@ -147,8 +147,8 @@ TEST(SpotlightCard, RowsAndTheVignetteNotice) {
     EXPECT_EQ(lines(*card), c.lines) << c.name;
   }
 
-  const Project p =
-      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {lit("a", "med_a", Spotlight{}), plain_graphic("g")})});
+  const Project p = test_timeline::timeline(
+      {video("v", "Camera", RippleMode::cut, {lit("a", "med_a", Spotlight{}), plain_graphic("g")})});
   EXPECT_FALSE(spotlight_card(p, testing::gather_all(p), Mattes{})) << "every clip must play media";
   EXPECT_FALSE(spotlight_card(p, {}, Mattes{}));
 }

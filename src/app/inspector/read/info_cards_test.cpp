@@ -102,7 +102,8 @@ TEST(InfoCards, TheFileItPlays) {
         "[Show in File Manager]"}},
   };
   for (const Case& c : cases) {
-    Project p = test_timeline::timeline({video("v", "Screen", RippleMode::cut, {at_source(media_clip("a", 0, 2, "med_f"), 3.5)})});
+    Project p = test_timeline::timeline(
+        {video("v", "Screen", RippleMode::cut, {at_source(media_clip("a", 0, 2, "med_f"), 3.5)})});
     p.media.push_back(c.media);
     const std::vector<Card> cards = info_cards(p, gather(p, {"a"}));
     ASSERT_EQ(testing::titles(cards), (Lines{"Clip", "Media"})) << c.media.path;
@@ -113,7 +114,8 @@ TEST(InfoCards, TheFileItPlays) {
   }
 
   // Removed from the project, or not media at all: only the clip's card.
-  const Project removed = test_timeline::timeline({video("v", "Screen", RippleMode::cut, {media_clip("a", 0, 2, "med_gone")})});
+  const Project removed =
+      test_timeline::timeline({video("v", "Screen", RippleMode::cut, {media_clip("a", 0, 2, "med_gone")})});
   EXPECT_EQ(testing::titles(info_cards(removed, gather(removed, {"a"}))), (Lines{"Clip"}));
   const Project titled = test_timeline::timeline({video("v", "Text", RippleMode::cut, {text_clip("t", 0, 2)})});
   EXPECT_EQ(testing::titles(info_cards(titled, gather(titled, {"t"}))), (Lines{"Clip"}));

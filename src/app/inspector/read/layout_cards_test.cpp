@@ -118,8 +118,9 @@ TEST(DepthCard, TheDepthAndWhyItMayDrawInFront) {
       "note: Drawn behind you where the camera take under it has a matte; without one it draws in front.";
   const Clip camera = media_clip("cam", 0, 4);  // med_a is a camera recording
   const Clip behind = at_depth(media_clip("b", 1, 2, "med_b"), Depth::behindSubject);
-  Project p = test_timeline::timeline({video("c", "Camera", RippleMode::cut, {camera}),
-                        video("v", "B-roll", RippleMode::cut, {behind, media_clip("f", 3, 1, "med_b")})});
+  Project p =
+      test_timeline::timeline({video("c", "Camera", RippleMode::cut, {camera}),
+                               video("v", "B-roll", RippleMode::cut, {behind, media_clip("f", 3, 1, "med_b")})});
   p.media.push_back(MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::broll));
   struct Case {
     std::string name;

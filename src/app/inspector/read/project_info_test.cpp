@@ -18,8 +18,14 @@ TEST(ProjectInfo, FrameRates) {
     const char* shown;
   };
   const Case cases[] = {
-      {{30000, 1001}, "29.97 fps"}, {{24, 1}, "24 fps"},    {{59996, 1000}, "60 fps"}, {{2401, 100}, "24.01 fps"},
-      {{0, 0}, "0 fps"},            {{1, 0}, "0 fps"},      {{1, 3}, "0.33 fps"},        {{INT64_MAX, 1}, "9223372036854775808 fps"},
+      {{30000, 1001}, "29.97 fps"},
+      {{24, 1}, "24 fps"},
+      {{59996, 1000}, "60 fps"},
+      {{2401, 100}, "24.01 fps"},
+      {{0, 0}, "0 fps"},
+      {{1, 0}, "0 fps"},
+      {{1, 3}, "0.33 fps"},
+      {{INT64_MAX, 1}, "9223372036854775808 fps"},
   };
   for (const Case& c : cases) EXPECT_EQ(info_rate(c.rate), c.shown) << c.rate.numerator << "/" << c.rate.denominator;
 }
@@ -42,12 +48,10 @@ TEST(ProjectInfo, ProjectAndEngineFactsInOrderWithoutTheOptionalOnes) {
                                             {"Frame rate", "30 fps"},
                                             {"Media", "0 files"}},
                                       {}}));
-  EXPECT_EQ(sections[1], (InfoSection{"Engine",
-                                      Facts{{"Revision", "12"},
-                                            {"Changes", "0"},
-                                            {"API", "Hosted, port 43117"},
-                                            {"Lock", "none"}},
-                                      {}}));
+  EXPECT_EQ(
+      sections[1],
+      (InfoSection{
+          "Engine", Facts{{"Revision", "12"}, {"Changes", "0"}, {"API", "Hosted, port 43117"}, {"Lock", "none"}}, {}}));
 }
 
 TEST(ProjectInfo, EverythingKnownAndOnlySixWarnings) {
@@ -78,10 +82,8 @@ TEST(ProjectInfo, Durations) {
     Time duration;
     const char* shown;
   };
-  const Case cases[] = {{seconds(0), "0:00.00"},
-                        {seconds(5.25), "0:05.25"},
-                        {Time{-1}, "0:00.00"},
-                        {seconds(600000), "10000:00.00"}};
+  const Case cases[] = {
+      {seconds(0), "0:00.00"}, {seconds(5.25), "0:05.25"}, {Time{-1}, "0:00.00"}, {seconds(600000), "10000:00.00"}};
   for (const Case& c : cases) {
     ProjectInfoInput in;
     in.duration = c.duration;

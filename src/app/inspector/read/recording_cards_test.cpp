@@ -20,8 +20,9 @@ using testing::lines;
 using Lines = std::vector<std::string>;
 
 Project recordings() {
-  return test_timeline::timeline({video("s", "Screen", RippleMode::cut, {media_clip("s1", 0, 2), media_clip("s2", 2, 2)}),
-                   video("c", "Camera", RippleMode::cut, {media_clip("c1", 0, 2), media_clip("c2", 2, 2)})});
+  return test_timeline::timeline(
+      {video("s", "Screen", RippleMode::cut, {media_clip("s1", 0, 2), media_clip("s2", 2, 2)}),
+       video("c", "Camera", RippleMode::cut, {media_clip("c1", 0, 2), media_clip("c2", 2, 2)})});
 }
 
 TEST(RecordingCards, ACameraWithoutALook) {

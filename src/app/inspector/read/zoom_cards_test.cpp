@@ -85,7 +85,8 @@ TEST(ZoomCards, LevelFollowingFocusRampsAndPane) {
     EXPECT_EQ(lines(cards[0]), c.zoom) << c.name;
   }
 
-  const Project p = test_timeline::timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("a", 0, 2), zoom_clip("b", 3, 2, camera)})});
+  const Project p = test_timeline::timeline(
+      {zoom_track("zt", RippleMode::cut, {zoom_clip("a", 0, 2), zoom_clip("b", 3, 2, camera)})});
   const std::vector<Card> cards = zoom_cards(testing::gather_all(p));
   EXPECT_EQ(testing::fields(cards[0]), (Lines{"ZoomLevel", "ZoomFollows", "ZoomX", "ZoomY"}));
   EXPECT_EQ(lines(cards[1]), (Lines{"Ramp In: mixed (0 to 3 by 0.05)", "Ramp Out: 0.60 s (0 to 3 by 0.05)"}));
@@ -166,14 +167,16 @@ TEST(CameraMoveCard, DirectionsAndWhatADollyZoomNeeds) {
     EXPECT_EQ(kinds.choices.back().label, "Dolly");
   }
 
-  const Project drift = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {take(move_of(CameraMoveKind::drift, "up"))})});
+  const Project drift =
+      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {take(move_of(CameraMoveKind::drift, "up"))})});
   const Card card = *camera_move_card(testing::gather_all(drift), std::nullopt);
   EXPECT_EQ(testing::fields(card), (Lines{"CameraMove", "CameraMoveDirection", "CameraMoveStrength"}));
   const auto& ways = std::get<Row::Segmented>(card.rows[1].value).choices;
   EXPECT_EQ(ways[0].label, "Right");
   EXPECT_EQ(ways[3].label, "Down");
 
-  const Project two = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2)})});
+  const Project two =
+      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2)})});
   EXPECT_FALSE(camera_move_card(testing::gather_all(two), made)) << "only one clip gets a camera move";
   const Project text = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
   EXPECT_FALSE(camera_move_card(testing::gather_all(text), made)) << "only a clip that plays media";
@@ -195,8 +198,8 @@ TEST(MatteCard, TheFirstTakesState) {
       {M{M::Failed{"the disk is full."}}, {"note: " + M{M::Failed{"the disk is full."}}.sentence()}},
   };
   // The take's media first, then another camera recording whose state must not be read.
-  Project p =
-      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2, "med_b")})});
+  Project p = test_timeline::timeline(
+      {video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2, "med_b")})});
   p.media.push_back(MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::camera));
   for (const Case& c : cases) {
     Mattes mattes{{"med_b", M{M::Made{}}}};

@@ -16,9 +16,7 @@
 namespace corvelin::app::inspector::sound {
 namespace {
 
-std::optional<double> finite(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? v : std::nullopt;
-}
+std::optional<double> finite(const std::optional<double>& v) { return v && std::isfinite(*v) ? v : std::nullopt; }
 
 // Where a level sits on the meter: -60 LUFS empty, 0 LUFS full.
 double on_meter(double lufs) { return std::clamp((lufs + 60.0) / 60.0, 0.0, 1.0); }
@@ -60,19 +58,20 @@ std::string Measured::debug() const {
   const auto optional = [](const std::optional<double>& v) {
     return v ? "Some(" + debug_double_text(*v) + ")" : std::string("None");
   };
-  return std::visit(Overloaded{[&](const Sound& s) {
-                                 return "Sound { integrated: " + debug_double_text(s.integrated) +
-                                        ", true_peak: " + optional(s.true_peak) + " }";
-                               },
-                               [&](const BelowGate& b) { return "BelowGate { true_peak: " + optional(b.true_peak) + " }"; },
-                               [](const Nothing&) { return std::string("Nothing"); },
-                               [](const Failed& f) { return "Failed(" + debug_quoted(f.text) + ")"; }},
-                    value);
+  return std::visit(
+      Overloaded{[&](const Sound& s) {
+                   return "Sound { integrated: " + debug_double_text(s.integrated) +
+                          ", true_peak: " + optional(s.true_peak) + " }";
+                 },
+                 [&](const BelowGate& b) { return "BelowGate { true_peak: " + optional(b.true_peak) + " }"; },
+                 [](const Nothing&) { return std::string("Nothing"); },
+                 [](const Failed& f) { return "Failed(" + debug_quoted(f.text) + ")"; }},
+      value);
 }
 
 std::string LoudnessView::describe() const {
-  return "loudness=" + std::string(state_word(state)) + " " + two_decimals(loudness) + " " + two_decimals(peak) +
-         " [" + value + "]";
+  return "loudness=" + std::string(state_word(state)) + " " + two_decimals(loudness) + " " + two_decimals(peak) + " [" +
+         value + "]";
 }
 
 LoudnessState LoudnessReading::state() const {

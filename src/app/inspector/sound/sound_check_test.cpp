@@ -85,13 +85,13 @@ class SoundCheckRead : public ::testing::Test {
 TEST_F(SoundCheckRead, VoiceStagesAndTheFirstClipDecides) {
   analysis.states[{"med_a", VoiceModel::deepFilterNet3}] = kReady;
   analysis.states[{"med_b", VoiceModel::voice}] = kNoFile;
-  const SoundCheck c = read({with_audio(media_clip("1", 0, 1, "med_a"), 0),
-                             // the same recording with isolation only: the first clip's chain decided
-                             with_audio(media_clip("2", 1, 1, "med_a"), 0.5, VoiceChain{}),
-                             with_audio(media_clip("3", 2, 1, "med_b"), 0.5, VoiceChain{}),
-                             with_audio(media_clip("4", 3, 1, "med_c"), 0, VoiceChain{}),
-                             media_clip("5", 4, 1, "med_gone")},
-                            chain({VoiceStepKind::denoise}));
+  const SoundCheck c =
+      read({with_audio(media_clip("1", 0, 1, "med_a"), 0),
+            // the same recording with isolation only: the first clip's chain decided
+            with_audio(media_clip("2", 1, 1, "med_a"), 0.5, VoiceChain{}),
+            with_audio(media_clip("3", 2, 1, "med_b"), 0.5, VoiceChain{}),
+            with_audio(media_clip("4", 3, 1, "med_c"), 0, VoiceChain{}), media_clip("5", 4, 1, "med_gone")},
+           chain({VoiceStepKind::denoise}));
   EXPECT_EQ(c.voices, (std::map<std::string, VoiceStage>{{"med_a", VoiceStage::ready()},
                                                          {"med_b", VoiceStage::failed("the file can't be read")}}));
   EXPECT_TRUE(c.dereverbs.empty());

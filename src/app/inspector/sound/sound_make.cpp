@@ -83,10 +83,11 @@ Result<Edit, std::string> level(const Project& project, const Targets& targets, 
 
 Result<Edit, std::string> make(const Project& project, const Targets& targets, const SoundControl& control,
                                const FieldInput& value) {
-  return std::visit(Overloaded{[&](const SoundControl::NormaliseSpeech&) { return normalise(project, value); },
-                               [&](const SoundControl::Level& l) { return level(project, targets, l.track, value); },
-                               [&](const SoundControl::Voice& v) { return voice::make(project, targets, v.control, value); }},
-                    control.value);
+  return std::visit(
+      Overloaded{[&](const SoundControl::NormaliseSpeech&) { return normalise(project, value); },
+                 [&](const SoundControl::Level& l) { return level(project, targets, l.track, value); },
+                 [&](const SoundControl::Voice& v) { return voice::make(project, targets, v.control, value); }},
+      control.value);
 }
 
 }  // namespace corvelin::app::inspector::sound

@@ -46,11 +46,12 @@ Clip levelled(std::string id, double start) {
 
 // "Mic" (speech) with three clips, "Music" with one bare clip, and a locked speech track "Booth".
 Project fixture() {
-  Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut,
-                         {gained(media_clip("a", 0, 2), -3), gained(media_clip("b", 2, 2), -3.0000000001),
-                          gained(media_clip("c", 4, 2), -2.9)}),
-                   audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 6)}),
-                   audio("booth", "Booth", RippleMode::cut, {levelled("l", 0)})});
+  Project p =
+      test_timeline::timeline({audio("mic", "Mic", RippleMode::cut,
+                                     {gained(media_clip("a", 0, 2), -3), gained(media_clip("b", 2, 2), -3.0000000001),
+                                      gained(media_clip("c", 4, 2), -2.9)}),
+                               audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 6)}),
+                               audio("booth", "Booth", RippleMode::cut, {levelled("l", 0)})});
   p.audioTracks[2].locked = true;
   return p;
 }
@@ -71,7 +72,8 @@ TEST(SoundMake, Levels) {
     FieldInput value;
     std::string expected;
   } cases[] = {
-      {level(0), FieldInput::number(-3), R"(Change Level: {"updateClip":{"clipID":"c","patch":{"audio":{"gainDB":-3}}}};)"},
+      {level(0), FieldInput::number(-3),
+       R"(Change Level: {"updateClip":{"clipID":"c","patch":{"audio":{"gainDB":-3}}}};)"},
       {level(1), FieldInput::number(0), "Change Level:"},  // no sound settings plays at 0 dB
       {level(1), FieldInput::number(1.5),
        R"(Change Level: {"updateClip":{"clipID":"m","patch":{"audio":{"gainDB":1.5}}}};)"},

@@ -56,8 +56,10 @@ std::optional<double> shared_gain(const Track& track) {
   for (const Clip& clip : track.clips) {
     const double raw = clip.audio ? clip.audio->gainDB : 0.0;
     const double gain = std::isfinite(raw) ? raw : 0.0;
-    if (!first) first = gain;
-    else if (std::abs(gain - *first) > 1e-9) return std::nullopt;
+    if (!first)
+      first = gain;
+    else if (std::abs(gain - *first) > 1e-9)
+      return std::nullopt;
   }
   return first;
 }
@@ -88,7 +90,8 @@ Card export_card(const Project& project, const SoundState& state) {
 }
 
 Card levels_card(const std::vector<const Track*>& tracks) {
-  if (tracks.empty()) return Card{"Levels", {note("No sound on the timeline yet.")}, std::nullopt, std::nullopt, std::nullopt};
+  if (tracks.empty())
+    return Card{"Levels", {note("No sound on the timeline yet.")}, std::nullopt, std::nullopt, std::nullopt};
   std::vector<Row> rows;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const Track& track = *tracks[i];
@@ -98,12 +101,15 @@ Card levels_card(const std::vector<const Track*>& tracks) {
     const bool reachable = i <= std::numeric_limits<std::uint8_t>::max();
     if (!track.locked && !track.muted && reachable) {
       const SoundControl level{SoundControl::Level{static_cast<std::uint8_t>(i)}};
-      rows.push_back(Row{Row::Slider{slider(Format{Format::Decibels{}}, track.name, Field::sound(level), gain, -40, 12)}});
+      rows.push_back(
+          Row{Row::Slider{slider(Format{Format::Decibels{}}, track.name, Field::sound(level), gain, -40, 12)}});
       continue;
     }
     const std::string shown = gain ? decibels(*gain) : std::string("mixed");
-    if (track.locked || track.muted) rows.push_back(Row::fact(track.name, (track.locked ? "locked" : "muted") + std::string(" \u00b7 ") + shown));
-    else rows.push_back(Row::fact(track.name, shown));
+    if (track.locked || track.muted)
+      rows.push_back(Row::fact(track.name, (track.locked ? "locked" : "muted") + std::string(" \u00b7 ") + shown));
+    else
+      rows.push_back(Row::fact(track.name, shown));
   }
   return Card::scoped("Levels", "whole track", std::move(rows));
 }
@@ -164,12 +170,13 @@ Panel read_mix(const Project& project, const SoundState& state) {
     panel.targets.flag = state.check->allowed ? 1 : 0;
   }
   const double target = project.settings.loudnessTarget;
-  panel.cards.push_back(Card::scoped("Loudness", "target " + lufs(target), {Row{Row::Loudness{state.reading.view(target)}}}));
+  panel.cards.push_back(
+      Card::scoped("Loudness", "target " + lufs(target), {Row{Row::Loudness{state.reading.view(target)}}}));
   panel.cards.push_back(export_card(project, state));
   panel.cards.push_back(levels_card(tracks));
   panel.cards.push_back(speech_card(project, state));
-  panel.cards.push_back(voice::card(project, scope, state.check,
-                                    without_chains(project).has_value(), state.kit_voice, state.ask));
+  panel.cards.push_back(
+      voice::card(project, scope, state.check, without_chains(project).has_value(), state.kit_voice, state.ask));
   panel.cards.push_back(read::fade_card(project));
   return panel;
 }
@@ -193,8 +200,8 @@ Panel read_clip(const Project& project, const SoundState& state, const std::set<
   };
   if (selection.empty() || !clip_reader) return only_note("Select a clip on the timeline to set its level and fades.");
 
-  Panel reader = clip_reader({{Kind::Camera, Tab::Audio}, {Kind::Screen, Tab::Audio}, {Kind::Video, Tab::Audio},
-                              {Kind::Sound, Tab::Audio}});
+  Panel reader = clip_reader(
+      {{Kind::Camera, Tab::Audio}, {Kind::Screen, Tab::Audio}, {Kind::Video, Tab::Audio}, {Kind::Sound, Tab::Audio}});
   const bool mixed_with_clips = reader.kind == Kind::Mixed && !reader.targets.clips.empty();
   if (reader.tab != Tab::Audio && !mixed_with_clips) return only_note("This has no sound of its own.");
 

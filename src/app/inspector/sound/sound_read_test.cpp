@@ -28,7 +28,8 @@ std::string line(const Row& row) {
     return "slider " + s->slider.label + " " + (s->slider.value ? s->slider.format.show(*s->slider.value) : "mixed");
   if (const auto* f = std::get_if<Row::Fact>(&row.value)) return "fact " + f->label + " " + f->value;
   if (const auto* n = std::get_if<Row::Note>(&row.value)) return "note " + n->text;
-  if (const auto* t = std::get_if<Row::Toggle>(&row.value)) return "toggle " + t->label + " " + std::to_string(t->state);
+  if (const auto* t = std::get_if<Row::Toggle>(&row.value))
+    return "toggle " + t->label + " " + std::to_string(t->state);
   if (const auto* g = std::get_if<Row::Segmented>(&row.value)) return "choice " + g->value.value_or("-");
   if (const auto* l = std::get_if<Row::Loudness>(&row.value)) return "meter " + l->reading.describe();
   return "other";
@@ -48,13 +49,14 @@ std::vector<std::string> card(const Panel& panel, std::string_view title) {
 using Lines = std::vector<std::string>;
 
 TEST(SoundRead, Levels) {
-  Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, {gained(media_clip("a", 0, 2), -3),
-                                                              gained(media_clip("b", 2, 2), -3.0000000001)}),
-                        audio("cam", "Camera", RippleMode::cut,
-                              {gained(media_clip("c", 0, 2), -3), gained(media_clip("d", 2, 2), -2.9)}),
-                        audio("sfx", "SFX", RippleMode::follow, {gained(media_clip("e", 0, 2), -6)}),
-                        audio("music", "Music", RippleMode::follow, {media_clip("f", 0, 2)}),
-                        audio("empty", "Empty", RippleMode::follow, {})});
+  Project p =
+      test_timeline::timeline({audio("mic", "Mic", RippleMode::cut,
+                                     {gained(media_clip("a", 0, 2), -3), gained(media_clip("b", 2, 2), -3.0000000001)}),
+                               audio("cam", "Camera", RippleMode::cut,
+                                     {gained(media_clip("c", 0, 2), -3), gained(media_clip("d", 2, 2), -2.9)}),
+                               audio("sfx", "SFX", RippleMode::follow, {gained(media_clip("e", 0, 2), -6)}),
+                               audio("music", "Music", RippleMode::follow, {media_clip("f", 0, 2)}),
+                               audio("empty", "Empty", RippleMode::follow, {})});
   p.audioTracks[2].muted = p.audioTracks[2].locked = true;
   p.audioTracks[3].muted = true;
   const Panel panel = read_mix(p, SoundState{});
@@ -65,7 +67,8 @@ TEST(SoundRead, Levels) {
   EXPECT_EQ(panel.targets.voice_tracks, (std::vector<std::string>{"mic", "cam", "music"}));
   EXPECT_EQ(panel.kind, Kind::Mix);
   EXPECT_EQ(panel.tabs, (std::vector<Tab>{Tab::Sound, Tab::Clip}));
-  EXPECT_EQ(card(read_mix(test_timeline::timeline({}), SoundState{}), "Levels"), (Lines{"note No sound on the timeline yet."}));
+  EXPECT_EQ(card(read_mix(test_timeline::timeline({}), SoundState{}), "Levels"),
+            (Lines{"note No sound on the timeline yet."}));
 }
 
 TEST(SoundRead, ExportAndLoudness) {
@@ -76,13 +79,15 @@ TEST(SoundRead, ExportAndLoudness) {
     state.reading.measured = Measured{Measured::Sound{lufs, std::nullopt}};
     return read_mix(p, state);
   };
-  const Lines master{"choice levelled", "slider Target \u221214.0 LUFS",
-                     "note Every export is levelled to \u221214.0 LUFS, peaks under \u22121.0 dBTP. New speech you place "
-                     "is levelled too."};
+  const Lines master{
+      "choice levelled", "slider Target \u221214.0 LUFS",
+      "note Every export is levelled to \u221214.0 LUFS, peaks under \u22121.0 dBTP. New speech you place "
+      "is levelled too."};
   EXPECT_EQ(card(measured(-40), "Export"), master) << "26 dB under: the master reaches";
   Lines quiet = master;
-  quiet.push_back("note This mix is too quiet to get there: the master adds at most 30 dB, so it comes out near "
-                  "\u221220.0 LUFS.");
+  quiet.push_back(
+      "note This mix is too quiet to get there: the master adds at most 30 dB, so it comes out near "
+      "\u221220.0 LUFS.");
   EXPECT_EQ(card(measured(-50), "Export"), quiet);
   EXPECT_EQ(card(measured(-50), "Loudness"),
             (Lines{"(target \u221214.0 LUFS)", "meter loudness=fresh -50.00 - [\u221250.0 LUFS]"}));
@@ -92,9 +97,10 @@ TEST(SoundRead, ExportAndLoudness) {
 
 TEST(SoundRead, Speech) {
   auto speech = [](std::vector<Clip> mic, bool booth_locked, std::optional<SoundCheck> check = std::nullopt) {
-    Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, std::move(mic)),
-                          audio("booth", "Booth", RippleMode::cut, {media_clip("z", 0, 1)}),
-                          audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 1, "med_m")})});
+    Project p =
+        test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, std::move(mic)),
+                                 audio("booth", "Booth", RippleMode::cut, {media_clip("z", 0, 1)}),
+                                 audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 1, "med_m")})});
     p.audioTracks[1].locked = booth_locked;
     SoundState state;
     state.check = std::move(check);
@@ -109,10 +115,12 @@ TEST(SoundRead, Speech) {
                    "note Booth is locked, so these leave it as it is."}));
   SoundCheck one;
   one.unmeasured = 1;
-  EXPECT_EQ(speech({}, false, one), (Lines{toggle + "0", "note Measuring the file first. It plays as recorded until then."}));
+  EXPECT_EQ(speech({}, false, one),
+            (Lines{toggle + "0", "note Measuring the file first. It plays as recorded until then."}));
   EXPECT_EQ(speech({}, true),
             (Lines{"note The speech is on a locked track, so nothing here can change. Unlock it on the timeline."}));
-  EXPECT_EQ(card(read_mix(test_timeline::timeline({audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 1, "med_m")})}),
+  EXPECT_EQ(card(read_mix(test_timeline::timeline(
+                              {audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 1, "med_m")})}),
                           SoundState{}),
                  "Speech"),
             (Lines{"note No speech on the timeline: camera or mic sound."}));
@@ -160,15 +168,18 @@ TEST(SoundRead, ClipTab) {
   };
 
   const Panel none = read_clip(p, state, {}, reader_on(Kind::Camera, {}));
-  EXPECT_EQ(shown(none), (std::vector<std::string>{"Clip", "Select a clip on the timeline to set its level and fades."}));
+  EXPECT_EQ(shown(none),
+            (std::vector<std::string>{"Clip", "Select a clip on the timeline to set its level and fades."}));
   EXPECT_TRUE(asked.empty()) << "nothing picked, nothing read";
   EXPECT_EQ(none.tabs, (std::vector<Tab>{Tab::Sound, Tab::Clip}));
 
   const Panel title = read_clip(p, state, {"t"}, reader_on(Kind::Text, {"t"}));
   EXPECT_EQ(shown(title), (std::vector<std::string>{"Clip", "This has no sound of its own."}));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (std::map<Kind, Tab>{{Kind::Camera, Tab::Audio}, {Kind::Screen, Tab::Audio},
-                                           {Kind::Video, Tab::Audio}, {Kind::Sound, Tab::Audio}}));
+  EXPECT_EQ(asked[0], (std::map<Kind, Tab>{{Kind::Camera, Tab::Audio},
+                                           {Kind::Screen, Tab::Audio},
+                                           {Kind::Video, Tab::Audio},
+                                           {Kind::Sound, Tab::Audio}}));
 
   // Speech picked: the reader's cards, then the voice card of the picked clip, with the check in the targets.
   const Panel speech = read_clip(p, state, {"a"}, reader_on(Kind::Camera, {"a"}));

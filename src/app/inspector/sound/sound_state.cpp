@@ -47,7 +47,8 @@ std::string_view word(bool flag) { return flag ? "true" : "false"; }
 std::uint64_t fingerprint(const Project& project, const std::optional<SoundCheck>& check) {
   std::string bytes = to_compact(JsonCodec<TrackList>::write(project.audioTracks));
   bytes.push_back(kEnd);
-  if (project.look && project.look->fade) add_text(bytes, to_compact(JsonCodec<ProjectFade>::write(*project.look->fade)));
+  if (project.look && project.look->fade)
+    add_text(bytes, to_compact(JsonCodec<ProjectFade>::write(*project.look->fade)));
   add_raw(bytes, project.duration().seconds());
   for (const MediaItem& item : project.media) {
     if (!item.hasAudio) continue;

@@ -44,8 +44,8 @@ struct LoudnessReading {
   std::uint64_t running_fingerprint = 0;   // what the running measurement was started for
   std::uint64_t measured_fingerprint = 0;  // what `measured` describes
   std::optional<Measured> measured;
-  std::uint64_t wanted_fingerprint = 0;    // the sound as it is now
-  std::optional<Instant> changed_at;       // when `wanted_fingerprint` last changed; none before the first
+  std::uint64_t wanted_fingerprint = 0;  // the sound as it is now
+  std::optional<Instant> changed_at;     // when `wanted_fingerprint` last changed; none before the first
   std::uint64_t measurements_started = 0;
 
   // How the measurement stands against the sound as it is now.
@@ -74,8 +74,8 @@ struct SoundState {
   std::optional<SoundCheck> check;
   bool check_running = false;
 
-  std::uint64_t version = 0;              // raised by every change the sound panel shows
-  std::set<std::string> selection_seen;   // the selection the sound panel was last read for
+  std::uint64_t version = 0;             // raised by every change the sound panel shows
+  std::set<std::string> selection_seen;  // the selection the sound panel was last read for
 
   // A snapshot seen by the poll: a new revision takes the fingerprint again and lets a check start at once.
   // A project that plays nothing is measured as Nothing on the spot.

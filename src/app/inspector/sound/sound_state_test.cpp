@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 // Music track playing the picture-only file.
 Project fixture() {
   Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, {media_clip("c1", 0, 4, "med_v")}),
-                        audio("music", "Music", RippleMode::follow, {media_clip("c2", 0, 6, "med_a")})});
+                                       audio("music", "Music", RippleMode::follow, {media_clip("c2", 0, 6, "med_a")})});
   p.media.push_back(MediaItem::with_id("med_v", "/media/v.wav", MediaKind::audio, MediaRole::other));
   p.media[0].hasAudio = false;
   p.media[1].hasAudio = true;
@@ -53,7 +53,8 @@ TEST(SoundFingerprint, FollowsTheSoundAndNothingElse) {
   longer.videoTracks.push_back(video("v", "Screen", RippleMode::cut, {media_clip("s", 0, 20)}));
   Project moved = base;
   moved.media[1].path = "/media/w.wav";
-  for (const Project* changed : {&louder, &faded, &longer, &moved}) EXPECT_NE(fingerprint(*changed, std::nullopt), print);
+  for (const Project* changed : {&louder, &faded, &longer, &moved})
+    EXPECT_NE(fingerprint(*changed, std::nullopt), print);
 
   // Finished background work is heard; work still pending is not.
   SoundCheck pending;
@@ -212,8 +213,8 @@ TEST(SoundCheck, BusyAndHeard) {
   check.dereverbs = {{"a", VoiceStage::ready()}};
   check.measured = {{"b", -20.0}};
   EXPECT_FALSE(check.busy());
-  EXPECT_EQ(check.heard(), (std::vector<std::string>{"voice b", "voice c", "dereverb a", "auphonic med_v studioVoice",
-                                                     "measured b"}));
+  EXPECT_EQ(check.heard(),
+            (std::vector<std::string>{"voice b", "voice c", "dereverb a", "auphonic med_v studioVoice", "measured b"}));
   check.dereverbs["d"] = VoiceStage::pending();
   EXPECT_TRUE(check.busy());
 }
@@ -245,10 +246,11 @@ TEST(SoundState, Describe) {
   state.kit_voice = KitVoice{"Acme v3", "Acme", std::nullopt, true};
   state.ask = AuphonicAsk{};
   state.reading.measurements_started = 4;
-  EXPECT_EQ(state.describe(),
-            "sound measures 4 voices 2 voices-ready 1 dereverbs 1 dereverbs-ready 1 dereverb-auto [a.wav=gentle,b.wav=off]"
-            " measured 1 unmeasured 2 kit \"Acme v3\" from-kit true auphonic [a.wav=studioVoice:consent,"
-            "b.wav=aligned:starting] auphonic-allowed true auphonic-ask true denoise-model missing");
+  EXPECT_EQ(
+      state.describe(),
+      "sound measures 4 voices 2 voices-ready 1 dereverbs 1 dereverbs-ready 1 dereverb-auto [a.wav=gentle,b.wav=off]"
+      " measured 1 unmeasured 2 kit \"Acme v3\" from-kit true auphonic [a.wav=studioVoice:consent,"
+      "b.wav=aligned:starting] auphonic-allowed true auphonic-ask true denoise-model missing");
 }
 
 TEST(SoundState, FollowKitReadsOnlyWhenTheMarkerMoves) {

@@ -40,7 +40,9 @@ Field control(C c) {
 Row note(std::string_view text) { return read::note_row(text); }
 // A note the card draws as a line under its control rather than as the control's tip.
 Row shown_note(std::string text) { return Row{Row::Note{std::move(text), true}}; }
-Row action(std::string label, Field field) { return Row{Row::Action{std::move(label), std::nullopt, std::move(field)}}; }
+Row action(std::string label, Field field) {
+  return Row{Row::Action{std::move(label), std::nullopt, std::move(field)}};
+}
 Row toggle(std::string label, Field field, std::uint8_t state) {
   return Row{Row::Toggle{std::move(label), std::move(field), false, state}};
 }
@@ -153,7 +155,8 @@ std::string auphonic_line(const AuphonicCheck& c) {
     const auphonic::AuphonicJob& job = *c.state.job;
     if (job.phase == AuphonicPhase::Done) {
       state = job.check ? "cleaned, " + auphonic::describe(*job.check) : std::string("cleaned");
-      if (job.credits_used_hours) state += "; used " + auphonic::describe_credits(*job.credits_used_hours) + " of credits";
+      if (job.credits_used_hours)
+        state += "; used " + auphonic::describe_credits(*job.credits_used_hours) + " of credits";
     } else if (job.phase == AuphonicPhase::Failed) {
       state = "didn't work: " + (job.error ? *job.error : std::string("no reason given"));
     } else {
@@ -170,20 +173,22 @@ void auphonic_rows(std::vector<Row>& rows, const VoiceChain* chain, const std::v
   rows.push_back(toggle("Clean up with Auphonic", control(VoiceControl::Auphonic{}), step ? 1 : 0));
   if (ask) return question_rows(rows, ask->lines);
   if (!step) {
-    rows.push_back(note("Sends each voice file, whole, to Auphonic on your own key, and plays what comes back. Its "
-                        "de-reverb and denoise replace the two below. Asks before the first upload."));
+    rows.push_back(
+        note("Sends each voice file, whole, to Auphonic on your own key, and plays what comes back. Its "
+             "de-reverb and denoise replace the two below. Asks before the first upload."));
     return;
   }
   const bool aligned = auphonic_jobs::preset_of(*step) == auphonic::AuphonicPreset::Aligned;
-  rows.push_back(segmented("Auphonic",
-                           {Choice::create("studioVoice", "Studio Voice"), Choice::create("aligned", "Without Studio Voice")},
-                           aligned ? "aligned" : "studioVoice", control(VoiceControl::AuphonicPreset{}), false));
+  rows.push_back(segmented(
+      "Auphonic", {Choice::create("studioVoice", "Studio Voice"), Choice::create("aligned", "Without Studio Voice")},
+      aligned ? "aligned" : "studioVoice", control(VoiceControl::AuphonicPreset{}), false));
   if (aligned)
-    rows.push_back(slider("Strength", control(VoiceControl::Amount{VoiceStepKind::auphonic}), strength_number(*step), 0, 1,
-                          0.05, percent()));
+    rows.push_back(slider("Strength", control(VoiceControl::Amount{VoiceStepKind::auphonic}), strength_number(*step), 0,
+                          1, 0.05, percent()));
   else
-    rows.push_back(note("Studio Voice rebuilds the voice, so it replaces it at full strength (lined up by the speech). "
-                        "Turn Auphonic off, or hold Before, to hear the original."));
+    rows.push_back(
+        note("Studio Voice rebuilds the voice, so it replaces it at full strength (lined up by the speech). "
+             "Turn Auphonic off, or hold Before, to hear the original."));
   if (!check) {
     rows.push_back(note("Looking at the files\u2026"));
     return;
@@ -211,8 +216,9 @@ void auphonic_rows(std::vector<Row>& rows, const VoiceChain* chain, const std::v
   if (retry) rows.push_back(action("Try again", control(VoiceControl::AuphonicRetry{})));
   if (stop) rows.push_back(action("Stop", control(VoiceControl::AuphonicCancel{})));
   if (pending)
-    rows.push_back(note("Until Auphonic's result is in, the original plays (without the de-reverb and denoise Auphonic "
-                        "replaces)."));
+    rows.push_back(
+        note("Until Auphonic's result is in, the original plays (without the de-reverb and denoise Auphonic "
+             "replaces)."));
 }
 
 }  // namespace
@@ -232,8 +238,10 @@ Card card(const Project& project, const Scope& scope, const std::optional<SoundC
   }
 
   std::optional<VoiceChain> shown;
-  if (scope.clips.empty()) shown = track_chain(*scope.tracks.front());
-  else if (const Clip& first = *scope.clips.front(); first.audio) shown = first.audio->voiceChain;
+  if (scope.clips.empty())
+    shown = track_chain(*scope.tracks.front());
+  else if (const Clip& first = *scope.clips.front(); first.audio)
+    shown = first.audio->voiceChain;
   const VoiceChain* chain = shown ? &*shown : nullptr;
   const auto active = [&](VoiceStepKind kind) { return chain ? chain->active(kind) : nullptr; };
 
@@ -278,18 +286,18 @@ Card card(const Project& project, const Scope& scope, const std::optional<SoundC
     rows.push_back(note("Takes the room's echo out of the voice, ahead of the denoise. Auto leaves a dry room alone."));
   } else {
     if (!strength_choice(dereverb)) rows.push_back(note("Set to " + dereverb->describe_strength() + " elsewhere."));
-    rows.push_back(note(state_note(
-        files, check, *dereverb,
-        {check ? &check->dereverbs : &kNoStages, check ? &check->dereverb_notes : &kNoPicks,
-         "Couldn't take the room out, so it plays without the de-reverb: {}",
-         "Taking the room out of the voice{}. It plays without the de-reverb until that's done.",
-         "The room's echo is out of the voice.", true})));
+    rows.push_back(
+        note(state_note(files, check, *dereverb,
+                        {check ? &check->dereverbs : &kNoStages, check ? &check->dereverb_notes : &kNoPicks,
+                         "Couldn't take the room out, so it plays without the de-reverb: {}",
+                         "Taking the room out of the voice{}. It plays without the de-reverb until that's done.",
+                         "The room's echo is out of the voice.", true})));
   }
 
   const VoiceStep* denoise = active(VoiceStepKind::denoise);
   const bool older_clean_up = !denoise && std::any_of(playing.begin(), playing.end(), [](const Clip* clip) {
-                                return clip->audio && clip->audio->voiceIsolation > 0;
-                              });
+    return clip->audio && clip->audio->voiceIsolation > 0;
+  });
   rows.push_back(segmented("Denoise", strength_choices(), older_clean_up ? std::nullopt : strength_choice(denoise),
                            control(VoiceControl::Denoise{}), auphonic_on));
   if (auphonic_on) {
@@ -306,12 +314,12 @@ Card card(const Project& project, const Scope& scope, const std::optional<SoundC
       rows.push_back(note("The voice plays without the denoise until its model is on this computer."));
       rows.push_back(shown_note(*check->denoiser_missing));
     } else {
-      rows.push_back(note(state_note(files, check, *denoise,
-                                     {check ? &check->voices : &kNoStages, check ? &check->denoise_notes : &kNoPicks,
-                                      "Couldn't clean the voice, so it plays the original: {}",
-                                      "Cleaning the voice{}. It plays the original until that's done.",
-                                      "The noise is out of the voice and the room turned down between words.",
-                                      false})));
+      rows.push_back(
+          note(state_note(files, check, *denoise,
+                          {check ? &check->voices : &kNoStages, check ? &check->denoise_notes : &kNoPicks,
+                           "Couldn't clean the voice, so it plays the original: {}",
+                           "Cleaning the voice{}. It plays the original until that's done.",
+                           "The noise is out of the voice and the room turned down between words.", false})));
     }
   }
 
@@ -342,8 +350,8 @@ Card card(const Project& project, const Scope& scope, const std::optional<SoundC
   rows.push_back(Row::fact("EQ", eq_label));
   rows.push_back(Row{Row::Chips{std::move(eq_choices), eq ? preset : std::string("off"), control(VoiceControl::Eq{})}});
   if (eq)
-    rows.push_back(
-        slider("Strength", control(VoiceControl::Amount{VoiceStepKind::eq}), strength_number(*eq), 0, 1, 0.05, percent()));
+    rows.push_back(slider("Strength", control(VoiceControl::Amount{VoiceStepKind::eq}), strength_number(*eq), 0, 1,
+                          0.05, percent()));
 
   const VoiceStep* loudness = active(VoiceStepKind::loudness);
   rows.push_back(toggle("Loudness", control(VoiceControl::On{VoiceStepKind::loudness}), loudness ? 1 : 0));

@@ -27,7 +27,8 @@ std::string line(const Row& row) {
   if (const auto* s = std::get_if<Row::Slider>(&row.value))
     return "slider " + s->slider.label + " " + s->slider.format.show(s->slider.value.value_or(0));
   if (const auto* n = std::get_if<Row::Note>(&row.value)) return (n->shown ? "shown note " : "note ") + n->text;
-  if (const auto* t = std::get_if<Row::Toggle>(&row.value)) return "toggle " + t->label + " " + std::to_string(t->state);
+  if (const auto* t = std::get_if<Row::Toggle>(&row.value))
+    return "toggle " + t->label + " " + std::to_string(t->state);
   if (const auto* g = std::get_if<Row::Segmented>(&row.value))
     return "choice " + g->note.value_or("") + " " + g->value.value_or("-") + (g->disabled ? " disabled" : "");
   if (const auto* a = std::get_if<Row::Action>(&row.value)) return "action " + a->label;
@@ -125,9 +126,12 @@ TEST(VoiceCard, ScopeAndHeadRows) {
 TEST(VoiceCard, NoSpeechAndKitRows) {
   Project locked = test_timeline::timeline({speech("Mic", {media_clip("m", 0, 1)})});
   locked.audioTracks[0].locked = true;
-  EXPECT_EQ(lines(whole(locked)),
-            (Lines{"(-)", "note The speech is on a locked track, so its voice chain can't change. Unlock it on the timeline."}));
-  EXPECT_EQ(lines(whole(test_timeline::timeline({}))), (Lines{"(-)", "note No speech on the timeline to set a voice chain on."}));
+  EXPECT_EQ(
+      lines(whole(locked)),
+      (Lines{"(-)",
+             "note The speech is on a locked track, so its voice chain can't change. Unlock it on the timeline."}));
+  EXPECT_EQ(lines(whole(test_timeline::timeline({}))),
+            (Lines{"(-)", "note No speech on the timeline to set a voice chain on."}));
 
   const Project p = test_timeline::timeline({speech("Mic", {media_clip("m", 0, 1)})});
   EXPECT_EQ(lines(whole(p))[1], "note No kit on this project. Apply one to keep this chain in it.");
@@ -136,13 +140,14 @@ TEST(VoiceCard, NoSpeechAndKitRows) {
   kit.follows_kit = false;
   const Lines saving = lines(whole(p, std::nullopt, true, kit));
   EXPECT_EQ(Lines(saving.begin() + 1, saving.begin() + 3),
-            (Lines{"action Save to kit", "note Saves this chain as kit Acme's next version and moves the project onto "
-                                         "it. Undo moves it back; the new version stays in the kit."}));
+            (Lines{"action Save to kit",
+                   "note Saves this chain as kit Acme's next version and moves the project onto "
+                   "it. Undo moves it back; the new version stays in the kit."}));
 }
 
 TEST(VoiceCard, ChainsCarriedFromTheOlderCleanUp) {
-  const Project folded =
-      test_timeline::timeline({speech("Mic", {older_denoise("a", 0, -50), older_denoise("b", 1, -40), older_denoise("c", 2, -44)})});
+  const Project folded = test_timeline::timeline(
+      {speech("Mic", {older_denoise("a", 0, -50), older_denoise("b", 1, -40), older_denoise("c", 2, -44)})});
   const Card shown = whole(folded);
   EXPECT_EQ(part(shown, "choice Denoise", 1), Lines{"choice Denoise auto"});
   EXPECT_EQ(part(shown, "note Clean up voice", 2),
@@ -150,8 +155,9 @@ TEST(VoiceCard, ChainsCarriedFromTheOlderCleanUp) {
 
   Project apart = folded;
   apart.audioTracks[0].clips[1].audio->voiceChain->steps.push_back(step(VoiceStepKind::deEss));
-  EXPECT_EQ(part(whole(apart), "note 3 clips", 2),
-            (Lines{"note 3 clips have a chain of their own and don't follow these.", "action Make them follow the track"}));
+  EXPECT_EQ(
+      part(whole(apart), "note 3 clips", 2),
+      (Lines{"note 3 clips have a chain of their own and don't follow these.", "action Make them follow the track"}));
   EXPECT_EQ(part(whole(apart), "note Clean up voice", 1), Lines{"no note Clean up voice"});
 
   const Project one = test_timeline::timeline(
@@ -221,7 +227,8 @@ TEST(VoiceCard, DeReverbAndDenoiseFollowTheFiles) {
       {"one file, no check yet",
        test_timeline::timeline({speech("Mic", {media_clip("a", 0, 1)}, automatic)}),
        std::nullopt,
-       {"choice De-reverb auto", "note Taking the room out of the voice. It plays without the de-reverb until that's done."},
+       {"choice De-reverb auto",
+        "note Taking the room out of the voice. It plays without the de-reverb until that's done."},
        {"choice Denoise auto", "note Cleaning the voice. It plays the original until that's done."}},
       {"no steps",
        three_files(VoiceChain{}),
@@ -249,9 +256,8 @@ TEST(VoiceCard, TheEarlierCleanUpAndAuphonicOnDisableTheTwo) {
   VoiceStep aligned = step(VoiceStepKind::auphonic, VoiceStrength::amount(0.4));
   aligned.params["preset"] = ParamValue::string("aligned");
   const Card on = whole(three_files(VoiceChain{{aligned, step(VoiceStepKind::denoise)}}));
-  EXPECT_EQ(part(on, "toggle Clean up", 4),
-            (Lines{"toggle Clean up with Auphonic 1", "choice Auphonic aligned", "slider Strength 40 %",
-                   "note Looking at the files\u2026"}));
+  EXPECT_EQ(part(on, "toggle Clean up", 4), (Lines{"toggle Clean up with Auphonic 1", "choice Auphonic aligned",
+                                                   "slider Strength 40 %", "note Looking at the files\u2026"}));
   EXPECT_EQ(part(on, "choice De-reverb", 2),
             (Lines{"choice De-reverb off disabled", "note Auphonic takes the echo out while it's on."}));
   EXPECT_EQ(part(on, "choice Denoise", 2),
@@ -273,15 +279,17 @@ TEST(VoiceCard, AuphonicFiles) {
     return j;
   };
   SoundCheck check;
-  check.auphonic["med_a"] = {auphonic_jobs::TargetState::of(job(auphonic::AuphonicPhase::Failed)), "a.mov", "/media/a.mov", 60};
-  check.auphonic["med_b"] = {auphonic_jobs::TargetState::of(job(auphonic::AuphonicPhase::Started)), "b.wav", "/media/b.wav", 60};
+  check.auphonic["med_a"] = {auphonic_jobs::TargetState::of(job(auphonic::AuphonicPhase::Failed)), "a.mov",
+                             "/media/a.mov", 60};
+  check.auphonic["med_b"] = {auphonic_jobs::TargetState::of(job(auphonic::AuphonicPhase::Started)), "b.wav",
+                             "/media/b.wav", 60};
   check.auphonic["med_c"] = {auphonic_jobs::TargetState::key(), "c.wav", "/media/c.wav", 600};
-  EXPECT_EQ(part(whole(p, check), "note a.mov", 6),
-            (Lines{"note a.mov: didn't work: no reason given", "note b.wav: on Auphonic (about 3 min of credits)",
-                   "note c.wav: add your Auphonic key in Settings > Integrations to start", "action Try again",
-                   "action Stop",
-                   "note Until Auphonic's result is in, the original plays (without the de-reverb and denoise "
-                   "Auphonic replaces)."}));
+  EXPECT_EQ(
+      part(whole(p, check), "note a.mov", 6),
+      (Lines{"note a.mov: didn't work: no reason given", "note b.wav: on Auphonic (about 3 min of credits)",
+             "note c.wav: add your Auphonic key in Settings > Integrations to start", "action Try again", "action Stop",
+             "note Until Auphonic's result is in, the original plays (without the de-reverb and denoise "
+             "Auphonic replaces)."}));
 
   SoundCheck done;
   for (const char* media : {"med_a", "med_b", "med_c"}) {
@@ -298,9 +306,10 @@ TEST(VoiceCard, AuphonicFiles) {
   for (const Project& project : {p, three_files(VoiceChain{})})
     EXPECT_EQ(part(whole(project, done, true, std::nullopt, ask), "toggle Clean up", 7),
               (Lines{project.audioTracks[0].voiceChain->steps.empty() ? "toggle Clean up with Auphonic 0"
-                                                                       : "toggle Clean up with Auphonic 1",
+                                                                      : "toggle Clean up with Auphonic 1",
                      "note Upload 3 files?", "note About 9 min of credits.", "action Upload and clean up",
-                     "action Not now", "action Privacy settings", "choice De-reverb " +
+                     "action Not now", "action Privacy settings",
+                     "choice De-reverb " +
                          std::string(project.audioTracks[0].voiceChain->steps.empty() ? "off" : "off disabled")}));
 }
 

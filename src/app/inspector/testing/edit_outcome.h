@@ -14,7 +14,8 @@ namespace corvelin::app::inspector::testing_support {
 inline std::string outcome(const Result<timeline::Edit, std::string>& edit) {
   if (!edit) return "! " + edit.error();
   std::string out = edit->label + ":";
-  for (const EditCommand& command : edit->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
+  for (const EditCommand& command : edit->commands)
+    out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
   return out;
 }
 

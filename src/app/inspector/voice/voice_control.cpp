@@ -8,15 +8,40 @@ namespace corvelin::app::inspector::voice {
 namespace {
 
 // By the variant's index; "{}" takes the step kind's name.
-constexpr std::array<std::string_view, 17> kNames = {
-    "Auphonic", "AuphonicPreset", "AuphonicAllow", "AuphonicNotNow", "AuphonicPrivacy", "AuphonicRetry",
-    "AuphonicCancel", "DeReverb", "Denoise", "On", "Amount", "Target", "Eq", "JustThisClip", "FollowTrack", "Before",
-    "SaveToKit"};
-constexpr std::array<std::string_view, 17> kMarks = {
-    "voice-auphonic", "voice-auphonic-preset", "voice-auphonic-allow", "voice-auphonic-not-now",
-    "voice-auphonic-privacy", "voice-auphonic-retry", "voice-auphonic-cancel", "voice-dereverb", "voice-denoise",
-    "voice-{}", "voice-{}-amount", "voice-{}-target", "voice-eq", "voice-just-this-clip", "voice-follow-track",
-    "voice-before", "voice-save-to-kit"};
+constexpr std::array<std::string_view, 17> kNames = {"Auphonic",
+                                                     "AuphonicPreset",
+                                                     "AuphonicAllow",
+                                                     "AuphonicNotNow",
+                                                     "AuphonicPrivacy",
+                                                     "AuphonicRetry",
+                                                     "AuphonicCancel",
+                                                     "DeReverb",
+                                                     "Denoise",
+                                                     "On",
+                                                     "Amount",
+                                                     "Target",
+                                                     "Eq",
+                                                     "JustThisClip",
+                                                     "FollowTrack",
+                                                     "Before",
+                                                     "SaveToKit"};
+constexpr std::array<std::string_view, 17> kMarks = {"voice-auphonic",
+                                                     "voice-auphonic-preset",
+                                                     "voice-auphonic-allow",
+                                                     "voice-auphonic-not-now",
+                                                     "voice-auphonic-privacy",
+                                                     "voice-auphonic-retry",
+                                                     "voice-auphonic-cancel",
+                                                     "voice-dereverb",
+                                                     "voice-denoise",
+                                                     "voice-{}",
+                                                     "voice-{}-amount",
+                                                     "voice-{}-target",
+                                                     "voice-eq",
+                                                     "voice-just-this-clip",
+                                                     "voice-follow-track",
+                                                     "voice-before",
+                                                     "voice-save-to-kit"};
 static_assert(kNames.size() == std::variant_size_v<decltype(VoiceControl::value)>);
 
 }  // namespace

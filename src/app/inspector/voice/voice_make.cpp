@@ -19,8 +19,8 @@ namespace corvelin::app::inspector::voice {
 namespace {
 
 using Edit = timeline::Edit;
-using voice_chain::StepPatch;
 using voice_chain::StepChanges;
+using voice_chain::StepPatch;
 using Answer = Result<Edit, std::string>;
 
 Answer refuse(std::string text) { return unexpected(std::move(text)); }
@@ -170,7 +170,8 @@ std::optional<double> expander_threshold(const Clip& clip, const std::map<std::s
   std::optional<double> reading;
   if (const MediaContent* media = clip.content.as_media())
     if (const auto found = measured.find(media->mediaID); found != measured.end()) reading = found->second;
-  const std::optional<double> loudness = audio_levels::playback_loudness(clip.audio.value_or(AudioProperties{}), reading);
+  const std::optional<double> loudness =
+      audio_levels::playback_loudness(clip.audio.value_or(AudioProperties{}), reading);
   return loudness && std::isfinite(*loudness) ? loudness : std::nullopt;
 }
 

@@ -57,7 +57,8 @@ TEST(VoiceMake, Refusals) {
       {{V::Denoise{}}, FieldInput::flag(false), "! That isn't a denoise setting."},
       {{V::Denoise{}}, FieldInput::text(" auto"), "!  auto isn't off, auto, gentle or full."},
       {{V::Amount{VoiceStepKind::leveler}}, FieldInput::text("0.5"), "! That isn't a number."},
-      {{V::Target{VoiceStepKind::leveler}}, FieldInput::number(std::numeric_limits<double>::quiet_NaN()),
+      {{V::Target{VoiceStepKind::leveler}},
+       FieldInput::number(std::numeric_limits<double>::quiet_NaN()),
        "! That isn't a number."},
       {{V::Eq{}}, FieldInput::number(2), "! That isn't an EQ."},
       {{V::Eq{}}, FieldInput::text("bright"), "! bright isn't one of the EQs."},
@@ -85,8 +86,9 @@ TEST(VoiceMake, FirstExpanderThreshold) {
   Project p = test_timeline::timeline({speech("Mic", {media_clip("a", 0, 1), media_clip("b", 1, 1, "med_b")})});
   Targets t = on_tracks({"Mic"});
   t.values = {{"med_a", -24.0}};
-  EXPECT_EQ(outcome(make(p, t, {V::Denoise{}}, FieldInput::text("auto"))),
-            R"(Turn On Denoise: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":true,"params":{"expanderThreshold":-44},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)");
+  EXPECT_EQ(
+      outcome(make(p, t, {V::Denoise{}}, FieldInput::text("auto"))),
+      R"(Turn On Denoise: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":true,"params":{"expanderThreshold":-44},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)");
 }
 
 TEST(VoiceMake, StepEdits) {
@@ -125,13 +127,14 @@ TEST(VoiceMake, DenoiseTakesTheOlderCleanUpOff) {
 }
 
 TEST(VoiceMake, JustThisClipOnFoldedTracks) {
-  const Project p = test_timeline::timeline({speech("Mic", {cleaned("a", 0, -40), cleaned("b", 1, -40)}),
-                                             speech("Cam", {media_clip("c", 0, 1)})});
+  const Project p = test_timeline::timeline(
+      {speech("Mic", {cleaned("a", 0, -40), cleaned("b", 1, -40)}), speech("Cam", {media_clip("c", 0, 1)})});
   Targets t = on_tracks({"Mic", "Cam"});
   t.picked = {"a", "c"};
-  EXPECT_EQ(outcome(make(p, t, {V::JustThisClip{}}, FieldInput::flag(true))),
-            R"(Change Voice Chain: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":true,"params":{"expanderThreshold":-40},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)"
-            R"( {"updateClip":{"clipID":"b","patch":{"audio":{"voiceChain":null}}}};)");
+  EXPECT_EQ(
+      outcome(make(p, t, {V::JustThisClip{}}, FieldInput::flag(true))),
+      R"(Change Voice Chain: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":true,"params":{"expanderThreshold":-40},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)"
+      R"( {"updateClip":{"clipID":"b","patch":{"audio":{"voiceChain":null}}}};)");
   Targets none = t;
   none.picked.clear();
   EXPECT_EQ(outcome(make(p, none, {V::JustThisClip{}}, FieldInput::flag(true))), ":");

@@ -33,9 +33,9 @@ struct Planned {
 std::vector<voice_chain::PlanRequest> requests(const Targets& targets);
 // One step patch over the scope, `wrap` making the steps map. The first refusal is the answer, and
 // nothing gathered before it survives.
-Result<Planned, std::string> planned_scope(
-    const Project& project, const Targets& targets, const voice_chain::StepPatch& patch,
-    const std::function<voice_chain::StepChanges(voice_chain::StepPatch)>& wrap);
+Result<Planned, std::string> planned_scope(const Project& project, const Targets& targets,
+                                           const voice_chain::StepPatch& patch,
+                                           const std::function<voice_chain::StepChanges(voice_chain::StepPatch)>& wrap);
 // Ready requests, planned in order against the project, without folding.
 Result<Planned, std::string> planned(const Project& project, const std::vector<voice_chain::PlanRequest>& requests);
 

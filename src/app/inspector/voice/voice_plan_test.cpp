@@ -40,7 +40,8 @@ Track speech(std::string id, std::vector<Clip> clips, std::optional<VoiceChain> 
 std::string outcome(const Result<Planned, std::string>& planned) {
   if (!planned) return "! " + planned.error();
   std::string out = planned->label + ":";
-  for (const EditCommand& command : planned->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
+  for (const EditCommand& command : planned->commands)
+    out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
   return out;
 }
 
@@ -53,9 +54,8 @@ Targets tracks(std::vector<std::string> ids) {
 Result<Planned, std::string> denoise_off(const Project& p, const Targets& targets) {
   voice_chain::StepPatch off;
   off.enabled = false;
-  return planned_scope(p, targets, off, [](voice_chain::StepPatch patch) {
-    return one_step(VoiceStepKind::denoise, std::move(patch));
-  });
+  return planned_scope(p, targets, off,
+                       [](voice_chain::StepPatch patch) { return one_step(VoiceStepKind::denoise, std::move(patch)); });
 }
 
 TEST(VoiceFolded, SharedOlderCleanUp) {
@@ -72,7 +72,8 @@ TEST(VoiceFolded, SharedOlderCleanUp) {
   EXPECT_EQ(folded(speech("Mic", {cleaned("a", 0, std::nullopt)}))->chain, VoiceChain::denoise(std::nullopt));
 
   Track more = three;
-  more.clips[1].audio->voiceChain->steps.push_back(VoiceStep{VoiceStepKind::deEss, true, VoiceStrength::automatic(), {}});
+  more.clips[1].audio->voiceChain->steps.push_back(
+      VoiceStep{VoiceStepKind::deEss, true, VoiceStrength::automatic(), {}});
   EXPECT_FALSE(folded(more)) << "a clip with more than the clean-up";
   EXPECT_TRUE(following(more).empty());
   EXPECT_TRUE(has_own(more, more.clips[0]));
@@ -109,8 +110,10 @@ TEST(VoicePlan, JoiningTrackPlans) {
   const Project p = test_timeline::timeline({speech("Plain", {media_clip("p1", 0, 1)}, off),
                                              speech("Mic", {media_clip("m1", 0, 1)}, chain({VoiceStepKind::denoise})),
                                              speech("Cam", {media_clip("c1", 0, 1)}, chain({VoiceStepKind::denoise}))});
-  const std::string mic = R"({"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)";
-  const std::string cam = R"({"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{},"strength":"auto","type":"denoise"}]}},"trackID":"Cam"}};)";
+  const std::string mic =
+      R"({"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)";
+  const std::string cam =
+      R"({"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{},"strength":"auto","type":"denoise"}]}},"trackID":"Cam"}};)";
   EXPECT_EQ(outcome(denoise_off(p, tracks({"Plain", "Mic"}))), "Turn Off Denoise: " + mic) << "the first unchanged";
   EXPECT_EQ(outcome(denoise_off(p, tracks({"Mic", "Cam"}))), "Turn Off Denoise: " + mic + " " + cam);
   EXPECT_EQ(outcome(denoise_off(p, tracks({"Mic", "gone", "Cam"}))), "! No track gone.");
@@ -119,13 +122,16 @@ TEST(VoicePlan, JoiningTrackPlans) {
 
 TEST(VoicePlan, FoldedTracksAndClips) {
   const Project p = test_timeline::timeline({speech("Mic", {cleaned("a", 0, -50), cleaned("b", 1, -40)})});
-  EXPECT_EQ(outcome(denoise_off(p, tracks({"Mic"}))),
-            R"(Turn Off Denoise: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{"expanderThreshold":-40},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)"
-            R"( {"updateClip":{"clipID":"a","patch":{"audio":{"voiceChain":null}}}};)"
-            R"( {"updateClip":{"clipID":"b","patch":{"audio":{"voiceChain":null}}}};)");
+  EXPECT_EQ(
+      outcome(denoise_off(p, tracks({"Mic"}))),
+      R"(Turn Off Denoise: {"updateTrack":{"patch":{"voiceChain":{"steps":[{"enabled":false,"params":{"expanderThreshold":-40},"strength":"auto","type":"denoise"}]}},"trackID":"Mic"}};)"
+      R"( {"updateClip":{"clipID":"a","patch":{"audio":{"voiceChain":null}}}};)"
+      R"( {"updateClip":{"clipID":"b","patch":{"audio":{"voiceChain":null}}}};)");
   voice_chain::StepPatch on;
   on.enabled = true;
-  const auto denoise_on = [](voice_chain::StepPatch patch) { return one_step(VoiceStepKind::denoise, std::move(patch)); };
+  const auto denoise_on = [](voice_chain::StepPatch patch) {
+    return one_step(VoiceStepKind::denoise, std::move(patch));
+  };
   EXPECT_EQ(outcome(planned_scope(p, tracks({"Mic"}), on, denoise_on)), ":") << "already so: the clips keep theirs";
 
   Targets own;

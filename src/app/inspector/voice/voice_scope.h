@@ -44,7 +44,7 @@ std::vector<const Clip*> following(const Track& track);
 std::optional<VoiceChain> track_chain(const Track& track);
 
 struct Scope {
-  std::vector<const Track*> tracks;                         // the speech tracks, each once
+  std::vector<const Track*> tracks;                          // the speech tracks, each once
   std::vector<std::pair<const Track*, const Clip*>> picked;  // the picked speech clips
   std::vector<const Clip*> clips;  // the picked clips when every one has its own chain, else empty
 

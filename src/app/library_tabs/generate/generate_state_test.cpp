@@ -155,8 +155,7 @@ TEST(GenerateWords, SpendTextsWithAndWithoutATotal) {
   EXPECT_EQ(known.question, "Spend $0.08 of your fal balance on 3 images?");
   EXPECT_EQ(known.detail, GenerationQuote::summary(priced(0.075)) +
                               "\nYou pay fal from your own key, per take. Saying no spends nothing.");
-  EXPECT_EQ(confirm_words(priced(std::nullopt)).question,
-            "Spend an unknown amount of your fal balance on 3 images?");
+  EXPECT_EQ(confirm_words(priced(std::nullopt)).question, "Spend an unknown amount of your fal balance on 3 images?");
 }
 
 TEST(GenerateWords, ProgressLineCountsStatesInTheirOrder) {
@@ -255,11 +254,8 @@ TEST(GenerateWords, CountNounsAndModelLines) {
 
 TEST(GenerateWords, StageTextsSplitAtLineBreaks) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"one line", {"one line"}},
-      {"a\nb", {"a", "b"}},
-      {"a\r\nb\r", {"a", "b\r"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"", {""}},
+      {"one line", {"one line"}}, {"a\nb", {"a", "b"}}, {"a\r\nb\r", {"a", "b\r"}},
+      {"a\n\nb", {"a", "", "b"}}, {"", {""}},
   };
   for (const auto& [text, lines] : cases) EXPECT_EQ(stage_lines(text), lines) << text;
   EXPECT_TRUE(refuses_key("fal didn't accept the key. Check it (401) and save it again."));

@@ -24,8 +24,7 @@ Result<GenerationResult, std::string> run_generate(const std::shared_ptr<AssetLi
                                                    const GenerationQuote& quote);
 // The take fetched, then brought into the project.
 Result<AssetPlacement, std::string> run_use(const std::shared_ptr<AssetLibrary>& library, const std::string& id,
-                                            const project_folder::ProjectFolder& folder,
-                                            const std::string& project_id);
+                                            const project_folder::ProjectFolder& folder, const std::string& project_id);
 
 // The key store's answer after the step, or its refusal ("Paste a key first.", "Keys can't be changed in this
 // run."). The key itself is never kept, logged or described.

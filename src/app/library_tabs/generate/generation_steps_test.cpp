@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -26,9 +26,9 @@ struct Take {
 
 // The takes one request made.
 struct Generation {
-  std::string group;       // the remote "group", or the asset id without one
-  std::string summary;     // the prompt, or empty
-  std::string model_name;  // the remote "modelName", or empty
+  std::string group;        // the remote "group", or the asset id without one
+  std::string summary;      // the prompt, or empty
+  std::string model_name;   // the remote "modelName", or empty
   std::vector<Take> takes;  // by take number, unreadable numbers first
 
   friend bool operator==(const Generation&, const Generation&) = default;

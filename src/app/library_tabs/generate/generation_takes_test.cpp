@@ -47,9 +47,14 @@ TEST(GeneratedTakes, TakeNumbersReadOnlySignAndDigitsThatFit) {
 
 TEST(GeneratedTakes, GroupedByRequestInTakeOrder) {
   const std::vector<Take> newest_first = {
-      take("fal:a2", "gen-a", "2"),   take("fal:b1", "gen-b", "1"), take("fal:a10", "gen-a", "10"),
-      take("fal:lone", std::nullopt, "1"), take("fal:a1", "gen-a", "1"), take("fal:ax", "gen-a", "x"),
-      take("fal:b-none", "gen-b", std::nullopt), take("fal:other", std::nullopt, std::nullopt),
+      take("fal:a2", "gen-a", "2"),
+      take("fal:b1", "gen-b", "1"),
+      take("fal:a10", "gen-a", "10"),
+      take("fal:lone", std::nullopt, "1"),
+      take("fal:a1", "gen-a", "1"),
+      take("fal:ax", "gen-a", "x"),
+      take("fal:b-none", "gen-b", std::nullopt),
+      take("fal:other", std::nullopt, std::nullopt),
   };
   const std::vector<Generation> found = generations(newest_first);
   ASSERT_EQ(found.size(), 4u);

@@ -15,8 +15,9 @@ using test_timeline::sec;
 
 Project three_clips() {
   using namespace test_timeline;
-  return test_timeline::timeline({video("v1", "Main", RippleMode::follow, {clip_of("c1", 4, 2), clip_of("c2", 6, 1)}),
-                   video("v2", "Top", RippleMode::follow, {clip_of("c3", 5, 4), clip_of("empty", 12, 0)})});
+  return test_timeline::timeline(
+      {video("v1", "Main", RippleMode::follow, {clip_of("c1", 4, 2), clip_of("c2", 6, 1)}),
+       video("v2", "Top", RippleMode::follow, {clip_of("c3", 5, 4), clip_of("empty", 12, 0)})});
 }
 
 TEST(GeneratedLanding, OverTheSelectionsSpanElseAtThePlayhead) {

@@ -32,9 +32,13 @@ TEST(AuphonicKeyCheck, AnswersOfTheAccount) {
     AuphonicCheck check;
   };
   const std::vector<Case> cases = {
-      {"works", 200, R"({"data":{"username":"ada","credits":1.5}})",
+      {"works",
+       200,
+       R"({"data":{"username":"ada","credits":1.5}})",
        {true, "Key works (ada): 1 h 30 min of credits left."}},
-      {"refused key", 401, R"({"error_message":"Invalid token"})",
+      {"refused key",
+       401,
+       R"({"error_message":"Invalid token"})",
        {false,
         "Auphonic didn't accept this key (HTTP 401: Invalid token). Copy it again from https://auphonic.com > "
         "Account > API key."}},
@@ -87,7 +91,13 @@ TEST(AuphonicKeyCheck, SaveStoresTheTrimmedKeyThenChecks) {
 
 TEST(AuphonicKeyCheck, RefusedKeysAreNeverCheckedNorEchoed) {
   const std::vector<std::string> refused = {
-      "", "    ", std::string(1025, 'k'), "KEY\nSECOND", "KEY\x01" "CTRL", "KEY-\xc3\xa9t\xc3\xa9",
+      "",
+      "    ",
+      std::string(1025, 'k'),
+      "KEY\nSECOND",
+      "KEY\x01"
+      "CTRL",
+      "KEY-\xc3\xa9t\xc3\xa9",
   };
   for (const std::string& key : refused) {
     CheckBench bench;

@@ -15,9 +15,9 @@ TEST(AuphonicKeyState, ModeUsesNoKeyForAReplacement) {
     KeyMode mode;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, false, KeyMode::Looking},      {std::nullopt, true, KeyMode::Looking},
-      {KeyState::Missing, false, KeyMode::NoKey},   {KeyState::Missing, true, KeyMode::NoKey},
-      {KeyState::Stored, false, KeyMode::Saved},    {KeyState::Stored, true, KeyMode::NoKey},
+      {std::nullopt, false, KeyMode::Looking},    {std::nullopt, true, KeyMode::Looking},
+      {KeyState::Missing, false, KeyMode::NoKey}, {KeyState::Missing, true, KeyMode::NoKey},
+      {KeyState::Stored, false, KeyMode::Saved},  {KeyState::Stored, true, KeyMode::NoKey},
   };
   for (const Case& c : cases) {
     AuphonicKeyState ui;
@@ -67,25 +67,36 @@ TEST(AuphonicKeyState, AnswersChangeTheRecord) {
     AuphonicKeyState after;
   };
   const std::vector<Case> cases = {
-      {"look-up ok", [](auto& s) { s.looked(KeyState::Missing); },
+      {"look-up ok",
+       [](auto& s) { s.looked(KeyState::Missing); },
        {"old", false, true, true, KeyState::Missing, false}},
-      {"look-up failed", [](auto& s) { s.looked(unexpected(std::string("The key store couldn't be reached."))); },
+      {"look-up failed",
+       [](auto& s) { s.looked(unexpected(std::string("The key store couldn't be reached."))); },
        {"The key store couldn't be reached.", false, true, true, KeyState::Missing, false}},
-      {"save and check ok", [&](auto& s) { s.saved(stored_working); },
+      {"save and check ok",
+       [&](auto& s) { s.saved(stored_working); },
        {"Key works: 1 h of credits left.", true, false, false, KeyState::Stored, true}},
       // A key the service refused is still a saved key: the replacement ends, the line warns.
-      {"saved, check failed", [&](auto& s) { s.saved(stored_refused); },
+      {"saved, check failed",
+       [&](auto& s) { s.saved(stored_refused); },
        {"Auphonic didn't accept this key.", true, false, false, KeyState::Stored, false}},
-      {"save failed", [](auto& s) { s.saved(unexpected(std::string("Paste a key first."))); },
+      {"save failed",
+       [](auto& s) { s.saved(unexpected(std::string("Paste a key first."))); },
        {"Paste a key first.", true, false, true, KeyState::Stored, false}},
-      {"check", [](auto& s) { s.checked({true, "Key works: 2 h of credits left."}); },
+      {"check",
+       [](auto& s) {
+         s.checked({true, "Key works: 2 h of credits left."});
+       },
        {"Key works: 2 h of credits left.", true, false, true, KeyState::Stored, true}},
-      {"remove ok", [](auto& s) { s.removed(KeyState::Missing); },
+      {"remove ok",
+       [](auto& s) { s.removed(KeyState::Missing); },
        {std::nullopt, true, false, true, KeyState::Missing, std::nullopt}},
-      {"remove failed", [](auto& s) { s.removed(unexpected(std::string("Keys can't be changed in this run."))); },
+      {"remove failed",
+       [](auto& s) { s.removed(unexpected(std::string("Keys can't be changed in this run."))); },
        {"Keys can't be changed in this run.", true, false, true, KeyState::Stored, false}},
       {"save starts", [](auto& s) { s.start_save(); }, {std::nullopt, true, true, true, KeyState::Stored, false}},
-      {"check starts", [](auto& s) { s.start_check(); },
+      {"check starts",
+       [](auto& s) { s.start_check(); },
        {std::string(kAskingAuphonic), true, true, true, KeyState::Stored, false}},
       {"remove starts", [](auto& s) { s.start_remove(); }, {"old", true, true, true, KeyState::Stored, false}},
   };

@@ -44,8 +44,10 @@ Coverage coverage_of(const Lines& lines) {
   for (const Chapter& chapter : lines.chapters)
     for (const Line& line : chapter.lines) {
       ++n;
-      if (playing(line)) ++covered;
-      else if (!line.readings.empty()) ++waiting;
+      if (playing(line))
+        ++covered;
+      else if (!line.readings.empty())
+        ++waiting;
     }
   const double all = static_cast<double>(std::max<std::size_t>(n, 1));
   return Coverage{static_cast<double>(covered) / all, static_cast<double>(waiting) / all};
@@ -61,9 +63,10 @@ std::string lines_dump(const Lines* lines, bool busy) {
         if (line.readings.empty()) continue;
         for (const auto& [take_id, number] : lines->takes) {
           const Chip state = chip_for(line, take_id).state;
-          listed += fmt::format(" T{}={}", number, state == Chip::playing  ? "plays"
-                                                   : state == Chip::has_it ? "has"
-                                                                           : "missing");
+          listed += fmt::format(" T{}={}", number,
+                                state == Chip::playing  ? "plays"
+                                : state == Chip::has_it ? "has"
+                                                        : "missing");
         }
       }
   }

@@ -98,7 +98,8 @@ Reading read_one(const ScriptToolsCandidate& candidate, const Project& project, 
     if (!media) continue;
     const Time offset = media->takeOffset.value_or(Time{});
     latest_start = std::max(latest_start, offset);
-    if (media->duration) earliest_end = std::min(earliest_end.value_or(offset + *media->duration), offset + *media->duration);
+    if (media->duration)
+      earliest_end = std::min(earliest_end.value_or(offset + *media->duration), offset + *media->duration);
   }
   out.start = std::max(take_cut.start, latest_start);
   Time end = std::min(take.duration, take_cut.start + take_cut.duration);
@@ -174,8 +175,10 @@ std::optional<double> played_speed(const Project& project, const std::vector<std
         if (std::none_of(spans.begin(), spans.end(),
                          [&](const TimeRange& span) { return overlaps(span, clip.start, clip_end); }))
           continue;
-        if (!speed) speed = clip.speed;
-        else if (!(std::abs(clip.speed - *speed) < 0.001)) return std::nullopt;
+        if (!speed)
+          speed = clip.speed;
+        else if (!(std::abs(clip.speed - *speed) < 0.001))
+          return std::nullopt;
       }
   return speed;
 }

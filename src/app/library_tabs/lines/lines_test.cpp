@@ -139,7 +139,8 @@ TEST(LinesReading, TrimmedToWhereEveryFileOfTheTakeIsPresent) {
     ProductionTake t = take("t1", "s1", c.ids.front(), 4, {});
     t.mediaIDs = c.ids;
     t.status = ProductionTakeStatus::rejected;
-    const SharedTakeText text = pf::text(t, script, {}, {}, {pf::reading("ch1.l1", 1, 1, 2, 3, 1), pf::reading("ch1.l2", 2, 2, 6, 7, 1)});
+    const SharedTakeText text =
+        pf::text(t, script, {}, {}, {pf::reading("ch1.l1", 1, 1, 2, 3, 1), pf::reading("ch1.l2", 2, 2, 6, 7, 1)});
     const Reading r = reading(ScriptToolsCandidate{text, text->readings[0], 2, {}, {}, 0.01}, project);
     EXPECT_EQ(r.start, sec(c.start)) << c.name;
     EXPECT_EQ(r.length, sec(c.length)) << c.name;
@@ -153,7 +154,8 @@ TEST(LinesReading, TrimmedToWhereEveryFileOfTheTakeIsPresent) {
 
 TEST(LinesReading, IncludesAudioOnlyWithAnOpenSystemAudioTrack) {
   const ProductionScript script = pf::script("s1", "Intro", {{"one"}});
-  const SharedTakeText text = pf::text(take("t1", "s1", "m1", 1, {}), script, {}, {}, {pf::reading("ch1.l1", 0, 0, 1, 2, 1)});
+  const SharedTakeText text =
+      pf::text(take("t1", "s1", "m1", 1, {}), script, {}, {}, {pf::reading("ch1.l1", 0, 0, 1, 2, 1)});
   const ScriptToolsCandidate candidate{text, text->readings[0], 1, {}, {span(0, 1)}, 0.02};
   Project project = timeline({audio("a1", "Mic", RippleMode::cut), audio("a2", "SYSTEM audio", RippleMode::cut)});
   project.media.push_back(voice("m1", 0, 30));
@@ -184,14 +186,15 @@ TEST(LinesPlayedSpeed, TheClipsPlayingTheReadingMustAgree) {
       {"touching is not playing", {}, {clip("a", 10, 2, 3), clip("b", 0, 1, 2)}, std::nullopt},
   };
   for (const Case& c : cases) {
-    Project project = timeline({video("v1", "Screen", RippleMode::cut, c.video), audio("a1", "Mic", RippleMode::cut, c.audio)});
+    Project project =
+        timeline({video("v1", "Screen", RippleMode::cut, c.video), audio("a1", "Mic", RippleMode::cut, c.audio)});
     EXPECT_EQ(played_speed(project, {"m0", "m1"}, {span(1, 1), span(5, 5)}), c.speed) << c.name;
   }
 }
 
 // Hand-made values: the swap, cut and warning read nothing but them.
-Reading at(std::string take_id, std::int64_t number, std::vector<TimeRange> cuts, double start = 10,
-           double length = 2, std::optional<double> speed = 1.0) {
+Reading at(std::string take_id, std::int64_t number, std::vector<TimeRange> cuts, double start = 10, double length = 2,
+           std::optional<double> speed = 1.0) {
   Reading r;
   r.take_id = std::move(take_id);
   r.take_number = number;
@@ -228,7 +231,8 @@ PlaceMediaArgs placing(double at, double source, double duration, std::optional<
 
 TEST(LinesSwap, PlacesTheChosenReadingAndCutsTheOthers) {
   // l1 and l3 play from take a around l2, whose a-copy is at 3 to 5 s; b reads l2 from 10 s for 2 s.
-  const auto around = [](Reading l2_a, std::vector<TimeRange> l1 = {span(0, 3)}, std::vector<TimeRange> l3 = {span(5, 3)}) {
+  const auto around = [](Reading l2_a, std::vector<TimeRange> l1 = {span(0, 3)},
+                         std::vector<TimeRange> l3 = {span(5, 3)}) {
     return script_of({{Line{"ch1.l1", "one", {at("a", 1, l1)}}, Line{"ch1.l2", "two", {l2_a, at("b", 2, {})}}},
                       {Line{"ch2.l1", "three", {at("a", 1, l3)}}}});
   };
@@ -239,25 +243,33 @@ TEST(LinesSwap, PlacesTheChosenReadingAndCutsTheOthers) {
     std::vector<EditCommand> commands;
   };
   const std::vector<Case> cases = {
-      {"in place of the other take", around(at("a", 1, {span(3, 2)})),
+      {"in place of the other take",
+       around(at("a", 1, {span(3, 2)})),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 2)}},
       // Two copies of a: the cut merges them and the line keeps the first one's place.
-      {"two copies merged", around(at("a", 1, {span(4, 1), span(3, 1.5)})),
+      {"two copies merged",
+       around(at("a", 1, {span(4, 1), span(3, 1.5)})),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 2)}},
-      {"at the earlier neighbour's end", around(at("a", 1, {}), {span(0, 3)}, {}),
-       {placing(3, 9, 2)}},
-      {"at the later neighbour's start, over a chapter seam", around(at("a", 1, {}), {}, {span(5, 3)}), {placing(5, 9, 2)}},
+      {"at the earlier neighbour's end", around(at("a", 1, {}), {span(0, 3)}, {}), {placing(3, 9, 2)}},
+      {"at the later neighbour's start, over a chapter seam",
+       around(at("a", 1, {}), {}, {span(5, 3)}),
+       {placing(5, 9, 2)}},
       {"no neighbours and nothing playing", around(at("a", 1, {}), {}, {}), {placing(0, 9, 2)}},
       // Out of its place (before l1's end): after l1, less the copy cut before it.
-      {"out of place", around(at("a", 1, {span(0.5, 1)}), {span(2, 1)}),
+      {"out of place",
+       around(at("a", 1, {span(0.5, 1)}), {span(2, 1)}),
        {CutRangesArgs{.ranges = {span(0.5, 1)}}, placing(2, 9, 2)}},
-      {"kept speed 2", around(at("a", 1, {span(3, 2)}, 10, 2, 2.0)),
+      {"kept speed 2",
+       around(at("a", 1, {span(3, 2)}, 10, 2, 2.0)),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 1, 2.0)}},
-      {"speed 0 is none", around(at("a", 1, {span(3, 2)}, 10, 2, 0.0)),
+      {"speed 0 is none",
+       around(at("a", 1, {span(3, 2)}, 10, 2, 0.0)),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 2)}},
-      {"a speed that is not a number is none", around(at("a", 1, {span(3, 2)}, 10, 2, nan)),
+      {"a speed that is not a number is none",
+       around(at("a", 1, {span(3, 2)}, 10, 2, nan)),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 2)}},
-      {"negative speed is none", around(at("a", 1, {span(3, 2)}, 10, 2, -2.0)),
+      {"negative speed is none",
+       around(at("a", 1, {span(3, 2)}, 10, 2, -2.0)),
        {CutRangesArgs{.ranges = {span(3, 2)}}, placing(3, 9, 2)}},
   };
   for (const Case& c : cases) {

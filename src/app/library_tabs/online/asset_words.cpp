@@ -31,7 +31,7 @@ std::string_view licence_word(LicenceClass licence_class) {
 
 std::string_view credit_label(LicenceClass licence_class) {
   return licence_class == LicenceClass::creditNeeded || licence_class == LicenceClass::unknown ? "Credit needed"
-                                                                                                : "Credit, optional";
+                                                                                               : "Credit, optional";
 }
 
 CardWords card_words(const AssetDetails& details) {
@@ -39,8 +39,7 @@ CardWords card_words(const AssetDetails& details) {
   const AssetLicence* record = details.licence ? &*details.licence : nullptr;
   CardWords words;
   words.licence = record ? record->name : std::string(licence_word(asset.licence_class));
-  const std::optional<std::string>& credit =
-      record && record->credit_line ? record->credit_line : asset.credit_line;
+  const std::optional<std::string>& credit = record && record->credit_line ? record->credit_line : asset.credit_line;
   if (credit && !credit->empty()) {
     const LicenceClass decides = record ? record->licence_class : asset.licence_class;
     words.credit.emplace(std::string(credit_label(decides)), *credit);

@@ -20,7 +20,7 @@ TEST(AssetWords, PlayheadAsFlicksOnTheSampleGrid) {
   const std::vector<std::pair<double, std::int64_t>> cases = {
       {0, 0},
       {1, 48'000 * kSample},
-      {0.5 / 48'000, 1 * kSample},    // half a sample rounds away from zero
+      {0.5 / 48'000, 1 * kSample},  // half a sample rounds away from zero
       {-0.5 / 48'000, -1 * kSample},
       {0.49 / 48'000, 0},
       {std::nan(""), 0},
@@ -34,8 +34,13 @@ TEST(AssetWords, PlayheadAsFlicksOnTheSampleGrid) {
 
 TEST(AssetWords, DurationBadgeRoundsToWholeSeconds) {
   const std::vector<std::pair<std::optional<double>, std::optional<std::string>>> cases = {
-      {12.4, "12s"}, {12.6, "13s"}, {0, "0s"}, {std::nullopt, std::nullopt},
-      {std::nan(""), std::nullopt}, {-3, std::nullopt}, {std::numeric_limits<double>::infinity(), std::nullopt},
+      {12.4, "12s"},
+      {12.6, "13s"},
+      {0, "0s"},
+      {std::nullopt, std::nullopt},
+      {std::nan(""), std::nullopt},
+      {-3, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
   };
   for (const auto& [seconds, badge] : cases) EXPECT_EQ(duration_badge(seconds), badge) << seconds.value_or(-1);
 }
@@ -76,7 +81,8 @@ TEST(AssetWords, CardLicenceCreditAndPageWithAndWithoutTheRecord) {
       // still decides the label.
       {details(LicenceClass::unknown, "By Ann", record("CC0", LicenceClass::noCredit, "By Bo", "https://s.example/1")),
        "CC0", std::pair<std::string, std::string>{"Credit, optional", "By Bo"}, "https://s.example/1"},
-      {details(LicenceClass::creditNeeded, "By Ann", record("Free", LicenceClass::noCredit, std::nullopt, std::nullopt)),
+      {details(LicenceClass::creditNeeded, "By Ann",
+               record("Free", LicenceClass::noCredit, std::nullopt, std::nullopt)),
        "Free", std::pair<std::string, std::string>{"Credit, optional", "By Ann"}, std::nullopt},
       {details(LicenceClass::noCredit, "", record("Free", LicenceClass::noCredit, std::nullopt, "")), "Free",
        std::nullopt, std::nullopt},
@@ -113,9 +119,15 @@ TEST(AssetWords, FontRowSecondLine) {
 
 TEST(AssetWords, OnlyWebPagesOpen) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://pixabay.com/photos/1", true}, {"HTTP://example.com", true}, {"http://", false},
-      {"file:///etc/passwd", false},          {"javascript:alert(1)", false}, {"data:text/html,x", false},
-      {"ftp://example.com", false},           {"", false},                    {" https://example.com", false},
+      {"https://pixabay.com/photos/1", true},
+      {"HTTP://example.com", true},
+      {"http://", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,x", false},
+      {"ftp://example.com", false},
+      {"", false},
+      {" https://example.com", false},
   };
   for (const auto& [address, opens] : cases) EXPECT_EQ(opens_as_page(address), opens) << address;
 }
@@ -123,14 +135,10 @@ TEST(AssetWords, OnlyWebPagesOpen) {
 TEST(AssetWords, OverlapIsStrictOnEverySide) {
   const Edges mask{0, 0, 100, 100};
   const std::vector<std::tuple<std::string, Edges, bool>> cases = {
-      {"inside", {10, 10, 50, 50}, true},
-      {"partly left", {-20, 10, 10, 50}, true},
-      {"partly below", {10, 90, 50, 130}, true},
-      {"covers all", {-10, -10, 110, 110}, true},
-      {"touches left", {-40, 10, 0, 50}, false},
-      {"touches right", {100, 10, 140, 50}, false},
-      {"touches top", {10, -40, 50, 0}, false},
-      {"touches bottom", {10, 100, 50, 140}, false},
+      {"inside", {10, 10, 50, 50}, true},         {"partly left", {-20, 10, 10, 50}, true},
+      {"partly below", {10, 90, 50, 130}, true},  {"covers all", {-10, -10, 110, 110}, true},
+      {"touches left", {-40, 10, 0, 50}, false},  {"touches right", {100, 10, 140, 50}, false},
+      {"touches top", {10, -40, 50, 0}, false},   {"touches bottom", {10, 100, 50, 140}, false},
       {"far above", {10, -400, 50, -300}, false},
   };
   for (const auto& [name, box, seen] : cases) EXPECT_EQ(overlaps(mask, box), seen) << name;

@@ -6,9 +6,9 @@
 
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/read/gather.h"
-#include "assets/files/platform/fonts.h"
 #include "assets/files/cube_lut.h"
 #include "assets/files/format_sniffer.h"
+#include "assets/files/platform/fonts.h"
 #include "assets/files/platform/svg_rasteriser.h"
 #include "assets/files/platform/thumbnailer.h"
 #include "assets/files/thumbnailer.h"

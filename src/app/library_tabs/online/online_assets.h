@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/library_tabs/online/online_search.h"
 #include "app/library_tabs/keys/key_setup.h"
+#include "app/library_tabs/online/online_search.h"
 #include "app/library_tabs/place.h"
 #include "assets/asset.h"
 #include "assets/asset_licence.h"
@@ -136,8 +136,7 @@ struct Downloads {
 
 Result<Asset, std::string> run_download(const std::shared_ptr<AssetLibrary>& library, const std::string& id);
 Result<AssetPlacement, std::string> run_use(const std::shared_ptr<AssetLibrary>& library, const std::string& id,
-                                            const project_folder::ProjectFolder& folder,
-                                            const std::string& project_id);
+                                            const project_folder::ProjectFolder& folder, const std::string& project_id);
 
 // The family of the first face with one in the asset's playable file; none without a file or a family.
 std::optional<std::string> font_family(const AssetLibrary& library, const Asset& asset);

@@ -109,7 +109,8 @@ TEST(Thumbnails, PicturesComeFromTheLibraryTheCacheOrAnSvgDrawnOnce) {
   const auto refused = run_thumbnail(bench.library, broken);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("SVG"), std::string::npos) << refused.error();
-  EXPECT_FALSE(std::filesystem::exists(bench.library->previews().file(*broken.thumbnail_url).replace_extension(".png")));
+  EXPECT_FALSE(
+      std::filesystem::exists(bench.library->previews().file(*broken.thumbnail_url).replace_extension(".png")));
 
   // Only web addresses are fetched.
   Asset odd = tile("svgl:odd", AssetKind::logo).asset;
@@ -212,8 +213,8 @@ TEST(Downloads, AnAssetThatVanishedGivesTheLibrarysSentence) {
   const auto missing = run_download(bench.library, "pixabay:image-404");
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().empty());
-  const auto unused = run_use(bench.library, "pixabay:image-404", project_folder::ProjectFolder::create(bench.folder / "p"),
-                              "prj_00000001");
+  const auto unused = run_use(bench.library, "pixabay:image-404",
+                              project_folder::ProjectFolder::create(bench.folder / "p"), "prj_00000001");
   ASSERT_FALSE(unused);
   EXPECT_EQ(unused.error(), missing.error());
 }

@@ -179,8 +179,8 @@ std::vector<ProviderRequest> OnlineSearch::due_requests(Instant now) {
 
 bool OnlineSearch::finish_provider(std::uint64_t asked, std::string_view provider, std::string name, Answer answer) {
   if (asked != generation) return false;
-  auto entry = std::find_if(answers.begin(), answers.end(),
-                            [&](const ProviderEntry& e) { return e.provider == provider; });
+  auto entry =
+      std::find_if(answers.begin(), answers.end(), [&](const ProviderEntry& e) { return e.provider == provider; });
   if (entry == answers.end()) return false;
   entry->name = std::move(name);
   entry->answer = std::move(answer);

@@ -64,8 +64,8 @@ inline constexpr OnlineSpec kStock{"Stock", specs::kStockKinds, specs::kStockPro
 inline constexpr OnlineSpec kFonts{"Fonts", specs::kFontKinds, specs::kFontProviders, Tab::Text, false, false, true};
 inline constexpr OnlineSpec kIcons{"Icons", specs::kIconKinds, specs::kIconProviders, Tab::Graphics, false, true,
                                    false};
-inline constexpr OnlineSpec kStickers{"Stickers", specs::kStickerKinds, specs::kStickerProviders, Tab::Graphics,
-                                      false, true, false};
+inline constexpr OnlineSpec kStickers{
+    "Stickers", specs::kStickerKinds, specs::kStickerProviders, Tab::Graphics, false, true, false};
 
 // The display name of a provider the tabs know ("Noto animated emoji", "SVGL logos", "Iconify", "Pixabay",
 // "Google Fonts (Fontsource)"); any other id is its own name.

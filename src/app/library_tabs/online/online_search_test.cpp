@@ -37,7 +37,8 @@ std::vector<std::string> drawn(const OnlineSearch& search) {
 
 std::vector<std::string> words(const OnlineSearch& search) {
   std::vector<std::string> out;
-  for (const ProviderEntry& entry : search.answers) out.push_back(entry.provider + "=" + std::string(entry.answer.word()));
+  for (const ProviderEntry& entry : search.answers)
+    out.push_back(entry.provider + "=" + std::string(entry.answer.word()));
   return out;
 }
 
@@ -49,11 +50,11 @@ TEST(OnlineSearch, ShowAsksForACatalogueSearchOnlyWhenTheTabOrTheTrimmedQueryCha
     bool keeps_catalogue;  // the tile and note left before the step survive it
   };
   const Step steps[] = {
-      {kStock, "cat", true, false},      // from no tab to Stock
-      {kStock, "cat", false, true},      // the next frame
-      {kStock, " cat\n\t", false, true}, // spaces at either end are no change
-      {kStock, "cats", true, true},      // a new query keeps the tiles until the new result
-      {kIcons, "cats", true, false},     // a tab change empties them
+      {kStock, "cat", true, false},       // from no tab to Stock
+      {kStock, "cat", false, true},       // the next frame
+      {kStock, " cat\n\t", false, true},  // spaces at either end are no change
+      {kStock, "cats", true, true},       // a new query keeps the tiles until the new result
+      {kIcons, "cats", true, false},      // a tab change empties them
       {std::nullopt, "cats", false, false},
       {std::nullopt, "dogs", false, true},  // no tab: a new generation, nothing to search
   };
@@ -249,7 +250,8 @@ TEST(OnlineSearch, GroupsShowEachAssetOnceInTheirOrder) {
   OnlineSearch icons;
   icons.show(kIcons, "", t0);
   icons.finish_catalogue(icons.generation, std::vector<Tile>{starter, earlier});
-  EXPECT_EQ(drawn(icons), (std::vector<std::string>{"Starter set: svgl:figma", "From earlier searches: iconify:mdi:arrow"}));
+  EXPECT_EQ(drawn(icons),
+            (std::vector<std::string>{"Starter set: svgl:figma", "From earlier searches: iconify:mdi:arrow"}));
   OnlineSearch stock;
   stock.show(kStock, "", t0);
   stock.finish_catalogue(stock.generation, std::vector<Tile>{starter, earlier});
@@ -292,18 +294,24 @@ TEST(OnlineSearch, DescribeIsOneLine) {
   EXPECT_EQ(search.describe(true), "online Stock catalogue 0 answers [pixabay=searching] search-switch on");
   EXPECT_EQ(search.describe(false), "online Stock catalogue 0 answers [pixabay=searching] search-switch off");
   search.finish_provider(search.generation, "pixabay", "Pixabay", {Answer::NeedsFix{"add a\nPixabay key\t\u0085!"}});
-  EXPECT_EQ(search.describe(true), "online Stock catalogue 0 answers [pixabay=needsFix:add_a_Pixabay_key__!] search-switch on");
+  EXPECT_EQ(search.describe(true),
+            "online Stock catalogue 0 answers [pixabay=needsFix:add_a_Pixabay_key__!] search-switch on");
 
   search.show(kIcons, "arrow", t0);
   search.finish_catalogue(search.generation, std::vector<Tile>{tile("svgl:a", AssetKind::logo)});
   search.finish_provider(search.generation, "iconify", "Iconify", {Answer::Nothing{}});
-  EXPECT_EQ(search.describe(false), "online Icons catalogue 1 answers [svgl=waiting iconify=nothing] search-switch off");
+  EXPECT_EQ(search.describe(false),
+            "online Icons catalogue 1 answers [svgl=waiting iconify=nothing] search-switch off");
 }
 
 TEST(OnlineSearch, ProviderNames) {
   const std::pair<std::string, std::string> cases[] = {
-      {"noto", "Noto animated emoji"}, {"svgl", "SVGL logos"}, {"iconify", "Iconify"},
-      {"pixabay", "Pixabay"}, {"fontsource", "Google Fonts (Fontsource)"}, {"shared", "shared"},
+      {"noto", "Noto animated emoji"},
+      {"svgl", "SVGL logos"},
+      {"iconify", "Iconify"},
+      {"pixabay", "Pixabay"},
+      {"fontsource", "Google Fonts (Fontsource)"},
+      {"shared", "shared"},
   };
   for (const auto& [id, name] : cases) EXPECT_EQ(provider_name(id), name);
 }
@@ -320,8 +328,8 @@ TEST(OnlineSteps, PixabayAnswersWithAndWithoutAKey) {
   ASSERT_EQ(sent.size(), 1u);
 
   const ProviderResult keyless = run_provider(bench.library, sent[0]);
-  EXPECT_EQ(keyless,
-            (ProviderResult{"Pixabay", {Answer::NeedsFix{"Add a Pixabay key to search its stock images and videos."}}}));
+  EXPECT_EQ(keyless, (ProviderResult{"Pixabay",
+                                     {Answer::NeedsFix{"Add a Pixabay key to search its stock images and videos."}}}));
   EXPECT_TRUE(bench.service.targets().empty());
 
   ASSERT_TRUE(bench.secrets->set_secret("pixabay", "SECRETKEY1"));
@@ -389,7 +397,8 @@ TEST(OnlineSteps, CatalogueInstallsTheStarterSetOnceOnItsTabs) {
   auto first = run_catalogue(bench.library, icons);
   ASSERT_TRUE(first) << first.error();
   ASSERT_FALSE(first->empty());
-  for (const Tile& t : *first) EXPECT_TRUE(t.asset.kind == AssetKind::icon || t.asset.kind == AssetKind::logo) << t.asset.id;
+  for (const Tile& t : *first)
+    EXPECT_TRUE(t.asset.kind == AssetKind::icon || t.asset.kind == AssetKind::logo) << t.asset.id;
   ASSERT_TRUE(bench.library->asset("noto:1f680").value());
 
   // Installed already: a starter asset taken out stays out.

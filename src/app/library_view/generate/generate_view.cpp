@@ -215,8 +215,11 @@ ui::Div take_row(LibraryView& view, const generate::Take& take, std::size_t plac
                 .min_w(0)
                 .gap(2)
                 .child(ui::div().text_size(12).text_colour(ui::rgb(kLight)).child(ui::text(take.asset.name).truncate()))
-                .child(ui::div().text_size(10.5f).text_colour(ui::rgb(kGrey)).child(
-                    ui::text(seed == take.asset.remote.end() ? std::string() : "seed " + seed->second).truncate())));
+                .child(ui::div()
+                           .text_size(10.5f)
+                           .text_colour(ui::rgb(kGrey))
+                           .child(ui::text(seed == take.asset.remote.end() ? std::string() : "seed " + seed->second)
+                                      .truncate())));
   if (view.generate.placing == take.asset.id) {
     row.child(text_line("Placing\u2026", key_panels::kMuted));
   } else {

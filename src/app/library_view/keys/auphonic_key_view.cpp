@@ -35,13 +35,12 @@ ui::AnyElement LibraryView::auphonic_key_panel(ui::Window& window, LibraryHost& 
   ui::Div panel = kp::card("auphonic-key");
   const std::string busy_save = ui.busy ? "Saving…" : "Save";
   switch (ui.mode()) {
-    case KeyMode::Looking:
-      panel.child(kp::line("Looking for your Auphonic key…"));
-      break;
+    case KeyMode::Looking: panel.child(kp::line("Looking for your Auphonic key…")); break;
     case KeyMode::NoKey:
-      panel.child(kp::line("Clean up with Auphonic (Sound > Voice) runs on your own Auphonic key: Auphonic charges "
-                           "your account, at least 3 minutes a file. Nothing is sent until you allow it for a "
-                           "project."));
+      panel.child(
+          kp::line("Clean up with Auphonic (Sound > Voice) runs on your own Auphonic key: Auphonic charges "
+                   "your account, at least 3 minutes a file. Nothing is sent until you allow it for a "
+                   "project."));
       panel.child(kp::row().child(kp::get_key(host, "auphonic-key-get", kp::site_of(kAuphonicWebsite),
                                               std::string(kAuphonicWebsite) + "/accounts/settings/#api-key")));
       panel.child(kp::row()

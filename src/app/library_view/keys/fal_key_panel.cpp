@@ -42,12 +42,11 @@ ui::AnyElement LibraryView::fal_key_panel(ui::Window& window, LibraryHost& host)
                       [](LibraryView& v, LibraryHost&) { v.generate.key_setup.replace(); });
   };
   switch (setup.mode()) {
-    case KeyMode::Looking:
-      panel.child(kp::line("Looking for your fal key…"));
-      break;
+    case KeyMode::Looking: panel.child(kp::line("Looking for your fal key…")); break;
     case KeyMode::NoKey:
-      panel.child(kp::line("Pictures and clips are made by fal, on your own key: you pay fal per take, after seeing "
-                           "the price. Nothing here shows or restyles you."));
+      panel.child(
+          kp::line("Pictures and clips are made by fal, on your own key: you pay fal per take, after seeing "
+                   "the price. Nothing here shows or restyles you."));
       panel.child(kp::row()
                       .child(kp::get_key(host, "fal-key-get", kp::site_of(fal.website), fal.keys_page()))
                       .child(host.privacy_link("fal-privacy")));

@@ -38,18 +38,14 @@ ui::AnyElement LibraryView::key_panel(ui::Window& window, LibraryHost& host) {
     return kp::button(host, "key-remove", "Remove", false, [](LibraryView& v, LibraryHost& h) { v.remove_key(h); });
   };
   switch (setup.mode(refusal)) {
-    case KeyMode::Looking:
-      panel.child(kp::line("Looking for your key…"));
-      break;
+    case KeyMode::Looking: panel.child(kp::line("Looking for your key…")); break;
     case KeyMode::NoKey:
       panel.child(kp::line("Stock photos and videos come from Pixabay, on your own free key."));
       panel.child(
           kp::row().child(kp::get_key(host, "key-get", kp::site_of(pixabay.website), pixabay.website + "api/docs/")));
       panel.child(kp::row().child(key_field(window, host)).child(save()));
       break;
-    case KeyMode::Saved:
-      panel.child(kp::row().justify_between().child(kp::line("Key saved")).child(remove()));
-      break;
+    case KeyMode::Saved: panel.child(kp::row().justify_between().child(kp::line("Key saved")).child(remove())); break;
     case KeyMode::Note:
       panel.child(kp::line(setup.shown_note(refusal).value_or("")));
       panel.child(kp::row()

@@ -1,8 +1,8 @@
 #include "app/library_view/keys/key_panel_parts.h"
 
 #include <utility>
-#include <vector>
 #include <variant>
+#include <vector>
 
 #include "app/controls/named_mark.h"
 #include "app/controls/switches.h"
@@ -113,8 +113,7 @@ ui::AnyElement input(library_view::LibraryHost& host, std::optional<library_view
     return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(26).padding_x(8)));
   });
   ui::Div wrapper = ui::div().id(spec.id).relative().flex().flex_1().min_w(0);
-  wrapper.on_mouse_down(ui::MouseButton::left,
-                        [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
+  wrapper.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
   wrapper.child(std::move(field));
   wrapper.child(controls::named_mark(spec.id, host.marks()));
   return ui::AnyElement(std::move(wrapper));

@@ -57,7 +57,8 @@ ui::Div card_starts(ui::Div button, const LibraryReach& reach, std::string id, M
 std::optional<online::Gesture> card_playhead(LibraryHost& host, bool insert) {
   const editor::OpenProject* open = host.open_project();
   if (!open) return std::nullopt;
-  return online::Gesture{online::Gesture::Place{std::nullopt, online::playhead_flicks(open->timeline.playhead), insert}};
+  return online::Gesture{
+      online::Gesture::Place{std::nullopt, online::playhead_flicks(open->timeline.playhead), insert}};
 }
 
 }  // namespace
@@ -96,18 +97,20 @@ ui::AnyElement LibraryView::asset_panel(LibraryHost& host) {
   card.child(fact("Source", details.tile.provider_name));
   card.child(fact("Licence", words.licence));
   if (words.credit) {
-    card.child(ui::div()
-                   .id("asset-credit")
-                   .flex()
-                   .flex_col()
-                   .margin_top(4)
-                   .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(words.credit->first)))
-                   .child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(words.credit->second))));
+    card.child(
+        ui::div()
+            .id("asset-credit")
+            .flex()
+            .flex_col()
+            .margin_top(4)
+            .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(words.credit->first)))
+            .child(ui::div().text_size(11.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(words.credit->second))));
   }
   if (std::optional<std::string> length = online::duration_badge(asset.duration)) card.child(fact("Length", *length));
   const bool downloading = online->downloads.going.contains(asset.id);
   if (const auto failed = online->downloads.failed.find(asset.id); failed != online->downloads.failed.end()) {
-    card.child(ui::div().id("asset-failure").text_size(11.5f).text_colour(ui::rgb(0xF87171)).child(ui::text(failed->second)));
+    card.child(
+        ui::div().id("asset-failure").text_size(11.5f).text_colour(ui::rgb(0xF87171)).child(ui::text(failed->second)));
   }
 
   ui::Div actions = ui::div().flex().flex_row().flex_wrap().gap(6).margin_top(8);

@@ -108,7 +108,8 @@ ui::AnyElement LibraryView::asset_tile(const online::Tile& result, bool selected
                      .cursor(ui::CursorStyle::pointing_hand);
   tile.child(named_mark(id, marks));
 
-  ui::Div picture = ui::div().relative().w_full().h(72).bg(ui::rgb(asset.kind == AssetKind::logo ? 0x888888 : 0x171717));
+  ui::Div picture =
+      ui::div().relative().w_full().h(72).bg(ui::rgb(asset.kind == AssetKind::logo ? 0x888888 : 0x171717));
   if (known) {
     if (const auto* ready = std::get_if<online::Thumbnail::Ready>(&entry->second.value)) {
       picture.child(ui::img(ready->path.string()).object_fit(ui::ObjectFit::contain).absolute().inset(0).size_full());
@@ -120,7 +121,8 @@ ui::AnyElement LibraryView::asset_tile(const online::Tile& result, bool selected
     picture.child(ui::div().absolute().bottom(4).right(4).child(tile_badge(std::move(*length), 0x262626, 0xEDEDED)));
   }
   if (downloading) {
-    picture.child(ui::div().absolute().bottom(4).left(4).max_w(90).child(tile_badge("Downloading\u2026", 0x262626, 0xEDEDED)));
+    picture.child(
+        ui::div().absolute().bottom(4).left(4).max_w(90).child(tile_badge("Downloading\u2026", 0x262626, 0xEDEDED)));
   } else if (failure) {
     picture.child(ui::div().absolute().bottom(4).left(4).max_w(90).child(tile_badge(*failure, 0x3A1414, 0xF87171)));
   }
@@ -145,8 +147,11 @@ ui::AnyElement LibraryView::asset_tile(const online::Tile& result, bool selected
   ui::Div band = ui::div().padding_x(6).padding_y(4).flex().flex_col();
   band.child(ui::div().w_full().text_size(11).text_colour(ui::rgb(0xEDEDED)).child(ui::text(asset.name).truncate()));
   if (show_source) {
-    band.child(
-        ui::div().w_full().text_size(9.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text(result.provider_name).truncate()));
+    band.child(ui::div()
+                   .w_full()
+                   .text_size(9.5f)
+                   .text_colour(ui::rgb(0xA1A1A1))
+                   .child(ui::text(result.provider_name).truncate()));
   }
   tile.child(std::move(band));
 
@@ -187,8 +192,11 @@ ui::AnyElement LibraryView::font_row(const online::Tile& result, bool selected, 
   if (selected) row.bg(ui::rgb(0x262626));
   row.child(named_mark(id, marks));
   row.child(ui::div().w_full().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(asset.name).truncate()));
-  row.child(ui::div().w_full().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-      ui::text(online::font_second_line(result, downloading, failure)).truncate()));
+  row.child(ui::div()
+                .w_full()
+                .text_size(10.5f)
+                .text_colour(ui::rgb(0x8A8A8A))
+                .child(ui::text(online::font_second_line(result, downloading, failure)).truncate()));
   // A font is used from its card: every click picks, nothing is placed from the row.
   row.on_click(host.reach().on<ui::ClickEvent>(
       [shared](LibraryView& view, ui::Window&, LibraryHost& h) { view.pick_asset(*shared, h); }));

@@ -44,8 +44,9 @@ namespace {
 using library_tabs::Tab;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-                                  R"(<path d="M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z" fill="#FFFFFF"/></svg>)";
+constexpr std::string_view kSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<path d="M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z" fill="#FFFFFF"/></svg>)";
 
 class OnlineTab : public ::testing::Test {
  protected:
@@ -230,7 +231,8 @@ TEST_F(OnlineTab, ThumbnailsOnlyWhileFewerThanSixAreFetchedAndFailuresAgainAfter
   draw();
   EXPECT_TRUE(online([](auto& o) {
     const auto found = o.thumbnails.map.find("iconify:mdi:home");
-    return found != o.thumbnails.map.end() && std::holds_alternative<library_tabs::online::Thumbnail::Ready>(found->second.value);
+    return found != o.thumbnails.map.end() &&
+           std::holds_alternative<library_tabs::online::Thumbnail::Ready>(found->second.value);
   }));
   const std::size_t pictures = asked("/iconify/api/mdi/home.svg");
   EXPECT_EQ(pictures, 1u);
@@ -239,7 +241,8 @@ TEST_F(OnlineTab, ThumbnailsOnlyWhileFewerThanSixAreFetchedAndFailuresAgainAfter
   EXPECT_EQ(tries, 1u);
   EXPECT_TRUE(online([](auto& o) {
     const auto found = o.thumbnails.map.find("iconify:cc:home-outline");
-    return found != o.thumbnails.map.end() && std::holds_alternative<library_tabs::online::Thumbnail::Failed>(found->second.value);
+    return found != o.thumbnails.map.end() &&
+           std::holds_alternative<library_tabs::online::Thumbnail::Failed>(found->second.value);
   }));
   draw();
   draw();
@@ -328,8 +331,8 @@ TEST_F(OnlineTab, ADoubleClickPlacesTheIconOnceAsOneEditAndItsCreditIsCopied) {
   draw();
   EXPECT_EQ(h().with([](Editor& e) { return e.library_view.library.library_item; }), "asset:iconify:cc:home-outline")
       << "the first click picked";
-  EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty() && o.downloads.failed.empty(); }))
-      << online([](auto& o) { return o.downloads.failed.empty() ? std::string() : o.downloads.failed.begin()->second; });
+  EXPECT_TRUE(online([](auto& o) { return o.downloads.going.empty() && o.downloads.failed.empty(); })) << online(
+      [](auto& o) { return o.downloads.failed.empty() ? std::string() : o.downloads.failed.begin()->second; });
   const std::string dump = h().with([](Editor& e) { return e.dump(); });
   EXPECT_NE(dump.find("Place Media"), std::string::npos) << dump;
 
@@ -374,13 +377,12 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
   struct Run {
     std::string id;
     Gesture gesture;
-    std::string said;      // the status line afterwards
-    bool failed = false;   // a failure reason is recorded
+    std::string said;     // the status line afterwards
+    bool failed = false;  // a failure reason is recorded
   };
   const std::vector<Run> runs = {
       {"iconify:mdi:home", Gesture{Gesture::Add{}}, "Home is in this project."},
-      {"iconify:mdi:home", Gesture{Gesture::UseFont{{"clip-gone"}}},
-       "Home has no font this build can read."},
+      {"iconify:mdi:home", Gesture{Gesture::UseFont{{"clip-gone"}}}, "Home has no font this build can read."},
       {"iconify:tabler:home", Gesture{Gesture::Add{}}, "", true},
   };
   for (const Run& run : runs) {
@@ -425,7 +427,8 @@ TEST_F(OnlineTab, WhatEachGestureSaysOnceTheAssetIsInTheProject) {
     EXPECT_FALSE(e.library_view.online->downloads.failed.contains("iconify:tabler:home"));
   });
   draw();
-  EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }), "Home is in this project.");
+  EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }),
+            "Home is in this project.");
 }
 
 TEST_F(OnlineTab, AFontsCardDownloadsAndPagesOpenOnlyOnTheWeb) {

@@ -26,8 +26,12 @@
 namespace corvelin::app::library_online_view {
 
 ui::Div note_line(std::string text) {
-  return ui::div().padding_top(4).padding_bottom(4).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(
-      ui::text(std::move(text)));
+  return ui::div()
+      .padding_top(4)
+      .padding_bottom(4)
+      .text_size(11.5f)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(std::move(text)));
 }
 
 void open_page(library_view::LibraryHost& host, const std::string& address) {

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "app/export_model/number_texts.h"
-#include "core/text/size_words.h"
 #include "assets/asset_settings.h"
 #include "core/files/project_folder.h"
+#include "core/text/size_words.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::app::settings_dialog {
@@ -239,8 +239,8 @@ std::vector<const Row*> search(std::string_view query) {
   std::vector<const Row*> found;
   if (words.empty()) return found;
   for (const Row& row : ROWS) {
-    const std::string text = to_lower(fmt::format("{} {} {} {}", row.title, row.description, row.section,
-                                                  title(row.page)));
+    const std::string text =
+        to_lower(fmt::format("{} {} {} {}", row.title, row.description, row.section, title(row.page)));
     const bool every = std::all_of(words.begin(), words.end(),
                                    [&](const std::string& word) { return text.find(word) != std::string::npos; });
     if (every) found.push_back(&row);
@@ -268,8 +268,7 @@ std::string size_words(std::uint64_t bytes) { return ::corvelin::size_words::or_
 Result<void, std::error_code> set_shared_library_at(const std::filesystem::path& settings_folder,
                                                     const std::optional<std::filesystem::path>& folder) {
   AssetSettings settings = AssetSettings::load(settings_folder);
-  settings.shared_library =
-      folder ? std::optional<std::string>(project_folder::path_string(*folder)) : std::nullopt;
+  settings.shared_library = folder ? std::optional<std::string>(project_folder::path_string(*folder)) : std::nullopt;
   return AssetSettings::save(settings, settings_folder);
 }
 

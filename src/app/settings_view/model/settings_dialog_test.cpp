@@ -52,12 +52,11 @@ TEST(SettingsDialogSearch, MatchesEveryWordAgainstTitleDescriptionSectionAndPage
       {"   ", {}},
       {"\u3000\t", {}},
       {"cache", {"cache-analysis", "cache-graphic"}},
-      {"LIBRARY folder",
-       {"library-folder", "shared-library", "script-vault", "camera-hub", "watch-folders"}},
+      {"LIBRARY folder", {"library-folder", "shared-library", "script-vault", "camera-hub", "watch-folders"}},
       {"key", {"fal-key", "pixabay-key", "auphonic-key", "pv-assetSearch", "pv-fal", "pv-auphonic", "ab-shortcuts"}},
-      {"pr-size", {}},                      // keys are not searched
+      {"pr-size", {}},                       // keys are not searched
       {"\u2212 1 dbtp", {"proj-loudness"}},  // the minus sign as typed, and the case folded
-      {"DEVOVORU mirror", {"pr-mirror"}},   // the page title
+      {"DEVOVORU mirror", {"pr-mirror"}},    // the page title
       {"\xff", {}},                          // ill-formed bytes find nothing and break nothing
   };
   for (const Case& c : cases) EXPECT_EQ(keys(search(c.query)), c.keys) << c.query;
@@ -105,9 +104,15 @@ TEST(SettingsDialogSizeWords, EmptyThenTheExportsSizeWords) {
     std::uint64_t bytes;
     std::string_view words;
   } cases[] = {
-      {0, "empty"},          {1, "under 1 MB"},          {999'999, "under 1 MB"},
-      {1'000'000, "1 MB"},   {42'400'000, "42 MB"},      {999'000'000, "999 MB"},
-      {1'000'000'000, "1.0 GB"}, {1'500'000'000, "1.5 GB"}, {UINT64_MAX, "9223372036.9 GB"},
+      {0, "empty"},
+      {1, "under 1 MB"},
+      {999'999, "under 1 MB"},
+      {1'000'000, "1 MB"},
+      {42'400'000, "42 MB"},
+      {999'000'000, "999 MB"},
+      {1'000'000'000, "1.0 GB"},
+      {1'500'000'000, "1.5 GB"},
+      {UINT64_MAX, "9223372036.9 GB"},
   };
   for (const Case& c : cases) EXPECT_EQ(size_words(c.bytes), c.words) << c.bytes;
 }

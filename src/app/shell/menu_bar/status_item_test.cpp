@@ -12,14 +12,18 @@ TEST(MenuBarStatusItem, RowsCarryTheirTagsAndPressesReachTheQueue) {
     if (const auto action = from_tag(row_tag)) push(*action);
   });
   Model model = Model::make({RecordPhase::ready, 0, false, false, std::nullopt, false});
-  model.title = std::string("4:0\0" "7", 5);
+  model.title = std::string(
+      "4:0\0"
+      "7",
+      5);
   const ui::StatusMenu menu = status_menu(model);
   EXPECT_EQ(menu.title, "4:07") << "no NUL reaches the desktop";
   item.show(menu);
   item.show(status_menu(model));
   EXPECT_EQ(item.builds(), 1u) << "the same model shown twice is built once";
-  EXPECT_EQ(item.read_back(), "Recording Room|Editing Room|-|Record|Play Devovoru*|-|Check for Updates\u2026*|-|"
-                              "Quit Nimbrello");
+  EXPECT_EQ(item.read_back(),
+            "Recording Room|Editing Room|-|Record|Play Devovoru*|-|Check for Updates\u2026*|-|"
+            "Quit Nimbrello");
 
   (void)take();
   EXPECT_FALSE(item.press(tag(Action::updates))) << "a disabled row";

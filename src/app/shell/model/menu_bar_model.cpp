@@ -13,9 +13,9 @@ namespace corvelin::app::menu_bar {
 
 namespace {
 
-constexpr std::array<Action, 7> kMenuActions = {Action::recording_room, Action::editing_room, Action::record,
-                                            Action::take_panel,     Action::prompter,     Action::updates,
-                                            Action::quit};
+constexpr std::array<Action, 7> kMenuActions = {
+    Action::recording_room, Action::editing_room, Action::record, Action::take_panel,
+    Action::prompter,       Action::updates,      Action::quit};
 
 struct MenuPresses {
   std::mutex mutex;
@@ -44,13 +44,10 @@ std::string menu_quoted(std::string_view text) {
 
 std::string record_row_title(RecordPhase phase) {
   switch (phase) {
-    case RecordPhase::counting_down:
-      return "Cancel the Count";
-    case RecordPhase::recording:
-      return "Stop Recording";
+    case RecordPhase::counting_down: return "Cancel the Count";
+    case RecordPhase::recording: return "Stop Recording";
     case RecordPhase::ready:
-    case RecordPhase::unavailable:
-      break;
+    case RecordPhase::unavailable: break;
   }
   return "Record";
 }
@@ -59,20 +56,13 @@ std::string record_row_title(RecordPhase phase) {
 
 std::string_view key(Action action) {
   switch (action) {
-    case Action::recording_room:
-      return "recording-room";
-    case Action::editing_room:
-      return "editing-room";
-    case Action::record:
-      return "record";
-    case Action::take_panel:
-      return "take-panel";
-    case Action::prompter:
-      return "prompter";
-    case Action::updates:
-      return "updates";
-    case Action::quit:
-      break;
+    case Action::recording_room: return "recording-room";
+    case Action::editing_room: return "editing-room";
+    case Action::record: return "record";
+    case Action::take_panel: return "take-panel";
+    case Action::prompter: return "prompter";
+    case Action::updates: return "updates";
+    case Action::quit: break;
   }
   return "quit";
 }
@@ -99,8 +89,8 @@ Model Model::make(const Inputs& in) {
   if (in.take_controls_shown)
     rows.emplace_back(
         Row{*in.take_controls_shown ? "Hide Take Controls" : "Show Take Controls", true, Action::take_panel});
-  rows.emplace_back(Row{in.prompter_playing ? "Pause Devovoru" : "Play Devovoru",
-                        in.prompter_playable, Action::prompter});
+  rows.emplace_back(
+      Row{in.prompter_playing ? "Pause Devovoru" : "Play Devovoru", in.prompter_playable, Action::prompter});
   rows.emplace_back(Separator{});
   if (in.updater_ready) {
     rows.emplace_back(Row{"Check for Updates\u2026", *in.updater_ready, Action::updates});

@@ -15,9 +15,18 @@ TEST(Motion, TheOverrideReadsYesAndNoWordsOnly) {
     std::optional<bool> reading;
   };
   const Case cases[] = {
-      {" Yes ", true}, {"1", true}, {"ON", true}, {"true\n", true},
-      {"OFF", false},  {"0", false}, {"no", false}, {" False", false},
-      {"2", std::nullopt}, {"enabled", std::nullopt}, {"", std::nullopt}, {"y es", std::nullopt},
+      {" Yes ", true},
+      {"1", true},
+      {"ON", true},
+      {"true\n", true},
+      {"OFF", false},
+      {"0", false},
+      {"no", false},
+      {" False", false},
+      {"2", std::nullopt},
+      {"enabled", std::nullopt},
+      {"", std::nullopt},
+      {"y es", std::nullopt},
       {std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(override_from(c.value), c.reading) << (c.value ? *c.value : "unset");
@@ -33,8 +42,12 @@ TEST(Motion, EasingsStartAtZeroEndAtOneAndBackOvershoots) {
     float t, eased;
   };
   const Case cases[] = {
-      {linear, 0.5f, 0.5f},          {ease_out_quad, 0.5f, 0.75f},   {ease_out_cubic, 0.5f, 0.875f},
-      {ease_out_back, 0.5f, 1.025f}, {ease_out_back, 0.25f, 0.7469f}, {ease_out_back, 0.75f, 1.0406f},
+      {linear, 0.5f, 0.5f},
+      {ease_out_quad, 0.5f, 0.75f},
+      {ease_out_cubic, 0.5f, 0.875f},
+      {ease_out_back, 0.5f, 1.025f},
+      {ease_out_back, 0.25f, 0.7469f},
+      {ease_out_back, 0.75f, 1.0406f},
       {ease_out_back, 0.636f, 1.0533f},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.ease(c.t), c.eased, 5e-4) << c.t;
@@ -47,8 +60,8 @@ TEST(Motion, EasingsStartAtZeroEndAtOneAndBackOvershoots) {
 TEST(Motion, TheDesktopSaysWhetherAnimationsAreOff) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
-                                   : nullptr;
+  GSettingsSchema* schema =
+      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
   if (!schema) {
     if (std::getenv("CI")) FAIL() << "the desktop's settings schemas are missing (gsettings-desktop-schemas)";
     GTEST_SKIP() << "the desktop's settings schemas are not installed";

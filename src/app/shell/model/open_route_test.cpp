@@ -64,22 +64,24 @@ TEST(OpenRoute, PercentDecodesOnlyWhatGivesUtf8) {
     std::string_view text, decoded;
   };
   const Case cases[] = {
-      {"%41", "A"},         {"%c3%a9", "\xC3\xA9"}, {"%zz", "%zz"}, {"a%", "a%"},  {"a%4", "a%4"},
-      {"a+b", "a+b"},       {"%ff", "%ff"},         {"%41%ff", "%41%ff"},         {"%2541", "%41"},
+      {"%41", "A"},   {"%c3%a9", "\xC3\xA9"}, {"%zz", "%zz"},       {"a%", "a%"},     {"a%4", "a%4"},
+      {"a+b", "a+b"}, {"%ff", "%ff"},         {"%41%ff", "%41%ff"}, {"%2541", "%41"},
   };
   for (const Case& c : cases) EXPECT_EQ(percent_decode(c.text), c.decoded) << c.text;
 }
 
 TEST(OpenRoute, PlansOnePackageTheSignInCodesAndMessagesInLinkOrder) {
-  const std::vector<std::string> batch{"nimbrello://settings",      "/p/First.scrivala",
-                                       "nimbrello://connect/done?c=1", "file:///p/Second%20One.scrivala",
-                                       "https://ignored",           "nimbrello://connect/done",
+  const std::vector<std::string> batch{"nimbrello://settings",
+                                       "/p/First.scrivala",
+                                       "nimbrello://connect/done?c=1",
+                                       "file:///p/Second%20One.scrivala",
+                                       "https://ignored",
+                                       "nimbrello://connect/done",
                                        "/p/Third.scrivala/"};
-  EXPECT_EQ(plan(batch),
-            (Plan{{"Nimbrello doesn't know what this link asks for: nimbrello://settings",
-                   "Nimbrello opens one project at a time: opened First; not opened: Second One, Third."},
-                  {"1", std::nullopt},
-                  "/p/First.scrivala"}));
+  EXPECT_EQ(plan(batch), (Plan{{"Nimbrello doesn't know what this link asks for: nimbrello://settings",
+                                "Nimbrello opens one project at a time: opened First; not opened: Second One, Third."},
+                               {"1", std::nullopt},
+                               "/p/First.scrivala"}));
   const std::vector<std::string> two{"/p/A.scrivala", "/p/B.scrivala"};
   EXPECT_EQ(plan(two).messages,
             std::vector<std::string>{"Nimbrello opens one project at a time: opened A; not opened: B."});

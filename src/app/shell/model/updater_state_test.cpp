@@ -41,7 +41,8 @@ struct Starts {
 };
 
 const Readiness kReady{std::string("https://updates.example.org/feed.xml"), ""};
-const Readiness kNoFramework{std::nullopt, "Updates aren't set up in this build (no updater in the app: a development run)."};
+const Readiness kNoFramework{std::nullopt,
+                             "Updates aren't set up in this build (no updater in the app: a development run)."};
 
 TEST(UpdaterState, EveryRowOfTheUpdatesControl) {
   struct Case {
@@ -116,8 +117,10 @@ TEST(UpdaterState, TheSwitchTurnedWhileRunning) {
   };
   const Case cases[] = {
       {"running: off, on again", true, true, {{false, {false}, false}, {true, {false, true}, false}}},
-      {"running: the same answer twice changes nothing", true, true, {{true, {}, false}, {false, {false}, false},
-                                                                      {false, {false}, false}}},
+      {"running: the same answer twice changes nothing",
+       true,
+       true,
+       {{true, {}, false}, {false, {false}, false}, {false, {false}, false}}},
       // Started while refused: no updater, so allowing starts one.
       {"never started: on starts it", false, true, {{true, {}, true}}},
       // No framework at all: off asks nothing, on asks for a start (which says why not).

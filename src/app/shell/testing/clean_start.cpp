@@ -35,8 +35,6 @@ class CleanStart final : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-void start_each_test_clean() {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
-}
+void start_each_test_clean() { ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart); }
 
 }  // namespace corvelin::app::testing

@@ -83,7 +83,8 @@ TEST(MachineFonts, ADecoyFontOnTheSearchPathChangesNoGolden) {
 
 // The stat template's still 3 s in, 320 pixels wide, drawn by the renderer add-on inside its sandbox with the
 // font configuration and search path given.
-graphics_cache::StillPicture addon_still(const HeadlessHome& home, const fs::path& fonts_config, const char* search_path) {
+graphics_cache::StillPicture addon_still(const HeadlessHome& home, const fs::path& fonts_config,
+                                         const char* search_path) {
   using graphics_cache::addon::testing::ScopedVariable;
   const ScopedVariable file("FONTCONFIG_FILE", fonts_config.c_str());
   const ScopedVariable path("FONTCONFIG_PATH", search_path);
@@ -118,7 +119,8 @@ TEST(MachineFonts, TheRendererAddOnsSandboxDrawsThroughTheTestsConfigurationBesi
     GTEST_SKIP() << *missing;
   }
   const HeadlessHome home;
-  const graphics_cache::addon::testing::ScopedVariable support("CORVELIN_APP_SUPPORT", (home.root() / "support").c_str());
+  const graphics_cache::addon::testing::ScopedVariable support("CORVELIN_APP_SUPPORT",
+                                                               (home.root() / "support").c_str());
   auto installed = graphics_cache::testing::install_real_addon(home.root() / "support" / "Renderer");
   ASSERT_TRUE(installed) << installed.error();
   graphics_cache::hyperframes_graphic::forget_cli();

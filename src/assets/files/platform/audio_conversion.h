@@ -29,7 +29,7 @@ struct AudioFacts {
 struct AudioAnalysis {
   std::vector<float> peaks;  // one per 480 output frames
   std::int64_t peaks_per_second = 100;
-  double duration = 0;  // seconds: output frames / 48,000
+  double duration = 0;         // seconds: output frames / 48,000
   std::uint32_t channels = 0;  // of the converted sound, 1 or 2
   Loudness loudness;
   bool wrote_file = false;

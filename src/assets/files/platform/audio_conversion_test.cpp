@@ -63,8 +63,7 @@ TEST(AudioConversionTest, ChannelCountsAndRates) {
   };
   const Case cases[] = {{1, 44'100, 44'100, 1}, {6, 48'000, 9'600, 2}, {3, 32'000, 3'200, 2}};
   for (const Case& c : cases) {
-    const fs::path source =
-        sine_wav(folder / fmt::format("in-{}.wav", c.channels), c.channels, c.rate, c.frames);
+    const fs::path source = sine_wav(folder / fmt::format("in-{}.wav", c.channels), c.channels, c.rate, c.frames);
     const fs::path target = folder / fmt::format("out-{}.wav", c.channels);
     const auto analysis = convert(source, target);
     ASSERT_TRUE(analysis) << c.channels;

@@ -37,10 +37,11 @@ std::vector<FontFace> faces(const std::filesystem::path& path) {
   count = std::clamp(count, 1, kMostFaces);
   for (int i = 0; i < count; ++i) {
     int ignored = 0;
-    std::unique_ptr<FcPattern, PatternFree> face(i == 0 ? first.release() : FcFreeTypeQuery(file, i, nullptr, &ignored));
+    std::unique_ptr<FcPattern, PatternFree> face(i == 0 ? first.release()
+                                                        : FcFreeTypeQuery(file, i, nullptr, &ignored));
     if (!face) continue;
-    out.push_back({text_of(face.get(), FC_POSTSCRIPT_NAME), text_of(face.get(), FC_FAMILY),
-                   text_of(face.get(), FC_STYLE)});
+    out.push_back(
+        {text_of(face.get(), FC_POSTSCRIPT_NAME), text_of(face.get(), FC_FAMILY), text_of(face.get(), FC_STYLE)});
   }
   return out;
 }

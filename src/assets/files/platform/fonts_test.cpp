@@ -54,8 +54,8 @@ Bytes collection(const std::vector<Bytes>& fonts) {
 class FontFilesTest : public ::testing::Test {
  protected:
   fs::path write(const std::string& name, const Bytes& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return folder_ / name;
   }
   ScratchFolder folder_{"font-files"};
@@ -64,10 +64,11 @@ class FontFilesTest : public ::testing::Test {
 TEST_F(FontFilesTest, OneFacePerFaceOfACollection) {
   const fs::path ttc =
       write("Pair.ttc", collection({read(kDejaVu / "DejaVuSans.ttf"), read(kDejaVu / "DejaVuSans-Bold.ttf")}));
-  EXPECT_EQ(fonts::platform::faces(ttc), (std::vector<FontFace>{{"DejaVuSans", "DejaVu Sans", "Book"},
-                                                                 {"DejaVuSans-Bold", "DejaVu Sans", "Bold"}}));
+  EXPECT_EQ(fonts::platform::faces(ttc),
+            (std::vector<FontFace>{{"DejaVuSans", "DejaVu Sans", "Book"}, {"DejaVuSans-Bold", "DejaVu Sans", "Bold"}}));
   EXPECT_EQ(FontInstaller::faces(kDejaVu / "DejaVuSans.ttf").size(), 1u);
-  EXPECT_TRUE(fonts::platform::faces(write("notes.ttf", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'})).empty());
+  EXPECT_TRUE(
+      fonts::platform::faces(write("notes.ttf", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'})).empty());
   EXPECT_TRUE(fonts::platform::faces(folder_ / "missing.ttf").empty());
 }
 

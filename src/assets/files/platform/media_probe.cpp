@@ -135,7 +135,8 @@ Result<VideoInfo, AssetError> video(const std::filesystem::path& path) {
   const auto asset = av::platform::read_asset(path);
   if (!asset) {
     const std::string name = last_path_component(project_folder::path_string(path));
-    return unexpected(AssetError::normalise(asset.error().empty() ? fmt::format("can't read {}", name) : asset.error()));
+    return unexpected(
+        AssetError::normalise(asset.error().empty() ? fmt::format("can't read {}", name) : asset.error()));
   }
   VideoInfo info;
   const double seconds = asset->duration_seconds.value_or(0);
@@ -146,7 +147,8 @@ Result<VideoInfo, AssetError> video(const std::filesystem::path& path) {
   info.has_video = true;
   // The corners of the natural frame through the transform's linear part; their bounding box is what shows.
   const auto& t = track.transform;
-  const std::array<std::array<double, 2>, 4> corners{{{0, 0}, {track.width, 0}, {0, track.height}, {track.width, track.height}}};
+  const std::array<std::array<double, 2>, 4> corners{
+      {{0, 0}, {track.width, 0}, {0, track.height}, {track.width, track.height}}};
   double left = 0, right = 0, top = 0, bottom = 0;
   for (const auto& [x, y] : corners) {
     const double X = t.a * x + t.c * y, Y = t.b * x + t.d * y;

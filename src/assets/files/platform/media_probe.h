@@ -22,7 +22,7 @@ struct ImageInfo {
 };
 
 struct VideoInfo {
-  double duration = 0;  // seconds; 0 when unknown or not finite
+  double duration = 0;     // seconds; 0 when unknown or not finite
   std::int64_t width = 0;  // the first video track's displayed size; 0 by 0 without video
   std::int64_t height = 0;
   std::optional<double> frame_rate;  // the first video track's nominal rate, when above 0

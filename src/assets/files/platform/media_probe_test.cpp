@@ -64,7 +64,8 @@ TEST(MediaProbeTest, MoviesRotatedUndecodableAndWithAlpha) {
   // A quarter turn in the track header swaps the displayed sides.
   ByteVector rotated = h264;
   const std::size_t matrix = find(rotated, "tkhd") + 4 + 40;
-  for (const auto& [i, v] : {std::pair{0, 0u}, {1, 0x10000u}, {3, 0xFFFF0000u}, {4, 0u}}) put32_at(rotated, matrix + 4 * i, v);
+  for (const auto& [i, v] : {std::pair{0, 0u}, {1, 0x10000u}, {3, 0xFFFF0000u}, {4, 0u}})
+    put32_at(rotated, matrix + 4 * i, v);
   TempFile turned(rotated);
   const auto portrait = video(turned.path());
   ASSERT_TRUE(portrait);
@@ -73,7 +74,8 @@ TEST(MediaProbeTest, MoviesRotatedUndecodableAndWithAlpha) {
 
   // The sample entry's type, then its depth 78 bytes further on.
   const std::size_t entry = find(h264, "stsd") + 16;
-  ASSERT_EQ(std::string(h264.begin() + static_cast<std::ptrdiff_t>(entry), h264.begin() + static_cast<std::ptrdiff_t>(entry) + 4),
+  ASSERT_EQ(std::string(h264.begin() + static_cast<std::ptrdiff_t>(entry),
+                        h264.begin() + static_cast<std::ptrdiff_t>(entry) + 4),
             "avc1");
   ByteVector unknown = h264;
   std::copy_n("xyz1", 4, unknown.begin() + static_cast<std::ptrdiff_t>(entry));

@@ -59,8 +59,7 @@ Result<std::pair<std::uint32_t, std::uint32_t>, AssetError> rasterise(const std:
   if (error != nullptr) g_error_free(error);
   if (!handle) return cannot_read();
   const auto size = intrinsic_size(handle.get());
-  if (!size || !(size->first > 0) || !(size->second > 0) || !std::isfinite(size->first) ||
-      !std::isfinite(size->second))
+  if (!size || !(size->first > 0) || !(size->second > 0) || !std::isfinite(size->first) || !std::isfinite(size->second))
     return cannot_read();
 
   const double scale = std::min<double>(longest, kLargestSide) / std::max(size->first, size->second);

@@ -75,13 +75,16 @@ TEST_F(SVGRasteriserTest, WhatIsNoDrawingCannotBeRead) {
 
 TEST_F(SVGRasteriserTest, ExternalFilesAreNeverLoaded) {
   // A red picture beside the drawing, referred to by name and by file URL: neither may be drawn.
-  drawing("red.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="red"/></svg>)");
+  drawing(
+      "red.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="red"/></svg>)");
   ASSERT_TRUE(SVGRasteriser::rasterise(folder_ / "red.svg", folder_ / "red.png", 4));
   const std::string url = "file://" + (folder_ / "red.png").string();
   const fs::path svg = drawing(
-      "refs.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4">)"
-                  R"(<image width="4" height="4" xlink:href="red.png"/><image width="4" height="4" xlink:href=")" +
-                      url + R"("/></svg>)");
+      "refs.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4">)"
+      R"(<image width="4" height="4" xlink:href="red.png"/><image width="4" height="4" xlink:href=")" +
+          url + R"("/></svg>)");
   const auto size = SVGRasteriser::rasterise(svg, folder_ / "out.png", 4);
   ASSERT_TRUE(size) << size.error().to_string();
   const auto drawn = av::platform::decode_still(folder_ / "out.png");

@@ -89,7 +89,6 @@ RasterImage shrunk(const av::stills::StillImage& still, std::uint32_t width, std
   return out;
 }
 
-
 Result<std::string, AssetError> image(const fs::path& source, const fs::path& folder) {
   const auto still = av::platform::decode_still(source);
   if (!still || still->width == 0 || still->height == 0)
@@ -116,7 +115,8 @@ Result<std::string, AssetError> video(const fs::path& source, const fs::path& fo
   const auto strip = av::platform::thumbnails::filmstrip(
       source, width, scratch, [] { return Result<void, MediaError>{}; }, [](double) {}, 0.2,
       av::platform::thumbnails::SecondsRange{std::max(at, 0.0), 1e-6});
-  Result<std::string, AssetError> result = unexpected(AssetError::normalise(fmt::format("no thumbnail for {}", name_of(source))));
+  Result<std::string, AssetError> result =
+      unexpected(AssetError::normalise(fmt::format("no thumbnail for {}", name_of(source))));
   if (!strip) {
     result = unexpected(AssetError::normalise(strip.error().text()));
   } else if (!strip->files.empty()) {

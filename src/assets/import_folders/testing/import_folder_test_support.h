@@ -31,9 +31,9 @@ class FolderFixture {
   // The folder as a registered import folder with this id.
   void register_folder(const std::string& id, const std::filesystem::path& path) const {
     SQLiteConnection connection = file_.raw();
-    auto done = connection.run("INSERT INTO import_folders (id, path, name, added_at, last_scan) VALUES (?, ?, ?, 0, NULL)",
-                               {SQLValue::text(id), SQLValue::text(path.string()),
-                                SQLValue::text(path.filename().string())});
+    auto done =
+        connection.run("INSERT INTO import_folders (id, path, name, added_at, last_scan) VALUES (?, ?, ?, 0, NULL)",
+                       {SQLValue::text(id), SQLValue::text(path.string()), SQLValue::text(path.filename().string())});
     EXPECT_TRUE(done) << done.error().to_string();
   }
   void unregister(const std::string& id) const {

@@ -71,9 +71,10 @@ class FakeProvider : public AssetProvider {
 
 // A fetcher that writes a 16-bit WAV of `frames` frames at `rate` as "original.wav" in the asset's folder.
 inline FakeProvider::Fetcher wav_fetcher(double rate = 44100, std::size_t frames = 4410) {
-  return [rate, frames](const Asset& asset, const std::filesystem::path& folder) -> Result<FetchedOriginal, AssetError> {
-    return FetchedOriginal::create(asset, pcm16_wav(folder / "original.wav", 1, rate, frames, 0.5f));
-  };
+  return
+      [rate, frames](const Asset& asset, const std::filesystem::path& folder) -> Result<FetchedOriginal, AssetError> {
+        return FetchedOriginal::create(asset, pcm16_wav(folder / "original.wav", 1, rate, frames, 0.5f));
+      };
 }
 
 // A fetcher that writes the bytes as the named file in the asset's folder.

@@ -12,7 +12,8 @@ namespace corvelin::testing_assets {
 namespace {
 
 int append_to_string(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
   return length;
 }
 

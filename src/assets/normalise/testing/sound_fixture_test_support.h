@@ -37,8 +37,7 @@ inline std::filesystem::path sine_wav(const std::filesystem::path& path, std::ui
   if (!writer) return path;
   std::vector<float> samples(frames * channels);
   for (std::size_t f = 0; f < frames; ++f)
-    for (std::uint32_t c = 0; c < channels; ++c)
-      samples[f * channels + c] = sine_at(f, rate, level);
+    for (std::uint32_t c = 0; c < channels; ++c) samples[f * channels + c] = sine_at(f, rate, level);
   if (frames > 0) {
     EXPECT_TRUE((*writer)->write(samples));
   }

@@ -103,10 +103,10 @@ TEST(FalGeneration, TakesArePolledDownloadedAndDescribed) {
 
 TEST(FalGeneration, EveryTakeFailingAnswersTheFirstFailure) {
   FalFixture f;
-  f.fal.script("/queue/fal-ai/flux/dev",
-               std::vector<Answer>{{422, R"({"detail":[{"type":"content_policy_violation","categories":["a","b"]}]})",
-                                    ""},
-                                   {500, R"({"detail":"later"})", ""}});
+  f.fal.script(
+      "/queue/fal-ai/flux/dev",
+      std::vector<Answer>{{422, R"({"detail":[{"type":"content_policy_violation","categories":["a","b"]}]})", ""},
+                          {500, R"({"detail":"later"})", ""}});
   auto made = f.provider->generate(pictures(2), f.folder.path() / "staging");
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().to_string().find("Take 1 of 2: fal's content filter refused the prompt (a, b)"), 0u)
@@ -214,9 +214,9 @@ TEST(FalGeneration, ADownloadThatIsntWhatFalSaidFailsTheTake) {
   f.fal.script(status_path(1), Answer{200, R"({"status":"COMPLETED"})", ""});
   f.fal.script(status_path(2), Answer{200, R"({"status":"COMPLETED"})", ""});
   const auto result = [&](std::string file) {
-    return Answer{200,
-                  fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png"}}]}})", f.fal.url("/files/" + file)),
-                  ""};
+    return Answer{
+        200, fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png"}}]}})", f.fal.url("/files/" + file)),
+        ""};
   };
   f.fal.script(response_path(1), result("empty.png"));
   f.fal.script(response_path(2), result("page.png"));

@@ -31,8 +31,8 @@ constexpr std::array kModels = {
     FalModel{"kling/v4/text-to-video", "Kling 4.0",
              "fal's model page tags Kling 4.0 (a partner model) for commercial use.", AssetKind::video,
              FalFamily::Kling},
-    FalModel{"fal-ai/veo3.1", "Veo 3.1", "Check Veo 3.1's terms on fal before using it commercially.",
-             AssetKind::video, FalFamily::Veo},
+    FalModel{"fal-ai/veo3.1", "Veo 3.1", "Check Veo 3.1's terms on fal before using it commercially.", AssetKind::video,
+             FalFamily::Veo},
     FalModel{"fal-ai/wan/v2.2-a14b/text-to-video", "Wan 2.2",
              "Check Wan 2.2's licence on fal before using it commercially.", AssetKind::video, FalFamily::Wan},
 };
@@ -134,8 +134,8 @@ Result<void, AssetError> fill_picture(GenerationRequest& r, double ratio) {
   }
   const auto in_range = [](std::int64_t v) { return v >= 256 && v <= 4096; };
   if (!in_range(*r.width) || !in_range(*r.height)) {
-    return unexpected(invalid(fmt::format("{}x{} is outside what an image can be here (256 to 4096 pixels a side).",
-                                          *r.width, *r.height)));
+    return unexpected(invalid(
+        fmt::format("{}x{} is outside what an image can be here (256 to 4096 pixels a side).", *r.width, *r.height)));
   }
   return {};
 }

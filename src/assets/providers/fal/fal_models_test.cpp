@@ -94,9 +94,9 @@ TEST(FalModels, PictureSizesFollowTheShapeOnAGridOfEight) {
 
 TEST(FalModels, ShapeTest) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"16:9", 16.0 / 9}, {"4 : 3", 4.0 / 3}, {"1.91:1", 1.91}, {"16x9", std::nullopt}, {"0:1", std::nullopt},
-      {"6:1", std::nullopt}, {"5:1", std::nullopt}, {"1:", std::nullopt}, {"-1:-1", std::nullopt},
-      {"1:1:1", std::nullopt}, {"nan:1", std::nullopt}, {"", std::nullopt},
+      {"16:9", 16.0 / 9},      {"4 : 3", 4.0 / 3},      {"1.91:1", 1.91},        {"16x9", std::nullopt},
+      {"0:1", std::nullopt},   {"6:1", std::nullopt},   {"5:1", std::nullopt},   {"1:", std::nullopt},
+      {"-1:-1", std::nullopt}, {"1:1:1", std::nullopt}, {"nan:1", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [text, ratio] : cases) EXPECT_EQ(parse_aspect(text), ratio) << text;
 }
@@ -176,10 +176,12 @@ TEST(FalModels, UnitsPerTake) {
     const char* unit;
     std::optional<double> units;
   } cases[] = {
-      {&image, "megapixels", 2},   {&image, "MP", 2},          {&image, "images", 1},
-      {&image, "seconds", std::nullopt}, {&video, "Seconds", 6}, {&video, " video seconds ", 6},
-      {&video, "minutes", 0.1},    {&video, "megapixels", std::nullopt}, {&video, "ss", std::nullopt},
-      {&video, "tokens", std::nullopt}, {&video, "requests", 1},
+      {&image, "megapixels", 2},    {&image, "MP", 2},
+      {&image, "images", 1},        {&image, "seconds", std::nullopt},
+      {&video, "Seconds", 6},       {&video, " video seconds ", 6},
+      {&video, "minutes", 0.1},     {&video, "megapixels", std::nullopt},
+      {&video, "ss", std::nullopt}, {&video, "tokens", std::nullopt},
+      {&video, "requests", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(fal_units_per_take(*c.request, c.unit), c.units) << c.unit;
   GenerationRequest tiny = image;

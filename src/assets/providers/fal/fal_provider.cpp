@@ -11,8 +11,8 @@
 
 #include "assets/keys/stored_key.h"
 #include "assets/provider/provider_files.h"
-#include "core/json/obj_out.h"
 #include "assets/providers/fal/fal_takes.h"
+#include "core/json/obj_out.h"
 #include "core/json/writer.h"
 #include "core/text/unicode_text.h"
 
@@ -54,7 +54,10 @@ std::optional<AddressParts> parts_of(std::string_view address) {
     authority = authority.substr(0, p);
   }
   parts.host = to_lower(authority);
-  parts.port = port.empty() ? (parts.scheme == "https" ? "443" : parts.scheme == "http" ? "80" : "") : std::string(port);
+  parts.port = port.empty() ? (parts.scheme == "https"  ? "443"
+                               : parts.scheme == "http" ? "80"
+                                                        : "")
+                            : std::string(port);
   parts.path = authority_end == std::string_view::npos ? "/" : std::string(rest.substr(authority_end));
   if (parts.path.front() != '/') parts.path.insert(0, "/");
   return parts;
@@ -138,9 +141,8 @@ AssetError FalProvider::bad_key(std::string_view key) const {
     std::lock_guard lock(key_lock_);
     rejected_key_ = std::string(key);
   }
-  return AssetError::refused(
-      "fal", fmt::format("fal didn't accept the key. Check it ({}) and save it again.",
-                         without_scheme(addresses_.keys_page())));
+  return AssetError::refused("fal", fmt::format("fal didn't accept the key. Check it ({}) and save it again.",
+                                                without_scheme(addresses_.keys_page())));
 }
 
 ProviderStatus FalProvider::status() const {
@@ -196,8 +198,8 @@ GenerationRequest FalProvider::normalise_generation(const GenerationRequest& req
 Result<net::DataAnswer, AssetError> FalProvider::call(std::string_view method, std::string_view address,
                                                       const std::optional<Json>& body, std::string_view key) const {
   if (!address_is_under(address, addresses_.queue) && !address_is_under(address, addresses_.platform)) {
-    return unexpected(AssetError::invalid(fmt::format(
-        "fal answered with an address that isn't fal's API ({}); the key isn't sent there.", address)));
+    return unexpected(AssetError::invalid(
+        fmt::format("fal answered with an address that isn't fal's API ({}); the key isn't sent there.", address)));
   }
   TRY(http_->privacy(address));
   net::URLRequest request = net::URLRequest::make(std::string(address));
@@ -220,8 +222,7 @@ Result<net::DataAnswer, AssetError> FalProvider::call(std::string_view method, s
 }
 
 Result<std::variant<FalPrice, std::string>, AssetError> FalProvider::price_of(const std::string& model,
-                                                                             const std::string& key,
-                                                                             Date now) const {
+                                                                              const std::string& key, Date now) const {
   using Answer = std::variant<FalPrice, std::string>;
   const auto cache_key = std::make_pair(key_hash(key), model);
   {
@@ -231,8 +232,7 @@ Result<std::variant<FalPrice, std::string>, AssetError> FalProvider::price_of(co
       return Answer(found->second.price);
     }
   }
-  const std::string address =
-      fmt::format("{}v1/models/pricing?endpoint_id={}", addresses_.platform, percent(model));
+  const std::string address = fmt::format("{}v1/models/pricing?endpoint_id={}", addresses_.platform, percent(model));
   auto answer = call("GET", address, std::nullopt, key);
   if (!answer) return Answer(fmt::format("fal's price list couldn't be read ({})", answer.error().to_string()));
   const std::int64_t status = answer->response.status_code;
@@ -310,8 +310,8 @@ Result<GenerationQuote, AssetError> FalProvider::quote(const GenerationRequest& 
     q.units_per_take = *units;
     q.total = *units * price.unit_price * static_cast<double>(q.takes);
   } else {
-    q.why_unknown = fmt::format("fal prices {} per {} ({}), which can't be worked out ahead", q.model_name,
-                                price.unit, money(price.currency, price.unit_price));
+    q.why_unknown = fmt::format("fal prices {} per {} ({}), which can't be worked out ahead", q.model_name, price.unit,
+                                money(price.currency, price.unit_price));
   }
   return q;
 }
@@ -388,9 +388,9 @@ Json FalProvider::input(const GenerationRequest& request, std::int64_t index) {
   const auto model = FalModel::known(request.model.value_or(""));
   const std::string shape = request.aspect_ratio.value_or("16:9");
   if (request.kind == AssetKind::image) {
-    body.put_json("image_size", Json::from(ObjOut()
-                                               .put("width", request.width.value_or(1920))
-                                               .put("height", request.height.value_or(1080))));
+    body.put_json(
+        "image_size",
+        Json::from(ObjOut().put("width", request.width.value_or(1920)).put("height", request.height.value_or(1080))));
     if (model && model->family == FalFamily::FluxDev) body.put("num_images", std::int64_t{1});
     if (!model) body.put("aspect_ratio", shape);
   } else {
@@ -447,9 +447,8 @@ AssetError FalProvider::take_error(const FalTrouble& trouble, std::int64_t take,
 }
 
 Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::DataAnswer, AssetError>& answer,
-                                                           const GenerationRequest& request,
-                                                           const FalPending& pending, std::int64_t takes,
-                                                           const std::string& group,
+                                                           const GenerationRequest& request, const FalPending& pending,
+                                                           std::int64_t takes, const std::string& group,
                                                            const std::filesystem::path& staging,
                                                            std::string_view key) const {
   if (!answer) return unexpected(answer.error());
@@ -479,11 +478,12 @@ Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::Dat
     }
     return unexpected(AssetError::http("fal", status, "fal's result had no file address"));
   }
-  if (const Json* flags = object->find("has_nsfw_concepts"); flags && flags->as_array() && !flags->as_array()->empty()) {
+  if (const Json* flags = object->find("has_nsfw_concepts");
+      flags && flags->as_array() && !flags->as_array()->empty()) {
     const bool* first = flags->as_array()->front().as_bool();
     if (first && *first) {
-      return unexpected(take_error({FalTrouble::ContentFilter{"its safety checker blanked the picture"}},
-                                   pending.take, takes, key));
+      return unexpected(
+          take_error({FalTrouble::ContentFilter{"its safety checker blanked the picture"}}, pending.take, takes, key));
     }
   }
   std::optional<std::int64_t> seed = pending.seed;
@@ -563,8 +563,8 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
   for (std::int64_t n = 1; n <= takes; ++n) {
     if (cancel_requested_.load()) {
       set_stage(n, TakeStage::Cancelled);
-      failures.push_back(AssetError::invalid(fmt::format(
-          "Take {} of {} was cancelled before it was sent; nothing was spent on it.", n, takes)));
+      failures.push_back(AssetError::invalid(
+          fmt::format("Take {} of {} was cancelled before it was sent; nothing was spent on it.", n, takes)));
       continue;
     }
     auto answer = call("POST", addresses_.queue + *request.model, input(request, n - 1), key);

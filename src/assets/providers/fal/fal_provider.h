@@ -75,8 +75,7 @@ class FalProvider final : public AssetProvider {
   static std::shared_ptr<FalProvider> with_timing(const ProviderEnvironment& environment, double poll_interval,
                                                   double picture_limit, double clip_limit);
 
-  FalProvider(const ProviderEnvironment& environment, FalTiming timing, FalAddresses addresses,
-              ProviderPacing pacing);
+  FalProvider(const ProviderEnvironment& environment, FalTiming timing, FalAddresses addresses, ProviderPacing pacing);
 
   std::string id() const override { return std::string(kId); }
   std::string display_name() const override { return "fal"; }
@@ -123,14 +122,12 @@ class FalProvider final : public AssetProvider {
                                                                    Date now) const;
 
   void set_stage(std::int64_t take, TakeStage stage, std::optional<std::int64_t> position = std::nullopt) const;
-  AssetError take_error(const FalTrouble& trouble, std::int64_t take, std::int64_t takes,
-                        std::string_view key) const;
+  AssetError take_error(const FalTrouble& trouble, std::int64_t take, std::int64_t takes, std::string_view key) const;
   // A completed take's result: downloaded into its own folder under `staging` and described as an asset.
   Result<FetchedOriginal, AssetError> read_take(const Result<net::DataAnswer, AssetError>& answer,
                                                 const GenerationRequest& request, const FalPending& pending,
                                                 std::int64_t takes, const std::string& group,
-                                                const std::filesystem::path& staging,
-                                                std::string_view key) const;
+                                                const std::filesystem::path& staging, std::string_view key) const;
 
   ProviderRules rules_;
   mutable std::unique_ptr<ProviderHTTP> http_;

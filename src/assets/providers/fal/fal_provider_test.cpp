@@ -53,9 +53,9 @@ TEST(FalProvider, StatusFollowsTheKeyAndItsRefusal) {
 
   FalFixture f;
   EXPECT_EQ(f.provider->status(), (ProviderStatus{ProviderStatus::Kind::Ready, std::nullopt}));
-  f.fal.script(kPricing, {{401, R"({"detail":"Invalid key fal-test-key-0123456789abcdef"})", ""},
-                          {200, price_list(R"({"endpoint_id":"fal-ai/veo3.1","unit_price":0.4,"unit":"seconds"})"),
-                           ""}});
+  f.fal.script(kPricing,
+               {{401, R"({"detail":"Invalid key fal-test-key-0123456789abcdef"})", ""},
+                {200, price_list(R"({"endpoint_id":"fal-ai/veo3.1","unit_price":0.4,"unit":"seconds"})"), ""}});
   auto bad = f.provider->quote(veo_clip(6, 1));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().to_string().find(kKey), std::string::npos);
@@ -67,8 +67,7 @@ TEST(FalProvider, StatusFollowsTheKeyAndItsRefusal) {
 
 TEST(FalProvider, QuotePricesTakesFromThePriceListAndSendsTheKeyHeader) {
   FalFixture f;
-  f.fal.script(kPricing, {{200,
-                           price_list(R"({"endpoint_id":"other","unit_price":9,"unit":"images","currency":"EUR"},
+  f.fal.script(kPricing, {{200, price_list(R"({"endpoint_id":"other","unit_price":9,"unit":"images","currency":"EUR"},
                                          {"endpoint_id":"fal-ai/veo3.1","unit_price":0.4,"unit":"seconds"})"),
                            ""}});
   auto q = f.provider->quote(veo_clip(5, 2));

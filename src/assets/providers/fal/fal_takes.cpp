@@ -141,8 +141,7 @@ std::optional<std::string> fal_result_problem(const std::filesystem::path& file,
   constexpr std::array kClips = {F::mp4, F::mov, F::webm, F::gif};
   const auto in_list = [format](const auto& list) { return std::find(list.begin(), list.end(), format) != list.end(); };
   if (picture ? in_list(kPictures) : in_list(kClips)) return std::nullopt;
-  return fmt::format("the downloaded file isn't a {} (it reads as {})", picture ? "picture" : "clip",
-                     word_of(format));
+  return fmt::format("the downloaded file isn't a {} (it reads as {})", picture ? "picture" : "clip", word_of(format));
 }
 
 AssetError fal_no_credit(std::string_view detail, std::string_view billing_page) {

@@ -35,23 +35,27 @@ TEST(FalTrouble, FailedAnswersAreClassified) {
   } cases[] = {
       {401, "{}", {}, "bad key"},
       {403, R"({"detail":"Invalid API key"})", {}, "bad key"},
-      {403, R"({"detail":"User is locked. Reason: Exhausted balance."})", {},
+      {403,
+       R"({"detail":"User is locked. Reason: Exhausted balance."})",
+       {},
        "no credit: User is locked. Reason: Exhausted balance."},
       {402, "", {}, "no credit: "},
-      {422, R"({"detail":[{"loc":["body"],"type":"content_policy_violation","categories":["violence","gore"]}]})", {},
+      {422,
+       R"({"detail":[{"loc":["body"],"type":"content_policy_violation","categories":["violence","gore"]}]})",
+       {},
        "filter: violence, gore"},
       {400, R"({"detail":"flagged"})", {{"X-Fal-Error-Type", "content_policy_violation"}}, "filter: flagged"},
       {400, R"({"error":{"type":"startup_timeout"},"detail":"slow"})", {}, "timed out: slow"},
       {504, "gateway", {}, "timed out: gateway"},
       {400, R"({"error_type":"client_cancelled"})", {}, "cancelled"},
-      {429, "{}", {{"Retry-After", "12"}},
-       "other: " + AssetError::rate_limited("fal", 12).to_string()},
+      {429, "{}", {{"Retry-After", "12"}}, "other: " + AssetError::rate_limited("fal", 12).to_string()},
       {429, "{}", {{"Retry-After", "soon"}}, "other: " + AssetError::rate_limited("fal", 30).to_string()},
       {429, "{}", {{"Retry-After", "-5"}}, "other: " + AssetError::rate_limited("fal", 30).to_string()},
       {500, "not json at all", {}, "other: " + AssetError::http("fal", 500, "not json at all").to_string()},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trouble_reading(fal_trouble(c.status, c.body, c.headers, kTroubleKey)), c.expected) << c.status << " " << c.body;
+    EXPECT_EQ(trouble_reading(fal_trouble(c.status, c.body, c.headers, kTroubleKey)), c.expected)
+        << c.status << " " << c.body;
   }
 }
 
@@ -60,14 +64,19 @@ TEST(FalTrouble, TheKeyNeverShowsInATroublesText) {
   const std::string text = trouble_reading(fal_trouble(403, body, {}, kTroubleKey));
   EXPECT_EQ(text.find(kTroubleKey), std::string::npos) << text;
   EXPECT_NE(text.find("[redacted]"), std::string::npos) << text;
-  EXPECT_EQ(trouble_reading(fal_trouble(500, std::string(kTroubleKey), {}, kTroubleKey)).find(kTroubleKey), std::string::npos);
+  EXPECT_EQ(trouble_reading(fal_trouble(500, std::string(kTroubleKey), {}, kTroubleKey)).find(kTroubleKey),
+            std::string::npos);
 }
 
 TEST(FalResult, ADownloadedFileMustHoldWhatItsContentTypeSays) {
   testing_support::ScratchFolder folder("fal-result");
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'p');
   const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(32, 'j');
-  const std::string mp4 = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(32, 'm');
+  const std::string mp4 = std::string(
+                              "\0\0\0\x18"
+                              "ftypisom",
+                              12) +
+                          std::string(32, 'm');
   const std::string gif = "GIF89a" + std::string(32, 'g');
   const std::string page = "<html><body>Access denied</body></html>";
   const struct {
@@ -87,7 +96,8 @@ TEST(FalResult, ADownloadedFileMustHoldWhatItsContentTypeSays) {
        "the downloaded file isn't a clip (it reads as png)"},
       {"clip said to be a picture", mp4, "image/jpeg", AssetKind::video,
        "the downloaded file isn't a picture (it reads as mp4)"},
-      {"an error page", page, "image/jpeg", AssetKind::image, "the downloaded file isn't a picture (it reads as unknown)"},
+      {"an error page", page, "image/jpeg", AssetKind::image,
+       "the downloaded file isn't a picture (it reads as unknown)"},
       {"an error page for a clip", page, std::nullopt, AssetKind::video,
        "the downloaded file isn't a clip (it reads as unknown)"},
   };
@@ -102,8 +112,9 @@ TEST(FalResult, ADownloadedFileMustHoldWhatItsContentTypeSays) {
 
 TEST(FalTrouble, UsedUpBalanceText) {
   EXPECT_EQ(fal_no_credit("", "https://fal.example/billing"),
-            AssetError::unavailable("fal", "your fal balance is used up. Top up at https://fal.example/billing and "
-                                           "try again; nothing more was spent."));
+            AssetError::unavailable("fal",
+                                    "your fal balance is used up. Top up at https://fal.example/billing and "
+                                    "try again; nothing more was spent."));
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ struct ProviderBench {
     return environment;
   }
   // These switches, and waits that return at once.
-  ProviderPacing pacing() { return {&privacy, [](double) {}}; }
+  ProviderPacing pacing() {
+    return {&privacy, [](double) {}};
+  }
 };
 
 }  // namespace corvelin::testing_support

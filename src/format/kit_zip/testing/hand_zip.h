@@ -16,7 +16,11 @@ namespace corvelin::kit_zip::testing {
 struct HandEntry {
   HandEntry(std::string name_, std::string data_ = {}, std::uint16_t flags_ = 0x0800, std::uint16_t method_ = 0,
             std::uint16_t made_by_ = 0x0314, std::uint32_t external_ = 0x81A40000)
-      : name(std::move(name_)), data(std::move(data_)), flags(flags_), method(method_), made_by(made_by_),
+      : name(std::move(name_)),
+        data(std::move(data_)),
+        flags(flags_),
+        method(method_),
+        made_by(made_by_),
         external(external_) {}
 
   std::string name;

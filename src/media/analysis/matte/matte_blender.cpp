@@ -87,9 +87,8 @@ MatteBlender::MatteBlender(std::unique_ptr<PersonSegmenter> segmenter, std::uint
       props_instances_(props_instances),
       independent_frames_(independent_frames) {}
 
-MatteBlender MatteBlender::create(std::unique_ptr<PersonSegmenter> segmenter, std::uint32_t width,
-                                  std::uint32_t height, MatteQuality quality, bool props, bool props_instances,
-                                  bool independent_frames) {
+MatteBlender MatteBlender::create(std::unique_ptr<PersonSegmenter> segmenter, std::uint32_t width, std::uint32_t height,
+                                  MatteQuality quality, bool props, bool props_instances, bool independent_frames) {
   return MatteBlender(std::move(segmenter), width, height, quality, props, props_instances, independent_frames);
 }
 

@@ -245,9 +245,9 @@ TEST(MatteBlender, Curves) {
   struct Case {
     int level, instances, edge;
   };
-  for (const Case c : {Case{0, 0, 0}, Case{63, 0, 0}, Case{64, 1, 0}, Case{100, 104, 0}, Case{152, 252, 0},
-                       Case{153, 255, 0}, Case{154, 255, 2}, Case{200, 255, 134}, Case{241, 255, 252},
-                       Case{242, 255, 255}, Case{255, 255, 255}}) {
+  for (const Case c :
+       {Case{0, 0, 0}, Case{63, 0, 0}, Case{64, 1, 0}, Case{100, 104, 0}, Case{152, 252, 0}, Case{153, 255, 0},
+        Case{154, 255, 2}, Case{200, 255, 134}, Case{241, 255, 252}, Case{242, 255, 255}, Case{255, 255, 255}}) {
     const auto level = static_cast<std::uint8_t>(c.level);
     EXPECT_EQ(MatteBlender::instances_curve(level), c.instances) << c.level;
     EXPECT_EQ(MatteBlender::edge_curve(level), c.edge) << c.level;

@@ -24,8 +24,7 @@ std::optional<MatteFallback> MatteFallback::read(const std::filesystem::path& fo
   return media_io::CacheJSON<MatteFallback>::read(folder / file_name);
 }
 
-Result<void, std::error_code> MatteFallback::write(const MatteFallback& fallback,
-                                                   const std::filesystem::path& folder) {
+Result<void, std::error_code> MatteFallback::write(const MatteFallback& fallback, const std::filesystem::path& folder) {
   // Written whole by rename, so a reader deciding on a rebuild never sees half a file.
   return write_atomically(to_compact(to_json(fallback)), folder / file_name);
 }

@@ -35,8 +35,7 @@ std::string progress_text(const MatteWriting& writing, std::uint64_t frame_count
 
 // Rounds of frames with progress and a checkpoint after each, then the movie finished.
 Result<void, MediaError> write_rounds(MattePipeline& pipeline, av::EncodedMovieWriter& writer,
-                                      const video_io::VideoTrackShape& shape, JobContext& context,
-                                      bool model_asked) {
+                                      const video_io::VideoTrackShape& shape, JobContext& context, bool model_asked) {
   MatteWriting writing(pipeline);
   const double whole = shape.frame_count == 0 ? 1.0 : static_cast<double>(shape.frame_count);
   while (true) {
@@ -63,9 +62,9 @@ Result<void, MediaError> run(const fs::path& source, const AnalysisSettings& set
     // This build has no segmentation of its own, so without one brought in there is nothing to fall back to
     // and no fallback to record.
     if (!options.segmenters || !options.segmenters())
-      return unexpected(MediaError::failed(with_how_to(
-          fmt::format("Cutout mattes need the matte model on this computer ({}).", unusable->reason),
-          unusable->reason)));
+      return unexpected(MediaError::failed(
+          with_how_to(fmt::format("Cutout mattes need the matte model on this computer ({}).", unusable->reason),
+                      unusable->reason)));
     std::string note =
         fmt::format("Made with the system's person segmentation: RVM unavailable ({})", unusable->reason);
     if (unusable->reason == RVMMatte::not_downloaded) note += fmt::format(". {}", RVMMatte::how_to_download);

@@ -23,8 +23,8 @@ namespace corvelin {
 class JobContext;
 
 struct MatteJobOptions {
-  RVMModelStore store;           // where the matting model is
-  std::size_t workers = 4;       // threads matting frames with the segmentation
+  RVMModelStore store;              // where the matting model is
+  std::size_t workers = 4;          // threads matting frames with the segmentation
   bool independent_frames = false;  // matte every frame on its own, without the frame before
   // Where each matting worker gets its segmenter (and whether there is one at all); the computer's own unless
   // a caller brings another. Called from several threads at once.
@@ -41,8 +41,8 @@ inline constexpr std::uint32_t round_frames = 15;
 // segmenters. Without a segmenter the job fails with a sentence saying what is missing. On any failure no
 // "matte.mov" remains.
 Result<void, MediaError> run(const std::filesystem::path& source, const AnalysisSettings& settings,
-                             const std::filesystem::path& folder, JobContext& context,
-                             std::optional<TimeRange> range, const MatteJobOptions& options);
+                             const std::filesystem::path& folder, JobContext& context, std::optional<TimeRange> range,
+                             const MatteJobOptions& options);
 
 }  // namespace matte_job
 

@@ -81,12 +81,12 @@ TEST_F(MatteJobTest, WithoutTheModelTheSegmentationMakesTheMatteAndSaysWhy) {
   ASSERT_TRUE(made) << made.error().text();
 
   const std::string suffix = ", person segmentation (RVM unavailable)";
-  EXPECT_EQ(context.notes,
-            (std::vector<std::string>{
-                "Loading RVM",
-                "Made with the system's person segmentation: RVM unavailable (the matte model isn't downloaded). " +
-                    kHowTo,
-                fmt::format("Frame 15 of {}{}", count, suffix), fmt::format("Frame 20 of {}{}", count, suffix)}));
+  EXPECT_EQ(
+      context.notes,
+      (std::vector<std::string>{
+          "Loading RVM",
+          "Made with the system's person segmentation: RVM unavailable (the matte model isn't downloaded). " + kHowTo,
+          fmt::format("Frame 15 of {}{}", count, suffix), fmt::format("Frame 20 of {}{}", count, suffix)}));
   EXPECT_EQ(context.encoder_requests, 1);
   EXPECT_EQ(context.checks, 1);
   EXPECT_EQ(MatteFallback::read(folder()),
@@ -109,8 +109,9 @@ TEST_F(MatteJobTest, HeldFramesAndSteadyingShowInTheMovieAndTheProgress) {
                              with_segmenter({.silent = [](std::uint8_t level) { return level < 60; }, .before = {}}));
   ASSERT_TRUE(made) << made.error().text();
   // Steadied, the first round of 15 appends takes 19 frames, 9 of them dark and held.
-  EXPECT_EQ(context.notes, (std::vector<std::string>{fmt::format("Frame 15 of {}, 9 held from the frame before", count),
-                                                     fmt::format("Frame 20 of {}, 10 held from the frame before", count)}));
+  EXPECT_EQ(context.notes,
+            (std::vector<std::string>{fmt::format("Frame 15 of {}, 9 held from the frame before", count),
+                                      fmt::format("Frame 20 of {}, 10 held from the frame before", count)}));
   EXPECT_FALSE(fs::exists(folder() / MatteFallback::file_name));
   const auto mattes = read_back(movie());
   ASSERT_EQ(mattes.size(), 20u);
@@ -159,8 +160,7 @@ TEST_F(MatteJobTest, FailuresLeaveNoMovie) {
        MediaError::failed("Cutout mattes need the matte model on this computer (no route).")},
       {"segmentation only, and none", settings(false, true), without_segmenter(), source(), std::nullopt,
        MediaError::failed("This computer has no person segmentation for cutout mattes.")},
-      {"cancelled at the first checkpoint", settings(false, true), with_segmenter(), source(), 1,
-       cancellation_error()},
+      {"cancelled at the first checkpoint", settings(false, true), with_segmenter(), source(), 1, cancellation_error()},
       {"unreadable source", settings(false, false), with_segmenter(), scratch_.root() / "broken.mov", std::nullopt,
        unreadable.error()},
   };

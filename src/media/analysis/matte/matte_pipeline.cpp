@@ -74,9 +74,8 @@ void work_loop(Shared& shared, MatteBlender& blender, bool motion, std::uint32_t
 
     lock.lock();
     // The frame the writer waits for goes in whatever the results hold; any other waits for room.
-    shared.changed.wait(lock, [&] {
-      return shared.results.size() < room || frame.index <= shared.next || shared.stop;
-    });
+    shared.changed.wait(lock,
+                        [&] { return shared.results.size() < room || frame.index <= shared.next || shared.stop; });
     if (!shared.stop) shared.results.emplace(frame.index, std::move(worked));
     shared.changed.notify_all();
     lock.unlock();
@@ -87,8 +86,7 @@ void work_loop(Shared& shared, MatteBlender& blender, bool motion, std::uint32_t
 Result<std::unique_ptr<MattePipeline>, MediaError> MattePipeline::create(FrameSource frames, std::int64_t width,
                                                                          std::int64_t height,
                                                                          const AnalysisSettings& settings,
-                                                                         std::size_t workers,
-                                                                         bool independent_frames,
+                                                                         std::size_t workers, bool independent_frames,
                                                                          SegmenterSource segmenters) {
   const auto refused = [&] {
     return unexpected(MediaError::failed(fmt::format("Couldn't make a {}x{} frame pool", width, height)));
@@ -132,9 +130,9 @@ Result<void, MediaError> MattePipeline::start() {
       auto segmenters = std::make_shared<const SegmenterSource>(segmenters_);
       for (std::size_t i = 0; i < workers; ++i) {
         starting = fmt::format("{}{}", worker_thread_prefix, i);
-        threads_.emplace_back([shared, segmenters, i, workers, width = width_, height = height_,
-                               settings = settings_, independent = independent_frames_,
-                               motion_width = motion_width_, motion_height = motion_height_] {
+        threads_.emplace_back([shared, segmenters, i, workers, width = width_, height = height_, settings = settings_,
+                               independent = independent_frames_, motion_width = motion_width_,
+                               motion_height = motion_height_] {
           name_this_thread(fmt::format("{}{}", system_worker_prefix, i));
           apply_qos(Qos::utility);
           MatteBlender blender =

@@ -63,8 +63,8 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable changed;
 
-  std::deque<Queued> queue;            // oldest first
-  std::optional<MediaError> error;     // the error decoding stopped with
+  std::deque<Queued> queue;         // oldest first
+  std::optional<MediaError> error;  // the error decoding stopped with
   std::map<std::uint64_t, Worked> results;
   std::uint64_t decoded = 0;  // frames put in the queue so far; the total once `done`
   std::uint64_t next = 0;     // the frame the writer takes next

@@ -115,8 +115,8 @@ TEST(MattePipeline, SizesAndRefusedPools) {
   EXPECT_EQ(one->motion_width(), 8u);
   EXPECT_EQ(one->motion_height(), 6u);
 
-  for (const auto& [width, height] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-           {std::int64_t{1} << 33, 2}, {2, -2}, {0, 2}}) {
+  for (const auto& [width, height] :
+       std::vector<std::pair<std::int64_t, std::int64_t>>{{std::int64_t{1} << 33, 2}, {2, -2}, {0, 2}}) {
     auto refused = MattePipeline::create(frames_of({}), width, height, AnalysisSettings{}, 1, false, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), MediaError::failed(fmt::format("Couldn't make a {}x{} frame pool", width, height)));
@@ -230,7 +230,8 @@ TEST_F(MatteWritingTest, OutOfOrderWorkersAreBoundedAndPutBackInOrder) {
   ASSERT_TRUE(pipeline && pipeline->start());
   Shared& shared = pipeline->shared();
 
-  ASSERT_TRUE(eventually(shared, [&] { return shared.results.size() == 4 * workers && shared.queue.size() == 2 * workers; }));
+  ASSERT_TRUE(
+      eventually(shared, [&] { return shared.results.size() == 4 * workers && shared.queue.size() == 2 * workers; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   {
     std::lock_guard lock(shared.mutex);

@@ -6,8 +6,7 @@
 
 namespace corvelin::matte_writer {
 
-av::EncodedMovieSettings settings(const video_io::VideoTrackShape& source, std::uint32_t width,
-                                  std::uint32_t height) {
+av::EncodedMovieSettings settings(const video_io::VideoTrackShape& source, std::uint32_t width, std::uint32_t height) {
   av::EncodedMovieSettings out;
   if (source.frame_rate > 0) out.expected_frame_rate = static_cast<double>(source.frame_rate);
   out.colour = av::ColourTagNames::bt709();

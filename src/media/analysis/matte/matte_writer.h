@@ -22,8 +22,7 @@ inline constexpr std::string_view file_name = "matte.mov";
 
 // The settings of a matte movie of width × height for a source of this shape: its nominal frame rate when
 // known, its transform and time scale.
-av::EncodedMovieSettings settings(const video_io::VideoTrackShape& source, std::uint32_t width,
-                                  std::uint32_t height);
+av::EncodedMovieSettings settings(const video_io::VideoTrackShape& source, std::uint32_t width, std::uint32_t height);
 
 // The writer of "matte.mov" in `folder` for the reader's source; the writer's error unchanged.
 Result<std::unique_ptr<av::EncodedMovieWriter>, MediaError> make_writer(const video_io::VideoFrameReader& reader,

@@ -38,9 +38,10 @@ DecodedFrame matte_picture(const encode::PixelPool& pool, std::uint8_t level, do
 }
 
 std::string probe(const fs::path& movie, const std::string& entries) {
-  return command_output(fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream={} "
-                                    "-of default=noprint_wrappers=1 '{}'",
-                                    entries, movie.string()));
+  return command_output(
+      fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream={} "
+                  "-of default=noprint_wrappers=1 '{}'",
+                  entries, movie.string()));
 }
 
 // A portrait source of six frames written in a time scale of its own; its matte movie at another size plays

@@ -33,7 +33,8 @@ std::span<const std::uint8_t> packed(const std::uint8_t* data, std::size_t bytes
                                      std::size_t rows, std::vector<std::uint8_t>& scratch) {
   if (bytes_per_row == row_bytes) return {data, row_bytes * rows};
   scratch.resize(row_bytes * rows);
-  for (std::size_t y = 0; y < rows; ++y) std::memcpy(scratch.data() + y * row_bytes, data + y * bytes_per_row, row_bytes);
+  for (std::size_t y = 0; y < rows; ++y)
+    std::memcpy(scratch.data() + y * row_bytes, data + y * bytes_per_row, row_bytes);
   return scratch;
 }
 

@@ -43,10 +43,10 @@ TEST(MotionPicture, LumaIsFullRangeAndChromaIsSplitUnchanged) {
     std::uint8_t luma;
     std::uint8_t expected_luma;
   };
-  for (const Case& c : {Case{AVCOL_RANGE_MPEG, 16, 0}, Case{AVCOL_RANGE_MPEG, 0, 0}, Case{AVCOL_RANGE_MPEG, 126, 128},
-                        Case{AVCOL_RANGE_MPEG, 235, 255}, Case{AVCOL_RANGE_MPEG, 250, 255},
-                        Case{AVCOL_RANGE_UNSPECIFIED, 16, 0}, Case{AVCOL_RANGE_JPEG, 16, 16},
-                        Case{AVCOL_RANGE_JPEG, 250, 250}}) {
+  for (const Case& c :
+       {Case{AVCOL_RANGE_MPEG, 16, 0}, Case{AVCOL_RANGE_MPEG, 0, 0}, Case{AVCOL_RANGE_MPEG, 126, 128},
+        Case{AVCOL_RANGE_MPEG, 235, 255}, Case{AVCOL_RANGE_MPEG, 250, 255}, Case{AVCOL_RANGE_UNSPECIFIED, 16, 0},
+        Case{AVCOL_RANGE_JPEG, 16, 16}, Case{AVCOL_RANGE_JPEG, 250, 250}}) {
     SCOPED_TRACE(testing::Message() << "range " << c.range << ", luma " << int{c.luma});
     const MotionPicture p = MotionPicture::of(frame(AV_PIX_FMT_NV12, c.range, 22, 13, c.luma, 60, 200), 5, 3);
     EXPECT_EQ(p.width, 5u);
@@ -58,14 +58,12 @@ TEST(MotionPicture, LumaIsFullRangeAndChromaIsSplitUnchanged) {
 }
 
 TEST(MotionPicture, FramesItCannotReadGiveAPictureThatNeverChanges) {
-  const MotionPicture bgra =
-      MotionPicture::of(frame(AV_PIX_FMT_BGRA, AVCOL_RANGE_JPEG, 8, 8, 90, 30, 40), 4, 2);
+  const MotionPicture bgra = MotionPicture::of(frame(AV_PIX_FMT_BGRA, AVCOL_RANGE_JPEG, 8, 8, 90, 30, 40), 4, 2);
   EXPECT_EQ(bgra.luma, Bytes(8, 0));
   EXPECT_EQ(bgra.cb, Bytes(8, 128));
   EXPECT_EQ(bgra.cr, Bytes(8, 128));
 
-  const MotionPicture yuv420p =
-      MotionPicture::of(frame(AV_PIX_FMT_YUV420P, AVCOL_RANGE_JPEG, 8, 8, 90, 30, 40), 4, 2);
+  const MotionPicture yuv420p = MotionPicture::of(frame(AV_PIX_FMT_YUV420P, AVCOL_RANGE_JPEG, 8, 8, 90, 30, 40), 4, 2);
   EXPECT_EQ(yuv420p, bgra);
 
   const MotionPicture empty = MotionPicture::of(frame(AV_PIX_FMT_NV12, AVCOL_RANGE_JPEG, 8, 8, 90, 30, 40), 0, 3);
@@ -78,8 +76,7 @@ TEST(MotionPicture, BlurRepeatsTheEdges) {
   // A ramp across: each end sees its own value twice.
   EXPECT_EQ(MotionPicture::blurred(Bytes{0, 90, 180, 0, 90, 180}, 3, 2), (Bytes{30, 90, 150, 30, 90, 150}));
   // A bright corner counts four times in its own mean, twice beside it and once on the diagonal.
-  EXPECT_EQ(MotionPicture::blurred(Bytes{255, 0, 0, 0, 0, 0, 0, 0, 0}, 3, 3),
-            (Bytes{113, 57, 0, 57, 28, 0, 0, 0, 0}));
+  EXPECT_EQ(MotionPicture::blurred(Bytes{255, 0, 0, 0, 0, 0, 0, 0, 0}, 3, 3), (Bytes{113, 57, 0, 57, 28, 0, 0, 0, 0}));
   EXPECT_TRUE(MotionPicture::blurred(Bytes{}, 0, 0).empty());
 }
 

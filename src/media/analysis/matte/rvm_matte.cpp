@@ -45,9 +45,8 @@ Result<std::variant<LoadedModel, ModelUnusable>, MediaError> load_model(const RV
 }
 
 // Frames matted in rounds, with progress and a checkpoint after each, then the movie finished.
-Result<void, MediaError> matte_frames(RVMRunner& runner, FramePrefetcher& prefetcher,
-                                      av::EncodedMovieWriter& writer, const video_io::VideoTrackShape& shape,
-                                      JobContext& context) {
+Result<void, MediaError> matte_frames(RVMRunner& runner, FramePrefetcher& prefetcher, av::EncodedMovieWriter& writer,
+                                      const video_io::VideoTrackShape& shape, JobContext& context) {
   const std::uint64_t frame_count = shape.frame_count;
   const double whole = frame_count == 0 ? 1.0 : static_cast<double>(frame_count);
   while (true) {
@@ -139,8 +138,8 @@ const std::array<std::uint8_t, 256>& RVMMatte::fringe_curve() {
 }
 
 std::string RVMMatte::missing_note() {
-  return fmt::format(
-      "The matte model isn't downloaded, so cutout mattes can't be made until it is. {}", how_to_download);
+  return fmt::format("The matte model isn't downloaded, so cutout mattes can't be made until it is. {}",
+                     how_to_download);
 }
 
 }  // namespace corvelin

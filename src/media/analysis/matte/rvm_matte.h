@@ -60,8 +60,7 @@ struct RVMMatte {
 
   // The matte of a source of width × height within the box `box_width` × `box_height`, turned to the
   // source's orientation: never enlarged, each side even and at least 2; 2 × 2 for an unknown size.
-  static MatteSize matte_size(std::int64_t width, std::int64_t height, std::int64_t box_width,
-                              std::int64_t box_height);
+  static MatteSize matte_size(std::int64_t width, std::int64_t height, std::int64_t box_width, std::int64_t box_height);
 
   // The matte eroded by round(height / 1080) pixels (at least 1) and mapped through the fringe curve.
   static std::vector<std::uint8_t> clean_edge(std::span<const std::uint8_t> matte, std::uint32_t width,

@@ -86,8 +86,8 @@ TEST(RVMMatte, MatteSizeContentRectangleAndErosionFollowTheSource) {
 
 TEST(RVMMatte, EdgeCleaningErodesThenCutsTheFringe) {
   const auto& curve = RVMMatte::fringe_curve();
-  for (const auto& [level, mapped] : std::vector<std::pair<int, int>>{
-           {0, 0}, {76, 0}, {77, 1}, {128, 74}, {200, 176}, {254, 254}, {255, 255}})
+  for (const auto& [level, mapped] :
+       std::vector<std::pair<int, int>>{{0, 0}, {76, 0}, {77, 1}, {128, 74}, {200, 176}, {254, 254}, {255, 255}})
     EXPECT_EQ(curve[static_cast<std::size_t>(level)], mapped) << level;
   EXPECT_TRUE(std::is_sorted(curve.begin(), curve.end()));
 
@@ -132,10 +132,9 @@ TEST(RVMModel, LoadingChecksTheNamesAndShapesTheRunUses) {
   // A graph whose "src" isn't [1,3,H,W] is refused by its shape.
   onnx::GraphBuilder flat;
   flat.input("src", onnx::ElementType::float32, {onnx::fixed(1), onnx::fixed(4), onnx::fixed(8), onnx::fixed(8)});
-  auto session = onnx::Session::from_bytes(onnx::loaded_runtime(),
-                                           flat.node("Identity", {"src"}, {"pha"})
-                                               .output("pha", onnx::ElementType::float32, {onnx::fixed(1)})
-                                               .bytes());
+  auto session = onnx::Session::from_bytes(
+      onnx::loaded_runtime(),
+      flat.node("Identity", {"src"}, {"pha"}).output("pha", onnx::ElementType::float32, {onnx::fixed(1)}).bytes());
   ASSERT_TRUE(session) << session.error();
   auto refused = LoadedModel::from_session(std::move(*session));
   ASSERT_FALSE(refused);
@@ -253,7 +252,8 @@ TEST_F(RVMRun, MattesEveryFrameInRoundsOfFifteenAndTheMovieReadsBack) {
   EXPECT_EQ(*outcome, RVMOutcome(MadeWithModel{}));
 
   const std::vector<video_io::VideoFrame> sources = read_back(source());
-  const std::uint64_t count = video_io::VideoFrameReader::open(source(), std::nullopt, false).value()->shape().frame_count;
+  const std::uint64_t count =
+      video_io::VideoFrameReader::open(source(), std::nullopt, false).value()->shape().frame_count;
   ASSERT_EQ(sources.size(), 20u);
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Loading RVM", fmt::format("Frame 15 of {} (RVM)", count),
                                                      fmt::format("Frame 20 of {} (RVM)", count)}));

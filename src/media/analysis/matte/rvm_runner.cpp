@@ -77,22 +77,27 @@ Result<LoadedModel, MediaError> LoadedModel::load(const std::filesystem::path& m
   settings.intra_op_threads = std::min(4U, cores);
   settings.inter_op_threads = 1;
   auto session = onnx::Session::from_file(*runtime, model, settings);
-  if (!session) return unexpected(MediaError::failed(fmt::format("The matte model couldn't load ({})", session.error())));
+  if (!session)
+    return unexpected(MediaError::failed(fmt::format("The matte model couldn't load ({})", session.error())));
   return from_session(std::move(*session));
 }
 
 Result<LoadedModel, MediaError> LoadedModel::from_session(onnx::Session session) {
   for (const std::string& name : input_names()) {
     const onnx::TensorInfo* info = find(session.inputs(), name);
-    if (info == nullptr) return unexpected(MediaError::failed(fmt::format("The matte model has no input \"{}\"", name)));
+    if (info == nullptr)
+      return unexpected(MediaError::failed(fmt::format("The matte model has no input \"{}\"", name)));
     if (info->element_type != onnx::ElementType::float32 || (name == "src" && !image_shape(*info, 3)))
-      return unexpected(MediaError::failed(fmt::format("The matte model's input \"{}\" isn't of the expected shape", name)));
+      return unexpected(
+          MediaError::failed(fmt::format("The matte model's input \"{}\" isn't of the expected shape", name)));
   }
   for (const std::string& name : output_names()) {
     const onnx::TensorInfo* info = find(session.outputs(), name);
-    if (info == nullptr) return unexpected(MediaError::failed(fmt::format("The matte model has no output \"{}\"", name)));
+    if (info == nullptr)
+      return unexpected(MediaError::failed(fmt::format("The matte model has no output \"{}\"", name)));
     if (name == "pha" && (info->element_type != onnx::ElementType::float32 || !image_shape(*info, 1)))
-      return unexpected(MediaError::failed(fmt::format("The matte model's output \"{}\" isn't of the expected shape", name)));
+      return unexpected(
+          MediaError::failed(fmt::format("The matte model's output \"{}\" isn't of the expected shape", name)));
   }
   return LoadedModel{std::move(session)};
 }

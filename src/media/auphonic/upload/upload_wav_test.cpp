@@ -63,16 +63,15 @@ struct FakeSource {
   std::vector<ReadRequest> asked;
 
   SoundBackend backend() {
-    return SoundBackend{
-        [this](const std::filesystem::path&) -> Result<SoundFileFacts, AudioError> {
-          return SoundFileFacts{48'000.0, channels, duration};
-        },
-        [this](const std::filesystem::path&, const ReadRequest& request)
-            -> Result<std::unique_ptr<AudioStream>, AudioError> {
-          asked.push_back(request);
-          return std::unique_ptr<AudioStream>(
-              std::make_unique<ScriptedStream>(frames, request.channels.value_or(2), failure));
-        }};
+    return SoundBackend{[this](const std::filesystem::path&) -> Result<SoundFileFacts, AudioError> {
+                          return SoundFileFacts{48'000.0, channels, duration};
+                        },
+                        [this](const std::filesystem::path&,
+                               const ReadRequest& request) -> Result<std::unique_ptr<AudioStream>, AudioError> {
+                          asked.push_back(request);
+                          return std::unique_ptr<AudioStream>(
+                              std::make_unique<ScriptedStream>(frames, request.channels.value_or(2), failure));
+                        }};
   }
 };
 

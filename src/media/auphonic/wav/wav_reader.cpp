@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
-#include <cerrno>
 #include <string_view>
 
 #include <fcntl.h>
@@ -78,7 +78,8 @@ Result<std::size_t, IoError> WavReader::read_some(std::span<std::uint8_t> into) 
   while (done < into.size()) {
     if (buffer_pos_ < buffer_end_) {
       const std::size_t take = std::min(into.size() - done, buffer_end_ - buffer_pos_);
-      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_), take, into.begin() + static_cast<std::ptrdiff_t>(done));
+      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_), take,
+                  into.begin() + static_cast<std::ptrdiff_t>(done));
       buffer_pos_ += take;
       done += take;
       continue;

@@ -33,20 +33,48 @@ TEST(WavReader, EachSampleFormatReadsToFloats) {
     std::vector<float> want;
   };
   const std::vector<Case> cases = {
-      {"8-bit is unsigned", WavBytes{}.riff().fmt(1, 1, 8000, 8).data(3).u8(0).u8(128).u8(255), 8, false,
+      {"8-bit is unsigned",
+       WavBytes{}.riff().fmt(1, 1, 8000, 8).data(3).u8(0).u8(128).u8(255),
+       8,
+       false,
        {-1.0f, 0.0f, 127.0f / 128}},
-      {"16-bit", WavBytes{}.riff().fmt(1, 1, 8000, 16).data(6).u16(0x8000).u16(0x7FFF).u16(1), 16, false,
+      {"16-bit",
+       WavBytes{}.riff().fmt(1, 1, 8000, 16).data(6).u16(0x8000).u16(0x7FFF).u16(1),
+       16,
+       false,
        {-1.0f, 32767.0f / 32768, 1.0f / 32768}},
       {"24-bit sign-extends",
-       WavBytes{}.riff().fmt(1, 1, 8000, 24).data(9).u8(0xFF).u8(0xFF).u8(0x7F).u8(0x01).u8(0x00).u8(0x80).u8(0xFF).u8(
-           0xFF).u8(0xFF),
-       24, false, {8388607.0f / 8388608, -8388607.0f / 8388608, -1.0f / 8388608}},
-      {"32-bit", WavBytes{}.riff().fmt(1, 1, 8000, 32).data(8).u32(0x80000000).u32(0x40000000), 32, false,
+       WavBytes{}
+           .riff()
+           .fmt(1, 1, 8000, 24)
+           .data(9)
+           .u8(0xFF)
+           .u8(0xFF)
+           .u8(0x7F)
+           .u8(0x01)
+           .u8(0x00)
+           .u8(0x80)
+           .u8(0xFF)
+           .u8(0xFF)
+           .u8(0xFF),
+       24,
+       false,
+       {8388607.0f / 8388608, -8388607.0f / 8388608, -1.0f / 8388608}},
+      {"32-bit",
+       WavBytes{}.riff().fmt(1, 1, 8000, 32).data(8).u32(0x80000000).u32(0x40000000),
+       32,
+       false,
        {-1.0f, 0.5f}},
-      {"float is not clamped", WavBytes{}.riff().fmt(3, 1, 8000, 32).data(8).raw(float_bytes({1.5f, -0.25f})), 32, true,
+      {"float is not clamped",
+       WavBytes{}.riff().fmt(3, 1, 8000, 32).data(8).raw(float_bytes({1.5f, -0.25f})),
+       32,
+       true,
        {1.5f, -0.25f}},
-      {"extensible float", WavBytes{}.riff().extensible(3, 1, 8000, 32).data(8).raw(float_bytes({0.75f, -2.0f})), 32,
-       true, {0.75f, -2.0f}},
+      {"extensible float",
+       WavBytes{}.riff().extensible(3, 1, 8000, 32).data(8).raw(float_bytes({0.75f, -2.0f})),
+       32,
+       true,
+       {0.75f, -2.0f}},
       {"extensible 16-bit", WavBytes{}.riff().extensible(1, 1, 8000, 16).data(2).u16(0x4000), 16, false, {0.5f}},
   };
   ScratchFolder scratch;

@@ -49,8 +49,8 @@ void decode_samples(std::span<const std::uint8_t> bytes, SampleEncoding encoding
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* s = b + 3 * i;
         // The three bytes in the top of a 32-bit word, shifted back down to extend the sign.
-        const auto word = static_cast<std::int32_t>(std::uint32_t{s[0]} << 8 | std::uint32_t{s[1]} << 16 |
-                                                    std::uint32_t{s[2]} << 24);
+        const auto word =
+            static_cast<std::int32_t>(std::uint32_t{s[0]} << 8 | std::uint32_t{s[1]} << 16 | std::uint32_t{s[2]} << 24);
         out[i] = static_cast<float>(word >> 8) / 8388608.0f;
       }
       break;

@@ -40,13 +40,8 @@ TEST(WavWriter, HeaderForMonoAndStereoHoldsTheSizesOnlyAfterFinish) {
 
     const std::uint32_t data = 5u * channels * 3u;
     const auto block = static_cast<std::uint16_t>(channels * 3);
-    const std::vector<std::uint8_t> want_header = WavBytes{}
-                                                      .tag("RIFF")
-                                                      .u32(data + 36)
-                                                      .tag("WAVE")
-                                                      .fmt(1, channels, 48'000, 24, block)
-                                                      .data(data)
-                                                      .bytes;
+    const std::vector<std::uint8_t> want_header =
+        WavBytes{}.tag("RIFF").u32(data + 36).tag("WAVE").fmt(1, channels, 48'000, 24, block).data(data).bytes;
     const auto bytes = file_bytes(path);
     ASSERT_EQ(bytes.size(), kWavHeaderBytes + data);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kWavHeaderBytes), want_header);

@@ -42,7 +42,9 @@ NamedTensor int64s(std::string name, std::vector<std::int64_t> values) {
 }
 
 // [1, 64, S, bins] of its own, e.g. e0.
-std::vector<onnx::Dimension> channels_by(std::int64_t bins) { return {fixed(1), fixed(64), symbolic("S"), fixed(bins)}; }
+std::vector<onnx::Dimension> channels_by(std::int64_t bins) {
+  return {fixed(1), fixed(64), symbolic("S"), fixed(bins)};
+}
 
 // Zeros before `steps` time steps of a [1, C, S, F] tensor, as the exported graphs pad.
 GraphBuilder& time_pad(GraphBuilder& graph, const std::string& tensor, std::int64_t steps, const std::string& out) {
@@ -56,8 +58,8 @@ GraphBuilder& gru_over_embedding(GraphBuilder& graph, const std::string& name, s
   return graph.node("Transpose", {"emb"}, {name + "_x"}, {{"perm", std::vector<std::int64_t>{1, 0, 2}}})
       .initializer(floats(name + "_w", {1, 3 * hidden, 512}, weights(3 * h * 512, 0.05f)))
       .initializer(floats(name + "_r", {1, 3 * hidden, hidden}, weights(3 * h * h, 0.2f)))
-      .node("GRU", {name + "_x", name + "_w", name + "_r"}, {name + "_y", name + "_h"},
-            {{"hidden_size", hidden}}, name);
+      .node("GRU", {name + "_x", name + "_w", name + "_r"}, {name + "_y", name + "_h"}, {{"hidden_size", hidden}},
+            name);
 }
 
 GraphBuilder& zero(GraphBuilder& graph) { return graph.initializer(floats("zero", {1}, {0.0f})); }
@@ -90,8 +92,9 @@ std::string test_encoder(const TestDeepFilterModel& model) {
       .node("Reshape", {"e3_by_time", "emb_shape"}, {"emb"});
   gru_over_embedding(graph, "enc_gru", model.hidden);
   // lsnr [1, S, 1]: the set value in every frame.
-  graph.node("ReduceMean", {"feat_erb"}, {"erb_mean"},
-             {{"axes", std::vector<std::int64_t>{1, 3}}, {"keepdims", std::int64_t{1}}})
+  graph
+      .node("ReduceMean", {"feat_erb"}, {"erb_mean"},
+            {{"axes", std::vector<std::int64_t>{1, 3}}, {"keepdims", std::int64_t{1}}})
       .initializer(int64s("lsnr_shape", {1, -1, 1}))
       .node("Reshape", {"erb_mean", "lsnr_shape"}, {"lsnr_frames"})
       .node("Mul", {"lsnr_frames", "zero"}, {"lsnr_zero"})
@@ -141,7 +144,9 @@ std::string test_df_decoder(const TestDeepFilterModel& model) {
       .node("Conv", {"c0_padded", "c0_w"}, {"c0_conv"}, {{"group", std::int64_t{64}}});
   gru_over_embedding(graph, "df_gru", model.hidden);
   // coefs [1, S, 96, 10]: the set coefficients in every frame.
-  graph.node("ReduceMean", {"c0_conv"}, {"c0_mean"}, {{"axes", std::vector<std::int64_t>{1}}, {"keepdims", std::int64_t{1}}})
+  graph
+      .node("ReduceMean", {"c0_conv"}, {"c0_mean"},
+            {{"axes", std::vector<std::int64_t>{1}}, {"keepdims", std::int64_t{1}}})
       .node("Transpose", {"c0_mean"}, {"c0_by_bin"}, {{"perm", std::vector<std::int64_t>{0, 2, 3, 1}}})
       .node("Mul", {"c0_by_bin", "zero"}, {"coefs_zero"})
       .initializer(floats("coefficients", {96, 10}, model.coefficients))

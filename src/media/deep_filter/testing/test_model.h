@@ -16,7 +16,7 @@
 namespace corvelin::testing_support {
 
 struct TestDeepFilterModel {
-  std::vector<float> gains = std::vector<float>(32, 0.5f);         // the mask of every frame, per ERB band
+  std::vector<float> gains = std::vector<float>(32, 0.5f);          // the mask of every frame, per ERB band
   std::vector<float> coefficients = std::vector<float>(960, 0.0f);  // every frame's coefs, bin·10 + tap·2 + part
   float lsnr = 12;                                                  // dB, every frame
   std::int64_t mask_bands = 32;  // fewer makes an ERB decoder whose output has the wrong size

@@ -68,7 +68,8 @@ Result<void, std::string> make_folders(const fs::path& path) {
 
 // A new folder that only this user can enter; it must not exist yet.
 Result<void, std::string> make_private_folder(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0700) != 0) return install_error(cant_make(path, std::error_code(errno, std::generic_category())));
+  if (::mkdir(path.c_str(), 0700) != 0)
+    return install_error(cant_make(path, std::error_code(errno, std::generic_category())));
   return {};
 }
 
@@ -109,17 +110,18 @@ Result<void, std::string> verify_part(const Part& part, const fs::path& file, co
   const std::uint64_t length = fs::file_size(file, error);
   const std::uint64_t measured = error ? 0 : length;
   if (measured != part.size)
-    return install_error(fmt::format("The graphics renderer's download of {} was cut short ({} of {} bytes), so nothing was "
-                               "installed.",
-                               name, measured, part.size));
+    return install_error(
+        fmt::format("The graphics renderer's download of {} was cut short ({} of {} bytes), so nothing was "
+                    "installed.",
+                    name, measured, part.size));
   auto digested = digests(file);
   if (!digested) return install_error(fmt::format("can't read {}: {}", name, digested.error().message()));
   if (digested->sha256 != part.sha256)
     return install_error(fmt::format("{} didn't match its pinned checksum, so nothing was installed.", name));
   if (part.integrity) {
     const std::string_view integrity = *part.integrity;
-    const std::string expected = base64(std::string_view(reinterpret_cast<const char*>(digested->sha512.data()),
-                                                         digested->sha512.size()));
+    const std::string expected =
+        base64(std::string_view(reinterpret_cast<const char*>(digested->sha512.data()), digested->sha512.size()));
     if (!integrity.starts_with("sha512-") || integrity.substr(7) != expected)
       return install_error(fmt::format("{} didn't match its lockfile integrity, so nothing was installed.", name));
   }
@@ -441,7 +443,8 @@ std::uint64_t most_unpacked(const Manifest& manifest) {
 
 Result<void, std::string> unpack_part(const Part& part, const fs::path& archive, const fs::path& staging,
                                       std::string_view label, std::uint64_t& allowance) {
-  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label, allowance);
+  if (const auto* node = std::get_if<NodeKind>(&part.kind))
+    return unpack_node(*node, archive, staging, label, allowance);
   if (const auto* chrome = std::get_if<ChromeKind>(&part.kind))
     return unpack_chrome(*chrome, archive, staging, label, allowance);
   return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label, allowance);
@@ -451,19 +454,22 @@ std::string download_failure(std::string_view text, const Part& part, std::strin
   if (text == kCancelled) return std::string(text);
   switch (net::transfer_failure(text)) {
     case net::TransferFailure::too_large:
-      return fmt::format("The graphics renderer's download of {} was larger than its pinned size ({} bytes), so "
-                         "nothing was installed.",
-                         part.file_name(), part.size);
+      return fmt::format(
+          "The graphics renderer's download of {} was larger than its pinned size ({} bytes), so "
+          "nothing was installed.",
+          part.file_name(), part.size);
     case net::TransferFailure::cut_short:
-      return fmt::format("The graphics renderer's download of {} was cut short (the connection was lost), so nothing "
-                         "was installed. Try again.",
-                         part.file_name());
+      return fmt::format(
+          "The graphics renderer's download of {} was cut short (the connection was lost), so nothing "
+          "was installed. Try again.",
+          part.file_name());
     case net::TransferFailure::timed_out:
     case net::TransferFailure::no_host:
     case net::TransferFailure::unreachable:
-      return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and "
-                         "try again; nothing was installed.",
-                         host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
+      return fmt::format(
+          "The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and "
+          "try again; nothing was installed.",
+          host_of(address.empty() ? std::string_view(part.url) : address), without_full_stops(text));
     case net::TransferFailure::insecure:
     case net::TransferFailure::other: break;
   }
@@ -560,12 +566,13 @@ Result<Installed, std::string> AddonStore::install_into(const fs::path& staging,
     // Without a Chrome part of its own the add-on draws with the system's shell, which is installed apart: its
     // absence is the add-on's state to tell, not a fault of what was unpacked.
     std::vector<std::string> missing = std::move(in_addon).error();
-    const bool unpacks_chrome = std::any_of(manifest.parts.begin(), manifest.parts.end(),
-                                            [](const Part& part) { return std::holds_alternative<ChromeKind>(part.kind); });
+    const bool unpacks_chrome = std::any_of(manifest.parts.begin(), manifest.parts.end(), [](const Part& part) {
+      return std::holds_alternative<ChromeKind>(part.kind);
+    });
     if (!unpacks_chrome) std::erase(missing, std::string(hyperframes_graphic::kAddonPieces[2].name));
     if (!missing.empty())
-      return install_error(fmt::format("the graphics renderer unpacked without {}, so nothing was installed",
-                                       fmt::join(missing, ", ")));
+      return install_error(
+          fmt::format("the graphics renderer unpacked without {}, so nothing was installed", fmt::join(missing, ", ")));
   }
   TRY(watch.checkpoint());
   installed.disk_bytes = folder_bytes(staging);

@@ -44,7 +44,7 @@ Result<std::filesystem::path, MediaError> addon_fetch(const std::string& url, st
                                                       net::DownloadWatch& watch);
 
 struct Digests {
-  std::string sha256;               // 64 lower-case hexadecimal digits
+  std::string sha256;  // 64 lower-case hexadecimal digits
   std::array<std::uint8_t, 64> sha512;
 };
 // Both digests of the file, read once in 1 MiB pieces.

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,14 +85,15 @@ class AddOnInstall : public ::testing::Test {
     const std::string parts = (root_ / "parts").string();
     fs::create_directories(parts);
     EXPECT_TRUE(testing::run_in(
-        src, fmt::format("chmod 755 node/node-v22-test/bin/node chrome/chrome-headless-shell-linux64/chrome-headless-shell"
-                         " && ln -s node node/node-v22-test/bin/npm"
-                         " && tar -czf {0}/{1} -C node node-v22-test"
-                         " && tar -czf {0}/hyperframes-0.9.39.tgz -C hyperframes package"
-                         " && tar -czf {0}/helper-1.0.0.tgz -C helper package"
-                         " && tar -czf {0}/dep-2.0.0.tgz -C dep package"
-                         " && cd chrome && zip -qry {0}/{2} chrome-headless-shell-linux64",
-                         parts, kNodeFile, kChromeFile)));
+        src,
+        fmt::format("chmod 755 node/node-v22-test/bin/node chrome/chrome-headless-shell-linux64/chrome-headless-shell"
+                    " && ln -s node node/node-v22-test/bin/npm"
+                    " && tar -czf {0}/{1} -C node node-v22-test"
+                    " && tar -czf {0}/hyperframes-0.9.39.tgz -C hyperframes package"
+                    " && tar -czf {0}/helper-1.0.0.tgz -C helper package"
+                    " && tar -czf {0}/dep-2.0.0.tgz -C dep package"
+                    " && cd chrome && zip -qry {0}/{2} chrome-headless-shell-linux64",
+                    parts, kNodeFile, kChromeFile)));
     for (const auto& entry : fs::directory_iterator(root_ / "parts"))
       files_[entry.path().filename().string()] = testing::read_file(entry.path());
 
@@ -250,10 +251,12 @@ TEST_F(AddOnInstall, ACompleteInstallReplacesTheOldAddOn) {
       "chrome": "152.0.7977.30", "downloadBytes": {}, "diskBytes": {}, "quarantined": 0}})",
                                        pinned.download_bytes(), installed->disk_bytes)));
 
-  for (const auto& entry : fs::directory_iterator(folder().parent_path())) EXPECT_EQ(entry.path().filename(), "Renderer");
+  for (const auto& entry : fs::directory_iterator(folder().parent_path()))
+    EXPECT_EQ(entry.path().filename(), "Renderer");
   const AddonStore standard_store = store(pinned);
-  EXPECT_EQ(standard_store.state(), (AddonState{AddonState::Present{
-                                        installed->disk_bytes, "HyperFrames 0.9.39, Node 22.23.5, Chrome 152.0.7977.30"}}));
+  EXPECT_EQ(standard_store.state(),
+            (AddonState{
+                AddonState::Present{installed->disk_bytes, "HyperFrames 0.9.39, Node 22.23.5, Chrome 152.0.7977.30"}}));
   EXPECT_TRUE(hyperframes_graphic::addon_in(folder()));
 }
 
@@ -273,8 +276,7 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
   changed[changed.size() / 2] ^= 0x01;
   const std::string chrome = files_[std::string(kChromeFile)];
   const std::uint16_t nobody = closed_port();
-  const std::string hostile =
-      TarWriter().file("package/index.js", "x").file("package/../../evil", "x").end().bytes();
+  const std::string hostile = TarWriter().file("package/index.js", "x").file("package/../../evil", "x").end().bytes();
   write_file(root_ / "hostile.tar", hostile);
   // 32 MiB of zeros in a ZIP of some 32 KiB: declared as it is, and declared as 3,000 bytes (both headers).
   write_file(root_ / "bomb/chrome-headless-shell-linux64/chrome-headless-shell", std::string(32 << 20, '\0'));
@@ -360,91 +362,142 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
     };
   };
   const std::vector<Case> cases = {
-      {"404", "helper-1.0.0.tgz", [](auto& c) { c.reply(404, "gone"); }, {},
+      {"404",
+       "helper-1.0.0.tgz",
+       [](auto& c) { c.reply(404, "gone"); },
+       {},
        "The graphics renderer didn't download: helper-1.0.0.tgz (HTTP 404). Nothing was installed."},
-      {"connection dropped", std::string(kNodeFile), half_then_close(std::string(kNodeFile)), {},
+      {"connection dropped",
+       std::string(kNodeFile),
+       half_then_close(std::string(kNodeFile)),
+       {},
        "The graphics renderer's download of node-v22-test.tar.gz was cut short (the connection was lost), so nothing "
        "was installed. Try again."},
-      {"one byte short", std::string(kChromeFile), serving(chrome.substr(0, chrome.size() - 1)), {},
+      {"one byte short",
+       std::string(kChromeFile),
+       serving(chrome.substr(0, chrome.size() - 1)),
+       {},
        fmt::format("The graphics renderer's download of {} was cut short ({} of {} bytes), so nothing was installed.",
                    kChromeFile, chrome.size() - 1, chrome.size())},
       {"a body past its pinned size, of no announced length", "helper-1.0.0.tgz", endless, {}, larger},
       {"a length past its pinned size, announced", "helper-1.0.0.tgz", announced, {}, larger},
-      {"a changed byte", "dep-2.0.0.tgz", serving(changed), {},
+      {"a changed byte",
+       "dep-2.0.0.tgz",
+       serving(changed),
+       {},
        "dep-2.0.0.tgz didn't match its pinned checksum, so nothing was installed."},
-      {"another integrity", "", {},
+      {"another integrity",
+       "",
+       {},
        [&](Object& r) {
-         (*r.find("packages")->as_array())[1].as_object()->set("integrity", Json("sha512-" + std::string(86, 'B') + "=="));
+         (*r.find("packages")->as_array())[1].as_object()->set("integrity",
+                                                               Json("sha512-" + std::string(86, 'B') + "=="));
        },
        "helper-1.0.0.tgz didn't match its lockfile integrity, so nothing was installed."},
-      {"an archive that leaves its folder", "", {},
+      {"an archive that leaves its folder",
+       "",
+       {},
        [&](Object& r) { point_at(*(*r.find("packages")->as_array())[2].as_object(), "hostile.tgz", hostile_gzip); },
        "hostile.tgz has an entry named \"package/../../evil\", outside the folder it unpacks into, so nothing was "
        "installed"},
-      {"Node without a kept file", "", {},
-       [&](Object& r) { in(r, "node_archive").set("keep", Json(Array{Json("bin/node"), Json("bin/corepack")})); },
+      {"Node without a kept file",
+       "",
+       {},
+       [&](Object& r) {
+         in(r, "node_archive").set("keep", Json(Array{Json("bin/node"), Json("bin/corepack")}));
+       },
        "node-v22-test.tar.gz has no bin/corepack, so nothing was installed"},
-      {"Node as a zip", "", {},
+      {"Node as a zip",
+       "",
+       {},
        [&](Object& r) { in(r, "node_archive").set("url", Json(server_.url("/node-v22-test.zip"))); },
        "node-v22-test.zip: Node comes as a zip only on Windows"},
-      {"Chrome without its folder", "", {},
+      {"Chrome without its folder",
+       "",
+       {},
        [&](Object& r) { in(r, "chrome_archive").set("folder", Json("chrome-linux64")); },
        "chrome-headless-shell-linux64.zip has no chrome-linux64 folder, so nothing was installed"},
-      {"a ZIP that unpacks to more than the whole add-on takes", "", {},
+      {"a ZIP that unpacks to more than the whole add-on takes",
+       "",
+       {},
        [&](Object& r) {
          point_at(in(r, "chrome_archive"), "bomb.zip", bomb);
          r.set("disk_bytes", Json(1'000'000));
        },
        "bomb.zip unpacks to more than an add-on part should, so nothing was installed"},
-      {"a package that unpacks to more than the whole add-on takes", "", {},
+      {"a package that unpacks to more than the whole add-on takes",
+       "",
+       {},
        [&](Object& r) {
          point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros.tgz", zeros_3mb);
          r.set("disk_bytes", Json(1'000'000));
        },
        "zeros.tgz unpacks to more than an add-on part should, so nothing was installed"},
-      {"two packages that together unpack to more than the whole add-on takes", "", {},
+      {"two packages that together unpack to more than the whole add-on takes",
+       "",
+       {},
        [&](Object& r) {
          point_at(*(*r.find("packages")->as_array())[1].as_object(), "zeros-a.tgz", zeros_a);
          point_at(*(*r.find("packages")->as_array())[2].as_object(), "zeros-b.tgz", zeros_b);
          r.set("disk_bytes", Json(1'000'000));
        },
        "zeros-b.tgz unpacks to more than an add-on part should, so nothing was installed"},
-      {"a package of empty folders past the whole add-on's disk use", "", {},
+      {"a package of empty folders past the whole add-on's disk use",
+       "",
+       {},
        last_package_in_a_megabyte("folders.tgz", empty_folders),
        "folders.tgz unpacks to more than an add-on part should, so nothing was installed"},
-      {"a package of empty files past the whole add-on's disk use", "", {},
+      {"a package of empty files past the whole add-on's disk use",
+       "",
+       {},
        last_package_in_a_megabyte("files.tgz", empty_files),
        "files.tgz unpacks to more than an add-on part should, so nothing was installed"},
-      {"a package whose one path makes folders past the whole add-on's disk use", "", {},
+      {"a package whose one path makes folders past the whole add-on's disk use",
+       "",
+       {},
        last_package_in_a_megabyte("deep.tgz", deep_path),
        "deep.tgz unpacks to more than an add-on part should, so nothing was installed"},
-      {"a ZIP of empty folders past the whole add-on's disk use", "", {},
+      {"a ZIP of empty folders past the whole add-on's disk use",
+       "",
+       {},
        [&](Object& r) {
          point_at(in(r, "chrome_archive"), "hollow.zip", hollow);
          r.set("disk_bytes", Json(1'000'000));
        },
        "hollow.zip unpacks to more than an add-on part should, so nothing was installed"},
-      {"a ZIP whose data outgrows its listing", "", {},
+      {"a ZIP whose data outgrows its listing",
+       "",
+       {},
        [&](Object& r) { point_at(in(r, "chrome_archive"), "lying.zip", lying); },
        "lying.zip unpacks to more than an add-on part should, so nothing was installed"},
-      {"a 404 with a page longer than the part", "helper-1.0.0.tgz",
-       [helper](auto& c) { c.reply(404, std::string(helper.size() + 4096, 'n')); }, {},
+      {"a 404 with a page longer than the part",
+       "helper-1.0.0.tgz",
+       [helper](auto& c) { c.reply(404, std::string(helper.size() + 4096, 'n')); },
+       {},
        "The graphics renderer didn't download: helper-1.0.0.tgz (HTTP 404). Nothing was installed."},
       // What comes where the next answer on the kept-alive connection should start is no answer: bytes the
       // server sent past the end it announced for the last one.
-      {"more than the last answer announced on a kept-alive connection", "dep-2.0.0.tgz",
-       [](auto& c) { c.send(std::string(300'000, 'e')); }, {},
+      {"more than the last answer announced on a kept-alive connection",
+       "dep-2.0.0.tgz",
+       [](auto& c) { c.send(std::string(300'000, 'e')); },
+       {},
        "The graphics renderer didn't download: dep-2.0.0.tgz (The server sent more than it announced). Nothing was "
        "installed."},
-      {"a redirect to an unreachable server", "helper-1.0.0.tgz",
+      {"a redirect to an unreachable server",
+       "helper-1.0.0.tgz",
        [nobody](auto& c) { c.reply(302, "", fmt::format("Location: http://127.0.0.1:{}/helper.tgz\r\n", nobody)); },
-       {}, fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
+       {},
+       fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
        "). Check the connection and try again; nothing was installed."},
-      {"unreachable server", "", {},
+      {"unreachable server",
+       "",
+       {},
        [&](Object& r) { in(r, "chrome_archive").set("url", Json(fmt::format("http://127.0.0.1:{}/c.zip", nobody))); },
        fmt::format("The graphics renderer didn't download: 127.0.0.1:{} couldn't be reached (", nobody),
        "). Check the connection and try again; nothing was installed."},
-      {"an address off loopback", "", {},
+      {"an address off loopback",
+       "",
+       {},
        [&](Object& r) { in(r, "chrome_archive").set("url", Json("https://storage.example/c.zip")); },
        "The graphics renderer didn't download: c.zip (downloads are off in this check run (a loopback address only)). "
        "Nothing was installed."},
@@ -464,7 +517,8 @@ TEST_F(AddOnInstall, EveryFailureLeavesTheOldAddOnWholeAndNothingBehind) {
     if (c.ending.empty()) {
       EXPECT_EQ(installed.error(), c.message) << c.what;
     } else {
-      EXPECT_TRUE(installed.error().starts_with(c.message) && installed.error().ends_with(c.ending)) << installed.error();
+      EXPECT_TRUE(installed.error().starts_with(c.message) && installed.error().ends_with(c.ending))
+          << installed.error();
     }
     expect_old_addon_whole(c.what);
   }
@@ -503,7 +557,8 @@ TEST_F(AddOnInstall, TheStandardStoreAndThePrivacySwitchRefuseBeforeAnyDownload)
             "The graphics renderer didn't download: node-v22-test.tar.gz (the graphics renderer isn't downloaded). "
             "Nothing was installed.");
 
-  ASSERT_TRUE(online::write_file(root_ / "privacy", online::Switches::defaults().with(online::Online::renderer, false)));
+  ASSERT_TRUE(
+      online::write_file(root_ / "privacy", online::Switches::defaults().with(online::Online::renderer, false)));
   online::follow_file(online::file_in(root_ / "privacy"));
   EXPECT_EQ(store(pinned).install(watch).error(),
             "The graphics renderer didn't download: node-v22-test.tar.gz (The renderer download is off in Privacy "
@@ -560,17 +615,20 @@ TEST(AddOnDownloads, FailuresBecomeTheirFamilysSentence) {
       {"The network connection was lost.", lost},
       {"Recv failure: Connection reset by peer", lost},
       {"transfer closed with 120 bytes remaining to read", lost},
-      {"The request timed out.", "The graphics renderer didn't download: nodejs.example couldn't be reached (The request "
-                                 "timed out). Check the connection and try again; nothing was installed."},
-      {"Could not resolve host: nodejs.example", "The graphics renderer didn't download: nodejs.example couldn't be "
-                                                 "reached (Could not resolve host: nodejs.example). Check the connection "
-                                                 "and try again; nothing was installed."},
+      {"The request timed out.",
+       "The graphics renderer didn't download: nodejs.example couldn't be reached (The request "
+       "timed out). Check the connection and try again; nothing was installed."},
+      {"Could not resolve host: nodejs.example",
+       "The graphics renderer didn't download: nodejs.example couldn't be "
+       "reached (Could not resolve host: nodejs.example). Check the connection "
+       "and try again; nothing was installed."},
       {"HTTP 500...", "The graphics renderer didn't download: node.tar.gz (HTTP 500). Nothing was installed."},
   };
   for (const Case& c : cases) EXPECT_EQ(download_failure(c.text, part), c.sentence) << c.text;
   part.url = "no-scheme";
-  EXPECT_EQ(download_failure("Offline", part), "The graphics renderer didn't download: no-scheme couldn't be reached "
-                                               "(Offline). Check the connection and try again; nothing was installed.");
+  EXPECT_EQ(download_failure("Offline", part),
+            "The graphics renderer didn't download: no-scheme couldn't be reached "
+            "(Offline). Check the connection and try again; nothing was installed.");
 }
 
 TEST(AddOnDownloads, DigestsOfAFile) {

@@ -55,9 +55,10 @@ AddonStore AddonStore::standard() {
   AddonStore store;
   store.folder = hyperframes_graphic::addon_folder();
   store.manifest = Manifest::pinned();
-  store.fetch = std::make_shared<const Fetch>([](const std::string&, std::uint64_t, net::DownloadWatch&) -> Result<fs::path, MediaError> {
-    return unexpected(MediaError::failed("the graphics renderer isn't downloaded"));
-  });
+  store.fetch = std::make_shared<const Fetch>(
+      [](const std::string&, std::uint64_t, net::DownloadWatch&) -> Result<fs::path, MediaError> {
+        return unexpected(MediaError::failed("the graphics renderer isn't downloaded"));
+      });
   return store;
 }
 

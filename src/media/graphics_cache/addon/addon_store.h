@@ -66,8 +66,8 @@ struct AddonStore {
   // Takes an address, the most bytes the file may hold (its pinned size) and the part's watch; gives a
   // downloaded temporary file, which the caller moves away. A successful answer that is longer fails with
   // net::kTooLarge.
-  using Fetch = std::function<Result<std::filesystem::path, MediaError>(const std::string& url, std::uint64_t most_bytes,
-                                                                        net::DownloadWatch& watch)>;
+  using Fetch = std::function<Result<std::filesystem::path, MediaError>(
+      const std::string& url, std::uint64_t most_bytes, net::DownloadWatch& watch)>;
 
   std::filesystem::path folder;
   Manifest manifest;

@@ -47,7 +47,8 @@ TEST(AddOnStore, StateReadsTheFolderAndItsRecord) {
       {R"({"hyperframes": "0.9.39", "node": "22.23.5", "chrome": "152.0", "diskBytes": 1000})",
        {1000, "HyperFrames 0.9.39, Node 22.23.5, Chrome 152.0"}},
       {R"({"hyperframes": "9.9.9", "node": "22.23.5", "diskBytes": 5})", {5, "HyperFrames 0.9.39"}},
-      {R"({"hyperframes": "9.9.9", "node": "22", "chrome": 152, "diskBytes": "big"})", {std::nullopt, "HyperFrames 0.9.39"}},
+      {R"({"hyperframes": "9.9.9", "node": "22", "chrome": 152, "diskBytes": "big"})",
+       {std::nullopt, "HyperFrames 0.9.39"}},
       {"not json", {std::nullopt, "HyperFrames 0.9.39"}},
   };
   for (const Case& c : cases) {
@@ -61,9 +62,10 @@ TEST(AddOnStore, StateReadsTheFolderAndItsRecord) {
   EXPECT_EQ(store.state(), (AddonState{AddonState::Incomplete{{"Chrome"}}}));
   write_file(root / "shell", "");
   ScopedVariable shell("CORVELIN_HEADLESS_SHELL", (root / "shell").c_str());
-  EXPECT_EQ(store.state(), (AddonState{AddonState::Present{
-                               std::nullopt, fmt::format("HyperFrames 0.9.84, Node 22.23.5, Chrome from {}",
-                                                         (root / "shell").string())}}));
+  EXPECT_EQ(
+      store.state(),
+      (AddonState{AddonState::Present{
+          std::nullopt, fmt::format("HyperFrames 0.9.84, Node 22.23.5, Chrome from {}", (root / "shell").string())}}));
 }
 
 TEST(AddOnStore, RemoveTakesTheWholeFolderAndAMissingOneIsFine) {
@@ -84,10 +86,12 @@ TEST(AddOnStore, SweepSparesTheFoldersOfOtherLiveProcesses) {
   const pid_t gone = ended->pid();
   ASSERT_TRUE(ended->wait());
 
-  const std::vector<std::string> deleted = {
-      fmt::format(".Renderer-staging-{}-1-0", gone), ".Renderer-staging-", ".Renderer-outgoing-abc-1-0",
-      fmt::format(".Renderer-staging-{}-1-0", ::getpid()), ".Renderer-outgoing-2147483648-1-0",
-      ".Renderer-staging-0-1-0"};
+  const std::vector<std::string> deleted = {fmt::format(".Renderer-staging-{}-1-0", gone),
+                                            ".Renderer-staging-",
+                                            ".Renderer-outgoing-abc-1-0",
+                                            fmt::format(".Renderer-staging-{}-1-0", ::getpid()),
+                                            ".Renderer-outgoing-2147483648-1-0",
+                                            ".Renderer-staging-0-1-0"};
   const std::vector<std::string> kept = {fmt::format(".Renderer-staging-{}-1-0", live->pid()),
                                          fmt::format(".Renderer-outgoing-+{}-9-9", live->pid()), "Renderer",
                                          ".Renderer-other-1"};

@@ -47,7 +47,10 @@ struct TarHeader {
   std::optional<std::string> size_field = {};  // in place of the octal size (base-256 bytes, say)
   std::optional<std::string> checksum_field = {};
   bool signed_checksum = false;  // summed over signed bytes, as some old writers did
-  std::string magic = std::string("ustar\0" "00", 8);
+  std::string magic = std::string(
+      "ustar\0"
+      "00",
+      8);
 };
 
 // A tar stream made in memory.
@@ -70,7 +73,8 @@ class TarWriter {
     } else {
       block.replace(148, 8, 8, ' ');
       long sum = 0;
-      for (char c : block) sum += h.signed_checksum ? static_cast<long>(static_cast<signed char>(c)) : static_cast<unsigned char>(c);
+      for (char c : block)
+        sum += h.signed_checksum ? static_cast<long>(static_cast<signed char>(c)) : static_cast<unsigned char>(c);
       put(148, fmt::format("{:06o}", sum));
       block[154] = '\0';
       block[155] = ' ';

@@ -165,7 +165,8 @@ Result<void, std::string> write_file(ByteReader& reader, const fs::path& target,
                                      std::string_view label, std::vector<char>& buffer) {
   FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.get() < 0) {
-    if (errno == EEXIST) return unexpected(fmt::format("{} names {} twice, so nothing was installed", label, target.string()));
+    if (errno == EEXIST)
+      return unexpected(fmt::format("{} names {} twice, so nothing was installed", label, target.string()));
     return unexpected(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
   }
   std::uint64_t left = entry.size;
@@ -233,8 +234,7 @@ std::optional<std::uint64_t> octal(std::span<const char> bytes) {
 }
 
 std::optional<std::string> safe_relative(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-      name.starts_with('/'))
+  if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos || name.starts_with('/'))
     return std::nullopt;
   std::string path;
   while (!name.empty()) {
@@ -268,7 +268,8 @@ Result<std::vector<std::string>, std::string> unpack_tar(ByteReader& source, con
     TRY(read_exact_or(reader, header, label));
     if (std::all_of(header.begin(), header.end(), [](char c) { return c == 0; })) return written;
 
-    if (++headers > max_entries) return unexpected(fmt::format("{} has more entries than an add-on part should", label));
+    if (++headers > max_entries)
+      return unexpected(fmt::format("{} has more entries than an add-on part should", label));
 
     // The checksum field counts as eight spaces; old writers summed signed bytes.
     std::uint64_t unsigned_sum = 8 * ' ';
@@ -279,8 +280,8 @@ Result<std::vector<std::string>, std::string> unpack_tar(ByteReader& source, con
       signed_sum += static_cast<signed char>(header[i]);
     }
     const std::optional<std::uint64_t> checksum = octal(std::span(header.data() + 148, 8));
-    if (!checksum || (*checksum != unsigned_sum &&
-                      (signed_sum < 0 || *checksum != static_cast<std::uint64_t>(signed_sum))))
+    if (!checksum ||
+        (*checksum != unsigned_sum && (signed_sum < 0 || *checksum != static_cast<std::uint64_t>(signed_sum))))
       return unexpected(fmt::format("{} is damaged (a header's checksum is wrong)", label));
 
     const std::optional<std::uint64_t> size = octal(std::span(header.data() + 124, 12));
@@ -334,8 +335,9 @@ Result<std::vector<std::string>, std::string> unpack_tar(ByteReader& source, con
 
     // Checked for every entry, also one the filter would pass over: such an archive was made to mislead.
     if (!safe_relative(entry.path))
-      return unexpected(fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed",
-                                    label, quoted_name(entry.path)));
+      return unexpected(
+          fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed", label,
+                      quoted_name(entry.path)));
 
     EntryAction action = filter(entry);
     if (auto* refuse = std::get_if<EntryAction::Refuse>(&action.value)) return unexpected(std::move(refuse->message));
@@ -345,8 +347,9 @@ Result<std::vector<std::string>, std::string> unpack_tar(ByteReader& source, con
     }
     const std::string rel = std::move(std::get<EntryAction::Write>(action.value).path);
     if (!safe_relative(rel))
-      return unexpected(fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed",
-                                    label, quoted_name(rel)));
+      return unexpected(
+          fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed", label,
+                      quoted_name(rel)));
     const fs::path target = dest / rel;
     switch (entry.kind) {
       case EntryKind::directory: {
@@ -362,8 +365,9 @@ Result<std::vector<std::string>, std::string> unpack_tar(ByteReader& source, con
         written.push_back(rel);
         break;
       case EntryKind::other:
-        return unexpected(fmt::format("{} has {}, a {} entry, which an add-on part never holds, so nothing was installed",
-                                      label, quoted_name(entry.path), kind_word(type)));
+        return unexpected(
+            fmt::format("{} has {}, a {} entry, which an add-on part never holds, so nothing was installed", label,
+                        quoted_name(entry.path), kind_word(type)));
     }
   }
 }

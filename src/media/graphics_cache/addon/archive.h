@@ -38,9 +38,9 @@ class MemoryReader final : public ByteReader {
 };
 
 // The add-on's limits on one tar stream.
-inline constexpr std::uint64_t kMostTarEntries = 50'000;           // headers, extended ones included
-inline constexpr std::uint64_t kMostTarBytes = 2'147'483'648;      // the sum of every header's size field
-inline constexpr std::uint64_t kMostExtendedHeader = 1'048'576;    // one GNU long name or pax record block
+inline constexpr std::uint64_t kMostTarEntries = 50'000;         // headers, extended ones included
+inline constexpr std::uint64_t kMostTarBytes = 2'147'483'648;    // the sum of every header's size field
+inline constexpr std::uint64_t kMostExtendedHeader = 1'048'576;  // one GNU long name or pax record block
 
 enum class EntryKind : std::uint8_t { file, directory, other };
 

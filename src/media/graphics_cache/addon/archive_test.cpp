@@ -25,7 +25,7 @@ const EntryFilter kTarWriteAll = [](const TarEntry& entry) -> EntryAction { retu
 const EntryFilter kTarSkipAll = [](const TarEntry&) -> EntryAction { return {EntryAction::Skip{}}; };
 
 Result<std::vector<std::string>, std::string> unpack_bytes(std::string_view bytes, const fs::path& dest,
-                                                     const EntryFilter& filter = kTarWriteAll) {
+                                                           const EntryFilter& filter = kTarWriteAll) {
   MemoryReader reader(bytes);
   return unpack_tar(reader, dest, kTarLabel, kMostTarEntries, kMostTarBytes, filter);
 }
@@ -52,7 +52,10 @@ TEST(TarNumbers, OctalAndBase256Fields) {
       {"-", std::nullopt},
       {"0008", std::nullopt},
       {"1 2", std::nullopt},
-      {std::string("7\0" "99", 4), 7},
+      {std::string("7\0"
+                   "99",
+                   4),
+       7},
       {"1777777777777777777777", 0xFFFFFFFFFFFFFFFF},
       {"2000000000000000000000", std::nullopt},
       {std::string("\x80\0\0\0\0\0\0\0\0\0\x01\x00", 12), 256},
@@ -167,19 +170,26 @@ TEST(TarReader, RefusesHostileArchivesInOneSentence) {
        "part.tgz has an entry named \"../up\"" + outside},
       {"ustar prefix", TarWriter().header({.name = "x", .prefix = "/abs"}).end().bytes(),
        "part.tgz has an entry named \"/abs/x\"" + outside},
-      {"hard link", of_type('1'), "part.tgz has \"odd\", a hard link entry, which an add-on part never holds, so nothing was installed"},
-      {"symbolic link", of_type('2'), "part.tgz has \"odd\", a symbolic link entry, which an add-on part never holds, so nothing was installed"},
-      {"character device", of_type('3'), "part.tgz has \"odd\", a device entry, which an add-on part never holds, so nothing was installed"},
-      {"block device", of_type('4'), "part.tgz has \"odd\", a device entry, which an add-on part never holds, so nothing was installed"},
-      {"FIFO", of_type('6'), "part.tgz has \"odd\", a FIFO entry, which an add-on part never holds, so nothing was installed"},
-      {"GNU sparse", of_type('S'), "part.tgz has \"odd\", a special entry, which an add-on part never holds, so nothing was installed"},
+      {"hard link", of_type('1'),
+       "part.tgz has \"odd\", a hard link entry, which an add-on part never holds, so nothing was installed"},
+      {"symbolic link", of_type('2'),
+       "part.tgz has \"odd\", a symbolic link entry, which an add-on part never holds, so nothing was installed"},
+      {"character device", of_type('3'),
+       "part.tgz has \"odd\", a device entry, which an add-on part never holds, so nothing was installed"},
+      {"block device", of_type('4'),
+       "part.tgz has \"odd\", a device entry, which an add-on part never holds, so nothing was installed"},
+      {"FIFO", of_type('6'),
+       "part.tgz has \"odd\", a FIFO entry, which an add-on part never holds, so nothing was installed"},
+      {"GNU sparse", of_type('S'),
+       "part.tgz has \"odd\", a special entry, which an add-on part never holds, so nothing was installed"},
       {"blank checksum", TarWriter().header({.name = "a", .checksum_field = "        "}).end().bytes(),
        "part.tgz is damaged (a header's checksum is wrong)"},
       {"wrong checksum", TarWriter().header({.name = "a", .checksum_field = "0000001"}).end().bytes(),
        "part.tgz is damaged (a header's checksum is wrong)"},
       {"size that isn't a number", TarWriter().header({.name = "a", .size_field = "12x"}).end().bytes(),
        "part.tgz is damaged (a bad size)"},
-      {"base-256 size past 64 bits", TarWriter().header({.name = "a", .size_field = std::string(12, '\xFF')}).end().bytes(),
+      {"base-256 size past 64 bits",
+       TarWriter().header({.name = "a", .size_field = std::string(12, '\xFF')}).end().bytes(),
        "part.tgz is damaged (a bad size)"},
       {"extended header past 1 MiB", TarWriter().extended('L', std::string(kMostExtendedHeader + 1, 'a')).end().bytes(),
        "part.tgz has an extended header too long to read"},
@@ -197,7 +207,8 @@ TEST(TarReader, UnsafeNamesRefuseEvenWhenSkippedAndSkippedLinksPass) {
   const std::string unsafe = TarWriter().file("../x", "data").end().bytes();
   auto skipped = unpack_bytes(unsafe, dest.path(), kTarSkipAll);
   ASSERT_FALSE(skipped);
-  EXPECT_EQ(skipped.error(), "part.tgz has an entry named \"../x\", outside the folder it unpacks into, so nothing was installed");
+  EXPECT_EQ(skipped.error(),
+            "part.tgz has an entry named \"../x\", outside the folder it unpacks into, so nothing was installed");
 
   const std::string with_link =
       TarWriter().header({.name = "bin/npm", .type = '2'}).file("bin/node", "elf").end().bytes();
@@ -248,8 +259,8 @@ TEST(TarReader, PaxPathWinsOverLongNameAndBothApplyToOneEntry) {
     seen.push_back(entry.path);
     return {EntryAction::Skip{}};
   };
-  const std::string records = testing::pax_record("path", "from-pax") + "zz broken record\n" +
-                              testing::pax_record("path", "never-read");
+  const std::string records =
+      testing::pax_record("path", "from-pax") + "zz broken record\n" + testing::pax_record("path", "never-read");
   const std::string bytes = TarWriter()
                                 .extended('L', "from-long-name")
                                 .extended('x', testing::pax_record("path", "from-pax"))
@@ -322,7 +333,8 @@ TEST(GzipTar, AGzipFailureAfterAGoodTarFailsAndATarErrorComesFirst) {
   damaged_crc(work / "bad-tar.tgz", TarWriter().file("../a", "data").end().bytes());
   auto tar_failed = unpack_gzip_tar(work / "bad-tar.tgz", work / "out2", "bad-tar.tgz", kTarWriteAll);
   ASSERT_FALSE(tar_failed);
-  EXPECT_EQ(tar_failed.error(), "bad-tar.tgz has an entry named \"../a\", outside the folder it unpacks into, so nothing was installed");
+  EXPECT_EQ(tar_failed.error(),
+            "bad-tar.tgz has an entry named \"../a\", outside the folder it unpacks into, so nothing was installed");
 
   auto not_gzip = unpack_gzip_tar(work / "absent.tgz", work / "out3", "absent.tgz", kTarWriteAll);
   ASSERT_FALSE(not_gzip);

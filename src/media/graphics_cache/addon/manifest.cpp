@@ -70,7 +70,8 @@ Result<Part, std::string> read_part(const Obj& object, PartKind kind, bool offer
     return manifest_error(fmt::format("the add-on's manifest: {} isn't an https address", part.url));
   if ((offered || !part.sha256.empty()) && !is_sha256_text(part.sha256))
     return manifest_error(fmt::format("the add-on's manifest: {}'s SHA-256 isn't one", part.file_name()));
-  if (offered && part.size == 0) return manifest_error(fmt::format("the add-on's manifest: {} has no size", part.file_name()));
+  if (offered && part.size == 0)
+    return manifest_error(fmt::format("the add-on's manifest: {} has no size", part.file_name()));
   return part;
 }
 
@@ -79,7 +80,8 @@ Result<Part, std::string> read_package(const Json& json, bool offered) {
   PackageKind package;
   package.path = TRY(required<std::string>(object, "path"));
   if (package.path.size() < 13 || !package.path.starts_with("node_modules/") || !safe_relative(package.path))
-    return manifest_error(fmt::format("the add-on's manifest: {} isn't a node_modules path", quoted_name(package.path)));
+    return manifest_error(
+        fmt::format("the add-on's manifest: {} isn't a node_modules path", quoted_name(package.path)));
   package.version = TRY(required<std::string>(object, "version"));
   package.license = object.lenient<std::string>("license").value_or("");
   Part part = TRY(read_part(object, std::move(package), offered));
@@ -134,7 +136,8 @@ Result<Manifest, std::string> Manifest::parse(std::string_view text) {
 
   const Json* packages = root.raw("packages");
   if (!packages || !packages->is_array()) return manifest_error("the add-on's manifest has no packages");
-  for (const Json& package : *packages->as_array()) manifest.parts.push_back(TRY(read_package(package, manifest.offered)));
+  for (const Json& package : *packages->as_array())
+    manifest.parts.push_back(TRY(read_package(package, manifest.offered)));
 
   // Without a Chrome archive the add-on draws with the system's headless shell, which nothing downloads.
   if (const Json* chrome = root.raw("chrome_archive")) {
@@ -151,7 +154,8 @@ Result<Manifest, std::string> Manifest::parse(std::string_view text) {
     for (const Json& entry : *left_out->as_array()) {
       const Object* object = entry.as_object();
       if (!object) continue;
-      if (std::optional<std::string> path = Obj(*object).lenient<std::string>("path")) manifest.left_out.push_back(*path);
+      if (std::optional<std::string> path = Obj(*object).lenient<std::string>("path"))
+        manifest.left_out.push_back(*path);
     }
   }
 
@@ -180,7 +184,7 @@ std::uint64_t Manifest::download_bytes() const {
   std::uint64_t total = 0;
   for (const Part& part : parts)
     total = part.size > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                         : total + part.size;
+                                                                          : total + part.size;
   return total;
 }
 

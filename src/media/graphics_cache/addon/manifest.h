@@ -68,9 +68,9 @@ struct Manifest {
   // shell (without one it draws with the system's).
   std::vector<Part> parts;
   std::vector<Dropped> dropped;
-  std::vector<std::string> left_out;      // packages the add-on does without and never downloads
+  std::vector<std::string> left_out;  // packages the add-on does without and never downloads
   std::string left_out_why;
-  std::uint64_t disk_bytes = 0;           // an install's measured disk use, as folder_bytes counts it; 0: unknown
+  std::uint64_t disk_bytes = 0;  // an install's measured disk use, as folder_bytes counts it; 0: unknown
   // False while the sizes and digests of a manifest are not yet pinned for this platform: such a manifest
   // reads without them, and nothing is ever downloaded for it.
   bool offered = true;

@@ -48,7 +48,8 @@ TEST(AddOnManifest, ReadsEveryField) {
   ASSERT_EQ(manifest->parts.size(), 4u);
   EXPECT_EQ(manifest->parts[0].kind, PartKind(NodeKind{"node-v22", {"bin/node", "LICENSE"}}));
   EXPECT_EQ(manifest->parts[1].kind, PartKind(PackageKind{"node_modules/@scope/pkg", "1.0.0", "MIT"}));
-  EXPECT_EQ(manifest->parts[2].kind, PartKind(PackageKind{"node_modules/other", "2.0.0", ""}));  // a license that isn't text
+  EXPECT_EQ(manifest->parts[2].kind,
+            PartKind(PackageKind{"node_modules/other", "2.0.0", ""}));  // a license that isn't text
   EXPECT_EQ(manifest->parts[3].kind, PartKind(ChromeKind{"shell"}));
   EXPECT_EQ(manifest->parts[1].file_name(), "pkg-1.0.0.tgz");
   EXPECT_EQ(manifest->parts[1].integrity, kIntegrity);
@@ -79,10 +80,11 @@ TEST(AddOnManifest, RefusesEveryWrongFieldWithOneSentence) {
       {"node archive without keep", [&](Object& r) { in(r, "node_archive").erase("keep"); },
        "the add-on's manifest: keep: no value for key \"keep\""},
       {"no packages", [](Object& r) { r.erase("packages"); }, "the add-on's manifest has no packages"},
-      {"packages not a list", [](Object& r) { r.set("packages", Json(Object())); }, "the add-on's manifest has no packages"},
-      {"package not an object", [](Object& r) { (*r.find("packages")->as_array())[0] = Json(3); }, "expected an object"},
-      {"package path with a parent segment",
-       [&](Object& r) { package(r).set("path", Json("node_modules/../../etc")); },
+      {"packages not a list", [](Object& r) { r.set("packages", Json(Object())); },
+       "the add-on's manifest has no packages"},
+      {"package not an object", [](Object& r) { (*r.find("packages")->as_array())[0] = Json(3); },
+       "expected an object"},
+      {"package path with a parent segment", [&](Object& r) { package(r).set("path", Json("node_modules/../../etc")); },
        "the add-on's manifest: \"node_modules/../../etc\" isn't a node_modules path"},
       {"package path elsewhere", [&](Object& r) { package(r).set("path", Json("lib/pkg")); },
        "the add-on's manifest: \"lib/pkg\" isn't a node_modules path"},

@@ -36,14 +36,14 @@ using corvelin::testing_support::ScratchFolder;
 using testing::ScopedVariable;
 
 // The parts come from the set-up script's cache and the render needs bubblewrap: CI always has both.
-#define REQUIRE_REAL_ADDON()                                                                           \
-  do {                                                                                                  \
-    std::optional<std::string> why = graphics_cache::testing::real_addon_missing();                     \
-    if (!why) why = web::bubblewrap_missing();                                                          \
-    if (why) {                                                                                          \
-      if (std::getenv("CI") != nullptr) FAIL() << *why;                                                 \
-      GTEST_SKIP() << *why;                                                                             \
-    }                                                                                                   \
+#define REQUIRE_REAL_ADDON()                                                        \
+  do {                                                                              \
+    std::optional<std::string> why = graphics_cache::testing::real_addon_missing(); \
+    if (!why) why = web::bubblewrap_missing();                                      \
+    if (why) {                                                                      \
+      if (std::getenv("CI") != nullptr) FAIL() << *why;                             \
+      GTEST_SKIP() << *why;                                                         \
+    }                                                                               \
   } while (false)
 
 // Nothing of the developer's own set-up decides where the renderer is found.
@@ -129,10 +129,10 @@ TEST_F(RealAddOn, InstallsFromTheLoopbackCopyAndDrawsAStatAsTheShellDoes) {
   const auto shot = graphics_cache::testing::shell_screenshot(*prepared, 3, 640, 360);
   ASSERT_TRUE(shot) << shot.error();
   const std::string& still = *shot;
-  const std::string frame = command_output(fmt::format(
-      "ffmpeg -v error -i '{}' -filter_complex \"[0:v]select=eq(n\\,9),format=rgba,premultiply=inplace=1,"
-      "format=rgb24\" -frames:v 1 -f rawvideo - 2>/dev/null",
-      movie.string()));
+  const std::string frame = command_output(
+      fmt::format("ffmpeg -v error -i '{}' -filter_complex \"[0:v]select=eq(n\\,9),format=rgba,premultiply=inplace=1,"
+                  "format=rgb24\" -frames:v 1 -f rawvideo - 2>/dev/null",
+                  movie.string()));
   ASSERT_EQ(frame.size(), 640u * 360 * 3);
   ASSERT_EQ(still.size(), frame.size());
   // The card is there (a tenth of the picture at least, its number counted up), and drawn alike.

@@ -57,8 +57,7 @@ Result<std::vector<ZipEntry>, std::string> entries(std::uint64_t file_length, co
   const std::uint16_t count = u16(end_record, 10);
   const std::uint32_t directory_size = u32(end_record, 12);
   const std::uint32_t directory_offset = u32(end_record, 16);
-  if (directory_offset == kZip64 ||
-      static_cast<std::uint64_t>(directory_offset) + directory_size > file_length)
+  if (directory_offset == kZip64 || static_cast<std::uint64_t>(directory_offset) + directory_size > file_length)
     return damaged();
   const std::optional<std::string> directory = read_at(directory_offset, directory_size);
   if (!directory) return damaged();
@@ -92,11 +91,13 @@ Result<std::vector<ZipEntry>, std::string> entries(std::uint64_t file_length, co
     entry.is_dir = entry.name.ends_with('/');
 
     if (!safe_relative(entry.name))
-      return unexpected(fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed",
-                                    label, quoted_name(entry.name)));
+      return unexpected(
+          fmt::format("{} has an entry named {}, outside the folder it unpacks into, so nothing was installed", label,
+                      quoted_name(entry.name)));
     if ((entry.mode & 0xF000) == 0xA000)
-      return unexpected(fmt::format("{} has {}, a symbolic link, which an add-on part never holds, so nothing was installed",
-                                    label, quoted_name(entry.name)));
+      return unexpected(
+          fmt::format("{} has {}, a symbolic link, which an add-on part never holds, so nothing was installed", label,
+                      quoted_name(entry.name)));
     if (offset == kZip64 || packed == kZip64 || size == kZip64) return damaged();
     listed.push_back(std::move(entry));
     at += whole;

@@ -53,7 +53,9 @@ TEST(ZipDirectory, ListsAnArchiveOfTheZipTool) {
   ASSERT_TRUE(testing::run_in(work.path(), "ln -s chrome-headless-shell shell/link && zip -qry links.zip shell"));
   auto link = zip_entries(work / "links.zip", "links.zip");
   ASSERT_FALSE(link);
-  EXPECT_EQ(link.error(), "links.zip has \"shell/link\", a symbolic link, which an add-on part never holds, so nothing was installed");
+  EXPECT_EQ(
+      link.error(),
+      "links.zip has \"shell/link\", a symbolic link, which an add-on part never holds, so nothing was installed");
 
   auto missing = zip_entries(work / "absent.zip", "absent.zip");
   ASSERT_FALSE(missing);
@@ -106,8 +108,14 @@ TEST(ZipDirectory, RefusesDamagedAndHostileDirectories) {
                                 "c.zip");
   ASSERT_TRUE(foreign) << foreign.error();
   ASSERT_EQ(foreign->size(), 1u);
-  EXPECT_EQ((*foreign)[0], (ZipEntry{.name = "a", .size = 1, .packed_size = 1, .header_offset = 0, .crc32 = 0x8CDC1683,
-                                     .mode = 0, .method = 0, .is_dir = false}));
+  EXPECT_EQ((*foreign)[0], (ZipEntry{.name = "a",
+                                     .size = 1,
+                                     .packed_size = 1,
+                                     .header_offset = 0,
+                                     .crc32 = 0x8CDC1683,
+                                     .mode = 0,
+                                     .method = 0,
+                                     .is_dir = false}));
 }
 
 }  // namespace

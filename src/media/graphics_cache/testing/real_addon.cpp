@@ -85,11 +85,12 @@ Result<std::string, std::string> shell_screenshot(const web::Prepared& page, dou
   const fs::path shot = page.index.parent_path() / "shell-screenshot.png";
   std::error_code ignored;
   fs::remove(shot, ignored);
-  av::mux::command_output(fmt::format("'{}' --no-sandbox --disable-gpu --hide-scrollbars --window-size={},{} "
-                                      "--default-background-color=00000000 --virtual-time-budget=2000 "
-                                      "--screenshot='{}' 'file://{}' 2>/dev/null",
-                                      hyperframes_graphic::kSystemShell, std::lround(page.width),
-                                      std::lround(page.height), shot.string(), page.index.string()));
+  av::mux::command_output(
+      fmt::format("'{}' --no-sandbox --disable-gpu --hide-scrollbars --window-size={},{} "
+                  "--default-background-color=00000000 --virtual-time-budget=2000 "
+                  "--screenshot='{}' 'file://{}' 2>/dev/null",
+                  hyperframes_graphic::kSystemShell, std::lround(page.width), std::lround(page.height), shot.string(),
+                  page.index.string()));
   if (!fs::exists(shot)) return unexpected(fmt::format("{} made no screenshot", hyperframes_graphic::kSystemShell));
   std::string still = av::mux::command_output(fmt::format(
       "ffmpeg -v error -i '{}' -filter_complex \"[0:v]scale={}:{}:flags=lanczos,format=rgba,premultiply=inplace=1,"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace corvelin::image {
 

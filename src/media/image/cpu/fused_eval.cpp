@@ -18,9 +18,9 @@ struct FusedCode {
     Op op = Op::read;
     PointKernel kernel = nullptr;
     std::uint32_t at = 0;
-    int map = -1;                     // the vector of the map's (a, b, c, d), or none
+    int map = -1;                       // the vector of the map's (a, b, c, d), or none
     std::array<int, 3> in{-1, -1, -1};  // scratch spans read; -1 reads transparent
-    int out = 0;                      // scratch span written; -1 is the draw's output
+    int out = 0;                        // scratch span written; -1 is the draw's output
   };
 
   std::vector<Step> steps;

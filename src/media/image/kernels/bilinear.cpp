@@ -122,7 +122,8 @@ inline Split split(float u) {
 float unorm8(std::uint8_t byte) { return unorm8_table()[byte]; }
 
 std::array<float, 2> texel_coordinates(const Placement& at, float x, float y) {
-  return {scale_of(at.units_x).in_texels(x - at.origin_x) - 0.5f, scale_of(at.units_y).in_texels(y - at.origin_y) - 0.5f};
+  return {scale_of(at.units_x).in_texels(x - at.origin_x) - 0.5f,
+          scale_of(at.units_y).in_texels(y - at.origin_y) - 0.5f};
 }
 
 Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge) {
@@ -213,8 +214,8 @@ TexelLanes load_lanes(const TexelSource& t, std::size_t i) {
 
 // The bilinear read of each point, a texel being given by fetch(x, y).
 template <class Fetch>
-CORVELIN_VECTOR_CLONES
-void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
+CORVELIN_VECTOR_CLONES void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out,
+                                            Fetch fetch) {
   const Scale sx = scale_of(at.units_x);
   const Scale sy = scale_of(at.units_y);
   for (int i = 0; i < n; ++i) {
@@ -263,9 +264,8 @@ bool all_outside(const TexelSource& t, const Placement& at, const float* x, cons
 // Row r of the texture read across at the texels cx[i] and cx[i] + 1, weighed by fx[i] (one texel where
 // fx[i] is 0), into lane i of out: the first half of bilinear_points for a row of points.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r, int n, bool clear_edge,
-                Pixels& out) {
+CORVELIN_VECTOR_CLONES void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r,
+                                       int n, bool clear_edge, Pixels& out) {
   const std::int64_t w = t.width;
   const std::int64_t h = t.height;
   if (clear_edge && (r < 0 || r >= h)) return clear(out, n);
@@ -325,9 +325,11 @@ AcrossEntry& across_slot(const TexelSource& t, const std::int32_t* cx, int n, st
   thread_local std::unique_ptr<AcrossCache> cache;
   if (cache == nullptr) cache = std::make_unique<AcrossCache>();
   const std::int64_t first = std::min(cx[0], cx[n - 1]);
-  const std::int64_t width = std::max<std::int64_t>(std::int64_t{cx[0]} - cx[n - 1], std::int64_t{cx[n - 1]} - cx[0]) + 1;
+  const std::int64_t width =
+      std::max<std::int64_t>(std::int64_t{cx[0]} - cx[n - 1], std::int64_t{cx[n - 1]} - cx[0]) + 1;
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.data));
-  const std::uint64_t column = static_cast<std::uint64_t>(first / width) + ((address >> 6) * 0x9E3779B97F4A7C15ull >> 58);
+  const std::uint64_t column =
+      static_cast<std::uint64_t>(first / width) + ((address >> 6) * 0x9E3779B97F4A7C15ull >> 58);
   const auto row = static_cast<std::uint64_t>(r) % kAcrossRows;
   return cache->entries[static_cast<std::size_t>(column % kAcrossColumns) * kAcrossRows + row];
 }
@@ -335,8 +337,8 @@ AcrossEntry& across_slot(const TexelSource& t, const std::int32_t* cx, int n, st
 // Row r read across as across_row gives it, from this thread's entries when an earlier read of the same draw
 // already weighed it, else worked out into scratch (a texture without a stamp) or into an entry.
 template <TexelStorage S>
-const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32_t* cx, const float* fx,
-                          std::int64_t r, int n, bool clear_edge, Pixels& scratch) {
+const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32_t* cx, const float* fx, std::int64_t r,
+                          int n, bool clear_edge, Pixels& scratch) {
   if (t.stamp == 0) {
     across_row<S>(t, cx, fx, r, n, clear_edge, scratch);
     return scratch;
@@ -365,9 +367,8 @@ const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32
 // before the rows are weighed together. The same f32 operations in the same order as bilinear_points, so
 // the same bits: where fy is 0 only the lower row is read, and where fx is 0 only texel cx of each.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n, bool clear_edge,
-                  Pixels& out) {
+CORVELIN_VECTOR_CLONES void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n,
+                                         bool clear_edge, Pixels& out) {
   const Scale sx = scale_of(at.units_x);
   const Scale sy = scale_of(at.units_y);
   const Split py = split(sy.in_texels(y - at.origin_y) - 0.5f);
@@ -422,9 +423,8 @@ bool one_row(const float* y, int n) {
 
 // texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
-                 Pixels& out, bool rows) {
+CORVELIN_VECTOR_CLONES void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y,
+                                        int n, bool clear_edge, Pixels& out, bool rows) {
   // Layers placed on part of the picture are read across all of it; where a span misses the texture, a clear
   // edge makes every read transparent.
   if (clear_edge && all_outside(t, at, x, y, n)) return clear(out, n);

@@ -52,7 +52,6 @@ const std::array<std::array<float, 256>, 2>& luma_values() {
 
 }  // namespace
 
-
 CORVELIN_VECTOR_CLONES
 void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
                   float* rgba) {

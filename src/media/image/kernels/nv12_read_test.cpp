@@ -140,17 +140,17 @@ TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
       // The level's own width, rounded up: a span that ends on it pairs the odd last texels with themselves.
       const std::uint32_t level_side = (150u + (1u << std::min(hx, 4u)) - 1) >> std::min(hx, 4u);
       for (std::uint32_t y = 0; y < std::max(1u, 37u >> std::min(hy, 4u)) + 1; ++y) {
-        for (const auto& [x0, n] : {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17},
-                                    std::pair{level_side - 9, 9}, std::pair{level_width - 2, 5},
-                                    std::pair{level_width + 3, 2}}) {
+        for (const auto& [x0, n] :
+             {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17}, std::pair{level_side - 9, 9},
+              std::pair{level_width - 2, 5}, std::pair{level_width + 3, 2}}) {
           Pixels fast;
           Pixels reference;
           nv12_level_row(p, hx, hy, 150, 37, x0, y, n, fast);
           level_row(hx, hy, 150, 37, x0, y, n, reference,
                     [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(p, x, row)); });
           for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(lane(fast, i), lane(reference, i)) << full << " " << hx << "x" << hy << " at " << x0 + i
-                                                         << ", " << y;
+            ASSERT_EQ(lane(fast, i), lane(reference, i))
+                << full << " " << hx << "x" << hy << " at " << x0 + i << ", " << y;
           }
         }
       }

@@ -9,11 +9,11 @@
 namespace corvelin::image {
 
 enum class Op : std::uint8_t {
-  read = 0,                // a plain read of input 0
-  source_over = 1,         // a + b (1 - a.a)
-  source_in = 2,           // a × b.a
-  source_out = 3,          // a × (1 - b.a)
-  blend_with_mask = 4,     // mix(b, a, mask's green)
+  read = 0,             // a plain read of input 0
+  source_over = 1,      // a + b (1 - a.a)
+  source_in = 2,        // a × b.a
+  source_out = 3,       // a × (1 - b.a)
+  blend_with_mask = 4,  // mix(b, a, mask's green)
   blend_with_alpha_mask = 5,
   dissolve = 6,
   multiply = 7,
@@ -26,7 +26,7 @@ enum class Op : std::uint8_t {
   gaussian_x = 14,
   gaussian_y = 15,
   zoom_blur = 16,
-  motion_blur_pass = 17,   // one pass of the motion-blur cascade
+  motion_blur_pass = 17,  // one pass of the motion-blur cascade
   sharpen = 18,
   pixellate = 19,
   rounded_rectangle = 20,  // 20 to 23 are generators: no inputs
@@ -43,7 +43,7 @@ enum class Op : std::uint8_t {
   srgb_to_linear = 37,     // sRGB-encoded to straight linear light
   linear_to_working = 38,  // straight linear light to the working encoding
   motion_blur_samples = 39,
-  blend = 40,              // the blend modes, in linear light
+  blend = 40,  // the blend modes, in linear light
 };
 
 inline constexpr int kOpCount = 41;

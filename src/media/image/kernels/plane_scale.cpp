@@ -50,8 +50,8 @@ Taps taps_for(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
     const std::int64_t j0 = std::int64_t{saturating_floor<std::int32_t>(a - 1.5)} + 1;
     const std::int64_t j1 = std::int64_t{saturating_cast<std::int32_t>(std::ceil(b + 0.5))} - 1;
     // Texels past an edge count as the edge texel; the window of taps is kept inside the plane.
-    const std::int64_t lo = std::clamp<std::int64_t>(std::clamp(j0, std::int64_t{0}, last),
-                                                     0, last + 1 - static_cast<std::int64_t>(taps.count));
+    const std::int64_t lo = std::clamp<std::int64_t>(std::clamp(j0, std::int64_t{0}, last), 0,
+                                                     last + 1 - static_cast<std::int64_t>(taps.count));
     std::fill(w.begin(), w.end(), 0.0);
     double total = 0;
     for (std::int64_t j = j0; j <= j1; ++j) {

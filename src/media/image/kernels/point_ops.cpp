@@ -73,8 +73,7 @@ void source_over(const KernelArgs& k, Pixels& out) {
 
 // 2 and 3: a × b.a and a × (1 − b.a)
 template <bool Inside>
-CORVELIN_VECTOR_CLONES
-void source_in_out(const KernelArgs& k, Pixels& out) {
+CORVELIN_VECTOR_CLONES void source_in_out(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Pixels& b = *k.b;
   for (int ch = 0; ch < 4; ++ch) {
@@ -84,8 +83,7 @@ void source_in_out(const KernelArgs& k, Pixels& out) {
 
 // 4 and 5: mix(b, a, mask), the mask being c's green or alpha
 template <int MaskChannel>
-CORVELIN_VECTOR_CLONES
-void blend_with_mask(const KernelArgs& k, Pixels& out) {
+CORVELIN_VECTOR_CLONES void blend_with_mask(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Pixels& b = *k.b;
   const Pixels& c = *k.c;

@@ -179,7 +179,9 @@ TEST(PointOps, MatchTheirFormulas) {
       {"colour adjust, every step",
        Op::color_adjust,
        {{0.7f, 0.4f, 0.3f, 0.6f}, {0.5f, -0.3f, 0.4f, 0.5f}, {0.3f, 0, 0, 0}},
-       [](const D4& a, const D4&, const D4&) { return adjusted(a, {0.7, 0.4, 0.3, 0.6}, {0.5, -0.3, 0.4, 0.5}, 0.3); }},
+       [](const D4& a, const D4&, const D4&) {
+         return adjusted(a, {0.7, 0.4, 0.3, 0.6}, {0.5, -0.3, 0.4, 0.5}, 0.3);
+       }},
       {"colour adjust without exposure",
        Op::color_adjust,
        {{0, -0.6f, -0.4f, -0.5f}, {-0.8f, 0.6f, -0.5f, -0.7f}, {-0.4f, 0, 0, 0}},
@@ -302,8 +304,8 @@ TEST(PointOps, BlendModesInLinearLight) {
 }
 
 TEST(PointOps, ColourAdjustSteps) {
-  const Pixels grey = span_of(
-      {{0.25f, 0.25f, 0.25f, 0.5f}, {0.1f, 0.2f, 0.3f, 0}, {0.5f, 0.2f, 0.1f, 1}, {-0.1f, 0.3f, 0.4f, 1}});
+  const Pixels grey =
+      span_of({{0.25f, 0.25f, 0.25f, 0.5f}, {0.1f, 0.2f, 0.3f, 0}, {0.5f, 0.2f, 0.1f, 1}, {-0.1f, 0.3f, 0.4f, 1}});
   const auto adjust = [&](const Vec4& a, const Vec4& b, const Vec4& c) {
     const std::vector<Vec4> p{a, b, c};
     Pixels out;

@@ -147,8 +147,8 @@ TEST(Sampler, BilinearReadsFollowTheirRuleEverywhere) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> near_texture(-12, 12);
   std::uniform_real_distribution<float> far(-1e8f, 1e8f);
-  const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(), -4194304.5f, 4194303.75f, -0.0f,
-                            0.49999997f, 2.5f};
+  const float specials[] = {
+      std::nanf(""), std::numeric_limits<float>::infinity(), -4194304.5f, 4194303.75f, -0.0f, 0.49999997f, 2.5f};
   for (const Placement at : {Placement{0, 0, 1, 1}, Placement{-2.25f, 1.5f, 2, 4}, Placement{0.5f, 0, 3, 0.5f}}) {
     for (const bool clear_edge : {true, false}) {
       std::vector<std::pair<float, float>> points_at;
@@ -270,8 +270,9 @@ TEST(Sampler, RowReadsEqualPointReads) {
                                    {f16.data(), size.width, size.height, TexelStorage::f16, nullptr},
                                    {bytes.data(), size.width, size.height, TexelStorage::bgra8, nullptr},
                                    {bytes.data(), size.width, size.height, TexelStorage::rg8, nullptr}};
-    const Placement placements[] = {{0, 0, 1, 1},     {0, 0, 1.5f, 1.5f},   {-2.25f, 1.5f, 3, 3},
-                                    {0.5f, 0, 0.6667f, 0.75f}, {5, 4, -1.5f, -1}, {-8, 0, 2, 4}};
+    const Placement placements[] = {{0, 0, 1, 1},         {0, 0, 1.5f, 1.5f},
+                                    {-2.25f, 1.5f, 3, 3}, {0.5f, 0, 0.6667f, 0.75f},
+                                    {5, 4, -1.5f, -1},    {-8, 0, 2, 4}};
     const float starts[] = {0.5f, 0.25f, -20.5f, 3.75f, -1e6f};
     for (const TexelSource& source : sources) {
       for (const Placement& at : placements) {
@@ -286,9 +287,9 @@ TEST(Sampler, RowReadsEqualPointReads) {
                 tex_read(source, at, p.x, p.y, n, clear_edge, by_row);
                 tex_read_pointwise(source, at, p.x, p.y, n, clear_edge, by_point);
                 ASSERT_TRUE(same_bits(by_row, by_point, n))
-                    << size.width << "x" << size.height << " storage " << static_cast<int>(source.storage)
-                    << " placed " << at.origin_x << ", " << at.origin_y << ", " << at.units_x << ", " << at.units_y
-                    << " from " << start << " row " << row << " clear edge " << clear_edge;
+                    << size.width << "x" << size.height << " storage " << static_cast<int>(source.storage) << " placed "
+                    << at.origin_x << ", " << at.origin_y << ", " << at.units_x << ", " << at.units_y << " from "
+                    << start << " row " << row << " clear edge " << clear_edge;
               }
             }
           }
@@ -308,10 +309,10 @@ TEST(Sampler, RowsPastATextureReadLikeTheirPoints) {
   const std::vector<std::vector<SamplerStep>> chains = {
       {step(StepKind::map, {}, {1, 0, 0, 1, -30, -2})},
       {step(StepKind::map, {}, {0.6667f, 0, 0, 0.6667f, 0, 0})},
-      {step(StepKind::map, {}, {-1, 0, 0.5f, 1, 40, -3})},             // mirrored and sheared
-      {step(StepKind::map, {}, {0.05f, 0, 0, 1, -1, -1})},             // the lanes step over the texture
+      {step(StepKind::map, {}, {-1, 0, 0.5f, 1, 40, -3})},  // mirrored and sheared
+      {step(StepKind::map, {}, {0.05f, 0, 0, 1, -1, -1})},  // the lanes step over the texture
       {step(StepKind::crop, {-5, -5, 20, 20}, {1, 0, 0, 1, -25, 0}), step(StepKind::clip, {0, 0, 8, 8})},
-      {step(StepKind::map, {}, {1, 0.01f, 0, 1, -30, 0})},             // y changes along the row
+      {step(StepKind::map, {}, {1, 0.01f, 0, 1, -30, 0})},  // y changes along the row
       {step(StepKind::clamp, {0, 0, 6, 4}), step(StepKind::map, {}, {1, 0, 0, 1, -2, 0})}};
   for (const auto& chain : chains) {
     for (const bool clear_edge : {true, false}) {

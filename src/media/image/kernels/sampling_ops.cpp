@@ -28,8 +28,7 @@ void sample_moved(const Row& row, float dx, float dy, Pixels& out) {
 }
 
 template <class F>
-CORVELIN_VECTOR_CLONES
-void sample_mapped(const Row& row, F map, Pixels& out) {
+CORVELIN_VECTOR_CLONES void sample_mapped(const Row& row, F map, Pixels& out) {
   Points moved;
   for (int i = 0; i < row.n; ++i) {
     const auto [x, y] = map(row.at.x[i], row.at.y[i]);

@@ -93,9 +93,7 @@ TEST(Ycbcr420, ValuesAreTakenAsAHalfFloatTexelKeepsThem) {
 // The header's formulas one texel and one block at a time, with the value a half-float texel keeps. The
 // engine's own clamp is named in full: another test beside this one in a unity batch has a clamp of its own.
 Converted reference(const std::vector<Vec4>& upper, const std::vector<Vec4>& lower) {
-  const auto level = [](const Vec4& v, int ch) {
-    return image::clamp01(half_store(v[static_cast<std::size_t>(ch)]));
-  };
+  const auto level = [](const Vec4& v, int ch) { return image::clamp01(half_store(v[static_cast<std::size_t>(ch)])); };
   const auto luma = [](float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; };
   const auto byte = [](float v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
   Converted c;
@@ -107,8 +105,8 @@ Converted reference(const std::vector<Vec4>& upper, const std::vector<Vec4>& low
     const std::size_t right = left + 1 < upper.size() ? left + 1 : left;
     float mean[3];
     for (int ch = 0; ch < 3; ++ch) {
-      mean[ch] = (level(upper[left], ch) + level(upper[right], ch) + level(lower[left], ch) + level(lower[right], ch)) *
-                 0.25f;
+      mean[ch] =
+          (level(upper[left], ch) + level(upper[right], ch) + level(lower[left], ch) + level(lower[right], ch)) * 0.25f;
     }
     const float l = luma(mean[0], mean[1], mean[2]);
     c.cbcr.push_back(byte(128 + 224 * (mean[2] - l) / 1.8556f));

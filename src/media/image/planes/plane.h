@@ -32,8 +32,8 @@ MutablePlane plane(std::span<std::uint8_t> data, std::uint32_t width, std::uint3
 // The size × size maximum (`maximum`) or minimum of the source, as new bytes of the source's length; a
 // size of 1 or less gives a copy. Beyond the edges only the pixels inside count. An even size leaves the
 // result zero-filled, as the status is not reported here.
-std::vector<std::uint8_t> morphology(std::span<const std::uint8_t> source, std::uint32_t width,
-                                     std::uint32_t height, std::uint32_t size, bool maximum);
+std::vector<std::uint8_t> morphology(std::span<const std::uint8_t> source, std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t size, bool maximum);
 
 // The same into the destination. Source and destination may be the same bytes.
 PlaneStatus morphology_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination,
@@ -41,8 +41,8 @@ PlaneStatus morphology_into(std::span<const std::uint8_t> source, std::span<std:
 
 // The size × size mean, pixels beyond the edges repeating the edge, rounded to the nearest level (halves
 // up). Source and destination may be the same bytes.
-PlaneStatus box_convolve(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination,
-                         std::uint32_t width, std::uint32_t height, std::uint32_t size);
+PlaneStatus box_convolve(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination, std::uint32_t width,
+                         std::uint32_t height, std::uint32_t size);
 
 // The source resampled to the destination's size with a Lanczos filter (three lobes, widened when
 // shrinking, edges repeated). False when either plane has no pixels.

@@ -58,8 +58,8 @@ class TestBackend final : public Backend {
     ++writes;
     cpu_.write(t, data, bytes_per_row);
   }
-  std::shared_ptr<Texture> in_place(std::uint32_t w, std::uint32_t h, TextureFormat f, std::span<const std::uint8_t> data,
-                                    std::size_t bytes_per_row) override {
+  std::shared_ptr<Texture> in_place(std::uint32_t w, std::uint32_t h, TextureFormat f,
+                                    std::span<const std::uint8_t> data, std::size_t bytes_per_row) override {
     std::shared_ptr<Texture> t = reads_in_place ? cpu_.in_place(w, h, f, data, bytes_per_row) : nullptr;
     if (t != nullptr) ++placed;
     return t;

@@ -212,8 +212,7 @@ Result<void, std::string> SegmentedAacEncoder::finish(mux::AacPackets& packets) 
 void SegmentedAacEncoder::hand_on(mux::AacPackets& packets) {
   while (!pieces_.empty()) {
     Piece& front = *pieces_.front();
-    const std::uint64_t share =
-        front.dropped ? 0 : front.last ? std::numeric_limits<std::uint64_t>::max() : front.keep;
+    const std::uint64_t share = front.dropped ? 0 : front.last ? std::numeric_limits<std::uint64_t>::max() : front.keep;
     const std::uint64_t moving = std::min<std::uint64_t>(front.packets.size(), share - front.handed);
     const auto moved = front.packets.begin() + static_cast<std::ptrdiff_t>(moving);
     packets.insert(packets.end(), std::make_move_iterator(front.packets.begin()), std::make_move_iterator(moved));

@@ -33,16 +33,15 @@ class SegmentedAacEncoder final : public mux::AacEncoder {
  public:
   using Factory = std::function<Result<std::unique_ptr<mux::AacEncoder>, std::string>()>;
 
-  static constexpr std::uint64_t kFrame = 1024;      // frames an AAC packet codes
+  static constexpr std::uint64_t kFrame = 1024;       // frames an AAC packet codes
   static constexpr std::uint64_t kLeadIn = 8 * 1024;  // the frames a piece's encoder takes before the piece
   static constexpr std::uint64_t kTail = 2 * 1024;    // and after it
 
   // Pieces of `piece` frames (a multiple of 1,024, longer than the lead-in and the tail together), of
   // `channels` interleaved channels, at most `lanes` (two or more) of them encoding at once; each encoder from
   // `make`. The first piece's encoder is made here: its failure is the creation's.
-  static Result<std::unique_ptr<SegmentedAacEncoder>, std::string> create(std::uint32_t channels,
-                                                                          std::uint64_t piece, unsigned lanes,
-                                                                          Factory make);
+  static Result<std::unique_ptr<SegmentedAacEncoder>, std::string> create(std::uint32_t channels, std::uint64_t piece,
+                                                                          unsigned lanes, Factory make);
   SegmentedAacEncoder(const SegmentedAacEncoder&) = delete;
   SegmentedAacEncoder& operator=(const SegmentedAacEncoder&) = delete;
   // Stops every piece's encoding and waits for it.

@@ -31,8 +31,7 @@ class WindowCoder final : public mux::AacEncoder {
     int fail_encoding_of = -1;  // the encoder, by the order made, whose encoding fails
   };
 
-  WindowCoder(std::uint32_t channels, Census& census)
-      : channels_(channels), census_(census), number_(census.made++) {
+  WindowCoder(std::uint32_t channels, Census& census) : channels_(channels), census_(census), number_(census.made++) {
     const int open = ++census_.open;
     for (int most = census_.most_open; open > most && !census_.most_open.compare_exchange_weak(most, open);) {
     }
@@ -65,7 +64,7 @@ class WindowCoder final : public mux::AacEncoder {
  private:
   float at(std::int64_t frame) const {
     return frame < 0 || frame >= static_cast<std::int64_t>(seen_.size()) ? -1.0f
-                                                                           : seen_[static_cast<std::size_t>(frame)];
+                                                                         : seen_[static_cast<std::size_t>(frame)];
   }
   std::vector<std::uint8_t> packet(std::uint64_t j) const {
     const auto first = static_cast<std::int64_t>(j * kFrame) - static_cast<std::int64_t>(kFrame);
@@ -101,10 +100,10 @@ Result<void, std::string> encode_in_blocks(mux::AacEncoder& encoder, const std::
 }
 
 TEST(SegmentedAac, PiecesWhereTheyPayAndNowhereElse) {
-  EXPECT_EQ(aac_piece_frames(600'000, 1), std::nullopt);  // one lane
-  EXPECT_EQ(aac_piece_frames(150'000, 4), std::nullopt);  // under four seconds
-  EXPECT_EQ(aac_piece_frames(480'000, 3), 157 * kFrame);  // ten seconds: a third each
-  EXPECT_EQ(aac_piece_frames(200'000, 4), 96 * kFrame);   // two seconds at the least
+  EXPECT_EQ(aac_piece_frames(600'000, 1), std::nullopt);       // one lane
+  EXPECT_EQ(aac_piece_frames(150'000, 4), std::nullopt);       // under four seconds
+  EXPECT_EQ(aac_piece_frames(480'000, 3), 157 * kFrame);       // ten seconds: a third each
+  EXPECT_EQ(aac_piece_frames(200'000, 4), 96 * kFrame);        // two seconds at the least
   EXPECT_EQ(aac_piece_frames(48'000 * 600, 3), 384 * kFrame);  // eight at the most
 }
 
@@ -131,9 +130,10 @@ TEST(SegmentedAac, JoinedPacketsAreOneEncodersPackets) {
     for (const std::size_t block : blocks) {
       SCOPED_TRACE(::testing::Message() << total << " frames in blocks of " << block);
       WindowCoder::Census census;
-      auto encoder = SegmentedAacEncoder::create(channels, piece, 2, [&]() -> SegmentedAacEncoder::Factory::result_type {
-        return std::unique_ptr<mux::AacEncoder>(std::make_unique<WindowCoder>(channels, census));
-      });
+      auto encoder =
+          SegmentedAacEncoder::create(channels, piece, 2, [&]() -> SegmentedAacEncoder::Factory::result_type {
+            return std::unique_ptr<mux::AacEncoder>(std::make_unique<WindowCoder>(channels, census));
+          });
       ASSERT_TRUE(encoder) << encoder.error();
       mux::AacPackets packets;
       ASSERT_TRUE(encode_in_blocks(**encoder, sound, block * channels, packets));
@@ -185,8 +185,10 @@ TEST(SegmentedAac, APieceThatFailsFailsTheEncoding) {
     ASSERT_FALSE(encoded && finished);
     EXPECT_EQ(encoded ? finished.error() : encoded.error(), c.error);
   }
-  EXPECT_FALSE(SegmentedAacEncoder::create(2, 16 * kFrame + 1, 3, [] { return SegmentedAacEncoder::Factory::result_type{}; }));
-  EXPECT_FALSE(SegmentedAacEncoder::create(2, 16 * kFrame, 1, [] { return SegmentedAacEncoder::Factory::result_type{}; }));
+  EXPECT_FALSE(
+      SegmentedAacEncoder::create(2, 16 * kFrame + 1, 3, [] { return SegmentedAacEncoder::Factory::result_type{}; }));
+  EXPECT_FALSE(
+      SegmentedAacEncoder::create(2, 16 * kFrame, 1, [] { return SegmentedAacEncoder::Factory::result_type{}; }));
 }
 
 // Something like a voice at `gain`: a gliding, wavering pitch with its harmonics, in syllables with soft edges,

@@ -311,9 +311,10 @@ struct AvcodecSession::Worker {
   }
 };
 
-Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(
-    const EncoderSettings& settings, OutputCallback output, int threads, std::shared_ptr<const VaapiDevice> device,
-    std::size_t waiting) {
+Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(const EncoderSettings& settings,
+                                                                             OutputCallback output, int threads,
+                                                                             std::shared_ptr<const VaapiDevice> device,
+                                                                             std::size_t waiting) {
   libav::quiet_logging();
   if (device && settings.codec != VideoCodec::h264) return unexpected(kNoEncoder);
   auto worker = std::make_unique<Worker>();

@@ -279,8 +279,8 @@ TEST(AvcodecSession, ACallerAheadOfTheEncoderWaitsUnlessInRealTime) {
     std::atomic<int> handed = 0;
     std::thread caller([&] {
       for (int i = 0; i < kPictures; ++i) {
-        ASSERT_TRUE((*session)->encode_frame(picture(64, 48, PixelLayout::video_range_420, i), frame_time(i),
-                                             frame_time(1)));
+        ASSERT_TRUE(
+            (*session)->encode_frame(picture(64, 48, PixelLayout::video_range_420, i), frame_time(i), frame_time(1)));
         ++handed;
       }
     });

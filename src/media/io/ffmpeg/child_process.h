@@ -37,8 +37,8 @@ struct InheritedDescriptor {
 
 // Which of the child's standard streams are piped to us, and what else it gets.
 struct ChildStreams {
-  bool input = true;  // else /dev/null
-  bool error = true;  // else inherited from this process, or /dev/null with `discard_error`
+  bool input = true;   // else /dev/null
+  bool error = true;   // else inherited from this process, or /dev/null with `discard_error`
   bool quiet = false;  // standard output and error go to /dev/null, not to us; `error` is then ignored
   std::vector<InheritedDescriptor> inherited = {};
   // The child leads a process group of its own, so that it and whatever it starts can be killed together.

@@ -90,8 +90,10 @@ TEST(FFmpegLocate, AProgramIsTheFirstExecutableOfItsNameOnThePath) {
            1);
   const std::optional<std::filesystem::path> found = find_program("tool");
   const std::optional<std::filesystem::path> missing = find_program("no-such-tool");
-  if (kept) ::setenv("PATH", kept->c_str(), 1);
-  else ::unsetenv("PATH");
+  if (kept)
+    ::setenv("PATH", kept->c_str(), 1);
+  else
+    ::unsetenv("PATH");
   EXPECT_EQ(found, root / "second/tool");
   EXPECT_EQ(missing, std::nullopt);
 }

@@ -202,8 +202,8 @@ std::optional<DecodedFrame> scaled_frame(libav::Scaler& scaler, const DecodedFra
     target->data[i] = out.planes[i].data.data();
     target->linesize[i] = static_cast<int>(row_bytes[i]);
     // A reference that frees nothing, so that a converter with threads of its own takes the planes too.
-    target->buf[i] = av_buffer_create(target->data[i], out.planes[i].data.size(), [](void*, std::uint8_t*) {},
-                                      nullptr, 0);
+    target->buf[i] = av_buffer_create(
+        target->data[i], out.planes[i].data.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
     if (target->buf[i] == nullptr) return std::nullopt;
   }
   const bool full = frame.layout == PixelLayout::full_range_420;

@@ -15,8 +15,8 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
-#include "core/files/held_temporary.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/held_temporary.h"
 #include "core/files/package_modes.h"
 #include "core/text/path_parts.h"
 #include "media/io/codecs/avcodec_aac.h"

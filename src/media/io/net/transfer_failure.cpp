@@ -22,7 +22,8 @@ TransferFailure transfer_failure(std::string_view text) {
   if (any_of({"could not resolve host", "couldn't resolve host", "cannot find host", "hostname could not be found",
               "a server with the specified hostname"}))
     return TransferFailure::no_host;
-  if (any_of({"could not connect", "couldn't connect", "connection refused", "offline", "not connected to the internet"}))
+  if (any_of(
+          {"could not connect", "couldn't connect", "connection refused", "offline", "not connected to the internet"}))
     return TransferFailure::unreachable;
   if (any_of({"ssl", "tls", "certificate"})) return TransferFailure::insecure;
   return TransferFailure::other;

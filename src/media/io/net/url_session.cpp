@@ -298,8 +298,8 @@ class Transfer {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     long made = 1;
     curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &made);
-    const bool no_answer = result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_WEIRD_SERVER_REPLY ||
-                           result_ == CURLE_OUT_OF_MEMORY;
+    const bool no_answer =
+        result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_WEIRD_SERVER_REPLY || result_ == CURLE_OUT_OF_MEMORY;
     if (status == 0 && made == 0 && no_answer) return std::string(kMoreThanAnnounced);
     return error_[0] ? std::string(error_) : curl_easy_strerror(result_);
   }

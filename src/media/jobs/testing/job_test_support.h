@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/jobs/job_scheduler.h"
 #include "media/io/encode/encoder_lock.h"
+#include "media/jobs/job_scheduler.h"
 
 namespace corvelin {
 

@@ -70,9 +70,8 @@ GraphBuilder& GraphBuilder::initializer(NamedTensor tensor) {
   return *this;
 }
 
-GraphBuilder& GraphBuilder::node(std::string op_type, std::vector<std::string> inputs,
-                                 std::vector<std::string> outputs, std::vector<Attribute> attributes,
-                                 std::string name) {
+GraphBuilder& GraphBuilder::node(std::string op_type, std::vector<std::string> inputs, std::vector<std::string> outputs,
+                                 std::vector<Attribute> attributes, std::string name) {
   if (name.empty()) name = op_type + std::to_string(nodes_.size());
   nodes_.push_back({std::move(op_type), std::move(inputs), std::move(outputs), std::move(attributes), std::move(name)});
   return *this;

@@ -24,7 +24,8 @@ namespace corvelin::playback::testing_support {
 
 class FakeDevice final : public AudioDevice {
  public:
-  Result<OpenedOutput, OutputFailure> open(const OutputRequest&, const std::function<RenderBuffer(const OutputFormat&)>& render,
+  Result<OpenedOutput, OutputFailure> open(const OutputRequest&,
+                                           const std::function<RenderBuffer(const OutputFormat&)>& render,
                                            DeviceFailure failure) override {
     {
       std::lock_guard lock(mutex_);

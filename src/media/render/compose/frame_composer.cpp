@@ -11,8 +11,8 @@
 #include "media/image/holds.h"
 #include "media/image/opaque_cover.h"
 #include "media/plan/clip_formats.h"
-#include "media/plan/template_drawers.h"
 #include "media/plan/planner_stages.h"
+#include "media/plan/template_drawers.h"
 #include "media/render/colour/source_colour.h"
 #include "media/render/compose/frame_sources.h"
 #include "media/render/decode/still_images.h"
@@ -200,7 +200,8 @@ std::size_t FrameComposer::first_shown(const std::vector<StackNode>& layers, con
 
 BlendMode FrameComposer::blend_of(const StackNode& node) const {
   const auto* clip_layer = std::get_if<StackNode::Layer>(&node.value);
-  if (clip_layer == nullptr || matte || std::holds_alternative<GlassDraw::Single>(glass.value)) return BlendMode::normal;
+  if (clip_layer == nullptr || matte || std::holds_alternative<GlassDraw::Single>(glass.value))
+    return BlendMode::normal;
   if (scene->live) {
     if (std::optional<VideoProperties> live = scene->live->video(clip_layer->ref.clip_id)) return live->blend;
   }

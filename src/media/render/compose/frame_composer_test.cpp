@@ -105,8 +105,8 @@ TEST(FrameComposer, LookDropsMattesOfTracksItDoesNotMapToTheCamera) {
     s.scene->look_scene->sources[0] = source;
     s.scene->look_scene->default_arrangement.base = source;
     const FrameComposer composer = FrameComposer::for_frames(s.scene, false);
-    const image::Bitmap bitmap =
-        reader.read(composer.compose({node("cam", 0, 1), node("solid")}, seconds(1), s.sources), kComposerW, kComposerH);
+    const image::Bitmap bitmap = reader.read(
+        composer.compose({node("cam", 0, 1), node("solid")}, seconds(1), s.sources), kComposerW, kComposerH);
     EXPECT_EQ(at(bitmap, 1, 2), bytes_of(source == LayoutSource::camera ? kGreen : kRed));
   }
 }
@@ -152,8 +152,9 @@ TEST(FrameComposer, DamagedAndMissingFramesAreRecoveredButFailedOnesNever) {
     if (c.failed) sources.failed_rows.insert(0);
     sources.streaming = c.streaming;
 
-    const image::Bitmap bitmap = reader.read(
-        FrameComposer::for_frames(scene, c.checks_damage).compose({node("cam", 0)}, seconds(1), sources), kComposerW, kComposerH);
+    const image::Bitmap bitmap =
+        reader.read(FrameComposer::for_frames(scene, c.checks_damage).compose({node("cam", 0)}, seconds(1), sources),
+                    kComposerW, kComposerH);
     EXPECT_EQ(at(bitmap, 4, 3), bytes_of(c.expected));
     EXPECT_EQ(decoder->asked.size(), c.asked);
   }

@@ -16,8 +16,8 @@ class ScriptedSource final : public VoiceSource {
  public:
   struct Chunk {
     std::size_t frames;
-    double seconds;        // presentation time
-    bool timed = true;     // false: the chunk's time is invalid
+    double seconds;     // presentation time
+    bool timed = true;  // false: the chunk's time is invalid
     std::int32_t timescale = 48000;
   };
   ScriptedSource(std::vector<Chunk> chunks, std::optional<MediaError> failure, int* calls)
@@ -92,9 +92,9 @@ TEST(PlanarFeed, TheLeadInCountsAsDeliveredAndAnUntimedChunkStartsTheRange) {
       {{1000, 1.01}, 480, 1, 1480},
       {{1000, 0.99}, 0, 481, 520},
       {{1000, 1.0}, 0, 1, 1000},
-      {{1000, 5.0, false}, 0, 1, 1000},     // an invalid time
-      {{1000, 5.0, true, 0}, 0, 1, 1000},   // a timescale of 0
-      {{100, 0.99}, 0, 0, 0},               // the whole chunk lies before the range: nothing real comes
+      {{1000, 5.0, false}, 0, 1, 1000},    // an invalid time
+      {{1000, 5.0, true, 0}, 0, 1, 1000},  // a timescale of 0
+      {{100, 0.99}, 0, 0, 0},              // the whole chunk lies before the range: nothing real comes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ended);

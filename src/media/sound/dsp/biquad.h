@@ -33,8 +33,7 @@ class BiquadSetupD {
   void run_channels(std::span<double* const> buffers, std::size_t n, std::span<double> delays) const;
 
  private:
-  explicit BiquadSetupD(std::shared_ptr<const std::vector<BiquadSection>> sections)
-      : sections_(std::move(sections)) {}
+  explicit BiquadSetupD(std::shared_ptr<const std::vector<BiquadSection>> sections) : sections_(std::move(sections)) {}
 
   std::shared_ptr<const std::vector<BiquadSection>> sections_;
 };

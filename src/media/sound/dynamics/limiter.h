@@ -90,7 +90,7 @@ class TruePeakLimiter {
   double gain_ = 1.0;
 
   // Working memory for one piece, kept so processing allocates nothing.
-  std::vector<double> window_;        // one channel: its history, then the piece
+  std::vector<double> window_;  // one channel: its history, then the piece
   std::vector<double> channel_peaks_;
   std::vector<unsigned char> estimate_;  // per frame: whether it gets a true-peak estimate
   std::vector<double> targets_;

@@ -47,7 +47,8 @@ std::vector<std::vector<float>> render_all(VoiceIsolationUnit& unit, std::size_t
     EXPECT_TRUE(step.has_value());
     if (!step) break;
     EXPECT_EQ(*step, RenderStep::rendered(frames));
-    for (std::size_t c = 0; c < channels; ++c) all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
+    for (std::size_t c = 0; c < channels; ++c)
+      all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
     done += frames;
   }
   return all;
@@ -79,7 +80,8 @@ TEST(FramedIsolationTest, OpeningRefusesOtherRatesAndNoChannelsAndDropsTheSource
   };
   for (const Case& c : cases) {
     auto held = std::make_shared<int>(0);
-    auto unit = open(c.channels, [held](std::span<const std::span<float>>, std::size_t) {}, c.rate);
+    auto unit = open(
+        c.channels, [held](std::span<const std::span<float>>, std::size_t) {}, c.rate);
     ASSERT_FALSE(unit.has_value()) << c.text;
     EXPECT_EQ(std::holds_alternative<MediaError::NotApplicable>(unit.error().value), c.not_applicable) << c.text;
     EXPECT_EQ(unit.error().text(), c.text);
@@ -102,7 +104,8 @@ TEST(FramedIsolationTest, OutputIsTheInputTwoFramesLaterWithAnExactFrameSuppress
   const auto out = render_all(**unit, 2, total + 960, {1, 479, 4096, 7, 480});
   for (std::size_t c = 0; c < 2; ++c) {
     for (std::size_t i = 0; i < 960; ++i) ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
-    for (std::size_t i = 0; i < total; ++i) ASSERT_EQ(out[c][i + 960], sound[c][i]) << "channel " << c << " frame " << i;
+    for (std::size_t i = 0; i < total; ++i)
+      ASSERT_EQ(out[c][i + 960], sound[c][i]) << "channel " << c << " frame " << i;
   }
 }
 

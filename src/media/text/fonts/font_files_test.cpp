@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "woff/woff.h"
 #include "media/text/testing/test_fonts.h"
 #include "media/text/testing/test_sfnt.h"
+#include "woff/woff.h"
 
 namespace corvelin::text {
 namespace {

@@ -27,7 +27,7 @@ struct SitePage {
   int status = 200;
   std::string body;
   std::string type = "text/html; charset=utf-8";
-  std::string extra_headers;  // whole lines, each ended by CRLF
+  std::string extra_headers;           // whole lines, each ended by CRLF
   std::chrono::milliseconds delay{0};  // before answering
 };
 
@@ -42,8 +42,9 @@ class LoopbackSite {
             if (auto found = pages_.find(path); found != pages_.end()) page = found->second;
           }
           if (page.delay.count() > 0) c.pause(page.delay);
-          c.reply(page.status, page.body, "Content-Type: " + page.type + "\r\nCache-Control: no-store\r\n" +
-                                              page.extra_headers + "Connection: close\r\n");
+          c.reply(page.status, page.body,
+                  "Content-Type: " + page.type + "\r\nCache-Control: no-store\r\n" + page.extra_headers +
+                      "Connection: close\r\n");
           c.close();
         }) {}
 
@@ -51,7 +52,9 @@ class LoopbackSite {
     const std::lock_guard hold(lock_);
     pages_[std::move(path)] = std::move(page);
   }
-  void add(std::string path, std::string html) { add(std::move(path), SitePage{200, std::move(html), "text/html; charset=utf-8", "", {}}); }
+  void add(std::string path, std::string html) {
+    add(std::move(path), SitePage{200, std::move(html), "text/html; charset=utf-8", "", {}});
+  }
 
   std::uint16_t port() const { return server_.port(); }
   std::string url(std::string_view path = "/") const { return server_.url(path); }

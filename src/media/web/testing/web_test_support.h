@@ -48,10 +48,10 @@ bool no_process_mentions(std::string_view text);
 }  // namespace corvelin::web::testing_support
 
 // Skips the test without a browser, or fails it under CI.
-#define CORVELIN_REQUIRE_BROWSER()                                                                  \
-  do {                                                                                              \
-    if (auto why = ::corvelin::web::testing_support::no_browser()) {                                \
-      if (std::getenv("CI") != nullptr) FAIL() << *why;                                             \
-      GTEST_SKIP() << *why;                                                                         \
-    }                                                                                               \
+#define CORVELIN_REQUIRE_BROWSER()                                   \
+  do {                                                               \
+    if (auto why = ::corvelin::web::testing_support::no_browser()) { \
+      if (std::getenv("CI") != nullptr) FAIL() << *why;              \
+      GTEST_SKIP() << *why;                                          \
+    }                                                                \
   } while (false)

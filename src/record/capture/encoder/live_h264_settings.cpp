@@ -21,8 +21,7 @@ av::EncoderSettings live_h264_settings(std::uint32_t width, std::uint32_t height
   settings.require_hardware = false;
   settings.real_time = true;
   settings.allow_frame_reordering = false;
-  settings.max_key_frame_interval =
-      std::max<std::int64_t>(round_half_away<std::int64_t>(fps * key_frame_interval), 1);
+  settings.max_key_frame_interval = std::max<std::int64_t>(round_half_away<std::int64_t>(fps * key_frame_interval), 1);
   settings.prioritize_speed = true;
   settings.average_bit_rate =
       bit_rate ? *bit_rate : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);

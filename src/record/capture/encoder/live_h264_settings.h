@@ -12,8 +12,8 @@
 namespace corvelin::record {
 
 // `fps` is taken as at least 1 (a rate that is not a number counts as 1).
-av::EncoderSettings live_h264_settings(std::uint32_t width, std::uint32_t height, double fps,
-                                       double key_frame_interval, std::optional<std::int64_t> bit_rate);
+av::EncoderSettings live_h264_settings(std::uint32_t width, std::uint32_t height, double fps, double key_frame_interval,
+                                       std::optional<std::int64_t> bit_rate);
 
 // The pictures per second the live encoders work with: max(fps, 1), 1 for a rate that is not a number.
 double live_fps(double fps);

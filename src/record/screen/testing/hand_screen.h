@@ -34,8 +34,8 @@ class HandScreen final : public ScreenFeed {
   // A picture of one BGRA colour.
   void picture(std::uint32_t width, std::uint32_t height, Time time, std::uint32_t bgra = 0xFF204080) {
     std::vector<std::uint32_t> pixels(std::size_t{width} * height, bgra);
-    receiver->frame_pixels(width, height, time, reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                           pixels.size() * 4, std::size_t{width} * 4);
+    receiver->frame_pixels(width, height, time, reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4,
+                           std::size_t{width} * 4);
   }
 
   std::optional<ScreenDeliver> receiver;

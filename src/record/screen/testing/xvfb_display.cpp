@@ -45,8 +45,8 @@ Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32
   if (::pipe2(fds, O_CLOEXEC) != 0) return unexpected(std::string("no pipe for Xvfb"));
   const std::string fd_text = std::to_string(fds[1]);
   const std::string screen = fmt::format("{}x{}x24", width, height);
-  std::vector<const char*> argv = {program->c_str(), "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
-                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<const char*> argv = {program->c_str(), "-displayfd", fd_text.c_str(), "-screen", "0",
+                                   screen.c_str(),   "-nolisten",  "tcp",           "-noreset"};
   for (const std::string& argument : more) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -288,8 +288,6 @@ void XClient::remove_monitor(std::uint32_t id) {
   sync();
 }
 
-void XClient::sync() {
-  (void)x_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x_->raw()));
-}
+void XClient::sync() { (void)x_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x_->raw())); }
 
 }  // namespace corvelin::record::screen

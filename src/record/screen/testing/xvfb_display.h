@@ -49,7 +49,13 @@ using Colour = std::uint32_t;
 struct TestWindow {
   TestWindow(std::int16_t x_, std::int16_t y_, std::uint16_t width_, std::uint16_t height_, Colour colour_,
              std::string title_ = {}, std::optional<std::uint32_t> pid_ = {}, std::string wm_class_ = {})
-      : x(x_), y(y_), width(width_), height(height_), colour(colour_), title(std::move(title_)), pid(pid_),
+      : x(x_),
+        y(y_),
+        width(width_),
+        height(height_),
+        colour(colour_),
+        title(std::move(title_)),
+        pid(pid_),
         wm_class(std::move(wm_class_)) {}
 
   std::int16_t x = 0;
@@ -59,8 +65,8 @@ struct TestWindow {
   Colour colour = 0;
   std::string title;
   std::optional<std::uint32_t> pid;
-  std::string wm_class;      // the class name; the instance name is the same
-  std::uint32_t parent = 0;  // the root when 0
+  std::string wm_class;            // the class name; the instance name is the same
+  std::uint32_t parent = 0;        // the root when 0
   bool override_redirect = false;  // a pop-up (a menu, a tooltip) that no window manager frames or lists
 };
 

@@ -54,19 +54,17 @@ Result<std::unique_ptr<PrivatePulse>, std::string> PrivatePulse::start(ScratchHo
 PrivatePulse::~PrivatePulse() = default;  // the server is killed and reaped with its process
 
 Result<av::ChildProcess, std::string> PrivatePulse::play(const std::filesystem::path& file) const {
-  return av::ChildProcess::spawn(player_, {"--device=corvelin_test", file.string()},
-                                 av::ChildStreams{.input = false});
+  return av::ChildProcess::spawn(player_, {"--device=corvelin_test", file.string()}, av::ChildStreams{.input = false});
 }
 
 Result<void, std::string> PrivatePulse::add_output(const std::string& name, const std::string& description) const {
   const auto control = program("pactl");
   if (!control) return unexpected(std::string("pactl is not installed"));
   // The module's arguments quote the properties, and the properties quote the description.
-  auto loading = av::ChildProcess::spawn(
-      *control,
-      {"load-module", "module-null-sink", "sink_name=" + name,
-       "sink_properties='device.description=\"" + description + "\"'"},
-      av::ChildStreams{.input = false, .quiet = true});
+  auto loading = av::ChildProcess::spawn(*control,
+                                         {"load-module", "module-null-sink", "sink_name=" + name,
+                                          "sink_properties='device.description=\"" + description + "\"'"},
+                                         av::ChildStreams{.input = false, .quiet = true});
   if (!loading) return unexpected("pactl didn't start: " + loading.error());
   auto status = loading->wait_status();
   if (!status) return unexpected(std::move(status.error()));
@@ -80,7 +78,8 @@ void write_tone(const std::filesystem::path& file, double seconds, double hz, do
   const auto frames = static_cast<std::size_t>(seconds * 48'000);
   std::vector<float> samples(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto x = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48'000));
+    const auto x =
+        static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48'000));
     samples[2 * i] = x;
     samples[2 * i + 1] = x;
   }

@@ -38,11 +38,12 @@ using FalAnswer = testing_support::FalFakeService::Answer;
 // fal prices a picture of FLUX.1 [dev] at the amount; `below` is where the service's paths start ("" for
 // the fake's root, "/fal" under a services base).
 inline void script_price(testing_support::FalFakeService& fal, double each, std::string_view below = "") {
-  fal.script(std::string(below) + std::string(kFalPricing),
-             FalAnswer{200,
-                       fmt::format(R"({{"prices":[{{"endpoint_id":"fal-ai/flux/dev","unit_price":{},"unit":"images"}}]}})",
-                                   each),
-                       ""});
+  fal.script(
+      std::string(below) + std::string(kFalPricing),
+      FalAnswer{
+          200,
+          fmt::format(R"({{"prices":[{{"endpoint_id":"fal-ai/flux/dev","unit_price":{},"unit":"images"}}]}})", each),
+          ""});
 }
 
 // The next generation's `takes` submissions, each done at once with a picture and a seed; `first` numbers the

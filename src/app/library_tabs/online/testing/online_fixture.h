@@ -45,8 +45,8 @@ struct OnlineLibrary : testing_support::ProviderBench {
   explicit OnlineLibrary(const std::string& name, const std::string& base = "") : ProviderBench(name) {
     ProviderEnvironment with_key = environment();
     with_key.secrets = secrets;
-    auto pixabay = PixabayProvider::create(with_key, PixabayAddresses::at(base.empty() ? service.base() : base),
-                                           pacing());
+    auto pixabay =
+        PixabayProvider::create(with_key, PixabayAddresses::at(base.empty() ? service.base() : base), pacing());
     AssetLibraryOptions options;
     options.providers = std::vector<std::shared_ptr<AssetProvider>>{pixabay};
     options.previews = folder / "previews";

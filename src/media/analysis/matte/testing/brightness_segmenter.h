@@ -20,9 +20,9 @@ struct AVFrame;
 namespace corvelin::testing {
 
 struct SegmenterScript {
-  std::function<bool(std::uint8_t level)> silent;        // no answer for frames of these levels
-  std::function<void(std::uint8_t level)> before;        // runs first, on the worker's thread
-  std::chrono::microseconds cost{0};                     // spent on each frame
+  std::function<bool(std::uint8_t level)> silent;  // no answer for frames of these levels
+  std::function<void(std::uint8_t level)> before;  // runs first, on the worker's thread
+  std::chrono::microseconds cost{0};               // spent on each frame
 };
 
 class BrightnessSegmenter final : public PersonSegmenter {

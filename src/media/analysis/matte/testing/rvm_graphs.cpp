@@ -119,7 +119,8 @@ std::vector<std::pair<Time, int>> centre_levels(const std::filesystem::path& pat
     auto frame = (*reader)->next();
     if (!frame || !*frame) break;
     const AVFrame& picture = (*frame)->buffer->frame();
-    const std::size_t row = static_cast<std::size_t>(picture.height / 2) * static_cast<std::size_t>(picture.linesize[0]);
+    const std::size_t row =
+        static_cast<std::size_t>(picture.height / 2) * static_cast<std::size_t>(picture.linesize[0]);
     frames.emplace_back((*frame)->time, picture.data[0][row + static_cast<std::size_t>(picture.width / 2)]);
   }
   return frames;
