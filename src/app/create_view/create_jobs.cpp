@@ -15,6 +15,7 @@
 #include "app/create_view/create_host.h"
 #include "app/create_view/create_view.h"
 #include "app/library_tabs/generate/generation_steps.h"
+#include "app/library_ui/progress_poll.h"
 #include "app/timeline/timeline.h"
 #include "assets/library/asset_library.h"
 #include "assets/provider/asset_provider.h"
@@ -30,9 +31,6 @@ namespace {
 using create::CreatePanel;
 using create::Stage;
 using Library = std::shared_ptr<AssetLibrary>;
-
-// How often a running spend's progress is read, as the Generated tab reads its own.
-constexpr std::int64_t kPollEveryMs = 500;
 
 ui::Task<void> quote_in_background(CreateReach reach, ui::App& app, Library library, GenerationRequest request) {
   auto job = app.background().spawn([library = std::move(library), request = std::move(request)] {
@@ -81,26 +79,6 @@ ui::Task<void> spend_in_background(CreateReach reach, ui::App& app, Library libr
 // Every 500 ms on the application's clock, fal's progress of the takes (none without a fal provider) becomes
 // the panel's progress while its stage is Making; the first reading after the stage left it is dropped and
 // ends the poll, as does the editor going away.
-ui::Task<void> poll_progress(CreateReach reach, ui::App& app, Library library) {
-  while (true) {
-    co_await app.background().timer(ui::Delay::from_milliseconds(kPollEveryMs));
-    auto reading = app.background().spawn([library] {
-      const std::shared_ptr<AssetProvider> fal = library->provider(FalProvider::kId);
-      return fal ? fal->generation_progress() : std::vector<TakeProgress>{};
-    });
-    std::vector<TakeProgress> progress = co_await std::move(reading);
-    bool again = false;
-    (void)reach.update([&](CreateView& v, CreateHost& host) {
-      CreatePanel& panel = v.ui.panel;
-      if (!panel.stage.is<Stage::Making>()) return;
-      panel.progress = std::move(progress);
-      again = true;
-      host.notify();
-    });
-    if (!again) co_return;
-  }
-}
-
 using Placed = Result<std::vector<AssetPlacement>, std::string>;
 
 Placed use_all(const create::LandingJob& job) {
@@ -157,6 +135,10 @@ ui::Task<void> land_in_background(CreateReach reach, ui::App& app, create::Landi
 
 }  // namespace
 
+std::vector<TakeProgress>* making_progress(create::CreatePanel& panel) {
+  return panel.stage.is<Stage::Making>() ? &panel.progress : nullptr;
+}
+
 void CreateView::create_quote(CreateHost& host) {
   CreatePanel& panel = ui.panel;
   if (panel.landing || panel.busy()) return;
@@ -189,7 +171,9 @@ void CreateView::create_spend(CreateHost& host) {
     return spend_in_background(std::move(reach), app, std::move(library), std::move(quote));
   }).detach();
   controls::spawn(host, [library](CreateReach reach, ui::App& app) mutable {
-    return poll_progress(std::move(reach), app, std::move(library));
+    return generate_jobs::poll_progress(
+        [reach](auto step) { (void)reach.update([&](CreateView& v, CreateHost& h) { step(v, h); }); }, app,
+        std::move(library), [](CreateView& v) { return making_progress(v.ui.panel); });
   }).detach();
   host.notify();
 }

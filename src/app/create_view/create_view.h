@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/create/create_ui.h"
 #include "app/create_model/alternates_card.h"
@@ -43,5 +44,9 @@ class CreateView {
 
   create::CreateUi ui;
 };
+
+// The panel's progress list while its generation is being made, which the spend's progress poll fills; none
+// otherwise.
+std::vector<TakeProgress>* making_progress(create::CreatePanel& panel);
 
 }  // namespace corvelin::app::create_view

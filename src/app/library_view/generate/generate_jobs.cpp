@@ -29,11 +29,6 @@
 
 namespace corvelin::app::generate_jobs {
 
-std::vector<TakeProgress> progress_of(const std::shared_ptr<AssetLibrary>& library) {
-  const std::shared_ptr<AssetProvider> fal = library->provider(FalProvider::kId);
-  return fal ? fal->generation_progress() : std::vector<TakeProgress>{};
-}
-
 std::vector<TakeProgress>* generated_progress(library_view::LibraryView& view) {
   library_tabs::generate::GenerateState& state = view.generate.state;
   return state.stage.is<library_tabs::generate::Stage::Making>() ? &state.progress : nullptr;

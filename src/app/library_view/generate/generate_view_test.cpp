@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/create_model/create_panel.h"
+#include "app/create_view/create_view.h"
 #include "app/editor/editor.h"
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
@@ -341,11 +341,7 @@ TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReading
   const Surface surfaces[] = {
       {"the Generated tab", [](Editor& e) { return generate_jobs::generated_progress(e.library_view); },
        [](Editor& e) -> Stage& { return e.library_view.generate.state.stage; }},
-      {"the Create panel",
-       [](Editor& e) {
-         create::CreatePanel& panel = e.creating.ui.panel;
-         return panel.stage.is<Stage::Making>() ? &panel.progress : nullptr;
-       },
+      {"the Create panel", [](Editor& e) { return create_view::making_progress(e.creating.ui.panel); },
        [](Editor& e) -> Stage& { return e.creating.ui.panel.stage; }},
   };
   for (const Surface& surface : surfaces) {
