@@ -6,10 +6,8 @@
 // It holds only a weak handle and ends quietly once the editor or its window is gone.
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <utility>
+
+#include "app/editor/keep_out_request.h"
 
 namespace corvelin::ui {
 template <class T>
@@ -21,16 +19,6 @@ namespace corvelin::app::editor {
 class Editor;
 
 inline constexpr std::chrono::milliseconds kAppEventPeriod{250};
-
-// What the application asks the capture to leave out of a screen recording. X11 and Wayland can't keep a
-// window out of other programs' captures; this goes to the application's own capture only.
-struct KeepOutRequest {
-  std::set<std::uint32_t> own_windows;                               // the main window's number while it is on screen
-  std::optional<std::uint32_t> prompter_helper;                      // the teleprompter helper's process id
-  std::optional<std::pair<bool, std::uint32_t>> annotation_overlay;  // show-in-recording, window number
-
-  friend bool operator==(const KeepOutRequest&, const KeepOutRequest&) = default;
-};
 
 void start_app_event_task(ui::Context<Editor>& cx);
 

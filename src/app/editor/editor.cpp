@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "app/editor/open_project.h"
-#include "app/editor/start_up.h"
 #include "app/library/configured.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/player/screen.h"
@@ -38,14 +37,6 @@ Surroundings Surroundings::of_process(SecretStore& secrets) {
 Editor::Editor() = default;
 Editor::Editor(Editor&&) noexcept = default;
 Editor::~Editor() = default;
-
-Editor Editor::create(Launch launch, ui::WindowHandle window, ui::Context<Editor>& cx, Surroundings surroundings) {
-  Editor editor;
-  editor.surroundings = std::move(surroundings);
-  editor.window = window;
-  start_up(editor, std::move(launch), cx);
-  return editor;
-}
 
 void Editor::refresh_library() {
   const std::filesystem::path folder = library_override ? *library_override : settings.library();

@@ -243,6 +243,14 @@ bool capturable(bool record_own_windows_set, const Settings& settings, bool on_t
   return record_own_windows_set || settings.showInScreenshots.value_or(false) || on_top;
 }
 
+Editor Editor::create(Launch launch, ui::WindowHandle window, ui::Context<Editor>& cx, Surroundings surroundings) {
+  Editor editor;
+  editor.surroundings = std::move(surroundings);
+  editor.window = window;
+  start_up(editor, std::move(launch), cx);
+  return editor;
+}
+
 void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   // The steps before 23 read the options from `launch`; step 23 keeps them in the editor.
   StartUpLocals locals;
