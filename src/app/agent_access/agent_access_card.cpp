@@ -1,32 +1,33 @@
-// The Integrations page's Claude Code rows and the list of apps holding a grant: each click runs on the
-// editor and redraws. Install and removal run on the background executor with the facade moved into the task,
-// so the UI never touches it meanwhile; the card shows access off until the task hands it back.
+// The Integrations page's Claude Code rows and the list of apps holding a grant: each click runs in an update
+// of the card's holder and redraws. Install and removal run on the background executor with the facade moved
+// into the task, so the UI never touches it meanwhile; the card shows access off until the task hands it back.
+
+#include "app/agent_access/agent_access_card.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "app/agent_access/agent_access_host.h"
 #include "app/agent_access_model/card_words.h"
 #include "app/controls/buttons.h"
 #include "app/controls/named_mark.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
+#include "app/controls/view_tasks.h"
 #include "app/settings_view/settings_widgets.h"
 #include "core/log/log.h"
-#include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
+#include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::agent_access {
 namespace {
 
-using Cx = ui::Context<Editor>;
-using Weak = ui::WeakEntity<Editor>;
-using agent_access::AgentAccess;
+using Card = AgentAccessCard;
+using Host = AgentAccessHost;
 
 constexpr std::uint32_t kNoteGrey = 0xA1A1A1;
 
@@ -37,107 +38,83 @@ ui::Div note(std::string text, float width) {
 }
 
 template <class F>
-ui::Div small_action(Editor& e, const std::string& id, std::string label, const Weak& weak, F f) {
+ui::Div small_action(Host& host, const std::string& id, std::string label, F f) {
   ui::Div button = settings_view::small_button(id, std::move(label));
-  button.on_click(on_editor<ui::ClickEvent>(weak, [f](Editor& ed, ui::Window&, Cx& cx) {
-    f(ed, cx);
-    cx.notify();
+  button.on_click(host.reach().on<ui::ClickEvent>([f](Card& card, ui::Window&, Host& h) {
+    f(card, h);
+    h.notify();
   }));
-  return std::move(button).child(controls::named_mark(id, e.marks));
+  return std::move(button).child(controls::named_mark(id, host.marks()));
 }
 
-void check_again(Editor& e) {
-  auto& ui = e.agent_access;
+void check_again(Card& card) {
+  auto& ui = card.ui;
   if (ui.access && ui.paths) ui.status = ui.access->claude_code_status(*ui.paths);
 }
 
 // Puts the facade back, says the outcome and checks again.
-void finish(Editor& e, std::unique_ptr<AgentAccess> access, std::string message) {
-  auto& ui = e.agent_access;
+void finish(Card& card, std::unique_ptr<AgentAccess> access, std::string message) {
+  auto& ui = card.ui;
   ui.access.emplace(std::move(*access));
   ui.busy = false;
   ui.message = std::move(message);
-  check_again(e);
+  check_again(card);
   log::diagnostic(fmt::format("Claude Code: {} ({})", *ui.message, ui.status ? ui.status->describe() : std::string()));
 }
 
-// Takes the facade and the paths out of the editor for a task; none when either is missing.
-std::optional<std::pair<std::unique_ptr<AgentAccess>, agent_access::claude_code::Paths>> take(Editor& e) {
-  auto& ui = e.agent_access;
+// Takes the facade and the paths out of the card for a task; none when either is missing.
+std::optional<std::pair<std::shared_ptr<std::unique_ptr<AgentAccess>>, claude_code::Paths>> take(Card& card) {
+  auto& ui = card.ui;
   if (ui.busy || !ui.access || !ui.paths) return std::nullopt;
   auto access = std::make_unique<AgentAccess>(std::move(*ui.access));
   ui.access.reset();
   ui.busy = true;
   ui.message.reset();
-  return std::pair{std::move(access), *ui.paths};
+  return std::pair{std::make_shared<std::unique_ptr<AgentAccess>>(std::move(access)), *ui.paths};
 }
 
-ui::Task<void> install_task(Weak weak, ui::App& app, std::shared_ptr<std::unique_ptr<AgentAccess>> held,
-                            agent_access::claude_code::Paths paths, bool write, bool replace) {
-  auto installed = app.background().spawn(
-      [held, paths, write, replace] { return (*held)->install_claude_code(paths, write, replace); });
-  const Result<void, std::string> outcome = co_await std::move(installed);
-  (void)weak.update([&](Editor& e, Cx& cx) {
-    finish(
-        e, std::move(*held),
-        outcome ? std::string("Claude Code is set up. Start a new Claude Code session to use it.") : outcome.error());
-    cx.notify();
-  });
-}
-
-ui::Task<void> remove_task(Weak weak, ui::App& app, std::shared_ptr<std::unique_ptr<AgentAccess>> held,
-                           agent_access::claude_code::Paths paths) {
-  auto removed = app.background().spawn([held, paths] { return (*held)->uninstall_claude_code(paths); });
-  const std::optional<std::string> note_text = co_await std::move(removed);
-  (void)weak.update([&](Editor& e, Cx& cx) {
-    finish(e, std::move(*held), note_text.value_or("Claude Code's setup was removed."));
-    cx.notify();
-  });
-}
-
-ui::Div status_row(Editor& e, const Weak& weak) {
-  const auto& status = e.agent_access.status;
+ui::Div status_row(Card& card, Host& host) {
+  const auto& status = card.ui.status;
   return end_row()
-      .child(settings_view::status_text(agent_access::status_line(status), agent_access::status_good(status)))
-      .child(small_action(e, "set-cc-refresh", "Check again", weak, [](Editor& ed, Cx&) { check_again(ed); }));
+      .child(settings_view::status_text(status_line(status), status_good(status)))
+      .child(small_action(host, "set-cc-refresh", "Check again", [](Card& c, Host&) { check_again(c); }));
 }
 
-ui::Div write_row(Editor& e, const Weak& weak) {
-  const bool on = e.agent_access.write;
-  ui::Div toggle = settings_view::switch_row("set-cc-write", on, e.marks);
-  toggle.on_click(on_editor<ui::ClickEvent>(weak, [on](Editor& ed, ui::Window&, Cx& cx) {
-    ed.agent_access.write = !on;
-    cx.notify();
+ui::Div write_row(Card& card, Host& host) {
+  const bool on = card.ui.write;
+  ui::Div toggle = settings_view::switch_row("set-cc-write", on, host.marks());
+  toggle.on_click(host.reach().on<ui::ClickEvent>([on](Card& c, ui::Window&, Host& h) {
+    c.ui.write = !on;
+    h.notify();
   }));
   return end_row().child(std::move(toggle));
 }
 
-ui::Div install_row(Editor& e, const Weak& weak) {
-  const auto& ui = e.agent_access;
+ui::Div install_row(Card& card, Host& host) {
+  const auto& ui = card.ui;
   ui::Div row = end_row();
   if (ui.message) row.child(note(*ui.message, 320));
-  const bool enabled = agent_access::install_enabled(ui.busy, ui.status);
-  const bool replace = agent_access::skill_needs_replacing(ui.status);
-  ui::Div button =
-      controls::secondary_button(ui::ElementId("set-cc-install"), agent_access::install_label(ui.busy, ui.status),
-                                 enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
+  const bool enabled = install_enabled(ui.busy, ui.status);
+  const bool replace = skill_needs_replacing(ui.status);
+  ui::Div button = controls::secondary_button(ui::ElementId("set-cc-install"), install_label(ui.busy, ui.status),
+                                              enabled ? std::nullopt : std::optional(controls::ControlState::disabled));
   if (enabled) {
-    button.on_click(on_editor<ui::ClickEvent>(weak, [replace](Editor& ed, ui::Window&, Cx& cx) {
-      ed.agent_access_install(replace, cx);
-      cx.notify();
+    button.on_click(host.reach().on<ui::ClickEvent>([replace](Card& c, ui::Window&, Host& h) {
+      c.install(replace, h);
+      h.notify();
     }));
   }
-  row.child(std::move(button).child(controls::named_mark("set-cc-install", e.marks)));
-  if (agent_access::remove_shown(ui.busy, ui.status)) {
-    row.child(small_action(e, "set-cc-remove", "Remove", weak, [](Editor& ed, Cx& cx) { ed.agent_access_remove(cx); }));
+  row.child(std::move(button).child(controls::named_mark("set-cc-install", host.marks())));
+  if (remove_shown(ui.busy, ui.status)) {
+    row.child(small_action(host, "set-cc-remove", "Remove", [](Card& c, Host& h) { c.remove(h); }));
   }
   return row;
 }
 
-ui::Div grants_row(Editor& e, const Weak& weak) {
-  const auto& ui = e.agent_access;
-  std::vector<agent_access::grants::Connection> live;
-  std::string note_text(agent_access::kAccessOff);
+ui::Div grants_row(Card& card, Host& host) {
+  const auto& ui = card.ui;
+  std::vector<grants::Connection> live;
+  std::string note_text(kAccessOff);
   if (ui.access) {
     live = ui.access->live();
     note_text = ui.access->message;
@@ -151,16 +128,16 @@ ui::Div grants_row(Editor& e, const Weak& weak) {
                      .flex_row()
                      .items_center()
                      .gap(8)
-                     .child(settings_view::status_text(agent_access::grants::label(live[i]), true))
-                     .child(small_action(e, fmt::format("set-ag-revoke-{}", i), "Revoke", weak, [id](Editor& ed, Cx&) {
-                       auto& state = ed.agent_access;
+                     .child(settings_view::status_text(grants::label(live[i]), true))
+                     .child(small_action(host, fmt::format("set-ag-revoke-{}", i), "Revoke", [id](Card& c, Host&) {
+                       auto& state = c.ui;
                        if (!state.access) return;
                        const auto revoked = state.access->revoke(id);
                        state.access->refresh();
                        log::diagnostic(fmt::format(
                            "agent access: revoked {} ({})", id.text(),
                            revoked ? std::string("success") : std::string(agent_access::code(revoked.error()))));
-                       check_again(ed);
+                       check_again(c);
                      })));
   }
   column.child(note(std::move(note_text), 360));
@@ -169,34 +146,42 @@ ui::Div grants_row(Editor& e, const Weak& weak) {
 
 }  // namespace
 
-ui::AnyElement Editor::agent_access_control(std::string_view key, Cx& cx) {
-  const Weak weak = cx.weak_entity();
-  if (key == "cc-status") return ui::AnyElement(status_row(*this, weak));
-  if (key == "cc-write") return ui::AnyElement(write_row(*this, weak));
-  if (key == "cc-install") return ui::AnyElement(install_row(*this, weak));
-  if (key == "ag-grants") return ui::AnyElement(grants_row(*this, weak));
+ui::AnyElement AgentAccessCard::control(std::string_view key, AgentAccessHost& host) {
+  if (key == "cc-status") return ui::AnyElement(status_row(*this, host));
+  if (key == "cc-write") return ui::AnyElement(write_row(*this, host));
+  if (key == "cc-install") return ui::AnyElement(install_row(*this, host));
+  if (key == "ag-grants") return ui::AnyElement(grants_row(*this, host));
   return ui::AnyElement(ui::div());
 }
 
-void Editor::agent_access_install(bool replace, Cx& cx) {
+void AgentAccessCard::install(bool replace, AgentAccessHost& host) {
   auto taken = take(*this);
   if (!taken) return;
-  const bool write = agent_access.write;
+  const bool write = ui.write;
   log::diagnostic(fmt::format("Claude Code: installing (write {}, replace {})", write, replace));
-  auto held = std::make_shared<std::unique_ptr<AgentAccess>>(std::move(taken->first));
-  cx.spawn([held, paths = std::move(taken->second), write, replace](Weak weak, ui::App& app) mutable {
-      return install_task(std::move(weak), app, std::move(held), std::move(paths), write, replace);
-    }).detach();
+  controls::start_in_background(
+      host,
+      [held = taken->first, paths = std::move(taken->second), write, replace] {
+        return (*held)->install_claude_code(paths, write, replace);
+      },
+      [held = taken->first](Card& card, Result<void, std::string> outcome, Host& h) {
+        finish(card, std::move(*held),
+               outcome ? std::string("Claude Code is set up. Start a new Claude Code session to use it.")
+                       : outcome.error());
+        h.notify();
+      });
 }
 
-void Editor::agent_access_remove(Cx& cx) {
+void AgentAccessCard::remove(AgentAccessHost& host) {
   auto taken = take(*this);
   if (!taken) return;
   log::diagnostic("Claude Code: removing");
-  auto held = std::make_shared<std::unique_ptr<AgentAccess>>(std::move(taken->first));
-  cx.spawn([held, paths = std::move(taken->second)](Weak weak, ui::App& app) mutable {
-      return remove_task(std::move(weak), app, std::move(held), std::move(paths));
-    }).detach();
+  controls::start_in_background(
+      host, [held = taken->first, paths = std::move(taken->second)] { return (*held)->uninstall_claude_code(paths); },
+      [held = taken->first](Card& card, std::optional<std::string> note_text, Host& h) {
+        finish(card, std::move(*held), note_text.value_or("Claude Code's setup was removed."));
+        h.notify();
+      });
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::agent_access

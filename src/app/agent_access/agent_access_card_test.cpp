@@ -18,6 +18,7 @@
 #include "app/agent_access_model/testing/claude_setup.h"
 #include "app/agent_model/testing/scratch.h"
 #include "app/drawing/testing/golden_canvas.h"
+#include "app/editor/agent_access_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/opened_editor.h"
@@ -40,8 +41,8 @@ class AgentAccessCard : public drawing::testing::GoldenCanvas {
     h().home().set("HOME", h().home().root().string());
     h().act([this](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
-      e.agent_access.paths = setup_.paths;
-      e.agent_access.status.reset();
+      e.agent_access.ui.paths = setup_.paths;
+      e.agent_access.ui.status.reset();
       toggle_settings(e, nullptr, cx);
       settings_show(e, settings_dialog::SettingsPage::integrations, cx);
     });
@@ -56,14 +57,15 @@ class AgentAccessCard : public drawing::testing::GoldenCanvas {
 
   void install(bool write) {
     h().act([write](Editor& e, ui::Context<Editor>& cx) {
-      e.agent_access.write = write;
-      e.agent_access_install(false, cx);
+      e.agent_access.ui.write = write;
+      AgentAccessHostOf host(e, cx);
+      e.agent_access.install(false, host);
     });
   }
 
   std::string dump_line() {
     return h().with([](Editor& e) {
-      const auto& ui = e.agent_access;
+      const auto& ui = e.agent_access.ui;
       return fmt::format("{} busy {} message {}", ui.status ? ui.status->describe() : "-", ui.busy,
                          ui.message.value_or("-"));
     });
@@ -77,21 +79,22 @@ TEST_F(AgentAccessCard, BeforeACheck) { expect_goldens("agent_access_unchecked")
 
 TEST_F(AgentAccessCard, InstallRunsInTheBackgroundAndEndsComplete) {
   h().with([](Editor& e) {
-    e.agent_access.write = true;
-    e.agent_access.status = e.agent_access.access->claude_code_status(*e.agent_access.paths);
+    e.agent_access.ui.write = true;
+    e.agent_access.ui.status = e.agent_access.ui.access->claude_code_status(*e.agent_access.ui.paths);
   });
   // Right after the click the facade is with the task: busy, no access, the button working.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.agent_access_install(false, cx);
-    EXPECT_TRUE(e.agent_access.busy);
-    EXPECT_FALSE(e.agent_access.access);
-    EXPECT_EQ(agent_access::install_label(e.agent_access.busy, e.agent_access.status), "Working…");
-    e.agent_access_install(false, cx);  // a second click while busy does nothing
+    AgentAccessHostOf host(e, cx);
+    e.agent_access.install(false, host);
+    EXPECT_TRUE(e.agent_access.ui.busy);
+    EXPECT_FALSE(e.agent_access.ui.access);
+    EXPECT_EQ(agent_access::install_label(e.agent_access.ui.busy, e.agent_access.ui.status), "Working…");
+    e.agent_access.install(false, host);  // a second click while busy does nothing
   });
   EXPECT_EQ(dump_line(),
             "installed cli=current skill=current server=current claude=found busy false message Claude Code is set up. "
             "Start a new Claude Code session to use it.");
-  const auto live = h().with([](Editor& e) { return e.agent_access.access->live(); });
+  const auto live = h().with([](Editor& e) { return e.agent_access.ui.access->live(); });
   ASSERT_EQ(live.size(), 1u);
   EXPECT_EQ(agent_access::grants::label(live[0]), "Claude Code (read and write)");
   expect_goldens("agent_access_complete");
@@ -101,7 +104,7 @@ TEST_F(AgentAccessCard, AChangedSkillAsksToReplace) {
   install(false);
   agent::testing::write_file(setup_.paths.skill_target() / "SKILL.md", "# mine\n");
   h().act([](Editor& e, ui::Context<Editor>&) {
-    e.agent_access.status = e.agent_access.access->claude_code_status(*e.agent_access.paths);
+    e.agent_access.ui.status = e.agent_access.ui.access->claude_code_status(*e.agent_access.ui.paths);
   });
   EXPECT_EQ(dump_line(),
             "out-of-date cli=current skill=changed server=current claude=found busy false message Claude Code is set "
@@ -112,8 +115,8 @@ TEST_F(AgentAccessCard, AChangedSkillAsksToReplace) {
 TEST_F(AgentAccessCard, RevokingTheFirstOfTwoGrantsRedrawsTheRest) {
   install(true);
   h().with([](Editor& e) {
-    std::lock_guard lock(e.agent_access.access->state->mutex);
-    ASSERT_TRUE(e.agent_access.access->state->state.store.add("Other agent", true, false, std::nullopt));
+    std::lock_guard lock(e.agent_access.ui.access->state->mutex);
+    ASSERT_TRUE(e.agent_access.ui.access->state->state.store.add("Other agent", true, false, std::nullopt));
   });
   ui::WindowOptions options;
   options.title = "main";
@@ -150,7 +153,7 @@ TEST_F(AgentAccessCard, RevokingTheFirstOfTwoGrantsRedrawsTheRest) {
   draw();
   EXPECT_TRUE(mark("set-ag-revoke-0"));
   EXPECT_FALSE(mark("set-ag-revoke-1"));
-  const auto live = h().with([](Editor& e) { return e.agent_access.access->live(); });
+  const auto live = h().with([](Editor& e) { return e.agent_access.ui.access->live(); });
   ASSERT_EQ(live.size(), 1u);
   EXPECT_EQ(live[0].name, "Other agent");
   // The recorded grant is gone, so the server entry that names its file no longer counts.

@@ -262,12 +262,12 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
     e.waiting_record = false;
     e.menu_bar_record(cx);
   }
-  for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);     // 8
-  follow_main_window(e);                                                             // 9, 10
-  e.take_panel_tick(cx);                                                             // 11
-  e.capture_out_tick(cx);                                                            // 12
-  if (e.agent_access.access) e.agent_access.access->set_busy(agent_access_busy(e));  // 13
-  script_library_tick(e, cx.app().dispatcher().now(), cx);                           // 14
+  for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);           // 8
+  follow_main_window(e);                                                                   // 9, 10
+  e.take_panel_tick(cx);                                                                   // 11
+  e.capture_out_tick(cx);                                                                  // 12
+  if (e.agent_access.ui.access) e.agent_access.ui.access->set_busy(agent_access_busy(e));  // 13
+  script_library_tick(e, cx.app().dispatcher().now(), cx);                                 // 14
 }
 
 void start_app_event_task(ui::Context<Editor>& cx) {

@@ -173,7 +173,7 @@ std::string sharing(const Editor& e) {
 
 // 4. Agent access.
 std::string agent_access(const Editor& e) {
-  const auto& ui = e.agent_access;
+  const auto& ui = e.agent_access.ui;
   const auto& access = ui.access;
   const std::string port = access && access->on() ? std::to_string(access->port()) : std::string("-");
   return fmt::format("agent-access port {} grants {} calls {} claude-code {} busy {} write {} message \"{}\"", port,
@@ -482,7 +482,7 @@ std::string create_area(const Editor& e) {
 
 // 20. Page capture.
 std::string page_capture(const Editor& e) {
-  return create::describe(e.page_capture, e.settings.pageCaptureAllowed.value_or(false));
+  return create::describe(e.page_capture.ui, e.settings.pageCaptureAllowed.value_or(false));
 }
 
 // 23 to 37, while a project is open.

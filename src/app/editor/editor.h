@@ -25,7 +25,7 @@
 
 #include "app/account/account_ui.h"
 #include "app/agent/agent_ui.h"
-#include "app/agent_access_model/agent_access_ui.h"
+#include "app/agent_access/agent_access_card.h"
 #include "app/background/model/matte_prompt.h"
 #include "app/background/model/matte_state.h"
 #include "app/background/model/work.h"
@@ -54,6 +54,7 @@
 #include "app/library/settings.h"
 #include "app/library_ui/library_ui.h"
 #include "app/library_ui/library_view.h"
+#include "app/page_capture_view/page_capture_view.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/kit.h"
 #include "app/record/record_ui.h"
@@ -413,11 +414,6 @@ class Editor {
   // the click of a service's switch, told the state it showed (editor/privacy_controls.cpp).
   ui::AnyElement privacy_control(std::string_view key, ui::Context<Editor>& cx);
   void privacy_switch(online::Online service, bool shown, ui::Context<Editor>& cx);
-  // The control of the Integrations page's Claude Code and agent access row with that key, an empty element
-  // for another key; and the card's install and removal tasks (agent_access/agent_access_card.cpp).
-  ui::AnyElement agent_access_control(std::string_view key, ui::Context<Editor>& cx);
-  void agent_access_install(bool replace, ui::Context<Editor>& cx);
-  void agent_access_remove(ui::Context<Editor>& cx);
   // Makes the open project's agent session while the panel is open and the project has none
   // (agent_entry.cpp).
   void ensure_agent(ui::Context<Editor>& cx);
@@ -485,14 +481,9 @@ class Editor {
   std::optional<FieldPlace> word_field_place() const;
   std::optional<ui::AnyElement> transcript_word_field(ui::Window& window, ui::Context<Editor>& cx);
 
-  // Capture from a web page (page_capture_view/): opening the sheet (nothing without an open project), the
-  // card asking once before a web page loads, the fields sheet, "Allow", and Capture, which checks the
-  // fields and runs the capture in the background.
+  // Opens the "From a page" sheet (nothing without an open project), for the Library's button
+  // (page_capture_host_of.cpp).
   void open_page_capture(ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> page_consent_card(ui::Window& window, ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> page_fields_sheet(ui::Window& window, ui::Context<Editor>& cx);
-  void allow_page_loading();
-  void commit_page_capture(ui::Context<Editor>& cx);
 
   // The Account card, drawn into any column (Settings › Account), and the two actions others start.
   ui::AnyElement account_panel(ui::Window& window, ui::Context<Editor>& cx);
@@ -856,7 +847,7 @@ class Editor {
   // Presents the player's frames; made with the first picture, kept across projects.
   std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
-  create::PageCaptureUi page_capture;
+  page_capture_view::PageCaptureView page_capture;  // the "From a page" sheet
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
   std::optional<InlineEdit> field_edit;
@@ -877,7 +868,7 @@ class Editor {
   timeline::Screen screen;
   updater::State updater;
   account::AccountUi account;
-  agent_access::AgentAccessUi agent_access;
+  agent_access::AgentAccessCard agent_access;  // the Integrations page's Claude Code and agent access rows
   TakePanelState take_panel;
   std::unique_ptr<ui::StatusItem> status_item;
   std::optional<std::string> status_item_failure;  // why the last try made none, as last logged

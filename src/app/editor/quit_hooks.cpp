@@ -65,7 +65,7 @@ void quit_widths_and_scripts(Editor& editor, bool drag_in_progress) {
 }
 
 void quit_agent_access(Editor& editor) {
-  if (editor.agent_access.access) editor.agent_access.access->stop();
+  if (editor.agent_access.ui.access) editor.agent_access.ui.access->stop();
 }
 
 void install_project_and_take_hooks(Editor& editor, ui::Context<Editor>& cx) {

@@ -46,8 +46,8 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
     e.agent.width_dragged = true;
     e.library_view.library.width = 250.5;
     e.library_view.library.width_dragged = true;
-    e.agent_access.access = agent_access::AgentAccess::open(e.support, e.scripts.vault);
-    e.agent_access.access->message = "Agent access is on.";
+    e.agent_access.ui.access = agent_access::AgentAccess::open(e.support, e.scripts.vault);
+    e.agent_access.ui.access->message = "Agent access is on.";
   });
   EXPECT_EQ(quit_capturing(h),
             "corvelin-app: quitting mid-take: stopping it first\n"
@@ -58,7 +58,7 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
   h.with([](Editor& e) {
     EXPECT_FALSE(e.record.recorder || e.record.keep_awake);
     EXPECT_FALSE(e.agent.width_dragged || e.library_view.library.width_dragged);
-    EXPECT_EQ(e.agent_access.access->message, "Agent access is off.");
+    EXPECT_EQ(e.agent_access.ui.access->message, "Agent access is off.");
   });
 }
 

@@ -13,6 +13,7 @@
 #include "api/ops/transcript/transcript_tools.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/page_capture_host_of.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/editor/window/install.h"
@@ -447,7 +448,7 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
 
   // A capture that already has consent shows no card.
   h.with([](Editor& e) {
-    e.page_capture.sheet = create::new_page_sheet(true);
+    e.page_capture.ui.sheet = create::new_page_sheet(true);
     return 0;
   });
   draw();
@@ -455,37 +456,37 @@ TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {
 
   // "Not now" drops the capture.
   h.with([](Editor& e) {
-    e.page_capture.sheet = create::new_page_sheet(false);
+    e.page_capture.ui.sheet = create::new_page_sheet(false);
     return 0;
   });
   draw();
   ASSERT_TRUE(has("page-consent"));
   EXPECT_TRUE(has("page-consent-privacy"));
   click("page-consent-cancel");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.page_capture.ui.sheet.has_value(); }));
   EXPECT_FALSE(has("page-consent"));
 
   // "Allow" saves the consent and lets the capture go on to its sheet.
   h.with([](Editor& e) {
-    e.page_capture.sheet = create::new_page_sheet(false);
+    e.page_capture.ui.sheet = create::new_page_sheet(false);
     return 0;
   });
   draw();
   const std::string said = testing::stderr_of([&] { click("page-consent-allow"); });
   EXPECT_NE(said.find("corvelin-app: loading web pages allowed\n"), std::string::npos);
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.pageCaptureAllowed; }), true);
-  EXPECT_EQ(h.with([](Editor& e) { return e.page_capture.sheet->asking; }), false);
+  EXPECT_EQ(h.with([](Editor& e) { return e.page_capture.ui.sheet->asking; }), false);
   EXPECT_FALSE(has("page-consent"));
 
   // Allowed while the capture had gone meanwhile: still saved, nothing else happens.
-  h.with([](Editor& e) {
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
     e.settings.pageCaptureAllowed.reset();
-    e.page_capture.sheet.reset();
-    e.allow_page_loading();
-    return 0;
+    e.page_capture.ui.sheet.reset();
+    PageCaptureHostOf host(e, cx);
+    e.page_capture.allow_loading(host);
   });
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.pageCaptureAllowed; }), true);
-  EXPECT_FALSE(h.with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.page_capture.ui.sheet.has_value(); }));
 }
 
 }  // namespace

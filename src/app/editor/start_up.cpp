@@ -146,7 +146,7 @@ void set_up_graphics_renderer(Editor& editor) {
 
 // 28. Agent access, with the grants live now.
 void open_agent_access(Editor& editor) {
-  auto& ui = editor.agent_access;
+  auto& ui = editor.agent_access.ui;
   ui.access = agent_access::AgentAccess::open(editor.support, editor.scripts.vault);
   agent_access::AgentAccess& access = *ui.access;
   access.refresh();

@@ -213,16 +213,16 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
 
 TEST_F(LibraryPanelView, TheFoldButtonFoldsAndFromAPageAsksForConsent) {
   click("page-capture");
-  ASSERT_TRUE(h().with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
-  EXPECT_TRUE(h().with([](Editor& e) { return e.page_capture.sheet->asking; }));
+  ASSERT_TRUE(h().with([](Editor& e) { return e.page_capture.ui.sheet.has_value(); }));
+  EXPECT_TRUE(h().with([](Editor& e) { return e.page_capture.ui.sheet->asking; }));
   h().with([](Editor& e) {
-    e.page_capture.sheet.reset();
+    e.page_capture.ui.sheet.reset();
     e.settings.pageCaptureAllowed = true;
   });
   draw();  // the sheet gone from the window too: while it shows, it covers the panel
   click("page-capture");
-  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet->asking; }));
-  h().with([](Editor& e) { e.page_capture.sheet.reset(); });
+  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.ui.sheet->asking; }));
+  h().with([](Editor& e) { e.page_capture.ui.sheet.reset(); });
   draw();
   click("library-fold");
   EXPECT_TRUE(ui().folded);

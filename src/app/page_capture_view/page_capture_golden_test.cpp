@@ -36,7 +36,7 @@ class PageCaptureGolden : public ::testing::Test {
 };
 
 TEST_F(PageCaptureGolden, TheConsentCard) {
-  h_.with([](Editor& e) { e.page_capture.sheet = create::new_page_sheet(false); });
+  h_.with([](Editor& e) { e.page_capture.ui.sheet = create::new_page_sheet(false); });
   testing::expect_window_goldens(h_, goldens(), "page_consent");
 }
 
@@ -45,7 +45,7 @@ TEST_F(PageCaptureGolden, AStillWithItsAddressTyped) {
     create::PageSheet sheet = create::new_page_sheet(true);
     sheet.url_input = std::make_shared<ui::TextField>(false, "https://example.com/field-notes");
     sheet.fields.full_page = true;
-    e.page_capture.sheet = std::move(sheet);
+    e.page_capture.ui.sheet = std::move(sheet);
   });
   testing::expect_window_goldens(h_, goldens(), "page_still");
 }
@@ -60,7 +60,7 @@ TEST_F(PageCaptureGolden, AScrollWithARefusal) {
     sheet.url_input = std::make_shared<ui::TextField>(false, "https://example.com/field-notes");
     sheet.travel_input = std::make_shared<ui::TextField>(false, "three");
     sheet.error = "Travel: \"three\" isn't a number of seconds.";
-    e.page_capture.sheet = std::move(sheet);
+    e.page_capture.ui.sheet = std::move(sheet);
   });
   testing::expect_window_goldens(h_, goldens(), "page_scroll_refusal");
 }

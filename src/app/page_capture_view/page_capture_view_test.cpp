@@ -12,6 +12,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/page_capture_host_of.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/page_capture/page_capture.h"
@@ -67,7 +68,7 @@ class PageCaptureView : public ::testing::Test {
       e.open_page_capture(cx);
     });
     h().with([&](Editor& e) {
-      create::PageSheet& sheet = *e.page_capture.sheet;
+      create::PageSheet& sheet = *e.page_capture.ui.sheet;
       sheet.url_input = std::make_shared<ui::TextField>(false, url);
       sheet.quote_input = std::make_shared<ui::TextField>(false, quote);
       sheet.width_input = std::make_shared<ui::TextField>(false, width);
@@ -79,7 +80,7 @@ class PageCaptureView : public ::testing::Test {
 
   create::PageSheet sheet_now() {
     return h().with([](Editor& e) {
-      create::PageSheet copy = *e.page_capture.sheet;
+      create::PageSheet copy = *e.page_capture.ui.sheet;
       return copy;
     });
   }
@@ -117,7 +118,7 @@ TEST_F(PageCaptureView, ChipsChangeTheSheetAndEachKindShowsItsFields) {
   EXPECT_EQ(f.layout, "visual-split");
 
   click("page-cancel");
-  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.sheet.has_value(); }));
+  EXPECT_FALSE(h().with([](Editor& e) { return e.page_capture.ui.sheet.has_value(); }));
   // Reopened, it starts from the defaults again.
   h().act([](Editor& e, ui::Context<Editor>& cx) { e.open_page_capture(cx); });
   const create::PageSheet again = sheet_now();
@@ -135,27 +136,28 @@ TEST_F(PageCaptureView, ARefusedFieldIsTheSheetsErrorLine) {
   EXPECT_FALSE(sheet.busy);
   EXPECT_EQ(sheet.fields.url, " https://example.com/a ");  // read from the input only now
   EXPECT_EQ(sheet.fields.travel, "three");
-  EXPECT_EQ(h().with([](Editor& e) { return e.page_capture.last; }), std::nullopt);
+  EXPECT_EQ(h().with([](Editor& e) { return e.page_capture.ui.last; }), std::nullopt);
 }
 
 TEST_F(PageCaptureView, ACancelledCaptureAnswersTheSheetOpenedAfterIt) {
   // Nothing was allowed in the settings the capturer reads, so the engine refuses the capture.
   open_sheet("https://example.com/a", "", "");
   (void)h().weak().update([](Editor& e, ui::Context<Editor>& cx) {
-    e.commit_page_capture(cx);
-    EXPECT_TRUE(e.page_capture.sheet->busy);
+    PageCaptureHostOf host(e, cx);
+    e.page_capture.commit(host);
+    EXPECT_TRUE(e.page_capture.ui.sheet->busy);
     EXPECT_EQ(e.state.open_project()->timeline.notice->text, "Loading the page\u2026");
-    e.page_capture.sheet.reset();  // Cancel
+    e.page_capture.ui.sheet.reset();  // Cancel
     e.open_page_capture(cx);
-    e.page_capture.sheet->busy = true;  // as if it ran one of its own: the one answer clears it
+    e.page_capture.ui.sheet->busy = true;  // as if it ran one of its own: the one answer clears it
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!h().with([](Editor& e) { return e.page_capture.last.has_value(); }) &&
+  while (!h().with([](Editor& e) { return e.page_capture.ui.last.has_value(); }) &&
          std::chrono::steady_clock::now() < deadline) {
     h().act([](Editor&, ui::Context<Editor>&) {});
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(h().with([](Editor& e) { return e.page_capture.last; }), "refused");
+  EXPECT_EQ(h().with([](Editor& e) { return e.page_capture.ui.last; }), "refused");
   const create::PageSheet sheet = sheet_now();
   EXPECT_FALSE(sheet.busy);
   EXPECT_EQ(sheet.error, std::string(capture_pages::kNotAllowed));
@@ -165,11 +167,12 @@ TEST_F(PageCaptureView, TwoPressesStartOneCapture) {
   open_sheet("https://example.com/a", "", "");
   const std::string said = testing::stderr_of([&] {
     (void)h().weak().update([](Editor& e, ui::Context<Editor>& cx) {
-      e.commit_page_capture(cx);
-      e.commit_page_capture(cx);
+      PageCaptureHostOf host(e, cx);
+      e.page_capture.commit(host);
+      e.page_capture.commit(host);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!h().with([](Editor& e) { return e.page_capture.last.has_value(); }) &&
+    while (!h().with([](Editor& e) { return e.page_capture.ui.last.has_value(); }) &&
            std::chrono::steady_clock::now() < deadline) {
       h().act([](Editor&, ui::Context<Editor>&) {});
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

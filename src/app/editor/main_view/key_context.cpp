@@ -38,8 +38,8 @@ KeyContextInput key_context_input(const Editor& e) {
   in.agent_typing = e.agent.composer &&
                     e.agent.composer->read([](const ui::TextArea& area) { return area.focused(); }).value_or(false);
   in.create_typing = e.creating.ui.typing();
-  in.page_capture = e.page_capture.sheet.has_value();
-  in.page_capture_asking = in.page_capture && e.page_capture.sheet->asking;
+  in.page_capture = e.page_capture.ui.sheet.has_value();
+  in.page_capture_asking = in.page_capture && e.page_capture.ui.sheet->asking;
   return in;
 }
 

@@ -25,6 +25,7 @@
 #include "app/editor/overlays/recovery_first_run.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/overlays/sheets.h"
+#include "app/editor/page_capture_host_of.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/widgets.h"
 #include "ui/core/app.h"
@@ -398,8 +399,13 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.save_template_sheet(window, cx));
   add(e.rename_template_sheet(window, cx));
   add(clip_menu(e, cx));
-  add(e.page_consent_card(window, cx));
-  add(e.page_fields_sheet(window, cx));
+  {
+    PageCaptureHostOf host(e, cx);
+    if (std::optional<ui::Div> card = e.page_capture.consent_card(host))
+      add(sheet_over(e, std::move(*card), ui::ElementId("page-consent-rise"), cx));
+    if (std::optional<ui::Div> card = e.page_capture.fields_sheet(host))
+      add(sheet_over(e, std::move(*card), ui::ElementId("page-rise"), cx));
+  }
   add(e.transcript_word_field(window, cx));
   add(e.graphics_overlay(window, cx));
   add(e.settings_dialog(window, cx));

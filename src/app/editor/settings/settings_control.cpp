@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/editor/agent_access_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/library_host_of.h"
 #include "app/editor/on_editor.h"
@@ -365,7 +366,10 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
   if (key == "fal-key") return panel(&library_view::LibraryView::fal_key_panel);
   if (key == "pixabay-key") return panel(&library_view::LibraryView::key_panel);
   if (key == "auphonic-key") return panel(&library_view::LibraryView::auphonic_key_panel);
-  if (key.starts_with("cc-") || key == "ag-grants") return e.agent_access_control(key, cx);
+  if (key.starts_with("cc-") || key == "ag-grants") {
+    AgentAccessHostOf host(e, cx);
+    return e.agent_access.control(key, host);
+  }
   if (auto control = agent_controllers_control(e, key, window, cx)) return std::move(*control);
   if (auto control = recording_control(e, key, window, cx)) return std::move(*control);
   if (auto control = prompter_control(e, key, window, cx)) return std::move(*control);
