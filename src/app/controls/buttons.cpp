@@ -129,4 +129,24 @@ ui::Div small_button(std::string id, std::string label, bool strong) {
   return controls::face(std::move(button), strong ? controls::ControlKind::chip_on : controls::ControlKind::chip);
 }
 
+ui::Div button_shape(std::string id, std::string label, bool primary) {
+  ui::Div shape = ui::div()
+                      .id(std::move(id))
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .h(30)
+                      .padding_x(12)
+                      .text_size(12.5f)
+                      .rounded(primary ? 9 : 8)
+                      .child(ui::text(std::move(label)));
+  if (primary) shape.font_weight(600);
+  return shape;
+}
+
+ui::Div button(std::string id, std::string label, bool primary) {
+  return controls::face(button_shape(std::move(id), std::move(label), primary),
+                        primary ? controls::ControlKind::primary : controls::ControlKind::secondary);
+}
+
 }  // namespace corvelin::app::controls

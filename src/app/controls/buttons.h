@@ -52,4 +52,10 @@ ui::Div small_button(std::string id, std::string label, bool strong);
 // explanation as its tooltip.
 ui::Div info_tip(ui::ElementId id, std::string tip_text);
 
+// A row box with the id: 30 high, 12 each side, type 12.5 (semibold and rounder when primary), and no
+// face: the caller dresses it.
+ui::Div button_shape(std::string id, std::string label, bool primary);
+// The shape in the accent face when primary, else the standard face; the caller adds the click.
+ui::Div button(std::string id, std::string label, bool primary);
+
 }  // namespace corvelin::app::controls

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "app/controls/face.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 
@@ -21,26 +20,6 @@ constexpr std::int64_t kMonth = 2'592'000;
 constexpr std::int64_t kLastDays = 5'183'999;  // beyond: 60 days or more, said in months
 
 }  // namespace
-
-ui::Div button_shape(std::string id, std::string label, bool primary) {
-  ui::Div shape = ui::div()
-                      .id(std::move(id))
-                      .flex()
-                      .flex_row()
-                      .items_center()
-                      .h(30)
-                      .padding_x(12)
-                      .text_size(12.5f)
-                      .rounded(primary ? 9 : 8)
-                      .child(ui::text(std::move(label)));
-  if (primary) shape.font_weight(600);
-  return shape;
-}
-
-ui::Div button(std::string id, std::string label, bool primary) {
-  return controls::face(button_shape(std::move(id), std::move(label), primary),
-                        primary ? controls::ControlKind::primary : controls::ControlKind::secondary);
-}
 
 ui::Div fact(std::string label, std::string value) {
   return ui::div()

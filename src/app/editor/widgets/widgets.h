@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/controls/buttons.h"
 #include "app/controls/pill.h"
 #include "app/controls/section.h"
 #include "app/controls/section_title.h"
@@ -19,11 +20,9 @@
 
 namespace corvelin::app::editor {
 
-// A row box with the id: 30 high, 12 each side, type 12.5 (semibold and rounder when primary), and no
-// face: the caller dresses it.
-ui::Div button_shape(std::string id, std::string label, bool primary);
-// The shape in the accent face when primary, else the standard face; the caller adds the click.
-ui::Div button(std::string id, std::string label, bool primary);
+// The plain button and its bare shape (the widget kit's, which the Library's sheets share).
+using controls::button;
+using controls::button_shape;
 using controls::pill;
 // The label at the left in grey, the value at the right on one line, cut with an ellipsis.
 ui::Div fact(std::string label, std::string value);
