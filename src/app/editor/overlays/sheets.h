@@ -3,8 +3,6 @@
 // place), the rename and move-to-Trash sheets of library projects, and the clip menu with its "Save as
 // Template…" entry.
 
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
