@@ -252,7 +252,7 @@ std::string route_note(const Editor& e) { return fmt::format("route-note {}", e.
 
 // 9. The project library: each entry as "{name}:{card title}:{thumb}", the menu, the sheets and the note.
 std::string project_library(const Editor& e) {
-  return fmt::format("{} {}", e.library_dump(), e.library_view.new_project.sheet.describe());
+  return fmt::format("{} {}", e.library_view.library_dump(e.entries), e.library_view.new_project.sheet.describe());
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
@@ -755,7 +755,7 @@ std::string templates(const Editor& e) {
       "templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library_view.library.posters),
       fmt::join(e.library_view.templates_dump(), " "), flag(e.library_view.library.posters->pending().has_value()));
 }
-std::string saved_templates(const Editor& e) { return e.saved_templates_dump(); }
+std::string saved_templates(const Editor& e) { return e.library_view.saved_templates_dump(e.state.open_project()); }
 std::string lines(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   return library_tabs::lines::lines_dump(open ? open->lines.get() : nullptr, open && open->lines_busy);

@@ -367,45 +367,9 @@ class Editor {
   void import_files(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
   ui::AnyElement lines_body(ui::Context<Editor>& cx);
   ui::AnyElement overlays_body(ui::Context<Editor>& cx);
-  ui::AnyElement templates_body(ui::Window& window, ui::Context<Editor>& cx);
-  // One template or overlay tile (library_view/templates_tab.cpp): its poster, a second picture shown while
-  // the pointer is over it, Place and Insert, a click to pick, a double click to land, and a drag.
-  ui::AnyElement template_tile(const library_tabs::Item& item, const library_view::TilePoster& poster,
-                               const std::optional<std::filesystem::path>& hover_picture, bool picked,
-                               ui::Context<Editor>& cx);
-  // Puts the template on the timeline through the engine's addGraphic, on the main thread; a refusal is the
-  // timeline's notice, a success is logged and selected.
-  void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
-                     ui::Context<Editor>& cx);
-  // Saving a graphic as a template and changing saved ones (library_view/template_save_view.cpp). A right
-  // press on a clip opens its menu (true when the press stopped there); "Save as Template…" asks the engine
-  // for a dry run and opens the sheet; Save checks the name and runs the save in the background, once at a
-  // time. A saved tile's Rename… opens the rename sheet; Delete deletes without asking.
+  // A right press on a timeline clip opens its menu, whose "Save as Template…" opens the Library's sheet
+  // (timeline/timeline_input.cpp); true when the press stopped there.
   bool timeline_right_press(ui::Point position, ui::Context<Editor>& cx);
-  void open_save_template(const std::string& clip, ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> save_template_sheet(ui::Window& window, ui::Context<Editor>& cx);
-  void commit_save_template(ui::Context<Editor>& cx);
-  void open_template_rename(const std::string& template_id, const std::string& name, ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> rename_template_sheet(ui::Window& window, ui::Context<Editor>& cx);
-  void commit_template_rename(ui::Context<Editor>& cx);
-  void delete_template(const std::string& template_id, ui::Context<Editor>& cx);
-  std::string saved_templates_dump() const;
-  // The project library's cards and actions (library_view/library_manage.cpp): the background card read, a
-  // menu row's action, the rename and Trash commits of the sheets, closing the open project when it is the
-  // package acted on (true when it closed it), and the dump's "library […]" line.
-  void manage_read_cards(ui::Context<Editor>& cx);
-  void manage_act(std::size_t entry, const std::string& action, ui::Context<Editor>& cx);
-  void manage_rename_commit(ui::Context<Editor>& cx);
-  void manage_trash_commit(ui::Context<Editor>& cx);
-  bool manage_close_if_open(const std::filesystem::path& package, ui::Context<Editor>& cx);
-  std::string library_dump() const;
-  // The New project sheet (library_view/new_project_view.cpp): opening it on the library's kits (the title
-  // field takes the keyboard when a window is given), its element while open, closing it, and Create, which
-  // makes the package in the background, once at a time, and opens it.
-  void new_project_open(ui::Window* window, ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> new_project_sheet(ui::Window& window, ui::Context<Editor>& cx);
-  void new_project_close(ui::Window* window, ui::Context<Editor>& cx);
-  void new_project_create(ui::Context<Editor>& cx);
   // The "Privacy settings" button that opens Settings on its privacy page, marked under its id; and the row
   // of a service's off line with that button, none while the service is on (editor/privacy_link.cpp).
   ui::AnyElement privacy_link(std::string id, ui::Context<Editor>& cx);
@@ -822,10 +786,7 @@ class Editor {
   ui::ScrollHandle activity_scroll;     // the activity feed's list keeps its place across frames
   ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
   bool next_take_new_project = false;   // the next take goes into a new project
-  // The start view's project menu: the library row it belongs to, none while closed.
-  std::optional<std::size_t> project_menu;
-  std::optional<std::string> manage_status;  // the last library action's result
-  std::uint64_t openings = 0;                // each opening gets the number one above the last
+  std::uint64_t openings = 0;           // each opening gets the number one above the last
   // The coordinator revision follow_twin saw last, with the opening it belonged to; and when the open
   // project's revision last moved (the save glyph plays from it).
   std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
@@ -854,7 +815,6 @@ class Editor {
   InspectorColumn inspector_column;
   std::optional<WordEdit> word_edit;
   ScriptCells script_cells;
-  library_view::NewProjectUi new_project;
   kit_editor_view::KitEditorView kit_editor;  // the Brands tab and the kit editor sheet
   kit_editor::KitUpdatePanel kit_update;
   kit_editor::KitWatch kit_watch = kit_editor::KitWatch::standard();

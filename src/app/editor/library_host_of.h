@@ -2,8 +2,10 @@
 // The editor's side of the Library's host: made from the editor and its context for one update, it answers
 // what the Library asks of the rest of the editor.
 
+#include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/editor/editor.h"
 #include "app/editor/view_host_of.h"
@@ -29,6 +31,21 @@ class LibraryHostOf final : public EditorViewHost<LibraryHostOf, library_view::L
   std::optional<ui::AnyElement> privacy_off_note(online::Online service, std::string id) override {
     return editor_.privacy_off_note(service, std::move(id), cx_);
   }
+  const std::vector<library::LibraryEntry>& library_entries() override { return editor_.entries; }
+  void refresh_library() override { editor_.refresh_library(); }
+  void open_package(const std::filesystem::path& package) override { editor_.open_package(package, cx_); }
+  void close_project() override;
+  Settings& settings() override { return editor_.settings; }
+  void save_settings() override { editor_.save_settings(); }
+  std::filesystem::path library_folder() override {
+    return editor_.library_override ? *editor_.library_override : editor_.settings.library();
+  }
+  void focus_main_view(ui::Window& window) override { editor_.focus.focus(window); }
+  void pick_item(const std::string& id) override { editor_.pick_item(id, cx_); }
+  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& spot) override {
+    editor_.land_item(item, spot, cx_);
+  }
+  void follow_twin() override { (void)editor_.follow_twin(cx_); }
 };
 
 // Runs f(view, host) with the Library's host made for this update of the editor.

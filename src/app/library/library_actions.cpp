@@ -335,4 +335,22 @@ std::map<fs::path, ProjectCard> read_cards(const std::vector<fs::path>& packages
   return cards;
 }
 
+namespace {
+
+// The same package, compared part by part: "a/b", "a/./b" and "a/b/" are one.
+fs::path package_parts(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
+  return normal;
+}
+
+}  // namespace
+
+std::string shown_name(const std::map<fs::path, ProjectCard>& cards, const fs::path& package) {
+  for (const auto& [path, card] : cards) {
+    if (package_parts(path) == package_parts(package)) return card.title;
+  }
+  return package_name(package.string());
+}
+
 }  // namespace corvelin::app::library

@@ -72,4 +72,8 @@ struct ProjectCard {
 // last card.
 std::map<std::filesystem::path, ProjectCard> read_cards(const std::vector<std::filesystem::path>& packages);
 
+// A project's name as the sheets show it: its card's title (paths compared part by part: "a/b", "a/./b"
+// and "a/b/" are one), else the package's name.
+std::string shown_name(const std::map<std::filesystem::path, ProjectCard>& cards, const std::filesystem::path& package);
+
 }  // namespace corvelin::app::library

@@ -2,9 +2,11 @@
 // What the Library needs of the editor that holds it, made by the editor for one update. Beside the common
 // part (the app, the redraw, the reach back) it asks only for what the Library's own state can't answer.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/controls/view_reach.h"
 #include "core/result.h"
@@ -16,6 +18,26 @@ struct EditBatch;
 
 namespace corvelin::online {
 enum class Online;
+}
+
+namespace corvelin::ui {
+class Window;
+}
+
+namespace corvelin::app {
+struct Settings;
+}
+
+namespace corvelin::app::library {
+struct LibraryEntry;
+}
+
+namespace corvelin::app::library_tabs {
+struct Item;
+}
+
+namespace corvelin::app::library_tabs::place {
+struct DropSpot;
 }
 
 namespace corvelin::app::controls {
@@ -52,6 +74,31 @@ class LibraryHost : public controls::ViewHost<LibraryView, LibraryHost> {
   // marked under `id`, and the line saying the service is off with that button (none while it is on).
   virtual ui::AnyElement privacy_link(std::string id) = 0;
   virtual std::optional<ui::AnyElement> privacy_off_note(online::Online service, std::string id) = 0;
+
+  // For the project library's cards, the New project sheet and the saved templates.
+  // The project library folder's packages as the start view lists them, which the cards and their menus
+  // are of; and listing the folder again after a package in it was made, renamed, copied or trashed.
+  virtual const std::vector<library::LibraryEntry>& library_entries() = 0;
+  virtual void refresh_library() = 0;
+  // Opens a package as the project (a made one; a renamed one that was open, or the old one again when the
+  // rename failed).
+  virtual void open_package(const std::filesystem::path& package) = 0;
+  // Closes the open project with its thumbnails and menus and gives the window the product's name back:
+  // a rename or a move to the Trash of the open package closes it first.
+  virtual void close_project() = 0;
+  // The settings, whose recent projects a rename or a move to the Trash rewrites, and their saving.
+  virtual Settings& settings() = 0;
+  virtual void save_settings() = 0;
+  // The library folder in force (the command line's, else the setting's), where a new project is made.
+  virtual std::filesystem::path library_folder() = 0;
+  // Gives the keyboard back to the main view when the New project sheet closes.
+  virtual void focus_main_view(ui::Window& window) = 0;
+  // Picking an item for the inspector's card, and landing one on the timeline at a spot (placing.cpp): a
+  // template tile's click, double click, Place and Insert, and the saved template's jump after a save.
+  virtual void pick_item(const std::string& id) = 0;
+  virtual void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& spot) = 0;
+  // Takes in the engine's change of the open project (a landed template), so its new clip can be selected.
+  virtual void follow_twin() = 0;
 
  protected:
   LibraryHost() = default;

@@ -5,7 +5,9 @@
 // view needs of the rest of the editor comes through `LibraryHost`. The class sits with the Library's state,
 // below both the editor that holds it and the view files that define its methods.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@
 #include "app/library_ui/generate_ui.h"
 #include "app/library_ui/library_ui.h"
 #include "app/library_ui/online_library_slot.h"
+#include "core/time/time.h"
 #include "ui/element_tree/element.h"
+#include "ui/elements/styled_element.h"
 
 namespace corvelin {
 class AssetLibrary;
@@ -26,6 +30,18 @@ struct CatalogueRequest;
 struct Tile;
 struct Gesture;
 }  // namespace corvelin::app::library_tabs::online
+
+namespace corvelin::app::library {
+struct LibraryEntry;
+}
+
+namespace corvelin::app::editor {
+struct OpenProject;
+}
+
+namespace corvelin::app::library_tabs {
+struct Item;
+}
 
 namespace corvelin::app::library_tabs::place {
 struct DropSpot;
@@ -136,6 +152,51 @@ class LibraryView {
   void cancel_generating(LibraryHost& host);
   void read_takes(LibraryHost& host);
   void place_take(const std::string& asset_id, library_tabs::generate::PlaceAs as, LibraryHost& host);
+
+  // The project library's cards on the start view, the New project sheet and the saved templates.
+  // The start view's project menu: the library row it belongs to, none while closed.
+  std::optional<std::size_t> project_menu;
+  std::optional<std::string> manage_status;  // the last library action's result
+  // The project library's cards and actions (library_view/library_manage.cpp): the background card read, a
+  // menu row's action on the listed entry, the rename and Trash commits of the sheets, closing the open
+  // project when it is the package acted on (true when it closed it), and the dump's "library […]" line.
+  void manage_read_cards(LibraryHost& host);
+  void manage_act(std::size_t entry, const std::string& action, LibraryHost& host);
+  void manage_rename_commit(LibraryHost& host);
+  void manage_trash_commit(LibraryHost& host);
+  bool manage_close_if_open(const std::filesystem::path& package, LibraryHost& host);
+  std::string library_dump(const std::vector<library::LibraryEntry>& entries) const;
+  // The New project sheet (library_view/new_project_view.cpp): opening it on the library's kits (the title
+  // field takes the keyboard when a window is given), its card while open (the overlays lay it on the frame
+  // every sheet shares), closing it, and Create, which makes the package in the background, once at a time,
+  // and opens it.
+  void new_project_open(ui::Window* window, LibraryHost& host);
+  std::optional<ui::Div> new_project_sheet(LibraryHost& host);
+  void new_project_close(ui::Window* window, LibraryHost& host);
+  void new_project_create(LibraryHost& host);
+  // Saving a graphic as a template and changing saved ones (library_view/template_save_view.cpp): "Save as
+  // Template…" asks the engine for a dry run and opens the sheet; Save checks the name and runs the save in
+  // the background, once at a time. A saved tile's Rename… opens the rename sheet; Delete deletes without
+  // asking. The sheets are cards the overlays lay on the shared frame. The dump's "saved-templates" line
+  // reads the kit's own templates of the open project.
+  void open_save_template(const std::string& clip, LibraryHost& host);
+  std::optional<ui::Div> save_template_sheet(LibraryHost& host);
+  void commit_save_template(LibraryHost& host);
+  void open_template_rename(const std::string& template_id, const std::string& name, LibraryHost& host);
+  std::optional<ui::Div> rename_template_sheet(LibraryHost& host);
+  void commit_template_rename(LibraryHost& host);
+  void delete_template(const std::string& template_id, LibraryHost& host);
+  std::string saved_templates_dump(const editor::OpenProject* open) const;
+  // The Graphics tab's Templates body (library_view/templates_tab.cpp); one template or overlay tile: its
+  // poster, a second picture shown while the pointer is over it, Place and Insert, a click to pick, a double
+  // click to land, and a drag; and the landing through the engine's addGraphic on the main thread, a refusal
+  // the timeline's notice, a success logged and selected.
+  ui::AnyElement templates_body(ui::Window& window, LibraryHost& host);
+  ui::AnyElement template_tile(const library_tabs::Item& item, const TilePoster& poster,
+                               const std::optional<std::filesystem::path>& hover_picture, bool picked,
+                               LibraryHost& host);
+  void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
+                     LibraryHost& host);
 };
 
 }  // namespace corvelin::app::library_view

@@ -140,11 +140,15 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
     ui::Div saved = ui::div().flex().flex_row().gap(6).margin_top(6);
     ui::Div rename = item_card_button(*this, "item-rename", "Rename\u2026", false).flex_grow();
     rename.on_click([weak, id = graphic->full_id(), name = graphic->name](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { e.open_template_rename(id, name, c); });
+      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+        with_library(e, c, [&](auto& v, auto& h) { v.open_template_rename(id, name, h); });
+      });
     });
     ui::Div remove = item_card_button(*this, "item-delete", "Delete", false).flex_grow();
     remove.on_click([weak, id = graphic->full_id()](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { e.delete_template(id, c); });
+      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+        with_library(e, c, [&](auto& v, auto& h) { v.delete_template(id, h); });
+      });
     });
     saved.child(std::move(rename));
     saved.child(std::move(remove));

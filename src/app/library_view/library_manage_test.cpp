@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -41,13 +42,15 @@ class LibraryManage : public ::testing::Test {
     });
   }
   static void act(HeadlessEditor& h, const std::string& action, std::size_t entry = 0) {
-    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.manage_act(entry, action, cx); });
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_act(entry, action, lh); });
+    });
   }
   static std::string rename_to(HeadlessEditor& h, const std::string& name) {
     return stderr_of([&] {
       h.act([&](Editor& e, ui::Context<Editor>& cx) {
         e.library_view.manage.renaming->input->buffer.set_text(name);
-        e.manage_rename_commit(cx);
+        with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_rename_commit(lh); });
       });
     });
   }
@@ -59,7 +62,7 @@ class LibraryManage : public ::testing::Test {
     });
   }
   static std::string library_line(HeadlessEditor& h) {
-    return h.with([](Editor& e) { return e.library_dump(); });
+    return h.with([](Editor& e) { return e.library_view.library_dump(e.entries); });
   }
 };
 
@@ -70,11 +73,13 @@ TEST_F(LibraryManage, CardsAreReadInTheBackgroundAndTheMenuRowsAct) {
   h.start();
   library_of(h, package.path());
   EXPECT_EQ(library_line(h), "library [Talk:-:none] menu - rename - trash - note -");
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_read_cards(cx); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_read_cards(lh); });
+  });
   EXPECT_EQ(library_line(h), "library [Talk:Launch talk:none] menu - rename - trash - note -");
 
   // A row for an entry that is gone only closes the menu; an unknown word does nothing.
-  h.with([](Editor& e) { e.project_menu = 0; });
+  h.with([](Editor& e) { e.library_view.project_menu = 0; });
   EXPECT_EQ(library_line(h), "library [Talk:Launch talk:none] menu 0 rename - trash - note -");
   act(h, "rename", 5);
   act(h, "nothing");
@@ -120,7 +125,7 @@ TEST_F(LibraryManage, RenamingTheOpenProjectReopensItFromTheNewPathAndRewritesTh
   EXPECT_EQ(now->parent_path(), old_path.parent_path());
   EXPECT_FALSE(fs::exists(old_path));
   EXPECT_NE(log.find("corvelin-app: library: renamed to " + now->string()), std::string::npos) << log;
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Renamed to “a/b”.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage_status; }), "Renamed to “a/b”.");
   const std::vector<fs::path> recents = h.with([](Editor& e) { return e.settings.recents; });
   EXPECT_NE(std::find(recents.begin(), recents.end(), *now), recents.end());
   EXPECT_EQ(std::find(recents.begin(), recents.end(), old_path), recents.end());
@@ -137,25 +142,28 @@ TEST_F(LibraryManage, DuplicateTwiceMakesOneCopyAndTheTrashClosesTheOpenProjectF
 
   const std::string duplicated = stderr_of([&] {
     h.act([](Editor& e, ui::Context<Editor>& cx) {
-      e.manage_act(0, "duplicate", cx);
-      EXPECT_EQ(e.manage_status, "Duplicating Talk…");
-      e.manage_act(0, "duplicate", cx);
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_act(0, "duplicate", lh); });
+      EXPECT_EQ(e.library_view.manage_status, "Duplicating Talk…");
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_act(0, "duplicate", lh); });
     });
   });
   EXPECT_NE(duplicated.find("corvelin-app: library: duplicated as "), std::string::npos) << duplicated;
   EXPECT_EQ(duplicated.find("duplicated as", duplicated.find("duplicated as") + 1), std::string::npos) << duplicated;
   EXPECT_EQ(h.with([](Editor& e) { return e.entries.size(); }), 2u);
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Duplicated as “Talk copy”.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage_status; }), "Duplicated as “Talk copy”.");
 
   const std::size_t talk =
       h.with([&](Editor& e) { return e.entries[0].path == package ? std::size_t{0} : std::size_t{1}; });
   act(h, "trash", talk);
-  const std::string moved =
-      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
+  const std::string moved = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_trash_commit(lh); });
+    });
+  });
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
   EXPECT_NE(moved.find("corvelin-app: library: moved Talk to the Trash\n"), std::string::npos) << moved;
   EXPECT_TRUE(fs::exists(trash / "Talk.scrivala"));
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Moved “Talk” to the Trash.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage_status; }), "Moved “Talk” to the Trash.");
   const std::vector<fs::path> recents = h.with([](Editor& e) { return e.settings.recents; });
   EXPECT_EQ(std::find(recents.begin(), recents.end(), package), recents.end());
   EXPECT_EQ(h.with([](Editor& e) { return e.entries.size(); }), 1u);
@@ -171,11 +179,14 @@ TEST_F(LibraryManage, ATrashThatIsAFileFailsWithASentence) {
   h.start();
   library_of(h, package.path());
   act(h, "trash");
-  const std::string log =
-      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.manage_trash_commit(cx); }); });
+  const std::string log = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.manage_trash_commit(lh); });
+    });
+  });
   EXPECT_NE(log.find("corvelin-app: library: Trash failed: "), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(package.path()));
-  EXPECT_FALSE(h.with([](Editor& e) { return e.manage_status.value_or("").empty(); }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.manage_status.value_or("").empty(); }));
 }
 
 }  // namespace

@@ -12,62 +12,48 @@
 
 #include "api/kits/kit_library.h"
 #include "app/controls/buttons.h"
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/overlays/sheets.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/controls/view_tasks.h"
 #include "app/kit_editor/new_project.h"
-#include "app/library/settings.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
+#include "app/library_view/marked.h"
 #include "core/params/debug_text.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
 
 namespace fs = std::filesystem;
-using Weak = ui::WeakEntity<Editor>;
 
 constexpr std::string_view kAppVersion = "0.1.0";
 
-ui::Task<void> np_create_in_background(Weak weak, ui::App& app, fs::path folder, std::string title,
-                                       std::optional<std::string> kit, bool voice, std::string label) {
-  auto job = app.background().spawn([folder, title, kit, voice, label]() -> Result<fs::path, std::string> {
-    auto library = KitLibrary::for_request(std::nullopt);
-    if (kit && !library) return unexpected(std::string("The kit library can't be reached."));
-    std::optional<library::NewProjectKit> chosen;
-    if (kit) chosen = library::NewProjectKit{&*library, *kit};
-    return library::create(folder, title, chosen, voice, label);
-  });
-  Result<fs::path, std::string> made = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    e.library_view.new_project.creating = false;
-    library::NewProjectSheet& sheet = e.library_view.new_project.sheet;
-    if (!made) {
-      std::fprintf(stderr, "corvelin-app: new project: refused: %s\n", made.error().c_str());
-      sheet.error = made.error();
-    } else {
-      std::fprintf(stderr, "corvelin-app: new project: made %s\n", made->string().c_str());
-      sheet.made = *made;
-      sheet.open = false;
-      sheet.error.reset();
-      e.library_view.new_project.title_input.reset();
-      e.refresh_library();
-      e.open_package(*made, cx);
-    }
-    cx.notify();
-  });
+void np_made(LibraryView& v, const Result<fs::path, std::string>& made, LibraryHost& host) {
+  v.new_project.creating = false;
+  library::NewProjectSheet& sheet = v.new_project.sheet;
+  if (!made) {
+    std::fprintf(stderr, "corvelin-app: new project: refused: %s\n", made.error().c_str());
+    sheet.error = made.error();
+  } else {
+    std::fprintf(stderr, "corvelin-app: new project: made %s\n", made->string().c_str());
+    sheet.made = *made;
+    sheet.open = false;
+    sheet.error.reset();
+    v.new_project.title_input.reset();
+    host.refresh_library();
+    host.open_package(*made);
+  }
+  host.notify();
 }
 
-ui::Div np_kit_card(Editor& e, const std::string& id, const std::string& name, const std::string& detail,
+ui::Div np_kit_card(const std::string& id, const std::string& name, const std::string& detail,
                     const std::optional<std::pair<std::string, std::string>>& colours, bool selected,
-                    std::optional<std::string> chooses, const Weak& weak) {
+                    std::optional<std::string> chooses, LibraryHost& host) {
   ui::Div swatch = ui::div().relative().w_full().h(54).rounded(7).flex().items_center().justify_center();
   if (!colours) {
     swatch.bg(ui::rgb(0x0B0B0B))
@@ -94,55 +80,61 @@ ui::Div np_kit_card(Editor& e, const std::string& id, const std::string& name, c
           .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(name).truncate()))
           .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(detail).truncate()));
   card.on_click(
-      on_editor<ui::ClickEvent>(weak, [chooses = std::move(chooses)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-        ed.library_view.new_project.sheet.kit = chooses;
-        cx.notify();
+      host.reach().on<ui::ClickEvent>([chooses = std::move(chooses)](LibraryView& v, ui::Window&, LibraryHost& h) {
+        v.new_project.sheet.kit = chooses;
+        h.notify();
       }));
-  return marked(std::move(card), id, e);
+  return marked(std::move(card), id, host);
 }
 
 }  // namespace
 
-void Editor::new_project_open(ui::Window* shown, ui::Context<Editor>& cx) {
+void LibraryView::new_project_open(ui::Window* shown, LibraryHost& host) {
   auto kits = KitLibrary::for_request(std::nullopt);
-  library_view.new_project.sheet.open_on(kits ? &*kits : nullptr);
+  new_project.sheet.open_on(kits ? &*kits : nullptr);
   auto input = std::make_shared<ui::TextField>(false, "");
   input->placeholder = "Untitled Project";
   if (shown) shown->focus(input->focus_handle);
-  library_view.new_project.title_input = std::move(input);
-  std::fprintf(stderr, "corvelin-app: new project: sheet open (%zu kits)\n",
-               library_view.new_project.sheet.kits.size());
-  cx.notify();
+  new_project.title_input = std::move(input);
+  std::fprintf(stderr, "corvelin-app: new project: sheet open (%zu kits)\n", new_project.sheet.kits.size());
+  host.notify();
 }
 
-void Editor::new_project_close(ui::Window* shown, ui::Context<Editor>& cx) {
-  library_view.new_project.sheet.open = false;
-  library_view.new_project.sheet.error.reset();
-  library_view.new_project.title_input.reset();
-  if (shown) shown->focus(focus);
-  cx.notify();
+void LibraryView::new_project_close(ui::Window* shown, LibraryHost& host) {
+  new_project.sheet.open = false;
+  new_project.sheet.error.reset();
+  new_project.title_input.reset();
+  if (shown) host.focus_main_view(*shown);
+  host.notify();
 }
 
-void Editor::new_project_create(ui::Context<Editor>& cx) {
-  if (library_view.new_project.creating) return;
-  library_view.new_project.creating = true;
-  const library::NewProjectSheet& sheet = library_view.new_project.sheet;
-  const fs::path folder = library_override ? *library_override : settings.library();
+void LibraryView::new_project_create(LibraryHost& host) {
+  if (new_project.creating) return;
+  new_project.creating = true;
+  const library::NewProjectSheet& sheet = new_project.sheet;
+  const fs::path folder = host.library_folder();
   const bool voice = sheet.voice && sheet.offers_voice();
   const std::string label = fmt::format("{} (nimbrello)", kAppVersion);
   std::fprintf(stderr, "corvelin-app: new project: creating %s in %s kit %s voice %s\n",
                debug_quoted(sheet.title).c_str(), folder.string().c_str(), sheet.kit.value_or("none").c_str(),
                voice ? "true" : "false");
-  cx.spawn([folder, title = sheet.title, kit = sheet.kit, voice, label](Weak weak, ui::App& app) {
-      return np_create_in_background(std::move(weak), app, folder, title, kit, voice, label);
-    }).detach();
-  cx.notify();
+  controls::start_in_background(
+      host,
+      [folder, title = sheet.title, kit = sheet.kit, voice, label]() -> Result<fs::path, std::string> {
+        auto library = KitLibrary::for_request(std::nullopt);
+        if (kit && !library) return unexpected(std::string("The kit library can't be reached."));
+        std::optional<library::NewProjectKit> chosen;
+        if (kit) chosen = library::NewProjectKit{&*library, *kit};
+        return library::create(folder, title, chosen, voice, label);
+      },
+      [](LibraryView& v, Result<fs::path, std::string> made, LibraryHost& h) { np_made(v, made, h); });
+  host.notify();
 }
 
-std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  library::NewProjectSheet& sheet = library_view.new_project.sheet;
+std::optional<ui::Div> LibraryView::new_project_sheet(LibraryHost& host) {
+  library::NewProjectSheet& sheet = new_project.sheet;
   if (!sheet.open) return std::nullopt;
-  const Weak weak = cx.weak_entity();
+  const LibraryReach reach = host.reach();
   ui::Div card = marked(ui::div()
                             .id("new-project-sheet")
                             .relative()
@@ -156,7 +148,7 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
                             .border(1)
                             .border_colour(ui::rgb(0x262626))
                             .bg(ui::rgb(0x111111)),
-                        "new-project-sheet", *this);
+                        "new-project-sheet", host);
   card.child(ui::div()
                  .flex()
                  .flex_col()
@@ -164,15 +156,14 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
                  .child(ui::text("Name it and pick a brand kit: it's set up before the first take lands.")
                             .text_size(12)
                             .text_colour(ui::rgb(0xA1A1A1))));
-  if (const std::shared_ptr<ui::TextField> input = library_view.new_project.title_input) {
+  if (const std::shared_ptr<ui::TextField> input = new_project.title_input) {
     // Only a text change reaches the sheet: Return in the title does nothing.
-    ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
-      (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+    ui::TextFieldElement field(input, [reach, input](const ui::FieldStep& step, ui::Window& window) {
+      (void)reach.update([&](LibraryView& v, LibraryHost& h) {
         for (const ui::FieldEvent& event : step(*input, window)) {
-          if (std::holds_alternative<ui::text_input::Change>(event))
-            ed.library_view.new_project.sheet.title = input->buffer.text();
+          if (std::holds_alternative<ui::text_input::Change>(event)) v.new_project.sheet.title = input->buffer.text();
         }
-        c.notify();
+        h.notify();
       });
     });
     card.child(
@@ -182,24 +173,24 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
             .items_center()
             .gap(10)
             .child(ui::div().w(70).flex_none().text_size(12).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Title")))
-            .child(
-                marked(stops_left_presses(ui::div().relative().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
-                           controls::sunken(std::move(field).text_size(12.5f).border(1).padding_x(8).h(30)))),
-                       "new-project-title", *this)));
+            .child(marked(controls::stops_left_presses(
+                              ui::div().relative().flex_grow().flex_shrink().flex_basis(0).min_w(0).child(
+                                  controls::sunken(std::move(field).text_size(12.5f).border(1).padding_x(8).h(30)))),
+                          "new-project-title", host)));
   }
   card.child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text("BRAND KIT")));
   ui::Div kits = ui::div().flex().flex_row().flex_wrap().gap(8);
-  kits.child(np_kit_card(*this, "new-kit-none", "Plain", "The defaults", std::nullopt, !sheet.kit, std::nullopt, weak));
+  kits.child(np_kit_card("new-kit-none", "Plain", "The defaults", std::nullopt, !sheet.kit, std::nullopt, host));
   for (const kit_editor::KitRow& row : sheet.kits) {
-    kits.child(np_kit_card(*this, library::kit_card_id(row.id), row.name, fmt::format("v{} · newest", row.version),
-                           std::pair{row.accent, row.background}, sheet.kit == row.id, row.id, weak));
+    kits.child(np_kit_card(library::kit_card_id(row.id), row.name, fmt::format("v{} · newest", row.version),
+                           std::pair{row.accent, row.background}, sheet.kit == row.id, row.id, host));
   }
   card.child(std::move(kits));
   if (sheet.offers_voice()) {
     ui::Div toggle = controls::switch_("new-project-voice", sheet.voice, std::nullopt);
-    toggle.relative().on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.library_view.new_project.sheet.voice = !ed.library_view.new_project.sheet.voice;
-      c.notify();
+    toggle.relative().on_click(reach.on<ui::ClickEvent>([](LibraryView& v, ui::Window&, LibraryHost& h) {
+      v.new_project.sheet.voice = !v.new_project.sheet.voice;
+      h.notify();
     }));
     card.child(
         ui::div()
@@ -207,7 +198,7 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
             .flex_row()
             .items_center()
             .gap(10)
-            .child(marked(std::move(toggle), "new-project-voice", *this))
+            .child(marked(std::move(toggle), "new-project-voice", host))
             .child(ui::text("The kit's voice chain on the Mic track").text_size(12).text_colour(ui::rgb(0xEDEDED))));
   }
   card.child(ui::div().text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(sheet.summary())));
@@ -221,24 +212,24 @@ std::optional<ui::AnyElement> Editor::new_project_sheet(ui::Window&, ui::Context
                    .child(ui::text(*sheet.error)));
   }
   ui::Div cancel = controls::secondary_button("new-project-cancel", "Cancel", std::nullopt);
-  cancel.relative().on_click(on_editor<ui::ClickEvent>(
-      weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& c) { ed.new_project_close(&window, c); }));
-  ui::Div create = controls::primary_button(
-      "new-project-create", library_view.new_project.creating ? "Creating…" : "Create",
-      library_view.new_project.creating ? std::optional(controls::ControlState::disabled) : std::nullopt);
+  cancel.relative().on_click(reach.on<ui::ClickEvent>(
+      [](LibraryView& v, ui::Window& window, LibraryHost& h) { v.new_project_close(&window, h); }));
+  ui::Div create =
+      controls::primary_button("new-project-create", new_project.creating ? "Creating…" : "Create",
+                               new_project.creating ? std::optional(controls::ControlState::disabled) : std::nullopt);
   create.relative();
-  if (!library_view.new_project.creating) {
-    create.on_click(on_editor<ui::ClickEvent>(
-        weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.new_project_create(c); }));
+  if (!new_project.creating) {
+    create.on_click(
+        reach.on<ui::ClickEvent>([](LibraryView& v, ui::Window&, LibraryHost& h) { v.new_project_create(h); }));
   }
   card.child(ui::div()
                  .flex()
                  .flex_row()
                  .justify_end()
                  .gap(8)
-                 .child(marked(std::move(cancel), "new-project-cancel", *this))
-                 .child(marked(std::move(create), "new-project-create", *this)));
-  return sheet_over(*this, std::move(card), "new-project-rise", cx, 48);
+                 .child(marked(std::move(cancel), "new-project-cancel", host))
+                 .child(marked(std::move(create), "new-project-create", host)));
+  return card;
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

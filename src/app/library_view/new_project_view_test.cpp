@@ -12,6 +12,7 @@
 
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "ui/core/context.h"
@@ -45,7 +46,9 @@ class NewProjectView : public ::testing::Test {
     options.title = "main";
     options.size = {1340, 860};
     window_ = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
-    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.new_project_open(window_.get(), cx); });
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.new_project_open(window_.get(), lh); });
+    });
     redraw(h);
   }
   static fs::path assets(HeadlessEditor& h) { return h.home().root() / "assets"; }
@@ -103,8 +106,8 @@ TEST_F(NewProjectView, AnEmptyKitLibraryOffersPlainAndReturnDoesNothingButCreate
 
   const std::string log = stderr_of([&] {
     h.act([](Editor& e, ui::Context<Editor>& cx) {
-      e.new_project_create(cx);
-      e.new_project_create(cx);
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.new_project_create(lh); });
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.new_project_create(lh); });
     });
   });
   EXPECT_NE(log.find("corvelin-app: new project: creating \"talk\" in "), std::string::npos) << log;
@@ -141,8 +144,11 @@ TEST_F(NewProjectView, AVoicedKitShowsTheVoiceRowARefusedCreateKeepsTheChoicesAn
     e.library_override = file;
     e.library_view.new_project.sheet.title = "Talk";
   });
-  const std::string log =
-      stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.new_project_create(cx); }); });
+  const std::string log = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.new_project_create(lh); });
+    });
+  });
   EXPECT_NE(log.find("corvelin-app: new project: refused: "), std::string::npos) << log;
   redraw(h);
   EXPECT_TRUE(sheet(h).open);

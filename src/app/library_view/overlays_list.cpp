@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/sources.h"
 #include "app/library_view/panel.h"
@@ -51,7 +52,9 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
           moving = overlay->moving_poster();
         }
       }
-      row.child(template_tile(*item, poster, moving, library_view.library.library_item == item->id, cx));
+      row.child(with_library(*this, cx, [&](auto& v, auto& h) {
+        return v.template_tile(*item, poster, moving, v.library.library_item == item->id, h);
+      }));
     }
     list.child(std::move(row));
   }

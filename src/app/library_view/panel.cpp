@@ -177,7 +177,10 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
       case library_view::Body::script_words: return script_tab(window, cx);
       case library_view::Body::lines: return lines_body(cx);
       case library_view::Body::overlays: return overlays_body(cx);
-      case library_view::Body::templates: return templates_body(window, cx);
+      case library_view::Body::templates:
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.templates_body(window, host);
+        });
       case library_view::Body::brands: {
         KitEditorHostOf kit_host(*this, cx);
         return ui::AnyElement(ui::div()

@@ -194,7 +194,9 @@ void Editor::drop_item(const library_view::LibraryDrag& drag, float x, float y, 
 
 void Editor::land_item(const Item& item, const DropSpot& landing, ui::Context<Editor>& cx) {
   if (const auto* graphic = std::get_if<ItemKind::Template>(&item.kind.value)) {
-    land_template(graphic->full_id, landing.track, landing.at, landing.insert, cx);
+    with_library(*this, cx, [&](auto& v, auto& h) {
+      v.land_template(graphic->full_id, landing.track, landing.at, landing.insert, h);
+    });
     return;
   }
   OpenProject* open = state.open_project();

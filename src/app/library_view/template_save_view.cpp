@@ -18,35 +18,33 @@
 #include "api/ops/graphics/template_manage.h"
 #include "api/ops/graphics/template_save_op.h"
 #include "api/service/engine_service.h"
+#include "app/controls/buttons.h"
 #include "app/controls/popovers.h"
+#include "app/controls/press_guard.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/overlays/press_guard.h"
-#include "app/editor/overlays/sheets.h"
-#include "app/editor/rooms/view_parts.h"
-#include "app/editor/widgets/widgets.h"
+#include "app/controls/view_tasks.h"
 #include "app/library_tabs/items.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
+#include "app/library_view/marked.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/model/motion.h"
 #include "core/files/project_folder.h"
 #include "core/graphic_templates/template_save.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
 
-using Weak = ui::WeakEntity<Editor>;
-using library_view::SaveSheet;
+using editor::OpenProject;
 
-Instant tpl_now_of(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
+Instant tpl_now_of(LibraryHost& host) { return host.app().dispatcher().now(); }
 
 std::string tpl_underscored(std::string text) {
   for (char& c : text) {
@@ -58,28 +56,29 @@ std::string tpl_underscored(std::string text) {
 // A text field whose Enter (with or without the secondary modifier) calls `enter`, and whose typing calls
 // `typed` when given.
 template <class Enter>
-ui::TextFieldElement tpl_field_of(const std::shared_ptr<ui::TextField>& input, const Weak& weak, Enter enter) {
-  return ui::TextFieldElement(input, [weak, input, enter](const ui::FieldStep& step, ui::Window& window) {
-    (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-      for (const ui::FieldEvent& event : step(*input, window)) {
-        if (std::holds_alternative<ui::text_input::PressEnter>(event)) enter(ed, c);
-      }
-      c.notify();
-    });
-  });
+ui::TextFieldElement tpl_field_of(const std::shared_ptr<ui::TextField>& input, LibraryHost& host, Enter enter) {
+  return ui::TextFieldElement(input,
+                              [reach = host.reach(), input, enter](const ui::FieldStep& step, ui::Window& window) {
+                                (void)reach.update([&](LibraryView& v, LibraryHost& h) {
+                                  for (const ui::FieldEvent& event : step(*input, window)) {
+                                    if (std::holds_alternative<ui::text_input::PressEnter>(event)) enter(v, h);
+                                  }
+                                  h.notify();
+                                });
+                              });
 }
 
 template <class F>
-ui::Div tpl_clicked(Editor& e, ui::Div element, const std::string& id, const Weak& weak, F f) {
+ui::Div tpl_clicked(ui::Div element, const std::string& id, LibraryHost& host, F f) {
   element.relative();
-  element.on_click(on_editor<ui::ClickEvent>(weak, [f](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    f(ed, cx);
-    cx.notify();
+  element.on_click(host.reach().on<ui::ClickEvent>([f](LibraryView& v, ui::Window&, LibraryHost& h) {
+    f(v, h);
+    h.notify();
   }));
-  return marked(std::move(element), id, e);
+  return marked(std::move(element), id, host);
 }
 
-ui::Div tpl_card_of(Editor& e, const std::string& id, float width) {
+ui::Div tpl_card_of(const std::string& id, float width, LibraryHost& host) {
   return marked(ui::div()
                     .id(ui::ElementId(id))
                     .relative()
@@ -93,7 +92,7 @@ ui::Div tpl_card_of(Editor& e, const std::string& id, float width) {
                     .border(1)
                     .border_colour(ui::rgb(0x262626))
                     .bg(ui::rgb(0x111111)),
-                id, e);
+                id, host);
 }
 
 ui::Div tpl_line(std::string text, float size, std::uint32_t colour) {
@@ -119,7 +118,7 @@ ui::Div tpl_chip(std::string id, std::string label, bool selected, bool enabled)
   return c;
 }
 
-ui::Div tpl_field_row(const library_view::SaveCandidate& candidate, bool kept) {
+ui::Div tpl_field_row(const SaveCandidate& candidate, bool kept) {
   ui::StyleRefinement over;
   over.bg(ui::rgb(0x1F1F1F));
   return ui::div()
@@ -167,14 +166,14 @@ std::vector<std::string> tpl_listed(const std::vector<const GraphicTemplate*>& g
 }
 
 // What a finished save does, back on the main thread.
-void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::uint64_t opening,
-               ui::Context<Editor>& cx) {
+void tpl_saved(LibraryView& v, Result<TemplateSaveResult, ServiceError> answer, std::uint64_t opening,
+               LibraryHost& host) {
   if (!answer) {
-    if (e.library_view.templates.save_sheet) {
-      e.library_view.templates.save_sheet->saving = false;
-      e.library_view.templates.save_sheet->error = std::move(answer).error().message;
+    if (v.templates.save_sheet) {
+      v.templates.save_sheet->saving = false;
+      v.templates.save_sheet->error = std::move(answer).error().message;
     }
-    cx.notify();
+    host.notify();
     return;
   }
   const TemplateSaveResult& result = *answer;
@@ -182,52 +181,42 @@ void tpl_saved(Editor& e, Result<TemplateSaveResult, ServiceError> answer, std::
   for (const graphic_templates::TemplateField& field : result.fields) keys.push_back(field.id);
   std::fprintf(stderr, "corvelin-app: saved template %s \"%s\" poster %s fields [%s]\n", result.id.c_str(),
                result.name.c_str(), result.poster ? "true" : "false", fmt::format("{}", fmt::join(keys, " ")).c_str());
-  e.library_view.templates.save_sheet.reset();
-  e.library_view.templates.last_action = "saved " + result.id;
-  e.library_view.library.saved_templates.changed();
-  if (OpenProject* open = e.state.open_project(); open && open->opening == opening) {
+  v.templates.save_sheet.reset();
+  v.templates.last_action = "saved " + result.id;
+  v.library.saved_templates.changed();
+  if (OpenProject* open = host.open_project(); open && open->opening == opening) {
     open->timeline.say(fmt::format("Saved “{}” to {}. It's in Graphics › Templates.", result.name,
                                    result.destination == "kit" ? "the kit" : "My templates"),
-                       tpl_now_of(cx));
+                       tpl_now_of(host));
   }
   if (const GraphicTemplate* graphic = templates::find(result.id)) {
-    e.library_view.library.go_to(library_tabs::Tab::Graphics, "Templates", tpl_now_of(cx), motion::reduce_motion());
-    e.library_view.library.folded = false;
-    e.pick_item(library_tabs::template_item_id(*graphic), cx);
+    v.library.go_to(library_tabs::Tab::Graphics, "Templates", tpl_now_of(host), motion::reduce_motion());
+    v.library.folded = false;
+    host.pick_item(library_tabs::template_item_id(*graphic));
   }
-  cx.notify();
-}
-
-ui::Task<void> tpl_save_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
-                                      TemplateSaveRequest request, std::uint64_t opening) {
-  // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
-  auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
-    return templates::template_save(*service, request);
-  });
-  Result<TemplateSaveResult, ServiceError> answer = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { tpl_saved(e, std::move(answer), opening, cx); });
+  host.notify();
 }
 
 }  // namespace
 
-void Editor::open_save_template(const std::string& clip, ui::Context<Editor>& cx) {
-  library_view.templates.clip_menu.reset();
-  OpenProject* open = state.open_project();
+void LibraryView::open_save_template(const std::string& clip, LibraryHost& host) {
+  templates.clip_menu.reset();
+  OpenProject* open = host.open_project();
   std::shared_ptr<EngineService> service = open && open->host ? open->host->service() : nullptr;
   if (!open || !service) {
-    cx.notify();
+    host.notify();
     return;
   }
-  const Instant asked = tpl_now_of(cx);
+  const Instant asked = tpl_now_of(host);
   TemplateSaveRequest request;
   request.clip = clip;
   request.dryRun = true;
   Result<TemplateSaveResult, ServiceError> answer = templates::template_save(*service, request);
-  open = state.open_project();
+  open = host.open_project();
   if (!open) return;
   if (!answer) {
     open->timeline.say(std::move(answer).error().message, asked);
-    cx.notify();
+    host.notify();
     return;
   }
   SaveSheet sheet;
@@ -244,17 +233,17 @@ void Editor::open_save_template(const std::string& clip, ui::Context<Editor>& cx
   }
   std::fprintf(stderr, "corvelin-app: save as template: %s \"%s\" offers [%s]\n", clip.c_str(), sheet.name.c_str(),
                fmt::format("{}", fmt::join(offered, " ")).c_str());
-  library_view.templates.save_sheet = std::move(sheet);
-  cx.notify();
+  templates.save_sheet = std::move(sheet);
+  host.notify();
 }
 
-void Editor::commit_save_template(ui::Context<Editor>& cx) {
-  if (!library_view.templates.save_sheet || library_view.templates.save_sheet->saving) return;
-  SaveSheet& sheet = *library_view.templates.save_sheet;
+void LibraryView::commit_save_template(LibraryHost& host) {
+  if (!templates.save_sheet || templates.save_sheet->saving) return;
+  SaveSheet& sheet = *templates.save_sheet;
   const std::string name = sheet.name_input ? sheet.name_input->buffer.text() : sheet.name;
   if (auto checked = graphic_templates::check_name(name); !checked) {
     sheet.error = checked.error();
-    cx.notify();
+    host.notify();
     return;
   }
   TemplateSaveRequest request;
@@ -262,68 +251,70 @@ void Editor::commit_save_template(ui::Context<Editor>& cx) {
   request.name = name;
   request.destination = sheet.to_kit ? "kit" : "mine";
   std::vector<std::string> fields;
-  for (const library_view::SaveCandidate& candidate : sheet.candidates) {
+  for (const SaveCandidate& candidate : sheet.candidates) {
     if (sheet.kept.contains(candidate.id)) fields.push_back(candidate.id);
   }
   request.fields = std::move(fields);
   sheet.error.reset();
-  OpenProject* open = state.open_project();
+  OpenProject* open = host.open_project();
   std::shared_ptr<EngineService> service = open && open->host ? open->host->service() : nullptr;
   if (!service) {
     // Waiting for a project that is not there would show "Saving…" for ever.
     sheet.error = "Open a project to save a template.";
-    cx.notify();
+    host.notify();
     return;
   }
   sheet.saving = true;
-  cx.spawn([service = std::move(service), request = std::move(request), opening = open->opening](Weak weak,
-                                                                                                 ui::App& app) mutable {
-      return tpl_save_in_background(std::move(weak), app, std::move(service), std::move(request), opening);
-    }).detach();
-  cx.notify();
+  controls::start_in_background(
+      host,
+      [service = std::move(service), request = std::move(request)] {
+        return templates::template_save(*service, request);
+      },
+      [opening = open->opening](LibraryView& v, Result<TemplateSaveResult, ServiceError> answer, LibraryHost& h) {
+        tpl_saved(v, std::move(answer), opening, h);
+      });
+  host.notify();
 }
 
-std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  if (!library_view.templates.save_sheet) return std::nullopt;
-  SaveSheet& sheet = *library_view.templates.save_sheet;
-  const Weak weak = cx.weak_entity();
+std::optional<ui::Div> LibraryView::save_template_sheet(LibraryHost& host) {
+  if (!templates.save_sheet) return std::nullopt;
+  SaveSheet& sheet = *templates.save_sheet;
   if (!sheet.name_input) sheet.name_input = std::make_shared<ui::TextField>(false, sheet.name);
   ui::TextFieldElement field =
-      tpl_field_of(sheet.name_input, weak, [](Editor& ed, ui::Context<Editor>& c) { ed.commit_save_template(c); });
-  ui::Div card = tpl_card_of(*this, "tplsave-sheet", 480).max_h(ui::percent(90));
+      tpl_field_of(sheet.name_input, host, [](LibraryView& v, LibraryHost& h) { v.commit_save_template(h); });
+  ui::Div card = tpl_card_of("tplsave-sheet", 480, host).max_h(ui::percent(90));
   card.child(ui::text("Save as Template").text_size(17).font_weight(600).text_colour(ui::rgb(0xEDEDED)));
   card.child(
       tpl_line("Keeps its look, motion, depth and length, and the kit's colours and fonts as the kit's: under "
                "another kit it takes that kit's. The project doesn't change.",
                12, 0x8A8A8A));
-  card.child(marked(
-      stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
-      "tplsave-name", *this));
+  card.child(marked(controls::stops_left_presses(
+                        ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
+                    "tplsave-name", host));
   ui::Div destination = ui::div().flex().flex_row().gap(6);
-  destination.child(tpl_clicked(*this, tpl_chip("tplsave-dest-mine", "My templates", !sheet.to_kit, true),
-                                "tplsave-dest-mine", weak, [](Editor& ed, ui::Context<Editor>&) {
-                                  if (ed.library_view.templates.save_sheet)
-                                    ed.library_view.templates.save_sheet->to_kit = false;
+  destination.child(tpl_clicked(tpl_chip("tplsave-dest-mine", "My templates", !sheet.to_kit, true), "tplsave-dest-mine",
+                                host, [](LibraryView& v, LibraryHost&) {
+                                  if (v.templates.save_sheet) v.templates.save_sheet->to_kit = false;
                                 }));
   if (sheet.kit_name) {
     destination.child(
-        tpl_clicked(*this, tpl_chip("tplsave-dest-kit", fmt::format("Kit · {}", *sheet.kit_name), sheet.to_kit, true),
-                    "tplsave-dest-kit", weak, [](Editor& ed, ui::Context<Editor>&) {
-                      if (ed.library_view.templates.save_sheet) ed.library_view.templates.save_sheet->to_kit = true;
+        tpl_clicked(tpl_chip("tplsave-dest-kit", fmt::format("Kit · {}", *sheet.kit_name), sheet.to_kit, true),
+                    "tplsave-dest-kit", host, [](LibraryView& v, LibraryHost&) {
+                      if (v.templates.save_sheet) v.templates.save_sheet->to_kit = true;
                     }));
   } else {
     destination.child(
-        marked(tpl_chip("tplsave-dest-kit", "Kit (none on this project)", false, false), "tplsave-dest-kit", *this));
+        marked(tpl_chip("tplsave-dest-kit", "Kit (none on this project)", false, false), "tplsave-dest-kit", host));
   }
   card.child(std::move(destination));
   card.child(tpl_line("Fill in each time it's placed:", 12, 0xA1A1A1));
   ui::Div fields = ui::div().id("tplsave-fields").relative().flex().flex_col().gap(2).max_h(260).overflow_y_scroll();
-  for (const library_view::SaveCandidate& candidate : sheet.candidates) {
+  for (const SaveCandidate& candidate : sheet.candidates) {
     const std::string id = "tplsave-field-" + candidate.id;
-    fields.child(tpl_clicked(*this, tpl_field_row(candidate, sheet.kept.contains(candidate.id)), id, weak,
-                             [key = candidate.id](Editor& ed, ui::Context<Editor>&) {
-                               if (!ed.library_view.templates.save_sheet) return;
-                               std::set<std::string>& kept = ed.library_view.templates.save_sheet->kept;
+    fields.child(tpl_clicked(tpl_field_row(candidate, sheet.kept.contains(candidate.id)), id, host,
+                             [key = candidate.id](LibraryView& v, LibraryHost&) {
+                               if (!v.templates.save_sheet) return;
+                               std::set<std::string>& kept = v.templates.save_sheet->kept;
                                if (!kept.erase(key)) kept.insert(key);
                              }));
   }
@@ -336,68 +327,66 @@ std::optional<ui::AnyElement> Editor::save_template_sheet(ui::Window&, ui::Conte
           .flex_row()
           .justify_end()
           .gap(8)
-          .child(tpl_clicked(*this, button("tplsave-cancel", "Cancel", false), "tplsave-cancel", weak,
-                             [](Editor& ed, ui::Context<Editor>&) { ed.library_view.templates.save_sheet.reset(); }))
-          .child(tpl_clicked(*this, button("tplsave-ok", sheet.saving ? "Saving…" : "Save", true), "tplsave-ok", weak,
-                             [](Editor& ed, ui::Context<Editor>& c) { ed.commit_save_template(c); })));
-  return sheet_over(*this, std::move(card), "tplsave-rise", cx);
+          .child(tpl_clicked(controls::button("tplsave-cancel", "Cancel", false), "tplsave-cancel", host,
+                             [](LibraryView& v, LibraryHost&) { v.templates.save_sheet.reset(); }))
+          .child(tpl_clicked(controls::button("tplsave-ok", sheet.saving ? "Saving…" : "Save", true), "tplsave-ok",
+                             host, [](LibraryView& v, LibraryHost& h) { v.commit_save_template(h); })));
+  return card;
 }
 
-void Editor::open_template_rename(const std::string& template_id, const std::string& name, ui::Context<Editor>& cx) {
-  library_view.templates.renaming = library_view::TemplateRenaming{template_id, name, nullptr, std::nullopt};
-  cx.notify();
+void LibraryView::open_template_rename(const std::string& template_id, const std::string& name, LibraryHost& host) {
+  templates.renaming = TemplateRenaming{template_id, name, nullptr, std::nullopt};
+  host.notify();
 }
 
-std::optional<ui::AnyElement> Editor::rename_template_sheet(ui::Window&, ui::Context<Editor>& cx) {
-  if (!library_view.templates.renaming) return std::nullopt;
-  library_view::TemplateRenaming& renaming = *library_view.templates.renaming;
-  const Weak weak = cx.weak_entity();
+std::optional<ui::Div> LibraryView::rename_template_sheet(LibraryHost& host) {
+  if (!templates.renaming) return std::nullopt;
+  TemplateRenaming& renaming = *templates.renaming;
   if (!renaming.input) renaming.input = std::make_shared<ui::TextField>(false, renaming.name);
   ui::TextFieldElement field =
-      tpl_field_of(renaming.input, weak, [](Editor& ed, ui::Context<Editor>& c) { ed.commit_template_rename(c); });
-  ui::Div card = tpl_card_of(*this, "tplrename-sheet", 440);
+      tpl_field_of(renaming.input, host, [](LibraryView& v, LibraryHost& h) { v.commit_template_rename(h); });
+  ui::Div card = tpl_card_of("tplrename-sheet", 440, host);
   card.child(ui::text("Rename template").text_size(17).font_weight(600).text_colour(ui::rgb(0xEDEDED)));
   card.child(tpl_line(fmt::format("“{}”. Graphics placed from it keep their words.", renaming.name), 12, 0x8A8A8A));
-  card.child(marked(
-      stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
-      "tplrename-field", *this));
+  card.child(marked(controls::stops_left_presses(
+                        ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
+                    "tplrename-field", host));
   if (renaming.error) card.child(tpl_line(*renaming.error, 12, 0xD9A48F));
-  card.child(
-      ui::div()
-          .flex()
-          .flex_row()
-          .justify_end()
-          .gap(8)
-          .child(tpl_clicked(*this, button("tplrename-cancel", "Cancel", false), "tplrename-cancel", weak,
-                             [](Editor& ed, ui::Context<Editor>&) { ed.library_view.templates.renaming.reset(); }))
-          .child(tpl_clicked(*this, button("tplrename-ok", "Rename", true), "tplrename-ok", weak,
-                             [](Editor& ed, ui::Context<Editor>& c) { ed.commit_template_rename(c); })));
-  return sheet_over(*this, std::move(card), "tplrename-rise", cx);
+  card.child(ui::div()
+                 .flex()
+                 .flex_row()
+                 .justify_end()
+                 .gap(8)
+                 .child(tpl_clicked(controls::button("tplrename-cancel", "Cancel", false), "tplrename-cancel", host,
+                                    [](LibraryView& v, LibraryHost&) { v.templates.renaming.reset(); }))
+                 .child(tpl_clicked(controls::button("tplrename-ok", "Rename", true), "tplrename-ok", host,
+                                    [](LibraryView& v, LibraryHost& h) { v.commit_template_rename(h); })));
+  return card;
 }
 
-void Editor::commit_template_rename(ui::Context<Editor>& cx) {
-  if (!library_view.templates.renaming) return;
-  library_view::TemplateRenaming& renaming = *library_view.templates.renaming;
+void LibraryView::commit_template_rename(LibraryHost& host) {
+  if (!templates.renaming) return;
+  TemplateRenaming& renaming = *templates.renaming;
   const std::string name = renaming.input ? renaming.input->buffer.text() : renaming.name;
   auto saved = TemplateLibrary::standard(asset_service::process_environment());
   auto renamed = saved ? templates::rename(*saved, renaming.template_id, name)
                        : Result<TemplateChangeResult, ServiceError>(unexpected(saved.error()));
   if (!renamed) {
     renaming.error = renamed.error().message;
-    cx.notify();
+    host.notify();
     return;
   }
   std::fprintf(stderr, "corvelin-app: renamed template %s to \"%s\"\n", renamed->id.c_str(), renamed->name.c_str());
-  library_view.templates.renaming.reset();
-  library_view.templates.last_action = fmt::format("renamed {} {}", renamed->id, tpl_underscored(renamed->name));
-  library_view.library.saved_templates.changed();
-  if (OpenProject* open = state.open_project()) {
-    open->timeline.say(renamed->message, tpl_now_of(cx));
+  templates.renaming.reset();
+  templates.last_action = fmt::format("renamed {} {}", renamed->id, tpl_underscored(renamed->name));
+  library.saved_templates.changed();
+  if (OpenProject* open = host.open_project()) {
+    open->timeline.say(renamed->message, tpl_now_of(host));
   }
-  cx.notify();
+  host.notify();
 }
 
-void Editor::delete_template(const std::string& template_id, ui::Context<Editor>& cx) {
+void LibraryView::delete_template(const std::string& template_id, LibraryHost& host) {
   auto saved = TemplateLibrary::standard(asset_service::process_environment());
   auto deleted = saved ? templates::remove(*saved, template_id)
                        : Result<TemplateChangeResult, ServiceError>(unexpected(saved.error()));
@@ -407,39 +396,36 @@ void Editor::delete_template(const std::string& template_id, ui::Context<Editor>
   } else {
     std::fprintf(stderr, "corvelin-app: deleted template %s (%s)\n", deleted->id.c_str(),
                  deleted->trashed.value_or("kit version").c_str());
-    library_view.templates.last_action = "deleted " + deleted->id;
-    if (library_view.library.library_item && library_view.library.library_item->ends_with(deleted->id))
-      library_view.library.library_item.reset();
+    templates.last_action = "deleted " + deleted->id;
+    if (library.library_item && library.library_item->ends_with(deleted->id)) library.library_item.reset();
     message = deleted->message;
-    library_view.library.saved_templates.changed();
+    library.saved_templates.changed();
   }
-  if (OpenProject* open = state.open_project()) {
-    open->timeline.say(std::move(message), tpl_now_of(cx));
+  if (OpenProject* open = host.open_project()) {
+    open->timeline.say(std::move(message), tpl_now_of(host));
   }
-  cx.notify();
+  host.notify();
 }
 
-std::string Editor::saved_templates_dump() const {
+std::string LibraryView::saved_templates_dump(const OpenProject* open) const {
   std::vector<std::string> mine;
   std::vector<std::string> kit;
   if (auto saved = TemplateLibrary::standard(asset_service::process_environment())) {
     mine = tpl_listed(saved->list());
-    const OpenProject* open = state.open_project();
     if (open && open->snapshot && open->host) {
       const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
       if (auto own = templates::kit_templates_for(*saved, *open->snapshot, folder)) kit = tpl_listed(own->templates);
     }
   }
   std::string sheet = "sheet closed";
-  if (const auto& save = library_view.templates.save_sheet) {
+  if (const auto& save = templates.save_sheet) {
     std::vector<std::string> kept(save->kept.begin(), save->kept.end());
     sheet = fmt::format("sheet {} {} kept [{}]{}", save->clip, save->to_kit ? "kit" : "mine", fmt::join(kept, " "),
                         save->saving ? " saving" : "");
   }
-  return fmt::format(
-      "saved-templates mine [{}] kit [{}] {} menu {} rename {} last {}", fmt::join(mine, " "), fmt::join(kit, " "),
-      sheet, library_view.templates.clip_menu ? library_view.templates.clip_menu->clip : std::string("-"),
-      library_view.templates.renaming ? "open" : "closed", library_view.templates.last_action.value_or("-"));
+  return fmt::format("saved-templates mine [{}] kit [{}] {} menu {} rename {} last {}", fmt::join(mine, " "),
+                     fmt::join(kit, " "), sheet, templates.clip_menu ? templates.clip_menu->clip : std::string("-"),
+                     templates.renaming ? "open" : "closed", templates.last_action.value_or("-"));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

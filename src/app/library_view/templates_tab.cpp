@@ -21,18 +21,18 @@
 #include "api/ops/graphics/template_library.h"
 #include "api/service/call_context.h"
 #include "api/service/engine_service.h"
-#include "app/editor/editor.h"
-#include "app/editor/library_host_of.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/library_tabs/place.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/sources.h"
+#include "app/library_ui/library_host.h"
 #include "app/library_ui/library_ui.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/placing.h"
 #include "app/library_view/tile_rows.h"
+#include "app/open_project/open_project.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
 #include "core/graphic_templates/pack_templates.h"
@@ -40,7 +40,6 @@
 #include "core/text/unicode_text.h"
 #include "media/graphics_cache/web_view_graphic.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/scroll.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
@@ -70,25 +69,21 @@ std::string landed_line(std::string_view template_id, std::string_view clip, Tim
                      static_cast<double>(at.flicks) / 705'600'000.0, insert ? " (insert)" : "");
 }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
 
+using controls::named_mark;
+using editor::OpenProject;
 using graphic_templates::GraphicTemplate;
 using library_tabs::Item;
 using library_tabs::ItemKind;
-using library_view::mark;
-using library_view::TilePoster;
-using Weak = ui::WeakEntity<Editor>;
 
-Instant now_of(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
+Instant now_of(LibraryHost& host) { return host.app().dispatcher().now(); }
 
-void land_at_playhead(Editor& e, const Item& item, bool insert, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
+void land_at_playhead(const Item& item, bool insert, LibraryHost& host) {
+  const OpenProject* open = host.open_project();
   if (!open) return;
-  e.land_item(item, library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert},
-              cx);
+  host.land_item(item,
+                 library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert});
 }
 
 ui::Div hover_only(ui::Div element, const std::string& group) {
@@ -108,9 +103,7 @@ constexpr float kTileMinWidth = 112;
 constexpr float kTileGap = 8;
 constexpr float kTitleEstimate = 25;
 // 5 + the 72 px poster + 5 + the 14 px name + the 26 px detail + 5 tall.
-constexpr library_view::TileGrid kGrid{kTileMinWidth, kTileGap, 127, 14, 2};
-using library_view::list_view;
-using library_view::ListView;
+constexpr TileGrid kGrid{kTileMinWidth, kTileGap, 127, 14, 2};
 
 Item built_in_item(const GraphicTemplate& graphic) {
   Item item;
@@ -125,24 +118,24 @@ Item built_in_item(const GraphicTemplate& graphic) {
 }
 
 // Rename… and Delete over a saved tile, shown while the pointer is over it; neither reaches the tile.
-ui::Div saved_actions(Editor& e, const Item& item, const std::string& template_id, const Weak& weak) {
+ui::Div saved_actions(const Item& item, const std::string& template_id, LibraryHost& host) {
   const std::string group = fmt::format("tile-{}", item.id);
   ui::Div row = ui::div().absolute().top(54).right(6).flex().flex_row().gap(4);
   for (const auto& [prefix, label] : {std::pair{"rename", "Rename…"}, std::pair{"delete", "Delete"}}) {
     const std::string id = mark(prefix, item.id);
-    ui::Div button = library_view::small_button(id, label, false).relative();
-    button.on_click([weak, template_id, name = item.name, rename = std::string_view(prefix) == "rename"](
-                        const ui::ClickEvent&, ui::Window& window) {
+    ui::Div button = small_button(id, label, false).relative();
+    button.on_click([reach = host.reach(), template_id, name = item.name,
+                     rename = std::string_view(prefix) == "rename"](const ui::ClickEvent&, ui::Window& window) {
       window.stop_propagation();
-      (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+      (void)reach.update([&](LibraryView& v, LibraryHost& h) {
         if (rename) {
-          ed.open_template_rename(template_id, name, c);
+          v.open_template_rename(template_id, name, h);
         } else {
-          ed.delete_template(template_id, c);
+          v.delete_template(template_id, h);
         }
       });
     });
-    button.child(named_mark(id, e.marks));
+    button.child(named_mark(id, host.marks()));
     row.child(std::move(button));
   }
   return hover_only(std::move(row), group);
@@ -150,10 +143,10 @@ ui::Div saved_actions(Editor& e, const Item& item, const std::string& template_i
 
 }  // namespace
 
-ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
-                                     const std::optional<std::filesystem::path>& hover_picture, bool picked,
-                                     ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::AnyElement LibraryView::template_tile(const Item& item, const TilePoster& poster,
+                                          const std::optional<std::filesystem::path>& hover_picture, bool picked,
+                                          LibraryHost& host) {
+  const LibraryReach reach = host.reach();
   const auto shared = std::make_shared<const Item>(item);
   const std::string group = fmt::format("tile-{}", item.id);
   const std::string id = mark("tile", item.id);
@@ -163,7 +156,7 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
       ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
   tile.cursor(ui::CursorStyle::pointing_hand);
   if (picked) tile.bg(ui::rgb(0x262626));
-  tile.child(named_mark(id, marks));
+  tile.child(named_mark(id, host.marks()));
 
   ui::Div box = ui::div().relative().w_full().h(72).rounded(6).overflow_hidden().bg(ui::rgb(0x1F1F1F));
   if (poster.path) {
@@ -190,12 +183,12 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
   ui::Div buttons = ui::div().absolute().top(6).right(6).flex().flex_row().gap(4);
   for (const bool insert : {false, true}) {
     const std::string button_id = mark(insert ? "insert" : "place", item.id);
-    ui::Div button = library_view::small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
-    button.on_click([weak, shared, insert](const ui::ClickEvent&, ui::Window& window) {
+    ui::Div button = small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
+    button.on_click([reach, shared, insert](const ui::ClickEvent&, ui::Window& window) {
       window.stop_propagation();
-      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { land_at_playhead(e, *shared, insert, c); });
+      (void)reach.update([&](LibraryView&, LibraryHost& h) { land_at_playhead(*shared, insert, h); });
     });
-    button.child(named_mark(button_id, marks));
+    button.child(named_mark(button_id, host.marks()));
     buttons.child(std::move(button));
   }
   box.child(hover_only(std::move(buttons), group));
@@ -216,53 +209,50 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
                  .line_height(13)
                  .text_colour(ui::rgb(0x8A8A8A))
                  .child(ui::text(item.detail)));
-  tile.on_click([weak, shared](const ui::ClickEvent& event, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+  tile.on_click([reach, shared](const ui::ClickEvent& event, ui::Window&) {
+    (void)reach.update([&](LibraryView&, LibraryHost& h) {
       if (event.click_count() < 2) {
-        e.pick_item(shared->id, c);
+        h.pick_item(shared->id);
       } else {
-        land_at_playhead(e, *shared, false, c);
+        land_at_playhead(*shared, false, h);
       }
     });
   });
   frame.child(std::move(tile));
   return ui::AnyElement(std::move(frame).with_input(
-      ui::on_drag(library_view::LibraryDrag{item.id, item.name},
-                  std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost))));
+      ui::on_drag(LibraryDrag{item.id, item.name}, std::function<ui::AnyElement(const LibraryDrag&)>(drag_ghost))));
 }
 
-ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& cx) {
-  LibraryHostOf host(*this, cx);
-  if (!library_view.library.posters) {
-    library_view.library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache),
-                                         graphics_cache::available());
+ui::AnyElement LibraryView::templates_body(ui::Window& window, LibraryHost& host) {
+  if (!library.posters) {
+    library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache), graphics_cache::available());
   }
-  const std::string query = library_view::template_query(library_view.library.query);
+  const std::string query = template_query(library.query);
   ui::Div list = ui::div().id("library-templates").relative().flex().flex_col().size_full();
-  list.child(named_mark("library-templates", marks));
-  const OpenProject* open = state.open_project();
+  list.child(named_mark("library-templates", host.marks()));
+  const OpenProject* open = host.open_project();
   if (!open || !open->snapshot) return ui::AnyElement(std::move(list));
   const std::shared_ptr<const Project> project = open->snapshot;
   const std::filesystem::path folder =
       open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
                  : std::filesystem::path();
-  library_view.library.posters->follow_kit(*project, folder);
+  library.posters->follow_kit(*project, folder);
   list.overflow_y_scroll()
-      .track_scroll(library_view.library.body_scroll)
+      .track_scroll(library.body_scroll)
       .padding_top(4)
       .padding_left(14)
       .padding_right(14)
       .padding_bottom(16);
 
-  const std::size_t per_row = tiles_per_row(kGrid, library_view::library_width(library_view.library.width));
-  const ListView view = list_view(library_view.library.body_scroll, window);
+  const std::size_t per_row = tiles_per_row(kGrid, library_width(library.width));
+  const ListView view = list_view(library.body_scroll, window);
   float y = 4;
 
-  list.child(library_view::group_title(library_tabs::templates(*project).title));
+  list.child(group_title(library_tabs::templates(*project).title));
   y += kTitleEstimate;
   std::vector<const GraphicTemplate*> built_in;
   for (const GraphicTemplate& graphic : packs::graphics()) {
-    if (library_view::template_kept(query, graphic.name, graphic.summary)) built_in.push_back(&graphic);
+    if (template_kept(query, graphic.name, graphic.summary)) built_in.push_back(&graphic);
   }
   if (built_in.empty()) {
     list.child(note("Nothing matches.", 11.5f, 8));
@@ -271,23 +261,22 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
     list.child(tile_rows(kGrid, built_in.size(), per_row, 0, view, y, [&](std::size_t at) {
       const GraphicTemplate& graphic = *built_in[at];
       const Item item = built_in_item(graphic);
-      return template_tile(item, library_view.template_poster(graphic, host), std::nullopt,
-                           library_view.library.library_item == item.id, cx);
+      return template_tile(item, template_poster(graphic, host), std::nullopt, library.library_item == item.id, host);
     }));
   }
 
-  const std::vector<library_tabs::SavedGroup>& saved = library_view.library.saved_templates.groups(
-      *project, folder.empty() ? std::nullopt : std::optional(folder), now_of(cx));
+  const std::vector<library_tabs::SavedGroup>& saved =
+      library.saved_templates.groups(*project, folder.empty() ? std::nullopt : std::optional(folder), now_of(host));
   for (const library_tabs::SavedGroup& group : saved) {
-    list.child(ui::div().padding_top(10).child(library_view::group_title(group.group.title)));
+    list.child(ui::div().padding_top(10).child(group_title(group.group.title)));
     y += 10 + kTitleEstimate;
     std::vector<std::size_t> kept;
     for (std::size_t at = 0; at < group.group.items.size(); ++at) {
       const Item& item = group.group.items[at];
-      if (library_view::template_kept(query, item.name, item.detail)) kept.push_back(at);
+      if (template_kept(query, item.name, item.detail)) kept.push_back(at);
     }
     if (kept.empty()) {
-      list.child(note(library_view::saved_group_note(group.group.title, query), 11, 4));
+      list.child(note(saved_group_note(group.group.title, query), 11, 4));
       y += kTitleEstimate;
       continue;
     }
@@ -297,38 +286,38 @@ ui::AnyElement Editor::templates_body(ui::Window& window, ui::Context<Editor>& c
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
       ui::Div frame =
           ui::div().relative().flex().flex_1().min_w(kTileMinWidth).max_w(220).group(fmt::format("tile-{}", item.id));
-      frame.child(template_tile(item, library_view.template_poster(graphic, host), std::nullopt,
-                                library_view.library.library_item == item.id, cx));
-      frame.child(saved_actions(*this, item, graphic.full_id(), cx.weak_entity()));
+      frame.child(
+          template_tile(item, template_poster(graphic, host), std::nullopt, library.library_item == item.id, host));
+      frame.child(saved_actions(item, graphic.full_id(), host));
       return ui::AnyElement(std::move(frame));
     }));
   }
   return ui::AnyElement(std::move(list));
 }
 
-void Editor::land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
-                           ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void LibraryView::land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at,
+                                bool insert, LibraryHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->snapshot || !open->host) return;
   const AddGraphicRequest request = library_tabs::place::template_request(
       template_id, library_tabs::place::DropSpot{lane, at, insert}, *open->snapshot, open->timeline.revision);
-  const Instant asked = now_of(cx);
+  const Instant asked = now_of(host);
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
   Result<VisualResult, ServiceError> result = graphics::add_graphic(*service, request, CallContext::create("user"));
-  open = state.open_project();
+  open = host.open_project();
   if (!open) return;
   if (!result) {
     open->timeline.say(std::move(result).error().message, asked);
-    cx.notify();
+    host.notify();
     return;
   }
   if (!result->warnings.empty()) open->timeline.say(fmt::format("{}", fmt::join(result->warnings, " ")), asked);
-  std::fprintf(stderr, "%s\n", library_view::landed_line(template_id, result->visual.clipID, at, insert).c_str());
+  std::fprintf(stderr, "%s\n", landed_line(template_id, result->visual.clipID, at, insert).c_str());
   const std::string clip = result->visual.clipID;
-  follow_twin(cx);
-  if (OpenProject* still = state.open_project()) still->timeline.select_created({clip});
-  cx.notify();
+  host.follow_twin();
+  if (OpenProject* still = host.open_project()) still->timeline.select_created({clip});
+  host.notify();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -17,6 +17,7 @@
 
 #include "api/ops/graphics/template_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -228,7 +229,9 @@ TEST_F(TemplatesTabView, PlaceAndInsertLandThroughTheEngineAndSelectTheNewClip) 
   // A landing at a time of its own, as a drop on a lane gives it.
   const std::string later = stderr_of([&] {
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
-      e.land_template(graphic.full_id(), std::nullopt, Time::from_seconds(0.5), true, cx);
+      with_library(e, cx, [&](auto& v, auto& lh) {
+        return v.land_template(graphic.full_id(), std::nullopt, Time::from_seconds(0.5), true, lh);
+      });
     });
   });
   EXPECT_NE(later.find(" at 0.50 (insert)\n"), std::string::npos) << later;
@@ -242,7 +245,9 @@ TEST_F(TemplatesTabView, ARefusalIsSaidOnTheTimelineAndNothingIsLoggedOrSelected
   const std::string log = stderr_of([&] {
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
       asked = cx.app().dispatcher().now();
-      e.land_template("no-such-template", std::nullopt, Time{}, false, cx);
+      with_library(e, cx, [&](auto& v, auto& lh) {
+        return v.land_template("no-such-template", std::nullopt, Time{}, false, lh);
+      });
     });
   });
   EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
@@ -262,8 +267,10 @@ TEST_F(TemplatesTabView, WithoutAProjectTheTabMakesItsCacheAndLandsNothing) {
   ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
   const std::string log = stderr_of([&] {
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
-      (void)e.templates_body(window, cx);
-      e.land_template("scrivala/lower-third", std::nullopt, Time{}, false, cx);
+      (void)with_library(e, cx, [&](auto& v, auto& lh) { return v.templates_body(window, lh); });
+      with_library(e, cx, [&](auto& v, auto& lh) {
+        return v.land_template("scrivala/lower-third", std::nullopt, Time{}, false, lh);
+      });
     });
   });
   EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
@@ -363,13 +370,15 @@ class SavedTemplatesView : public TemplatesTabView {
     EXPECT_NE(lower, nullptr);
     if (!lower) return "";
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
-      e.land_template(lower->full_id(), std::nullopt, Time::from_seconds(0.5), false, cx);
+      with_library(e, cx, [&](auto& v, auto& lh) {
+        return v.land_template(lower->full_id(), std::nullopt, Time::from_seconds(0.5), false, lh);
+      });
     });
     return *opened.open().timeline.selection.begin();
   }
   static fs::path trash(HeadlessEditor& h) { return h.home().root() / "trash"; }
   static std::string saved_line(HeadlessEditor& h) {
-    return h.with([](Editor& e) { return e.saved_templates_dump(); });
+    return h.with([](Editor& e) { return e.library_view.saved_templates_dump(e.state.open_project()); });
   }
   static void name_it(HeadlessEditor& h, const std::string& name) {
     h.with([&](Editor& e) { e.library_view.templates.save_sheet->name_input->buffer.set_text(name); });
@@ -391,8 +400,11 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   ASSERT_FALSE(clip.empty());
   show(h, Tab::Media, "All");
 
-  const std::string offered =
-      stderr_of([&] { h.act([&](Editor& e, ui::Context<Editor>& cx) { e.open_save_template(clip, cx); }); });
+  const std::string offered = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.open_save_template(clip, lh); });
+    });
+  });
   EXPECT_NE(offered.find("corvelin-app: save as template: " + clip + " \""), std::string::npos) << offered;
   EXPECT_NE(offered.find(" offers ["), std::string::npos) << offered;
   h.advance(std::chrono::milliseconds(400));  // the card has risen
@@ -435,10 +447,10 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   name_it(h, "Speaker intro");
   const std::string saved = stderr_of([&] {
     h.act([](Editor& e, ui::Context<Editor>& cx) {
-      e.commit_save_template(cx);
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.commit_save_template(lh); });
       EXPECT_TRUE(e.library_view.templates.save_sheet->saving);
-      EXPECT_NE(e.saved_templates_dump().find(" saving menu"), std::string::npos);
-      e.commit_save_template(cx);
+      EXPECT_NE(e.library_view.saved_templates_dump(e.state.open_project()).find(" saving menu"), std::string::npos);
+      with_library(e, cx, [&](auto& v, auto& lh) { return v.commit_save_template(lh); });
     });
   });
   EXPECT_NE(saved.find("corvelin-app: saved template my/speaker-intro \"Speaker intro\" poster "), std::string::npos)
@@ -485,7 +497,9 @@ TEST_F(SavedTemplatesView, SaveAsTemplateChecksTheNameSavesOnceAndPicksTheNewTem
   EXPECT_NE(saved_line(h).find("last renamed my/speaker-intro Guest_intro_card"), std::string::npos) << saved_line(h);
 
   // Deleting another template leaves the pick; deleting the picked one clears it.
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.delete_template("my/not-there", cx); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](auto& v, auto& lh) { return v.delete_template("my/not-there", lh); });
+  });
   EXPECT_EQ(h.with([](Editor& e) { return e.library_view.library.library_item; }), item);
   EXPECT_TRUE(notice_of(opened.open()).has_value()) << "the service's refusal";
   search(h, "guest");
@@ -511,7 +525,7 @@ TEST_F(SavedTemplatesView, ARefusedDryRunIsSaidAndNoSheetOpens) {
   ASSERT_FALSE(camera.empty());
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
     e.library_view.templates.clip_menu = library_view::ClipMenu{camera, {10, 10}};
-    e.open_save_template(camera, cx);
+    with_library(e, cx, [&](auto& v, auto& lh) { return v.open_save_template(camera, lh); });
   });
   EXPECT_FALSE(h.with([](Editor& e) {
     return e.library_view.templates.save_sheet.has_value() || e.library_view.templates.clip_menu.has_value();

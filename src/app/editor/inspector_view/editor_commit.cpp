@@ -12,6 +12,7 @@
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
 #include "app/editor/inspector_view/commit.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "core/log/log.h"
 #include "media/auphonic/auphonic_folder.h"
@@ -77,10 +78,12 @@ class EditorDoor final : public inspector_view::CommitDoor {
     return std::pair{saved->name, saved->version};
   }
   void land_template(std::string template_id, Time at) override {
-    e_.land_template(template_id, std::nullopt, at, false, cx_);
+    with_library(e_, cx_, [&](auto& v, auto& h) { v.land_template(template_id, std::nullopt, at, false, h); });
   }
   void camera_move(ApplyCameraMoveRequest request) override { e_.camera_move(request, cx_); }
-  void open_save_template(std::string clip) override { e_.open_save_template(clip, cx_); }
+  void open_save_template(std::string clip) override {
+    with_library(e_, cx_, [&](auto& v, auto& h) { v.open_save_template(clip, h); });
+  }
   void open_privacy() override { e_.open_privacy(cx_); }
   Result<void, std::string> allow_uploads() override {
     const auto folder = auphonic::AuphonicFolder::for_project(project_folder());

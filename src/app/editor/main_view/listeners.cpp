@@ -11,6 +11,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/main_view/transport_keys.h"
 #include "app/editor/menus/set_menus.h"
@@ -378,7 +379,7 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
   }
   if (e.library_view.new_project.sheet.open && bare_escape) {
     window.stop_propagation();
-    e.new_project_close(&window, cx);
+    with_library(e, cx, [&](auto& v, auto& h) { v.new_project_close(&window, h); });
   }
 }
 

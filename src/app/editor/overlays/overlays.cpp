@@ -18,6 +18,7 @@
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
 #include "app/editor/kit_sheet_over.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/kit_update_view.h"
 #include "app/editor/overlays/placement.h"
@@ -395,9 +396,16 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(first_run_sheet(e, cx));
   add(e.walk_sheet(cx));
   add(manage_sheet(e, window, cx));
-  add(e.new_project_sheet(window, cx));
-  add(e.save_template_sheet(window, cx));
-  add(e.rename_template_sheet(window, cx));
+  {
+    LibraryHostOf host(e, cx);
+    const auto over = [&](std::optional<ui::Div> card, const char* rise, float top) -> std::optional<ui::AnyElement> {
+      if (!card) return std::nullopt;
+      return sheet_over(e, std::move(*card), ui::ElementId(rise), cx, top);
+    };
+    add(over(e.library_view.new_project_sheet(host), "new-project-rise", 48));
+    add(over(e.library_view.save_template_sheet(host), "tplsave-rise", 0));
+    add(over(e.library_view.rename_template_sheet(host), "tplrename-rise", 0));
+  }
   add(clip_menu(e, cx));
   {
     PageCaptureHostOf host(e, cx);

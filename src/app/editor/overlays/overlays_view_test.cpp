@@ -332,7 +332,7 @@ TEST_F(OverlaysView, RenamingRefusesABadNameThenRenamesOnEnter) {
   h.act([](Editor&, ui::Context<Editor>&) {});
   h.act([](Editor&, ui::Context<Editor>&) {});
   EXPECT_FALSE(h.with([](Editor& e) { return e.library_view.manage.renaming.has_value(); }));
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Renamed to “Launch”.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage_status; }), "Renamed to “Launch”.");
   EXPECT_TRUE(fs::exists(package.path().parent_path() / "Launch.scrivala"));
 
   // The trash sheet was waiting; Cancel drops it.
@@ -366,7 +366,7 @@ TEST_F(OverlaysView, MovingToTheTrashUsesTheReplacementFolder) {
   h.act([](Editor&, ui::Context<Editor>&) {});  // the move runs in the background
   EXPECT_FALSE(fs::exists(package.path()));
   EXPECT_TRUE(fs::exists(trash / "Old.scrivala"));
-  EXPECT_EQ(h.with([](Editor& e) { return e.manage_status; }), "Moved “Old” to the Trash.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.manage_status; }), "Moved “Old” to the Trash.");
 }
 
 TEST_F(OverlaysView, TheClipMenuOffersTemplatesOnlyForGraphicsAndAnyPressAroundItCloses) {

@@ -9,6 +9,7 @@
 #include "app/controls/popovers.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/press_guard.h"
 #include "app/editor/rooms/view_parts.h"
@@ -33,15 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using Weak = ui::WeakEntity<Editor>;
 
-// The same package, compared part by part: "a/b", "a/./b" and "a/b/" are one.
-fs::path package_parts(const fs::path& path) {
-  fs::path normal = path.lexically_normal();
-  if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
-  return normal;
-}
-
-bool same_package_path(const fs::path& a, const fs::path& b) { return package_parts(a) == package_parts(b); }
-
 ui::Div sheet_buttons() { return ui::div().flex().flex_row().justify_end().gap(8); }
 
 ui::Div sheet_titled(ui::Div card, std::string title) {
@@ -61,13 +53,14 @@ ui::Div sheet_button(Editor& e, ui::Div element, const std::string& id, const We
 ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
   if (!renaming.input)
-    renaming.input = std::make_shared<ui::TextField>(false, shown_name(e.library_view.manage.cards, renaming.package));
+    renaming.input =
+        std::make_shared<ui::TextField>(false, library::shown_name(e.library_view.manage.cards, renaming.package));
   const std::shared_ptr<ui::TextField> input = renaming.input;
   ui::TextFieldElement field(input, [weak, input](const ui::FieldStep& step, ui::Window& window) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
       for (const ui::FieldEvent& event : step(*input, window)) {
         if (std::holds_alternative<ui::text_input::PressEnter>(event)) {
-          ed.manage_rename_commit(c);
+          with_library(ed, c, [](auto& v, auto& h) { v.manage_rename_commit(h); });
           if (!ed.library_view.manage.renaming) break;
         } else if (std::holds_alternative<ui::text_input::Change>(event) && ed.library_view.manage.renaming) {
           ed.library_view.manage.renaming->error.reset();
@@ -78,20 +71,21 @@ ui::AnyElement rename_sheet(Editor& e, library_view::Renaming& renaming, ui::Con
   });
   ui::Div card = sheet_titled(manage_card(e, "rename-sheet"), "Rename project");
   card.child(ui::text(fmt::format("“{}”. The project's folder is renamed too; {} opens it as before.",
-                                  shown_name(e.library_view.manage.cards, renaming.package), "Scrivala"))
+                                  library::shown_name(e.library_view.manage.cards, renaming.package), "Scrivala"))
                  .text_size(12)
                  .text_colour(ui::rgb(0x8A8A8A)));
   card.child(marked(
       stops_left_presses(ui::div().relative().child(controls::sunken(std::move(field).border(1).padding_x(8).h(30)))),
       "rename-field", e));
   if (renaming.error) card.child(ui::text(*renaming.error).text_size(12).text_colour(ui::rgb(0xD9A48F)));
-  card.child(
-      sheet_buttons()
-          .child(sheet_button(
-              e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
-              [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.library_view.manage.renaming.reset(); }))
-          .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
-                              [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_rename_commit(c); })));
+  card.child(sheet_buttons()
+                 .child(sheet_button(
+                     e, button("rename-cancel", "Cancel", false), "rename-cancel", weak,
+                     [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.library_view.manage.renaming.reset(); }))
+                 .child(sheet_button(e, button("rename-ok", "Rename", true), "rename-ok", weak,
+                                     [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+                                       with_library(ed, c, [](auto& v, auto& h) { v.manage_rename_commit(h); });
+                                     })));
   return sheet_over(e, std::move(card), "rename-rise", cx);
 }
 
@@ -100,21 +94,23 @@ ui::AnyElement trash_sheet(Editor& e, const fs::path& target, ui::Context<Editor
   // The shared menu text keeps its ellipsis; the button does not.
   std::string ok_label = "Move to Trash…";
   if (ok_label.ends_with("…")) ok_label.resize(ok_label.size() - std::string_view("…").size());
-  ui::Div card =
-      sheet_titled(manage_card(e, "trash-sheet"),
-                   fmt::format("Move “{}” to the {}?", shown_name(e.library_view.manage.cards, target), "Trash"));
+  ui::Div card = sheet_titled(
+      manage_card(e, "trash-sheet"),
+      fmt::format("Move “{}” to the {}?", library::shown_name(e.library_view.manage.cards, target), "Trash"));
   card.child(ui::text("The project and all its recordings go to the Trash. Until you empty it, the file manager's "
                       "Restore brings them back.")
                  .text_size(12.5f)
                  .line_height(18)
                  .text_colour(ui::rgb(0xA1A1A1)));
-  card.child(
-      sheet_buttons()
-          .child(sheet_button(
-              e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
-              [](Editor& ed, ui::Window&, ui::Context<Editor>&) { ed.library_view.manage.trash_target.reset(); }))
-          .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
-                              [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.manage_trash_commit(c); })));
+  card.child(sheet_buttons()
+                 .child(sheet_button(e, button("trash-cancel", "Cancel", false), "trash-cancel", weak,
+                                     [](Editor& ed, ui::Window&, ui::Context<Editor>&) {
+                                       ed.library_view.manage.trash_target.reset();
+                                     }))
+                 .child(sheet_button(e, button("trash-ok", ok_label, true), "trash-ok", weak,
+                                     [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+                                       with_library(ed, c, [](auto& v, auto& h) { v.manage_trash_commit(h); });
+                                     })));
   return sheet_over(e, std::move(card), "trash-rise", cx);
 }
 
@@ -170,13 +166,6 @@ ui::Div manage_card(Editor& e, const std::string& id) {
                 id, e);
 }
 
-std::string shown_name(const std::map<fs::path, library::ProjectCard>& cards, const fs::path& package) {
-  for (const auto& [path, card] : cards) {
-    if (same_package_path(path, package)) return card.title;
-  }
-  return library::package_name(package.string());
-}
-
 std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window&, ui::Context<Editor>& cx) {
   if (e.library_view.manage.renaming) return rename_sheet(e, *e.library_view.manage.renaming, cx);
   if (e.library_view.manage.trash_target) return trash_sheet(e, *e.library_view.manage.trash_target, cx);
@@ -223,9 +212,10 @@ std::optional<ui::AnyElement> clip_menu(Editor& e, ui::Context<Editor>& cx) {
     ui::StyleRefinement over;
     over.bg(ui::rgb(0x1F1F1F));
     entry.cursor(ui::CursorStyle::pointing_hand).hover_style(std::move(over));
-    entry.on_click(on_editor<ui::ClickEvent>(
-        weak,
-        [clip = menu_state.clip](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.open_save_template(clip, c); }));
+    entry.on_click(
+        on_editor<ui::ClickEvent>(weak, [clip = menu_state.clip](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+          with_library(ed, c, [&](auto& v, auto& h) { v.open_save_template(clip, h); });
+        }));
   }
   ui::Div menu =
       controls::popover_surface(

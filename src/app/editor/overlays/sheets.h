@@ -3,13 +3,12 @@
 // place), the rename and move-to-Trash sheets of library projects, and the clip menu with its "Save as
 // Template…" entry.
 
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/controls/rise.h"
+#include "app/library/library_actions.h"
 #include "ui/element_tree/element.h"
 #include "ui/elements/styled_element.h"
 
@@ -22,10 +21,6 @@ class Window;
 template <class T>
 class Context;
 }  // namespace corvelin::ui
-
-namespace corvelin::app::library {
-struct ProjectCard;
-}
 
 namespace corvelin::app::editor {
 
@@ -43,9 +38,8 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
 // The card of the rename and trash sheets, carrying its named mark.
 ui::Div manage_card(Editor& e, const std::string& id);
 
-// A project's name as the sheets show it: its card's title, else the package's name.
-std::string shown_name(const std::map<std::filesystem::path, library::ProjectCard>& cards,
-                       const std::filesystem::path& package);
+// A project's name as the sheets show it (app/library, which the start view's cards share).
+using library::shown_name;
 
 // The rename sheet while a renaming is pending, else the trash sheet while a target waits, else none.
 std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window& window, ui::Context<Editor>& cx);

@@ -444,12 +444,12 @@ TEST_F(RoomsView, TheStartViewsMenuMovesAndARowClickOnlyClosesIt) {
   auto window = window_on(h);
   EXPECT_FALSE(mark(h, "recent-0"));  // no recents: no RECENT list
   click(*window, h, "lib-menu-0", ui::MouseButton::left);
-  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), 0u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.project_menu; }), 0u);
   EXPECT_TRUE(mark(h, "lib-act-trash"));
   click(*window, h, "lib-1", ui::MouseButton::right);
-  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), 1u);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.project_menu; }), 1u);
   click(*window, h, "lib-0", ui::MouseButton::left);
-  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), std::nullopt);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library_view.project_menu; }), std::nullopt);
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
 }
 

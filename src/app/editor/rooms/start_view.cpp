@@ -11,6 +11,7 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/rooms/project_menu.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
@@ -48,8 +49,10 @@ ui::Div button_row(Editor& e, const Weak& weak) {
   open.relative().on_click(
       on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_dialog(cx); }));
   ui::Div create = button("new-project", "New Project…", false);
-  create.relative().on_click(on_editor<ui::ClickEvent>(
-      weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) { ed.new_project_open(&window, cx); }));
+  create.relative().on_click(
+      on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
+        with_library(ed, cx, [&](auto& v, auto& h) { v.new_project_open(&window, h); });
+      }));
   ui::Div folder = button("folder", "Change Library Folder…", false);
   folder.relative().on_click(on_editor<ui::ClickEvent>(
       weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.change_library_folder(cx); }));
@@ -127,9 +130,10 @@ ui::Div project_menu(Editor& e, std::size_t n, const Weak& weak) {
                              .text_colour(ui::rgb(std::string_view(key) == "trash" ? 0xE0806A : 0xEDEDED))
                              .cursor(ui::CursorStyle::pointing_hand)
                              .child(ui::text(label)));
-    item.on_click(on_editor<ui::ClickEvent>(
-        weak,
-        [n, key = std::string(key)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.manage_act(n, key, cx); }));
+    item.on_click(
+        on_editor<ui::ClickEvent>(weak, [n, key = std::string(key)](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+          with_library(ed, cx, [&](auto& v, auto& h) { v.manage_act(n, key, h); });
+        }));
     menu.child(marked(std::move(item), id, e));
   }
   return menu;
@@ -177,7 +181,7 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
       .on_mouse_down(ui::MouseButton::left,
                      [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
       .on_click(on_editor<ui::ClickEvent>(weak, [n](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
-        ed.project_menu = after_chevron(ed.project_menu, n);
+        ed.library_view.project_menu = after_chevron(ed.library_view.project_menu, n);
         window.stop_propagation();
         cx.notify();
       }));
@@ -198,18 +202,18 @@ ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
                           .child(std::move(chevron)));
   row.on_mouse_down(ui::MouseButton::right,
                     on_editor<ui::MouseDownEvent>(weak, [n](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
-                      ed.project_menu = after_right_press(ed.project_menu, n);
+                      ed.library_view.project_menu = after_right_press(ed.library_view.project_menu, n);
                       window.stop_propagation();
                       cx.notify();
                     }));
   row.on_click(on_editor<ui::ClickEvent>(weak, [n](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    if (row_click_opens(ed.project_menu)) {
+    if (row_click_opens(ed.library_view.project_menu)) {
       if (n < ed.entries.size()) ed.open_package(ed.entries[n].path, cx);
     }
     cx.notify();
   }));
   ui::Div whole = ui::div().flex().flex_col().child(marked(std::move(row), id, e));
-  if (e.project_menu == n) whole.child(project_menu(e, n, weak));
+  if (e.library_view.project_menu == n) whole.child(project_menu(e, n, weak));
   return whole;
 }
 
@@ -247,7 +251,8 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
   const bool unread = std::any_of(entries.begin(), entries.end(), [this](const library::LibraryEntry& entry) {
     return !library_view.manage.cards.contains(entry.path);
   });
-  if (unread || (entries.empty() && !library_view.manage.cards.empty())) manage_read_cards(cx);
+  if (unread || (entries.empty() && !library_view.manage.cards.empty()))
+    with_library(*this, cx, [](auto& v, auto& h) { v.manage_read_cards(h); });
   if (!settings.recents.empty()) column.child(recents(*this, weak));
   column.child(
       ui::div()
@@ -259,10 +264,10 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
           .text_colour(ui::rgb(kMuted))
           .child(ui::div().flex_none().child(ui::text("LIBRARY")))
           .child(ui::div().min_w(0).flex_shrink().child(ui::text(project_folder::path_string(folder)).truncate())));
-  if (manage_status) {
-    column.child(
-        marked(ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*manage_status)),
-               "lib-note", *this));
+  if (library_view.manage_status) {
+    column.child(marked(
+        ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*library_view.manage_status)),
+        "lib-note", *this));
   }
   column.child(named_mark("start", marks));
   ui::Div list = ui::div().flex().flex_col();
