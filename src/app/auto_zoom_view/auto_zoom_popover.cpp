@@ -10,73 +10,84 @@
 
 #include <fmt/format.h>
 
+#include "app/auto_zoom_view/auto_zoom_popover.h"
+
+#include "app/auto_zoom_view/auto_zoom_host.h"
 #include "app/auto_zoom_view/auto_zoom_view.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/controls/grooves.h"
+#include "app/controls/named_mark.h"
 #include "app/controls/popovers.h"
+#include "app/controls/section_title.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/rooms/view_parts.h"
-#include "app/editor/widgets/named_mark.h"
-#include "app/editor/widgets/widgets.h"
 #include "app/host/engine_host.h"
+#include "app/library/settings.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/model/motion.h"
 #include "core/commands/edit_batch.h"
 #include "core/files/project_folder.h"
 #include "core/log/log.h"
+#include "ui/core/app.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/animation.h"
+#include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::auto_zoom_view {
 namespace {
 
-namespace view = auto_zoom_view;
 using timeline::ZoomSensitivity;
 
-void remember_choice(Editor& e) {
-  e.settings.autoZoomLevel = e.auto_zoom.level;
-  e.settings.autoZoomSensitivity = std::string(timeline::sensitivity_word(e.auto_zoom.sensitivity));
-  e.save_settings();
+void remember_choice(const timeline::AutoZoomPanel& panel, AutoZoomHost& host) {
+  Settings& settings = host.settings();
+  settings.autoZoomLevel = panel.level;
+  settings.autoZoomSensitivity = std::string(timeline::sensitivity_word(panel.sensitivity));
+  host.save_settings();
 }
 
-void set_level(Editor& e, double level, ui::Context<Editor>& cx) {
-  e.auto_zoom.level = corvelin::auto_zoom::clamp_level(level);
-  remember_choice(e);
-  e.refresh_auto_zoom_plan();
-  cx.notify();
+void set_level(AutoZoomView& v, double level, AutoZoomHost& host) {
+  v.ui.level = corvelin::auto_zoom::clamp_level(level);
+  remember_choice(v.ui, host);
+  v.refresh_plan(host);
+  host.notify();
 }
 
-void close_popover(Editor& e, ui::Context<Editor>& cx) {
-  e.auto_zoom.open = false;
-  e.auto_zoom.plan.reset();
-  e.auto_zoom.key.reset();
-  cx.notify();
+void close_popover(AutoZoomView& v, AutoZoomHost& host) {
+  v.ui.open = false;
+  v.ui.plan.reset();
+  v.ui.key.reset();
+  host.notify();
 }
 
-void apply_plan(Editor& e, ui::Context<Editor>& cx) {
-  e.refresh_auto_zoom_plan();
-  OpenProject* open = e.state.open_project();
-  if (!open || !e.auto_zoom.plan) return;
-  const timeline::ZoomPlan plan = *e.auto_zoom.plan;
+void apply_plan(AutoZoomView& v, AutoZoomHost& host) {
+  v.refresh_plan(host);
+  OpenProject* open = host.open_project();
+  if (!open || !v.ui.plan) return;
+  const timeline::ZoomPlan plan = *v.ui.plan;
   std::variant<timeline::Edit, std::string> edit = timeline::AutoZoomPanel::edit(plan);
   if (auto* refusal = std::get_if<std::string>(&edit)) {
-    open->timeline.say(std::move(*refusal), cx.app().dispatcher().now());
-    cx.notify();
+    open->timeline.say(std::move(*refusal), host.app().dispatcher().now());
+    host.notify();
     return;
   }
   EditBatch batch = std::get<timeline::Edit>(edit).batch(open->timeline.revision);
-  close_popover(e, cx);
-  e.apply_edit(std::move(batch), cx);
-  if (OpenProject* still = e.state.open_project()) {
-    still->timeline.say(view::added_text(plan.zooms.size(), plan.skipped), cx.app().dispatcher().now());
+  close_popover(v, host);
+  host.apply_edit(std::move(batch));
+  if (OpenProject* still = host.open_project()) {
+    still->timeline.say(added_text(plan.zooms.size(), plan.skipped), host.app().dispatcher().now());
   }
   log::diagnostic(fmt::format("auto zoom applied, {} zooms, {} skipped", plan.zooms.size(), plan.skipped));
 }
 
-ui::Div chip_in_track(std::string id, std::string label, bool selected, const Editor& e) {
+// The element with the named mark of `id`, so a driver script can aim at it.
+ui::Div marked(ui::Div element, const std::string& id, const std::shared_ptr<controls::NamedMarks>& marks) {
+  element.child(controls::named_mark(id, marks));
+  return element;
+}
+
+ui::Div chip_in_track(std::string id, std::string label, bool selected,
+                      const std::shared_ptr<controls::NamedMarks>& marks) {
   ui::Div chip = controls::face(ui::div()
                                     .id(id)
                                     .relative()
@@ -89,71 +100,71 @@ ui::Div chip_in_track(std::string id, std::string label, bool selected, const Ed
                                     .rounded(6)
                                     .child(ui::text(std::move(label))),
                                 selected ? controls::ControlKind::chip_on : controls::ControlKind::chip);
-  return marked(std::move(chip), id, e);
+  return marked(std::move(chip), id, marks);
 }
 
 ui::Div groove_row() { return controls::track(ui::div().flex().flex_row().rounded(8).text_size(11).padding(2).gap(2)); }
 
 }  // namespace
 
-void Editor::toggle_auto_zoom(ui::Context<Editor>& cx) {
-  if (!state.is_open()) return;
-  auto_zoom.toggle(settings.autoZoomLevel, settings.autoZoomSensitivity);
-  if (auto_zoom.open) {
-    auto_zoom.level = corvelin::auto_zoom::clamp_level(auto_zoom.level);
-    refresh_auto_zoom_plan();
+void AutoZoomView::toggle(AutoZoomHost& host) {
+  if (!host.open_project()) return;
+  const Settings& settings = host.settings();
+  ui.toggle(settings.autoZoomLevel, settings.autoZoomSensitivity);
+  if (ui.open) {
+    ui.level = corvelin::auto_zoom::clamp_level(ui.level);
+    refresh_plan(host);
   }
-  log::diagnostic(auto_zoom.describe());
-  cx.notify();
+  log::diagnostic(ui.describe());
+  host.notify();
 }
 
-void Editor::refresh_auto_zoom_plan() {
-  OpenProject* open = state.open_project();
-  if (!open || !auto_zoom.open || !open->snapshot || !open->host) return;
-  const timeline::ZoomPlanKey key{open->timeline.revision, auto_zoom.level, auto_zoom.sensitivity};
-  if (auto_zoom.plan && auto_zoom.key == key) return;
+void AutoZoomView::refresh_plan(AutoZoomHost& host) {
+  OpenProject* open = host.open_project();
+  if (!open || !ui.open || !open->snapshot || !open->host) return;
+  const timeline::ZoomPlanKey key{open->timeline.revision, ui.level, ui.sensitivity};
+  if (ui.plan && ui.key == key) return;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
-  auto_zoom.plan = timeline::zoom_plan(
-      corvelin::auto_zoom::plan_project(*open->snapshot, folder, timeline::zoom_settings(auto_zoom)));
-  auto_zoom.key = key;
+  ui.plan =
+      timeline::zoom_plan(corvelin::auto_zoom::plan_project(*open->snapshot, folder, timeline::zoom_settings(ui)));
+  ui.key = key;
 }
 
-std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, float window_height,
-                                                        ui::Context<Editor>& cx) {
-  if (!auto_zoom.open || !state.is_open()) return std::nullopt;
-  refresh_auto_zoom_plan();
-  if (!auto_zoom.plan) return std::nullopt;
-  const timeline::ZoomPlan& plan = *auto_zoom.plan;
-  const ui::WeakEntity<Editor> editor = cx.weak_entity();
-  const auto anchor_of = [this]() -> std::optional<ui::Bounds> {
+std::optional<ui::AnyElement> AutoZoomView::popover(float window_width, float window_height, AutoZoomHost& host) {
+  if (!ui.open || !host.open_project()) return std::nullopt;
+  refresh_plan(host);
+  if (!ui.plan) return std::nullopt;
+  const timeline::ZoomPlan& plan = *ui.plan;
+  const AutoZoomReach reach = host.reach();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
+  const auto anchor_of = [&marks]() -> std::optional<ui::Bounds> {
     const auto found = marks->find("auto-zoom");
     if (found == marks->end()) return std::nullopt;
     return found->second;
   };
   const std::optional<ui::Bounds> anchor = anchor_of();
-  const view::Place at = view::place(anchor, window_width, window_height);
+  const Place at = place(anchor, window_width, window_height);
 
   ui::Div presets = groove_row();
-  const std::optional<double> chosen = view::selected_preset(auto_zoom.level);
-  for (const double preset : view::kPresets) {
-    ui::Div chip = chip_in_track("auto-zoom-level-" + view::shortest(preset), timeline::auto_zoom::level_label(preset),
-                                 chosen == preset, *this);
-    chip.on_click(on_editor<ui::ClickEvent>(
-        editor, [preset](Editor& ed, ui::Window&, ui::Context<Editor>& c) { set_level(ed, preset, c); }));
+  const std::optional<double> chosen = selected_preset(ui.level);
+  for (const double preset : kPresets) {
+    ui::Div chip = chip_in_track("auto-zoom-level-" + shortest(preset), timeline::auto_zoom::level_label(preset),
+                                 chosen == preset, marks);
+    chip.on_click(
+        reach.on<ui::ClickEvent>([preset](AutoZoomView& v, ui::Window&, AutoZoomHost& h) { set_level(v, preset, h); }));
     presets.child(std::move(chip));
   }
 
-  const bool down = view::can_step_down(auto_zoom.level);
-  const bool up = view::can_step_up(auto_zoom.level);
+  const bool down = can_step_down(ui.level);
+  const bool up = can_step_up(ui.level);
   ui::Div minus = marked(controls::stepper_button("auto-zoom-level-down", false, down, 22).relative(),
-                         "auto-zoom-level-down", *this);
+                         "auto-zoom-level-down", marks);
   ui::Div plus =
-      marked(controls::stepper_button("auto-zoom-level-up", true, up, 22).relative(), "auto-zoom-level-up", *this);
+      marked(controls::stepper_button("auto-zoom-level-up", true, up, 22).relative(), "auto-zoom-level-up", marks);
   for (auto [button, is_up, enabled] : {std::tuple{&minus, false, down}, std::tuple{&plus, true, up}}) {
     if (!enabled) continue;
-    button->on_click(on_editor<ui::ClickEvent>(editor, [is_up](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      set_level(ed, view::step_level(ed.auto_zoom.level, is_up), c);
-    }));
+    button->on_click(reach.on<ui::ClickEvent>(
+        [is_up](AutoZoomView& v, ui::Window&, AutoZoomHost& h) { set_level(v, step_level(v.ui.level, is_up), h); }));
   }
   ui::Div level_row =
       ui::div()
@@ -162,20 +173,19 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
           .items_center()
           .gap(8)
           .child(ui::div().flex_grow().text_size(11.5f).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("Level")))
-          .child(
-              controls::stepper(std::move(minus), fmt::format("{:.2f}\u00d7", auto_zoom.level), std::move(plus), 52));
+          .child(controls::stepper(std::move(minus), fmt::format("{:.2f}\u00d7", ui.level), std::move(plus), 52));
 
   ui::Div sensitivities = groove_row();
   for (const auto& [which, label] :
        {std::pair{ZoomSensitivity::low, "Low"}, std::pair{ZoomSensitivity::medium, "Medium"},
         std::pair{ZoomSensitivity::high, "High"}}) {
     ui::Div segment = chip_in_track(fmt::format("auto-zoom-sensitivity-{}", timeline::sensitivity_word(which)), label,
-                                    auto_zoom.sensitivity == which, *this);
-    segment.on_click(on_editor<ui::ClickEvent>(editor, [which](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.auto_zoom.sensitivity = which;
-      remember_choice(ed);
-      ed.refresh_auto_zoom_plan();
-      c.notify();
+                                    ui.sensitivity == which, marks);
+    segment.on_click(reach.on<ui::ClickEvent>([which](AutoZoomView& v, ui::Window&, AutoZoomHost& h) {
+      v.ui.sensitivity = which;
+      remember_choice(v.ui, h);
+      v.refresh_plan(h);
+      h.notify();
     }));
     sensitivities.child(std::move(segment));
   }
@@ -197,26 +207,24 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
                       .margin_top(4)
                       .text_size(10.5f)
                       .text_colour(ui::rgb(0x8A8A8A))
-                      .child(ui::text(view::without_log_note(plan.nolog))));
+                      .child(ui::text(without_log_note(plan.nolog))));
   }
-  preview.child(named_mark("auto-zoom-preview", marks));
+  preview.child(controls::named_mark("auto-zoom-preview", marks));
 
   ui::Div cancel = marked(controls::secondary_button("auto-zoom-cancel", "Cancel", std::nullopt).relative(),
-                          "auto-zoom-cancel", *this);
-  cancel.on_click(
-      on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { close_popover(ed, c); }));
+                          "auto-zoom-cancel", marks);
+  cancel.on_click(reach.on<ui::ClickEvent>([](AutoZoomView& v, ui::Window&, AutoZoomHost& h) { close_popover(v, h); }));
   ui::Div apply = controls::primary_button(
-      "auto-zoom-apply", view::apply_label(plan.zooms.size()),
+      "auto-zoom-apply", apply_label(plan.zooms.size()),
       plan.refusal ? std::optional<controls::ControlState>(controls::ControlState::disabled) : std::nullopt);
   if (!plan.refusal) {
-    apply.on_click(
-        on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { apply_plan(ed, c); }));
+    apply.on_click(reach.on<ui::ClickEvent>([](AutoZoomView& v, ui::Window&, AutoZoomHost& h) { apply_plan(v, h); }));
   }
-  apply = marked(std::move(apply).relative(), "auto-zoom-apply", *this);
+  apply = marked(std::move(apply).relative(), "auto-zoom-apply", marks);
 
   ui::Div popover = controls::popover_surface(ui::div().id("auto-zoom-popover").flex().flex_col().padding(14).gap(10));
   popover.w(300)
-      .child(named_mark("auto-zoom-popover", marks))
+      .child(controls::named_mark("auto-zoom-popover", marks))
       .child(ui::div()
                  .flex()
                  .flex_row()
@@ -228,10 +236,10 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
                  .text_size(11)
                  .text_colour(ui::rgb(0xA1A1A1))
                  .child(ui::text("Zooms in where the screen recording's clicks are, from its cursor log.")))
-      .child(section_title("Level"))
+      .child(controls::section_title("Level"))
       .child(std::move(presets))
       .child(std::move(level_row))
-      .child(section_title("Sensitivity"))
+      .child(controls::section_title("Sensitivity"))
       .child(std::move(sensitivities))
       .child(ui::div()
                  .text_size(10.5f)
@@ -240,12 +248,12 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
       .child(std::move(preview))
       .child(ui::div().flex().flex_row().justify_end().gap(8).child(std::move(cancel)).child(std::move(apply)));
   // A press outside closes it, except on the button whose own click toggles it.
-  popover.on_mouse_down_outside([editor, anchor](const ui::MouseDownEvent& event, ui::Window&) {
+  popover.on_mouse_down_outside([reach, anchor](const ui::MouseDownEvent& event, ui::Window&) {
     const ui::Point p = event.position;
     if (anchor && p.x >= anchor->origin.x && p.x < anchor->right() && p.y >= anchor->origin.y && p.y < anchor->bottom())
       return;
-    (void)editor.update([](Editor& ed, ui::Context<Editor>& c) {
-      if (ed.auto_zoom.open) close_popover(ed, c);
+    (void)reach.update([](AutoZoomView& v, AutoZoomHost& h) {
+      if (v.ui.open) close_popover(v, h);
     });
   });
 
@@ -261,4 +269,4 @@ std::optional<ui::AnyElement> Editor::auto_zoom_popover(float window_width, floa
                          }));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::auto_zoom_view

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/auto_zoom_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -99,7 +100,10 @@ class AutoZoomPopover : public ::testing::Test {
     press({at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2});
   }
   void toggle() {
-    opened.h().act([](editor::Editor& ed, ui::Context<editor::Editor>& cx) { ed.toggle_auto_zoom(cx); });
+    opened.h().act([](editor::Editor& ed, ui::Context<editor::Editor>& cx) {
+      editor::AutoZoomHostOf host(ed, cx);
+      ed.auto_zoom.toggle(host);
+    });
     e().marks->clear();
     settle();
   }
@@ -121,51 +125,52 @@ TEST_F(AutoZoomPopover, OpensWithTheSavedChoiceStepsAndCachesItsPlan) {
   e().settings.autoZoomSensitivity = "high";
   toggle();
   ASSERT_TRUE(mark("auto-zoom-popover"));
-  EXPECT_DOUBLE_EQ(e().auto_zoom.level, 4.0);
-  EXPECT_EQ(e().auto_zoom.sensitivity, timeline::ZoomSensitivity::high);
+  EXPECT_DOUBLE_EQ(e().auto_zoom.ui.level, 4.0);
+  EXPECT_EQ(e().auto_zoom.ui.sensitivity, timeline::ZoomSensitivity::high);
   click("auto-zoom-level-up");
-  EXPECT_DOUBLE_EQ(e().auto_zoom.level, 4.0);
+  EXPECT_DOUBLE_EQ(e().auto_zoom.ui.level, 4.0);
   click("auto-zoom-level-down");
-  EXPECT_DOUBLE_EQ(e().auto_zoom.level, 3.95);
+  EXPECT_DOUBLE_EQ(e().auto_zoom.ui.level, 3.95);
   EXPECT_EQ(e().settings.autoZoomLevel, 3.95);
   EXPECT_EQ(e().settings.autoZoomSensitivity, "high");
   click("auto-zoom-level-1.5");
-  EXPECT_DOUBLE_EQ(e().auto_zoom.level, 1.5);
+  EXPECT_DOUBLE_EQ(e().auto_zoom.ui.level, 1.5);
   click("auto-zoom-sensitivity-low");
   EXPECT_EQ(e().settings.autoZoomSensitivity, "low");
 
   // The plan is kept for its revision, level and sensitivity.
-  ASSERT_TRUE(e().auto_zoom.plan && e().auto_zoom.key);
-  EXPECT_EQ(e().auto_zoom.key->level, 1.5);
-  EXPECT_EQ(e().auto_zoom.key->sensitivity, timeline::ZoomSensitivity::low);
-  e().auto_zoom.plan->summary = "kept";
+  ASSERT_TRUE(e().auto_zoom.ui.plan && e().auto_zoom.ui.key);
+  EXPECT_EQ(e().auto_zoom.ui.key->level, 1.5);
+  EXPECT_EQ(e().auto_zoom.ui.key->sensitivity, timeline::ZoomSensitivity::low);
+  e().auto_zoom.ui.plan->summary = "kept";
   draw();
-  EXPECT_EQ(e().auto_zoom.plan->summary, "kept");
-  e().auto_zoom.level = 1.55;
+  EXPECT_EQ(e().auto_zoom.ui.plan->summary, "kept");
+  e().auto_zoom.ui.level = 1.55;
   draw();
-  EXPECT_NE(e().auto_zoom.plan->summary, "kept");
+  EXPECT_NE(e().auto_zoom.ui.plan->summary, "kept");
 
   // No screen take: the refusal takes the preview's place and applying only says it.
   const std::int64_t revision = opened.open().timeline.revision;
-  EXPECT_EQ(e().auto_zoom.plan->summary, "There's no screen take on the timeline, so there are no clicks to zoom on.");
+  EXPECT_EQ(e().auto_zoom.ui.plan->summary,
+            "There's no screen take on the timeline, so there are no clicks to zoom on.");
   opened.h().act([](editor::Editor& ed, ui::Context<editor::Editor>&) { ed.settings.autoZoomLevel.reset(); });
   click("auto-zoom-apply");
-  EXPECT_TRUE(e().auto_zoom.open);
+  EXPECT_TRUE(e().auto_zoom.ui.open);
   EXPECT_EQ(opened.open().timeline.revision, revision);
 
   // Cancel closes it and leaves the settings as they were.
   click("auto-zoom-cancel");
-  EXPECT_FALSE(e().auto_zoom.open);
-  EXPECT_FALSE(e().auto_zoom.plan);
+  EXPECT_FALSE(e().auto_zoom.ui.open);
+  EXPECT_FALSE(e().auto_zoom.ui.plan);
   EXPECT_FALSE(e().settings.autoZoomLevel);
 
   // Missing settings: 1.75x and Medium; a press outside closes it.
   e().settings.autoZoomSensitivity.reset();
   toggle();
-  EXPECT_DOUBLE_EQ(e().auto_zoom.level, 1.75);
-  EXPECT_EQ(e().auto_zoom.sensitivity, timeline::ZoomSensitivity::medium);
+  EXPECT_DOUBLE_EQ(e().auto_zoom.ui.level, 1.75);
+  EXPECT_EQ(e().auto_zoom.ui.sensitivity, timeline::ZoomSensitivity::medium);
   press({700, 20});
-  EXPECT_FALSE(e().auto_zoom.open);
+  EXPECT_FALSE(e().auto_zoom.ui.open);
 }
 
 TEST_F(AutoZoomPopover, APressOnItsButtonIsLeftToTheButton) {
@@ -183,10 +188,10 @@ TEST_F(AutoZoomPopover, APressOnItsButtonIsLeftToTheButton) {
   (void)window->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
   (void)window->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
   draw();
-  EXPECT_TRUE(e().auto_zoom.open);
+  EXPECT_TRUE(e().auto_zoom.ui.open);
   (void)window->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
   draw();
-  EXPECT_FALSE(e().auto_zoom.open);
+  EXPECT_FALSE(e().auto_zoom.ui.open);
 }
 
 }  // namespace

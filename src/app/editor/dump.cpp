@@ -27,6 +27,7 @@
 #include "app/create_model/alternates_card.h"
 #include "app/editor/brands_dump.h"
 #include "app/editor/editor.h"
+#include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
@@ -581,7 +582,7 @@ std::string inspector_and_canvas(const Editor& e) {
     if (e.mode == Mode::sound) sound = sound_part(e, *open, shown);
   }
   return fmt::format("mode {} inspector {}{}{}{} {} sources [{}]{}", mode_name(e.mode), panel, held, typing, sound,
-                     e.canvas.describe(), fmt::join(e.canvas_describe(), " "), e.graphics_dump());
+                     e.canvas.describe(), fmt::join(e.canvas_describe(), " "), graphics_mode_dump(e));
 }
 
 // How promptly the latest play was heard: "prompt" within a quarter of a second of the press, else "late" and
@@ -804,7 +805,7 @@ std::string Editor::dump() {
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
                  library_view.online->describe(), areas::agent(*this), areas::create_area(*this),
-                 areas::background(*this), auto_zoom.describe(), areas::kit(*this), areas::graphic(*this),
+                 areas::background(*this), auto_zoom.ui.describe(), areas::kit(*this), areas::graphic(*this),
                  areas::templates(*this), areas::saved_templates(*this), areas::lines(*this)});
 }
 

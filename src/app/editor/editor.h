@@ -26,6 +26,7 @@
 #include "app/account/account_ui.h"
 #include "app/agent/agent_ui.h"
 #include "app/agent_access/agent_access_card.h"
+#include "app/auto_zoom_view/auto_zoom_popover.h"
 #include "app/background/model/matte_prompt.h"
 #include "app/background/model/matte_state.h"
 #include "app/background/model/work.h"
@@ -47,6 +48,7 @@
 #include "app/editor/timeline_panel_state.h"
 #include "app/editor/word_edit.h"
 #include "app/export_view/export_sheet.h"
+#include "app/graphics_mode_view/graphics_mode_view.h"
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/kit_editor/kit_watch.h"
 #include "app/kit_editor_view/kit_view.h"
@@ -500,28 +502,9 @@ class Editor {
   void settings_copy(std::string text, ui::Context<Editor>& cx);
   std::string settings_dump() const;
 
-  // The Auto Zoom popover (auto_zoom_view/): opens and closes it (only with a project open), makes its
-  // cached plan current, and draws it; none while closed.
-  void toggle_auto_zoom(ui::Context<Editor>& cx);
-  void refresh_auto_zoom_plan();
-  std::optional<ui::AnyElement> auto_zoom_popover(float window_width, float window_height, ui::Context<Editor>& cx);
-
-  // Switches the Editing room's mode and redraws; the same mode again changes nothing
-  // (graphics_mode_view/set_mode.cpp).
+  // Switches the Editing room's mode, telling Graphics mode when it is left or entered, and redraws; the
+  // same mode again changes nothing (set_mode.cpp).
   void set_mode(Mode next, ui::Context<Editor>& cx);
-  // Typing into graphics on the canvas in Graphics mode (graphics_mode_view/). The tick runs on every frame
-  // of the Editing room in the mode with a project open: it opens the box a double click waits for and
-  // starts the next measurement of field boxes (measure_boxes, one at a time). A double click on the
-  // picture (window pixels) is taken when it opens a box or waits for one; Enter, a click away or leaving
-  // the mode commits the box's words, Escape leaves them. `window` may be none (headless).
-  void graphics_tick(ui::Window* window, ui::Context<Editor>& cx);
-  void measure_boxes(const std::string& clip, const std::string& key, ui::Context<Editor>& cx);
-  bool canvas_text_double_click(double x, double y, ui::Window* window, ui::Context<Editor>& cx);
-  bool open_canvas_text_at(const std::string& clip, double u, double v, ui::Window* window, ui::Context<Editor>& cx);
-  void finish_canvas_text(bool commit, ui::Window* window, ui::Context<Editor>& cx);
-  std::optional<ui::AnyElement> graphics_overlay(ui::Window& window, ui::Context<Editor>& cx);
-  // " || graphics …" in Graphics mode with a project open, else empty.
-  std::string graphics_dump() const;
 
   // The inspector's panel of the current mode for the open project (inspector_read.cpp), read from its
   // cache unless what the panel shows changed; none while no project is open. The inspector view draws
@@ -809,7 +792,7 @@ class Editor {
   std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
   page_capture_view::PageCaptureView page_capture;  // the "From a page" sheet
-  canvas::GraphicsUi graphics;
+  graphics_mode_view::GraphicsModeView graphics_mode;  // Graphics mode and typing on the picture
   canvas::CanvasUi canvas;
   std::optional<InlineEdit> field_edit;
   InspectorColumn inspector_column;
@@ -818,7 +801,7 @@ class Editor {
   kit_editor_view::KitEditorView kit_editor;  // the Brands tab and the kit editor sheet
   kit_editor::KitUpdatePanel kit_update;
   kit_editor::KitWatch kit_watch = kit_editor::KitWatch::standard();
-  timeline::AutoZoomPanel auto_zoom;
+  auto_zoom_view::AutoZoomView auto_zoom;  // the Auto Zoom popover
   graphics_renderer::GraphicsRenderer graphics_renderer;
   render_view::BackgroundUi background;
   transcript::model_download::ModelPrompt model_prompt;

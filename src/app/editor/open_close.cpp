@@ -330,7 +330,7 @@ bool Editor::close_project() {
   word_edit.reset();
   field_edit.reset();
   inspector_column.shown.reset();
-  graphics.project_closed();
+  graphics_mode.ui.project_closed();
   screen = {};
   viewer.countdown = 0;
   canvas.reset();

@@ -11,6 +11,7 @@
 
 #include "app/canvas_view/canvas_item.h"
 #include "app/editor/editor.h"
+#include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -69,7 +70,7 @@ class CanvasText : public ::testing::Test {
     asked = measurer->asked;
     answer = measurer->answer;
     h.act([&](Editor& e, ui::Context<Editor>& cx) {
-      e.graphics.measurer = measurer;
+      e.graphics_mode.ui.measurer = measurer;
       e.apply_edit(EditBatch::create("Add checklist",
                                      {AddTrackArgs{.kind = TrackKind::video, .name = "Graphics", .id = "trk_gfx"},
                                       InsertClipArgs{.trackID = "trk_gfx",
@@ -104,7 +105,7 @@ class CanvasText : public ::testing::Test {
   Editor& editor() {
     return *opened.h().with([](Editor& e) { return &e; });
   }
-  canvas::GraphicsUi& graphics() { return editor().graphics; }
+  canvas::GraphicsUi& graphics() { return editor().graphics_mode.ui; }
 
   // The window point over composition pixels (x, y) of the graphic.
   ui::Point at(double x, double y) {
@@ -203,7 +204,7 @@ TEST_F(CanvasText, LeavingTheModeCommitsAndTheLibraryComesBack) {
   EXPECT_EQ(open().timeline.revision, revision + 1) << notice_of(open()).value_or("");
   EXPECT_EQ(open().undo_name, "Change Steps");
   EXPECT_EQ(place(), before);
-  EXPECT_EQ(editor().graphics_dump(), "");
+  EXPECT_EQ(graphics_mode_dump(editor()), "");
 }
 
 TEST_F(CanvasText, ADoubleClickBeforeTheBoxesWaitsForThemAndOpensAtTheSpot) {
@@ -211,11 +212,12 @@ TEST_F(CanvasText, ADoubleClickBeforeTheBoxesWaitsForThemAndOpensAtTheSpot) {
   // The mode's first tick starts the measurement; the double click comes while it runs and waits.
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
     e.set_mode(Mode::graphics, cx);
-    e.graphics_tick(nullptr, cx);
-    ASSERT_TRUE(e.graphics.measuring);
-    EXPECT_TRUE(e.canvas_text_double_click(step.x, step.y, nullptr, cx));
-    ASSERT_TRUE(e.graphics.pending);
-    EXPECT_FALSE(e.graphics.text);
+    GraphicsModeHostOf host(e, cx);
+    e.graphics_mode.tick(nullptr, host);
+    ASSERT_TRUE(e.graphics_mode.ui.measuring);
+    EXPECT_TRUE(e.graphics_mode.canvas_text_double_click(step.x, step.y, nullptr, host));
+    ASSERT_TRUE(e.graphics_mode.ui.pending);
+    EXPECT_FALSE(e.graphics_mode.ui.text);
   });
   // The next frame after the boxes came opens the box where the click was.
   draw();
@@ -237,7 +239,7 @@ TEST_F(CanvasText, MissesFailuresAndLockedTracksActAsPresses) {
 
   // A graphic that could not be measured says so and is not measured again for the same key.
   *answer = unexpected(std::string("the system's web view can't measure here"));
-  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.graphics.boxes.clear(); });
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.graphics_mode.ui.boxes.clear(); });
   draw();
   draw();
   ASSERT_EQ(asked->size(), 2u);
@@ -247,12 +249,13 @@ TEST_F(CanvasText, MissesFailuresAndLockedTracksActAsPresses) {
             "Can't type on this graphic here (the system's web view can't measure here). Its card in the inspector "
             "takes the words.");
   EXPECT_EQ(asked->size(), 2u);
-  EXPECT_NE(editor().graphics_dump().find("boxes [clip_list=failed]"), std::string::npos) << editor().graphics_dump();
+  EXPECT_NE(graphics_mode_dump(editor()).find("boxes [clip_list=failed]"), std::string::npos)
+      << graphics_mode_dump(editor());
 
   // Measured again, but on a locked track: no box opens and nothing waits.
   *answer = ScriptedMeasurer{}.answer->value();
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.graphics.boxes.clear();
+    e.graphics_mode.ui.boxes.clear();
     e.apply_edit(timeline::update_track("trk_gfx", "Lock", "locked", JSONValue(true))
                      .batch(e.state.open_project()->timeline.revision),
                  cx);
@@ -284,7 +287,7 @@ TEST_F(CanvasText, TheBoxsPlaceOverNarrowShortAndSizelessFields) {
 
   // A composition measured as 0 × 0 is taken as 1 × 1: its one box then spans the whole graphic.
   *answer = MeasuredBoxes{0, 0, {Measurement{0, 0, 0, 0, 1, 1}}};
-  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.graphics.boxes.clear(); });
+  opened.h().act([](Editor& e, ui::Context<Editor>&) { e.graphics_mode.ui.boxes.clear(); });
   draw();
   draw();
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
@@ -293,8 +296,9 @@ TEST_F(CanvasText, TheBoxsPlaceOverNarrowShortAndSizelessFields) {
         canvas_view::items(*o.snapshot, *o.player->composition(), player::Player::current_time(o.player->transport()));
     ASSERT_FALSE(items.empty());
     const Rect hit = items.front().hit;
-    ASSERT_TRUE(e.open_canvas_text_at("clip_list", hit.x, hit.y, nullptr, cx));
-    EXPECT_EQ(e.graphics.text->rect, hit);
+    GraphicsModeHostOf host(e, cx);
+    ASSERT_TRUE(e.graphics_mode.open_canvas_text_at("clip_list", hit.x, hit.y, nullptr, host));
+    EXPECT_EQ(e.graphics_mode.ui.text->rect, hit);
   });
 }
 
@@ -325,11 +329,12 @@ TEST_F(CanvasText, OneMeasurementAtATimeAndAClosedProjectDropsItsResult) {
                                                                                                      "lower-third")}}),
         cx);
     e.set_mode(Mode::graphics, cx);
-    e.graphics_tick(nullptr, cx);
-    const auto first = e.graphics.measuring;
+    GraphicsModeHostOf host(e, cx);
+    e.graphics_mode.tick(nullptr, host);
+    const auto first = e.graphics_mode.ui.measuring;
     ASSERT_TRUE(first);
-    e.graphics_tick(nullptr, cx);
-    EXPECT_EQ(e.graphics.measuring, first);
+    e.graphics_mode.tick(nullptr, host);
+    EXPECT_EQ(e.graphics_mode.ui.measuring, first);
   });
   draw();
   ASSERT_EQ(asked->size(), 2u);
@@ -348,9 +353,10 @@ TEST_F(CanvasText, OneMeasurementAtATimeAndAClosedProjectDropsItsResult) {
 
   // Measuring when the project closes: the result is nobody's.
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.graphics.boxes.clear();
-    e.graphics_tick(nullptr, cx);
-    ASSERT_TRUE(e.graphics.measuring);
+    e.graphics_mode.ui.boxes.clear();
+    GraphicsModeHostOf host(e, cx);
+    e.graphics_mode.tick(nullptr, host);
+    ASSERT_TRUE(e.graphics_mode.ui.measuring);
     (void)e.close_project();
   });
   EXPECT_EQ(asked->size(), 3u);

@@ -2,6 +2,8 @@
 // with its input), and the mode's part of the scripted driver's dump.
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,19 +12,20 @@
 #include <fmt/ranges.h>
 
 #include "app/controls/grooves.h"
-#include "app/drive/named_marks.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/viewer/canvas_layer.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/graphics_mode/graphics_tracks.h"
+#include "app/graphics_mode/title_safe.h"
+#include "app/graphics_mode_view/graphics_mode_host.h"
+#include "app/graphics_mode_view/graphics_mode_view.h"
+#include "app/library_ui/library_ui.h"
+#include "app/open_project/open_project.h"
 #include "core/model/project.h"
 #include "media/composition/built_composition.h"
 #include "ui/core/context.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::graphics_mode_view {
 namespace {
 
 constexpr std::uint32_t kAccent = 0xF0562A;
@@ -35,9 +38,9 @@ std::string underscored(std::string_view text) {
   return out;
 }
 
-std::string bounds_of(const Editor& e, const char* name) {
-  const auto found = e.marks->find(name);
-  if (found == e.marks->end()) return "-";
+std::string bounds_of(const controls::NamedMarks& marks, const char* name) {
+  const auto found = marks.find(name);
+  if (found == marks.end()) return "-";
   const ui::Bounds& b = found->second;
   return fmt::format("{:.0f},{:.0f},{:.0f},{:.0f}", b.origin.x, b.origin.y, b.size.width, b.size.height);
 }
@@ -54,15 +57,16 @@ std::string measured_text(const std::string& clip, const canvas::GraphicsUi::Mea
 
 }  // namespace
 
-std::optional<ui::AnyElement> Editor::graphics_overlay(ui::Window& window, ui::Context<Editor>& cx) {
-  if (!graphics.text || !canvas.stage) return std::nullopt;
-  const Rect& stage = *canvas.stage;
-  const Rect& field = graphics.text->rect;
+std::optional<ui::AnyElement> GraphicsModeView::overlay(ui::Window& window, GraphicsModeHost& host) {
+  const std::optional<Rect> stage_now = host.stage();
+  if (!ui.text || !stage_now) return std::nullopt;
+  const Rect& stage = *stage_now;
+  const Rect& field = ui.text->rect;
   const double fx = stage.x + stage.width * field.x, fy = stage.y + stage.height * field.y;
   const double fw = stage.width * field.width, fh = stage.height * field.height;
-  ui::AnyElement input = *graphics.text->input.update(
+  ui::AnyElement input = *ui.text->input.update(
       [&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) { return ui::AnyElement(view.render(window, ic)); });
-  const ui::WeakEntity<Editor> editor = cx.weak_entity();
+  const GraphicsModeReach reach = host.reach();
   ui::Div outline = ui::div()
                         .absolute()
                         .left(overlay_px(fx - 2))
@@ -85,50 +89,51 @@ std::optional<ui::AnyElement> Editor::graphics_overlay(ui::Window& window, ui::C
           .border(1)
           .border_colour(ui::rgb(kAccent))
           .on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); })
-          .on_key_down([editor](const ui::KeyDownEvent& event, ui::Window& w) {
+          .on_key_down([reach](const ui::KeyDownEvent& event, ui::Window& w) {
             if (event.keystroke.key != "escape") return;
-            (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) { ed.finish_canvas_text(false, &w, c); });
+            (void)reach.update(
+                [&](GraphicsModeView& view, GraphicsModeHost& h) { view.finish_canvas_text(false, &w, h); });
           });
-  box.child(named_mark("canvas-text", marks))
+  box.child(controls::named_mark("canvas-text", host.marks()))
       .child(controls::field_well(ui::div().padding_x(8).padding_y(4).text_size(12.5f).child(std::move(input))));
   return ui::AnyElement(ui::div().absolute().top(0).left(0).w(0).h(0).child(std::move(outline)).child(std::move(box)));
 }
 
-std::string Editor::graphics_dump() const {
-  const OpenProject* open = state.open_project();
-  if (mode != Mode::graphics || !open || !open->snapshot) return "";
-  const Project& project = *open->snapshot;
-  const library_view::LibraryPlace place = library_view.library.place();
-  const Rect safe = title_safe(Rect{0, 0, 1, 1}, static_cast<double>(project.settings.width),
-                               static_cast<double>(project.settings.height));
+std::string GraphicsModeView::dump(const OpenProject& open, const DumpAround& around,
+                                   const controls::NamedMarks& marks) const {
+  if (!open.snapshot) return "";
+  const Project& project = *open.snapshot;
+  const library_view::LibraryPlace& place = around.library;
+  const Rect safe = graphics_mode::title_safe(Rect{0, 0, 1, 1}, static_cast<double>(project.settings.width),
+                                              static_cast<double>(project.settings.height));
   const std::set<std::string> graphics_tracks = graphics_mode::graphics_track_set(project.videoTracks);
   std::vector<std::string> dim;
-  if (open->timeline.lanes) {
-    for (const timeline::Lane& lane : open->timeline.lanes->lanes) {
+  if (open.timeline.lanes) {
+    for (const timeline::Lane& lane : open.timeline.lanes->lanes) {
       if (!graphics_tracks.contains(lane.id)) dim.push_back(underscored(lane.name));
     }
   }
   std::vector<std::string> measured;
-  for (const auto& [clip, entry] : graphics.boxes) measured.push_back(measured_text(clip, entry));
+  for (const auto& [clip, entry] : ui.boxes) measured.push_back(measured_text(clip, entry));
   // Which renderer each graphic on show is drawn from: the web view, the outside renderer, a built-in one.
   std::vector<std::string> drawers;
-  if (open->player && open->player->composition() && open->player->composition()->scene) {
-    for (const auto& [id, clip] : open->player->composition()->scene->clips) {
+  if (open.player && open.player->composition() && open.player->composition()->scene) {
+    for (const auto& [id, clip] : open.player->composition()->scene->clips) {
       const std::vector<const graphics::SceneGraphic*> all = clip.all_graphics();
       if (!all.empty() && all.front()->renderer)
         drawers.push_back(fmt::format("{}={}", id, all.front()->renderer->name()));
     }
   }
-  const canvas::GraphicsUi& g = graphics;
+  const canvas::GraphicsUi& g = ui;
   return fmt::format(
       " || graphics library {}/{} lead {} guides {} safe {:.4f},{:.4f},{:.4f},{:.4f} drawn {} picture {} dim [{}] "
       "text {} at {} pending {} measuring {} measured {} boxes [{}] renderers [{}]",
-      library_view::library_tab_name(place.tab), underscored(place.group), "-", viewer.title_safe ? "on" : "off",
-      safe.x, safe.y, safe.width, safe.height, viewer.title_safe ? bounds_of(*this, "canvas-safe-area") : "-",
-      bounds_of(*this, "canvas-picture"), fmt::join(dim, ","),
+      library_view::library_tab_name(place.tab), underscored(place.group), "-", around.guides ? "on" : "off", safe.x,
+      safe.y, safe.width, safe.height, around.guides ? bounds_of(marks, "canvas-safe-area") : "-",
+      bounds_of(marks, "canvas-picture"), fmt::join(dim, ","),
       g.text ? fmt::format("{} {}", g.text->clip, g.text->target.id()) : "-",
-      g.text ? bounds_of(*this, "canvas-text") : "-", g.pending ? g.pending->clip : "-",
+      g.text ? bounds_of(marks, "canvas-text") : "-", g.pending ? g.pending->clip : "-",
       g.measuring ? g.measuring->first : "-", g.measured, fmt::join(measured, " "), fmt::join(drawers, " "));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::graphics_mode_view

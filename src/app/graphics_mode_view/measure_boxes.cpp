@@ -14,35 +14,33 @@
 #include <fmt/format.h>
 
 #include "api/ops/graphics/graphic_updates.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
+#include "app/controls/view_tasks.h"
 #include "app/graphics_mode/measure_key.h"
 #include "app/graphics_mode/template_boxes.h"
 #include "app/graphics_mode_view/canvas_text.h"
 #include "app/graphics_mode_view/field_measurer.h"
+#include "app/graphics_mode_view/graphics_mode_host.h"
+#include "app/graphics_mode_view/graphics_mode_view.h"
 #include "app/host/engine_host.h"
+#include "app/open_project/open_project.h"
 #include "core/composition/composition_variables.h"
 #include "core/files/project_folder.h"
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::graphics_mode_view {
 namespace {
 
-using graphics_mode_view::FieldMeasurer;
-using graphics_mode_view::MeasuredBoxes;
-using graphics_mode_view::MeasureJob;
-
-std::vector<std::string> measure_candidates(const Editor& e, const OpenProject& open, const Project& project) {
+std::vector<std::string> measure_candidates(const canvas::GraphicsUi& g, const OpenProject& open,
+                                            const Project& project) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   const auto add = [&](const std::string& id) {
     if (seen.insert(id).second) out.push_back(id);
   };
-  if (e.graphics.pending) add(e.graphics.pending->clip);
+  if (g.pending) add(g.pending->clip);
   const timeline::Timeline& timeline = open.timeline;
   if (timeline.primary && timeline.selection.contains(*timeline.primary)) add(*timeline.primary);
   const Time at =
@@ -79,13 +77,13 @@ std::optional<std::pair<MeasureJob, graphic_templates::GraphicTemplate>> job_for
   return std::pair{std::move(job), *placed->second};
 }
 
-void measurement_done(Editor& e, std::uint64_t opening, const std::string& clip, const std::string& key,
+void measurement_done(GraphicsModeView& view, std::uint64_t opening, const std::string& clip, const std::string& key,
                       const graphic_templates::GraphicTemplate& graphic, Result<MeasuredBoxes, std::string> result,
-                      std::chrono::steady_clock::time_point started, ui::Context<Editor>& cx) {
-  OpenProject* open = e.state.open_project();
+                      std::chrono::steady_clock::time_point started, GraphicsModeHost& host) {
+  OpenProject* open = host.open_project();
   // A project closed or replaced meanwhile: the result is nobody's.
   if (!open || open->opening != opening) return;
-  canvas::GraphicsUi& g = e.graphics;
+  canvas::GraphicsUi& g = view.ui;
   canvas::GraphicsUi::Measured entry{key, std::string()};
   if (result) {
     graphics_mode::TemplateBoxes boxes =
@@ -101,31 +99,15 @@ void measurement_done(Editor& e, std::uint64_t opening, const std::string& clip,
   ++g.measured;
   g.measuring.reset();
   g.boxes.insert_or_assign(clip, std::move(entry));
-  cx.notify();
-}
-
-ui::Task<void> in_background(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening, std::string clip,
-                             std::string key, MeasureJob job, graphic_templates::GraphicTemplate graphic,
-                             std::shared_ptr<const FieldMeasurer> measurer) {
-  const auto started = std::chrono::steady_clock::now();
-  // Named before it is awaited: a lambda with non-trivial captures made inside the await expression is
-  // destroyed twice by GCC 12.
-  auto work = [measurer, job = std::move(job)]() -> Result<MeasuredBoxes, std::string> {
-    return measurer->measure(job);
-  };
-  auto running = app.background().spawn(std::move(work));
-  Result<MeasuredBoxes, std::string> result = co_await std::move(running);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    measurement_done(e, opening, clip, key, graphic, std::move(result), started, cx);
-  });
+  host.notify();
 }
 
 }  // namespace
 
-void Editor::graphics_tick(ui::Window* window, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
-  if (mode != Mode::graphics || !open || !open->snapshot) return;
-  canvas::GraphicsUi& g = graphics;
+void GraphicsModeView::tick(ui::Window* window, GraphicsModeHost& host) {
+  OpenProject* open = host.open_project();
+  if (!host.in_graphics_mode() || !open || !open->snapshot) return;
+  canvas::GraphicsUi& g = ui;
 
   if (g.pending) {
     const auto found = g.boxes.find(g.pending->clip);
@@ -133,40 +115,45 @@ void Editor::graphics_tick(ui::Window* window, ui::Context<Editor>& cx) {
     if (found != g.boxes.end() && key && found->second.key == *key) {
       const canvas::GraphicsUi::Pending click = std::move(*g.pending);
       g.pending.reset();
-      const bool opened = open_canvas_text_at(click.clip, click.x, click.y, window, cx);
+      const bool opened = open_canvas_text_at(click.clip, click.x, click.y, window, host);
       const auto again = g.boxes.find(click.clip);
       if (!opened && again != g.boxes.end()) {
         if (const auto* error = std::get_if<std::string>(&again->second.result)) {
-          open->timeline.say(graphics_mode_view::cant_type_here(*error), cx.app().dispatcher().now());
+          open->timeline.say(cant_type_here(*error), host.app().dispatcher().now());
         }
       }
-      cx.notify();
+      host.notify();
     }
   }
 
   if (g.measuring) return;
-  for (const std::string& clip : measure_candidates(*this, *open, *open->snapshot)) {
+  for (const std::string& clip : measure_candidates(g, *open, *open->snapshot)) {
     const std::optional<std::string> key = graphics_mode::measure_key(*open->snapshot, clip);
     if (!key) continue;
     const auto found = g.boxes.find(clip);
     if (found != g.boxes.end() && found->second.key == *key) continue;
-    measure_boxes(clip, *key, cx);
+    measure_boxes(clip, *key, host);
     return;
   }
 }
 
-void Editor::measure_boxes(const std::string& clip, const std::string& key, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
-  if (!open || graphics.measuring) return;
+void GraphicsModeView::measure_boxes(const std::string& clip, const std::string& key, GraphicsModeHost& host) {
+  OpenProject* open = host.open_project();
+  if (!open || ui.measuring) return;
   auto job = job_for(*open, clip);
   if (!job) return;
-  if (!graphics.measurer) graphics.measurer = graphics_mode_view::web_view_measurer();
-  graphics.measuring = std::pair{clip, key};
-  cx.spawn([opening = open->opening, clip, key, job = std::move(job->first), graphic = std::move(job->second),
-            measurer = graphics.measurer](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
-      return in_background(std::move(weak), app, opening, clip, key, std::move(job), std::move(graphic),
-                           std::move(measurer));
-    }).detach();
+  if (!ui.measurer) ui.measurer = web_view_measurer();
+  ui.measuring = std::pair{clip, key};
+  auto work = [measurer = ui.measurer, job = std::move(job->first)]() -> Result<MeasuredBoxes, std::string> {
+    return measurer->measure(job);
+  };
+  controls::start_in_background(
+      host, std::move(work),
+      [opening = open->opening, clip, key, graphic = std::move(job->second),
+       started = std::chrono::steady_clock::now()](GraphicsModeView& view, Result<MeasuredBoxes, std::string> result,
+                                                   GraphicsModeHost& h) {
+        measurement_done(view, opening, clip, key, graphic, std::move(result), started, h);
+      });
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::graphics_mode_view

@@ -23,7 +23,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.recording_room = e.room == Room::recording;
   in.export_open = e.export_sheet.ui.sheet.open && e.state.is_open();
   in.word_field = e.word_edit.has_value();
-  in.canvas_text = e.graphics.text.has_value();
+  in.canvas_text = e.graphics_mode.ui.text.has_value();
   in.rename_field = e.library_view.manage.renaming.has_value();
   in.inspector_field = e.field_edit.has_value();
   in.brand_kit_editor = e.kit_editor.brands.sheet.has_value();

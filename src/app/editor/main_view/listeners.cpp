@@ -1,4 +1,5 @@
 #include "app/editor/main_view/listeners.h"
+#include "app/editor/auto_zoom_host_of.h"
 #include "app/editor/export_sheet_host.h"
 
 #include <algorithm>
@@ -289,7 +290,8 @@ void on<AddLayout>(Editor& e, ui::Window*, Cx& cx) {
 
 template <>
 void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
-  e.toggle_auto_zoom(cx);
+  AutoZoomHostOf host(e, cx);
+  e.auto_zoom.toggle(host);
   redraw(cx);
 }
 

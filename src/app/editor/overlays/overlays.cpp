@@ -1,4 +1,5 @@
 #include "app/editor/overlays/overlays.h"
+#include "app/editor/auto_zoom_host_of.h"
 #include "app/editor/export_sheet_host.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "app/controls/named_mark.h"
 #include "app/controls/popovers.h"
 #include "app/editor/editor.h"
+#include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/kit_sheet_over.h"
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
@@ -383,7 +385,10 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   };
   add(activity_feed(e, cx));
   add(background_list(e, cx));
-  add(e.auto_zoom_popover(window.size().width, window.size().height, cx));
+  {
+    AutoZoomHostOf host(e, cx);
+    add(e.auto_zoom.popover(window.size().width, window.size().height, host));
+  }
   add(kit_update_popover(e, window, cx));
   add(render_queue(e, cx));
   add(render_card(e, cx));
@@ -415,7 +420,10 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
       add(sheet_over(e, std::move(*card), ui::ElementId("page-rise"), cx));
   }
   add(e.transcript_word_field(window, cx));
-  add(e.graphics_overlay(window, cx));
+  {
+    GraphicsModeHostOf host(e, cx);
+    add(e.graphics_mode.overlay(window, host));
+  }
   add(e.settings_dialog(window, cx));
   add(kit_sheet_over(e, window, cx));
 }

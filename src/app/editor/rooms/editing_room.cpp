@@ -11,6 +11,7 @@
 #include "app/controls/grooves.h"
 #include "app/editor/create_view_of.h"
 #include "app/editor/export_sheet_host.h"
+#include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/room_check.h"
 #include "app/editor/rooms/side_shells.h"
@@ -67,7 +68,10 @@ ui::Div status_bar(Editor& e, ui::Context<Editor>& cx) {
 
 ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx) {
   // Before the viewer: a double click waiting for its field boxes opens its box on this frame.
-  if (mode == Mode::graphics) graphics_tick(&window, cx);
+  if (mode == Mode::graphics) {
+    GraphicsModeHostOf host(*this, cx);
+    graphics_mode.tick(&window, host);
+  }
   const float window_width = window.size().width;
   const std::optional<float> inspector = recorded_width(*this, "room-inspector");
   ui::AnyElement rail = library_rail(window, cx);

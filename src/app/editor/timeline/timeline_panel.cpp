@@ -351,8 +351,8 @@ ui::AnyElement Editor::timeline_panel(ui::Window& window, Cx& cx) {
   if (t.autoscroll()) window.request_animation_frame();  // 12
 
   timeline_view::PaintInputs frame = lanes_frame(e, *open, now);  // 13
-  HeaderInputs headers{t.viewport.scroll,     t.viewport.rows_top, &t.rows,         t.lanes.get(),
-                       e.mode == Mode::sound, &t.collapsed,        e.auto_zoom.open};
+  HeaderInputs headers{t.viewport.scroll, t.viewport.rows_top, &t.rows, t.lanes.get(), e.mode == Mode::sound,
+                       &t.collapsed,      e.auto_zoom.ui.open};
   ToolbarState toolbar{slider_position(t.viewport), t.tool == timeline::Tool::Blade, t.snap, t.ripple,
                        t.viewport.rows_top > timeline::ruler_height};
   std::optional<std::string> notice;  // 17

@@ -10,10 +10,12 @@
 #include "app/canvas_view/canvas_item.h"
 #include "app/canvas_view/drag.h"
 #include "app/canvas_view/guides.h"
+#include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/viewer/corner_handles.h"
 #include "app/editor/viewer/placement.h"
 #include "app/editor/widgets/named_mark.h"
+#include "app/graphics_mode/title_safe.h"
 #include "core/model/project.h"
 #include "media/render/compose/frame_composer.h"
 #include "ui/elements/canvas.h"
@@ -122,8 +124,8 @@ void add_box(ui::Div& layer, const Editor& e, const Box& box, const Rect& pictur
 
 void add_safe_area(ui::Div& layer, const Editor& e, const Rect& picture, const ui::Bounds& stage,
                    const Project& project) {
-  const Rect safe =
-      title_safe(picture, static_cast<double>(project.settings.width), static_cast<double>(project.settings.height));
+  const Rect safe = graphics_mode::title_safe(picture, static_cast<double>(project.settings.width),
+                                              static_cast<double>(project.settings.height));
   layer.child(ui::div()
                   .absolute()
                   .left(px(safe.x - stage.origin.x))
@@ -188,14 +190,6 @@ std::string selected_mark(std::string_view id) {
   return out;
 }
 
-Rect title_safe(const Rect& picture, double canvas_width, double canvas_height) {
-  const double w = std::isfinite(canvas_width) ? std::max(std::floor(canvas_width), 1.0) : 1.0;
-  const double h = std::isfinite(canvas_height) ? std::max(std::floor(canvas_height), 1.0) : 1.0;
-  const double ix = std::trunc(w * 0.1), iy = std::trunc(h * 0.1);
-  return {picture.x + picture.width * (ix / w), picture.y + picture.height * (iy / h),
-          picture.width * ((w - 2 * ix) / w), picture.height * ((h - 2 * iy) / h)};
-}
-
 std::optional<ui::AnyElement> canvas_layer(Editor& e, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
   if (!open || !open->player || !open->snapshot) return std::nullopt;
@@ -221,9 +215,12 @@ std::optional<ui::AnyElement> canvas_layer(Editor& e, ui::Context<Editor>& cx) {
   target.on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent& event, ui::Window& w) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
       // A double click in Graphics mode may type into a graphic instead of pressing it.
-      if (event.click_count >= 2 && ed.canvas_text_double_click(event.position.x, event.position.y, &w, c)) {
-        w.stop_propagation();
-        return;
+      if (event.click_count >= 2) {
+        GraphicsModeHostOf host(ed, c);
+        if (ed.graphics_mode.canvas_text_double_click(event.position.x, event.position.y, &w, host)) {
+          w.stop_propagation();
+          return;
+        }
       }
       ed.canvas_press(event.position.x, event.position.y, c);
     });

@@ -33,7 +33,4 @@ std::string size_text(const Rect& box, const Rect& picture, double canvas_width,
 // "canvas-selected-{id}" with every ":" of the id as "_".
 std::string selected_mark(std::string_view id);
 
-// The title-safe frame: 10 % in from each edge of the canvas, cut to whole canvas pixels.
-Rect title_safe(const Rect& picture, double canvas_width, double canvas_height);
-
 }  // namespace corvelin::app::editor
