@@ -1,6 +1,7 @@
 #include "media/image/writable_picture.h"
 
 #include <atomic>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -53,6 +54,40 @@ DecodedFrame* writable_picture(const Image& image, long image_holders, const Pla
     if (way[i]->shared_node().use_count() != expected) return nullptr;
   }
   return frame_of(picture);
+}
+
+std::vector<DecodedFrame*> sole_pictures(const Image& image, long image_holders) {
+  std::vector<DecodedFrame*> found;
+  // Each entry a node and how many holders it may have for nothing else to reach what lies below it.
+  std::vector<std::pair<const Image*, long>> to_visit{{&image, image_holders}};
+  while (!to_visit.empty()) {
+    const auto [at, holders] = to_visit.back();
+    to_visit.pop_back();
+    if (at->shared_node() == nullptr || at->shared_node().use_count() != holders) continue;
+    const auto visit = [&](const Image& child) { to_visit.emplace_back(&child, 1); };
+    std::visit(
+        [&](const auto& kind) {
+          using K = std::decay_t<decltype(kind)>;
+          if constexpr (std::is_same_v<K, Node::Source>) {
+            // Textures the frame compiler made of the planes are held by the node alone too, or read nowhere.
+            const bool textures_alone = kind.textures == nullptr || kind.textures.use_count() == 1;
+            if (std::holds_alternative<SourcePixels::Decoded>(kind.pixels.kind) && textures_alone) {
+              std::atomic_thread_fence(std::memory_order_acquire);
+              const auto& decoded = std::get<SourcePixels::Decoded>(kind.pixels.kind);
+              found.push_back(const_cast<DecodedFrame*>(&decoded.frame));
+            }
+          } else if constexpr (std::is_same_v<K, Node::Over>) {
+            visit(kind.top);
+            visit(kind.bottom);
+          } else if constexpr (std::is_same_v<K, Node::Kernel>) {
+            for (const Image& input : kind.inputs) visit(input);
+          } else if constexpr (requires { kind.child; }) {
+            visit(kind.child);
+          }
+        },
+        at->node().kind);
+  }
+  return found;
 }
 
 DecodedFrame* writable_picture(const PlainPicture& picture, long picture_holders) {
