@@ -1,11 +1,12 @@
 #include "media/image/writable_picture.h"
 
 #include <atomic>
-#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "media/image/image.h"
+#include "media/image/node_inputs.h"
 
 namespace corvelin::image {
 namespace {
@@ -64,28 +65,16 @@ std::vector<DecodedFrame*> sole_pictures(const Image& image, long image_holders)
     const auto [at, holders] = to_visit.back();
     to_visit.pop_back();
     if (at->shared_node() == nullptr || at->shared_node().use_count() != holders) continue;
-    const auto visit = [&](const Image& child) { to_visit.emplace_back(&child, 1); };
-    std::visit(
-        [&](const auto& kind) {
-          using K = std::decay_t<decltype(kind)>;
-          if constexpr (std::is_same_v<K, Node::Source>) {
-            // Textures the frame compiler made of the planes are held by the node alone too, or read nowhere.
-            const bool textures_alone = kind.textures == nullptr || kind.textures.use_count() == 1;
-            if (std::holds_alternative<SourcePixels::Decoded>(kind.pixels.kind) && textures_alone) {
-              std::atomic_thread_fence(std::memory_order_acquire);
-              const auto& decoded = std::get<SourcePixels::Decoded>(kind.pixels.kind);
-              found.push_back(const_cast<DecodedFrame*>(&decoded.frame));
-            }
-          } else if constexpr (std::is_same_v<K, Node::Over>) {
-            visit(kind.top);
-            visit(kind.bottom);
-          } else if constexpr (std::is_same_v<K, Node::Kernel>) {
-            for (const Image& input : kind.inputs) visit(input);
-          } else if constexpr (requires { kind.child; }) {
-            visit(kind.child);
-          }
-        },
-        at->node().kind);
+    if (const auto* source = at->as<Node::Source>()) {
+      // Textures the frame compiler made of the planes are held by the node alone too, or read nowhere.
+      const bool textures_alone = source->textures == nullptr || source->textures.use_count() == 1;
+      if (const auto* decoded = std::get_if<SourcePixels::Decoded>(&source->pixels.kind); decoded && textures_alone) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        found.push_back(const_cast<DecodedFrame*>(&decoded->frame));
+      }
+      continue;
+    }
+    for_each_input(at->node(), [&](const Image& child) { to_visit.emplace_back(&child, 1); });
   }
   return found;
 }
