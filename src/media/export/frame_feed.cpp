@@ -296,6 +296,9 @@ void hand_off(const Plan& plan, HandOff& turns, Gpu& gpu, Pictures& pictures, He
         finished = Picture(std::move(*redrawn));
       }
       picture = std::move(*finished);
+      // Decoded pictures this frame alone showed (a camera's, drawn small into its bubble) are done with: their
+      // planes go back for the readers' next pictures to be decoded into, as the encoder's do.
+      for (DecodedFrame* sole : image::sole_pictures(item->image, 1)) spare_planes::give_back(std::move(sole->planes));
       // The image was kept only to draw the frame again. Without it, a picture drawn into in place is held by the
       // encoder alone, and its planes go back once the encoder lets go of them (spare_planes.h).
       item->image = image::Image();
@@ -630,13 +633,13 @@ class ContextGpu final : public frame_feed::Gpu {
     }
     if (std::optional<image::OverlaidPicture> over = image::overlaid_picture(image, extent_);
         over && over->drawn_share() <= kMostDrawnInPart) {
-      return on_a_lane(true, true, [this, image, over = std::move(*over)](av::libav::Scaler& scaler) {
+      return on_a_lane(true, true, [this, image = image, over = std::move(*over)](av::libav::Scaler& scaler) {
         std::optional<image::WorkerPool::NeverWait> never_waits;
         if (side_by_side_) never_waits.emplace();
         return drawn_over(image, over, scaler);
       });
     }
-    return on_a_lane(true, false, [this, image](av::libav::Scaler&) { return drawn_whole(image); });
+    return on_a_lane(true, false, [this, image = image](av::libav::Scaler&) { return drawn_whole(image); });
   }
   Result<DecodedFrame, std::string> redraw(const image::Image& image) override {
     auto picture = context_.try_render_420v(image, extent_);
@@ -657,7 +660,15 @@ class ContextGpu final : public frame_feed::Gpu {
                                                                              Make make) {
     auto made = std::make_shared<std::promise<OnALane::Made>>();
     auto pending = std::make_unique<OnALane>(made->get_future(), drawn, drawn_in_part);
-    lanes_.post([make = std::move(make), made](av::libav::Scaler& scaler) { made->set_value(make(scaler)); });
+    lanes_.post([make = std::move(make), made](av::libav::Scaler& scaler) mutable {
+      // The job lets go of what it drew from (its copy of the frame's image) before the picture is handed over,
+      // so that the hand-off finds the pictures only the frame showed held by the frame alone.
+      OnALane::Made picture = [&] {
+        Make job = std::move(make);
+        return job(scaler);
+      }();
+      made->set_value(std::move(picture));
+    });
     return std::unique_ptr<frame_feed::PendingPicture>(std::move(pending));
   }
 

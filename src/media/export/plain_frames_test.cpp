@@ -156,7 +156,8 @@ class PlainFrames : public ::testing::Test {
                item("large", "large.mp4", 320, 180),
                item("under", "under.mp4", 160, 90),
                item("screen", "same.mp4", 160, 90, MediaRole::screen),
-               item("slow screen", "slow.mp4", 160, 90, MediaRole::screen)};
+               item("slow screen", "slow.mp4", 160, 90, MediaRole::screen),
+               item("slow camera", "slow.mp4", 160, 90)};
     p.settings.width = kWidth;
     p.settings.height = kHeight;
     return p;
@@ -271,9 +272,9 @@ std::vector<Track> title_over(std::string media_id) {
 }
 
 // The screen, with the camera above it: in the look's bubble where the project has the look.
-std::vector<Track> camera_over_screen(std::string screen = "screen") {
+std::vector<Track> camera_over_screen(std::string screen = "screen", std::string camera = "small") {
   return {video("v1", "Screen", RippleMode::cut, {media("s", std::move(screen))}),
-          video("v2", "Camera", RippleMode::cut, {media("c", "small")})};
+          video("v2", "Camera", RippleMode::cut, {media("c", std::move(camera))})};
 }
 
 // The look's bubble in its default corner, its corners rounded and with a drop shadow.
@@ -411,8 +412,8 @@ TEST_F(PlainFrames, AnythingElseOnTheFrameIsDrawn) {
 
 // However many frames are in flight, drawn side by side or one at a time, the encoder is handed the same pictures,
 // bit for bit, at the same times and in the same order: frames drawn in parts over a picture of the canvas's size
-// (the look's bubble with its kept shadow) and over a scaled one (a title), scaled plain pictures, and frames drawn
-// whole.
+// (the look's bubble with its kept shadow, its camera's pictures shown by one frame or by several) and over a scaled
+// one (a title), scaled plain pictures, and frames drawn whole.
 TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
   Clip adjusted = media("c", "same");
   VideoProperties with_effect;
@@ -428,6 +429,9 @@ TEST_F(PlainFrames, TheFramesAreTheSameWhateverTheFramesInFlight) {
       {"the look's bubble over the screen", camera_over_screen(), bubble_look(), 0, 15},
       {"the look's bubble over a screen of ten frames a second", camera_over_screen("slow screen"), bubble_look(), 0,
        15},
+      // Each camera picture is shown by three frames: the first done with it must not give its planes back.
+      {"the look's bubble of a camera of ten frames a second", camera_over_screen("screen", "slow camera"),
+       bubble_look(), 0, 15},
       {"a title over a smaller clip filling the canvas", title_over("small"), std::nullopt, 0, 15},
       {"a larger clip filling the canvas",
        {video("v1", "Camera", RippleMode::cut, {media("c", "large")})},

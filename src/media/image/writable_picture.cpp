@@ -1,10 +1,12 @@
 #include "media/image/writable_picture.h"
 
 #include <atomic>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "media/image/image.h"
+#include "media/image/node_inputs.h"
 
 namespace corvelin::image {
 namespace {
@@ -53,6 +55,28 @@ DecodedFrame* writable_picture(const Image& image, long image_holders, const Pla
     if (way[i]->shared_node().use_count() != expected) return nullptr;
   }
   return frame_of(picture);
+}
+
+std::vector<DecodedFrame*> sole_pictures(const Image& image, long image_holders) {
+  std::vector<DecodedFrame*> found;
+  // Each entry a node and how many holders it may have for nothing else to reach what lies below it.
+  std::vector<std::pair<const Image*, long>> to_visit{{&image, image_holders}};
+  while (!to_visit.empty()) {
+    const auto [at, holders] = to_visit.back();
+    to_visit.pop_back();
+    if (at->shared_node() == nullptr || at->shared_node().use_count() != holders) continue;
+    if (const auto* source = at->as<Node::Source>()) {
+      // Textures the frame compiler made of the planes are held by the node alone too, or read nowhere.
+      const bool textures_alone = source->textures == nullptr || source->textures.use_count() == 1;
+      if (const auto* decoded = std::get_if<SourcePixels::Decoded>(&source->pixels.kind); decoded && textures_alone) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        found.push_back(const_cast<DecodedFrame*>(&decoded->frame));
+      }
+      continue;
+    }
+    for_each_input(at->node(), [&](const Image& child) { to_visit.emplace_back(&child, 1); });
+  }
+  return found;
 }
 
 DecodedFrame* writable_picture(const PlainPicture& picture, long picture_holders) {

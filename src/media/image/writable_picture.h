@@ -10,6 +10,8 @@
 // node by the node above and by `picture_holders` more (the caller's copies of the plain picture). A picture
 // reached along two ways, or any holder more, makes it none.
 
+#include <vector>
+
 #include "media/image/plain_picture.h"
 #include "media/io/frames/decoded_frame.h"
 
@@ -22,5 +24,10 @@ DecodedFrame* writable_picture(const Image& image, long image_holders, const Pla
 
 // The same for a picture no image reaches any more: held by the caller's `picture_holders` copies alone.
 DecodedFrame* writable_picture(const PlainPicture& picture, long picture_holders);
+
+// Every decoded picture that nothing but the image reaches, by the same count, wherever it lies in the image
+// (under filters, masks, blurs and kernels as well): the image's node held `image_holders` times, every node
+// below it once. A frame done with may give their planes back for later pictures to be decoded into.
+std::vector<DecodedFrame*> sole_pictures(const Image& image, long image_holders);
 
 }  // namespace corvelin::image

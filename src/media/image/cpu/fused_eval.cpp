@@ -21,6 +21,9 @@ struct FusedCode {
     int map = -1;                       // the vector of the map's (a, b, c, d), or none
     std::array<int, 3> in{-1, -1, -1};  // scratch spans read; -1 reads transparent
     int out = 0;                        // scratch span written; -1 is the draw's output
+    // A read whose one reader lays it under this span's value (a + b (1 − a.a) with it as b): where that
+    // value is opaque across the whole span, nothing of the read shows, and it is left transparent unread.
+    int under = -1;
   };
 
   std::vector<Step> steps;
@@ -82,6 +85,25 @@ FusedCode plan(const FusedProgram& program) {
   }
   if (program.result != 0) code.result = span_of[program.result];
 
+  // Reads laid wholly under a value made before them: a picture under an opaque bubble, the screen under its
+  // shadow and camera.
+  std::vector<std::size_t> readers(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t reads = program.code[i].code == Code::kernel ? 3 : program.code[i].code == Code::clip ? 1 : 0;
+    for (std::size_t k = 0; k < reads; ++k) ++readers[program.code[i].values[k]];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t value = static_cast<std::uint32_t>(i + 1);
+    if (program.code[i].code != Code::read || readers[value] != 1 || value == program.result) continue;
+    const FusedProgram::Instruction& reader = program.code[last_read[value]];
+    const std::uint32_t top = reader.values[0];
+    if (reader.code != Code::kernel || static_cast<Op>(reader.op) != Op::source_over || reader.values[1] != value ||
+        top == 0 || top >= value) {
+      continue;
+    }
+    code.steps[i].under = span_of[top];
+  }
+
   // The first step of the work each value needs: itself, or the first step of a value it reads.
   code.clips_from.resize(count);
   std::vector<std::size_t> first(count);
@@ -108,6 +130,14 @@ bool misses(const Points& p, int n, const Vec4& r) {
   const float low = p.y[0] - 0.5f;
   const float high = p.y[0] + 0.5f;
   return right <= r[0] || left >= r[0] + r[2] || high <= r[1] || low >= r[1] + r[3];
+}
+
+// Whether every lane of the span is wholly opaque.
+CORVELIN_VECTOR_CLONES
+bool opaque(const Pixels& p, int n) {
+  int below = 0;
+  for (int i = 0; i < n; ++i) below |= p.c[3][i] == 1.0f ? 0 : 1;
+  return below == 0;
 }
 
 CORVELIN_VECTOR_CLONES
@@ -158,7 +188,9 @@ void fused_rows(const CpuProgram& program, const DrawState& d, std::uint32_t x0,
     Pixels& to = s.out < 0 ? out : scratch[static_cast<std::size_t>(s.out)];
     switch (s.code) {
       case FusedProgram::Code::read:
-        if (s.at < kMaxInputs) {
+        if (s.under >= 0 && opaque(scratch[static_cast<std::size_t>(s.under)], n)) {
+          clear(to, n);
+        } else if (s.at < kMaxInputs) {
           sample_row(d.samplers[s.at], d.origin_x, d.origin_y, x0, y, n, to);
         } else {
           clear(to, n);

@@ -158,5 +158,69 @@ TEST(FusedEval, ProgramsThatCannotBeReadDoNotDraw) {
   testing::internal::GetCapturedStderr();
 }
 
+// A picture laid under an opaque one is left unread, and the drawing is the same as if it were read: over
+// spans wholly opaque, opaque but for one texel, and translucent; a picture also read by something else, or laid
+// under a value made after it, is always read.
+TEST(FusedEval, APictureUnderAnOpaqueOneDrawsAsIfRead) {
+  CpuBackend b({1, HalfStorage::f32, false});
+  std::vector<Vec4> top(150);
+  std::vector<Vec4> under(150);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    const float f = static_cast<float>(i) / 150;
+    // Texels 0-63 opaque, 64-127 opaque but texel 100, 128 on translucent.
+    const float alpha = i < 128 && i != 100 ? 1.0f : 0.25f + 0.5f * f;
+    top[i] = {0.5f * f * alpha, 0.25f * alpha, 0.125f * alpha, alpha};
+    under[i] = {0.75f, 0.5f * f, 0.25f + 0.5f * f, 1};
+  }
+  const auto drawn = [&](const char* program) {
+    Draw d;
+    d.program = b.make_fused(program, TextureFormat::rgba32f);
+    d.target = b.make_texture(150, 1, TextureFormat::rgba32f);
+    d.inputs[0] = read_of(texture_of(b, top, 150));
+    d.inputs[1] = read_of(texture_of(b, under, 150));
+    EXPECT_TRUE(b.run({&d, 1}, {}));
+    return texels_of(b, *d.target);
+  };
+  const auto over = [](const Vec4& a, const Vec4& u) {
+    Vec4 v;
+    for (std::size_t ch = 0; ch < 4; ++ch) v[ch] = a[ch] + u[ch] * (1 - a[3]);
+    return v;
+  };
+  const std::vector<Vec4> once = drawn(
+      "s0: texture, edge repeats\n"
+      "s1: texture, edge repeats\n"
+      "v1 = s0(p)\n"
+      "v2 = s1(p)\n"
+      "v3 = k1(v1, v2, z, 0)\n"
+      "return v3\n");
+  // The picture under the opaque one also squared, and that laid over the result.
+  const std::vector<Vec4> twice = drawn(
+      "s0: texture, edge repeats\n"
+      "s1: texture, edge repeats\n"
+      "v1 = s0(p)\n"
+      "v2 = s1(p)\n"
+      "v3 = k7(v2, v2, z, 0)\n"
+      "v4 = k1(v1, v2, z, 0)\n"
+      "v5 = k1(v3, v4, z, 0)\n"
+      "return v5\n");
+  // The opaque picture read after the one under it.
+  const std::vector<Vec4> later = drawn(
+      "s0: texture, edge repeats\n"
+      "s1: texture, edge repeats\n"
+      "v1 = s1(p)\n"
+      "v2 = s0(p)\n"
+      "v3 = k1(v2, v1, z, 0)\n"
+      "return v3\n");
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Vec4 want = over(top[i], under[i]);
+    EXPECT_EQ(once[i], want);
+    EXPECT_EQ(later[i], want);
+    Vec4 squared;
+    for (std::size_t ch = 0; ch < 4; ++ch) squared[ch] = under[i][ch] * under[i][ch];
+    EXPECT_EQ(twice[i], over(squared, want));
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::image

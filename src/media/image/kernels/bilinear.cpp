@@ -171,7 +171,15 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
   // The lanes that fall inside the texture are loaded in one run; the others follow the edge rule.
   const std::int64_t first = row_outside ? n : std::clamp<std::int64_t>(-x0, 0, n);
   const std::int64_t last = row_outside ? n : std::clamp<std::int64_t>(w - x0, first, n);
-  for (std::int64_t i = 0; i < first; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+  // Past a clear edge every lane is transparent: those are written in one go, not texel by texel.
+  const auto past_edge = [&](std::int64_t from, std::int64_t to) {
+    if (clear_edge || t.empty()) {
+      for (auto& channel : out.c) std::fill(channel + from, channel + to, 0.0f);
+      return;
+    }
+    for (std::int64_t i = from; i < to; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+  };
+  past_edge(0, first);
   if (first < last && t.storage == TexelStorage::f32 && t.fault == nullptr) {
     const std::int64_t row = std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1);
     const float* p = static_cast<const float*>(t.data) +
@@ -192,7 +200,7 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
   } else {
     for (std::int64_t i = first; i < last; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
   }
-  for (std::int64_t i = last; i < n; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+  past_edge(last, n);
 }
 
 namespace {

@@ -52,12 +52,35 @@ const std::array<std::array<float, 256>, 2>& luma_values() {
 
 }  // namespace
 
+// A block at a time: the values are dealt out of their interleaved planes first and the texels interleaved last,
+// so that the conversion between runs on whole registers.
 CORVELIN_VECTOR_CLONES
 void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
                   float* rgba) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vec4 c = ycbcr_converted(conversion, luma[i] / 256.0f, chroma[2 * i] / 256.0f, chroma[2 * i + 1] / 256.0f);
-    for (std::size_t k = 0; k < 4; ++k) rgba[4 * i + k] = c[k];
+  constexpr std::size_t kBlock = 32;
+  alignas(64) float y[kBlock], cb[kBlock], cr[kBlock], r[kBlock], g[kBlock], b[kBlock];
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t m = std::min(kBlock, n - start);
+    const std::uint16_t* l = luma + start;
+    const std::uint16_t* c = chroma + 2 * start;
+    for (std::size_t i = 0; i < m; ++i) {
+      y[i] = l[i] / 256.0f;
+      cb[i] = c[2 * i] / 256.0f;
+      cr[i] = c[2 * i + 1] / 256.0f;
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      const Vec4 converted = ycbcr_converted(conversion, y[i], cb[i], cr[i]);
+      r[i] = converted[0];
+      g[i] = converted[1];
+      b[i] = converted[2];
+    }
+    float* out = rgba + 4 * start;
+    for (std::size_t i = 0; i < m; ++i) {
+      out[4 * i] = r[i];
+      out[4 * i + 1] = g[i];
+      out[4 * i + 2] = b[i];
+      out[4 * i + 3] = 1.0f;
+    }
   }
 }
 

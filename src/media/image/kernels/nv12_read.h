@@ -22,16 +22,13 @@ struct Nv12Planes {
 // (R, G, B, 1) from 8-bit-scaled luma and chroma by the conversion values; inline, so that row loops vectorise.
 inline Vec4 ycbcr_converted(const Vec4& conversion, float luma, float cb, float cr) {
   const auto [kr, kb, full, height] = conversion;
-  float yp = 0, pb = 0, pr = 0;
-  if (full > 0.5f) {
-    yp = luma / 255;
-    pb = (cb - 128) / 254;
-    pr = (cr - 128) / 254;
-  } else {
-    yp = (luma - 16) / 219;
-    pb = (cb - 128) / 224;
-    pr = (cr - 128) / 224;
-  }
+  // Full range takes nothing off the luma (luma − 0 is luma, bit for bit): the ranges chosen as values rather
+  // than branches, so that a row loop converts several texels at a time.
+  const bool full_range = full > 0.5f;
+  const float yp = (luma - (full_range ? 0.0f : 16.0f)) / (full_range ? 255.0f : 219.0f);
+  const float chroma_range = full_range ? 254.0f : 224.0f;
+  const float pb = (cb - 128) / chroma_range;
+  const float pr = (cr - 128) / chroma_range;
   const float r = yp + 2 * (1 - kr) * pr;
   const float b = yp + 2 * (1 - kb) * pb;
   const float g = (yp - kr * r - kb * b) / (1 - kr - kb);

@@ -214,5 +214,30 @@ TEST(Nv12Read, PlanesReadInPlaceEqualTheirConvertedTexture) {
   }
 }
 
+// Rows of 8-bit-scaled values converted a block at a time give each texel's own conversion bit for bit, in
+// both ranges and whether a row ends inside a block, at its end or just past it.
+TEST(Nv12Read, ScaledRowsGiveEachTexelsConversion) {
+  for (const Vec4 conversion : {Vec4{0.2126f, 0.0722f, 0, 0}, Vec4{0.299f, 0.114f, 1, 0}}) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{100}}) {
+      SCOPED_TRACE(testing::Message() << "range " << conversion[2] << ", " << n << " texels");
+      std::vector<std::uint16_t> luma(n);
+      std::vector<std::uint16_t> chroma(2 * n);
+      for (std::size_t i = 0; i < n; ++i) {
+        luma[i] = static_cast<std::uint16_t>(i * 2741u % 65536u);
+        chroma[2 * i] = static_cast<std::uint16_t>(65535u - i * 977u % 65536u);
+        chroma[2 * i + 1] = static_cast<std::uint16_t>(i * 15013u % 65536u);
+      }
+      std::vector<float> rgba(4 * n + 4, -7.0f);
+      ycbcr_16_row(conversion, luma.data(), chroma.data(), n, rgba.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const Vec4 want =
+            ycbcr_converted(conversion, luma[i] / 256.0f, chroma[2 * i] / 256.0f, chroma[2 * i + 1] / 256.0f);
+        for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(rgba[4 * i + k], want[k]) << "texel " << i << " channel " << k;
+      }
+      for (std::size_t k = 4 * n; k < rgba.size(); ++k) EXPECT_EQ(rgba[k], -7.0f);  // nothing past the row
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::image

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/vector_clones.h"
 
@@ -88,20 +92,26 @@ void narrow(const std::int32_t* sums, std::size_t n, std::uint16_t* column) {
   for (std::size_t k = 0; k < n; ++k) column[k] = static_cast<std::uint16_t>(sums[k] >> kColumnShift);
 }
 
-// The rows × columns values at `in` (rows top first) as columns × rows at `out`, each of its rows `out_row`
-// values on; in tiles, which keep both sides in the cache.
-void turn(const std::uint16_t* in, std::size_t rows, std::size_t columns, std::size_t out_row, std::uint16_t* out) {
-  constexpr std::size_t kTile = 32;
-  for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
-    for (std::size_t k0 = 0; k0 < columns; k0 += kTile) {
-      const std::size_t r1 = std::min(r0 + kTile, rows);
-      const std::size_t k1 = std::min(k0 + kTile, columns);
-      for (std::size_t r = r0; r < r1; ++r) {
-        for (std::size_t k = k0; k < k1; ++k) out[k * out_row + r] = in[r * columns + k];
-      }
-    }
+#if defined(__SSE2__)
+// An 8 × 8 block turned in registers: three rounds of interleaving pair up 16-, 32- and 64-bit halves.
+void turn_block(const std::uint16_t* in, std::size_t in_row, std::uint16_t* out, std::size_t out_row) {
+  __m128i a[8];
+  for (std::size_t i = 0; i < 8; ++i) a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * in_row));
+  __m128i b[8];
+  for (std::size_t i = 0; i < 4; ++i) {
+    b[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+    b[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+  }
+  // Columns 0-1, 2-3, 4-5 and 6-7 of rows 0-3 (c[0..3]) and of rows 4-7 (c[4..7]).
+  const __m128i c[8] = {_mm_unpacklo_epi32(b[0], b[2]), _mm_unpackhi_epi32(b[0], b[2]), _mm_unpacklo_epi32(b[1], b[3]),
+                        _mm_unpackhi_epi32(b[1], b[3]), _mm_unpacklo_epi32(b[4], b[6]), _mm_unpackhi_epi32(b[4], b[6]),
+                        _mm_unpacklo_epi32(b[5], b[7]), _mm_unpackhi_epi32(b[5], b[7])};
+  for (std::size_t i = 0; i < 4; ++i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i * out_row), _mm_unpacklo_epi64(c[i], c[i + 4]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * i + 1) * out_row), _mm_unpackhi_epi64(c[i], c[i + 4]));
   }
 }
+#endif
 
 // Adds weight × each value of a run to the sums.
 CORVELIN_VECTOR_CLONES
@@ -110,6 +120,34 @@ void add_run(const std::uint16_t* in, std::size_t n, std::int32_t weight, std::i
 }
 
 }  // namespace
+
+// In tiles, which keep both sides in the cache; within a tile, whole 8 × 8 blocks in registers where the
+// processor has them, the rest value by value.
+void turn_values(const std::uint16_t* in, std::size_t rows, std::size_t columns, std::size_t out_row,
+                 std::uint16_t* out) {
+  constexpr std::size_t kTile = 32;
+  for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
+    for (std::size_t k0 = 0; k0 < columns; k0 += kTile) {
+      const std::size_t r1 = std::min(r0 + kTile, rows);
+      const std::size_t k1 = std::min(k0 + kTile, columns);
+      std::size_t whole_rows = r0;
+      std::size_t whole_columns = k0;
+#if defined(__SSE2__)
+      whole_rows = r0 + (r1 - r0) / 8 * 8;
+      whole_columns = k0 + (k1 - k0) / 8 * 8;
+      for (std::size_t r = r0; r < whole_rows; r += 8) {
+        for (std::size_t k = k0; k < whole_columns; k += 8)
+          turn_block(in + r * columns + k, columns, out + k * out_row + r, out_row);
+      }
+#endif
+      for (std::size_t r = r0; r < r1; ++r) {
+        // The blocks' rows past their last whole column, and every row past the last whole block.
+        for (std::size_t k = r < whole_rows ? whole_columns : k0; k < k1; ++k)
+          out[k * out_row + r] = in[r * columns + k];
+      }
+    }
+  }
+}
 
 void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const AxisMap& x, const AxisMap& y) {
   if (from.data == nullptr || to.data == nullptr || from.width == 0 || from.height == 0 || to.width == 0 ||
@@ -137,7 +175,7 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
     narrow(sums.data(), in_row, column.data() + r * in_row);
   }
   std::vector<std::uint16_t> turned(in_row * rows);
-  turn(column.data(), rows, in_row, rows, turned.data());
+  turn_values(column.data(), rows, in_row, rows, turned.data());
   // The outputs' runs take the column sums' place, which the turned copy now holds.
   std::vector<std::uint16_t>& outputs = column;
   outputs.resize(std::size_t{to.width} * c * rows);
@@ -157,7 +195,7 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
     }
   }
   // The outputs' runs turned back into rows.
-  turn(outputs.data(), std::size_t{to.width} * c, rows, to.values_per_row, to.data);
+  turn_values(outputs.data(), std::size_t{to.width} * c, rows, to.values_per_row, to.data);
 }
 
 }  // namespace corvelin::image

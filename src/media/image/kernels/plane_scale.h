@@ -38,4 +38,10 @@ struct PlaneOut {
 // is not finite.
 void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const AxisMap& x, const AxisMap& y);
 
+// The rows × columns values at `in` (rows top first, packed) as columns × rows at `out`, each of its rows
+// `out_row` values on: value (r, k) goes to out[k · out_row + r]. The scaler turns its column sums with it so
+// that both of its passes run along rows.
+void turn_values(const std::uint16_t* in, std::size_t rows, std::size_t columns, std::size_t out_row,
+                 std::uint16_t* out);
+
 }  // namespace corvelin::image

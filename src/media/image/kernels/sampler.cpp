@@ -27,6 +27,26 @@ void multiply_coverage(const SamplerStep& s, const float* x, const float* y, int
 // Whole coordinates that f32 holds exactly, with room for a row's offsets.
 bool exact_whole(float v) { return std::fabs(v) < 2097152.0f && std::floor(v) == v; }
 
+// Whether every step only moves points by whole units (maps with no scale or turn), added to the origin
+// (x, y) when so; the origin is left as it was when not. A read through such steps weighs every point by 1
+// and lands where a read from the moved origin would.
+bool whole_moves_only(const SamplerDesc& d, float& x, float& y) {
+  const int steps = std::min<int>(d.step_count, kMaxSteps);
+  float moved_x = x;
+  float moved_y = y;
+  for (int k = 0; k < steps; ++k) {
+    const SamplerStep& step = d.steps[static_cast<std::size_t>(k)];
+    if (step.kind != StepKind::map || step.a != 1 || step.b != 0 || step.c != 0 || step.d != 1) return false;
+    if (!exact_whole(step.tx) || !exact_whole(step.ty)) return false;
+    moved_x += step.tx;
+    moved_y += step.ty;
+    if (!exact_whole(moved_x) || !exact_whole(moved_y)) return false;
+  }
+  x = moved_x;
+  y = moved_y;
+  return true;
+}
+
 // Whether a step of the description can weigh a point by less than 1 (a crop or a clip).
 bool weighs(const SamplerDesc& d) {
   const int steps = std::min<int>(d.step_count, kMaxSteps);
@@ -148,11 +168,15 @@ void sample_row(const Sampler& s, float origin_x, float origin_y, std::uint32_t 
   if (d.kind == SamplerKind::clear) return clear(out, n);
   if (d.step_count == 0 && d.kind == SamplerKind::colour) return fill(out, d.colour, n);
   const Placement& at = d.placement;
-  if (d.step_count == 0 && on_texel_grid(d, origin_x, origin_y) && x0 + static_cast<std::uint32_t>(n) < 2097152u &&
-      y < 2097152u) {
+  // A layer moved by whole pixels (a part's own offset, text placed on the canvas) reads from a target placed
+  // that much further along, which can still be on the texture's grid.
+  float from_x = origin_x;
+  float from_y = origin_y;
+  if (whole_moves_only(d, from_x, from_y) && on_texel_grid(d, from_x, from_y) &&
+      x0 + static_cast<std::uint32_t>(n) < 2097152u && y < 2097152u) {
     // On the texture's grid every fraction is zero: each lane reads exactly one texel.
-    const auto cx = static_cast<std::int64_t>(origin_x - at.origin_x) + x0;
-    const auto cy = static_cast<std::int64_t>(origin_y - at.origin_y) + y;
+    const auto cx = static_cast<std::int64_t>(from_x - at.origin_x) + x0;
+    const auto cy = static_cast<std::int64_t>(from_y - at.origin_y) + y;
     return texel_row(s.texels, cx, cy, n, d.clear_edge, out);
   }
   Points p;

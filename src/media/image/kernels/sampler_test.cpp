@@ -396,5 +396,42 @@ TEST(Sampler, RowsOnTheGridReadLikeAnyPoint) {
   }
 }
 
+// A layer moved by whole pixels is read on the texture's grid from the moved origin: rows through one or two
+// such moves (into the texture, across either edge, past it, undoing the placement's offset) give the bits of
+// their points read one by one, and a move by part of a pixel or with a scale still reads between texels.
+TEST(Sampler, RowsMovedByWholePixelsReadLikeTheirPoints) {
+  std::mt19937 rng(53);
+  const std::vector<float> values = awkward_texels(20 * 6 * 4, rng);
+  const TexelSource source{values.data(), 20, 6, TexelStorage::f32, nullptr};
+  const std::vector<std::vector<SamplerStep>> chains = {
+      {step(StepKind::map, {}, {1, 0, 0, 1, -3, 2})},
+      {step(StepKind::map, {}, {1, 0, -0.0f, 1, 12, -1})},
+      {step(StepKind::map, {}, {1, 0, 0, 1, -8, 0}), step(StepKind::map, {}, {1, 0, 0, 1, 5, -3})},
+      {step(StepKind::map, {}, {1, 0, 0, 1, 0, 1.944f})},  // part of a pixel
+      {step(StepKind::map, {}, {2, 0, 0, 1, -3, 0})}};     // scaled
+  for (const auto& chain : chains) {
+    for (const bool clear_edge : {true, false}) {
+      for (const Placement at : {Placement{0, 0, 1, 1}, Placement{-7, 2, 1, 1}, Placement{0.5f, 0, 1, 1}}) {
+        Sampler s{{SamplerKind::texture, clear_edge, 0, {}, {}, at}, source};
+        for (const SamplerStep& st : chain) s.desc.steps[s.desc.step_count++] = st;
+        for (const float origin_x : {-20.0f, -4.0f, 0.0f, 9.0f, 0.5f}) {
+          for (std::uint32_t y = 0; y < 10; ++y) {
+            for (const int n : {kLanes, 5}) {
+              Pixels row, points_read;
+              sample_row(s, origin_x, -2, 3, y, n, row);
+              Points p;
+              row_points(origin_x, -2, 3, y, n, p);
+              sample(s, p, n, points_read);
+              ASSERT_TRUE(same_bits(row, points_read, n))
+                  << "chain " << (&chain - chains.data()) << " placed " << at.origin_x << " origin " << origin_x
+                  << " row " << y << " lanes " << n << " clear edge " << clear_edge;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::image

@@ -2,8 +2,10 @@
 // Plane buffers of decoded pictures nothing reads any more, kept for the next pictures decoded at their size: a
 // recording's pictures go to the encoder in their own planes (an export's frame drawn in parts over the screen),
 // and as the encoder lets go of each one, the reader's next picture is made into its buffers instead of into new
-// ones, which the system hands out zeroed page by page and the reader then clears again. A few buffers are kept,
-// the least lately given back going first; the rest are freed as they would have been.
+// ones, which the system hands out zeroed page by page and the reader then clears again. A camera's pictures,
+// drawn small into a frame, come back once the frame is done. A few buffers are kept (enough for a screen's and
+// a camera's planes coming back in bursts), the least lately given back going first; the rest are freed as they
+// would have been.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 namespace corvelin::spare_planes {
 
-inline constexpr std::size_t kKept = 6;
+inline constexpr std::size_t kKept = 12;
 
 // Keeps the planes' buffers.
 void give_back(std::vector<Plane> planes);

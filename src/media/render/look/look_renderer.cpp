@@ -198,7 +198,9 @@ Image shadow_image(const Rect& box, const Shadow& shadow, const Rect& clip, doub
                                                : image::kNullRect;
       shape = shape.applying_kept_gaussian_blur(shadow.blur).cropped(grown);
     }
-    return shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip);
+    // Kept as drawn, moved and all: an offset of a fraction of a pixel would else be read between the blur's
+    // pixels again in every frame.
+    return shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip).inserting_kept_intermediate();
   });
 }
 

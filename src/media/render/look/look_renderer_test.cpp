@@ -192,10 +192,11 @@ TEST(LookRenderer, PanesAreFittedRoundedMirroredAndFaded) {
   EXPECT_EQ(drawn(look_renderer::draw(pane, left_red, black, geometry, 0)), drawn(black));
 }
 
-// A pane's rounded mask is kept while the pane holds still; one context drawing frame after frame shows the
-// mask of the pane's current box and radius, as a context that never kept one draws it, whether the pane
-// stays, moves, resizes, changes its corners or comes back.
-TEST(LookRenderer, AKeptMaskIsRedrawnWhenThePaneMovesOrResizes) {
+// A pane's rounded mask and its shadow (blurred, then moved down by part of a pixel) are kept while the pane
+// holds still; one context drawing frame after frame shows the mask and shadow of the pane's current box,
+// radius and shadow, as a context that never kept one draws them, whether the pane stays, moves, resizes,
+// changes its corners or shadow, or comes back.
+TEST(LookRenderer, AKeptMaskAndShadowAreRedrawnWhenThePaneMovesOrResizes) {
   constexpr double w = 64, h = 48;
   const Image picture = composer_test::picture(
       8, 6, [](std::uint32_t x, std::uint32_t y) { return (x + y) % 2 ? composer_test::kRed : composer_test::kBlue; });
@@ -203,16 +204,23 @@ TEST(LookRenderer, AKeptMaskIsRedrawnWhenThePaneMovesOrResizes) {
   struct Step {
     Rect box;
     double radius;
+    look_renderer::Shadow shadow;
   };
+  const look_renderer::Shadow soft{1.5, 0.7, 0.5};
   const Step steps[] = {
-      {{10.5, 8, 30, 24}, 6},    {{10.5, 8, 30, 24}, 6}, {{10.5, 8, 30, 24}, 6},  // holds still
-      {{22.25, 14, 30, 24}, 6},                                                   // moves
-      {{22.25, 14, 36, 30}, 6},                                                   // resizes
-      {{22.25, 14, 36, 30}, 15},                                                  // rounder corners
-      {{10.5, 8, 30, 24}, 6},                                                     // back where it began
+      {{10.5, 8, 30, 24}, 6, soft},
+      {{10.5, 8, 30, 24}, 6, soft},
+      {{10.5, 8, 30, 24}, 6, soft},                  // holds still
+      {{22.25, 14, 30, 24}, 6, soft},                // moves
+      {{22.25, 14, 36, 30}, 6, soft},                // resizes
+      {{22.25, 14, 36, 30}, 15, soft},               // rounder corners
+      {{22.25, 14, 36, 30}, 15, {1.5, 1.944, 0.5}},  // a shadow further down
+      {{22.25, 14, 36, 30}, 15, {3, 1.944, 0.5}},    // and softer
+      {{10.5, 8, 30, 24}, 6, soft},                  // back where it began
   };
   const Reader frames;
   image::Bitmap previous;
+  image::Bitmap previous_shadow;
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(testing::Message() << "step " << i);
     const Step& step = steps[i];
@@ -220,10 +228,21 @@ TEST(LookRenderer, AKeptMaskIsRedrawnWhenThePaneMovesOrResizes) {
     const image::Bitmap fresh = Reader().read(look_renderer::round(content, step.box, step.radius), w, h);
     ASSERT_FALSE(fresh.bytes.empty());
     EXPECT_EQ(shown, fresh);
+    const Rect canvas{0, 0, w, h};
+    const image::Bitmap shadow =
+        frames.read(look_renderer::shadow_image(step.box, step.shadow, canvas, step.radius), w, h);
+    const image::Bitmap fresh_shadow =
+        Reader().read(look_renderer::shadow_image(step.box, step.shadow, canvas, step.radius), w, h);
+    EXPECT_EQ(shadow, fresh_shadow);
     if (i > 0 && !(step.box == steps[i - 1].box && step.radius == steps[i - 1].radius)) {
       EXPECT_NE(shown, previous);
     }
+    if (i > 0 && !(step.box == steps[i - 1].box && step.shadow.blur == steps[i - 1].shadow.blur &&
+                   step.shadow.offset == steps[i - 1].shadow.offset && step.radius == steps[i - 1].radius)) {
+      EXPECT_NE(shadow, previous_shadow);
+    }
     previous = shown;
+    previous_shadow = shadow;
   }
 }
 
