@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/background/model/work_reading.h"
+#include "app/editor/cloud_link_host.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll_open_project.h"
@@ -43,25 +44,29 @@ void poll_speech_model(Editor& editor, Redraw& redraw) {
 
 // 2. A link a background task made ready to copy: the slot is locked once, only to move the text out.
 void poll_cloud_link_copy(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
+  cloud_link::CloudUi& cloud = editor.cloud_link.ui;
   std::optional<std::string> link;
   {
     std::lock_guard hold(cloud.handoff->lock);
     link = std::exchange(cloud.handoff->text, std::nullopt);
   }
   if (!link) return;
-  editor.cloud_copy(std::move(*link), cx);
-  editor.cloud_refresh(cx);
+  CloudLinkHostOf host(editor, cx);
+  editor.cloud_link.copy(std::move(*link), host);
+  editor.cloud_link.refresh(host);
   redraw.ask();
 }
 
 // 3 and 4. The cloud-link job's step, and the destination closed once it may no longer show.
 void poll_cloud_link(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
+  cloud_link::CloudUi& cloud = editor.cloud_link.ui;
   if (cloud.follow_job()) {
     // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
     const std::optional<cloud_link::job::View> view = cloud.job_view();
-    if (cloud.open && view && !view->step.running()) editor.cloud_refresh(cx);
+    if (cloud.open && view && !view->step.running()) {
+      CloudLinkHostOf host(editor, cx);
+      editor.cloud_link.refresh(host);
+    }
     redraw.ask();
   }
   if (cloud.open && !cloud_link::visible_now()) {
