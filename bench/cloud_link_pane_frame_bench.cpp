@@ -10,7 +10,7 @@
 
 #include "app/cloud_link/client.h"
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "editor_window.h"
 #include "ui/window/window.h"
 

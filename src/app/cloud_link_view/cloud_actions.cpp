@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +223,32 @@ void CloudLinkPane::copy(std::string link, CloudLinkHost& host) {
   clipboard().set_text(link);
   ui.copied = std::move(link);
   host.notify();
+}
+
+bool CloudLinkPane::poll(CloudLinkHost& host) {
+  bool redraw = false;
+  // The slot is locked once, only to move the text out.
+  std::optional<std::string> link;
+  {
+    std::lock_guard hold(ui.handoff->lock);
+    link = std::exchange(ui.handoff->text, std::nullopt);
+  }
+  if (link) {
+    copy(std::move(*link), host);
+    refresh(host);
+    redraw = true;
+  }
+  if (ui.follow_job()) {
+    // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
+    const std::optional<cl::job::View> view = ui.job_view();
+    if (ui.open && view && !view->step.running()) refresh(host);
+    redraw = true;
+  }
+  if (ui.open && !cl::visible_now()) {
+    ui.open = false;
+    redraw = true;
+  }
+  return redraw;
 }
 
 void cloud_pause(CloudLinkPane& v, CloudLinkHost& host) {

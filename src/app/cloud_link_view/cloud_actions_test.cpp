@@ -11,7 +11,7 @@
 #include "app/account/testing/fake_account.h"
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/cloud_link_view/cloud_link_pane.h"
-#include "app/editor/cloud_link_host.h"
+#include "app/editor/cloud_link_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"

@@ -30,6 +30,10 @@ class CloudLinkPane {
   // Starts the deletion of one link with the token it was confirmed with (detached).
   void delete_link(std::string token, std::string id, CloudLinkHost& host);
   void copy(std::string link, CloudLinkHost& host);
+  // The poll's part: a link a finished job left is copied and the links read again; the job's step is followed
+  // (one that stopped or ended reloads the open pane's links); the pane closes once Cloud Link may no longer
+  // show. True when the window should redraw.
+  bool poll(CloudLinkHost& host);
 
   // The drawing (cloud_link_pane.cpp): the pane, none while it is closed or Cloud Link may not show; its create
   // button; the sheet's Cloud Link entry with the click that opens the pane, and the opening, which reads the

@@ -1,5 +1,5 @@
 #include "app/editor/main_view/listeners.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <algorithm>
 #include <cstdint>

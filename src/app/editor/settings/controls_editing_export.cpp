@@ -1,5 +1,5 @@
 #include "app/editor/settings/controls_editing_export.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <algorithm>
 #include <cmath>

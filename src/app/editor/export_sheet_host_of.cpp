@@ -1,9 +1,9 @@
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <utility>
 
 #include "app/controls/named_mark.h"
-#include "app/editor/cloud_link_host.h"
+#include "app/editor/cloud_link_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "core/commands/edit_batch.h"

@@ -1,4 +1,4 @@
-#include "app/editor/cloud_link_host.h"
+#include "app/editor/cloud_link_host_of.h"
 
 #include "app/account/account_session.h"
 #include "app/open_project/open_project.h"
