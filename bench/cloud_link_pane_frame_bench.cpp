@@ -10,7 +10,7 @@
 
 #include "app/cloud_link/client.h"
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "editor_window.h"
 #include "ui/window/window.h"
 
@@ -35,7 +35,7 @@ struct PaneWindow : ::bench::editor_window::EditorWindow {
       e.export_sheet.toggle(nullptr, host);
     });
     h.with([](Editor& e) {
-      e.export_sheet.ui.cloud.open = true;
+      e.cloud_link.ui.open = true;
       for (int i = 0; i < kLinks; ++i) {
         app::cloud_link::LinkItem item;
         item.id = "link_" + std::to_string(i);
@@ -43,7 +43,7 @@ struct PaneWindow : ::bench::editor_window::EditorWindow {
         item.state = "ready";
         item.link = "https://example.invalid/v/" + std::to_string(i);
         item.created_at = 1.7e12 + i * 60'000.0;
-        e.export_sheet.ui.cloud.links.push_back(std::move(item));
+        e.cloud_link.ui.links.push_back(std::move(item));
       }
     });
     show();
@@ -55,7 +55,9 @@ struct PaneWindow : ::bench::editor_window::EditorWindow {
     return h.with([](Editor& e) { return e.marks->contains("cloud-links"); });
   }
   void scroll_to_middle() {
-    h.with([](Editor& e) { e.cloud_links_scroll.set_offset({0, -e.cloud_links_scroll.max_offset().height / 2}); });
+    h.with([](Editor& e) {
+      e.cloud_link.links_scroll.set_offset({0, -e.cloud_link.links_scroll.max_offset().height / 2});
+    });
     settle();
   }
 };

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "editor_window.h"
 

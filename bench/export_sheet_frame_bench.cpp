@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "core/model/project.h"
 #include "editor_window.h"

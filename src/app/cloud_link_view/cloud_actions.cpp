@@ -2,34 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "app/account/account_session.h"
-#include "app/editor/editor.h"
-#include "app/editor/open_project.h"
+#include "app/cloud_link_view/cloud_link_host.h"
+#include "app/cloud_link_view/cloud_link_pane.h"
+#include "app/controls/view_tasks.h"
+#include "app/open_project/open_project.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/app.h"
 #include "ui/text_input/clipboard.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::cloud_link_view {
 
 namespace {
 
-using Weak = ui::WeakEntity<Editor>;
 namespace cl = cloud_link;
 
 void say(const std::string& line) { std::fprintf(stderr, "corvelin-app: cloud link: %s\n", line.c_str()); }
-
-std::optional<std::string> token_of(const Editor& e) {
-  if (!e.account.session) return std::nullopt;
-  return e.account.session->cloud_link_token();
-}
 
 std::shared_ptr<ui::Clipboard>& clipboard_slot() {
   static std::shared_ptr<ui::Clipboard> slot;
@@ -53,11 +50,11 @@ void remove_where(std::vector<T>& items, Same same) {
   items.erase(std::remove_if(items.begin(), items.end(), same), items.end());
 }
 
-ui::Task<void> refresh_task(Weak weak, ui::App& app, std::string token) {
+ui::Task<void> refresh_task(CloudLinkReach reach, ui::App& app, std::string token) {
   auto listed = app.background().spawn([token] { return cl::CloudClient::standard().list(token); }, ui::Priority::low);
   Result<std::vector<cl::LinkItem>, cl::CloudError> answer = co_await std::move(listed);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+  (void)reach.update([&](CloudLinkPane& v, CloudLinkHost& host) {
+    cl::CloudUi& cloud = v.ui;
     if (answer) {
       say(fmt::format("{} links", answer->size()));
       cloud.links = std::move(*answer);
@@ -66,16 +63,16 @@ ui::Task<void> refresh_task(Weak weak, ui::App& app, std::string token) {
       say(fmt::format("the list didn't load: {}", answer.error().message()));
       cloud.list = cl::LinkListState{cl::LinkListState::Failed{answer.error().message()}};
     }
-    cx.notify();
+    host.notify();
   });
 }
 
-ui::Task<void> delete_task(Weak weak, ui::App& app, std::string token, std::string id) {
+ui::Task<void> delete_task(CloudLinkReach reach, ui::App& app, std::string token, std::string id) {
   auto removed =
       app.background().spawn([token, id] { return cl::CloudClient::standard().remove(token, id); }, ui::Priority::low);
   Result<void, cl::CloudError> answer = co_await std::move(removed);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+  (void)reach.update([&](CloudLinkPane& v, CloudLinkHost& host) {
+    cl::CloudUi& cloud = v.ui;
     cloud.deleting.erase(id);
     if (answer || answer.error().is<cl::CloudError::Gone>()) {
       say("deleted (the link stops; the cloud purges the video)");
@@ -84,7 +81,7 @@ ui::Task<void> delete_task(Weak weak, ui::App& app, std::string token, std::stri
       say(fmt::format("delete refused: {}", answer.error().message()));
       cloud.note = answer.error().message();
     }
-    cx.notify();
+    host.notify();
   });
 }
 
@@ -92,20 +89,20 @@ ui::Task<void> delete_task(Weak weak, ui::App& app, std::string token, std::stri
 
 void set_cloud_clipboard(std::shared_ptr<ui::Clipboard> clipboard) { clipboard_slot() = std::move(clipboard); }
 
-void Editor::cloud_create(ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
+void CloudLinkPane::create(CloudLinkHost& host) {
+  cl::CloudUi& cloud = ui;
   if (cloud.job_running()) return;
-  const std::optional<std::string> token = token_of(*this);
+  const std::optional<std::string> token = host.cloud_link_token();
   if (!token) {
     cloud.note = "Sign in to make a link.";
-    cx.notify();
+    host.notify();
     return;
   }
-  OpenProject* open = state.open_project();
+  OpenProject* open = host.open_project();
   if (!open || !open->host || !open->snapshot) return;
   if (export_unfinished(*open)) {
     cloud.note = "Wait for the export to finish, then make the link.";
-    cx.notify();
+    host.notify();
     return;
   }
   const Project& project = *open->snapshot;
@@ -116,7 +113,7 @@ void Editor::cloud_create(ui::Context<Editor>& cx) {
   cloud.trail.clear();
   cloud.last_step.clear();
   cl::job::NewLink link;
-  link.options = export_sheet.ui.sheet.options;
+  link.options = host.export_options();
   link.title = title;
   link.project_id = project.id;
   link.project_title = title;
@@ -125,15 +122,15 @@ void Editor::cloud_create(ui::Context<Editor>& cx) {
       cl::job::LinkJob::start(cl::job::Env::standard(*token), open->host->service(), std::move(link), cloud.hand_off());
   cloud.note.reset();
   cloud.copied.reset();
-  cx.notify();
+  host.notify();
 }
 
-void Editor::cloud_resume(std::optional<cl::upload::Checkpoint> checkpoint, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
-  const std::optional<std::string> token = token_of(*this);
+void CloudLinkPane::resume(std::optional<cl::upload::Checkpoint> checkpoint, CloudLinkHost& host) {
+  cl::CloudUi& cloud = ui;
+  const std::optional<std::string> token = host.cloud_link_token();
   if (!token) {
     cloud.note = "Sign in to resume the upload.";
-    cx.notify();
+    host.notify();
     return;
   }
   const cl::CloudClient client = cl::CloudClient::standard();
@@ -149,7 +146,7 @@ void Editor::cloud_resume(std::optional<cl::upload::Checkpoint> checkpoint, ui::
     }
     if (!checkpoint) {
       cloud.note = "There's no upload to resume on this computer.";
-      cx.notify();
+      host.notify();
       return;
     }
   }
@@ -158,31 +155,30 @@ void Editor::cloud_resume(std::optional<cl::upload::Checkpoint> checkpoint, ui::
   cloud.job = cl::job::LinkJob::resume(cl::job::Env::standard(*token), std::move(*checkpoint), cloud.hand_off(),
                                        [](const cl::upload::Checkpoint&) {});
   cloud.note.reset();
-  cx.notify();
+  host.notify();
 }
 
-void Editor::cloud_try_again(std::optional<cl::kept::Kept> kept, ui::Context<Editor>& cx) {
+void CloudLinkPane::try_again(std::optional<cl::kept::Kept> kept, CloudLinkHost& host) {
   if (!kept) {
-    cloud_create(cx);
+    create(host);
     return;
   }
-  OpenProject* open = state.open_project();
+  OpenProject* open = host.open_project();
   if (!open || !open->snapshot) return;
   const bool same = kept->project_id == open->snapshot->id ||
                     (open->host && kept->project_path == project_folder::path_string(open->host->package()));
   if (same) {
-    cloud_create(cx);
+    create(host);
     return;
   }
-  export_sheet.ui.cloud.note = fmt::format("Open {} to try again: the kept video was made from it.", kept->title);
-  cx.notify();
+  ui.note = fmt::format("Open {} to try again: the kept video was made from it.", kept->title);
+  host.notify();
 }
 
-void Editor::cloud_discard(const cl::upload::Checkpoint& checkpoint, ui::Context<Editor>& cx) {
-  const std::optional<std::string> token = token_of(*this);
-  remove_where(export_sheet.ui.cloud.interrupted,
-               [&](const cl::upload::Checkpoint& c) { return c.upload_id == checkpoint.upload_id; });
-  (void)cx.app().background().spawn(
+void CloudLinkPane::discard(const cl::upload::Checkpoint& checkpoint, CloudLinkHost& host) {
+  const std::optional<std::string> token = host.cloud_link_token();
+  remove_where(ui.interrupted, [&](const cl::upload::Checkpoint& c) { return c.upload_id == checkpoint.upload_id; });
+  (void)host.app().background().spawn(
       [token, upload_id = checkpoint.upload_id, file = checkpoint.file] {
         if (token) (void)cl::CloudClient::standard().abort(*token, upload_id);
         cl::upload::Store(cl::cloud_link_view::store()).remove(upload_id);
@@ -191,62 +187,88 @@ void Editor::cloud_discard(const cl::upload::Checkpoint& checkpoint, ui::Context
         say("an interrupted upload discarded");
       },
       ui::Priority::low);
-  cx.notify();
+  host.notify();
 }
 
-void Editor::cloud_discard_kept(const cl::kept::Kept& kept, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
+void CloudLinkPane::discard_kept(const cl::kept::Kept& kept, CloudLinkHost& host) {
+  cl::CloudUi& cloud = ui;
   remove_where(cloud.kept, [&](const cl::kept::Kept& k) { return k.id == kept.id; });
   if (const std::optional<cl::job::View> view = cloud.job_view(); view && view->kept && view->kept->id == kept.id) {
     cloud.job.reset();
   }
   cl::kept::remove(cl::cloud_link_view::masters(), kept);
   say("a kept video discarded");
-  cx.notify();
+  host.notify();
 }
 
-void Editor::cloud_refresh(ui::Context<Editor>& cx) {
-  std::optional<std::string> token = token_of(*this);
+void CloudLinkPane::refresh(CloudLinkHost& host) {
+  std::optional<std::string> token = host.cloud_link_token();
   if (!token) return;
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
+  cl::CloudUi& cloud = ui;
   if (cloud.list.is<cl::LinkListState::Loading>()) return;
   cloud.list = cl::LinkListState{cl::LinkListState::Loading{}};
-  cx.spawn([token = std::move(*token)](Weak weak, ui::App& app) mutable {
-      return refresh_task(std::move(weak), app, std::move(token));
-    }).detach();
-  cx.notify();
+  controls::spawn(host, [token = std::move(*token)](CloudLinkReach reach, ui::App& app) mutable {
+    return refresh_task(std::move(reach), app, std::move(token));
+  }).detach();
+  host.notify();
 }
 
-void Editor::cloud_delete(std::string token, std::string id, ui::Context<Editor>& cx) {
-  cx.spawn([token = std::move(token), id = std::move(id)](Weak weak, ui::App& app) mutable {
-      return delete_task(std::move(weak), app, std::move(token), std::move(id));
-    }).detach();
+void CloudLinkPane::delete_link(std::string token, std::string id, CloudLinkHost& host) {
+  controls::spawn(host, [token = std::move(token), id = std::move(id)](CloudLinkReach reach, ui::App& app) mutable {
+    return delete_task(std::move(reach), app, std::move(token), std::move(id));
+  }).detach();
 }
 
-void Editor::cloud_copy(std::string link, ui::Context<Editor>& cx) {
+void CloudLinkPane::copy(std::string link, CloudLinkHost& host) {
   clipboard().set_text(link);
-  export_sheet.ui.cloud.copied = std::move(link);
-  cx.notify();
+  ui.copied = std::move(link);
+  host.notify();
 }
 
-void cloud_pause(Editor& e, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+bool CloudLinkPane::poll(CloudLinkHost& host) {
+  bool redraw = false;
+  // The slot is locked once, only to move the text out.
+  std::optional<std::string> link;
+  {
+    std::lock_guard hold(ui.handoff->lock);
+    link = std::exchange(ui.handoff->text, std::nullopt);
+  }
+  if (link) {
+    copy(std::move(*link), host);
+    refresh(host);
+    redraw = true;
+  }
+  if (ui.follow_job()) {
+    // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
+    const std::optional<cl::job::View> view = ui.job_view();
+    if (ui.open && view && !view->step.running()) refresh(host);
+    redraw = true;
+  }
+  if (ui.open && !cl::visible_now()) {
+    ui.open = false;
+    redraw = true;
+  }
+  return redraw;
+}
+
+void cloud_pause(CloudLinkPane& v, CloudLinkHost& host) {
+  cl::CloudUi& cloud = v.ui;
   if (const std::optional<cl::job::View> view = cloud.job_view();
       view && (view->step.is<cl::job::Step::Preparing>() || view->step.is<cl::job::Step::Uploading>())) {
     cloud.job->pause();
   }
-  cx.notify();
+  host.notify();
 }
 
-void cloud_cancel(Editor& e, ui::Context<Editor>& cx) {
-  if (e.export_sheet.ui.cloud.job) e.export_sheet.ui.cloud.job->cancel();
-  cx.notify();
+void cloud_cancel(CloudLinkPane& v, CloudLinkHost& host) {
+  if (v.ui.job) v.ui.job->cancel();
+  host.notify();
 }
 
-void cloud_discard_paused(Editor& e, ui::Context<Editor>& cx) {
-  cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+void cloud_discard_paused(CloudLinkPane& v, CloudLinkHost& host) {
+  cl::CloudUi& cloud = v.ui;
   if (!cloud.job) {
-    cx.notify();
+    host.notify();
     return;
   }
   const std::optional<std::string> upload_id = cloud.job->view().upload_id;
@@ -255,13 +277,13 @@ void cloud_discard_paused(Editor& e, ui::Context<Editor>& cx) {
     for (const cl::upload::Checkpoint& stored :
          cl::upload::Store(cl::cloud_link_view::store()).load_all(client.base())) {
       if (stored.upload_id == *upload_id) {
-        e.cloud_discard(stored, cx);
+        v.discard(stored, host);
         break;
       }
     }
   }
   cloud.job.reset();
-  cx.notify();
+  host.notify();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::cloud_link_view

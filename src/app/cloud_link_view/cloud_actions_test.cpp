@@ -10,6 +10,8 @@
 #include "app/account/account_session.h"
 #include "app/account/testing/fake_account.h"
 #include "app/cloud_link/testing/fake_cloud.h"
+#include "app/cloud_link_view/cloud_link_pane.h"
+#include "app/editor/cloud_link_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -23,6 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace cl = cloud_link;
 using cl::job::Step;
+using cloud_link_view::CloudLinkHost;
+using cloud_link_view::CloudLinkPane;
+using cloud_link_view::set_cloud_clipboard;
 
 struct CloudActions : ::testing::Test {
   cl::testing::FakeCloud cloud;
@@ -40,9 +45,9 @@ struct CloudActions : ::testing::Test {
   void TearDown() override {
     // The job's thread ends before the fakes it talks to go.
     h().with([](Editor& e) {
-      if (e.export_sheet.ui.cloud.job) {
-        e.export_sheet.ui.cloud.job->cancel();
-        (void)e.export_sheet.ui.cloud.job->wait(30);
+      if (e.cloud_link.ui.job) {
+        e.cloud_link.ui.job->cancel();
+        (void)e.cloud_link.ui.job->wait(30);
       }
     });
     set_cloud_clipboard(nullptr);
@@ -60,22 +65,26 @@ struct CloudActions : ::testing::Test {
     ASSERT_TRUE(session->cloud_link_token().has_value());
     h().with([&](Editor& e) { e.account.session = session; });
   }
+  // Runs f(pane, host) in an update of the editor, as a click on the pane does.
   template <class F>
   void act(F f) {
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { f(e, cx); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      CloudLinkHostOf host(e, cx);
+      f(e.cloud_link, host);
+    });
   }
   std::optional<std::string> note() {
-    return h().with([](Editor& e) { return e.export_sheet.ui.cloud.note; });
+    return h().with([](Editor& e) { return e.cloud_link.ui.note; });
   }
   cl::CloudUi& ui() {
-    return *h().with([](Editor& e) { return &e.export_sheet.ui.cloud; });
+    return *h().with([](Editor& e) { return &e.cloud_link.ui; });
   }
   // Polls the editor (and lets real threads run) until `done`, at most 60 s.
   template <class F>
   bool until(F done) {
     for (int i = 0; i < 1200; ++i) {
       h().advance(50ms);
-      if (h().with([&](Editor& e) { return done(e.export_sheet.ui.cloud); })) return true;
+      if (h().with([&](Editor& e) { return done(e.cloud_link.ui); })) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -89,23 +98,23 @@ struct CloudActions : ::testing::Test {
 
 TEST_F(CloudActions, WhatEachActionNeeds) {
   // Signed out.
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_create(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.create(host); });
   EXPECT_EQ(note(), "Sign in to make a link.");
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_resume(std::nullopt, cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.resume(std::nullopt, host); });
   EXPECT_EQ(note(), "Sign in to resume the upload.");
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_refresh(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.refresh(host); });
   EXPECT_TRUE(ui().list.is<cl::LinkListState::Idle>()) << "signed out, Refresh does nothing";
   EXPECT_TRUE(cloud.requests().empty());
 
   sign_in();
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_resume(std::nullopt, cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.resume(std::nullopt, host); });
   EXPECT_EQ(note(), "There's no upload to resume on this computer.");
   cl::kept::Kept other;
   other.id = "K1";
   other.project_id = "prj_other";
   other.project_path = "/elsewhere";
   other.title = "Old talk";
-  act([&](Editor& e, ui::Context<Editor>& cx) { e.cloud_try_again(other, cx); });
+  act([&](CloudLinkPane& v, CloudLinkHost& host) { v.try_again(other, host); });
   EXPECT_EQ(note(), "Open Old talk to try again: the kept video was made from it.");
   EXPECT_FALSE(ui().job.has_value());
 }
@@ -124,7 +133,7 @@ TEST_F(CloudActions, CreateWaitsForTheExportQueue) {
     job.path = "/tmp/none.mp4";
     queue->add({job});
   });
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_create(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.create(host); });
   EXPECT_EQ(note(), "Wait for the export to finish, then make the link.");
   EXPECT_FALSE(ui().job.has_value());
   h().with([](Editor& e) { (void)e.state.open_project()->export_state.queue->stop(10s); });
@@ -132,14 +141,14 @@ TEST_F(CloudActions, CreateWaitsForTheExportQueue) {
 
 TEST_F(CloudActions, MakesALinkCopiesItListsItAndDeletesIt) {
   sign_in();
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_link_open(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.open(host); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.list.is<cl::LinkListState::Idle>(); }));
   EXPECT_TRUE(ui().open);
-  act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_sheet.ui.cloud.note = "old";
-    e.export_sheet.ui.cloud.copied = "https://old.invalid";
-    e.cloud_create(cx);
-    e.cloud_create(cx);  // a second press finds the job busy
+  act([](CloudLinkPane& v, CloudLinkHost& host) {
+    v.ui.note = "old";
+    v.ui.copied = "https://old.invalid";
+    v.create(host);
+    v.create(host);  // a second press finds the job busy
   });
   EXPECT_FALSE(note().has_value());
   EXPECT_FALSE(ui().copied.has_value());
@@ -156,7 +165,7 @@ TEST_F(CloudActions, MakesALinkCopiesItListsItAndDeletesIt) {
   EXPECT_NE(std::find(ui().trail.begin(), ui().trail.end(), "rendering"), ui().trail.end());
 
   // Deleting it drops the row without reloading the list.
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_delete("tok-1", "vid-1", cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.delete_link("tok-1", "vid-1", host); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.links.empty(); }));
   EXPECT_FALSE(note().has_value());
 }
@@ -166,9 +175,9 @@ TEST_F(CloudActions, TheLinksList) {
   cloud.listed_links = {R"({"_id":"a","title":"A","state":"ready","share":{"url":"https://share.invalid/a"}})",
                         R"({"_id":"b","title":"B","state":"processing"})",
                         R"({"_id":"c","title":"C","state":"deleting"})"};
-  act([](Editor& e, ui::Context<Editor>& cx) {
-    e.cloud_refresh(cx);
-    e.cloud_refresh(cx);
+  act([](CloudLinkPane& v, CloudLinkHost& host) {
+    v.refresh(host);
+    v.refresh(host);
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.list.is<cl::LinkListState::Idle>(); }));
   EXPECT_EQ(requests_to("GET", "/v1/videos"), 1u) << "one reload at a time";
@@ -176,37 +185,37 @@ TEST_F(CloudActions, TheLinksList) {
 
   // A delete the cloud refuses leaves the row and says why; one of a link already gone drops it.
   cloud.delete_answer = std::pair<int, std::string>{403, R"({"error":{"code":"forbidden","message":"Not yours."}})"};
-  act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_sheet.ui.cloud.deleting.insert("a");
-    e.cloud_delete("tok-1", "a", cx);
+  act([](CloudLinkPane& v, CloudLinkHost& host) {
+    v.ui.deleting.insert("a");
+    v.delete_link("tok-1", "a", host);
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.deleting.empty(); }));
   EXPECT_EQ(note(), "Not yours.");
   EXPECT_EQ(ui().links.size(), 3u);
   cloud.delete_answer = std::pair<int, std::string>{404, R"({"error":{"code":"not_found"}})"};
-  act([](Editor& e, ui::Context<Editor>& cx) {
-    e.export_sheet.ui.cloud.deleting.insert("b");
-    e.export_sheet.ui.cloud.deleting.insert("a");
-    e.cloud_delete("tok-1", "b", cx);
-    e.cloud_delete("tok-1", "a", cx);
+  act([](CloudLinkPane& v, CloudLinkHost& host) {
+    v.ui.deleting.insert("b");
+    v.ui.deleting.insert("a");
+    v.delete_link("tok-1", "b", host);
+    v.delete_link("tok-1", "a", host);
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.deleting.empty(); }));
   EXPECT_EQ(cl::describe_list(ui().links), "1 [C:deleting]");
 
   // A failed reload keeps the rows and shows its message; the next Refresh tries again.
   h().home().set("CORVELIN_CLOUD_BASE", "http://127.0.0.1:1");
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_refresh(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.refresh(host); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.list.is<cl::LinkListState::Failed>(); }));
   EXPECT_EQ(ui().links.size(), 1u);
   h().home().set("CORVELIN_CLOUD_BASE", cloud.base());
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_refresh(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.refresh(host); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.list.is<cl::LinkListState::Idle>(); }));
   EXPECT_EQ(requests_to("GET", "/v1/videos"), 2u);
 
   // Copy marks that link only; copying another moves it.
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_copy("https://share.invalid/a", cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.copy("https://share.invalid/a", host); });
   EXPECT_EQ(ui().copied, "https://share.invalid/a");
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_copy("https://share.invalid/b", cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.copy("https://share.invalid/b", host); });
   EXPECT_EQ(ui().copied, "https://share.invalid/b");
   EXPECT_EQ(clipboard->text(), "https://share.invalid/b");
 }
@@ -226,13 +235,13 @@ TEST_F(CloudActions, StoppedUploadsAndKeptMasters) {
   checkpoint.size_bytes = 10'000'001;
   checkpoint.part_size_bytes = 5'000'000;
   ASSERT_TRUE(cl::upload::Store(uploads).write(checkpoint).has_value());
-  act([](Editor& e, ui::Context<Editor>& cx) { e.cloud_link_open(cx); });
+  act([](CloudLinkPane& v, CloudLinkHost& host) { v.open(host); });
   ASSERT_EQ(ui().interrupted.size(), 1u);
   EXPECT_EQ(ui().interrupted[0].part_count(), 3u);
 
   // Discarding signed out still removes the checkpoint and the movie, asking the cloud nothing.
   h().with([](Editor& e) { e.account.session.reset(); });
-  act([&](Editor& e, ui::Context<Editor>& cx) { e.cloud_discard(checkpoint, cx); });
+  act([&](CloudLinkPane& v, CloudLinkHost& host) { v.discard(checkpoint, host); });
   EXPECT_TRUE(ui().interrupted.empty());
   ASSERT_TRUE(until([&](const cl::CloudUi&) { return !std::filesystem::exists(masters / "M.mp4"); }));
   EXPECT_FALSE(std::filesystem::exists(cl::upload::Store(uploads).path("up-9")));
@@ -259,20 +268,20 @@ TEST_F(CloudActions, ProjectCloseAndQuitReachTheJob) {
         nullptr, nullptr);
   };
   h().with([&](Editor& e) {
-    e.export_sheet.ui.cloud.job = holding_job();
-    e.export_sheet.ui.cloud.open = true;
-    e.export_sheet.ui.cloud.confirm = "a";
+    e.cloud_link.ui.job = holding_job();
+    e.cloud_link.ui.open = true;
+    e.cloud_link.ui.confirm = "a";
   });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step.is<Step::Rendering>(); }));
-  h().with([](Editor& e) { e.export_sheet.ui.project_closed(); });
+  h().with([](Editor& e) { (void)e.close_project(); });
   EXPECT_FALSE(ui().open);
   EXPECT_FALSE(ui().confirm.has_value());
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step == Step{Step::Cancelled{}}; }));
 
   // Quitting while rendering cancels the render and waits for the thread.
-  h().with([&](Editor& e) { e.export_sheet.ui.cloud.job = holding_job(); });
+  h().with([&](Editor& e) { e.cloud_link.ui.job = holding_job(); });
   ASSERT_TRUE(until([](const cl::CloudUi& c) { return c.job->view().step.is<Step::Rendering>(); }));
-  h().with([](Editor& e) { e.export_sheet.ui.cloud.quit(); });
+  h().with([](Editor& e) { e.cloud_link.ui.quit(); });
   EXPECT_EQ(ui().job->view().step, Step{Step::Cancelled{}});
 }
 

@@ -1,7 +1,7 @@
 // The Cloud Link pane of the export sheet: what the link will be, the one job with its words, bar and the
 // buttons its step allows, the message line, the kept masters and stopped uploads offered again, and the
 // account's links with Copy and Delete behind a confirmation. The pane only chooses what to show; every
-// button is an editor action. Also the sheet's Cloud Link entry and the opening of the pane.
+// button is one of the pane's actions. Also the sheet's Cloud Link entry and the opening of the pane.
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "app/account/account_session.h"
 #include "app/cloud_link_view/cloud_actions.h"
+#include "app/cloud_link_view/cloud_link_host.h"
+#include "app/cloud_link_view/cloud_link_pane.h"
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/controls/named_mark.h"
 #include "app/export_view/export_indicators.h"
 #include "app/export_view/export_widgets.h"
 #include "app/shell/fonts.h"
@@ -31,13 +30,12 @@
 #define CORVELIN_LINK_SITE_DOMAIN "watch.cloud.invalid"
 #endif
 
-namespace corvelin::app::editor {
+namespace corvelin::app::cloud_link_view {
 
 namespace {
 
 namespace cl = cloud_link;
 using Step = cl::job::Step;
-using Weak = ui::WeakEntity<Editor>;
 
 constexpr std::string_view kSiteDomain = CORVELIN_LINK_SITE_DOMAIN;
 constexpr std::uint32_t kBright = 0xEDEDED;
@@ -59,21 +57,22 @@ constexpr std::size_t kRowsBeyond = 2;  // built above and below the view, so a 
 void say(const std::string& line) { std::fprintf(stderr, "corvelin-app: cloud link: %s\n", line.c_str()); }
 
 template <class F>
-auto click(const Weak& weak, F f) {
-  return on_editor<ui::ClickEvent>(weak, [f = std::move(f)](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
-    f(e, cx);
-    cx.notify();
+auto click(CloudLinkHost& host, F f) {
+  return host.reach().on<ui::ClickEvent>([f = std::move(f)](CloudLinkPane& v, ui::Window&, CloudLinkHost& h) {
+    f(v, h);
+    h.notify();
   });
 }
 
 // A small button with its mark, so the driver finds it by id.
 template <class F>
-ui::AnyElement button(const Editor& e, const Weak& weak, const std::string& id, std::string label, F f,
+ui::AnyElement button(CloudLinkHost& host, const std::string& id, std::string label, F f,
                       std::optional<std::uint32_t> colour = std::nullopt) {
   ui::Div b = exporting::btn_sm(ui::ElementId(id), std::move(label)).relative();
   if (colour) b.text_colour(ui::rgb(*colour));
-  b.on_click(click(weak, std::move(f)));
-  return ui::AnyElement(marked(std::move(b), id, e));
+  b.on_click(click(host, std::move(f)));
+  b.child(controls::named_mark(id, host.marks()));
+  return ui::AnyElement(std::move(b));
 }
 
 ui::Div line(std::string text, float size, std::uint32_t colour) {
@@ -123,17 +122,17 @@ std::optional<double> bar_of(const Step& step) {
   return std::nullopt;
 }
 
-ui::AnyElement copy_button(Editor& e, const Weak& weak, const std::string& id, const std::string& link) {
-  const bool copied = e.export_sheet.ui.cloud.copied == link;
-  return button(e, weak, id, copied ? "Copied" : "Copy",
-                [link](Editor& ed, ui::Context<Editor>& cx) { ed.cloud_copy(link, cx); });
+ui::AnyElement copy_button(CloudLinkPane& v, CloudLinkHost& host, const std::string& id, const std::string& link) {
+  const bool copied = v.ui.copied == link;
+  return button(host, id, copied ? "Copied" : "Copy",
+                [link](CloudLinkPane& pane, CloudLinkHost& h) { pane.copy(link, h); });
 }
 
-ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
+ui::Div job_section(CloudLinkPane& v, CloudLinkHost& host) {
   ui::Div section = ui::div().flex().flex_col().gap(8);
-  const std::optional<cl::job::View> view = e.export_sheet.ui.cloud.job_view();
+  const std::optional<cl::job::View> view = v.ui.job_view();
   if (!view) {
-    section.child(e.cloud_create_button(cx, "Create Link"));
+    section.child(v.create_button("Create Link", host));
     return section;
   }
   const Step& step = view->step;
@@ -147,10 +146,10 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
     any = true;
   };
   const auto pause = [&] {
-    add(button(e, weak, "cloud-pause", "Pause", [](Editor& ed, ui::Context<Editor>& c) { cloud_pause(ed, c); }));
+    add(button(host, "cloud-pause", "Pause", [](CloudLinkPane& pane, CloudLinkHost& h) { cloud_pause(pane, h); }));
   };
   const auto cancel = [&] {
-    add(button(e, weak, "cloud-cancel", "Cancel", [](Editor& ed, ui::Context<Editor>& c) { cloud_cancel(ed, c); }));
+    add(button(host, "cloud-cancel", "Cancel", [](CloudLinkPane& pane, CloudLinkHost& h) { cloud_cancel(pane, h); }));
   };
   if (step.is<Step::Rendering>() || step.is<Step::Completing>()) {
     cancel();
@@ -158,10 +157,10 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
     pause();
     cancel();
   } else if (step.is<Step::Paused>()) {
-    add(button(e, weak, "cloud-resume", "Resume",
-               [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_resume(std::nullopt, c); }));
-    add(button(e, weak, "cloud-cancel", "Cancel",
-               [](Editor& ed, ui::Context<Editor>& c) { cloud_discard_paused(ed, c); }));
+    add(button(host, "cloud-resume", "Resume",
+               [](CloudLinkPane& pane, CloudLinkHost& h) { pane.resume(std::nullopt, h); }));
+    add(button(host, "cloud-cancel", "Cancel",
+               [](CloudLinkPane& pane, CloudLinkHost& h) { cloud_discard_paused(pane, h); }));
   } else if (step.is<Step::Ready>() || step.is<Step::StillProcessing>()) {
     if (view->url) {
       section.child(ui::div()
@@ -174,17 +173,17 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
                                                                      .text_size(12)
                                                                      .text_colour(ui::rgb(kAccent))
                                                                      .truncate()))
-                        .child(copy_button(e, weak, "cloud-copy", *view->url)));
+                        .child(copy_button(v, host, "cloud-copy", *view->url)));
     }
-    add(e.cloud_create_button(cx, "Make another link"));
+    add(v.create_button("Make another link", host));
   } else if (bad) {
     if (view->kept) {
-      add(button(e, weak, "cloud-try-again", "Try again",
-                 [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_try_again(std::nullopt, c); }));
-      add(button(e, weak, "cloud-discard-kept", "Discard",
-                 [kept = *view->kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard_kept(kept, c); }));
+      add(button(host, "cloud-try-again", "Try again",
+                 [](CloudLinkPane& pane, CloudLinkHost& h) { pane.try_again(std::nullopt, h); }));
+      add(button(host, "cloud-discard-kept", "Discard",
+                 [kept = *view->kept](CloudLinkPane& pane, CloudLinkHost& h) { pane.discard_kept(kept, h); }));
     } else {
-      add(e.cloud_create_button(cx, "Make another link"));
+      add(v.create_button("Make another link", host));
     }
   }
   if (any) section.child(std::move(row));
@@ -204,8 +203,8 @@ LinkWindow link_window(std::size_t count, float scrolled) {
   return {std::min(first, count), std::min(end, count)};
 }
 
-ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
-  const cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+ui::AnyElement link_row(CloudLinkPane& v, CloudLinkHost& host, const cl::LinkItem& item, std::size_t number) {
+  const cl::CloudUi& cloud = v.ui;
   const bool deleting = cloud.deleting.contains(item.id) || item.status() == cl::LinkStatus::Deleting;
   const std::string_view state = cloud.deleting.contains(item.id) ? "Deleting" : shown_status(item.status());
   ui::Div row =
@@ -228,15 +227,15 @@ ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, s
                      .gap(2)
                      .child(ui::text(item.title).text_size(12).text_colour(ui::rgb(kBright)).truncate())
                      .child(line(fmt::format("{} \u00B7 {}", cl::date_words(item.created_at), state), 10.5f, kGrey)));
-  if (item.link && !deleting) row.child(copy_button(e, weak, fmt::format("cloud-link-copy-{}", number), *item.link));
+  if (item.link && !deleting) row.child(copy_button(v, host, fmt::format("cloud-link-copy-{}", number), *item.link));
   if (!deleting) {
-    row.child(button(e, weak, fmt::format("cloud-link-delete-{}", number), "Delete\u2026",
-                     [id = item.id](Editor& ed, ui::Context<Editor>&) { ed.export_sheet.ui.cloud.confirm = id; }));
+    row.child(button(host, fmt::format("cloud-link-delete-{}", number), "Delete\u2026",
+                     [id = item.id](CloudLinkPane& pane, CloudLinkHost&) { pane.ui.confirm = id; }));
   }
   return ui::AnyElement(std::move(row));
 }
 
-ui::AnyElement confirm_box(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
+ui::AnyElement confirm_box(CloudLinkHost& host, const cl::LinkItem& item, std::size_t number) {
   ui::Div box = ui::div()
                     .flex()
                     .flex_col()
@@ -249,26 +248,25 @@ ui::AnyElement confirm_box(Editor& e, const Weak& weak, const cl::LinkItem& item
                                 11.5f, kSoft));
   ui::Div row = buttons_row();
   row.child(button(
-      e, weak, fmt::format("cloud-link-confirm-{}", number), "Delete",
-      [id = item.id](Editor& ed, ui::Context<Editor>& cx) {
-        if (!ed.account.session) return;
-        std::optional<std::string> token = ed.account.session->cloud_link_token();
+      host, fmt::format("cloud-link-confirm-{}", number), "Delete",
+      [id = item.id](CloudLinkPane& pane, CloudLinkHost& h) {
+        std::optional<std::string> token = h.cloud_link_token();
         if (!token) return;
-        cl::CloudUi& cloud = ed.export_sheet.ui.cloud;
+        cl::CloudUi& cloud = pane.ui;
         cloud.confirm.reset();
         cloud.deleting.insert(id);
         say("deleting a link");
-        ed.cloud_delete(std::move(*token), id, cx);
+        pane.delete_link(std::move(*token), id, h);
       },
       kRed));
-  row.child(button(e, weak, fmt::format("cloud-link-keep-{}", number), "Keep",
-                   [](Editor& ed, ui::Context<Editor>&) { ed.export_sheet.ui.cloud.confirm.reset(); }));
+  row.child(button(host, fmt::format("cloud-link-keep-{}", number), "Keep",
+                   [](CloudLinkPane& pane, CloudLinkHost&) { pane.ui.confirm.reset(); }));
   box.child(std::move(row));
   return ui::AnyElement(std::move(box));
 }
 
-ui::Div links_section(Editor& e, const Weak& weak) {
-  const cl::CloudUi& cloud = e.export_sheet.ui.cloud;
+ui::Div links_section(CloudLinkPane& v, CloudLinkHost& host) {
+  const cl::CloudUi& cloud = v.ui;
   ui::Div section = ui::div().flex().flex_col().gap(8);
   section.child(ui::div()
                     .flex()
@@ -276,8 +274,8 @@ ui::Div links_section(Editor& e, const Weak& weak) {
                     .items_end()
                     .justify_between()
                     .child(exporting::group("Your links"))
-                    .child(button(e, weak, "cloud-refresh", "Refresh",
-                                  [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_refresh(c); })));
+                    .child(button(host, "cloud-refresh", "Refresh",
+                                  [](CloudLinkPane& pane, CloudLinkHost& h) { pane.refresh(h); })));
   if (const auto* failed = std::get_if<cl::LinkListState::Failed>(&cloud.list.value)) {
     section.child(exporting::hint(failed->message));
   } else if (cloud.links.empty()) {
@@ -292,35 +290,36 @@ ui::Div links_section(Editor& e, const Weak& weak) {
                      .gap(kRowGap)
                      .max_h(kListHeight)
                      .overflow_y_scroll()
-                     .track_scroll(e.cloud_links_scroll);
-  const LinkWindow shown = link_window(cloud.links.size(), -e.cloud_links_scroll.offset().y);
+                     .track_scroll(v.links_scroll);
+  const LinkWindow shown = link_window(cloud.links.size(), -v.links_scroll.offset().y);
   const auto spacer = [&](std::size_t count) {
     if (count > 0) rows.child(ui::div().flex_none().h(static_cast<float>(count) * kRowPitch - kRowGap));
   };
   spacer(shown.first);
   for (std::size_t i = shown.first; i < shown.end; ++i) {
     const cl::LinkItem& item = cloud.links[i];
-    rows.child(link_row(e, weak, item, i + 1));
-    if (cloud.confirm == item.id) rows.child(confirm_box(e, weak, item, i + 1));
+    rows.child(link_row(v, host, item, i + 1));
+    if (cloud.confirm == item.id) rows.child(confirm_box(host, item, i + 1));
   }
   spacer(cloud.links.size() - shown.end);
-  section.child(marked(std::move(rows), "cloud-links", e));
+  rows.child(controls::named_mark("cloud-links", host.marks()));
+  section.child(std::move(rows));
   return section;
 }
 
 }  // namespace
 
-ui::AnyElement Editor::cloud_create_button(ui::Context<Editor>& cx, std::string label) {
+ui::AnyElement CloudLinkPane::create_button(std::string label, CloudLinkHost& host) {
   ui::Div row = buttons_row();
-  row.child(button(*this, cx.weak_entity(), "cloud-create", std::move(label),
-                   [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_create(c); }));
+  row.child(
+      button(host, "cloud-create", std::move(label), [](CloudLinkPane& pane, CloudLinkHost& h) { pane.create(h); }));
   return ui::AnyElement(std::move(row));
 }
 
-ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
-  ui::Div pane =
+std::optional<ui::AnyElement> CloudLinkPane::render(CloudLinkHost& host) {
+  cl::CloudUi& cloud = ui;
+  if (!cloud.open || !cl::visible_now()) return std::nullopt;
+  ui::Div column =
       ui::div()
           .id("cloud-link-pane")
           .flex()
@@ -336,34 +335,34 @@ ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
           .child(exporting::hint(fmt::format("Made for the link: H.264 up to {}, at most {} Mbps, sound and "
                                              "captions as set here.",
                                              "4K", 20)))
-          .child(job_section(*this, weak, cx));
-  if (cloud.note) pane.child(line(*cloud.note, 11.5f, kWarm));
+          .child(job_section(*this, host));
+  if (cloud.note) column.child(line(*cloud.note, 11.5f, kWarm));
   for (std::size_t i = 0; i < cloud.kept.size(); ++i) {
     const cl::kept::Kept& kept = cloud.kept[i];
     ui::Div box = offer_box(kept.row_words());
-    box.child(button(*this, weak, fmt::format("cloud-retry-{}", i + 1), "Try again",
-                     [kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_try_again(kept, c); }));
-    box.child(button(*this, weak, fmt::format("cloud-discard-kept-{}", i + 1), "Discard",
-                     [kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard_kept(kept, c); }));
-    pane.child(std::move(box));
+    box.child(button(host, fmt::format("cloud-retry-{}", i + 1), "Try again",
+                     [kept](CloudLinkPane& v, CloudLinkHost& h) { v.try_again(kept, h); }));
+    box.child(button(host, fmt::format("cloud-discard-kept-{}", i + 1), "Discard",
+                     [kept](CloudLinkPane& v, CloudLinkHost& h) { v.discard_kept(kept, h); }));
+    column.child(std::move(box));
   }
   for (std::size_t i = 0; i < cloud.interrupted.size(); ++i) {
     const cl::upload::Checkpoint& checkpoint = cloud.interrupted[i];
     ui::Div box = offer_box(fmt::format("An upload stopped: {} ({} of {} parts sent).", checkpoint.title,
                                         checkpoint.completed_parts.size(), checkpoint.part_count()));
-    box.child(button(*this, weak, fmt::format("cloud-resume-{}", i + 1), "Resume",
-                     [checkpoint](Editor& ed, ui::Context<Editor>& c) { ed.cloud_resume(checkpoint, c); }));
-    box.child(button(*this, weak, fmt::format("cloud-discard-{}", i + 1), "Discard",
-                     [checkpoint](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard(checkpoint, c); }));
-    pane.child(std::move(box));
+    box.child(button(host, fmt::format("cloud-resume-{}", i + 1), "Resume",
+                     [checkpoint](CloudLinkPane& v, CloudLinkHost& h) { v.resume(checkpoint, h); }));
+    box.child(button(host, fmt::format("cloud-discard-{}", i + 1), "Discard",
+                     [checkpoint](CloudLinkPane& v, CloudLinkHost& h) { v.discard(checkpoint, h); }));
+    column.child(std::move(box));
   }
-  pane.child(links_section(*this, weak));
-  return ui::AnyElement(std::move(pane));
+  column.child(links_section(*this, host));
+  return ui::AnyElement(std::move(column));
 }
 
-void Editor::cloud_link_open(ui::Context<Editor>& cx) {
+void CloudLinkPane::open(CloudLinkHost& host) {
   if (!cl::visible_now()) return;
-  cl::CloudUi& cloud = export_sheet.ui.cloud;
+  cl::CloudUi& cloud = ui;
   cloud.open = true;
   cloud.note.reset();
   const std::optional<cl::job::View> view = cloud.job_view();
@@ -385,12 +384,12 @@ void Editor::cloud_link_open(ui::Context<Editor>& cx) {
     if (view && view->kept && view->kept->id == k.id) continue;
     cloud.kept.push_back(std::move(k));
   }
-  cloud_refresh(cx);
-  cx.notify();
+  refresh(host);
+  host.notify();
 }
 
-ui::AnyElement Editor::cloud_link_row(ui::Context<Editor>& cx) {
-  const bool open = export_sheet.ui.cloud.open;
+ui::AnyElement CloudLinkPane::entry(CloudLinkHost& host) {
+  const bool open = ui.open;
   ui::Div row = ui::div()
                     .id("export-cloud-link")
                     .relative()
@@ -430,8 +429,9 @@ ui::AnyElement Editor::cloud_link_row(ui::Context<Editor>& cx) {
     hovered.bg(ui::rgb(0x151515));
     row.hover_style(std::move(hovered));
   }
-  row.on_click(click(cx.weak_entity(), [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_link_open(c); }));
-  return ui::AnyElement(marked(std::move(row), "cloud-link-row", *this));
+  row.on_click(click(host, [](CloudLinkPane& pane, CloudLinkHost& h) { pane.open(h); }));
+  row.child(controls::named_mark("cloud-link-row", host.marks()));
+  return ui::AnyElement(std::move(row));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::cloud_link_view

@@ -14,7 +14,7 @@
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "ui/core/app.h"
@@ -43,14 +43,14 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
       ExportSheetHostOf host(e, cx);
       e.export_sheet.toggle(nullptr, host);
     });
-    h.with([](Editor& e) { e.export_sheet.ui.cloud.open = true; });
+    h.with([](Editor& e) { e.cloud_link.ui.open = true; });
   }
   void TearDown() override {
     if (opened_) {
       opened_->h().with([](Editor& e) {
-        if (e.export_sheet.ui.cloud.job) {
-          e.export_sheet.ui.cloud.job->cancel();
-          (void)e.export_sheet.ui.cloud.job->wait(30);
+        if (e.cloud_link.ui.job) {
+          e.cloud_link.ui.job->cancel();
+          (void)e.cloud_link.ui.job->wait(30);
         }
       });
     }
@@ -74,12 +74,12 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
           return cl::job::Rendered{path, cl::kept::Facts{"2160p", 1920, 1080, 4000, 30, 1}};
         },
         nullptr, nullptr);
-    opened_->h().with([&](Editor& e) { e.export_sheet.ui.cloud.job = std::move(job); });
+    opened_->h().with([&](Editor& e) { e.cloud_link.ui.job = std::move(job); });
   }
   template <class F>
   void until(F done) {
     for (int i = 0; i < 1000; ++i) {
-      if (opened_->h().with([&](Editor& e) { return done(e.export_sheet.ui.cloud.job->view().step); })) return;
+      if (opened_->h().with([&](Editor& e) { return done(e.cloud_link.ui.job->view().step); })) return;
       std::this_thread::sleep_for(10ms);
     }
     FAIL() << "the job never got there";
@@ -127,7 +127,7 @@ TEST_F(CloudLinkPaneGolden, PausedWithOffers) {
   };
   start_job();
   until([](const Step& s) { return s.key() == "uploading:2/4"; });
-  opened_->h().with([](Editor& e) { e.export_sheet.ui.cloud.job->pause(); });
+  opened_->h().with([](Editor& e) { e.cloud_link.ui.job->pause(); });
   until([](const Step& s) { return s.is<Step::Paused>(); });
   opened_->h().with([](Editor& e) {
     cl::kept::Kept kept;
@@ -136,14 +136,14 @@ TEST_F(CloudLinkPaneGolden, PausedWithOffers) {
     kept.title = "Interview";
     kept.size_bytes = 48'000'000;
     kept.error = "The cloud is busy.";
-    e.export_sheet.ui.cloud.kept = {kept};
+    e.cloud_link.ui.kept = {kept};
     cl::upload::Checkpoint stopped;
     stopped.upload_id = "up-old";
     stopped.title = "Demo";
     stopped.size_bytes = 10'000'001;
     stopped.part_size_bytes = 5'000'000;
     stopped.completed_parts = {cl::Part{"\"e\"", 1, 5'000'000}};
-    e.export_sheet.ui.cloud.interrupted = {stopped};
+    e.cloud_link.ui.interrupted = {stopped};
   });
   expect_goldens("cloud_link_pane_paused");
 }
@@ -152,7 +152,7 @@ TEST_F(CloudLinkPaneGolden, ReadyWithLinks) {
   start_job();
   until([](const Step& s) { return s.is<Step::Ready>(); });
   opened_->h().with([](Editor& e) {
-    cl::CloudUi& c = e.export_sheet.ui.cloud;
+    cl::CloudUi& c = e.cloud_link.ui;
     c.copied = "https://share.invalid/1";
     c.links = {
         cl::LinkItem{"vid-1", "Talk", "ready", "https://share.invalid/1", std::nullopt, 1'765'800'000'000},
@@ -171,7 +171,7 @@ TEST_F(CloudLinkPaneGolden, ALongListBuildsOnlyTheRowsInView) {
   testing::HeadlessEditor& h = opened_->h();
   h.with([](Editor& e) {
     for (int i = 0; i < 5000; ++i) {
-      e.export_sheet.ui.cloud.links.push_back(
+      e.cloud_link.ui.links.push_back(
           cl::LinkItem{"v" + std::to_string(i), "Take", "ready", std::nullopt, std::nullopt, 1'700'000'000'000});
     }
   });
@@ -195,10 +195,10 @@ TEST_F(CloudLinkPaneGolden, ALongListBuildsOnlyTheRowsInView) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front(), 1);
   EXPECT_LE(rows.size(), 12u);
-  const float longest = h.with([](Editor& e) { return e.cloud_links_scroll.max_offset().height; });
+  const float longest = h.with([](Editor& e) { return e.cloud_link.links_scroll.max_offset().height; });
   EXPECT_NEAR(longest, 5000 * 52 - 6 - 260, 2);
 
-  h.with([](Editor& e) { e.cloud_links_scroll.set_offset({0, -2500 * 52}); });
+  h.with([](Editor& e) { e.cloud_link.links_scroll.set_offset({0, -2500 * 52}); });
   (void)drawn();
   rows = drawn();
   ASSERT_FALSE(rows.empty());

@@ -692,7 +692,7 @@ std::string export_part(const Editor& e) {
 }
 
 std::string cloud_and_export(const Editor& e) {
-  const cloud_link::CloudUi& cloud = e.export_sheet.ui.cloud;
+  const cloud_link::CloudUi& cloud = e.cloud_link.ui;
   std::string trail;
   for (const std::string& step : cloud.trail) {
     if (!trail.empty()) trail += '>';

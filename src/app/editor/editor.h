@@ -32,6 +32,7 @@
 #include "app/background/model/work.h"
 #include "app/canvas/canvas_ui.h"
 #include "app/canvas/viewer_ui.h"
+#include "app/cloud_link_view/cloud_link_pane.h"
 #include "app/controllers/controllers_ui.h"
 #include "app/create_view/create_view.h"
 #include "app/drive/named_marks.h"
@@ -473,23 +474,6 @@ class Editor {
   // account isn't there to take it.
   std::optional<std::string> account_browser_return(const std::optional<std::string>& code, ui::Context<Editor>& cx);
 
-  // The Cloud Link pane's actions (cloud_link_view/cloud_actions.cpp): making, resuming and discarding the
-  // link job, and the links list's reload, deletion and copy. Each ends by asking for a redraw.
-  void cloud_create(ui::Context<Editor>& cx);
-  void cloud_resume(std::optional<cloud_link::upload::Checkpoint> checkpoint, ui::Context<Editor>& cx);
-  void cloud_try_again(std::optional<cloud_link::kept::Kept> kept, ui::Context<Editor>& cx);
-  void cloud_discard(const cloud_link::upload::Checkpoint& checkpoint, ui::Context<Editor>& cx);
-  void cloud_discard_kept(const cloud_link::kept::Kept& kept, ui::Context<Editor>& cx);
-  void cloud_refresh(ui::Context<Editor>& cx);
-  // Starts the deletion of one link with the token it was confirmed with (detached).
-  void cloud_delete(std::string token, std::string id, ui::Context<Editor>& cx);
-  void cloud_copy(std::string link, ui::Context<Editor>& cx);
-  // The pane (cloud_link_view/cloud_link_pane.cpp), its create button, and the export sheet's Cloud Link
-  // entry with the click that opens the pane.
-  ui::AnyElement cloud_link_pane(ui::Context<Editor>& cx);
-  ui::AnyElement cloud_create_button(ui::Context<Editor>& cx, std::string label);
-  ui::AnyElement cloud_link_row(ui::Context<Editor>& cx);
-  void cloud_link_open(ui::Context<Editor>& cx);
   // The Settings dialog (settings/settings_dialog.h): drawn over everything while open, opened, closed and
   // paged by these, its Escape, its search text, its copying and its line of the dump.
   std::optional<ui::AnyElement> settings_dialog(ui::Window& window, ui::Context<Editor>& cx);
@@ -766,10 +750,9 @@ class Editor {
   // menu it shows (none: the list of the menus).
   bool menus_open = false;
   std::optional<std::size_t> menus_shown;
-  ui::ScrollHandle activity_scroll;     // the activity feed's list keeps its place across frames
-  ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
-  bool next_take_new_project = false;   // the next take goes into a new project
-  std::uint64_t openings = 0;           // each opening gets the number one above the last
+  ui::ScrollHandle activity_scroll;    // the activity feed's list keeps its place across frames
+  bool next_take_new_project = false;  // the next take goes into a new project
+  std::uint64_t openings = 0;          // each opening gets the number one above the last
   // The coordinator revision follow_twin saw last, with the opening it belonged to; and when the open
   // project's revision last moved (the save glyph plays from it).
   std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
@@ -821,7 +804,8 @@ class Editor {
   create_view::CreateView creating;  // the Create panel with its fields, the agents' proposals and the alternates card
   scripts::WatchFolders watch_folders;
   settings_view::SettingsUi settings_ui;
-  export_view::ExportSheet export_sheet;  // the Export sheet, its state and what it does
+  export_view::ExportSheet export_sheet;      // the Export sheet, its state and what it does
+  cloud_link_view::CloudLinkPane cloud_link;  // the Export sheet's Cloud Link pane, its state and what it does
   agent::AgentUi agent;
   std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
   // The Library with its tabs, sheets and online state (library_ui/library_view.h).

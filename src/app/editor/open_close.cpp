@@ -326,6 +326,7 @@ bool Editor::close_project() {
   }
   // The project-bound interface state goes with any project, or with none.
   export_sheet.ui.project_closed();
+  cloud_link.ui.project_closed();
   agent.project_closed();
   word_edit.reset();
   field_edit.reset();

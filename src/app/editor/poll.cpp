@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/background/model/work_reading.h"
+#include "app/editor/cloud_link_host_of.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll_open_project.h"
@@ -41,33 +42,11 @@ void poll_speech_model(Editor& editor, Redraw& redraw) {
   if (was_downloading) redraw.ask();
 }
 
-// 2. A link a background task made ready to copy: the slot is locked once, only to move the text out.
-void poll_cloud_link_copy(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
-  std::optional<std::string> link;
-  {
-    std::lock_guard hold(cloud.handoff->lock);
-    link = std::exchange(cloud.handoff->text, std::nullopt);
-  }
-  if (!link) return;
-  editor.cloud_copy(std::move(*link), cx);
-  editor.cloud_refresh(cx);
-  redraw.ask();
-}
-
-// 3 and 4. The cloud-link job's step, and the destination closed once it may no longer show.
+// 2 to 4. The Cloud Link pane's part: a link ready to copy, the job's step, the pane closed once it may no
+// longer show.
 void poll_cloud_link(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
-  cloud_link::CloudUi& cloud = editor.export_sheet.ui.cloud;
-  if (cloud.follow_job()) {
-    // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
-    const std::optional<cloud_link::job::View> view = cloud.job_view();
-    if (cloud.open && view && !view->step.running()) editor.cloud_refresh(cx);
-    redraw.ask();
-  }
-  if (cloud.open && !cloud_link::visible_now()) {
-    cloud.open = false;
-    redraw.ask();
-  }
+  CloudLinkHostOf host(editor, cx);
+  if (editor.cloud_link.poll(host)) redraw.ask();
 }
 
 // 5. Watch folders import on their own schedule.
@@ -207,8 +186,7 @@ void Editor::poll(ui::Context<Editor>& cx) {
   const Instant now = cx.app().dispatcher().now();
   Redraw redraw;
   poll_speech_model(*this, redraw);                                             // 1
-  poll_cloud_link_copy(*this, cx, redraw);                                      // 2
-  poll_cloud_link(*this, cx, redraw);                                           // 3, 4
+  poll_cloud_link(*this, cx, redraw);                                           // 2, 3, 4
   poll_watch_folders(*this, now, redraw);                                       // 5
   const std::size_t proposals = poll_generation_proposals(*this, now, redraw);  // 6
   poll_kit_watch(*this, redraw);                                                // 7

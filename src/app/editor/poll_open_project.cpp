@@ -7,7 +7,7 @@
 // queue, each on its own throttle.
 
 #include "app/editor/poll_open_project.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -104,20 +104,20 @@ TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
 
 TEST(EditorPoll, ALinkReadyToCopyIsTakenOnce) {
   auto clipboard = std::make_shared<ui::MemoryClipboard>();
-  set_cloud_clipboard(clipboard);
+  cloud_link_view::set_cloud_clipboard(clipboard);
   HeadlessEditor h;
   h.start();
   h.with([](Editor& e) {
-    std::lock_guard hold(e.export_sheet.ui.cloud.handoff->lock);
-    e.export_sheet.ui.cloud.handoff->text = "https://example.org/v/1";
+    std::lock_guard hold(e.cloud_link.ui.handoff->lock);
+    e.cloud_link.ui.handoff->text = "https://example.org/v/1";
   });
   h.advance(50ms);
   h.with([](Editor& e) {
-    EXPECT_EQ(e.export_sheet.ui.cloud.copied, "https://example.org/v/1");
-    EXPECT_FALSE(e.export_sheet.ui.cloud.handoff->text.has_value());
+    EXPECT_EQ(e.cloud_link.ui.copied, "https://example.org/v/1");
+    EXPECT_FALSE(e.cloud_link.ui.handoff->text.has_value());
   });
   EXPECT_EQ(clipboard->text(), "https://example.org/v/1");
-  set_cloud_clipboard(nullptr);
+  cloud_link_view::set_cloud_clipboard(nullptr);
 }
 
 TEST(EditorPoll, TheWorkListIsReadAgainAtMostEveryHalfSecondAndAtOnceForAnotherProject) {

@@ -33,7 +33,7 @@ double saved_agent_width(double width) {
 }
 
 void quit_cloud_link_and_project(Editor& editor) {
-  editor.export_sheet.ui.cloud.quit();
+  editor.cloud_link.ui.quit();
   editor.close_project();
 }
 

@@ -78,7 +78,6 @@ void ExportUi::project_closed() {
   copied_description.reset();
   if (thumbnail) retired_images.push_back(std::exchange(thumbnail, nullptr));
   thumb_key.reset();
-  cloud.project_closed();
 }
 
 }  // namespace corvelin::app::exporting

@@ -1,9 +1,9 @@
 #pragma once
 // The Export sheet's state in the editor, made once when the editor starts and kept for its whole life: the
 // sheet model with the remembered choices, the sheet's text inputs and their change subscriptions, whether a
-// run is shown instead of the choices, the staggered reveal of the check rows, what the slow reads last
-// brought (the encoders, the thumbnail) and the Cloud Link part. A project closing resets what belongs to
-// that project; the choices stay, as they stay in the settings file.
+// run is shown instead of the choices, the staggered reveal of the check rows and what the slow reads last
+// brought (the encoders, the thumbnail). A project closing resets what belongs to that project; the choices
+// stay, as they stay in the settings file.
 
 #include <array>
 #include <chrono>
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/cloud_link/cloud_ui.h"
 #include "app/export_model/checks.h"
 #include "app/export_model/run_texts.h"
 #include "app/export_model/sheet.h"
@@ -92,7 +91,6 @@ struct ExportUi {
   bool thumb_busy = false;
   std::vector<SharedImage> retired_images;
 
-  cloud_link::CloudUi cloud;
   Instant created{};
   ReadSeams reads;
 

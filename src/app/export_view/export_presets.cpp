@@ -98,7 +98,7 @@ ui::Div preset_row(ExportSheet& v, const ExportPreset& preset, bool interactive,
       window.stop_propagation();
       if (!export_choices_open(v, host)) return;
       v.ui.sheet.toggle_tick(id);
-      v.ui.cloud.open = false;
+      host.close_cloud_link();
       host.notify();
     }));
   }
@@ -130,7 +130,7 @@ ui::Div preset_row(ExportSheet& v, const ExportPreset& preset, bool interactive,
       if (!export_choices_open(v, host)) return;
       v.ui.sheet.choose_preset(id);
       v.ui.sheet.target_error.reset();
-      v.ui.cloud.open = false;
+      host.close_cloud_link();
       v.remember(host);
       host.notify();
     }));

@@ -11,6 +11,7 @@
 
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
+#include "app/cloud_link/link_words.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/controls/press_guard.h"
@@ -277,8 +278,10 @@ std::optional<ui::Div> ExportSheet::render(ui::Window& window, ExportSheetHost& 
                        .flex_basis(0)
                        .min_w(0)
                        .h_full();
-  if (body == Body::setup && ui.cloud.open && cloud_link::visible_now()) {
-    middle.child(ui::div().size_full().flex().flex_col().child(host.cloud_link_pane()));
+  std::optional<ui::AnyElement> cloud_link_pane;
+  if (body == Body::setup) cloud_link_pane = host.cloud_link_pane();
+  if (cloud_link_pane) {
+    middle.child(ui::div().size_full().flex().flex_col().child(std::move(*cloud_link_pane)));
   } else if (body == Body::setup) {
     middle.child(sheet_choices(*this, window, host));
   } else {

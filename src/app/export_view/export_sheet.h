@@ -1,8 +1,8 @@
 #pragma once
 // The Export sheet as a view of its own: its state (the sheet model, its inputs, the run it shows, what the
-// slow reads brought, the Cloud Link part) and what it does, reaching the rest of the window only through its
-// host. Ctrl+E, File › Export… and the top bar's Export button toggle it; Escape ends preset naming first and
-// closes it next; closing forgets a run that has ended; the choices go to the settings after every change.
+// slow reads brought) and what it does, reaching the rest of the window (the Cloud Link pane it shows too)
+// only through its host. Ctrl+E, File › Export… and the top bar's Export button toggle it; Escape ends preset naming
+// first and closes it next; closing forgets a run that has ended; the choices go to the settings after every change.
 // While it is open the poll reads in the background what its checks and figures need, and its draw starts
 // the thumbnail's render when due. The top bar's export chip and the status bar's export line are its too.
 

@@ -5,6 +5,7 @@
 // edit) and the Cloud Link pane it shows. Nothing else of the holder reaches it.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/controls/view_reach.h"
@@ -54,9 +55,11 @@ class ExportSheetHost : public controls::ViewHost<ExportSheet, ExportSheetHost> 
   virtual void open_review() = 0;
   // "Show the track": a fix that is one edit of the open project.
   virtual void apply_edit(EditBatch batch) = 0;
-  // The Cloud Link entry under the presets and, while it is open, its pane in the middle column.
+  // The Cloud Link entry under the presets and, while it is open, its pane in the middle column (none while it
+  // is closed); choosing or ticking a preset closes it, so the choices show again.
   virtual ui::AnyElement cloud_link_row() = 0;
-  virtual ui::AnyElement cloud_link_pane() = 0;
+  virtual std::optional<ui::AnyElement> cloud_link_pane() = 0;
+  virtual void close_cloud_link() = 0;
 };
 
 using SheetReach = controls::ViewReach<ExportSheet, ExportSheetHost>;

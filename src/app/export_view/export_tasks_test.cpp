@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/export_model/export_options.h"

@@ -1,6 +1,6 @@
 #include "app/editor/main_view/listeners.h"
 #include "app/editor/auto_zoom_host_of.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include "app/controls/grooves.h"
 #include "app/editor/create_view_of.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/graphics_mode_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/room_check.h"

@@ -16,7 +16,7 @@
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/editor/actions/actions.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 #include "app/editor/kit_update_toggle.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/background_slot.h"

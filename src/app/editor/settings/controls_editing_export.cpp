@@ -1,5 +1,5 @@
 #include "app/editor/settings/controls_editing_export.h"
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,7 @@ ui::Div start_on(Editor& e, Cx& cx) {
   button.child(controls::named_mark(id, e.marks));
   if (target) {
     button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [target](Editor& ed, ui::Window&, Cx& c) {
-      ed.export_sheet.ui.cloud.open = false;
+      ed.cloud_link.ui.open = false;
       ed.export_sheet.ui.sheet.choose_preset(*target);
       ExportSheetHostOf host(ed, c);
       ed.export_sheet.remember(host);

@@ -1,8 +1,9 @@
-#include "app/editor/export_sheet_host.h"
+#include "app/editor/export_sheet_host_of.h"
 
 #include <utility>
 
 #include "app/controls/named_mark.h"
+#include "app/editor/cloud_link_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/path_prompt_of.h"
 #include "core/commands/edit_batch.h"
@@ -32,8 +33,16 @@ void ExportSheetHostOf::open_review() { editor_.review_open(cx_); }
 
 void ExportSheetHostOf::apply_edit(EditBatch batch) { editor_.apply_edit(std::move(batch), cx_); }
 
-ui::AnyElement ExportSheetHostOf::cloud_link_row() { return editor_.cloud_link_row(cx_); }
+ui::AnyElement ExportSheetHostOf::cloud_link_row() {
+  CloudLinkHostOf host(editor_, cx_);
+  return editor_.cloud_link.entry(host);
+}
 
-ui::AnyElement ExportSheetHostOf::cloud_link_pane() { return editor_.cloud_link_pane(cx_); }
+std::optional<ui::AnyElement> ExportSheetHostOf::cloud_link_pane() {
+  CloudLinkHostOf host(editor_, cx_);
+  return editor_.cloud_link.render(host);
+}
+
+void ExportSheetHostOf::close_cloud_link() { editor_.cloud_link.ui.open = false; }
 
 }  // namespace corvelin::app::editor

@@ -5,6 +5,7 @@
 // every sheet shares. It sits among the editor's own files, which the poll's step among them reaches.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/editor/view_host_of.h"
@@ -28,7 +29,8 @@ class ExportSheetHostOf final : public EditorViewHost<ExportSheetHostOf, export_
   void open_review() override;
   void apply_edit(EditBatch batch) override;
   ui::AnyElement cloud_link_row() override;
-  ui::AnyElement cloud_link_pane() override;
+  std::optional<ui::AnyElement> cloud_link_pane() override;
+  void close_cloud_link() override;
 };
 
 }  // namespace corvelin::app::editor
