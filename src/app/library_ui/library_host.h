@@ -2,13 +2,21 @@
 // What the Library needs of the editor that holds it, made by the editor for one update. Beside the common
 // part (the app, the redraw, the reach back) it asks only for what the Library's own state can't answer.
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/controls/view_reach.h"
 #include "core/result.h"
+#include "core/time/time.h"
 #include "ui/element_tree/element.h"
+#include "ui/elements/styled_element.h"
+#include "ui/style/geometry.h"
+#include "ui/window/window_list.h"
 
 namespace corvelin {
 struct EditBatch;
@@ -16,6 +24,23 @@ struct EditBatch;
 
 namespace corvelin::online {
 enum class Online;
+}
+
+namespace corvelin::ui {
+class PathPrompt;
+class Window;
+}  // namespace corvelin::ui
+
+namespace corvelin::app {
+struct Settings;
+}
+
+namespace corvelin::app::inspector {
+struct Panel;
+}
+
+namespace corvelin::app::library_tabs {
+struct Item;
 }
 
 namespace corvelin::app::controls {
@@ -29,6 +54,7 @@ struct OpenProject;
 namespace corvelin::app::library_view {
 
 class LibraryView;
+struct TilePoster;
 
 class LibraryHost;
 
@@ -42,6 +68,46 @@ class LibraryHost : public controls::ViewHost<LibraryView, LibraryHost> {
   virtual editor::OpenProject* open_project() = 0;
   // Carries out a change of the open project as one edit (an asset placed, a font set).
   virtual void apply_edit(EditBatch batch) = 0;
+
+  // For the rail, the panel and its lists, placing and import.
+  // Graphics mode shows its own tab, so a rail click there leaves the tab saved for the next start alone.
+  virtual bool graphics_mode() = 0;
+  // The settings, which keep the shown tab and the fold for the next start, and their saving.
+  virtual Settings& settings() = 0;
+  virtual void save_settings() = 0;
+  // The width the Library's shell shows at `now`, its slide included, from which a fold or an unfold starts.
+  virtual float shell_width(std::chrono::steady_clock::time_point now, bool reduced) = 0;
+  // The bodies of the tabs other rooms draw: the Script tab's Words (the script room), the Brands tab's
+  // kits and its header buttons (the kit editor), the Graphics tab's Templates with the template tiles the
+  // Overlays body shares; and the Media tab's "From a page…", which opens the page capture.
+  virtual ui::AnyElement script_words(ui::Window& window) = 0;
+  virtual ui::AnyElement brands_body() = 0;
+  virtual ui::AnyElement brands_header_actions() = 0;
+  virtual ui::AnyElement templates_body(ui::Window& window) = 0;
+  virtual ui::AnyElement template_tile(const library_tabs::Item& item, const TilePoster& poster,
+                                       const std::optional<std::filesystem::path>& hover_picture, bool picked) = 0;
+  virtual void open_page_capture() = 0;
+  // A template landed on the timeline through the engine, and a saved one's Rename… and Delete on its card.
+  virtual void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at,
+                             bool insert) = 0;
+  virtual void open_template_rename(const std::string& template_id, const std::string& name) = 0;
+  virtual void delete_template(const std::string& template_id) = 0;
+  // The inspector's moving preview of a caption style, which a caption style's card shows too.
+  virtual ui::AnyElement caption_preview(std::string_view preset) = 0;
+  // The inspector's panel for the selection: a placed effect or light goes on the clips it would edit.
+  virtual std::shared_ptr<const inspector::Panel> inspector_read() = 0;
+  // The timeline's lanes surface in window points as last laid out, against which a drop is placed.
+  virtual ui::Bounds lanes_surface() = 0;
+  // An overlay lands as one edit whose made clips end up selected; everything else through `apply_edit`.
+  virtual void apply_creating(EditBatch batch) = 0;
+  // Takes in the engine's change of the open project after a camera move or an import.
+  virtual void follow_twin() = 0;
+  // Kit files brought in go to the Brands tab's kit import.
+  virtual void import_kits(std::vector<std::filesystem::path> paths) = 0;
+  // Where the Import panel asks (a test's fake, else the desktop's), and the window it sits over; none
+  // without one (headless).
+  virtual std::shared_ptr<ui::PathPrompt> path_prompt() = 0;
+  virtual ui::WindowHandle main_window() = 0;
   // Opens an address from a provider's answer in the desktop's browser (tests hand their own opener).
   virtual Result<void, std::string> open_url(const std::string& url) = 0;
   // Where the view's marks go, by which the scripted driver finds its buttons and fields.

@@ -12,6 +12,7 @@
 #include "api/service/call_context.h"
 #include "app/editor/editor.h"
 #include "app/editor/inspector_view/commit.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "core/log/log.h"
 #include "media/auphonic/auphonic_folder.h"
@@ -79,7 +80,11 @@ class EditorDoor final : public inspector_view::CommitDoor {
   void land_template(std::string template_id, Time at) override {
     e_.land_template(template_id, std::nullopt, at, false, cx_);
   }
-  void camera_move(ApplyCameraMoveRequest request) override { e_.camera_move(request, cx_); }
+  void camera_move(ApplyCameraMoveRequest request) override {
+    with_library(e_, cx_, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.camera_move(request, host);
+    });
+  }
   void open_save_template(std::string clip) override { e_.open_save_template(clip, cx_); }
   void open_privacy() override { e_.open_privacy(cx_); }
   Result<void, std::string> allow_uploads() override {

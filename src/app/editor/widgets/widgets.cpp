@@ -42,19 +42,6 @@ ui::Div button(std::string id, std::string label, bool primary) {
                         primary ? controls::ControlKind::primary : controls::ControlKind::secondary);
 }
 
-ui::Div fact(std::string label, std::string value) {
-  return ui::div()
-      .flex()
-      .flex_row()
-      .justify_between()
-      .items_center()
-      .gap(10)
-      .min_h(26)
-      .text_size(12)
-      .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
-      .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
-}
-
 ui::Div bar_shape(std::string id, std::string label) {
   return ui::div()
       .id(std::move(id))

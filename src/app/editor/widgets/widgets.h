@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/controls/fact.h"
 #include "app/controls/pill.h"
 #include "app/controls/section.h"
 #include "app/controls/section_title.h"
@@ -24,9 +25,8 @@ namespace corvelin::app::editor {
 ui::Div button_shape(std::string id, std::string label, bool primary);
 // The shape in the accent face when primary, else the standard face; the caller adds the click.
 ui::Div button(std::string id, std::string label, bool primary);
+using controls::fact;
 using controls::pill;
-// The label at the left in grey, the value at the right on one line, cut with an ellipsis.
-ui::Div fact(std::string label, std::string value);
 using controls::section;
 using controls::section_title;
 // A small bar button's box with the id, no face.
