@@ -86,7 +86,6 @@
 #include "ui/window/window_list.h"
 
 namespace corvelin {
-struct ApplyCameraMoveRequest;
 struct EditBatch;
 class AssetLibrary;
 }  // namespace corvelin
@@ -152,11 +151,6 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
-namespace corvelin::app::library_tabs::lines {
-struct Line;
-struct Lines;
-}  // namespace corvelin::app::library_tabs::lines
-
 namespace corvelin::app::library_tabs::generate {
 enum class PlaceAs : std::uint8_t;
 }
@@ -166,7 +160,6 @@ struct GraphicTemplate;
 }
 
 namespace corvelin::app::library_view {
-struct LibraryDrag;
 struct TilePoster;
 }  // namespace corvelin::app::library_view
 

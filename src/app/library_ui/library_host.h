@@ -14,7 +14,6 @@
 #include "core/result.h"
 #include "core/time/time.h"
 #include "ui/element_tree/element.h"
-#include "ui/elements/styled_element.h"
 #include "ui/style/geometry.h"
 #include "ui/window/window_list.h"
 
