@@ -13,6 +13,7 @@
 #include "api/kits/kit_export.h"
 #include "api/ops/media_intake_ops.h"
 #include "api/service/call_context.h"
+#include "app/controls/ask_paths.h"
 #include "app/library_ui/library_host.h"
 #include "app/library_ui/library_view.h"
 #include "app/library_view/view_task.h"
@@ -66,15 +67,10 @@ ui::Task<void> media_import_in_background(LibraryReach reach, ui::App& app, std:
 }  // namespace
 
 void LibraryView::library_import_choose(LibraryHost& host) {
-  spawn(host, [prompt = host.path_prompt(), window = host.main_window()](LibraryReach reach, ui::App&) {
-    return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, LibraryReach reach) -> ui::Task<void> {
-      const ui::PathPromptOptions options{.files = true, .directories = false, .multiple = true, .prompt = "Import"};
-      auto answer = co_await prompt->prompt_for_paths(window.get(), options);
-      if (!answer || !*answer || (*answer)->empty()) co_return;
-      std::vector<fs::path> paths = std::move(**answer);
-      (void)reach.update([&](LibraryView& v, LibraryHost& h) { v.import_files(std::move(paths), h); });
-    }(prompt, window, std::move(reach));
-  });
+  controls::ask_paths(
+      host, host.path_prompt(), host.main_window(),
+      ui::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = "Import"},
+      [](LibraryView& v, std::vector<fs::path> paths, LibraryHost& h) { v.import_files(std::move(paths), h); });
 }
 
 void LibraryView::import_files(std::vector<fs::path> paths, LibraryHost& host) {
