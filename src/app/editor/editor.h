@@ -90,7 +90,6 @@
 #include "ui/window/window_list.h"
 
 namespace corvelin {
-struct ApplyCameraMoveRequest;
 struct EditBatch;
 class AssetLibrary;
 }  // namespace corvelin
@@ -156,11 +155,6 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
-namespace corvelin::app::library_tabs::lines {
-struct Line;
-struct Lines;
-}  // namespace corvelin::app::library_tabs::lines
-
 namespace corvelin::app::library_tabs::generate {
 enum class PlaceAs : std::uint8_t;
 }
@@ -170,7 +164,6 @@ struct GraphicTemplate;
 }
 
 namespace corvelin::app::library_view {
-struct LibraryDrag;
 struct TilePoster;
 }  // namespace corvelin::app::library_view
 
@@ -340,36 +333,6 @@ class Editor {
   // above the buttons the caller made, filling what its parent leaves.
   static ui::Div agent_note_body(const std::string& text, std::vector<ui::AnyElement> buttons);
 
-  // The Library panel (library_view/): the rail with its clicks and keys, the panel with its header, search
-  // row, sub-strip and the body of the shown tab, and the item lists. A rail click needs an open project;
-  // `step_rail` moves the keyboard along the rail (-1 or +1) without changing the tab.
-  void rail_click(library_tabs::Tab tab, ui::Context<Editor>& cx);
-  void step_rail(int step, ui::Window* window, ui::Context<Editor>& cx);
-  ui::AnyElement library_rail(ui::Window& window, ui::Context<Editor>& cx);
-  void search_box(ui::Context<Editor>& cx);
-  ui::AnyElement library_panel(ui::Window& window, ui::Context<Editor>& cx);
-  ui::AnyElement sub_strip(ui::Context<Editor>& cx);
-  ui::AnyElement items_body(ui::Window& window, ui::Context<Editor>& cx);
-  // The Library's neighbours, each in its own module: picking an item for its card and landing it
-  // (placing.cpp), the Import button's prompt (import.cpp), the Lines, Overlays and Templates bodies, the
-  // online and Generated bodies with their catalogue requests and thumbnails (online_tabs.cpp).
-  void pick_item(const std::string& id, ui::Context<Editor>& cx);
-  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing, ui::Context<Editor>& cx);
-  // A Library item dropped on the timeline at the pointer's window position.
-  void drop_item(const library_view::LibraryDrag& drag, float x, float y, ui::Context<Editor>& cx);
-  // The timeline panel, taking a Library item dropped on it (library_view/drops.cpp).
-  ui::Div with_library_drop(ui::Div timeline, ui::Context<Editor>& cx);
-  // Puts a camera move on a take through the engine, in the background; the answer is dropped when another
-  // project is open by then.
-  void camera_move(const ApplyCameraMoveRequest& request, ui::Context<Editor>& cx);
-  // The inspector's card of a picked Library item (item_card.cpp), shown in place of the inspector.
-  ui::AnyElement library_item_panel(const library_tabs::Item& item, ui::Context<Editor>& cx);
-  void library_import_choose(ui::Context<Editor>& cx);
-  // Brings files in (import.cpp): kit files to the kit import, the rest to the open project's media intake,
-  // whose progress and answer show as the timeline's notice.
-  void import_files(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
-  ui::AnyElement lines_body(ui::Context<Editor>& cx);
-  ui::AnyElement overlays_body(ui::Context<Editor>& cx);
   // A right press on a timeline clip opens its menu, whose "Save as Template…" opens the Library's sheet
   // (timeline/timeline_input.cpp); true when the press stopped there.
   bool timeline_right_press(ui::Point position, ui::Context<Editor>& cx);
@@ -836,17 +799,6 @@ class Editor {
   // The opening whose captions are being made again in the background; none while no remake runs, so a
   // word-count change in the meantime is ignored (inspector_view/remake_captions.cpp).
   std::optional<std::uint64_t> captions_remaking;
-
-  // The Script's Lines tab and the Library's placing.
-  // Starts the Lines model's rebuild in the background when the project or its words changed since the last
-  // one began; at most one runs at a time (lines_tab.cpp).
-  void refresh_lines(ui::Context<Editor>& cx);
-  // One Script line of the Lines tab: its text, a chip per take and Cut (lines_tab.cpp).
-  ui::AnyElement line_row(const library_tabs::lines::Line& line, const library_tabs::lines::Lines& lines,
-                          ui::Context<Editor>& cx);
-  // Plays the line from the take's reading, cutting the other takes' copies; a refusal is the timeline's
-  // notice, and a line that then plays out of the Script's order says so after the swap (placing.cpp).
-  void swap_take(const std::string& line, const std::string& take, std::uint64_t reading, ui::Context<Editor>& cx);
 
   // Whether the speech-model card shows: the inspector draws it and the dump says so (model_card_view.cpp).
   bool model_card_shows() const;

@@ -10,6 +10,7 @@
 #include "api/kits/kit_library.h"
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
@@ -48,7 +49,7 @@ class BrandsGolden : public drawing::testing::GoldenCanvas {
       e.show_first_run = false;
       kit_editor::apply_kit(e.kit_editor.brands, *e.state.open_project()->host->service(), acme_);
       e.kit_editor.brands.message.reset();
-      e.rail_click(library_tabs::Tab::Brands, cx);
+      rail_click(e, library_tabs::Tab::Brands, cx);
     });
   }
 

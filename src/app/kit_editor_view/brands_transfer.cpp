@@ -9,6 +9,7 @@
 
 #include "api/kits/kit_library.h"
 #include "api/ops/kit_draft_ops.h"
+#include "app/controls/ask_paths.h"
 #include "app/controls/buttons.h"
 #include "app/controls/named_mark.h"
 #include "app/kit_editor/brands.h"
@@ -74,16 +75,10 @@ ui::Task<void> draft_in_background(KitReach reach, ui::App& app, std::shared_ptr
 
 void KitEditorView::brands_import_choose(KitEditorHost& host) {
   host.show_brands();
-  spawn(host, [prompt = host.path_prompt(), window = host.window()](KitReach reach, ui::App&) {
-    return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, KitReach reach) -> ui::Task<void> {
-      const ui::PathPromptOptions options{
-          .files = true, .directories = false, .multiple = true, .prompt = "Import Kit"};
-      auto answer = co_await prompt->prompt_for_paths(window.get(), options);
-      if (!answer || !*answer || (*answer)->empty()) co_return;
-      std::vector<fs::path> paths = std::move(**answer);
-      (void)reach.update([&](KitEditorView& v, KitEditorHost& h) { v.brands_import(std::move(paths), h); });
-    }(prompt, window, std::move(reach));
-  });
+  controls::ask_paths(
+      host, host.path_prompt(), host.window(),
+      ui::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = "Import Kit"},
+      [](KitEditorView& v, std::vector<fs::path> paths, KitEditorHost& h) { v.brands_import(std::move(paths), h); });
 }
 
 void KitEditorView::brands_import(std::vector<fs::path> paths, KitEditorHost& host) {

@@ -14,6 +14,7 @@
 
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -47,7 +48,7 @@ class KitMediaSections : public ::testing::Test {
     h().home().set("SV_ENGINE_ASSETS_ROOT", (h().home().root() / "assets").string());
     h().act([](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
-      e.rail_click(library_tabs::Tab::Brands, cx);
+      rail_click(e, library_tabs::Tab::Brands, cx);
     });
     ui::WindowOptions options;
     options.size = testing::kGoldenWindow;

@@ -15,6 +15,7 @@
 #include "api/kits/kit_edit_files.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -51,7 +52,7 @@ class KitSections : public ::testing::Test {
     h().home().set("CORVELIN_APP_SUPPORT", h().support().string());
     h().act([](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
-      e.rail_click(library_tabs::Tab::Brands, cx);
+      rail_click(e, library_tabs::Tab::Brands, cx);
     });
     ui::WindowOptions options;
     options.size = testing::kGoldenWindow;

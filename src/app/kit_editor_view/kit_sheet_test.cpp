@@ -14,6 +14,7 @@
 #include "api/kits/kit_library.h"
 #include "app/drive/guards.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -40,7 +41,7 @@ class KitSheet : public ::testing::Test {
     h().home().set("SV_ENGINE_ASSETS_ROOT", (h().home().root() / "assets").string());
     h().act([](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
-      e.rail_click(library_tabs::Tab::Brands, cx);
+      rail_click(e, library_tabs::Tab::Brands, cx);
     });
     ui::WindowOptions options;
     options.size = testing::kGoldenWindow;

@@ -31,6 +31,8 @@ namespace corvelin::app::library_view {
 using library_tabs::Tab;
 using Instant = std::chrono::steady_clock::time_point;
 
+// The rail's width beside the panel.
+inline constexpr float kRailWidth = 56;
 inline constexpr Tab kScriptTab = Tab::Script;
 inline constexpr Tab kGraphicsTab = Tab::Graphics;
 // "Media", "Script", … "Brands".

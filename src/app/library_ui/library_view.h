@@ -22,7 +22,8 @@
 
 namespace corvelin {
 class AssetLibrary;
-}
+struct ApplyCameraMoveRequest;
+}  // namespace corvelin
 
 namespace corvelin::app::library_tabs::online {
 struct OnlineUi;
@@ -47,6 +48,11 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
+namespace corvelin::app::library_tabs::lines {
+struct Line;
+struct Lines;
+}  // namespace corvelin::app::library_tabs::lines
+
 namespace corvelin::app::library_tabs::generate {
 enum class PlaceAs : std::uint8_t;
 }
@@ -63,6 +69,7 @@ namespace corvelin::app::library_view {
 
 class LibraryHost;
 struct TilePoster;
+struct LibraryDrag;
 
 class LibraryView {
  public:
@@ -107,6 +114,47 @@ class LibraryView {
   void online_thumbnails(LibraryHost& host);
   // Copies the open project's credits to the clipboard; the outcome is the tab's credits note.
   void copy_credits(LibraryHost& host);
+
+  // The rail, the panel with its lists, placing, import and drops.
+  // The rail (rail.cpp): a click switches, folds or opens the panel (only with a project open); `step_rail`
+  // moves the keyboard along the rail (-1 or +1) without changing the tab; the rail's element; and the
+  // panel's one search field, made the first time a search row is drawn.
+  void rail_click(library_tabs::Tab tab, LibraryHost& host);
+  void step_rail(int step, ui::Window* window, LibraryHost& host);
+  ui::AnyElement library_rail(ui::Window& window, LibraryHost& host);
+  void search_box(LibraryHost& host);
+  // The panel with its header, search row, sub-strip and the body of the shown tab (panel.cpp,
+  // sub_strip.cpp), and the item lists (items_view.cpp).
+  ui::AnyElement library_panel(ui::Window& window, LibraryHost& host);
+  ui::AnyElement sub_strip(LibraryHost& host);
+  ui::AnyElement items_body(ui::Window& window, LibraryHost& host);
+  // The inspector's card of a picked item (item_card.cpp), shown in place of the inspector.
+  ui::AnyElement library_item_panel(const library_tabs::Item& item, LibraryHost& host);
+  // Picking an item for its card and landing it at a spot; an item dropped on the timeline at the pointer's
+  // window position, and the timeline panel that takes such drops (placing.cpp, drops.cpp).
+  void pick_item(const std::string& id, LibraryHost& host);
+  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing, LibraryHost& host);
+  void drop_item(const LibraryDrag& drag, float x, float y, LibraryHost& host);
+  ui::Div with_library_drop(ui::Div timeline, LibraryHost& host);
+  // Puts a camera move on a take through the engine, in the background; the answer is dropped when another
+  // project is open by then.
+  void camera_move(const ApplyCameraMoveRequest& request, LibraryHost& host);
+  // Plays the line from the take's reading, cutting the other takes' copies; a refusal is the timeline's
+  // notice, and a line that then plays out of the Script's order says so after the swap (placing.cpp).
+  void swap_take(const std::string& line, const std::string& take, std::uint64_t reading, LibraryHost& host);
+  // The Import button's prompt, and bringing files in (import.cpp): kit files to the kit import, the rest to
+  // the open project's media intake, whose progress and answer show as the timeline's notice.
+  void library_import_choose(LibraryHost& host);
+  void import_files(std::vector<std::filesystem::path> paths, LibraryHost& host);
+  // The Script tab's Lines body (lines_tab.cpp); the rebuild of its model in the background when the project
+  // or its words changed since the last one began, at most one at a time; one Script line with its text, a
+  // chip per take and Cut.
+  ui::AnyElement lines_body(LibraryHost& host);
+  void refresh_lines(LibraryHost& host);
+  ui::AnyElement line_row(const library_tabs::lines::Line& line, const library_tabs::lines::Lines& lines,
+                          LibraryHost& host);
+  // The Effects tab's Overlays body (overlays_list.cpp).
+  ui::AnyElement overlays_body(LibraryHost& host);
 
   // The service key panels (library_view/keys/): fal (the Settings dialog, the Generated tab), Pixabay (the
   // Settings dialog, the Stock tab) and Auphonic (the Settings dialog), each with its masked key input.

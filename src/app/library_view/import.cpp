@@ -1,5 +1,5 @@
 // The Library's imports. The engine's intake copies and probes on the background executor; its answer
-// comes back to the editor only while the project it was started for is still the open one.
+// lands only while the project it was started for is still the open one.
 
 #include "app/library_view/import.h"
 
@@ -13,13 +13,13 @@
 #include "api/kits/kit_export.h"
 #include "api/ops/media_intake_ops.h"
 #include "api/service/call_context.h"
-#include "app/editor/editor.h"
-#include "app/editor/main_view/kit_editor_host.h"
-#include "app/editor/open_project.h"
-#include "app/editor/path_prompt_of.h"
+#include "app/controls/ask_paths.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
+#include "app/library_view/view_task.h"
+#include "app/open_project/open_project.h"
 #include "core/files/project_folder.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/desktop/path_prompt.h"
 
 namespace corvelin::app::library_view {
@@ -41,62 +41,51 @@ ImportMediaRequest import_request(const std::vector<std::filesystem::path>& medi
   return request;
 }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
 
 namespace fs = std::filesystem;
-using Weak = ui::WeakEntity<Editor>;
+using editor::OpenProject;
 
-ui::Task<void> media_import_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
+ui::Task<void> media_import_in_background(LibraryReach reach, ui::App& app, std::shared_ptr<EngineService> service,
                                           ImportMediaRequest request, std::uint64_t opening) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return media_intake_ops::import_media(*service, request, CallContext::create("user"));
   });
   Result<ImportMediaResult, ServiceError> result = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    OpenProject* open = e.state.open_project();
+  (void)reach.update([&](LibraryView&, LibraryHost& host) {
+    OpenProject* open = host.open_project();
     if (!open || open->opening != opening) return;  // another project's business now
     const std::string said =
         result ? fmt::format("Imported {} files.", result->files.size()) : std::move(result).error().message;
-    open->timeline.say(said, cx.app().dispatcher().now());
-    e.follow_twin(cx);
-    cx.notify();
+    open->timeline.say(said, host.app().dispatcher().now());
+    host.follow_twin();
+    host.notify();
   });
 }
 
 }  // namespace
 
-void Editor::library_import_choose(ui::Context<Editor>& cx) {
-  cx.spawn([prompt = path_prompt(*this, cx.app()), window = this->window](Weak weak, ui::App&) {
-      return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, Weak weak) -> ui::Task<void> {
-        const ui::PathPromptOptions options{.files = true, .directories = false, .multiple = true, .prompt = "Import"};
-        auto answer = co_await prompt->prompt_for_paths(window.get(), options);
-        if (!answer || !*answer || (*answer)->empty()) co_return;
-        std::vector<fs::path> paths = std::move(**answer);
-        (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.import_files(std::move(paths), c); });
-      }(prompt, window, std::move(weak));
-    }).detach();
+void LibraryView::library_import_choose(LibraryHost& host) {
+  controls::ask_paths(
+      host, host.path_prompt(), host.main_window(),
+      ui::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = "Import"},
+      [](LibraryView& v, std::vector<fs::path> paths, LibraryHost& h) { v.import_files(std::move(paths), h); });
 }
 
-void Editor::import_files(std::vector<fs::path> paths, ui::Context<Editor>& cx) {
-  library_view::ImportSplit split = library_view::split_imports(paths);
-  if (!split.kits.empty()) {
-    KitEditorHostOf kit_host(*this, cx);
-    kit_editor.brands_import(std::move(split.kits), kit_host);
-  }
-  OpenProject* open = state.open_project();
+void LibraryView::import_files(std::vector<fs::path> paths, LibraryHost& host) {
+  ImportSplit split = split_imports(paths);
+  if (!split.kits.empty()) host.import_kits(std::move(split.kits));
+  OpenProject* open = host.open_project();
   if (split.media.empty() || !open || !open->host) return;
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
-  open->timeline.say(fmt::format("Importing {} files\u2026", split.media.size()), cx.app().dispatcher().now());
-  cx.spawn([service = std::move(service), request = library_view::import_request(split.media), opening = open->opening](
-               Weak weak, ui::App& app) mutable {
-      return media_import_in_background(std::move(weak), app, std::move(service), std::move(request), opening);
-    }).detach();
-  cx.notify();
+  open->timeline.say(fmt::format("Importing {} files\u2026", split.media.size()), host.app().dispatcher().now());
+  spawn(host, [service = std::move(service), request = import_request(split.media), opening = open->opening](
+                  LibraryReach reach, ui::App& app) mutable {
+    return media_import_in_background(std::move(reach), app, std::move(service), std::move(request), opening);
+  });
+  host.notify();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -11,6 +11,7 @@
 #include "api/kits/kit_export.h"
 #include "api/kits/kit_library.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/kit_editor/brands_ui.h"
@@ -74,7 +75,11 @@ TEST(LibraryImport, TheImportButtonBringsAKitAndTwoSoundsIn) {
 
   h.prompt().queue_paths(ui::ChosenPaths{Paths{a, kit, b}});
   std::optional<std::string> while_importing;
-  h.act([](Editor& e, ui::Context<Editor>& cx) { e.library_import_choose(cx); });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.library_import_choose(host);
+    });
+  });
   ASSERT_EQ(h.prompt().asked_paths().size(), 1u);
   EXPECT_EQ(h.prompt().asked_paths().front(),
             (ui::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = "Import"}));
@@ -89,7 +94,9 @@ TEST(LibraryImport, TheImportButtonBringsAKitAndTwoSoundsIn) {
 
   // The first notice shows while the engine works; one file reads the same.
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.import_files({tone(root / "c.wav")}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.import_files({tone(root / "c.wav")}, host);
+    });
     while_importing = notice_of(*e.state.open_project());
   });
   EXPECT_EQ(while_importing, "Importing 1 files\u2026");
@@ -98,7 +105,9 @@ TEST(LibraryImport, TheImportButtonBringsAKitAndTwoSoundsIn) {
   // A cancelled prompt does nothing.
   h.act([](Editor& e, ui::Context<Editor>& cx) {
     e.state.open_project()->timeline.notice.reset();
-    e.library_import_choose(cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.library_import_choose(host);
+    });
   });
   EXPECT_EQ(notice_of(opened.open()), std::nullopt);
 }
@@ -108,13 +117,19 @@ TEST(LibraryImport, ARefusalIsTheNoticeAndALateAnswerIsDropped) {
   HeadlessEditor& h = opened.h();
   const fs::path root = h.home().root();
   const std::int64_t revision = opened.open().timeline.revision;
-  h.act([&](Editor& e, ui::Context<Editor>& cx) { e.import_files({tone(root / "a.wav"), root / "gone.mov"}, cx); });
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.import_files({tone(root / "a.wav"), root / "gone.mov"}, host);
+    });
+  });
   EXPECT_EQ(notice_of(opened.open()), "No file at " + (root / "gone.mov").string() + ".");
   EXPECT_EQ(opened.open().timeline.revision, revision);  // nothing half-imported
 
   // Closed before the answer came: nothing is said, nothing breaks.
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.import_files({tone(root / "b.wav")}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.import_files({tone(root / "b.wav")}, host);
+    });
     e.close_project();
   });
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
@@ -122,7 +137,11 @@ TEST(LibraryImport, ARefusalIsTheNoticeAndALateAnswerIsDropped) {
   // With no project open only kit files come in; media ones are dropped without a word.
   h.home().set("SV_ENGINE_ASSETS_ROOT", (root / "assets").string());
   const fs::path kit = kit_file(root);
-  h.act([&](Editor& e, ui::Context<Editor>& cx) { e.import_files({tone(root / "c.wav"), kit}, cx); });
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.import_files({tone(root / "c.wav"), kit}, host);
+    });
+  });
   h.with([](Editor& e) {
     ASSERT_TRUE(e.kit_editor.brands.last_import);
     EXPECT_NE(e.kit_editor.brands.last_import->outcome, "refused");

@@ -11,50 +11,48 @@
 #include <fmt/format.h>
 
 #include "api/ops/graphics/template_library.h"
-#include "app/editor/editor.h"
-#include "app/editor/inspector_view/caption_styles.h"
-#include "app/editor/library_host_of.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
-#include "app/editor/widgets/widgets.h"
+#include "app/controls/fact.h"
+#include "app/controls/named_mark.h"
 #include "app/library_tabs/items.h"
 #include "app/library_tabs/place.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/templates_tab.h"
 #include "app/motion_preview/motion_preview.h"
+#include "app/open_project/open_project.h"
 #include "core/graphic_templates/graphic_template.h"
 #include "media/render/graphics/overlays.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
 
 using library_tabs::Item;
-using Weak = ui::WeakEntity<Editor>;
 
-ui::Div item_card_button(Editor& e, std::string id, std::string label, bool strong) {
-  ui::Div button = library_view::small_button(id, std::move(label), strong)
+ui::Div item_card_button(LibraryHost& host, std::string id, std::string label, bool strong) {
+  ui::Div button = small_button(id, std::move(label), strong)
                        .relative()
                        .justify_center()
                        .text_size(12)
                        .padding_top(6)
                        .padding_bottom(6);
-  button.child(named_mark(id, e.marks));
+  button.child(controls::named_mark(id, host.marks()));
   return button;
 }
 
-ui::Div item_card_lands(ui::Div button, const Weak& weak, std::shared_ptr<const Item> item, bool insert) {
+ui::Div item_card_lands(ui::Div button, const LibraryReach& reach, std::shared_ptr<const Item> item, bool insert) {
   button.flex_grow();
-  button.on_click([weak, item = std::move(item), insert](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-      const OpenProject* open = e.state.open_project();
+  button.on_click([reach, item = std::move(item), insert](const ui::ClickEvent&, ui::Window&) {
+    (void)reach.update([&](LibraryView& v, LibraryHost& host) {
+      const editor::OpenProject* open = host.open_project();
       if (!open) return;
-      e.land_item(*item,
-                  library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert}, cx);
+      v.land_item(*item,
+                  library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert},
+                  host);
     });
   });
   return button;
@@ -76,18 +74,16 @@ std::optional<ui::Div> poster_box(const std::optional<std::filesystem::path>& pi
 
 }  // namespace
 
-ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>& cx) {
-  LibraryHostOf host(*this, cx);
-  const Weak weak = cx.weak_entity();
+ui::AnyElement LibraryView::library_item_panel(const Item& item, LibraryHost& host) {
+  const LibraryReach reach = host.reach();
   const auto held = std::make_shared<const Item>(item);
   ui::Div card =
       ui::div().id("library-item").relative().flex().flex_col().size_full().padding(12).gap(4).bg(ui::rgb(0x111111));
-  card.child(named_mark("library-item", marks));
+  card.child(controls::named_mark("library-item", host.marks()));
 
   const library_tabs::ItemKind::Value& kind = item.kind.value;
   if (const auto* style = std::get_if<library_tabs::ItemKind::CaptionStyle>(&kind)) {
-    card.child(ui::div().w_full().margin_bottom(6).child(
-        inspector_view::caption_frame(style->preset, 4, 1.4, 0.82, 150, inspector_view::caption_clock(cx))));
+    card.child(ui::div().w_full().margin_bottom(6).child(host.caption_preview(style->preset)));
   }
   if (const std::optional<motion_preview::PreviewKind> preview = motion_preview::preview_for(item.id)) {
     card.child(ui::div()
@@ -106,7 +102,7 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
   std::optional<std::filesystem::path> picture;
   if (const auto* tpl = std::get_if<library_tabs::ItemKind::Template>(&kind)) {
     graphic = templates::find(tpl->full_id);
-    if (graphic) picture = library_view.template_poster(*graphic, host).path;
+    if (graphic) picture = template_poster(*graphic, host).path;
   } else if (const auto* movie = std::get_if<library_tabs::ItemKind::Overlay>(&kind)) {
     overlay = overlays::find(movie->overlay_id);
     if (overlay) {
@@ -118,52 +114,49 @@ ui::AnyElement Editor::library_item_panel(const Item& item, ui::Context<Editor>&
 
   card.child(ui::div().text_size(13).text_colour(ui::rgb(0xEDEDED)).child(ui::text(item.name)));
   card.child(ui::div().text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(item.detail)));
-  card.child(fact("Goes on", item.goes_on));
-  card.child(fact("Length", item.length ? fmt::format("{:.1f} s", *item.length) : std::string("\u2014")));
-  card.child(fact("From", std::string(item.from)));
+  card.child(controls::fact("Goes on", item.goes_on));
+  card.child(controls::fact("Length", item.length ? fmt::format("{:.1f} s", *item.length) : std::string("\u2014")));
+  card.child(controls::fact("From", std::string(item.from)));
   if (overlay) {
-    if (std::string credit = overlay->credit(); !credit.empty()) card.child(fact("Licence", std::move(credit)));
+    if (std::string credit = overlay->credit(); !credit.empty())
+      card.child(controls::fact("Licence", std::move(credit)));
   }
 
   ui::Div actions = ui::div().flex().flex_row().gap(6).margin_top(8);
-  if (!library_view::placeable(item.kind)) {
-    actions.child(item_card_lands(item_card_button(*this, "item-apply", "Apply", true), weak, held, false));
+  if (!placeable(item.kind)) {
+    actions.child(item_card_lands(item_card_button(host, "item-apply", "Apply", true), reach, held, false));
   } else if (std::holds_alternative<library_tabs::ItemKind::Take>(item.kind.value)) {
-    actions.child(item_card_lands(item_card_button(*this, "item-insert", "Insert", true), weak, held, true));
+    actions.child(item_card_lands(item_card_button(host, "item-insert", "Insert", true), reach, held, true));
   } else {
-    actions.child(item_card_lands(item_card_button(*this, "item-place", "Place at playhead", true), weak, held, false));
-    actions.child(item_card_lands(item_card_button(*this, "item-insert", "Insert", false), weak, held, true));
+    actions.child(item_card_lands(item_card_button(host, "item-place", "Place at playhead", true), reach, held, false));
+    actions.child(item_card_lands(item_card_button(host, "item-insert", "Insert", false), reach, held, true));
   }
   card.child(std::move(actions));
 
   if (graphic && graphic->is_saved()) {
     ui::Div saved = ui::div().flex().flex_row().gap(6).margin_top(6);
-    ui::Div rename = item_card_button(*this, "item-rename", "Rename\u2026", false).flex_grow();
-    rename.on_click([weak, id = graphic->full_id(), name = graphic->name](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
-        with_library(e, c, [&](auto& v, auto& h) { v.open_template_rename(id, name, h); });
-      });
+    ui::Div rename = item_card_button(host, "item-rename", "Rename\u2026", false).flex_grow();
+    rename.on_click([reach, id = graphic->full_id(), name = graphic->name](const ui::ClickEvent&, ui::Window&) {
+      (void)reach.update([&](LibraryView& v, LibraryHost& h) { v.open_template_rename(id, name, h); });
     });
-    ui::Div remove = item_card_button(*this, "item-delete", "Delete", false).flex_grow();
-    remove.on_click([weak, id = graphic->full_id()](const ui::ClickEvent&, ui::Window&) {
-      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
-        with_library(e, c, [&](auto& v, auto& h) { v.delete_template(id, h); });
-      });
+    ui::Div remove = item_card_button(host, "item-delete", "Delete", false).flex_grow();
+    remove.on_click([reach, id = graphic->full_id()](const ui::ClickEvent&, ui::Window&) {
+      (void)reach.update([&](LibraryView& v, LibraryHost& h) { v.delete_template(id, h); });
     });
     saved.child(std::move(rename));
     saved.child(std::move(remove));
     card.child(std::move(saved));
   }
 
-  ui::Div back = item_card_button(*this, "item-back", "Back to the inspector", false).margin_top(8);
-  back.on_click([weak](const ui::ClickEvent&, ui::Window&) {
-    (void)weak.update([](Editor& e, ui::Context<Editor>& c) {
-      e.library_view.library.library_item.reset();
-      c.notify();
+  ui::Div back = item_card_button(host, "item-back", "Back to the inspector", false).margin_top(8);
+  back.on_click([reach](const ui::ClickEvent&, ui::Window&) {
+    (void)reach.update([](LibraryView& v, LibraryHost& h) {
+      v.library.library_item.reset();
+      h.notify();
     });
   });
   card.child(std::move(back));
   return ui::AnyElement(std::move(card));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -66,7 +67,9 @@ TEST(LibraryItemCard, ButtonsFollowTheKind) {
     ASSERT_TRUE(item) << c.prefix;
     opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
       e.marks->clear();
-      e.pick_item(item->id, cx);
+      with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+        view.pick_item(item->id, host);
+      });
     });
     (void)window->draw_now();
     opened.h().act([](Editor&, ui::Context<Editor>&) {});

@@ -13,72 +13,70 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/library_tabs/groups.h"
 #include "app/library_tabs/place.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/placing.h"
 #include "app/library_view/tile_rows.h"
 #include "app/motion_preview/motion_preview.h"
+#include "app/open_project/open_project.h"
 #include "app/shell/model/transport_keys.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_element.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/drag_drop.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
 
+using editor::OpenProject;
 using library_tabs::Item;
 using library_tabs::ItemKind;
-using library_tabs::Tab;
-using library_view::mark;
-using Weak = ui::WeakEntity<Editor>;
 
 // The playhead, on the 48 kHz grid, with no lane.
 library_tabs::place::DropSpot at_playhead(const OpenProject& open, bool insert) {
   return library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open.timeline.playhead), insert};
 }
 
-void land(Editor& e, const Item& item, bool insert, ui::Context<Editor>& cx) {
-  const OpenProject* open = e.state.open_project();
+void land(LibraryView& v, const Item& item, bool insert, LibraryHost& host) {
+  const OpenProject* open = host.open_project();
   if (!open) return;
-  e.land_item(item, at_playhead(*open, insert), cx);
+  v.land_item(item, at_playhead(*open, insert), host);
 }
 
 // A click picks the item; a double click lands it.
-std::function<void(const ui::ClickEvent&, ui::Window&)> item_click(const Weak& weak, std::shared_ptr<const Item> item,
+std::function<void(const ui::ClickEvent&, ui::Window&)> item_click(const LibraryReach& reach,
+                                                                   std::shared_ptr<const Item> item,
                                                                    bool double_inserts) {
-  return [weak, item = std::move(item), double_inserts](const ui::ClickEvent& event, ui::Window&) {
-    (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+  return [reach, item = std::move(item), double_inserts](const ui::ClickEvent& event, ui::Window&) {
+    (void)reach.update([&](LibraryView& v, LibraryHost& host) {
       if (event.click_count() < 2) {
-        e.pick_item(item->id, cx);
+        v.pick_item(item->id, host);
       } else {
-        land(e, *item, double_inserts, cx);
+        land(v, *item, double_inserts, host);
       }
     });
   };
 }
 
 // A button that lands the item, keeping its click from the tile or row under it.
-ui::Div land_button(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, std::string_view prefix,
+ui::Div land_button(LibraryHost& host, std::shared_ptr<const Item> item, std::string_view prefix,
                     std::string_view label, bool strong, bool insert) {
   const std::string id = mark(prefix, item->id);
-  ui::Div button = library_view::small_button(id, std::string(label), strong).relative();
-  button.on_click([weak, item = std::move(item), insert](const ui::ClickEvent&, ui::Window& window) {
+  ui::Div button = small_button(id, std::string(label), strong).relative();
+  button.on_click([reach = host.reach(), item = std::move(item), insert](const ui::ClickEvent&, ui::Window& window) {
     window.stop_propagation();
-    (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) { land(ed, *item, insert, cx); });
+    (void)reach.update([&](LibraryView& v, LibraryHost& h) { land(v, *item, insert, h); });
   });
-  button.child(named_mark(id, e.marks));
+  button.child(controls::named_mark(id, host.marks()));
   return button;
 }
 
@@ -102,23 +100,22 @@ ui::Div in_use_tag() {
 
 template <class E>
 E draggable_if(E element, const Item& item) {
-  if (!library_view::draggable(item.kind)) return element;
+  if (!draggable(item.kind)) return element;
   return std::move(element).with_input(
-      ui::on_drag(library_view::LibraryDrag{item.id, item.name},
-                  std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost)));
+      ui::on_drag(LibraryDrag{item.id, item.name}, std::function<ui::AnyElement(const LibraryDrag&)>(drag_ghost)));
 }
 
 // A tile inside its hover group, 48.5 % of the grid, with its button laid over the top right corner.
-ui::Div tile_frame(Editor& e, const Item& item, ui::Div tile, ui::Div button) {
+ui::Div tile_frame(LibraryHost& host, const Item& item, ui::Div tile, ui::Div button) {
   const std::string group = fmt::format("tile-{}", item.id);
   ui::Div frame = ui::div().id(group).relative().w(ui::percent(48.5f)).flex_none().group(group);
-  tile.w_full().child(named_mark(mark("item", item.id), e.marks));
+  tile.w_full().child(controls::named_mark(mark("item", item.id), host.marks()));
   frame.child(std::move(tile));
   frame.child(shown_on_hover(ui::div().absolute().top(10).right(10).child(std::move(button)), group));
   return frame;
 }
 
-ui::Div caption_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected) {
+ui::Div caption_tile(LibraryHost& host, const LibraryReach& reach, std::shared_ptr<const Item> item, bool selected) {
   ui::Div tile = controls::tile(mark("item", item->id), selected, std::nullopt);
   // The caption preview comes with the inspector's caption frame; until then its well stands empty.
   tile.child(ui::div().w_full().h(74).rounded(8).overflow_hidden().bg(ui::rgb(0x1F1F1F)));
@@ -126,12 +123,12 @@ ui::Div caption_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> it
   line.child(title_text(*item, selected));
   if (item->in_use) line.child(in_use_tag());
   tile.child(std::move(line));
-  tile.on_click(item_click(weak, item, false));
-  ui::Div button = land_button(e, weak, item, "apply", "Apply", true, false);
-  return tile_frame(e, *item, std::move(tile), std::move(button));
+  tile.on_click(item_click(reach, item, false));
+  ui::Div button = land_button(host, item, "apply", "Apply", true, false);
+  return tile_frame(host, *item, std::move(tile), std::move(button));
 }
 
-ui::Div preview_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected) {
+ui::Div preview_tile(LibraryHost& host, const LibraryReach& reach, std::shared_ptr<const Item> item, bool selected) {
   ui::Div tile = controls::tile(mark("item", item->id), selected, std::nullopt);
   ui::Div well = ui::div().relative().w_full().h(74).rounded(8).overflow_hidden().bg(ui::rgb(0x1F1F1F));
   if (const std::optional<motion_preview::PreviewKind> kind = motion_preview::preview_for(item->id)) {
@@ -146,10 +143,10 @@ ui::Div preview_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> it
                    .font_family("Sometype Mono")
                    .text_size(10.5f)
                    .text_colour(ui::rgb(0x8A8A8A))
-                   .child(ui::text(library_view::written_length(*item->length))));
+                   .child(ui::text(written_length(*item->length))));
   }
   tile.child(std::move(line));
-  if (const std::optional<std::string> detail = library_view::tile_detail(*item)) {
+  if (const std::optional<std::string> detail = tile_detail(*item)) {
     tile.child(ui::div()
                    .w_full()
                    .min_w(0)
@@ -159,10 +156,10 @@ ui::Div preview_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> it
                    .text_colour(ui::rgb(0x8A8A8A))
                    .child(ui::text(*detail).truncate()));
   }
-  tile.on_click(item_click(weak, item, false));
-  const bool places = library_view::placeable(item->kind);
-  ui::Div button = land_button(e, weak, item, "apply", places ? "Place" : "Apply", true, false);
-  return draggable_if(tile_frame(e, *item, std::move(tile), std::move(button)), *item);
+  tile.on_click(item_click(reach, item, false));
+  const bool places = placeable(item->kind);
+  ui::Div button = land_button(host, item, "apply", places ? "Place" : "Apply", true, false);
+  return draggable_if(tile_frame(host, *item, std::move(tile), std::move(button)), *item);
 }
 
 // The small drawn title of block and caption-style rows: the person with a white bar and its orange stripe.
@@ -182,8 +179,8 @@ ui::Div title_mock() {
                  .child(ui::div().w(2).h_full().bg(ui::rgb(0xE34611))));
 }
 
-ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected,
-                 const std::optional<std::filesystem::path>& picture) {
+ui::Div item_row(LibraryView& v, LibraryHost& host, const LibraryReach& reach, std::shared_ptr<const Item> item,
+                 bool selected, const std::optional<std::filesystem::path>& picture) {
   const std::string id = mark("item", item->id);
   const std::string group = fmt::format("row-{}", item->id);
   ui::Div row = ui::div()
@@ -234,17 +231,17 @@ ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, 
           .child(ui::div().text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(item->detail).truncate())));
   if (item->in_use) row.child(in_use_tag());
   ui::Div buttons = ui::div().absolute().top(0).bottom(0).right(6).flex().flex_row().items_center().gap(4);
-  for (const library_view::RowButton& b : library_view::row_buttons(item->kind)) {
-    buttons.child(land_button(e, weak, item, b.prefix, b.label, b.strong, b.insert));
+  for (const RowButton& b : row_buttons(item->kind)) {
+    buttons.child(land_button(host, item, b.prefix, b.label, b.strong, b.insert));
   }
   row.child(shown_on_hover(std::move(buttons), group));
-  row.on_click(item_click(weak, item, library_view::row_double_click_inserts(item->kind)));
-  row.child(named_mark(id, e.marks));
-  row.child(named_mark(id, e.library_view.library.row_bounds));
+  row.on_click(item_click(reach, item, row_double_click_inserts(item->kind)));
+  row.child(controls::named_mark(id, host.marks()));
+  row.child(controls::named_mark(id, v.library.row_bounds));
   return draggable_if(std::move(row), *item);
 }
 
-ui::Div said_row(Editor& e, const Weak& weak, std::size_t index, const library_view::SaidHit& hit, FrameRate rate) {
+ui::Div said_row(LibraryHost& host, const LibraryReach& reach, std::size_t index, const SaidHit& hit, FrameRate rate) {
   const std::string id = fmt::format("said-{}", index);
   ui::Div row = ui::div()
                     .id(id)
@@ -263,39 +260,37 @@ ui::Div said_row(Editor& e, const Weak& weak, std::size_t index, const library_v
                 .text_size(10.5f)
                 .text_colour(ui::rgb(0x8A8A8A))
                 .child(ui::text(transport_keys::timecode(hit.at, rate))));
-  row.on_click(on_editor<ui::ClickEvent>(weak, [at = hit.at](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    OpenProject* open = ed.state.open_project();
+  row.on_click(reach.on<ui::ClickEvent>([at = hit.at](LibraryView&, ui::Window&, LibraryHost& h) {
+    OpenProject* open = h.open_project();
     if (!open || !open->player) return;
     open->player->transport().seek(at);
-    c.notify();
+    h.notify();
   }));
-  row.child(named_mark(id, e.marks));
+  row.child(controls::named_mark(id, host.marks()));
   return row;
 }
 
 // The said places of the open project's transcript for the query, its words cleaned once per reading.
-std::vector<library_view::SaidHit> said_in(library_view::LibraryUi& library, const OpenProject& open) {
+std::vector<SaidHit> said_in(LibraryUi& library, const OpenProject& open) {
   const std::shared_ptr<const transcript::Words>& words = open.transcript.words;
   if (!words || trim_whitespace_and_newlines(library.query).size() < 2) return {};
-  library_view::CleanedWords& cleaned = *library.cleaned;
+  CleanedWords& cleaned = *library.cleaned;
   if (cleaned.source != words.get() || cleaned.words.size() != words->words.size()) {
     cleaned.source = words.get();
     cleaned.words.clear();
     cleaned.words.reserve(words->words.size());
     for (const transcript::Word& word : words->words) {
-      cleaned.words.push_back(library_view::clean_word(transcript::text_of(word.text)));
+      cleaned.words.push_back(clean_word(transcript::text_of(word.text)));
     }
   }
-  return library_view::said_hits(words->words, cleaned.words, library.query);
+  return said_hits(words->words, cleaned.words, library.query);
 }
 
 // The list's groups: kept from the last frame while its snapshot, sub-tab and search are the same and they
 // follow from those alone, else made anew (those read the kit and files on disk, which may change meanwhile).
-const library_view::KeptGroups& kept_groups(library_view::LibraryUi& library,
-                                            const std::shared_ptr<const Project>& project, Tab tab,
-                                            const std::string& sub,
-                                            const std::function<std::filesystem::path()>& folder) {
-  library_view::KeptGroups& kept = *library.kept_groups;
+const KeptGroups& kept_groups(LibraryUi& library, const std::shared_ptr<const Project>& project, Tab tab,
+                              const std::string& sub, const std::function<std::filesystem::path()>& folder) {
+  KeptGroups& kept = *library.kept_groups;
   const bool alone = library_tabs::from_project_alone(tab, sub);
   if (alone && kept.project.lock() == project && kept.tab == tab && kept.sub == sub && kept.query == library.query)
     return kept;
@@ -326,15 +321,15 @@ constexpr float kBuiltBeyond = 2 * kRowEstimate;
 
 }  // namespace
 
-ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
-  const Tab group = library_view.library.group;
-  const std::string sub(library_view.library.sub_tab());
-  const OpenProject* open = state.open_project();
+ui::AnyElement LibraryView::items_body(ui::Window& window, LibraryHost& host) {
+  const Tab group = library.group;
+  const std::string sub(library.sub_tab());
+  const OpenProject* open = host.open_project();
   ui::Div list = ui::div().id("library-items").relative().flex().flex_col().size_full();
-  list.child(named_mark("library-items", marks));
+  list.child(controls::named_mark("library-items", host.marks()));
   if (!open || !open->snapshot) return ui::AnyElement(std::move(list));
   list.overflow_y_scroll()
-      .track_scroll(library_view.library.body_scroll)
+      .track_scroll(library.body_scroll)
       .padding_top(4)
       .padding_left(14)
       .padding_right(14)
@@ -350,10 +345,10 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
     }
     return *folder_found;
   };
-  const library_view::KeptGroups& kept = kept_groups(library_view.library, open->snapshot, group, sub, folder);
+  const KeptGroups& kept = kept_groups(library, open->snapshot, group, sub, folder);
   const std::vector<library_tabs::Group>& groups = kept.groups;
-  const std::vector<library_view::SaidHit> said =
-      group == Tab::Media && sub == "All" ? said_in(library_view.library, *open) : std::vector<library_view::SaidHit>{};
+  const std::vector<SaidHit> said =
+      group == Tab::Media && sub == "All" ? said_in(library, *open) : std::vector<SaidHit>{};
 
   if (groups.empty() && said.empty()) {
     list.child(ui::div()
@@ -361,17 +356,17 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
                    .padding_bottom(8)
                    .text_size(11.5f)
                    .text_colour(ui::rgb(0x8A8A8A))
-                   .child(ui::text(std::string(library_view::empty_note(group, sub, library_view.library.query)))));
+                   .child(ui::text(std::string(empty_note(group, sub, library.query)))));
     return ui::AnyElement(std::move(list));
   }
-  const Weak weak = cx.weak_entity();
-  const library_view::ListView view = library_view::list_view(library_view.library.body_scroll, window);
+  const LibraryReach reach = host.reach();
+  const ListView view = list_view(library.body_scroll, window);
   float y = 4;  // where the next child starts in the list, its padding included
   if (!said.empty()) {
-    list.child(library_view::group_title(fmt::format("Said on the timeline · {}", said.size())));
+    list.child(group_title(fmt::format("Said on the timeline · {}", said.size())));
     y += kTitleEstimate;
     for (std::size_t i = 0; i < said.size(); ++i) {
-      list.child(said_row(*this, weak, i, said[i], project.settings.frameRate));
+      list.child(said_row(host, reach, i, said[i], project.settings.frameRate));
       y += kSaidEstimate;
     }
   }
@@ -379,15 +374,15 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
   const bool previews = group == Tab::Effects && (sub == "Effects" || sub == "Transitions");
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     const library_tabs::Group& g = groups[gi];
-    list.child(library_view::group_title(g.title));
+    list.child(group_title(g.title));
     y += kTitleEstimate;
     if (captions || previews) {
       ui::Div run = ui::div().flex().flex_row().flex_wrap().gap(6).padding_bottom(8).w_full();
       for (const Item& item : g.items) {
-        const bool selected = library_view.library.library_item == item.id;
+        const bool selected = library.library_item == item.id;
         auto shared = std::make_shared<const Item>(item);
-        run.child(captions ? caption_tile(*this, weak, std::move(shared), selected)
-                           : preview_tile(*this, weak, std::move(shared), selected));
+        run.child(captions ? caption_tile(host, reach, std::move(shared), selected)
+                           : preview_tile(host, reach, std::move(shared), selected));
       }
       list.child(std::move(run));
       continue;
@@ -402,20 +397,19 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
     };
     for (std::size_t ii = 0; ii < g.items.size(); ++ii) {
       const Item& item = g.items[ii];
-      const auto known = library_view.library.row_bounds->find(kept.row_marks[gi][ii]);
-      const float height = known != library_view.library.row_bounds->end() ? known->second.size.height : kRowEstimate;
+      const auto known = library.row_bounds->find(kept.row_marks[gi][ii]);
+      const float height = known != library.row_bounds->end() ? known->second.size.height : kRowEstimate;
       const bool near = y + height >= view.top - kBuiltBeyond && y <= view.bottom + kBuiltBeyond;
-      if (known != library_view.library.row_bounds->end() && !near) {
+      if (known != library.row_bounds->end() && !near) {
         skipped += height;
         y += height;
         continue;
       }
       spacer();
       y += height;
-      const std::optional<std::filesystem::path> picture =
-          library_view::thumbnail(item, *open->lane_media, project, folder);
-      run.child(item_row(*this, weak, std::make_shared<const Item>(item), library_view.library.library_item == item.id,
-                         picture));
+      const std::optional<std::filesystem::path> picture = thumbnail(item, *open->lane_media, project, folder);
+      run.child(
+          item_row(*this, host, reach, std::make_shared<const Item>(item), library.library_item == item.id, picture));
     }
     spacer();
     list.child(std::move(run));
@@ -423,4 +417,4 @@ ui::AnyElement Editor::items_body(ui::Window& window, ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(list));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -19,6 +19,7 @@
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
@@ -313,7 +314,8 @@ TEST_F(LibraryPanelGolden, ItemCardsOfAFileAndOfATake) {
        {std::pair{std::string("file:med_bed"), "library_card_file"}, std::pair{take, "library_card_take"}}) {
     h_.act([&, id = id](Editor& e, ui::Context<Editor>& cx) {
       e.marks->clear();
-      e.pick_item(id, cx);
+      with_library(e, cx,
+                   [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.pick_item(id, host); });
     });
     settle();
     const std::optional<ui::Bounds> card = mark("library-item");

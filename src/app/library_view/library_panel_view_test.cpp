@@ -18,6 +18,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
@@ -175,10 +176,10 @@ TEST_F(LibraryPanelView, TheRailKeysMoveTheKeyboardAndActivateOnlyARailButton) {
 
 TEST_F(LibraryPanelView, WithoutAProjectRailClicksDoNothing) {
   h().act([](Editor& e, ui::Context<Editor>&) { (void)e.close_project(); });
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.rail_click(Tab::Audio, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) { rail_click(e, Tab::Audio, cx); });
   EXPECT_EQ(ui().group, Tab::Media);
   EXPECT_EQ(saved("libraryTab"), std::nullopt);
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.rail_click(Tab::Media, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) { rail_click(e, Tab::Media, cx); });
   EXPECT_FALSE(ui().folded);
 }
 
@@ -194,7 +195,7 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
       {Tab::Media, true, true, false, true, true},
   };
   for (const Case& c : cases) {
-    h().act([&](Editor& e, ui::Context<Editor>& cx) { e.rail_click(c.tab, cx); });
+    h().act([&](Editor& e, ui::Context<Editor>& cx) { rail_click(e, c.tab, cx); });
     ASSERT_FALSE(ui().folded) << library_tabs::tab_label(c.tab);
     redraw_fresh();
     EXPECT_EQ(mark("page-capture").has_value(), c.page) << library_tabs::tab_label(c.tab);
@@ -263,7 +264,7 @@ TEST_F(LibraryPanelView, TheSubStripChoosesResetsTheListAndScrollsAWheel) {
   // A narrow panel on Graphics: the strip overflows; a vertical wheel moves it sideways, never past 0.
   h().act([](Editor& e, ui::Context<Editor>& cx) {
     e.library_view.library.width = 180;
-    e.rail_click(Tab::Graphics, cx);
+    rail_click(e, Tab::Graphics, cx);
   });
   redraw_fresh();
   ASSERT_GT(ui().strip_scroll.max_offset().width, 0);
@@ -295,7 +296,7 @@ TEST_F(LibraryPanelView, TheSubStripsScrollThumbRunsUnderItsButtons) {
   for (const Tab tab : {Tab::Media, Tab::Graphics}) {
     h().act([tab](Editor& e, ui::Context<Editor>& cx) {
       e.library_view.library.width = 180;
-      e.rail_click(tab, cx);
+      rail_click(e, tab, cx);
     });
     redraw_fresh();
     ASSERT_GT(ui().strip_scroll.max_offset().width, 0) << library_tabs::tab_label(tab);

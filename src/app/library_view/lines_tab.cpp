@@ -13,16 +13,16 @@
 
 #include "api/seams/stand_ins.h"
 #include "api/service/engine_service.h"
-#include "app/editor/background_task.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
+#include "app/controls/view_tasks.h"
 #include "app/library_tabs/lines/lines.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/panel.h"
+#include "app/open_project/open_project.h"
+#include "core/commands/edit_batch.h"
 #include "core/model/project.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
@@ -55,25 +55,20 @@ ui::Div coverage(const Lines& lines) {
                  .bg(ui::rgb(0x8A8A8A)));
 }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
 
-using library_tabs::lines::Line;
-using library_tabs::lines::Lines;
-using library_view::mark;
-using Weak = ui::WeakEntity<Editor>;
+using editor::OpenProject;
 
 ui::Div note(std::string_view text, float size) {
   return ui::div().text_size(size).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(std::string(text)));
 }
 
-ui::Div chip(Editor& e, const Weak& weak, const Line& line, const std::string& take_id, std::int64_t number) {
-  const library_view::ChipFor found = library_view::chip_for(line, take_id);
+ui::Div chip(LibraryHost& host, const LibraryReach& reach, const Line& line, const std::string& take_id,
+             std::int64_t number) {
+  const ChipFor found = chip_for(line, take_id);
   const std::string id = mark("chip", fmt::format("{}-{}", line.id, number));
-  const bool plays = found.state == library_view::Chip::playing;
-  const std::uint32_t text = plays ? 0xF0562A : found.state == library_view::Chip::has_it ? 0xA1A1A1 : 0x4D4D4D;
+  const bool plays = found.state == Chip::playing;
+  const std::uint32_t text = plays ? 0xF0562A : found.state == Chip::has_it ? 0xA1A1A1 : 0x4D4D4D;
   ui::Div element = ui::div()
                         .id(id)
                         .relative()
@@ -88,23 +83,23 @@ ui::Div chip(Editor& e, const Weak& weak, const Line& line, const std::string& t
                         .border_colour(ui::rgb(plays ? 0xE34611 : 0x222222))
                         .text_colour(ui::rgb(text))
                         .child(ui::text(fmt::format("T{}", number)));
-  if (found.state != library_view::Chip::missing) element.cursor(ui::CursorStyle::pointing_hand);
+  if (found.state != Chip::missing) element.cursor(ui::CursorStyle::pointing_hand);
   // A missing chip still asks: the swap answers that the take doesn't have the line.
   element.on_click(
-      [weak, line_id = line.id, take_id, reading = found.reading](const ui::ClickEvent&, ui::Window& window) {
+      [reach, line_id = line.id, take_id, reading = found.reading](const ui::ClickEvent&, ui::Window& window) {
         window.stop_propagation();
-        (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
-          ed.swap_take(line_id, take_id, static_cast<std::uint64_t>(std::max<std::int64_t>(reading, 1)), cx);
+        (void)reach.update([&](LibraryView& v, LibraryHost& h) {
+          v.swap_take(line_id, take_id, static_cast<std::uint64_t>(std::max<std::int64_t>(reading, 1)), h);
         });
       });
-  element.child(named_mark(id, e.marks));
+  element.child(controls::named_mark(id, host.marks()));
   return element;
 }
 
 }  // namespace
 
-void Editor::refresh_lines(ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void LibraryView::refresh_lines(LibraryHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->snapshot || open->lines_busy) return;
   const std::pair<std::int64_t, std::uint64_t> key{open->timeline.revision, open->transcript.generation};
   if (open->lines_key == key) return;
@@ -114,25 +109,25 @@ void Editor::refresh_lines(ui::Context<Editor>& cx) {
   // Without the engine's analysis the stored readings still show; only fresh transcripts are missing.
   std::shared_ptr<seams::AnalysisSource> analysis = service ? service->analysis() : nullptr;
   if (!analysis) analysis = std::make_shared<seams::EmptyAnalysisSource>();
-  start_in_background(
-      cx,
+  controls::start_in_background(
+      host,
       [project = open->snapshot, analysis = std::move(analysis), opening = open->opening] {
         return std::make_shared<const Lines>(library_tabs::lines::build(*project, *analysis, opening));
       },
-      [opening = open->opening](Editor& e, std::shared_ptr<const Lines> built, ui::Context<Editor>& c) {
-        OpenProject* now_open = e.state.open_project();
+      [opening = open->opening](LibraryView&, std::shared_ptr<const Lines> built, LibraryHost& h) {
+        OpenProject* now_open = h.open_project();
         if (!now_open || now_open->opening != opening) return;  // built for a project that has gone
         now_open->lines = std::move(built);
         now_open->lines_busy = false;
-        c.notify();
+        h.notify();
       });
 }
 
-ui::AnyElement Editor::line_row(const Line& line, const Lines& lines, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
-  const OpenProject* open = state.open_project();
-  const bool on_timeline = library_view::playing(line) != nullptr;
-  const bool current = open && library_view::is_current(line, open->timeline.playhead);
+ui::AnyElement LibraryView::line_row(const Line& line, const Lines& lines, LibraryHost& host) {
+  const LibraryReach reach = host.reach();
+  const OpenProject* open = host.open_project();
+  const bool on_timeline = playing(line) != nullptr;
+  const bool current = open && is_current(line, open->timeline.playhead);
   const std::string id = mark("line", line.id);
   const std::string group = fmt::format("line-{}", line.id);
   ui::Div row = ui::div()
@@ -166,50 +161,49 @@ ui::AnyElement Editor::line_row(const Line& line, const Lines& lines, ui::Contex
     under.child(note("not recorded", 10));
   } else {
     ui::Div chips = ui::div().flex().flex_row().flex_wrap().gap(3);
-    for (const auto& [take_id, number] : lines.takes) chips.child(chip(*this, weak, line, take_id, number));
+    for (const auto& [take_id, number] : lines.takes) chips.child(chip(host, reach, line, take_id, number));
     under.child(std::move(chips));
   }
   if (on_timeline) {
     const std::string cut_id = mark("cut", line.id);
-    ui::Div cut = library_view::small_button(cut_id, "Cut", false).relative();
-    cut.on_click([weak, line_id = line.id](const ui::ClickEvent&, ui::Window& window) {
+    ui::Div cut = small_button(cut_id, "Cut", false).relative();
+    cut.on_click([reach, line_id = line.id](const ui::ClickEvent&, ui::Window& window) {
       window.stop_propagation();
-      (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) {
-        OpenProject* now_open = ed.state.open_project();
+      (void)reach.update([&](LibraryView&, LibraryHost& h) {
+        OpenProject* now_open = h.open_project();
         if (!now_open) return;
         Result<EditBatch, std::string> batch =
             library_tabs::lines::cut(*now_open->lines, line_id, now_open->timeline.revision);
         if (batch) {
-          ed.apply_edit(*std::move(batch), cx);
+          h.apply_edit(*std::move(batch));
           return;
         }
-        now_open->timeline.say(std::move(batch).error(), cx.app().dispatcher().now());
-        cx.notify();
+        now_open->timeline.say(std::move(batch).error(), h.app().dispatcher().now());
+        h.notify();
       });
     });
-    cut.child(named_mark(cut_id, marks));
+    cut.child(controls::named_mark(cut_id, host.marks()));
     under.child(std::move(cut).opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1)));
   }
   row.child(std::move(under));
 
-  row.on_click(on_editor<ui::ClickEvent>(
-      weak, [at = library_view::jump_time(line)](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-        OpenProject* now_open = ed.state.open_project();
-        if (!at || !now_open || !now_open->player) return;
-        now_open->player->transport().seek(*at);
-        c.notify();
-      }));
-  row.child(named_mark(id, marks));
+  row.on_click(reach.on<ui::ClickEvent>([at = jump_time(line)](LibraryView&, ui::Window&, LibraryHost& h) {
+    OpenProject* now_open = h.open_project();
+    if (!at || !now_open || !now_open->player) return;
+    now_open->player->transport().seek(*at);
+    h.notify();
+  }));
+  row.child(controls::named_mark(id, host.marks()));
   return ui::AnyElement(std::move(row));
 }
 
-ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
+ui::AnyElement LibraryView::lines_body(LibraryHost& host) {
   ui::Div column = ui::div().id("library-lines").relative().flex().flex_col().size_full();
-  if (!state.is_open()) return ui::AnyElement(std::move(column));
-  refresh_lines(cx);
-  const OpenProject* open = state.open_project();
-  column.overflow_y_scroll().track_scroll(library_view.library.body_scroll).padding(10);
-  column.child(named_mark("library-lines", marks));
+  if (!host.open_project()) return ui::AnyElement(std::move(column));
+  refresh_lines(host);
+  const OpenProject* open = host.open_project();
+  column.overflow_y_scroll().track_scroll(library.body_scroll).padding(10);
+  column.child(controls::named_mark("library-lines", host.marks()));
   // The model is held for the frame: a build that lands meanwhile replaces the pointer, not this value.
   const std::shared_ptr<const Lines> lines = open ? open->lines : nullptr;
   if (!lines || lines->chapters.empty()) {
@@ -219,10 +213,10 @@ ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
         11.5f));
     return ui::AnyElement(std::move(column));
   }
-  column.child(library_view::coverage(*lines));
+  column.child(coverage(*lines));
   for (const library_tabs::lines::Chapter& chapter : lines->chapters) {
-    column.child(library_view::group_title(chapter.title));
-    for (const Line& line : chapter.lines) column.child(line_row(line, *lines, cx));
+    column.child(group_title(chapter.title));
+    for (const Line& line : chapter.lines) column.child(line_row(line, *lines, host));
   }
   column.child(
       note("Orange is the take that plays. Dim means that take doesn't have the line. Click a chip to swap.", 11)
@@ -230,4 +224,4 @@ ui::AnyElement Editor::lines_body(ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(column));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

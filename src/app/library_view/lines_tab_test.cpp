@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
@@ -181,7 +182,8 @@ TEST_F(LinesTabView, AnEditDuringABuildStartsAnotherOnceItEnds) {
   h().act([&](Editor& e, ui::Context<Editor>& cx) {
     OpenProject& o = *e.state.open_project();
     o.lines_key.reset();
-    e.refresh_lines(cx);
+    with_library(e, cx,
+                 [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.refresh_lines(host); });
     EXPECT_TRUE(o.lines_busy);
     e.apply_edit(editor::testing::batch_of(R"({"label":"Mark","commands":[{"addMarker":{"marker":{"time":1}}}]})"), cx);
     // The running build is of the project before the change.
@@ -199,7 +201,8 @@ TEST_F(LinesTabView, ABuildForAnEarlierOpeningIsDropped) {
   h().act([&](Editor& e, ui::Context<Editor>& cx) {
     OpenProject& o = *e.state.open_project();
     o.lines_key.reset();
-    e.refresh_lines(cx);
+    with_library(e, cx,
+                 [&](library_view::LibraryView& view, library_view::LibraryHost& host) { view.refresh_lines(host); });
     // As if this project had closed and another opened before the build came back.
     o.opening += 1;
     o.lines = shown;
@@ -249,7 +252,11 @@ TEST_F(LinesTabView, ASwapSaysAfterwardsThatTheLineIsOutOfOrder) {
   lines.any = true;
   show(lines);
   const std::int64_t revision = open().timeline.revision;
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.swap_take("ch1.l2", "t2", 1, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.swap_take("ch1.l2", "t2", 1, host);
+    });
+  });
   EXPECT_EQ(open().timeline.revision, revision + 1);
   EXPECT_EQ(open().undo_name, "Swap Take");
   EXPECT_EQ(notice_of(open()),
@@ -273,7 +280,11 @@ TEST_F(LinesTabView, ASwapInTheMiddleOfTheTakeCommits) {
   lines.any = true;
   show(lines);
   const std::int64_t revision = open().timeline.revision;
-  h().act([](Editor& e, ui::Context<Editor>& cx) { e.swap_take("ch1.l1", "t2", 1, cx); });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.swap_take("ch1.l1", "t2", 1, host);
+    });
+  });
   EXPECT_EQ(notice_of(open()), std::nullopt);
   EXPECT_EQ(open().timeline.revision, revision + 1);
   EXPECT_EQ(open().undo_name, "Swap Take");

@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor.h"
-#include "app/editor/library_host_of.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 #include "app/library_tabs/sources.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/templates_tab.h"
 #include "media/render/graphics/overlays.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 
-ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
-  const std::string query = library_view::template_query(library_view.library.query);
+ui::AnyElement LibraryView::overlays_body(LibraryHost& host) {
+  const std::string query = template_query(library.query);
   ui::Div list = ui::div()
                      .id("library-overlays")
                      .relative()
@@ -27,24 +26,24 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
                      .flex_col()
                      .size_full()
                      .overflow_y_scroll()
-                     .track_scroll(library_view.library.body_scroll)
+                     .track_scroll(library.body_scroll)
                      .padding_top(4)
                      .padding_left(14)
                      .padding_right(14)
                      .padding_bottom(16);
-  list.child(named_mark("library-overlays", marks));
+  list.child(controls::named_mark("library-overlays", host.marks()));
   bool drawn = false;
   for (const library_tabs::Group& group : library_tabs::overlays()) {
     std::vector<const library_tabs::Item*> kept;
     for (const library_tabs::Item& item : group.items) {
-      if (library_view::template_kept(query, item.name, item.detail)) kept.push_back(&item);
+      if (template_kept(query, item.name, item.detail)) kept.push_back(&item);
     }
     if (kept.empty()) continue;
     drawn = true;
-    list.child(library_view::group_title(group.title));
+    list.child(group_title(group.title));
     ui::Div row = ui::div().flex().flex_row().flex_wrap().gap(8).padding_bottom(10).w_full();
     for (const library_tabs::Item* item : kept) {
-      library_view::TilePoster poster;
+      TilePoster poster;
       std::optional<std::filesystem::path> moving;
       if (const auto* kind = std::get_if<library_tabs::ItemKind::Overlay>(&item->kind.value)) {
         if (const ::corvelin::overlays::Overlay* overlay = ::corvelin::overlays::find(kind->overlay_id)) {
@@ -52,9 +51,7 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
           moving = overlay->moving_poster();
         }
       }
-      row.child(with_library(*this, cx, [&](auto& v, auto& h) {
-        return v.template_tile(*item, poster, moving, v.library.library_item == item->id, h);
-      }));
+      row.child(template_tile(*item, poster, moving, library.library_item == item->id, host));
     }
     list.child(std::move(row));
   }
@@ -70,4 +67,4 @@ ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(list));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

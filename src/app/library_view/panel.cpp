@@ -1,6 +1,6 @@
-// The Library panel, built every frame from the editor's state: the title row with the tab's actions, the
+// The Library panel, built every frame from the view's state: the title row with the tab's actions, the
 // search row, the sub-strip and the body the tab and sub-tab choose. The panel keeps no state of its own
-// beyond the editor's `LibraryUi`.
+// beyond the view's `LibraryUi`.
 
 #include "app/library_view/panel.h"
 
@@ -8,16 +8,14 @@
 #include <utility>
 
 #include "app/controls/buttons.h"
+#include "app/controls/named_mark.h"
 #include "app/controls/switches.h"
-#include "app/editor/editor.h"
-#include "app/editor/library_host_of.h"
-#include "app/editor/main_view/kit_editor_host.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/library_view/drops.h"
 #include "core/text/unicode_text.h"
-#include "ui/core/context.h"
+#include "ui/core/app.h"
 #include "ui/core/host_clock.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/svg_icon.h"
@@ -52,23 +50,17 @@ bool shows_search_row(Tab tab, std::string_view sub_tab) {
 
 bool shows_sub_strip(Tab tab) { return tab != Tab::Brands; }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
 
-using library_tabs::Tab;
-using Weak = ui::WeakEntity<Editor>;
-
 // A 26 px header button with its tooltip and its mark.
-ui::Div header_square(Editor& e, const std::string& id, std::string icon, std::string tip) {
+ui::Div header_square(LibraryHost& host, const std::string& id, std::string icon, std::string tip) {
   ui::Div square = controls::icon_square(id, std::move(icon), controls::ControlKind::ghost, std::nullopt);
-  square.size(26).rounded(7).relative().child(named_mark(id, e.marks));
+  square.size(26).rounded(7).relative().child(controls::named_mark(id, host.marks()));
   return controls::tip(std::move(square), std::move(tip));
 }
 
-ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
-  const Weak weak = cx.weak_entity();
+ui::Div title_row(Tab group, LibraryHost& host) {
+  const LibraryReach reach = host.reach();
   ui::Div row = ui::div()
                     .flex()
                     .flex_row()
@@ -87,36 +79,34 @@ ui::Div title_row(Editor& e, Tab group, ui::Context<Editor>& cx) {
                 .text_colour(ui::rgb(0xEDEDED))
                 .child(ui::text(std::string(library_tabs::tab_label(group))).truncate()));
   if (group == Tab::Media) {
-    ui::Div page = header_square(e, "page-capture", "icons/script.svg", "From a page…");
-    page.on_click(on_editor<ui::ClickEvent>(
-        weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.open_page_capture(c); }));
+    ui::Div page = header_square(host, "page-capture", "icons/script.svg", "From a page…");
+    page.on_click(reach.on<ui::ClickEvent>([](LibraryView&, ui::Window&, LibraryHost& h) { h.open_page_capture(); }));
     row.child(std::move(page));
   }
   if (group == Tab::Brands) {
-    KitEditorHostOf kit_host(e, cx);
-    row.child(e.kit_editor.brands_header_actions(kit_host));
+    row.child(host.brands_header_actions());
   } else {
-    ui::Div import = header_square(e, "import-media", "icons/plus.svg", "Import");
-    import.on_click(on_editor<ui::ClickEvent>(
-        weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { ed.library_import_choose(c); }));
+    ui::Div import = header_square(host, "import-media", "icons/plus.svg", "Import");
+    import.on_click(
+        reach.on<ui::ClickEvent>([](LibraryView& v, ui::Window&, LibraryHost& h) { v.library_import_choose(h); }));
     row.child(std::move(import));
   }
-  ui::Div fold = header_square(e, "library-fold", "icons/fold.svg", "Fold the library");
-  fold.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    if (!ed.library_view.library.folded) ed.rail_click(ed.library_view.library.group, c);
+  ui::Div fold = header_square(host, "library-fold", "icons/fold.svg", "Fold the library");
+  fold.on_click(reach.on<ui::ClickEvent>([](LibraryView& v, ui::Window&, LibraryHost& h) {
+    if (!v.library.folded) v.rail_click(v.library.group, h);
   }));
   row.child(std::move(fold));
   return row;
 }
 
-ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>& cx) {
-  e.search_box(cx);
-  library_view::SearchInput& slot = *e.library_view.library.search_input;
-  if (e.library_view.library.placeholder_group != group) {
+ui::Div search_row(LibraryView& v, Tab group, ui::Window& window, LibraryHost& host) {
+  v.search_box(host);
+  SearchInput& slot = *v.library.search_input;
+  if (v.library.placeholder_group != group) {
     (void)slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) {
-      view.set_placeholder(std::string(library_view::search_placeholder(group)));
+      view.set_placeholder(std::string(search_placeholder(group)));
     });
-    e.library_view.library.placeholder_group = group;
+    v.library.placeholder_group = group;
   }
   ui::AnyElement field = *slot.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
     return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(28).padding_left(28)));
@@ -137,74 +127,60 @@ ui::Div search_row(Editor& e, Tab group, ui::Window& window, ui::Context<Editor>
                     .child(std::move(well));
   // A press in the field stays there: the elements beneath keep their own presses.
   row.on_mouse_down(ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
-  row.child(named_mark("library-search", e.marks));
+  row.child(controls::named_mark("library-search", host.marks()));
   return row;
 }
 
 }  // namespace
 
-ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx) {
-  const Tab group = library_view.library.group;
-  const std::string sub(library_view.library.sub_tab());
+ui::AnyElement LibraryView::library_panel(ui::Window& window, LibraryHost& host) {
+  const Tab group = library.group;
+  const std::string sub(library.sub_tab());
 
   // The online search hears of the shown sub-tab and the query on every frame; it answers only when a
   // search is due, and the other sub-tabs search nothing.
-  if (std::optional<library_tabs::online::CatalogueRequest> request = library_view.online->search.show(
-          library_view::online_spec(sub), library_view.library.query, cx.app().dispatcher().now())) {
-    library_view.online->thumbnails.forget_failures();
-    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
-      view.run_catalogue(*request, host);
-      view.online_sync(host);
-    });
+  if (std::optional<library_tabs::online::CatalogueRequest> request =
+          online->search.show(online_spec(sub), library.query, host.app().dispatcher().now())) {
+    online->thumbnails.forget_failures();
+    run_catalogue(*request, host);
+    online_sync(host);
   }
 
   ui::Div header = ui::div().flex().flex_col().flex_none().w_full();
-  header.child(title_row(*this, group, cx));
-  if (library_view::shows_search_row(group, sub)) header.child(search_row(*this, group, window, cx));
-  if (library_view::shows_sub_strip(group))
-    header.child(ui::div().padding_left(14).padding_right(14).child(sub_strip(cx)));
+  header.child(title_row(group, host));
+  if (shows_search_row(group, sub)) header.child(search_row(*this, group, window, host));
+  if (shows_sub_strip(group)) header.child(ui::div().padding_left(14).padding_right(14).child(sub_strip(host)));
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
-    switch (library_view::body_for(group, sub)) {
-      case library_view::Body::online:
-        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
-          return view.online_body(window, host);
-        });
-      case library_view::Body::generated:
-        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
-          return view.generate_body(window, host);
-        });
-      case library_view::Body::script_words: return script_tab(window, cx);
-      case library_view::Body::lines: return lines_body(cx);
-      case library_view::Body::overlays: return overlays_body(cx);
-      case library_view::Body::templates:
-        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
-          return view.templates_body(window, host);
-        });
-      case library_view::Body::brands: {
-        KitEditorHostOf kit_host(*this, cx);
+    switch (body_for(group, sub)) {
+      case Body::online: return online_body(window, host);
+      case Body::generated: return generate_body(window, host);
+      case Body::script_words: return host.script_words(window);
+      case Body::lines: return lines_body(host);
+      case Body::overlays: return overlays_body(host);
+      case Body::templates: return templates_body(window, host);
+      case Body::brands:
         return ui::AnyElement(ui::div()
                                   .id("brands-scroll")
                                   .size_full()
                                   .overflow_y_scroll()
-                                  .track_scroll(library_view.library.body_scroll)
-                                  .child(kit_editor.brands_body(kit_host)));
-      }
-      case library_view::Body::items: break;
+                                  .track_scroll(library.body_scroll)
+                                  .child(host.brands_body()));
+      case Body::items: break;
     }
-    return items_body(window, cx);
+    return items_body(window, host);
   }();
 
   return ui::AnyElement(
-      library_view::accept_file_drop(ui::div()
-                                         .id("library-panel-content")
-                                         .flex()
-                                         .flex_col()
-                                         .size_full()
-                                         .bg(ui::rgb(0x111111))
-                                         .child(std::move(header))
-                                         .child(ui::div().relative().flex_1().min_h(0).w_full().child(std::move(body))),
-                                     cx.weak_entity()));
+      accept_file_drop(ui::div()
+                           .id("library-panel-content")
+                           .flex()
+                           .flex_col()
+                           .size_full()
+                           .bg(ui::rgb(0x111111))
+                           .child(std::move(header))
+                           .child(ui::div().relative().flex_1().min_h(0).w_full().child(std::move(body))),
+                       host.reach()));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -16,9 +16,6 @@
 
 #include "api/ops/visuals/camera_move_ops.h"
 #include "api/service/call_context.h"
-#include "app/editor/editor.h"
-#include "app/editor/library_host_of.h"
-#include "app/editor/open_project.h"
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/edit/movement_edits.h"
 #include "app/inspector/edit_blocks.h"
@@ -26,15 +23,19 @@
 #include "app/library_tabs/groups.h"
 #include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/place_effects.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
+#include "app/library_view/view_task.h"
+#include "app/open_project/open_project.h"
 #include "app/timeline/geometry.h"
 #include "app/timeline/timeline.h"
 #include "app/transcript/captions.h"
+#include "core/commands/edit_batch.h"
 #include "core/files/project_folder.h"
 #include "core/json/enum_words.h"
 #include "core/look/camera_move.h"
 #include "core/model/project.h"
 #include "ui/core/app.h"
-#include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 
@@ -68,17 +69,14 @@ std::optional<library_tabs::place::DropSpot> landing_at(const timeline::Timeline
   return library_tabs::place::DropSpot{track, Time::from_seconds(t), false};
 }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
 
+using editor::OpenProject;
 using library_tabs::Item;
 using library_tabs::ItemKind;
 using library_tabs::place::DropSpot;
-using Weak = ui::WeakEntity<Editor>;
 
-Instant placing_now(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
+Instant placing_now(LibraryHost& host) { return host.app().dispatcher().now(); }
 
 std::optional<std::filesystem::path> placing_folder(const OpenProject& open) {
   if (!open.host) return std::nullopt;
@@ -131,19 +129,19 @@ Outcome placing_outcome(const Item& item, const DropSpot& landing, const Project
       item.kind.value);
 }
 
-ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_ptr<EngineService> service,
+ui::Task<void> camera_move_in_background(LibraryReach reach, ui::App& app, std::shared_ptr<EngineService> service,
                                          ApplyCameraMoveRequest request, std::uint64_t opening) {
   // Named before it is awaited: GCC 12 destroys a capturing lambda made inside the await twice.
   auto job = app.background().spawn([service = std::move(service), request = std::move(request)] {
     return camera_move_ops::apply_camera_move(*service, request, CallContext::create("user"));
   });
   Result<ApplyCameraMoveResult, ServiceError> result = co_await std::move(job);
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
-    OpenProject* open = e.state.open_project();
+  (void)reach.update([&](LibraryView&, LibraryHost& host) {
+    OpenProject* open = host.open_project();
     if (!open || open->opening != opening) return;  // made for a project that is no longer open
     if (!result) {
-      open->timeline.say(std::move(result).error().message, placing_now(cx));
-      cx.notify();
+      open->timeline.say(std::move(result).error().message, placing_now(host));
+      host.notify();
       return;
     }
     const std::string move = result->cameraMove
@@ -152,22 +150,22 @@ ui::Task<void> camera_move_in_background(Weak weak, ui::App& app, std::shared_pt
                                  : std::string("none");
     std::fprintf(stderr, "corvelin-app: camera move: %s on %s (%s)\n", move.c_str(), result->clip.c_str(),
                  result->applied.label.c_str());
-    if (result->note) open->timeline.say(*result->note, placing_now(cx));
-    e.follow_twin(cx);
-    cx.notify();
+    if (result->note) open->timeline.say(*result->note, placing_now(host));
+    host.follow_twin();
+    host.notify();
   });
 }
 
 }  // namespace
 
-void Editor::pick_item(const std::string& id, ui::Context<Editor>& cx) {
-  if (const OpenProject* open = state.open_project()) library_view.library.picked_selection = open->timeline.selection;
-  library_view.library.library_item = id;
-  cx.notify();
+void LibraryView::pick_item(const std::string& id, LibraryHost& host) {
+  if (const OpenProject* open = host.open_project()) library.picked_selection = open->timeline.selection;
+  library.library_item = id;
+  host.notify();
 }
 
-void Editor::drop_item(const library_view::LibraryDrag& drag, float x, float y, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void LibraryView::drop_item(const LibraryDrag& drag, float x, float y, LibraryHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->snapshot) return;
   const bool asset = drag.id.starts_with("asset:");
   std::optional<Item> item;
@@ -175,71 +173,67 @@ void Editor::drop_item(const library_view::LibraryDrag& drag, float x, float y, 
     item = library_tabs::find_in(*open->snapshot, drag.id, placing_folder(*open));
     if (!item) return;  // gone since the drag began: nothing to say
   }
-  const ui::Bounds& surface = *timeline_panel_state.surface;
-  const std::optional<DropSpot> landing = library_view::landing_at(
-      open->timeline, static_cast<double>(x) - surface.origin.x, static_cast<double>(y) - surface.origin.y);
+  const ui::Bounds surface = host.lanes_surface();
+  const std::optional<DropSpot> landing =
+      landing_at(open->timeline, static_cast<double>(x) - surface.origin.x, static_cast<double>(y) - surface.origin.y);
   if (!landing) {
-    open->timeline.say("Drop it on a lane.", placing_now(cx));
-    cx.notify();
+    open->timeline.say("Drop it on a lane.", placing_now(host));
+    host.notify();
     return;
   }
   if (asset) {
-    with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
-      view.begin_asset(drag.id.substr(6), *landing, host);
-    });
+    begin_asset(drag.id.substr(6), *landing, host);
     return;
   }
-  land_item(*item, *landing, cx);
+  land_item(*item, *landing, host);
 }
 
-void Editor::land_item(const Item& item, const DropSpot& landing, ui::Context<Editor>& cx) {
+void LibraryView::land_item(const Item& item, const DropSpot& landing, LibraryHost& host) {
   if (const auto* graphic = std::get_if<ItemKind::Template>(&item.kind.value)) {
-    with_library(*this, cx, [&](auto& v, auto& h) {
-      v.land_template(graphic->full_id, landing.track, landing.at, landing.insert, h);
-    });
+    land_template(graphic->full_id, landing.track, landing.at, landing.insert, host);
     return;
   }
-  OpenProject* open = state.open_project();
+  OpenProject* open = host.open_project();
   if (!open || !open->snapshot || !open->host) return;
   const std::shared_ptr<const Project> project = open->snapshot;
   const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
   // The targets the inspector would edit with no Library card in its place.
-  std::optional<std::string> picked = std::exchange(library_view.library.library_item, std::nullopt);
-  const std::shared_ptr<const inspector::Panel> panel = inspector_read();
-  library_view.library.library_item = std::move(picked);
+  std::optional<std::string> picked = std::exchange(library.library_item, std::nullopt);
+  const std::shared_ptr<const inspector::Panel> panel = host.inspector_read();
+  library.library_item = std::move(picked);
   const inspector::Targets targets = panel ? panel->targets : inspector::Targets{};
-  open = state.open_project();
+  open = host.open_project();
   if (!open) return;
   const std::vector<std::string> selection(open->timeline.selection.begin(), open->timeline.selection.end());
   Outcome outcome = placing_outcome(item, landing, *project, folder, targets, selection, open->timeline.revision);
   if (auto* sentence = std::get_if<std::string>(&outcome)) {
-    open->timeline.say(std::move(*sentence), placing_now(cx));
-    cx.notify();
+    open->timeline.say(std::move(*sentence), placing_now(host));
+    host.notify();
   } else if (auto* request = std::get_if<ApplyCameraMoveRequest>(&outcome)) {
-    camera_move(*request, cx);
+    camera_move(*request, host);
   } else if (std::holds_alternative<ItemKind::Overlay>(item.kind.value)) {
-    apply_creating(std::move(std::get<EditBatch>(outcome)), cx);
+    host.apply_creating(std::move(std::get<EditBatch>(outcome)));
   } else {
-    apply_edit(std::move(std::get<EditBatch>(outcome)), cx);
+    host.apply_edit(std::move(std::get<EditBatch>(outcome)));
   }
 }
 
-void Editor::camera_move(const ApplyCameraMoveRequest& request, ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void LibraryView::camera_move(const ApplyCameraMoveRequest& request, LibraryHost& host) {
+  OpenProject* open = host.open_project();
   if (!open || !open->host) return;
   std::shared_ptr<EngineService> service = open->host->service();
   if (!service) return;
   ApplyCameraMoveRequest asked = request;
   asked.expectedRevision = open->timeline.revision;
-  cx.spawn([service = std::move(service), asked = std::move(asked), opening = open->opening](Weak weak,
-                                                                                             ui::App& app) mutable {
-      return camera_move_in_background(std::move(weak), app, std::move(service), std::move(asked), opening);
-    }).detach();
+  spawn(host, [service = std::move(service), asked = std::move(asked), opening = open->opening](LibraryReach reach,
+                                                                                                ui::App& app) mutable {
+    return camera_move_in_background(std::move(reach), app, std::move(service), std::move(asked), opening);
+  });
 }
 
-void Editor::swap_take(const std::string& line, const std::string& take, std::uint64_t reading,
-                       ui::Context<Editor>& cx) {
-  OpenProject* open = state.open_project();
+void LibraryView::swap_take(const std::string& line, const std::string& take, std::uint64_t reading,
+                            LibraryHost& host) {
+  OpenProject* open = host.open_project();
   if (!open) return;
   // The model from before the swap: the note says where the line lands against the others as they are now.
   const std::shared_ptr<const library_tabs::lines::Lines> lines = open->lines;
@@ -247,18 +241,18 @@ void Editor::swap_take(const std::string& line, const std::string& take, std::ui
   Result<EditBatch, std::string> batch =
       library_tabs::lines::swap(*lines, line, take, occurrence, open->timeline.revision);
   if (!batch) {
-    open->timeline.say(std::move(batch).error(), cx.app().dispatcher().now());
-    cx.notify();
+    open->timeline.say(std::move(batch).error(), host.app().dispatcher().now());
+    host.notify();
     return;
   }
   const std::optional<std::string> note = library_tabs::lines::out_of_order(*lines, line, take, occurrence);
   const std::int64_t before = open->timeline.revision;
-  apply_edit(*std::move(batch), cx);
+  host.apply_edit(*std::move(batch));
   // A swap the coordinator refused keeps its refusal on show rather than a note about an order that isn't.
-  if (OpenProject* still = state.open_project(); note && still && still->timeline.revision != before) {
-    still->timeline.say(*note, cx.app().dispatcher().now());
-    cx.notify();
+  if (OpenProject* still = host.open_project(); note && still && still->timeline.revision != before) {
+    still->timeline.say(*note, host.app().dispatcher().now());
+    host.notify();
   }
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/library_tabs/groups.h"
@@ -88,7 +89,9 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
 
   // Far from any cut the transition is refused in words, and nothing changes.
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.land_item(*transition, DropSpot{std::nullopt, Time::from_seconds(500), false}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.land_item(*transition, DropSpot{std::nullopt, Time::from_seconds(500), false}, host);
+    });
   });
   ASSERT_TRUE(notice_of(open));
   EXPECT_FALSE(notice_of(open)->empty());
@@ -98,7 +101,9 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
   const std::optional<library_tabs::Item> take = first_item(open, library_tabs::Tab::Media, "All", "take:");
   ASSERT_TRUE(take);
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.land_item(*take, DropSpot{std::nullopt, Time{0}, true}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.land_item(*take, DropSpot{std::nullopt, Time{0}, true}, host);
+    });
   });
   EXPECT_EQ(open.timeline.revision, revision + 1);
   EXPECT_TRUE(open.undo_name.has_value());
@@ -106,7 +111,9 @@ TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
   // A pick remembers the selection it was made with.
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
     e.state.open_project()->timeline.selection = {"clip-a"};
-    e.pick_item(take->id, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.pick_item(take->id, host);
+    });
   });
   opened.h().with([&](Editor& e) {
     EXPECT_EQ(e.library_view.library.library_item, take->id);
@@ -131,7 +138,9 @@ TEST(LibraryLanding, CaptionStylesNeedCaptionsAndCameraMovesComeBackOnlyToTheirO
   const std::optional<library_tabs::Item> style = first_item(open, library_tabs::Tab::Text, "Captions", "caption:");
   ASSERT_TRUE(style);
   opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.land_item(*style, DropSpot{std::nullopt, Time{0}, false}, cx);
+    with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.land_item(*style, DropSpot{std::nullopt, Time{0}, false}, host);
+    });
   });
   EXPECT_EQ(notice_of(open), "Add captions first, on the Script tab's Words.");
   EXPECT_EQ(open.timeline.revision, revision);
@@ -149,7 +158,9 @@ TEST(LibraryLanding, CaptionStylesNeedCaptionsAndCameraMovesComeBackOnlyToTheirO
         OpenProject& o = *e.state.open_project();
         o.timeline.notice.reset();
         o.timeline.selection = {clip};
-        e.land_item(move, DropSpot{std::nullopt, Time{0}, false}, cx);
+        with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          view.land_item(move, DropSpot{std::nullopt, Time{0}, false}, host);
+        });
         // As if the project had closed and another opened before the engine answered.
         if (reopened) o.opening += 1;
       });

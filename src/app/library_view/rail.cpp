@@ -10,61 +10,58 @@
 #include <fmt/format.h>
 
 #include "app/controls/buttons.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/rooms/side_widths.h"
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
+#include "app/controls/view_tasks.h"
+#include "app/library/settings.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "app/shell/model/motion.h"
-#include "ui/core/context.h"
 #include "ui/core/host_clock.h"
 #include "ui/style/colour.h"
 #include "ui/text_input/text_input.h"
 #include "ui/window/window.h"
 
-namespace corvelin::app::editor {
+namespace corvelin::app::library_view {
 namespace {
-
-using library_tabs::Tab;
 
 constexpr const char* kRailIcons[] = {"icons/media.svg",    "icons/script.svg", "icons/text.svg",  "icons/effects.svg",
                                       "icons/graphics.svg", "icons/audio.svg",  "icons/brands.svg"};
 
 }  // namespace
 
-void Editor::rail_click(Tab tab, ui::Context<Editor>& cx) {
-  if (!state.is_open()) return;
+void LibraryView::rail_click(Tab tab, LibraryHost& host) {
+  if (!host.open_project()) return;
   const auto now = ui::host_now();
   const bool reduced = motion::reduce_motion();
-  const library_view::RailClick click =
-      library_view.library.click(tab, library_width_now(library_view.library, now, reduced), now, reduced);
+  const RailClick click = library.click(tab, host.shell_width(now, reduced), now, reduced);
   // The user's own fold or unfold: the window-fit rule never undoes it.
-  library_view.library.folded_by_check = false;
-  if (click == library_view::RailClick::Opened && !library_view.library.fits) library_view.library.kept_open = true;
+  library.folded_by_check = false;
+  if (click == RailClick::Opened && !library.fits) library.kept_open = true;
   // Graphics mode shows its own tab; the tab saved for the next start stays the one chosen outside it.
-  if (mode != Mode::graphics) settings.libraryTab = std::string(library_tabs::tab_key(library_view.library.group));
-  settings.libraryFolded = library_view.library.folded;
-  save_settings();
-  cx.notify();
+  Settings& settings = host.settings();
+  if (!host.graphics_mode()) settings.libraryTab = std::string(library_tabs::tab_key(library.group));
+  settings.libraryFolded = library.folded;
+  host.save_settings();
+  host.notify();
 }
 
-void Editor::step_rail(int step, ui::Window* window, ui::Context<Editor>& cx) {
+void LibraryView::step_rail(int step, ui::Window* window, LibraryHost& host) {
   if (window) {
-    const Tab next =
-        library_view::rail_step(library_view.library.focused_rail(*window), library_view.library.group, step);
+    const Tab next = rail_step(library.focused_rail(*window), library.group, step);
     const std::size_t index = static_cast<std::size_t>(next);
-    if (index < library_view.library.rail_focus.size()) library_view.library.rail_focus[index].focus(*window);
+    if (index < library.rail_focus.size()) library.rail_focus[index].focus(*window);
   }
-  cx.notify();
+  host.notify();
 }
 
-ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx) {
-  std::vector<ui::FocusHandle>& focus = library_view.library.rail_focus;
+ui::AnyElement LibraryView::library_rail(ui::Window& window, LibraryHost& host) {
+  std::vector<ui::FocusHandle>& focus = library.rail_focus;
   if (focus.empty()) focus.resize(library_tabs::kTabs.size());
-  const library_view::RailMarker marker = library_view.library.marker_now(ui::host_now(), motion::reduce_motion());
+  const RailMarker marker = library.marker_now(ui::host_now(), motion::reduce_motion());
   if (marker.moving) {
     window.request_animation_frame();
   } else {
-    library_view.library.marker_started.reset();
+    library.marker_started.reset();
   }
   ui::Div rail = ui::div()
                      .id("library-rail")
@@ -81,19 +78,20 @@ ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx)
                      .bg(ui::rgb(0x0D0D0D))
                      .border_right(1)
                      .border_colour(ui::rgb(0x181818));
-  const ui::WeakEntity<Editor> weak = cx.weak_entity();
+  const LibraryReach reach = host.reach();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
   for (std::size_t n = 0; n < library_tabs::kTabs.size(); ++n) {
     const Tab tab = library_tabs::kTabs[n];
     const std::string label(library_tabs::tab_label(tab));
     const std::string id = fmt::format("rail-{}", label);
-    const bool selected = !library_view.library.folded && library_view.library.group == tab;
+    const bool selected = !library.folded && library.group == tab;
     ui::Div button = controls::rail_button(id, kRailIcons[n], selected, std::nullopt);
     button.relative().track_focus(focus[n]).on_click(
-        on_editor<ui::ClickEvent>(weak, [n, tab](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
-          if (n < ed.library_view.library.rail_focus.size()) ed.library_view.library.rail_focus[n].focus(w);
-          ed.rail_click(tab, c);
+        reach.on<ui::ClickEvent>([n, tab](LibraryView& v, ui::Window& w, LibraryHost& h) {
+          if (n < v.library.rail_focus.size()) v.library.rail_focus[n].focus(w);
+          v.rail_click(tab, h);
         }));
-    button.child(named_mark(id, marks)).child(named_mark(fmt::format("tab-{}", label), marks));
+    button.child(controls::named_mark(id, marks)).child(controls::named_mark(fmt::format("tab-{}", label), marks));
     rail.child(controls::tip(std::move(button), library_tabs::rail::tooltip(tab, false)));
   }
   rail.child(ui::div()
@@ -109,18 +107,18 @@ ui::AnyElement Editor::library_rail(ui::Window& window, ui::Context<Editor>& cx)
   return ui::AnyElement(std::move(rail));
 }
 
-void Editor::search_box(ui::Context<Editor>& cx) {
-  if (library_view.library.search_input) return;
+void LibraryView::search_box(LibraryHost& host) {
+  if (library.search_input) return;
   ui::Entity<ui::TextInput> input =
-      cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput(""); });
+      host.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput(""); });
   // The whole text, spaces and all: each body trims it as it needs.
-  ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
-      input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
-        e.library_view.library.query = change.text;
-        c.notify();
+  ui::Subscription typed = controls::subscribe<ui::text_input::Change>(
+      host, input, [](LibraryView& v, const ui::text_input::Change& change, LibraryHost& h) {
+        v.library.query = change.text;
+        h.notify();
       });
-  library_view.library.search_input.emplace(library_view::SearchInput{std::move(input), std::move(typed)});
-  library_view.library.placeholder_group.reset();
+  library.search_input.emplace(SearchInput{std::move(input), std::move(typed)});
+  library.placeholder_group.reset();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -14,10 +14,9 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
-#include "app/editor/editor.h"
-#include "app/editor/on_editor.h"
-#include "app/editor/widgets/named_mark.h"
-#include "ui/core/context.h"
+#include "app/controls/named_mark.h"
+#include "app/library_ui/library_host.h"
+#include "app/library_ui/library_view.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/background.h"
@@ -57,12 +56,7 @@ std::string sub_mark(std::string_view label) {
   return name;
 }
 
-}  // namespace corvelin::app::library_view
-
-namespace corvelin::app::editor {
 namespace {
-
-using library_tabs::Tab;
 
 constexpr float kThumbRoom = 8;
 
@@ -83,18 +77,19 @@ ui::Div edge_fade(bool left) {
 
 }  // namespace
 
-ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
-  library_view::LibraryUi& ui = library_view.library;
+ui::AnyElement LibraryView::sub_strip(LibraryHost& host) {
+  LibraryUi& ui = library;
   const Tab group = ui.group;
   const std::string chosen(ui.sub_tab());
   if (ui.strip_shown != std::pair{group, chosen}) {
     ui.strip_shown = std::pair{group, chosen};
     // Brought into view once this frame has laid the buttons out.
-    ui.strip_watch->reveal = library_view::sub_mark(chosen);
+    ui.strip_watch->reveal = sub_mark(chosen);
   }
   const float offset = ui.strip_scroll.offset().x;
   const float most = ui.strip_scroll.max_offset().width;
-  const ui::WeakEntity<Editor> weak = cx.weak_entity();
+  const LibraryReach reach = host.reach();
+  const std::shared_ptr<controls::NamedMarks> marks = host.marks();
 
   ui::Div strip = ui::div()
                       .id("sub-strip")
@@ -107,15 +102,15 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
                       .padding_bottom(kThumbRoom)
                       .overflow_x_scroll()
                       .track_scroll(ui.strip_scroll);
-  strip.on_scroll_wheel([weak, scroll = ui.strip_scroll](const ui::ScrollWheelEvent& event, ui::Window& window) {
+  strip.on_scroll_wheel([reach, scroll = ui.strip_scroll](const ui::ScrollWheelEvent& event, ui::Window& window) {
     // The wheel's lines are the toolkit's 20 px lines, as its own scrolling counts them.
     const ui::Point delta = event.delta.pixels(20);
     ui::ScrollHandle handle = scroll;
-    const std::optional<float> next = library_view::wheel_offset(handle.offset().x, handle.max_offset().width, delta);
+    const std::optional<float> next = wheel_offset(handle.offset().x, handle.max_offset().width, delta);
     if (!next) return;
     handle.set_offset({*next, handle.offset().y});
     window.stop_propagation();
-    (void)weak.update([](Editor&, ui::Context<Editor>& c) { c.notify(); });
+    (void)reach.update([](LibraryView&, LibraryHost& h) { h.notify(); });
   });
   for (const std::string_view label : library_tabs::sub_tabs(group)) {
     const std::string text(label);
@@ -135,19 +130,19 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
                          .child(ui::text(text).no_wrap());
     button = controls::face(std::move(button),
                             label == chosen ? controls::ControlKind::selected : controls::ControlKind::segment);
-    button.on_click(on_editor<ui::ClickEvent>(weak, [text](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.library_view.library.sub_tabs[ed.library_view.library.group] = text;
-      ed.library_view.library.body_scroll.set_offset({0, 0});
-      c.notify();
+    button.on_click(reach.on<ui::ClickEvent>([text](LibraryView& v, ui::Window&, LibraryHost& h) {
+      v.library.sub_tabs[v.library.group] = text;
+      v.library.body_scroll.set_offset({0, 0});
+      h.notify();
     }));
-    button.child(named_mark(fmt::format("lib-sub-{}", label), marks))
-        .child(named_mark(library_view::sub_mark(label), marks));
+    button.child(controls::named_mark(fmt::format("lib-sub-{}", label), marks))
+        .child(controls::named_mark(sub_mark(label), marks));
     strip.child(std::move(button));
   }
 
   ui::Div wrapper = ui::div().relative().w_full();
-  wrapper.child(std::move(strip)).child(named_mark("sub-strip", marks));
-  const library_view::StripFades fades = library_view::strip_fades(offset, most);
+  wrapper.child(std::move(strip)).child(controls::named_mark("sub-strip", marks));
+  const StripFades fades = strip_fades(offset, most);
   if (fades.left) wrapper.child(edge_fade(true));
   if (fades.right) wrapper.child(edge_fade(false));
   ui.strip_watch->drawn = -offset;
@@ -163,7 +158,7 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
                     watch->reveal.reset();
                     if (button != registry->end() && box != registry->end()) {
                       const float now = handle.offset().x;
-                      const float next = library_view::reveal_offset(now, button->second, box->second);
+                      const float next = reveal_offset(now, button->second, box->second);
                       if (std::fabs(next - now) > 0.5f) {
                         handle.set_offset({next, handle.offset().y});
                         if (window) window->refresh();
@@ -179,4 +174,4 @@ ui::AnyElement Editor::sub_strip(ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(wrapper));
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::library_view

@@ -192,7 +192,7 @@ void tpl_saved(LibraryView& v, Result<TemplateSaveResult, ServiceError> answer, 
   if (const GraphicTemplate* graphic = templates::find(result.id)) {
     v.library.go_to(library_tabs::Tab::Graphics, "Templates", tpl_now_of(host), motion::reduce_motion());
     v.library.folded = false;
-    host.pick_item(library_tabs::template_item_id(*graphic));
+    v.pick_item(library_tabs::template_item_id(*graphic), host);
   }
   host.notify();
 }

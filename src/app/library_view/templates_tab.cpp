@@ -79,11 +79,11 @@ using library_tabs::ItemKind;
 
 Instant now_of(LibraryHost& host) { return host.app().dispatcher().now(); }
 
-void land_at_playhead(const Item& item, bool insert, LibraryHost& host) {
+void land_at_playhead(LibraryView& view, const Item& item, bool insert, LibraryHost& host) {
   const OpenProject* open = host.open_project();
   if (!open) return;
-  host.land_item(item,
-                 library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert});
+  view.land_item(item, library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert},
+                 host);
 }
 
 ui::Div hover_only(ui::Div element, const std::string& group) {
@@ -186,7 +186,7 @@ ui::AnyElement LibraryView::template_tile(const Item& item, const TilePoster& po
     ui::Div button = small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
     button.on_click([reach, shared, insert](const ui::ClickEvent&, ui::Window& window) {
       window.stop_propagation();
-      (void)reach.update([&](LibraryView&, LibraryHost& h) { land_at_playhead(*shared, insert, h); });
+      (void)reach.update([&](LibraryView& v, LibraryHost& h) { land_at_playhead(v, *shared, insert, h); });
     });
     button.child(named_mark(button_id, host.marks()));
     buttons.child(std::move(button));
@@ -210,11 +210,11 @@ ui::AnyElement LibraryView::template_tile(const Item& item, const TilePoster& po
                  .text_colour(ui::rgb(0x8A8A8A))
                  .child(ui::text(item.detail)));
   tile.on_click([reach, shared](const ui::ClickEvent& event, ui::Window&) {
-    (void)reach.update([&](LibraryView&, LibraryHost& h) {
+    (void)reach.update([&](LibraryView& v, LibraryHost& h) {
       if (event.click_count() < 2) {
-        h.pick_item(shared->id);
+        v.pick_item(shared->id, h);
       } else {
-        land_at_playhead(*shared, false, h);
+        land_at_playhead(v, *shared, false, h);
       }
     });
   });

@@ -80,7 +80,11 @@ class EditorDoor final : public inspector_view::CommitDoor {
   void land_template(std::string template_id, Time at) override {
     with_library(e_, cx_, [&](auto& v, auto& h) { v.land_template(template_id, std::nullopt, at, false, h); });
   }
-  void camera_move(ApplyCameraMoveRequest request) override { e_.camera_move(request, cx_); }
+  void camera_move(ApplyCameraMoveRequest request) override {
+    with_library(e_, cx_, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+      view.camera_move(request, host);
+    });
+  }
   void open_save_template(std::string clip) override {
     with_library(e_, cx_, [&](auto& v, auto& h) { v.open_save_template(clip, h); });
   }

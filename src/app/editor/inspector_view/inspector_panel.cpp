@@ -176,7 +176,9 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
                      : std::nullopt;
       if (std::optional<library_tabs::Item> item =
               library_tabs::find_in(*open->snapshot, *library_view.library.library_item, folder))
-        return library_item_panel(*item, cx);
+        return with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+          return view.library_item_panel(*item, host);
+        });
     }
     library_view.library.library_item.reset();
   }

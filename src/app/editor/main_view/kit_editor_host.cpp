@@ -6,6 +6,7 @@
 #include "app/agent/composer.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/kit_sheet_over.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/main_view/listeners.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/sheets.h"
@@ -70,7 +71,7 @@ void KitEditorHostOf::show_brands() {
   if (!editor_.state.is_open() ||
       (!editor_.library_view.library.folded && editor_.library_view.library.group == library_tabs::Tab::Brands))
     return;
-  editor_.rail_click(library_tabs::Tab::Brands, cx_);
+  rail_click(editor_, library_tabs::Tab::Brands, cx_);
 }
 
 void KitEditorHostOf::offer_agent(std::string prompt, ui::Window& window) {

@@ -128,31 +128,31 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
 // The Library's tab shortcuts: each is a click on its rail button.
 template <>
 void on<LibraryMedia>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Media, cx);
+  rail_click(e, library_tabs::Tab::Media, cx);
 }
 template <>
 void on<LibraryScript>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Script, cx);
+  rail_click(e, library_tabs::Tab::Script, cx);
 }
 template <>
 void on<LibraryText>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Text, cx);
+  rail_click(e, library_tabs::Tab::Text, cx);
 }
 template <>
 void on<LibraryEffects>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Effects, cx);
+  rail_click(e, library_tabs::Tab::Effects, cx);
 }
 template <>
 void on<LibraryGraphics>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Graphics, cx);
+  rail_click(e, library_tabs::Tab::Graphics, cx);
 }
 template <>
 void on<LibraryAudio>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Audio, cx);
+  rail_click(e, library_tabs::Tab::Audio, cx);
 }
 template <>
 void on<LibraryBrands>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(library_tabs::Tab::Brands, cx);
+  rail_click(e, library_tabs::Tab::Brands, cx);
 }
 template <>
 void on<ImportKit>(Editor& e, ui::Window*, Cx& cx) {
@@ -208,17 +208,22 @@ void on<FocusLibraryRail>(Editor& e, ui::Window* window, Cx& cx) {
 }
 template <>
 void on<RailNext>(Editor& e, ui::Window* window, Cx& cx) {
-  e.step_rail(1, window, cx);
+  with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+    view.step_rail(1, window, host);
+  });
 }
 template <>
 void on<RailPrevious>(Editor& e, ui::Window* window, Cx& cx) {
-  e.step_rail(-1, window, cx);
+  with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+    view.step_rail(-1, window, host);
+  });
 }
 // Enter or space on a rail button is its click; elsewhere nothing.
 template <>
 void on<RailActivate>(Editor& e, ui::Window* window, Cx& cx) {
   if (!window) return;
-  if (const std::optional<library_tabs::Tab> tab = e.library_view.library.focused_rail(*window)) e.rail_click(*tab, cx);
+  if (const std::optional<library_tabs::Tab> tab = e.library_view.library.focused_rail(*window))
+    rail_click(e, *tab, cx);
 }
 
 template <>

@@ -12,6 +12,7 @@
 #include "app/editor/create_view_of.h"
 #include "app/editor/export_sheet_host_of.h"
 #include "app/editor/graphics_mode_host_of.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/room_check.h"
 #include "app/editor/rooms/side_shells.h"
@@ -74,7 +75,9 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   }
   const float window_width = window.size().width;
   const std::optional<float> inspector = recorded_width(*this, "room-inspector");
-  ui::AnyElement rail = library_rail(window, cx);
+  ui::AnyElement rail = with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+    return view.library_rail(window, host);
+  });
 
   RoomCheckInputs check{window_width, inspector, agent.open, agent.width};
   // Not while the library slides in a window of the same width: the inspector's laid-out width is squeezed by the
@@ -107,13 +110,16 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   if (library_side) upper_row.child(std::move(*library_side));
   upper_row.child(ui::div().flex_grow().flex_shrink().flex_basis(0).h_full().min_w(0).child(std::move(columns)));
 
-  ui::ResizableGroup rows = controls::flush_group(
-      ui::resizable_group("editor-rows", ui::Axis::vertical)
-          .panel(
-              ui::resizable_panel().child(ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
-          .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(
-              marked_panel(with_library_drop(ui::div().relative().size_full().child(timeline_panel(window, cx)), cx),
-                           "room-timeline", *this))));
+  // The timeline panel takes the Library's items dropped on it.
+  ui::Div timeline = with_library(*this, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+    return view.with_library_drop(ui::div().relative().size_full().child(timeline_panel(window, cx)), host);
+  });
+  ui::ResizableGroup rows =
+      controls::flush_group(ui::resizable_group("editor-rows", ui::Axis::vertical)
+                                .panel(ui::resizable_panel().child(
+                                    ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
+                                .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(
+                                    marked_panel(std::move(timeline), "room-timeline", *this))));
 
   ui::Div centre =
       ui::div()

@@ -10,6 +10,7 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/popovers.h"
+#include "app/editor/library_host_of.h"
 #include "app/editor/rooms/side_widths.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
@@ -65,8 +66,16 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
                       .bg(ui::rgb(0x111111));
   shell.child(named_mark("library-panel", e.marks));
   // The panel keeps its full width while the shell narrows and clips it.
-  shell.child(
-      ui::div().absolute().top(0).left(0).w(width).h_full().opacity(slide.opacity).child(e.library_panel(window, cx)));
+  shell.child(ui::div()
+                  .absolute()
+                  .top(0)
+                  .left(0)
+                  .w(width)
+                  .h_full()
+                  .opacity(slide.opacity)
+                  .child(with_library(e, cx, [&](library_view::LibraryView& view, library_view::LibraryHost& host) {
+                    return view.library_panel(window, host);
+                  })));
   shell.with_input(ui::on_drag_move<LibraryEdge>(
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {

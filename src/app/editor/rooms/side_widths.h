@@ -11,7 +11,7 @@
 
 namespace corvelin::app::editor {
 
-inline constexpr float kRailWidth = 56;
+using library_view::kRailWidth;
 inline constexpr float kViewerMinimum = 320;
 inline constexpr float kInspectorStart = 300;  // the inspector column before its first layout
 

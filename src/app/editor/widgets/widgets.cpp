@@ -21,19 +21,6 @@ constexpr std::int64_t kLastDays = 5'183'999;  // beyond: 60 days or more, said 
 
 }  // namespace
 
-ui::Div fact(std::string label, std::string value) {
-  return ui::div()
-      .flex()
-      .flex_row()
-      .justify_between()
-      .items_center()
-      .gap(10)
-      .min_h(26)
-      .text_size(12)
-      .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
-      .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
-}
-
 ui::Div bar_shape(std::string id, std::string label) {
   return ui::div()
       .id(std::move(id))

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/controls/buttons.h"
+#include "app/controls/fact.h"
 #include "app/controls/pill.h"
 #include "app/controls/section.h"
 #include "app/controls/section_title.h"
@@ -23,9 +24,8 @@ namespace corvelin::app::editor {
 // The plain button and its bare shape (the widget kit's, which the Library's sheets share).
 using controls::button;
 using controls::button_shape;
+using controls::fact;
 using controls::pill;
-// The label at the left in grey, the value at the right on one line, cut with an ellipsis.
-ui::Div fact(std::string label, std::string value);
 using controls::section;
 using controls::section_title;
 // A small bar button's box with the id, no face.

@@ -12,13 +12,13 @@
 
 #include "app/library_view/generate/generate_jobs.h"
 
-#include "app/editor/open_project.h"
 #include "app/library_tabs/generate/generation_steps.h"
 #include "app/library_tabs/generate/landing.h"
 #include "app/library_ui/library_host.h"
 #include "app/library_ui/library_view.h"
 #include "app/library_view/online/online_shared.h"
 #include "app/library_view/view_task.h"
+#include "app/open_project/open_project.h"
 #include "assets/library/asset_library.h"
 #include "assets/providers/fal/fal_provider.h"
 #include "core/commands/edit_batch.h"

@@ -16,8 +16,8 @@
 #include <fmt/format.h>
 
 #include "app/controls/named_mark.h"
+#include "app/controls/pill.h"
 #include "app/controls/switches.h"
-#include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/generate/landing.h"
 #include "app/library_tabs/generate/stage_lines.h"
 #include "app/library_ui/library_host.h"
@@ -37,7 +37,7 @@ namespace corvelin::app::library_view {
 namespace {
 
 namespace generate = library_tabs::generate;
-using editor::pill;
+using controls::pill;
 using generate::Stage;
 
 constexpr std::uint32_t kLight = 0xEDEDED;

@@ -10,9 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "app/controls/fact.h"
 #include "app/controls/named_mark.h"
-#include "app/editor/open_project.h"
-#include "app/editor/widgets/widgets.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_host.h"
@@ -20,6 +19,7 @@
 #include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/online/online_shared.h"
+#include "app/open_project/open_project.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/window/window.h"
@@ -29,8 +29,8 @@ namespace corvelin::app::library_view {
 namespace {
 
 namespace online = library_tabs::online;
+using controls::fact;
 using controls::named_mark;
-using editor::fact;
 
 ui::Div card_button(const std::shared_ptr<controls::NamedMarks>& marks, const std::string& id, std::string label,
                     bool strong) {

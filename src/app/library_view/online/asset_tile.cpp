@@ -11,13 +11,13 @@
 #include <fmt/format.h>
 
 #include "app/controls/named_mark.h"
-#include "app/editor/open_project.h"
 #include "app/library_tabs/online/asset_words.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_host.h"
 #include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
 #include "app/library_view/placing.h"
+#include "app/open_project/open_project.h"
 #include "ui/core/app.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
