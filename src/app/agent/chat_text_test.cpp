@@ -11,9 +11,9 @@
 
 #include "app/agent/pills.h"
 #include "app/agent_model/markdown.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "app/timeline/lanes.h"
 #include "core/model/testing/test_timeline.h"
 #include "core/testing/checkout.h"
@@ -30,7 +30,7 @@ using agent::markdown::inline_spans;
 
 struct ChatText : ::testing::Test {
   void SetUp() override {
-    editor::testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     ASSERT_TRUE(ui::testing::register_test_fonts());
     project = test_timeline::timeline(
         {test_timeline::video("v1", "Camera", RippleMode::cut,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/agent/chat_text.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/elements/text_element.h"
 #include "ui/testing/test_fonts.h"
 #include "ui/text/text_system.h"
@@ -17,7 +17,7 @@ namespace {
 
 struct PillBoxes : ::testing::Test {
   void SetUp() override {
-    editor::testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     ASSERT_TRUE(ui::testing::register_test_fonts());
     ui::TextStyle style;
     style.family = "DejaVu Sans";

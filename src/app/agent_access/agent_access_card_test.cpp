@@ -22,8 +22,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/window/window.h"
 
@@ -32,7 +32,7 @@ namespace {
 
 class AgentAccessCard : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     GoldenCanvas::SetUp();

@@ -10,7 +10,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::auto_zoom_view {
@@ -66,7 +66,7 @@ TEST(AutoZoomView, Texts) {
 
 class AutoZoomPopover : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { editor::testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     opened.h().with([](editor::Editor& e) { e.show_first_run = false; });  // it would cover the popover

@@ -18,13 +18,13 @@
 
 #include "app/create_view/create_view_parts.h"
 #include "app/editor/editor.h"
-#include "app/editor/main_view/create_host.h"
+#include "app/editor/main_view/create_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/editor/window/install.h"
+#include "app/shell/testing/qt_application.h"
 #include "assets/library/asset_library.h"
 #include "assets/providers/fal/testing/fal_fake_service.h"
 #include "core/files/project_folder.h"
@@ -59,7 +59,7 @@ std::string png_picture() {
 
 class CreatePanelView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     testing::HeadlessEditor& h = opened.h();

@@ -56,7 +56,7 @@
 #include "app/library/listing.h"
 #include "app/library/settings.h"
 #include "app/library_ui/library_ui.h"
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_view.h"
 #include "app/page_capture_view/page_capture_view.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/kit.h"
@@ -737,7 +737,7 @@ class Editor {
   // Presents the player's frames; made with the first picture, kept across projects.
   std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
-  page_capture_view::PageCaptureView page_capture;  // the "From a page" sheet
+  page_capture_view::PageCaptureView page_capture;     // the "From a page" sheet
   graphics_mode_view::GraphicsModeView graphics_mode;  // Graphics mode and typing on the picture
   canvas::CanvasUi canvas;
   std::optional<InlineEdit> field_edit;
@@ -771,7 +771,7 @@ class Editor {
   cloud_link_view::CloudLinkPane cloud_link;  // the Export sheet's Cloud Link pane, its state and what it does
   agent::AgentUi agent;
   std::vector<ui::Subscription> agent_composer_subscriptions;  // the editor's hold on the composer's events
-  // The Library with its tabs, sheets and online state (library_ui/library_view.h).
+  // The Library with its tabs, sheets and online state (library_view/library_view.h).
   library_view::LibraryView library_view;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;

@@ -14,7 +14,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/path_prompt_of.h"
 #include "app/editor/view_host_of.h"
-#include "app/library_ui/library_host.h"
+#include "app/library_view/library_host.h"
 #include "core/commands/edit_batch.h"
 #include "ui/platform/shell.h"
 

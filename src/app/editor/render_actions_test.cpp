@@ -11,7 +11,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin::app::editor {
@@ -34,7 +34,7 @@ class KeptQueue final : public timeline::RenderQueueSeam {
 
 class RenderActions : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
   void SetUp() override { h_.start(); }
 
   // Runs the step on the editor; what it logged.
@@ -125,7 +125,7 @@ TEST_F(RenderActions, CancelStopsTheRunningDownloadTwiceOverWithoutHarm) {
 }
 
 TEST(RenderRemoval, AFailedRemovalIsToldAndThePictureIsStillRebuilt) {
-  testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   testing::OpenedEditor opened;
   testing::HeadlessEditor& h = opened.h();
   h.with([](Editor& e) {

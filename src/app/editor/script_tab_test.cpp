@@ -15,9 +15,9 @@
 #include "app/editor/open_project.h"
 #include "app/editor/page_capture_host_of.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/window/install.h"
 #include "app/editor/word_edit.h"
+#include "app/shell/testing/qt_application.h"
 #include "app/timeline/geometry.h"
 #include "app/transcript/reading_layout.h"
 #include "ui/core/host_clock.h"
@@ -134,7 +134,7 @@ TEST(ScriptTab, TheWordFieldsPlaceAndHint) {
 // A project with the given words on its speech track, drawn in a window whose library panel shows the tab.
 class ScriptTabView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     HeadlessEditor& h = opened.h();
@@ -415,7 +415,7 @@ namespace {
 
 class PageConsent : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 };
 
 TEST_F(PageConsent, AsksOnceAndAllowIsSavedEvenWithTheCaptureGone) {

@@ -19,11 +19,11 @@
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/export/testing/gated_jobs.h"
 #include "app/export_view/export_presets.h"
 #include "app/export_view/export_settings.h"
 #include "app/host/testing/agent_client.h"
+#include "app/shell/testing/qt_application.h"
 #include "app/timeline/edits.h"
 #include "core/model/project.h"
 #include "ui/desktop/path_prompt.h"
@@ -55,7 +55,7 @@ struct Board {
 
 class ExportRows : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     h().with([](Editor& e) {

@@ -18,9 +18,9 @@
 #include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/window/install.h"
 #include "app/export/testing/gated_jobs.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/json/parse.h"
 #include "ui/input/keystroke.h"
 #include "ui/window/window.h"
@@ -37,7 +37,7 @@ using testing::stderr_of;
 
 class ExportSheetLife : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     // Each probe answers with how many codecs were asked before it, so answers tell probes apart.
@@ -345,7 +345,7 @@ TEST_F(ExportSheetLife, ClosingTheProjectClosesTheSheetStopsItsQueueAndKeepsTheC
 }
 
 TEST(ExportSheetLifeWithout, AProjectOrItsEngineTheSheetStaysClosed) {
-  testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   HeadlessEditor h;
   h.start();
   h.act([](Editor& e, ui::Context<Editor>& cx) {

@@ -14,11 +14,11 @@
 #include "app/editor/export_sheet_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/export/testing/gated_jobs.h"
 #include "app/export_view/export_description.h"
 #include "app/export_view/export_presets.h"
 #include "app/export_view/export_run_views.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/core/app.h"
 #include "ui/text_input/clipboard.h"
 #include "ui/window/frame_hook.h"
@@ -36,7 +36,7 @@ using testing::OpenedEditor;
 
 class ExportSheetView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     h().with([](Editor& e) {

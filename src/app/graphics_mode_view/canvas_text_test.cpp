@@ -15,10 +15,10 @@
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/window/install.h"
 #include "app/graphics_mode/testing/template_graphic.h"
 #include "app/graphics_mode_view/field_measurer.h"
+#include "app/shell/testing/qt_application.h"
 #include "app/timeline/edits.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
@@ -54,7 +54,7 @@ struct ScriptedMeasurer final : FieldMeasurer {
 
 class CanvasText : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
   // The canvas places an HTML graphic where a renderer says it draws the template; the web view says so
   // only where a browser runs, so the tests stand in for it, and hand the question back afterwards.
   static void TearDownTestSuite() {

@@ -17,12 +17,12 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor/kit_section_reads.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/testing/checkout.h"
 #include "media/auphonic/wav/wav_writer.h"
@@ -41,7 +41,7 @@ using kit_editor::KitSection;
 class KitMediaSections : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     // The app's own faces (the bars' mono value text among them), whichever tests ran before.
     fonts::register_files(ui::TextSystem::shared());
     opened.emplace();

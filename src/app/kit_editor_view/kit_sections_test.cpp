@@ -18,13 +18,13 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/inspector/read/caption_cards.h"
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor/kit_rows.h"
 #include "app/kit_editor/kit_section_rules.h"
 #include "app/kit_editor/kit_sheet_rules.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/look/canvas_style.h"
 #include "core/testing/checkout.h"
 #include "media/text/font_families.h"
@@ -46,7 +46,7 @@ using kit_editor::KitSection;
 class KitSections : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     opened.emplace();
     h().home().set("SV_ENGINE_ASSETS_ROOT", (h().home().root() / "assets").string());
     h().home().set("CORVELIN_APP_SUPPORT", h().support().string());

@@ -17,11 +17,11 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/main_view/kit_editor_host.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/kit_editor/brands_actions.h"
 #include "app/kit_editor/kit_sheet_rules.h"
 #include "app/kit_editor_view/kit_editor_view.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "media/text/font_families.h"
 #include "ui/input/platform_input.h"
@@ -36,7 +36,7 @@ using kit_editor::BrandsUi;
 class KitSheet : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     opened.emplace();
     h().home().set("SV_ENGINE_ASSETS_ROOT", (h().home().root() / "assets").string());
     h().act([](Editor& e, ui::Context<Editor>& cx) {

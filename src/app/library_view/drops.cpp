@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_view.h"
 #include "app/library_view/placing.h"
 #include "ui/widgets/drag_drop.h"
 #include "ui/window/window.h"

@@ -12,9 +12,9 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/groups.h"
 #include "app/library_tabs/testing/library_fixture.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::library_view {
@@ -34,7 +34,7 @@ std::optional<library_tabs::Item> first_item(const OpenProject& open, Tab tab, s
 }
 
 TEST(LibraryItemCard, ButtonsFollowTheKind) {
-  editor::testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   (void)library_tabs::testing::overlays_folder();
   OpenedEditor opened;
   ui::WindowOptions options;

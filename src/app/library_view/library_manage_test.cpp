@@ -15,8 +15,8 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library/library_actions.h"
+#include "app/shell/testing/qt_application.h"
 #include "format/testing/sv_test_package.h"
 #include "ui/core/context.h"
 #include "ui/text_input/text_field.h"
@@ -31,7 +31,7 @@ using testing::stderr_of;
 
 class LibraryManage : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   // The library is the package's folder; its entries listed.
   static void library_of(HeadlessEditor& h, const fs::path& package) {

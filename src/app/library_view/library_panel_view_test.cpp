@@ -22,9 +22,9 @@
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/items.h"
 #include "app/library_view/items.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/model/project.h"
@@ -42,7 +42,7 @@ using testing::OpenedEditor;
 
 class LibraryPanelView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override { window_ = window_on(h()); }
 

@@ -13,9 +13,9 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/lines/lines.h"
 #include "app/library_tabs/testing/library_fixture.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/model/testing/test_timeline.h"
 #include "ui/window/window.h"
 
@@ -91,7 +91,7 @@ using editor::testing::OpenedEditor;
 class LinesTabView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    editor::testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     (void)library_tabs::testing::overlays_folder();
   }
 

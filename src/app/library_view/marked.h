@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/controls/named_mark.h"
-#include "app/library_ui/library_host.h"
+#include "app/library_view/library_host.h"
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::app::library_view {

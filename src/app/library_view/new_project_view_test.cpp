@@ -14,7 +14,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/library_host_of.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/core/context.h"
 #include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
@@ -31,7 +31,7 @@ using testing::stderr_of;
 
 class NewProjectView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   // Started on an asset library and a library folder of the test's own, with the sheet open on a window.
   void start(HeadlessEditor& h) {

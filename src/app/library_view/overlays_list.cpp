@@ -7,8 +7,8 @@
 
 #include "app/controls/named_mark.h"
 #include "app/library_tabs/sources.h"
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "app/library_view/panel.h"
 #include "app/library_view/templates_tab.h"
 #include "media/render/graphics/overlays.h"

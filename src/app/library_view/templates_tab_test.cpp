@@ -20,11 +20,11 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/sources.h"
 #include "app/library_tabs/testing/library_fixture.h"
 #include "app/library_view/items.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "core/model/project.h"
 #include "core/text/ascii_text.h"
@@ -90,7 +90,7 @@ using testing::stderr_of;
 class TemplatesTabView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     (void)library_tabs::testing::overlays_folder();
   }
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/library_ui/library_host.h"
+#include "app/library_view/library_host.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::library_view {

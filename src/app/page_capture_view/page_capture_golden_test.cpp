@@ -8,8 +8,8 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/text_input/text_field.h"
 
@@ -22,7 +22,7 @@ std::string goldens() { return (checkout::source() / "src/app/create/goldens").s
 
 class PageCaptureGolden : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
   void SetUp() override {
     h_.home().set("SV_ENGINE_ASSETS_ROOT", (h_.home().root() / "assets").string());
     h_.start();

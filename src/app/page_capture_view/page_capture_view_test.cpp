@@ -14,8 +14,8 @@
 #include "app/editor/open_project.h"
 #include "app/editor/page_capture_host_of.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/page_capture/page_capture.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/text_input/text_field.h"
 #include "ui/window/window.h"
 
@@ -27,7 +27,7 @@ using testing::OpenedEditor;
 
 class PageCaptureView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     ui::WindowOptions options;

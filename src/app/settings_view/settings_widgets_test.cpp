@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/controls/testing/control_window.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 
 namespace corvelin::app::settings_view {
 namespace {
@@ -76,7 +76,7 @@ TEST(SettingsWidgets, CameraDelayStep) {
 
 // A button drawn disabled has no click at all; the other one still steps.
 TEST(SettingsWidgets, AStepperAtItsBoundIgnoresTheDisabledButton) {
-  editor::testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   auto marks = std::make_shared<controls::NamedMarks>();
   std::vector<int> steps;
   controls::testing::ControlWindow window([&] {
@@ -114,7 +114,7 @@ TEST(SettingsWidgets, RevealMakesAMissingFolderOrSaysWhyNot) {
                                           " yet, and it couldn't be made: "))
       << refused.error();
 
-  editor::testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   auto marks = std::make_shared<controls::NamedMarks>();
   auto failures = std::make_shared<std::map<std::string, std::string>>();
   controls::testing::ControlWindow window([&] {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/drawing/painter_drawing.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/elements/canvas.h"
 #include "ui/image/asset_source.h"
@@ -31,7 +31,7 @@ namespace corvelin::app::drawing::testing {
 class GoldenCanvas : public ::testing::Test {
  protected:
   void SetUp() override {
-    editor::testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     const std::vector<ui::FontFile> faces = fonts::files();
     if (faces.empty()) {
       if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";

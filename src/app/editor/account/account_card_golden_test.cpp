@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/editor/account/account_card.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/style/colour.h"
 #include "ui/testing/golden.h"
@@ -67,7 +67,7 @@ ui::Div sheet() {
 class AccountCardGolden : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     const std::vector<ui::FontFile> faces = fonts::files();
     if (faces.empty()) {
       if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";

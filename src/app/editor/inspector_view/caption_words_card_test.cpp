@@ -11,8 +11,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/shell/testing/qt_application.h"
 #include "app/transcript/captions.h"
 #include "ui/text_input/text_input.h"
 #include "ui/window/window.h"
@@ -38,7 +38,7 @@ TEST(CaptionWordsHint, SaysWhatAClickOrAKeyDoes) {
 class CaptionWordsCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     opened_.h().act([](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(testing::batch_of(kAddCaption), cx); });
     select({"cap1"});
     ui::WindowOptions options;

@@ -15,10 +15,10 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/inspector/field_input.h"
 #include "app/inspector/panel.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
 
@@ -95,7 +95,7 @@ void draw(OpenedEditor& opened, ui::Window& window) {
 
 class InspectorColumnDrawn : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ensure_qt_application(); }
+  void SetUp() override { corvelin::app::shell::testing::ensure_qt_application(); }
 };
 
 TEST_F(InspectorColumnDrawn, HostilePanelsDraw) {

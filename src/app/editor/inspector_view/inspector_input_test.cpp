@@ -20,10 +20,10 @@
 #include "app/editor/inspector_view/slider_drag.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/inspector/field_input.h"
 #include "app/inspector/panel.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/model/project.h"
 #include "media/render/scene/live_overrides.h"
 #include "ui/window/window.h"
@@ -111,7 +111,7 @@ TEST(ActionsAndHead, LockedCardsAndMixedPanels) {
 class InspectorInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     opened.emplace();
     camera = pick_camera();
     ui::WindowOptions options;

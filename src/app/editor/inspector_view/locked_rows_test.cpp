@@ -14,10 +14,10 @@
 #include "app/editor/mode.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/inspector/colour_rows.h"
 #include "app/inspector/panel.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor::colour_view {
@@ -54,7 +54,7 @@ Panel rows_panel(Panel panel, bool locked) {
 class LockedRows : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     opened.emplace();
     h().act([](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;

@@ -10,8 +10,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/window/install.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/input/keystroke.h"
 #include "ui/window/window.h"
 
@@ -23,7 +23,7 @@ using testing::OpenedEditor;
 
 class MainViewFrame : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   // A window whose root view is the editor, drawn once.
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {

@@ -25,7 +25,7 @@
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/model/project.h"
 #include "format/testing/sv_test_package.h"
 #include "record/package/recovery.h"
@@ -55,7 +55,7 @@ std::string first_clip(const Project& project) {
 
 class OverlaysView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
     ui::WindowOptions options;

@@ -19,12 +19,12 @@
 #include "app/editor/prompter_view/prompter_tab_parts.h"
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/prompter/testing/fake_helper.h"
 #include "app/record/rack_sections.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "record/prompter/video_sender.h"
 #include "record/session/devices.h"
@@ -78,7 +78,7 @@ std::string folder() { return (checkout::source() / "src/app/editor/prompter_vie
 
 class PrompterTab : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { editor::testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     h.home().set("CORVELIN_PROMPTER_ARGS", std::nullopt);
@@ -449,7 +449,7 @@ TEST_F(PrompterTab, WindowGoldens) {
 }
 
 TEST(PrompterPicture, EveryKindAndIndexAndWhatLiesBeyond) {
-  editor::testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   const Icons icons;
   // Kinds 0 to 6 down the sheet with their indexes across, then kind 9 and index 7 drawing like the last ones.
   const auto view = [] {

@@ -18,9 +18,9 @@
 #include "app/editor/editor.h"
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/shell/assets.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "format/script/local_script_storage.h"
 #include "format/script/script.h"
@@ -54,7 +54,7 @@ class Allowed final : public record::Access {
 
 class ScriptPanel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { editor::testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     root_ = h.home().root() / "panel-test";

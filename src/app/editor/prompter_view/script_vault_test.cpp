@@ -17,7 +17,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/files/read_whole_file.h"
 #include "format/script/local_script_storage.h"
 #include "format/script/script.h"
@@ -38,7 +38,7 @@ const Uuid kHub = *Uuid::parse("AAAAAAAA-0000-4000-8000-00000000000A");
 
 class ScriptVault : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     root_ = h_.home().root() / "vault-test";

@@ -17,9 +17,9 @@
 #include "app/editor/editor.h"
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/editor/widgets/named_mark.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "record/session/devices.h"
 #include "ui/window/render_image.h"
@@ -45,7 +45,7 @@ class Allowed final : public record::Access {
 
 class RecRack : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   // In the room at that level with nothing to pick, the listing landed.
   void enter(ControlLevel level) {

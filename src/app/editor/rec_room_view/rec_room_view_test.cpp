@@ -20,9 +20,9 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library/settings.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "record/session/devices.h"
 #include "record/session/preflight.h"
@@ -70,7 +70,7 @@ void enter_refused_mic(HeadlessEditor& h) {
 
 class RecRoomView : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
     ui::WindowOptions options;
@@ -191,7 +191,7 @@ void enter_bar_room(HeadlessEditor& h, ControlLevel level = ControlLevel::essent
 
 class RecordBarView : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
     ui::WindowOptions options;

@@ -16,10 +16,10 @@
 #include "app/editor/editor.h"
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/kit_editor/testing/kit_library_fixture.h"
 #include "app/record/kit_chip.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/params/param_value.h"
 #include "core/testing/checkout.h"
 #include "record/session/devices.h"
@@ -79,7 +79,7 @@ void enter_on(HeadlessEditor& h, const Kits& kits) {
 
 class RoomKitView : public drawing::testing::GoldenCanvas {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
     ui::WindowOptions options;

@@ -17,7 +17,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/project_menu.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/model/project.h"
 #include "ui/widgets/tooltip.h"
 #include "ui/window/window.h"
@@ -30,7 +30,7 @@ using testing::OpenedEditor;
 
 class RoomsView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h, float width = 1340, float height = 860) {
     h.with([](Editor& e) { e.marks->clear(); });

@@ -14,7 +14,7 @@
 #include "app/editor/settings/settings_folders.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/files/read_whole_file.h"
 #include "ui/input/platform_input.h"
 #include "ui/text_input/clipboard.h"
@@ -31,7 +31,7 @@ using testing::stderr_of;
 class SettingsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     h_.start();
     h_.with([](Editor& e) { e.show_first_run = false; });
     ui::WindowOptions options;

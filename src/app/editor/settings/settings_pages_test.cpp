@@ -17,8 +17,8 @@
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/feedback/system_info.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/online/privacy_switches.h"
 #include "media/analysis/engine_settings.h"
 #include "ui/input/platform_input.h"
@@ -35,7 +35,7 @@ using testing::stderr_of;
 class SettingsPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     online::follow_file(online::file_in(h_.home().root() / "privacy"));
     h_.open_url = [o = opened_](std::string_view url) -> Result<void, std::string> {
       o->emplace_back(url);

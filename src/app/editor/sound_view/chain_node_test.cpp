@@ -6,7 +6,7 @@
 
 #include "app/controls/testing/control_window.h"
 #include "app/editor/sound_view/chain_layout.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/style/colour.h"
 
 namespace corvelin::app::editor::sound_view {
@@ -14,7 +14,7 @@ namespace {
 
 // The resolved style of the node's part: 0 the line above, 1 the dot, 2 the line below.
 ui::Style part(std::uint8_t state, bool first, bool last, std::size_t index) {
-  editor::testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   controls::testing::ProbedControl<ui::Div> probe([=] { return chain_node(state, first, last).h(60); }, index);
   return **probe.child;
 }

@@ -16,9 +16,9 @@
 #include "app/editor/open_project.h"
 #include "app/editor/sound_view/before_hold.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library_ui/testing/offline_library.h"
+#include "app/shell/testing/qt_application.h"
 #include "assets/keys/memory_secret_store.h"
 #include "core/model/project.h"
 #include "core/testing/checkout.h"
@@ -59,7 +59,7 @@ void open_with_voice(testing::HeadlessEditor& h, app::testing::HostPackage& pack
 class SoundMode : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     open_with_voice(h(), package);
     ui::WindowOptions options;
     options.size = testing::kGoldenWindow;

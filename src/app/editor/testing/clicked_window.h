@@ -10,7 +10,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor::testing {
@@ -20,7 +20,7 @@ struct ClickedWindow {
   std::unique_ptr<ui::Window> window;
 
   explicit ClickedWindow(HeadlessEditor& editor) : h(editor) {
-    ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     h.with([](Editor& e) { e.show_first_run = false; });
     ui::WindowOptions options;
     options.size = {1340, 860};

@@ -16,10 +16,10 @@
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/host/testing/host_package.h"
 #include "app/player/player.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/coordinator/project_coordinator.h"
 #include "ui/window/window.h"
 
@@ -30,7 +30,7 @@ using testing::HeadlessEditor;
 
 class TimelinePanelView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     // Eight 2 s segments: long enough that the fit zoom is well under 240 px/s.

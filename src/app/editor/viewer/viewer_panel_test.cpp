@@ -14,9 +14,9 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/viewer/colour_layer.h"
 #include "app/player/player.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/image/surface.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/window_picture.h"
@@ -30,7 +30,7 @@ using testing::OpenedEditor;
 
 class ViewerPanel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     ui::WindowOptions options;

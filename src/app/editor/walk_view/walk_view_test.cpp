@@ -15,8 +15,8 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/window/window.h"
 
@@ -98,7 +98,7 @@ struct WalkRig {
 
 class Walk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h) {
     ui::WindowOptions options;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/save_glyph.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "app/shell/testing/qt_application.h"
 #include "core/testing/checkout.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -65,7 +65,7 @@ ui::Div sheet() {
 class WidgetsGolden : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     const std::vector<ui::FontFile> faces = fonts::files();
     if (faces.empty()) {
       if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";

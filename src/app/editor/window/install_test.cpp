@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/editor/actions/actions.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/shell/shortcuts/shortcut_table.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/desktop/menu_bar.h"
 #include "ui/elements/styled_element.h"
 #include "ui/input/keymap.h"
@@ -31,7 +31,7 @@ std::string context_of(const ui::KeyBinding& binding) {
 // The menu bar and the windows are Qt's.
 class Install : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 };
 
 TEST_F(Install, BindsTheTableButTheGalleryRowByContext) {

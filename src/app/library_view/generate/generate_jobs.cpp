@@ -14,8 +14,8 @@
 
 #include "app/library_tabs/generate/generation_steps.h"
 #include "app/library_tabs/generate/landing.h"
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "app/library_view/online/online_shared.h"
 #include "app/library_view/view_task.h"
 #include "app/open_project/open_project.h"

@@ -18,11 +18,11 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/generate/landing.h"
 #include "app/library_tabs/generate/testing/fal_library.h"
 #include "app/library_view/generate/generate_jobs.h"
 #include "app/library_view/items.h"
+#include "app/shell/testing/qt_application.h"
 #include "assets/library/asset_library.h"
 #include "core/model/project.h"
 #include "media/io/testing/scratch_folder_test_support.h"
@@ -52,7 +52,7 @@ GenerationQuote a_quote() {
 
 class GenerateTab : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     ASSERT_TRUE(fal_.library);
@@ -332,7 +332,7 @@ class ProgressOnly final : public AssetProvider {
 // Both surfaces that spend poll alike: the Generated tab and the Create panel, each read only while its own
 // stage is Making.
 TEST(GenerateProgress, ReadEveryHalfSecondWhileMakingAndStoppedByTheFirstReadingAfter) {
-  testing::ensure_qt_application();
+  corvelin::app::shell::testing::ensure_qt_application();
   struct Surface {
     const char* name;
     std::vector<TakeProgress>* (*making)(Editor&);

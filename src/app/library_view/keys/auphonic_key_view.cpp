@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "api/media_jobs/auphonic_jobs.h"
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
 #include "app/library_view/keys/key_panel_parts.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "assets/auphonic/auphonic_client.h"
 #include "assets/library/asset_library.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
 #include "app/library_view/keys/key_panel_parts.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "assets/providers/fal/fal_provider.h"
 #include "core/online/privacy_switches.h"
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/library_tabs/online/online_assets.h"
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
 #include "app/library_view/keys/key_panel_parts.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "assets/providers/pixabay_provider.h"
 
 namespace corvelin::app::library_view {

@@ -6,8 +6,8 @@
 
 #include "app/controls/named_mark.h"
 #include "app/controls/switches.h"
-#include "app/library_ui/library_view.h"
 #include "app/library_view/items.h"
+#include "app/library_view/library_view.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/library_ui/generate_ui.h"
-#include "app/library_ui/library_host.h"
+#include "app/library_view/library_host.h"
 #include "ui/element_tree/element.h"
 #include "ui/elements/styled_element.h"
 

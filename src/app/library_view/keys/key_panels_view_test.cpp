@@ -13,9 +13,9 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/testing/offline_library.h"
+#include "app/shell/testing/qt_application.h"
 #include "assets/auphonic/auphonic_client.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
@@ -39,7 +39,7 @@ class FixedStore final : public corvelin::SecretStore {
 
 class KeyPanels : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void start(std::shared_ptr<corvelin::SecretStore> store, bool opens = true) {
     store_ = store;

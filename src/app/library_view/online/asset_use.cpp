@@ -13,8 +13,8 @@
 
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_tabs/place.h"
-#include "app/library_ui/library_host.h"
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_host.h"
+#include "app/library_view/library_view.h"
 #include "app/library_view/view_task.h"
 #include "app/open_project/open_project.h"
 #include "assets/library/asset_library.h"

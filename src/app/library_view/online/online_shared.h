@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/library_ui/library_host.h"
+#include "app/library_view/library_host.h"
 #include "app/library_view/view_task.h"
 #include "ui/core/app.h"
 #include "ui/elements/styled_element.h"

@@ -19,11 +19,11 @@
 #include "app/editor/library_host_of.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
 #include "app/editor/testing/window_goldens.h"
 #include "app/library_tabs/online/online_assets.h"
 #include "app/library_ui/library_ui.h"
 #include "app/library_view/online/online_shared.h"
+#include "app/shell/testing/qt_application.h"
 #include "assets/import_folders/shared_library_provider.h"
 #include "assets/keys/memory_secret_store.h"
 #include "assets/library/asset_library.h"
@@ -50,7 +50,7 @@ constexpr std::string_view kSvg =
 
 class OnlineTab : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+  static void SetUpTestSuite() { corvelin::app::shell::testing::ensure_qt_application(); }
 
   void SetUp() override {
     service_.answer("/iconify/api/search", 200, testing_support::provider_answer("iconify_search.json"));

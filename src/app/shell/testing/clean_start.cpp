@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "app/editor/testing/qt_application.h"
 #include "app/shell/fonts.h"
 #include "app/shell/model/motion.h"
+#include "app/shell/testing/qt_application.h"
 #include "ui/text/line_cache.h"
 #include "ui/text/text_system.h"
 
@@ -16,7 +16,7 @@ namespace {
 class CleanStart final : public ::testing::EmptyTestEventListener {
  public:
   void OnTestProgramStart(const ::testing::UnitTest&) override {
-    editor::testing::ensure_qt_application();
+    corvelin::app::shell::testing::ensure_qt_application();
     ui::TextSystem& system = ui::TextSystem::shared();
     // As the program's theme registers them, without the line it logs.
     (void)system.add_fonts(fonts::files());

@@ -9,7 +9,7 @@
 
 #include "core/testing/fonts_config.h"
 
-namespace corvelin::app::editor::testing {
+namespace corvelin::app::shell::testing {
 
 inline void ensure_qt_application() {
   if (QApplication::instance()) return;
@@ -21,4 +21,4 @@ inline void ensure_qt_application() {
   (void)new QApplication(argc, argv);
 }
 
-}  // namespace corvelin::app::editor::testing
+}  // namespace corvelin::app::shell::testing

@@ -2,8 +2,7 @@
 // The Library as a view of its own: the rail and panel with their tabs, the project library's cards, the
 // saved templates, the New project sheet, the online tabs with their shared asset library and key panels,
 // and the Generated tab. The editor holds one and routes its keys, menus, dump and drawing to it; what the
-// view needs of the rest of the editor comes through `LibraryHost`. The class sits with the Library's state,
-// below both the editor that holds it and the view files that define its methods.
+// view needs of the rest of the editor comes through `LibraryHost`.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/library_ui/library_view.h"
+#include "app/library_view/library_view.h"
 
 #include "app/library_tabs/online/online_assets.h"
 

@@ -1,4 +1,4 @@
-#include "app/editor/main_view/create_host.h"
+#include "app/editor/main_view/create_host_of.h"
 
 #include <chrono>
 #include <utility>
