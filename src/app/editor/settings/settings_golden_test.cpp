@@ -50,7 +50,12 @@ class SettingsGolden : public drawing::testing::GoldenCanvas {
                                    name, {testing::kStatusBarMask});
   }
 
-  void TearDown() override { online::follow_file(online::file_in(opened_->h().home().root() / "gone")); }
+  // The canvas's own tear-down too: it takes back the icons' asset source, which would otherwise draw icons into
+  // the goldens of tests that run later without one.
+  void TearDown() override {
+    online::follow_file(online::file_in(opened_->h().home().root() / "gone"));
+    GoldenCanvas::TearDown();
+  }
 
   std::optional<testing::OpenedEditor> opened_;
 };
