@@ -21,6 +21,7 @@
 #include "app/controls/buttons.h"
 #include "app/controls/popovers.h"
 #include "app/controls/press_guard.h"
+#include "app/controls/sheet_card.h"
 #include "app/controls/switches.h"
 #include "app/controls/view_tasks.h"
 #include "app/library_tabs/items.h"
@@ -79,20 +80,7 @@ ui::Div tpl_clicked(ui::Div element, const std::string& id, LibraryHost& host, F
 }
 
 ui::Div tpl_card_of(const std::string& id, float width, LibraryHost& host) {
-  return marked(ui::div()
-                    .id(ui::ElementId(id))
-                    .relative()
-                    .w(width)
-                    .max_w(ui::percent(96))
-                    .padding(22)
-                    .flex()
-                    .flex_col()
-                    .gap(12)
-                    .rounded(16)
-                    .border(1)
-                    .border_colour(ui::rgb(0x262626))
-                    .bg(ui::rgb(0x111111)),
-                id, host);
+  return marked(controls::sheet_card(id, width, 12), id, host);
 }
 
 ui::Div tpl_line(std::string text, float size, std::uint32_t colour) {

@@ -17,6 +17,7 @@
 #include "app/controls/named_mark.h"
 #include "app/controls/pill.h"
 #include "app/controls/press_guard.h"
+#include "app/controls/sheet_card.h"
 #include "app/controls/switches.h"
 #include "app/page_capture_view/page_capture_host.h"
 #include "ui/elements/text_element.h"
@@ -42,20 +43,7 @@ ui::Div pc_marked(ui::Div element, const std::string& id, PageCaptureHost& host)
 }
 
 ui::Div pc_card(PageCaptureHost& host, const std::string& id, float width) {
-  return pc_marked(ui::div()
-                       .id(ui::ElementId(id))
-                       .relative()
-                       .w(width)
-                       .max_w(ui::percent(96))
-                       .padding(22)
-                       .flex()
-                       .flex_col()
-                       .gap(10)
-                       .rounded(16)
-                       .border(1)
-                       .border_colour(ui::rgb(0x262626))
-                       .bg(ui::rgb(0x111111)),
-                   id, host);
+  return pc_marked(controls::sheet_card(id, width, 10), id, host);
 }
 
 ui::Div pc_line(std::string text, float size, std::uint32_t colour) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/controls/popovers.h"
+#include "app/controls/sheet_card.h"
 #include "app/controls/switches.h"
 #include "app/editor/editor.h"
 #include "app/editor/library_host_of.h"
@@ -149,22 +150,7 @@ ui::AnyElement sheet_over(Editor& e, ui::Div card, ui::ElementId animation, ui::
   return ui::AnyElement(std::move(backdrop).child(ui::AnyElement(std::move(risen))));
 }
 
-ui::Div manage_card(Editor& e, const std::string& id) {
-  return marked(ui::div()
-                    .id(ui::ElementId(id))
-                    .relative()
-                    .w(460)
-                    .max_w(ui::percent(96))
-                    .padding(22)
-                    .flex()
-                    .flex_col()
-                    .gap(12)
-                    .rounded(16)
-                    .border(1)
-                    .border_colour(ui::rgb(0x262626))
-                    .bg(ui::rgb(0x111111)),
-                id, e);
-}
+ui::Div manage_card(Editor& e, const std::string& id) { return marked(controls::sheet_card(id, 460, 12), id, e); }
 
 std::optional<ui::AnyElement> manage_sheet(Editor& e, ui::Window&, ui::Context<Editor>& cx) {
   if (e.library_view.manage.renaming) return rename_sheet(e, *e.library_view.manage.renaming, cx);
