@@ -398,9 +398,9 @@ TEST_F(LibraryPanelView, RowsFarFromTheViewStandAsSpacersAndTheListLooksTheSame)
     SCOPED_TRACE(at);
     ui().body_scroll.set_offset({0, -most * at});
     // Until the panel's slide has ended and the rows' pictures have decoded, two pictures in a row may
-    // differ for that alone.
+    // differ for that alone; on a busy machine the decoding may take seconds.
     h().advance(std::chrono::milliseconds(1000));
-    for (int i = 0; i < 200 && ui::ImageCache::shared().decoding() > 0; ++i) {
+    for (int i = 0; i < 3000 && ui::ImageCache::shared().decoding() > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       draw();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,10 +36,13 @@ TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestored
   // Two seconds: the take's mailbox keeps the newest 64 still moments only.
   auto launched = desktop_->launch(helper(), {"2"});
   ASSERT_TRUE(launched) << launched.error();
-  // A new colour halfway through: the stream sends pictures only when the screen changes.
-  std::this_thread::sleep_for(1200ms);
+  // A new colour halfway through the take, counted from its start (the portal's session may take a while on a
+  // busy machine): the stream sends pictures only when the screen changes.
+  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "started", 30s);
+  ASSERT_TRUE(started) << "the take didn't start";
+  std::this_thread::sleep_for(1000ms);
   desktop_->paint("#cc3300");
-  std::map<std::string, std::string> first = HeadlessDesktop::finish(*launched);
+  std::map<std::string, std::string> first = HeadlessDesktop::finish(*launched, std::move(*started));
   ASSERT_FALSE(first.contains("error")) << first["error"];
   EXPECT_EQ(first["size"], "1920x1080");
   EXPECT_EQ(first["cursor"], std::to_string(portal_cursor::embedded)) << "the wlroots portal draws the pointer in";
@@ -62,9 +66,11 @@ TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestored
 TEST_F(HeadlessDesktopTest, TheCompositorKilledMidTakeEndsItWithWhatCame) {
   auto launched = desktop_->launch(helper(), {"3"});
   ASSERT_TRUE(launched) << launched.error();
-  std::this_thread::sleep_for(1500ms);
+  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "started", 30s);
+  ASSERT_TRUE(started) << "the take didn't start";
+  std::this_thread::sleep_for(1000ms);
   desktop_->kill_compositor();
-  auto said = HeadlessDesktop::finish(*launched);
+  auto said = HeadlessDesktop::finish(*launched, std::move(*started));
   ASSERT_FALSE(said.contains("error")) << said["error"];
   EXPECT_EQ(said["ended"], "1") << "the take wasn't told its screen went";
   EXPECT_EQ(said["first"], "3366cc") << "what came before is kept";

@@ -1,5 +1,6 @@
 #include "record/screen/testing/headless_desktop.h"
 
+#include <poll.h>
 #include <pwd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -172,9 +173,28 @@ Result<av::ChildProcess, std::string> HeadlessDesktop::launch(const std::filesys
   return as_user(program, arguments, more, av::ChildStreams{.input = false, .discard_error = true});
 }
 
-std::map<std::string, std::string> HeadlessDesktop::finish(av::ChildProcess& child) {
+std::optional<std::string> HeadlessDesktop::read_until(av::ChildProcess& child, std::string_view line,
+                                                       std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  const std::string wanted = "\n" + std::string(line) + "\n";
+  std::string read = "\n";  // so that the first line is found as the others are
+  while (read.find(wanted) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd waiting{child.output().get(), POLLIN, 0};
+    if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    char bytes[512];
+    const ssize_t got = ::read(child.output().get(), bytes, sizeof bytes);
+    if (got <= 0) return std::nullopt;
+    read.append(bytes, static_cast<std::size_t>(got));
+  }
+  return read.substr(1);
+}
+
+std::map<std::string, std::string> HeadlessDesktop::finish(av::ChildProcess& child, std::string read) {
   std::map<std::string, std::string> said;
-  std::istringstream lines(av::read_to_end(child.output().get()));
+  std::istringstream lines(std::move(read) + av::read_to_end(child.output().get()));
   (void)child.wait();
   for (std::string line; std::getline(lines, line);) {
     const auto space = line.find(' ');

@@ -5,10 +5,13 @@
 // output drawn without a GPU, PipeWire with WirePlumber, and the portal with its wlroots back end, whose chooser
 // picks that output without asking. The back end alone gets the screen-copy preload it needs on such a machine.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -29,7 +32,12 @@ class HeadlessDesktop {
   Result<av::ChildProcess, std::string> launch(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments,
                                                const std::map<std::string, std::string>& more = {});
-  static std::map<std::string, std::string> finish(av::ChildProcess& child);
+  // Reads what a launched program prints until the line `line` has come, for at most `within`: what came, to hand
+  // to `finish`; none when the program ended first or said nothing of the kind that long.
+  static std::optional<std::string> read_until(av::ChildProcess& child, std::string_view line,
+                                               std::chrono::milliseconds within);
+  // The rest of what it prints, after `read` (from `read_until`), once it has ended.
+  static std::map<std::string, std::string> finish(av::ChildProcess& child, std::string read = {});
   // Paints the output's background in a colour ("#rrggbb").
   void paint(const std::string& colour);
   // Ends the compositor at once, as a crash would.
