@@ -398,9 +398,10 @@ TEST_F(LibraryPanelView, RowsFarFromTheViewStandAsSpacersAndTheListLooksTheSame)
     SCOPED_TRACE(at);
     ui().body_scroll.set_offset({0, -most * at});
     // Until the panel's slide has ended and the rows' pictures have decoded, two pictures in a row may
-    // differ for that alone; on a busy machine the decoding may take seconds.
+    // differ for that alone. The slide runs on the real clock, which the stepped one doesn't move: on a busy
+    // machine the two pictures would catch it at two widths. The decoding may take seconds there too.
     h().advance(std::chrono::milliseconds(1000));
-    for (int i = 0; i < 3000 && ui::ImageCache::shared().decoding() > 0; ++i) {
+    for (int i = 0; i < 3000 && (ui().fold_start || ui::ImageCache::shared().decoding() > 0); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       draw();
     }
