@@ -1,6 +1,7 @@
 // The Wayland screen tests' program side, run as the desktop's own user (the portal serves no other): opens a
 // portal session (with the restore token given, if any), records the chosen screen's stream through the screen
-// feed for the seconds given at 30 pictures a second, and prints what came, one "key value" a line: the stream's
+// feed for the seconds given at 30 pictures a second (from the first picture when the third argument is
+// "from-first-picture"; "pictured" says the counting began), and prints what came, one "key value" a line: the stream's
 // size, the new token, the pictures and still moments handed on, and the first and last picture's top-left
 // colour; or "error" and the sentence.
 
@@ -30,6 +31,7 @@ unsigned colour_of(const Captured& picture) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 2;
   const std::string token = argc > 2 ? argv[2] : "";
+  const bool from_first = argc > 3 && std::string(argv[3]) == "from-first-picture";
   auto session = ScreencastSession::start(PortalRequest{portal_source::monitor, token});
   if (!session) {
     std::printf("error %s\n", session.error().c_str());
@@ -50,6 +52,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("started\n");
+  std::fflush(stdout);
+  // Asked to, the seconds count from the first picture: on a busy machine the portal's stream may take a while to
+  // send it. (A still screen sends none until it changes: a restored session's take waits for nothing.)
+  const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(from_first ? 30 : 0);
+  while (!take->ended.load() && std::chrono::steady_clock::now() < latest) {
+    {
+      const std::lock_guard lock(take->mailbox_mutex);
+      if (!take->mailbox.captured.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::printf("pictured\n");
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   feed->stop();

@@ -34,11 +34,11 @@ class HeadlessDesktopTest : public ::testing::Test {
 
 TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestoredNextTime) {
   // Two seconds: the take's mailbox keeps the newest 64 still moments only.
-  auto launched = desktop_->launch(helper(), {"2"});
+  auto launched = desktop_->launch(helper(), {"2", "", "from-first-picture"});
   ASSERT_TRUE(launched) << launched.error();
-  // A new colour halfway through the take, counted from its start (the portal's session may take a while on a
-  // busy machine): the stream sends pictures only when the screen changes.
-  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "started", 30s);
+  // A new colour halfway through the take, counted from its first picture (the portal's stream may take a while
+  // to send one on a busy machine): the stream sends pictures only when the screen changes.
+  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "pictured", 60s);
   ASSERT_TRUE(started) << "the take didn't start";
   std::this_thread::sleep_for(1000ms);
   desktop_->paint("#cc3300");
@@ -64,9 +64,10 @@ TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestored
 }
 
 TEST_F(HeadlessDesktopTest, TheCompositorKilledMidTakeEndsItWithWhatCame) {
-  auto launched = desktop_->launch(helper(), {"3"});
+  auto launched = desktop_->launch(helper(), {"3", "", "from-first-picture"});
   ASSERT_TRUE(launched) << launched.error();
-  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "started", 30s);
+  // Killed a second into the take, counted from its first picture.
+  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "pictured", 60s);
   ASSERT_TRUE(started) << "the take didn't start";
   std::this_thread::sleep_for(1000ms);
   desktop_->kill_compositor();
