@@ -286,6 +286,9 @@ Result<Loudness, ExportError> ExportPipeline::encode_movie(const std::filesystem
   const std::shared_ptr<VideoEncoder> encoder = std::move(*made);
   set_encoder(encoder);
   if (is_cancelled()) encoder->abort(false);
+  // About one picture a step from the reading start to the range's end (the step grid may give one more).
+  if (const std::int64_t span = (range.end() - read_from).flicks; span > 0)
+    encoder->expect_frames(static_cast<std::uint64_t>((span + step.flicks - 1) / step.flicks));
 
   const Time frame_duration{(rate.denominator * Time::per_second + rate.numerator / 2) / rate.numerator};
   return encode(file, composition, read_from, range.start, range.duration, frame_duration, encoder, std::move(*mix),

@@ -717,8 +717,8 @@ ExportPipeline::EncoderFactory split_encoders() {
 }
 
 // Split between two encoders the export plays as one movie, for ffprobe as for the reader: every picture at its
-// time, a key frame at each key-frame interval (two seconds), the sound at its loudness. A cancel while it writes
-// leaves that movie and nothing else.
+// time, key frames at most a key-frame interval (two seconds) apart, the sound at its loudness. A cancel while it
+// writes leaves that movie and nothing else.
 TEST_F(ExportEndToEnd, AMovieSplitBetweenTwoEncodersPlaysAsOne) {
   ExportPreset preset = ExportPreset::delivery();
   preset.frame_height = 90;
@@ -743,8 +743,10 @@ TEST_F(ExportEndToEnd, AMovieSplitBetweenTwoEncodersPlaysAsOne) {
     if (line.empty()) continue;
     const std::size_t key = line.find("key_frame="), time = line.find("pts_time=");
     ASSERT_TRUE(key != std::string::npos && time != std::string::npos) << line;
-    // x264 puts another at the cut to the blue picture, as one encoder does.
-    if (index % 60 == 0) {
+    // The first picture is one; the rest fall at most an interval (two seconds) apart: where x264 puts one
+    // (the cut to the blue picture, as one encoder does) and where the pictures were shared out between the
+    // encoders.
+    if (index == 0) {
       EXPECT_EQ(line[key + 10], '1') << line;
     }
     if (line[key + 10] == '1') last_key = index;

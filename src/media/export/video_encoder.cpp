@@ -83,6 +83,8 @@ Result<std::shared_ptr<VideoEncoder>, RenderError> VideoEncoder::create(ExportCo
   return encoder;
 }
 
+void VideoEncoder::expect_frames(std::uint64_t frames) { session_->expect_frames(frames); }
+
 void VideoEncoder::encode(const DecodedFrame& frame, Time time, Time duration) {
   hand_in([&] { return session_->encode_frame(frame, time, duration); });
 }

@@ -61,6 +61,8 @@ class VideoEncoder {
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
+  // How many pictures will be handed in, told before the first: the session may plan its work by it.
+  void expect_frames(std::uint64_t frames);
   // Hands one picture in; ignored after an abort. A refusal is recorded, not returned.
   void encode(const DecodedFrame& frame, Time time, Time duration);
   // The same for a picture whose planes the session may read where they are; a session that takes no such

@@ -99,6 +99,9 @@ class EncoderSession {
   // Encodes a picture already in a pooled buffer, without copying it.
   virtual Result<void, EncodeStatus> encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,
                                                          Time duration) = 0;
+  // How many pictures the caller means to hand in, told before the first: a session that plans its work by it
+  // takes it as a hint (more or fewer may come); the others need nothing of it.
+  virtual void expect_frames(std::uint64_t) {}
 };
 
 // Whether a frame's planes are as long as its rows say, with the chroma plane of a 4:2:0 layout: sessions refuse

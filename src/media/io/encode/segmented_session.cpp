@@ -1,6 +1,7 @@
 #include "media/io/encode/segmented_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -74,10 +75,47 @@ struct SegmentedSession::Joint {
   std::uint64_t next_number = 0;
   std::size_t next_lane = 0;
   std::uint64_t in_run = 0;                      // pictures in the newest run
+  std::uint64_t run_length = 0;                  // pictures the newest run takes
+  std::uint64_t handed = 0;                      // pictures dealt to runs so far
+  std::optional<std::uint64_t> expected;         // pictures the caller means to hand in, when told
+  bool last_cut = false;                         // the last pictures were shared out
   bool open = false;                             // the newest run takes more pictures
   std::shared_ptr<const PortableFormat> format;  // the first sample's, which every sample shares
   std::optional<Time> last_decode;
   bool key_asked = false;  // the next picture is to be a key frame
+
+  // Pictures handed to the lane's runs and not yet answered: what it still has to do.
+  std::uint64_t backlog(std::size_t lane) const {
+    std::uint64_t waiting = 0;
+    for (const Run& run : runs)
+      if (run.lane == lane && run.frames > run.answered) waiting += run.frames - run.answered;
+    return waiting;
+  }
+
+  // How many pictures a run starting now on `lane` takes, `next` being the lane after it. Without a count of
+  // the pictures to come, one interval. With one, the first interval is halved, so that the second session
+  // starts at once instead of after a run, and the next run ends on the interval again. The last pictures (at
+  // most one and a half intervals) are shared out between this lane and the next so that both have as much
+  // still to do, backlogs included, neither share longer than an interval. A share smaller than an eighth of
+  // an interval is not worth its key frame.
+  std::uint64_t next_run_length(std::size_t lane, std::size_t next, std::uint64_t interval, std::size_t sessions) {
+    if (!expected || sessions < 2 || last_cut || *expected <= handed) return interval;
+    const std::uint64_t fewest = std::max<std::uint64_t>(interval / 8, 2);
+    const std::uint64_t left = *expected - handed;
+    if (left <= interval + interval / 2) {
+      last_cut = true;
+      const std::uint64_t ours = backlog(lane), theirs = backlog(next);
+      const std::uint64_t lowest = std::max(fewest, left > interval ? left - interval : 0);
+      const std::uint64_t highest = std::min(interval, left > fewest ? left - fewest : 0);
+      if (lowest > highest) return interval;
+      const double even = (static_cast<double>(left) + static_cast<double>(theirs) - static_cast<double>(ours)) / 2;
+      return static_cast<std::uint64_t>(
+          std::clamp(std::round(even), static_cast<double>(lowest), static_cast<double>(highest)));
+    }
+    if (handed == 0 && interval / 2 >= fewest) return interval / 2;
+    if (handed % interval != 0) return interval - handed % interval;
+    return interval;
+  }
 
   Run* find(std::uint64_t number) {
     for (Run& run : runs)
@@ -196,10 +234,11 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
   {
     const std::lock_guard lock(joint_->mutex);
     Joint& j = *joint_;
-    if (!j.open || j.runs.empty() || j.in_run >= plan_.run) {
+    if (!j.open || j.runs.empty() || j.in_run >= j.run_length) {
       if (!j.runs.empty()) j.runs.back().closed = true;
       const std::size_t lane = j.next_lane;
       j.next_lane = (lane + 1) % plan_.sessions;
+      j.run_length = j.next_run_length(lane, j.next_lane, plan_.run, plan_.sessions);
       Joint::Run& run = j.runs.emplace_back();
       run.number = j.next_number++;
       run.lane = lane;
@@ -220,6 +259,7 @@ Result<void, EncodeStatus> SegmentedSession::hand(const Hand& hand, Time present
     j.clocks[index] = at + duration;
     ++run.frames;
     ++j.in_run;
+    ++j.handed;
   }
   auto session = lane(index);
   Result<void, EncodeStatus> handed = unexpected(session ? kEncoderNotAvailableNow : session.error());
@@ -252,6 +292,11 @@ Result<void, EncodeStatus> SegmentedSession::encode_pixel_buffer(const platform:
 void SegmentedSession::force_key_frame() {
   const std::lock_guard lock(joint_->mutex);
   joint_->key_asked = true;
+}
+
+void SegmentedSession::expect_frames(std::uint64_t frames) {
+  const std::lock_guard lock(joint_->mutex);
+  joint_->expected = frames;
 }
 
 void SegmentedSession::complete_frames() {

@@ -5,7 +5,10 @@
 // picture, so each decodes on its own and the key frames fall where one session would put them. A session sees
 // its runs back to back on a clock of its own, as one stream without gaps for its rate control and without a
 // flush between runs; its samples are moved back to the pictures' times and handed on as one stream, run after
-// run, by whichever session's thread completes the run before it. The sessions must describe the stream alike
+// run, by whichever session's thread completes the run before it. Told how many pictures will come, it cuts the
+// first interval in two, so that the second session starts at once instead of a run later, and the last
+// pictures in two shares that leave both sessions with as much still to do, so that neither ends alone: each cut
+// adds a key frame (the interval between key frames stays at most a run). The sessions must describe the stream alike
 // (the same parameter sets, as x264 gives for the same settings), and the joined decode times must rise: a
 // sample that breaks either fails the stream rather than writing a movie that doesn't play.
 
@@ -61,6 +64,8 @@ class SegmentedSession final : public EncoderSession {
   void invalidate() override;
   // The next picture handed in is made a key frame by the session it goes to (a run's first is one anyway).
   void force_key_frame() override;
+  // Where the first and the last runs are cut; told before the first picture.
+  void expect_frames(std::uint64_t frames) override;
   std::optional<bool> uses_hardware() override { return false; }
   std::optional<std::string> encoder_name() override { return name_; }
   Result<void, EncodeStatus> encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,

@@ -236,6 +236,57 @@ TEST(SegmentedSession, AKeyFrameAskedForGoesToTheSessionOfTheNextPicture) {
   EXPECT_EQ(keys, (std::vector<bool>{true, false, true}));
 }
 
+// Told how many pictures come, the session halves the first interval and shares out the last pictures by what
+// each session still has to do, so that both start at once and end together; no interval between key frames
+// grows past a run, and the joined stream is the pictures in order on their own times.
+TEST(SegmentedSession, ToldHowManyPicturesComeItCutsTheFirstIntervalAndTheLastPictures) {
+  struct Case {
+    const char* name;
+    std::uint64_t expected;
+    int handed;
+    std::size_t delay0, delay1;     // pictures each session holds before answering
+    std::vector<std::size_t> keys;  // where the joined stream's key frames fall
+    std::size_t on_lane0;           // pictures the first session took
+  } cases[] = {
+      // 0-3 and 4-7 halve the first interval; 8-15 is a whole one; the last ten are shared 5 and 5, both
+      // sessions holding two.
+      {"long", 26, 26, 2, 2, {0, 4, 8, 16, 21}, 17},
+      // The first session still holds its four: it takes four of the last twelve, not six.
+      {"a slow session takes less", 20, 20, 6, 0, {0, 4, 8, 12}, 8},
+      {"shorter than an interval", 6, 6, 2, 2, {0, 3}, 3},
+      {"too short to share", 3, 3, 2, 2, {0}, 3},
+      // Pictures past the count go on in runs of an interval from the last cut.
+      {"more than told", 10, 20, 2, 2, {0, 5, 13}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script first, second;
+    first.delay = c.delay0;
+    second.delay = c.delay1;
+    Lanes lanes({{0, first}, {1, second}});
+    auto outputs = std::make_shared<Outputs>();
+    auto made = SegmentedSession::create(EncoderSettings{}, into(outputs), two_lanes(8), lanes.factory());
+    ASSERT_TRUE(made);
+    SegmentedSession& session = **made;
+    session.expect_frames(c.expected);
+    hand_in(session, c.handed);
+    session.complete_frames();
+
+    ASSERT_FALSE(lanes.made.empty());
+    EXPECT_EQ(lanes.made[0]->handed.size(), c.on_lane0);
+    const std::vector<EncoderOutput> answers = outputs->taken();
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(c.handed));
+    std::vector<std::size_t> keys;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const auto* sample = std::get_if<EncodedSample>(&answers[i]);
+      ASSERT_NE(sample, nullptr) << i;
+      EXPECT_EQ(sample->presentation_time(), frame_at(static_cast<std::int64_t>(i))) << i;
+      if (sample->is_key()) keys.push_back(i);
+    }
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 // A join that would not play fails the stream at the first sample that breaks it, instead of writing it.
 TEST(SegmentedSession, AJoinThatWouldNotPlayFailsTheStream) {
   struct Case {
