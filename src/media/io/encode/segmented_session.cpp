@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned kFewestCores = 8;
 constexpr std::uint64_t kLargestPicture = 1920 * 1080;
 constexpr unsigned kMostThreads = 7;
-constexpr double kWaitingBytes = 128.0 * 1024 * 1024;
+constexpr double kWaitingBytes = 96.0 * 1024 * 1024;
 
 bool same_format(const std::shared_ptr<const PortableFormat>& a, const std::shared_ptr<const PortableFormat>& b) {
   return a == b || (a && b && *a == *b);
@@ -42,7 +42,8 @@ std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigne
   // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have. The room
   // is what lets both sessions work at once when the pictures come faster than one session takes them: with 64 MB
   // (10 pictures a session at 1080p) a plain clip exported at 1.05-1.14x ffmpeg's speed on 15 cores, with 128 MB
-  // (21) at 1.36x, for about 30 MB more at the peak.
+  // (21) at 1.36x, for about 30 MB more at the peak; 96 MB (16) keeps 1.3x and leaves picture in picture, whose
+  // drawing holds more beside the encoders, the margin it needs under 1 GB.
   const double fits = kWaitingBytes / (static_cast<double>(plan.sessions) * 1.5 * static_cast<double>(pixels));
   const std::uint64_t share = plan.run * (plan.sessions - 1) / plan.sessions;
   const std::size_t most = std::max<std::size_t>(AvcodecSession::kMostWaiting, static_cast<std::size_t>(share));
