@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -48,7 +49,8 @@ class SilentOpeners {
         for (const FileDescriptor& each : open) (void)::send(each.get(), "E", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         next_byte += std::chrono::seconds(1);
       }
-      next += every;
+      // A steady rate: after a stall (a busy machine) the next opens a step on, not in a burst that makes up for it.
+      next = std::max(next + every, std::chrono::steady_clock::now());
       std::this_thread::sleep_until(next);
     }
   }
