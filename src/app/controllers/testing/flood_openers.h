@@ -2,7 +2,9 @@
 // For tests: a local process flooding the controllers server, opening connections at a steady rate on a thread
 // of its own and sending nothing on them, or one byte, or a byte a second.
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +40,9 @@ class SilentOpeners {
 
  private:
   void run(std::uint16_t port, std::chrono::nanoseconds every, Sends sends) {
+    // The flood is another process's: on a machine short of cores its thread must not take the test's own
+    // controller's turn between its connect and its first bytes, which no server can tell from a silent opener.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::deque<FileDescriptor> open;
     auto next = std::chrono::steady_clock::now();
     auto next_byte = next + std::chrono::seconds(1);
