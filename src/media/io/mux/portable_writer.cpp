@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -19,6 +18,7 @@
 #include "core/files/held_temporary.h"
 #include "core/files/package_modes.h"
 #include "core/text/path_parts.h"
+#include "core/usable_cores.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/ffmpeg_aac.h"
 #include "media/io/codecs/segmented_aac.h"
@@ -214,8 +214,9 @@ Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder_for(std::uint3
                                                                       std::uint32_t bit_rate, std::uint64_t frames) {
   const auto one = [rate, channels, bit_rate] { return make_aac_encoder(rate, channels, bit_rate, false); };
   // One encoder is one serial stream, on a machine of many cores slower than the pictures of a plain layout;
-  // the pictures' encoders take the other cores.
-  const unsigned lanes = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  // the pictures' encoders take the other cores. Counted from the cores the process may use: held to four, its
+  // pictures are the slower by far, and each further piece is one more ffmpeg to start and a lead-in to encode.
+  const unsigned lanes = std::clamp(usable_cores() / 4, 1u, 4u);
   const std::optional<std::uint64_t> piece = audio::aac_piece_frames(frames, lanes);
   if (!piece) return one();
   auto pieces = audio::SegmentedAacEncoder::create(channels, *piece, lanes, one);

@@ -29,7 +29,8 @@ Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder(std::uint32_t 
                                                                   std::uint32_t bit_rate, bool real_time);
 
 // The encoder of sound whose length, `frames`, is known before it starts (an export's): ffmpeg children that
-// encode it in pieces at once, a quarter of the cores (at most four), where that pays; else one.
+// encode it in pieces at once, a quarter of the cores the process may use (at most four), where that pays; else
+// one.
 Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder_for(std::uint32_t rate, std::uint32_t channels,
                                                                       std::uint32_t bit_rate, std::uint64_t frames);
 

@@ -1,16 +1,21 @@
 #include "media/io/mux/portable_writer.h"
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/files/testing/scratch_home.h"
+#include "core/usable_cores.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/bitstream.h"
+#include "media/io/codecs/segmented_aac.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/quicktime/atoms.h"
 #include "media/io/quicktime/movie.h"
@@ -357,6 +362,41 @@ TEST(PortableWriter, FragmentTimingAndSilenceBeforeLateSound) {
   EXPECT_EQ(durations[9], 60u);   // the last keeps its own
   EXPECT_EQ(durations[0], 60u);
   EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+}
+
+// An export's sound is encoded in pieces by the cores the process may use, not by the machine's: held to four
+// (taskset, a container's CPU set), one ffmpeg encodes it, as on a machine of four; with eight or more, pieces.
+TEST(PortableWriter, AnExportsSoundIsSplitByTheCoresTheProcessMayUse) {
+  if (!ffmpeg::ffmpeg()) {
+    if (std::getenv("CI")) FAIL() << "no ffmpeg";
+    GTEST_SKIP() << "no ffmpeg";
+  }
+  constexpr std::uint64_t kMinute = 60 * 48'000;
+  const auto in_pieces = [] {
+    auto made = make_aac_encoder_for(48'000, 2, 320'000, kMinute);
+    EXPECT_TRUE(made) << made.error();
+    return made && dynamic_cast<audio::SegmentedAacEncoder*>(made->get()) != nullptr;
+  };
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
+  cpu_set_t four;
+  CPU_ZERO(&four);
+  for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 4; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &four);
+      ++held;
+    }
+  }
+  // The mask is the calling thread's: a thread of its own leaves the test's as it was.
+  bool held_in_pieces = true;
+  std::thread([&] {
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(four), &four), 0);
+    held_in_pieces = in_pieces();
+  }).join();
+  EXPECT_FALSE(held_in_pieces);
+  if (usable_cores() >= 8) {
+    EXPECT_TRUE(in_pieces());
+  }
 }
 
 }  // namespace
