@@ -1,9 +1,9 @@
 // The Wayland screen tests' program side, run as the desktop's own user (the portal serves no other): opens a
 // portal session (with the restore token given, if any), records the chosen screen's stream through the screen
 // feed for the seconds given at 30 pictures a second (from the first picture when the third argument is
-// "from-first-picture"; "pictured" says the counting began), and prints what came, one "key value" a line: the stream's
-// size, the new token, the pictures and still moments handed on, and the first and last picture's top-left
-// colour; or "error" and the sentence.
+// "from-first-picture"; "pictured" says the counting began, "no picture" that none came in 30 s), and prints what came,
+// one "key value" a line: the stream's size, the new token, the pictures and still moments handed on, and the first and
+// last picture's top-left colour; or "error" and the sentence.
 
 #include <chrono>
 #include <cstdio>
@@ -56,14 +56,16 @@ int main(int argc, char** argv) {
   // Asked to, the seconds count from the first picture: on a busy machine the portal's stream may take a while to
   // send it. (A still screen sends none until it changes: a restored session's take waits for nothing.)
   const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(from_first ? 30 : 0);
-  while (!take->ended.load() && std::chrono::steady_clock::now() < latest) {
+  bool pictured = false;
+  while (!take->ended.load()) {
     {
       const std::lock_guard lock(take->mailbox_mutex);
-      if (!take->mailbox.captured.empty()) break;
+      pictured = !take->mailbox.captured.empty();
     }
+    if (pictured || std::chrono::steady_clock::now() >= latest) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::printf("pictured\n");
+  if (from_first) std::printf(pictured ? "pictured\n" : "no picture\n");
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   feed->stop();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,6 +28,15 @@ class HeadlessDesktopTest : public ::testing::Test {
 
   static std::filesystem::path helper() { return checkout::build() / "portal_take_helper"; }
 
+  // Waits for the take's first picture, onto `read`. On a loaded machine the portal's stream may reach its
+  // streaming state and send no first picture of the still screen, then only one when the screen is drawn
+  // again: after a few seconds without one, the compositor draws it again (in the same colours).
+  bool first_picture(av::ChildProcess& take, std::string& read) {
+    if (HeadlessDesktop::read_until(take, "pictured", 5s, read)) return true;
+    desktop_->nudge();
+    return HeadlessDesktop::read_until(take, "pictured", 60s, read);
+  }
+
   std::unique_ptr<HeadlessDesktop> desktop_;
 };
 
@@ -36,13 +44,13 @@ TEST_F(HeadlessDesktopTest, ATakeOfTheOutputThroughThePortalAndTheChoiceRestored
   // Two seconds: the take's mailbox keeps the newest 64 still moments only.
   auto launched = desktop_->launch(helper(), {"2", "", "from-first-picture"});
   ASSERT_TRUE(launched) << launched.error();
-  // A new colour halfway through the take, counted from its first picture (the portal's stream may take a while
-  // to send one on a busy machine): the stream sends pictures only when the screen changes.
-  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "pictured", 60s);
-  ASSERT_TRUE(started) << "the take didn't start";
+  // A new colour halfway through the take, counted from its first picture: the stream sends pictures only when
+  // the screen changes.
+  std::string read;
+  ASSERT_TRUE(first_picture(*launched, read)) << "the take didn't start: " << read;
   std::this_thread::sleep_for(1000ms);
   desktop_->paint("#cc3300");
-  std::map<std::string, std::string> first = HeadlessDesktop::finish(*launched, std::move(*started));
+  std::map<std::string, std::string> first = HeadlessDesktop::finish(*launched, std::move(read));
   ASSERT_FALSE(first.contains("error")) << first["error"];
   EXPECT_EQ(first["size"], "1920x1080");
   EXPECT_EQ(first["cursor"], std::to_string(portal_cursor::embedded)) << "the wlroots portal draws the pointer in";
@@ -67,11 +75,11 @@ TEST_F(HeadlessDesktopTest, TheCompositorKilledMidTakeEndsItWithWhatCame) {
   auto launched = desktop_->launch(helper(), {"3", "", "from-first-picture"});
   ASSERT_TRUE(launched) << launched.error();
   // Killed a second into the take, counted from its first picture.
-  std::optional<std::string> started = HeadlessDesktop::read_until(*launched, "pictured", 60s);
-  ASSERT_TRUE(started) << "the take didn't start";
+  std::string read;
+  ASSERT_TRUE(first_picture(*launched, read)) << "the take didn't start: " << read;
   std::this_thread::sleep_for(1000ms);
   desktop_->kill_compositor();
-  auto said = HeadlessDesktop::finish(*launched, std::move(*started));
+  auto said = HeadlessDesktop::finish(*launched, std::move(read));
   ASSERT_FALSE(said.contains("error")) << said["error"];
   EXPECT_EQ(said["ended"], "1") << "the take wasn't told its screen went";
   EXPECT_EQ(said["first"], "3366cc") << "what came before is kept";

@@ -173,23 +173,23 @@ Result<av::ChildProcess, std::string> HeadlessDesktop::launch(const std::filesys
   return as_user(program, arguments, more, av::ChildStreams{.input = false, .discard_error = true});
 }
 
-std::optional<std::string> HeadlessDesktop::read_until(av::ChildProcess& child, std::string_view line,
-                                                       std::chrono::milliseconds within) {
+bool HeadlessDesktop::read_until(av::ChildProcess& child, std::string_view line, std::chrono::milliseconds within,
+                                 std::string& read) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   const std::string wanted = "\n" + std::string(line) + "\n";
-  std::string read = "\n";  // so that the first line is found as the others are
-  while (read.find(wanted) == std::string::npos) {
+  // A leading line end, so that the first line is found as the others are.
+  while (("\n" + read).find(wanted) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    if (left.count() <= 0) return false;
     pollfd waiting{child.output().get(), POLLIN, 0};
     if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
     char bytes[512];
     const ssize_t got = ::read(child.output().get(), bytes, sizeof bytes);
-    if (got <= 0) return std::nullopt;
+    if (got <= 0) return false;
     read.append(bytes, static_cast<std::size_t>(got));
   }
-  return read.substr(1);
+  return true;
 }
 
 std::map<std::string, std::string> HeadlessDesktop::finish(av::ChildProcess& child, std::string read) {
@@ -214,16 +214,21 @@ void HeadlessDesktop::kill_compositor() {
   if (children_.size() > 1) children_[1].kill();
 }
 
-void HeadlessDesktop::paint(const std::string& colour) {
+void HeadlessDesktop::tell_compositor(const std::vector<std::string>& command) {
   // The compositor's control socket, which its messages go to.
   std::string socket;
   for (const auto& entry : std::filesystem::directory_iterator(root_)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with("sway-ipc.") && name.ends_with(".sock")) socket = entry.path().string();
   }
-  auto child =
-      launch("/usr/bin/swaymsg", {"output", "HEADLESS-1", "bg", colour, "solid_color"}, {{"SWAYSOCK", socket}});
+  auto child = launch("/usr/bin/swaymsg", command, {{"SWAYSOCK", socket}});
   if (child) (void)finish(*child);
 }
+
+void HeadlessDesktop::paint(const std::string& colour) {
+  tell_compositor({"output", "HEADLESS-1", "bg", colour, "solid_color"});
+}
+
+void HeadlessDesktop::nudge() { tell_compositor({"workspace", "number", "2"}); }
 
 }  // namespace corvelin::record::screen

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +31,17 @@ class HeadlessDesktop {
   Result<av::ChildProcess, std::string> launch(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments,
                                                const std::map<std::string, std::string>& more = {});
-  // Reads what a launched program prints until the line `line` has come, for at most `within`: what came, to hand
-  // to `finish`; none when the program ended first or said nothing of the kind that long.
-  static std::optional<std::string> read_until(av::ChildProcess& child, std::string_view line,
-                                               std::chrono::milliseconds within);
+  // Reads what a launched program prints, onto `read`, until the line `line` has come, for at most `within`:
+  // whether it has (not when the program ended first or said nothing of the kind that long). `read` keeps what
+  // came either way, to hand to `finish`.
+  static bool read_until(av::ChildProcess& child, std::string_view line, std::chrono::milliseconds within,
+                         std::string& read);
   // The rest of what it prints, after `read` (from `read_until`), once it has ended.
   static std::map<std::string, std::string> finish(av::ChildProcess& child, std::string read = {});
   // Paints the output's background in a colour ("#rrggbb").
   void paint(const std::string& colour);
+  // Has the compositor draw the whole output again, in the same colours (another, empty workspace).
+  void nudge();
   // Ends the compositor at once, as a crash would.
   void kill_compositor();
 
@@ -49,6 +51,8 @@ class HeadlessDesktop {
                                                 const std::vector<std::string>& arguments,
                                                 const std::map<std::string, std::string>& more,
                                                 av::ChildStreams streams);
+  // Runs swaymsg with `command` and waits for it.
+  void tell_compositor(const std::vector<std::string>& command);
   Result<void, std::string> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                   const std::map<std::string, std::string>& more = {});
 
