@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <thread>
-
+#include "core/usable_cores.h"
 #include "media/io/encode/avcodec_session.h"
 #include "media/io/encode/ffmpeg_encode.h"
 #include "media/io/encode/segmented_session.h"
@@ -44,9 +43,11 @@ Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const Enco
 Result<std::unique_ptr<EncoderSession>, EncodeStatus> movie_encoder_session(const EncoderSettings& settings,
                                                                             OutputCallback output) {
   if (!portable_encoder_switch().load(std::memory_order_acquire)) {
-    // The machine's cores, not only those the process may use: x264's threads wait on each other's rows, so
-    // under taskset 8 two sessions of seven threads beat two of four (220 against 163 fps).
-    if (const std::optional<SegmentPlan> plan = segment_plan(settings, std::thread::hardware_concurrency())) {
+    // The cores the process may use, as a machine of that many would: held to eight of fifteen, two sessions of
+    // four threads export picture in picture at the pace two of seven did (252 against 255 fps), a camera full frame
+    // faster (522 against 496), with less CPU a frame and peaks 150-200 MB lower (815 MB against 1,012 at most);
+    // held to four, one session.
+    if (const std::optional<SegmentPlan> plan = segment_plan(settings, usable_cores())) {
       auto session = SegmentedSession::create(settings, std::move(output), *plan);
       if (!session) return unexpected(session.error());
       return std::unique_ptr<EncoderSession>(std::move(*session));

@@ -1,5 +1,7 @@
 #include "media/io/encode/segmented_session.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +12,15 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "core/files/testing/scratch_home.h"
+#include "core/usable_cores.h"
 #include "media/io/decode/video_frame_reader.h"
 #include "media/io/encode/avcodec_session.h"
+#include "media/io/encode/choosers.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/io/mux/portable_writer.h"
 #include "media/io/quicktime/sync_intervals.h"
@@ -510,6 +515,36 @@ class SegmentedX264 : public ::testing::Test {
     return played;
   }
 };
+
+// A movie's H.264 is split by the cores the process may use, as on a machine of that many: held to four (taskset,
+// a container's CPU set) it is one session; with eight or more, two.
+TEST_F(SegmentedX264, TheMoviesEncoderSplitsByTheCoresTheProcessMayUse) {
+  const auto split = [] {
+    auto session = movie_encoder_session(settings(), into(std::make_shared<Outputs>()));
+    EXPECT_TRUE(session);
+    return session && dynamic_cast<SegmentedSession*>(session->get()) != nullptr;
+  };
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
+  cpu_set_t four;
+  CPU_ZERO(&four);
+  for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 4; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &four);
+      ++held;
+    }
+  }
+  // The mask is the calling thread's: a thread of its own leaves the test's as it was.
+  bool held_split = true;
+  std::thread([&] {
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(four), &four), 0);
+    held_split = split();
+  }).join();
+  EXPECT_FALSE(held_split);
+  if (usable_cores() >= 8) {
+    EXPECT_TRUE(split());
+  }
+}
 
 TEST_F(SegmentedX264, TheJoinedMoviePlaysLikeOneSessionsMovie) {
   ScratchHome scratch("segmented-x264");
