@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "core/testing/held_to_cores.h"
+
 namespace corvelin {
 namespace {
 
@@ -16,16 +18,8 @@ TEST(UsableCores, FollowsTheAffinityMask) {
   EXPECT_EQ(before, static_cast<unsigned>(CPU_COUNT(&all)));
   EXPECT_LE(before, std::max(std::thread::hardware_concurrency(), 1u));
 
-  int first = 0;
-  while (!CPU_ISSET(first, &all)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  // The mask is the calling thread's: a thread of its own keeps the test's other threads as they were.
   unsigned held = 0;
-  std::thread([&] {
-    if (::sched_setaffinity(0, sizeof(one), &one) == 0) held = usable_cores();
-  }).join();
+  ASSERT_TRUE(testing_support::held_to_cores(1, [&] { held = usable_cores(); }));
   EXPECT_EQ(held, 1u);
   EXPECT_EQ(usable_cores(), before);
 }

@@ -1,7 +1,5 @@
 #include "media/io/encode/segmented_session.h"
 
-#include <sched.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,11 +10,11 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/held_to_cores.h"
 #include "core/usable_cores.h"
 #include "media/io/decode/video_frame_reader.h"
 #include "media/io/encode/avcodec_session.h"
@@ -524,22 +522,8 @@ TEST_F(SegmentedX264, TheMoviesEncoderSplitsByTheCoresTheProcessMayUse) {
     EXPECT_TRUE(session);
     return session && dynamic_cast<SegmentedSession*>(session->get()) != nullptr;
   };
-  cpu_set_t all;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
-  cpu_set_t four;
-  CPU_ZERO(&four);
-  for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 4; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &four);
-      ++held;
-    }
-  }
-  // The mask is the calling thread's: a thread of its own leaves the test's as it was.
   bool held_split = true;
-  std::thread([&] {
-    ASSERT_EQ(::sched_setaffinity(0, sizeof(four), &four), 0);
-    held_split = split();
-  }).join();
+  ASSERT_TRUE(testing_support::held_to_cores(4, [&] { held_split = split(); }));
   EXPECT_FALSE(held_split);
   if (usable_cores() >= 8) {
     EXPECT_TRUE(split());

@@ -1,17 +1,15 @@
 #include "media/io/mux/portable_writer.h"
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/held_to_cores.h"
 #include "core/usable_cores.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/bitstream.h"
@@ -377,22 +375,8 @@ TEST(PortableWriter, AnExportsSoundIsSplitByTheCoresTheProcessMayUse) {
     EXPECT_TRUE(made) << made.error();
     return made && dynamic_cast<audio::SegmentedAacEncoder*>(made->get()) != nullptr;
   };
-  cpu_set_t all;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
-  cpu_set_t four;
-  CPU_ZERO(&four);
-  for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 4; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &four);
-      ++held;
-    }
-  }
-  // The mask is the calling thread's: a thread of its own leaves the test's as it was.
   bool held_in_pieces = true;
-  std::thread([&] {
-    ASSERT_EQ(::sched_setaffinity(0, sizeof(four), &four), 0);
-    held_in_pieces = in_pieces();
-  }).join();
+  ASSERT_TRUE(testing_support::held_to_cores(4, [&] { held_in_pieces = in_pieces(); }));
   EXPECT_FALSE(held_in_pieces);
   if (usable_cores() >= 8) {
     EXPECT_TRUE(in_pieces());
