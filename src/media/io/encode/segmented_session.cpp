@@ -1,7 +1,7 @@
 #include "media/io/encode/segmented_session.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -109,9 +109,9 @@ struct SegmentedSession::Joint {
       const std::uint64_t lowest = std::max(fewest, left > interval ? left - interval : 0);
       const std::uint64_t highest = std::min(interval, left > fewest ? left - fewest : 0);
       if (lowest > highest) return interval;
-      const double even = (static_cast<double>(left) + static_cast<double>(theirs) - static_cast<double>(ours)) / 2;
-      return static_cast<std::uint64_t>(
-          std::clamp(std::round(even), static_cast<double>(lowest), static_cast<double>(highest)));
+      // Half of what both have to do less what this one has, rounded up; a lane far ahead gets the least.
+      const std::int64_t even = (static_cast<std::int64_t>(left + theirs) - static_cast<std::int64_t>(ours) + 1) / 2;
+      return std::clamp(static_cast<std::uint64_t>(std::max<std::int64_t>(even, 0)), lowest, highest);
     }
     if (handed == 0 && interval / 2 >= fewest) return interval / 2;
     if (handed % interval != 0) return interval - handed % interval;
