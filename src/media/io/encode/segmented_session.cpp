@@ -16,7 +16,11 @@ namespace {
 
 constexpr unsigned kFewestCores = 8;
 constexpr std::uint64_t kLargestPicture = 1920 * 1080;
-constexpr unsigned kMostThreads = 7;
+constexpr unsigned kMostThreads = 6;
+// The room the waiting pictures had beside two sessions of seven threads; a session of fewer threads keeps the
+// pictures its missing threads would have held waiting instead.
+constexpr unsigned kThreadsWithin = 7;
+constexpr unsigned kThreadPictures = 8;
 constexpr double kWaitingBytes = 96.0 * 1024 * 1024;
 
 bool same_format(const std::shared_ptr<const PortableFormat>& a, const std::shared_ptr<const PortableFormat>& b) {
@@ -33,18 +37,20 @@ std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigne
     return std::nullopt;
   SegmentPlan plan;
   plan.sessions = 2;
-  // Each x264 thread holds 20-30 MB of pictures at 1080p: seven a session keep two sessions within what an
-  // export may hold beside its drawing (under 1 GB in all). Fewer lose what the split gains: on 15 cores two
+  // Each x264 thread holds pictures of its own (25-33 MB at 1080p, more than eight waiting ones): two sessions of
+  // seven with 16 pictures waiting for each passed 1 GB in 3 of 5 picture-in-picture exports on 15 cores, two of
+  // six with 24 stayed 40-80 MB lower and ran 8 % faster. Fewer lose what the split gains: on 15 cores two
   // sessions of five were slower than one x264 with all the cores (0.80-0.99x), two of seven faster (1.14-1.36x).
   plan.threads = static_cast<int>(std::min(cores / 2, kMostThreads));
   plan.run = static_cast<std::uint64_t>(interval);
   // While the caller fills one session's run the other works through what waits for it: up to the share of a run
-  // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have. The room
-  // is what lets both sessions work at once when the pictures come faster than one session takes them: with 64 MB
-  // (10 pictures a session at 1080p) a plain clip exported at 1.05-1.14x ffmpeg's speed on 15 cores, with 128 MB
-  // (21) at 1.36x, for about 30 MB more at the peak; 96 MB (16) keeps 1.3x and leaves picture in picture, whose
-  // drawing holds more beside the encoders, the margin it needs under 1 GB.
-  const double fits = kWaitingBytes / (static_cast<double>(plan.sessions) * 1.5 * static_cast<double>(pixels));
+  // the other sessions take, within the memory the waiting pictures (4:2:0, 1.5 bytes a pixel) may have, and the
+  // pictures of the threads a session doesn't have. The room is what lets both sessions work at once when the
+  // pictures come faster than one session takes them: with 64 MB (10 pictures a session at 1080p) a plain clip
+  // exported at 1.05-1.14x ffmpeg's speed on 15 cores, with 128 MB (21) at 1.36x; on 8 cores, two sessions of four
+  // threads with 16 waiting took pictures at 0.63-0.78x one x264's pace, with 30 at 0.88-0.97x.
+  const double fits = kWaitingBytes / (static_cast<double>(plan.sessions) * 1.5 * static_cast<double>(pixels)) +
+                      static_cast<double>((kThreadsWithin - static_cast<unsigned>(plan.threads)) * kThreadPictures);
   const std::uint64_t share = plan.run * (plan.sessions - 1) / plan.sessions;
   const std::size_t most = std::max<std::size_t>(AvcodecSession::kMostWaiting, static_cast<std::size_t>(share));
   plan.waiting = std::clamp(static_cast<std::size_t>(fits), AvcodecSession::kMostWaiting, most);

@@ -389,13 +389,15 @@ TEST(SegmentedSession, ThePlanSplitsOnlyWhereItPays) {
     std::optional<SegmentPlan> plan;
   };
   const Case cases[] = {
-      // 96 MB holds 16 pictures a session at 1080p, fewer than the half run.
-      {"1080p30 on 15 cores", settings(VideoCodec::h264, 1920, 1080, 60), 15, SegmentPlan{2, 7, 60, 16}},
-      {"1080p30 on 8 cores", settings(VideoCodec::h264, 1920, 1080, 60), 8, SegmentPlan{2, 4, 60, 16}},
+      // 96 MB holds 16 pictures a session at 1080p, and a thread fewer than seven eight more, up to the half run.
+      {"1080p30 on 15 cores", settings(VideoCodec::h264, 1920, 1080, 60), 15, SegmentPlan{2, 6, 60, 24}},
+      {"1080p30 on 12 cores", settings(VideoCodec::h264, 1920, 1080, 60), 12, SegmentPlan{2, 6, 60, 24}},
+      {"1080p30 on 10 cores", settings(VideoCodec::h264, 1920, 1080, 60), 10, SegmentPlan{2, 5, 60, 30}},
+      {"1080p30 on 8 cores", settings(VideoCodec::h264, 1920, 1080, 60), 8, SegmentPlan{2, 4, 60, 30}},
       // Threads hold pictures: many cores give no more of them, or two sessions would pass 1 GB.
-      {"1080p30 on 32 cores", settings(VideoCodec::h264, 1920, 1080, 60), 32, SegmentPlan{2, 7, 60, 16}},
+      {"1080p30 on 32 cores", settings(VideoCodec::h264, 1920, 1080, 60), 32, SegmentPlan{2, 6, 60, 24}},
       // At 720p the half run is the bound.
-      {"720p30", settings(VideoCodec::h264, 1280, 720, 60), 16, SegmentPlan{2, 7, 60, 30}},
+      {"720p30", settings(VideoCodec::h264, 1280, 720, 60), 16, SegmentPlan{2, 6, 60, 30}},
       {"short runs wait as one session does", settings(VideoCodec::h264, 640, 360, 6), 12, SegmentPlan{2, 6, 6, 4}},
       {"7 cores", settings(VideoCodec::h264, 1920, 1080, 60), 7, std::nullopt},
       {"larger than 1080p", settings(VideoCodec::h264, 2560, 1440, 60), 15, std::nullopt},
