@@ -44,9 +44,9 @@ Result<std::unique_ptr<EncoderSession>, EncodeStatus> movie_encoder_session(cons
                                                                             OutputCallback output) {
   if (!portable_encoder_switch().load(std::memory_order_acquire)) {
     // The cores the process may use, as a machine of that many would: held to eight of fifteen, two sessions of
-    // four threads export picture in picture at the pace two of seven did (252 against 255 fps), a camera full frame
-    // faster (522 against 496), with less CPU a frame and peaks 150-200 MB lower (815 MB against 1,012 at most);
-    // held to four, one session.
+    // four threads exported picture in picture at the pace of the sessions the machine's fifteen cores gave (seven
+    // threads each then; 252 against 255 fps), a camera full frame faster (522 against 496), with less CPU a frame
+    // and peaks 150-200 MB lower (815 MB against 1,012 at most); held to four, one session.
     if (const std::optional<SegmentPlan> plan = segment_plan(settings, usable_cores())) {
       auto session = SegmentedSession::create(settings, std::move(output), *plan);
       if (!session) return unexpected(session.error());
