@@ -1,6 +1,7 @@
 #include "media/image/kernels/plane_scale.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -81,9 +82,15 @@ Taps taps_for(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
   return taps;
 }
 
-// Adds weight × each byte of a source row to the sums.
+// The sums begun at `start` plus weight × each byte of a source row (an output's first tap), or that added to
+// them.
 CORVELIN_VECTOR_CLONES
-void add_row(const std::uint8_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
+void start_sums(const std::uint8_t* in, std::size_t n, std::int32_t weight, std::int32_t start, std::int32_t* sums) {
+  for (std::size_t k = 0; k < n; ++k) sums[k] = start + weight * in[k];
+}
+
+CORVELIN_VECTOR_CLONES
+void add_to_sums(const std::uint8_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
   for (std::size_t k = 0; k < n; ++k) sums[k] += weight * in[k];
 }
 
@@ -113,10 +120,63 @@ void turn_block(const std::uint16_t* in, std::size_t in_row, std::uint16_t* out,
 }
 #endif
 
-// Adds weight × each value of a run to the sums.
+// The same for a run of column sums.
 CORVELIN_VECTOR_CLONES
-void add_run(const std::uint16_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
+void start_sums(const std::uint16_t* in, std::size_t n, std::int32_t weight, std::int32_t start, std::int32_t* sums) {
+  for (std::size_t k = 0; k < n; ++k) sums[k] = start + weight * in[k];
+}
+
+CORVELIN_VECTOR_CLONES
+void add_to_sums(const std::uint16_t* in, std::size_t n, std::int32_t weight, std::int32_t* sums) {
   for (std::size_t k = 0; k < n; ++k) sums[k] += weight * in[k];
+}
+
+// Output `output`'s n sums of its taps, begun at `start`: each tap's weight times the n values `values(j)`
+// gives for the tap's source texel j. The first tap starts the sums, which saves a pass filling them.
+template <class Values>
+void sum_taps(const Taps& taps, std::size_t output, std::size_t outputs, Values values, std::size_t n,
+              std::int32_t start, std::int32_t* sums) {
+  bool started = false;
+  for (std::size_t t = 0; t < taps.count; ++t) {
+    const std::int32_t weight = taps.weights[t * outputs + output];
+    if (weight == 0) continue;
+    const auto* in = values(static_cast<std::size_t>(taps.first[output]) + t);
+    if (started) {
+      add_to_sums(in, n, weight, sums);
+    } else {
+      start_sums(in, n, weight, start, sums);
+      started = true;
+    }
+  }
+  if (!started) std::fill(sums, sums + n, start);
+}
+
+// The row pass's sums with the weights' bits taken off, held to 16 bits.
+CORVELIN_VECTOR_CLONES
+void finish_run(const std::int32_t* sums, std::size_t n, std::uint16_t* out) {
+  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint16_t>(std::clamp(sums[k] >> kRowShift, 0, 65535));
+}
+
+// An axis's taps for the last few maps asked for on this thread: a picture scaled frame after frame to the same
+// place (a camera into its bubble) asks for the same four, its planes' two axes, every frame.
+const Taps& taps_kept(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
+  struct Kept {
+    AxisMap map;
+    std::uint32_t outputs = 0;
+    std::uint32_t inputs = 0;
+    Taps taps;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<Kept, kKept> kept;
+  thread_local std::size_t next = 0;
+  for (const Kept& k : kept) {
+    if (k.outputs == outputs && k.inputs == inputs && k.map.step == map.step && k.map.offset == map.offset)
+      return k.taps;
+  }
+  Kept& slot = kept[next];
+  next = (next + 1) % kKept;
+  slot = Kept{map, outputs, inputs, taps_for(map, outputs, inputs)};
+  return slot.taps;
 }
 
 }  // namespace
@@ -155,8 +215,9 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
     return;
   }
   if (!std::isfinite(x.step) || !std::isfinite(x.offset) || !std::isfinite(y.step) || !std::isfinite(y.offset)) return;
-  const Taps across = taps_for(x, to.width, from.width);
-  const Taps down = taps_for(y, to.height, from.height);
+  // The first copied out: the second call may take its slot.
+  const Taps across = taps_kept(x, to.width, from.width);
+  const Taps& down = taps_kept(y, to.height, from.height);
   const auto c = static_cast<std::size_t>(channels);
   const std::size_t in_row = std::size_t{from.width} * c;
   // Column sums are kept turned (each source value's column as a run of output rows), so that the pass across
@@ -164,14 +225,9 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
   const std::size_t rows = to.height;
   std::vector<std::int32_t> sums(std::max<std::size_t>(in_row, rows));
   std::vector<std::uint16_t> column(in_row * rows);
+  const auto row = [&](std::size_t j) { return from.data + j * from.bytes_per_row; };
   for (std::size_t r = 0; r < rows; ++r) {
-    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(in_row), 1 << (kColumnShift - 1));
-    for (std::size_t t = 0; t < down.count; ++t) {
-      const std::int32_t weight = down.weights[t * rows + r];
-      if (weight == 0) continue;
-      const std::size_t row = static_cast<std::size_t>(down.first[r]) + t;
-      add_row(from.data + row * from.bytes_per_row, in_row, weight, sums.data());
-    }
+    sum_taps(down, r, rows, row, in_row, 1 << (kColumnShift - 1), sums.data());
     narrow(sums.data(), in_row, column.data() + r * in_row);
   }
   std::vector<std::uint16_t> turned(in_row * rows);
@@ -181,17 +237,9 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
   outputs.resize(std::size_t{to.width} * c * rows);
   for (std::uint32_t i = 0; i < to.width; ++i) {
     for (std::size_t ch = 0; ch < c; ++ch) {
-      std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(rows), 1 << (kRowShift - 1));
-      for (std::size_t t = 0; t < across.count; ++t) {
-        const std::int32_t weight = across.weights[t * to.width + i];
-        if (weight == 0) continue;
-        const std::size_t k = (static_cast<std::size_t>(across.first[i]) + t) * c + ch;
-        add_run(turned.data() + k * rows, rows, weight, sums.data());
-      }
-      std::uint16_t* out = outputs.data() + (std::size_t{i} * c + ch) * rows;
-      for (std::size_t r = 0; r < rows; ++r) {
-        out[r] = static_cast<std::uint16_t>(std::clamp(sums[r] >> kRowShift, 0, 65535));
-      }
+      const auto run = [&](std::size_t j) { return turned.data() + (j * c + ch) * rows; };
+      sum_taps(across, i, to.width, run, rows, 1 << (kRowShift - 1), sums.data());
+      finish_run(sums.data(), rows, outputs.data() + (std::size_t{i} * c + ch) * rows);
     }
   }
   // The outputs' runs turned back into rows.

@@ -35,7 +35,7 @@ struct PlaneOut {
 
 // The footprint of an output texel is |step| source texels, at least a thousandth and at most the source side
 // and two. Nothing is written for an empty source or target, a channel count other than 1 or 2, or a map that
-// is not finite.
+// is not finite. Each thread keeps the weights of the last few maps it scaled by.
 void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const AxisMap& x, const AxisMap& y);
 
 // The rows × columns values at `in` (rows top first, packed) as columns × rows at `out`, each of its rows

@@ -1,6 +1,7 @@
 #include "media/image/kernels/plane_scale.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,39 @@ TEST(PlaneScale, TurnedValuesLandWhereTheyBelong) {
         const std::uint16_t want = r < size.rows ? in[r * size.columns + k] : kUntouched;
         ASSERT_EQ(out[k * size.out_row + r], want) << "row " << r << " column " << k;
       }
+    }
+  }
+}
+
+// The taps the scaler keeps for the maps it was last asked for never leak into another map's picture: every
+// scale, on a thread that has just scaled by other maps (more of them than it keeps, the same map on another
+// plane size, the axes' maps swapped), gives what it gives on a thread that never scaled before.
+TEST(PlaneScale, KeptTapsGiveWhatFreshOnesGive) {
+  constexpr std::uint32_t kW = 97;
+  constexpr std::uint32_t kH = 61;
+  std::vector<std::uint8_t> in(std::size_t{kW} * kH * 2);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  const struct {
+    AxisMap x, y;
+    std::uint32_t width, height;
+  } asks[] = {
+      {{2.78, 0.3}, {2.5, 0.2}, 34, 24}, {{2.5, 0.2}, {2.78, 0.3}, 34, 24}, {{2.78, 0.3}, {2.5, 0.2}, 33, 24},
+      {{-3, 96}, {1.5, 0}, 30, 40},      {{4, 1}, {4, 1}, 20, 15},          {{2.78, 0.3}, {2.5, 0.2}, 34, 24},
+      {{3.1, 0}, {2.9, 0.5}, 31, 21},    {{2.5, 0.2}, {2.78, 0.3}, 34, 24},
+  };
+  const auto scaled = [&](const auto& ask, int channels) {
+    const std::uint32_t width = channels == 1 ? kW : kW / 2;
+    std::vector<std::uint16_t> out(std::size_t{ask.width} * ask.height * 2, 0);
+    scale_plane({in.data(), std::size_t{width} * channels, width, kH},
+                {out.data(), std::size_t{ask.width} * channels, ask.width, ask.height}, channels, ask.x, ask.y);
+    return out;
+  };
+  for (int channels = 1; channels <= 2; ++channels) {
+    for (std::size_t i = 0; i < std::size(asks); ++i) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, ask " << i);
+      std::vector<std::uint16_t> fresh;
+      std::thread([&] { fresh = scaled(asks[i], channels); }).join();
+      EXPECT_EQ(scaled(asks[i], channels), fresh);
     }
   }
 }
