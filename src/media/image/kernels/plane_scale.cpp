@@ -1,7 +1,6 @@
 #include "media/image/kernels/plane_scale.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #endif
 
 #include "core/numeric/saturating.h"
+#include "core/recent_few.h"
 #include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
@@ -159,24 +159,18 @@ void finish_run(const std::int32_t* sums, std::size_t n, std::uint16_t* out) {
 
 // An axis's taps for the last few maps asked for on this thread: a picture scaled frame after frame to the same
 // place (a camera into its bubble) asks for the same four, its planes' two axes, every frame.
+struct TapsKey {
+  double step = 0;
+  double offset = 0;
+  std::uint32_t outputs = 0;
+  std::uint32_t inputs = 0;
+
+  friend bool operator==(const TapsKey&, const TapsKey&) = default;
+};
+
 const Taps& taps_kept(const AxisMap& map, std::uint32_t outputs, std::uint32_t inputs) {
-  struct Kept {
-    AxisMap map;
-    std::uint32_t outputs = 0;
-    std::uint32_t inputs = 0;
-    Taps taps;
-  };
-  constexpr std::size_t kKept = 4;
-  thread_local std::array<Kept, kKept> kept;
-  thread_local std::size_t next = 0;
-  for (const Kept& k : kept) {
-    if (k.outputs == outputs && k.inputs == inputs && k.map.step == map.step && k.map.offset == map.offset)
-      return k.taps;
-  }
-  Kept& slot = kept[next];
-  next = (next + 1) % kKept;
-  slot = Kept{map, outputs, inputs, taps_for(map, outputs, inputs)};
-  return slot.taps;
+  thread_local RecentFew<TapsKey, Taps, 4> kept;
+  return kept.get(TapsKey{map.step, map.offset, outputs, inputs}, [&] { return taps_for(map, outputs, inputs); });
 }
 
 }  // namespace
@@ -215,7 +209,7 @@ void scale_plane(const PlaneBytes& from, const PlaneOut& to, int channels, const
     return;
   }
   if (!std::isfinite(x.step) || !std::isfinite(x.offset) || !std::isfinite(y.step) || !std::isfinite(y.offset)) return;
-  // The first copied out: the second call may take its slot.
+  // The first copied out: the second call may move it.
   const Taps across = taps_kept(x, to.width, from.width);
   const Taps& down = taps_kept(y, to.height, from.height);
   const auto c = static_cast<std::size_t>(channels);

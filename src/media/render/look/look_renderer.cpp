@@ -5,9 +5,9 @@
 #include <mutex>
 #include <numbers>
 #include <utility>
-#include <vector>
 
 #include "core/files/project_folder.h"
+#include "core/recent_few.h"
 #include "media/image/filter.h"
 #include "media/image/geometry.h"
 #include "media/render/colour/working_colour.h"
@@ -51,20 +51,12 @@ class RecentShapes {
   template <class Make>
   Image get(const Key& key, const Make& make) {
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(shapes_.begin(), shapes_.end(), [&](const auto& s) { return s.first == key; });
-    if (found != shapes_.end()) {
-      std::rotate(shapes_.begin(), found, found + 1);
-      return shapes_.front().second;
-    }
-    if (shapes_.size() == kMost) shapes_.pop_back();
-    shapes_.insert(shapes_.begin(), {key, make()});
-    return shapes_.front().second;
+    return shapes_.get(key, make);
   }
 
  private:
-  static constexpr std::size_t kMost = 4;
   std::mutex mutex_;
-  std::vector<std::pair<Key, Image>> shapes_;
+  RecentFew<Key, Image, 4> shapes_;
 };
 
 RecentShapes<ShadowKey>& recent_shadows() {
