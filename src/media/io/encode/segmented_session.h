@@ -40,9 +40,9 @@ struct SegmentPlan {
 // The split of an H.264 encode made ahead of time on a machine of `cores`: two sessions, each with half the
 // cores for threads but at most six (memory), runs of one key-frame interval, and room for the pictures the
 // caller hands in while the other session works (96 MB of them in all, and the pictures of the threads a session
-// is short of seven, up to half a run each). None where one session serves
-// as well or better: another codec, real time, no key-frame interval, fewer than 8 cores, or pictures larger
-// than 1920 by 1080 (a second x264 and the waiting pictures would cost too much memory there).
+// is short of seven, up to half a run each). None where one session serves as well or better: another codec,
+// real time, no key-frame interval, fewer than 8 cores, or pictures larger than 1920 by 1080 (a second x264 and
+// the waiting pictures would cost too much memory there).
 std::optional<SegmentPlan> segment_plan(const EncoderSettings& settings, unsigned cores);
 
 class SegmentedSession final : public EncoderSession {
