@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "media/image/frame.h"
@@ -43,45 +45,75 @@ std::optional<View> Frame::nv12_scaled_view(const Image& child, const Affine& t,
   // The chroma is scaled to every output texel too, as the float path reads it there: its plane has the luma's
   // centres at half the coordinates.
   const DecodedFrame& f = decoded->frame;
+  const AxisMap across{1 / t.a, (d.x - t.tx) / t.a};
+  const AxisMap down{1 / t.d, source->height - (d.y + h - t.ty) / t.d};
+  const Vec4 conversion = plane_conversion(f.matrix, f.layout == PixelLayout::full_range_420, h);
+  const auto scale_into = [&](std::uint16_t* luma, std::uint16_t* chroma) {
+    scale_plane({f.planes[0].data.data(), f.planes[0].bytes_per_row, source->width, source->height}, {luma, w, w, h}, 1,
+                across, down);
+    scale_plane({f.planes[1].data.data(), f.planes[1].bytes_per_row, half_up(source->width), half_up(source->height)},
+                {chroma, std::size_t{w} * 2, w, h}, 2, {across.step / 2, across.offset / 2},
+                {down.step / 2, down.offset / 2});
+  };
+  // The texels the source only partly covers weigh by their share of it, as a crop of the placed source
+  // would weigh them; only the edge rows and columns can.
+  const auto share = [](double lo, double hi, double from, double to) {
+    return static_cast<float>(std::clamp(std::min(hi, to) - std::max(lo, from), 0.0, 1.0));
+  };
+  const auto across_share = [&](std::uint32_t i) {
+    return share(d.x + i, d.x + i + 1, placed.x, placed.x + placed.width);
+  };
+  const auto down_share = [&](std::uint32_t k) {
+    return share(d.y + k, d.y + k + 1, placed.y, placed.y + placed.height);
+  };
+  const Vec4 edges{across_share(0), across_share(w - 1), down_share(0), down_share(h - 1)};
+  const std::size_t texels = std::size_t{w} * h;
+
+  // Kept at 16 bits and converted where the draw reads it, when the backend lends the texture's storage: a
+  // third of the bytes of float texels, and no pass over them before the draw.
+  Tex scaled = upload_texture(w, h, TextureFormat::ycbcr16).placed(d.x, d.y, 1, 1);
+  const std::span<std::uint8_t> storage = context_.backend().rows_to_fill(*scaled.texture());
+  if (storage.size() >= texture_bytes(w, h, TextureFormat::ycbcr16)) {
+    if (!dry_run_) {
+      const Ycbcr16Header header{conversion, edges};
+      std::memcpy(storage.data(), &header, sizeof header);
+      // Scaled into a buffer and then copied: the scaler's turned writes land in freshly cleared memory, where
+      // straight into a texture last drawn frames ago they would each wait for their line.
+      std::vector<std::uint16_t> planes(3 * texels);
+      scale_into(planes.data(), planes.data() + texels);
+      std::memcpy(storage.data() + sizeof header, planes.data(), planes.size() * sizeof(std::uint16_t));
+    }
+    keep_.push_back(scaled);
+    return View::texture(scaled, true);
+  }
+
+  // Else (a backend that keeps its textures' storage to itself) float texels, read as they are: no pass turns
+  // them.
   std::vector<float> rgba;
   if (!dry_run_) {
-    const AxisMap across{1 / t.a, (d.x - t.tx) / t.a};
-    const AxisMap down{1 / t.d, source->height - (d.y + h - t.ty) / t.d};
-    std::vector<std::uint16_t> luma(std::size_t{w} * h);
-    std::vector<std::uint16_t> chroma(std::size_t{w} * h * 2);
-    scale_plane({f.planes[0].data.data(), f.planes[0].bytes_per_row, source->width, source->height},
-                {luma.data(), w, w, h}, 1, across, down);
-    scale_plane({f.planes[1].data.data(), f.planes[1].bytes_per_row, half_up(source->width), half_up(source->height)},
-                {chroma.data(), std::size_t{w} * 2, w, h}, 2, {across.step / 2, across.offset / 2},
-                {down.step / 2, down.offset / 2});
-    const Vec4 conversion = plane_conversion(f.matrix, f.layout == PixelLayout::full_range_420, h);
-    rgba.resize(std::size_t{w} * h * 4);
+    std::vector<std::uint16_t> luma(texels);
+    std::vector<std::uint16_t> chroma(2 * texels);
+    scale_into(luma.data(), chroma.data());
+    rgba.resize(4 * texels);
     // Texture rows run bottom first.
     for (std::uint32_t k = 0; k < h; ++k) {
       const std::size_t from = std::size_t{h - 1 - k} * w;
       ycbcr_16_row(conversion, luma.data() + from, chroma.data() + 2 * from, w, rgba.data() + std::size_t{k} * w * 4);
     }
-    // The texels the source only partly covers weigh by their share of it, as a crop of the placed source
-    // would weigh them; only the edge rows and columns can.
-    const auto share = [](double lo, double hi, double from, double to) {
-      return static_cast<float>(std::clamp(std::min(hi, to) - std::max(lo, from), 0.0, 1.0));
-    };
     for (std::uint32_t k = 0; k < h; ++k) {
-      const float down_share = share(d.y + k, d.y + k + 1, placed.y, placed.y + placed.height);
       const bool edge_row = k == 0 || k + 1 == h;
       for (std::uint32_t i = 0; i < w; i += (edge_row || i + 1 == w) ? 1 : w - 1) {
-        const float weight = down_share * share(d.x + i, d.x + i + 1, placed.x, placed.x + placed.width);
+        const float weight = edge_weight(edges, i, k, w, h);
         if (weight == 1) continue;
         float* texel = rgba.data() + (std::size_t{k} * w + i) * 4;
         for (int c = 0; c < 4; ++c) texel[c] *= weight;
       }
     }
   }
-  // Float texels, read as they are: no pass turns them.
   const std::size_t row = std::size_t{w} * 4 * sizeof(float);
-  const Tex scaled = upload(w, h, TextureFormat::rgba32f,
-                            {reinterpret_cast<const std::uint8_t*>(rgba.data()), rgba.size() * sizeof(float)}, row)
-                         .placed(d.x, d.y, 1, 1);
+  scaled = upload(w, h, TextureFormat::rgba32f,
+                  {reinterpret_cast<const std::uint8_t*>(rgba.data()), rgba.size() * sizeof(float)}, row)
+               .placed(d.x, d.y, 1, 1);
   keep_.push_back(scaled);
   return View::texture(scaled, true);
 }

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,15 +151,24 @@ double psnr(const std::vector<Vec4>& drawn, const std::vector<double>& ref, cons
   return count == 0 ? 0 : 10 * std::log10(count / error);
 }
 
+// Where the 1280 × 720 camera picture lands, y up, mirrored or not.
+struct Bubble {
+  const char* name;
+  Rect box;
+  bool mirrored;
+
+  Affine transform() const {
+    const double sx = box.width / kWidth;
+    const double sy = box.height / kHeight;
+    return mirrored ? Affine{-sx, 0, 0, sy, box.x + box.width, box.y} : Affine{sx, 0, 0, sy, box.x, box.y};
+  }
+};
+
 // The camera shrunk into a bubble, as the look draws it: the two-plane picture scaled once in 8 bits straight to
 // the bubble's pixels against the same picture taken through the float graph (converted at full size, halved
 // and sampled bilinearly), both against the float reference; the 8-bit picture may fall at most 0.1 dB short.
 TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
-  const struct {
-    const char* name;
-    Rect box;  // where the 1280 × 720 picture lands, y up
-    bool mirrored;
-  } bubbles[] = {
+  const Bubble bubbles[] = {
       {"small", {100.25, 50.6, 64, 36}, false},
       {"odd sizes", {333.7, 211.3, 151.3, 87.9}, false},
       {"the default bubble on a 1080p canvas", {1386.3, 72.9, 460.8, 259.2}, false},
@@ -189,10 +201,7 @@ TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
     });
     for (const auto& b : bubbles) {
       SCOPED_TRACE(b.name);
-      const double sx = b.box.width / kWidth;
-      const double sy = b.box.height / kHeight;
-      const Affine t =
-          b.mirrored ? Affine{-sx, 0, 0, sy, b.box.x + b.box.width, b.box.y} : Affine{sx, 0, 0, sy, b.box.x, b.box.y};
+      const Affine t = b.transform();
       const Rect d = integral(b.box);
       {
         // The 8-bit path is the one taken: the picture comes in at the bubble's size, with no pass converting or
@@ -222,6 +231,45 @@ TEST(ScaledSource, ABubbleScaledIn8BitsStaysWithinTheFloatPathsPsnr) {
       std::cerr << e.name << ", " << b.name << ": 8-bit " << eight_bit << " dB, float " << float_path << " dB\n";
     }
   }
+}
+
+// The bubble kept at 16 bits and converted where the draw reads it gives the float texels it replaced bit for bit,
+// read on the texture's grid and between its texels, edges partly covered included.
+TEST(ScaledSource, TheBubbleKeptAt16BitsReadsAsItsFloatTexels) {
+  const Bubble bubbles[] = {
+      {"odd sizes", {333.7, 211.3, 151.3, 87.9}, false},
+      {"the default bubble on a 1080p canvas", {1386.3, 72.9, 460.8, 259.2}, false},
+      {"mirrored", {1386.3, 72.9, 460.8, 259.2}, true},
+      {"exactly halved", {0, 0, 640, 360}, false},
+      {"a thin strip", {20.5, 40.25, 300.5, 12.7}, false},
+  };
+  const auto context_of = [](bool lends) {
+    auto backend = std::make_unique<TestBackend>();
+    backend->lends_storage = lends;
+    TestBackend* raw = backend.get();
+    return std::pair{test_context(std::move(backend)), raw};
+  };
+  const auto [sixteen, sixteen_backend] = context_of(true);
+  const auto [floats, floats_backend] = context_of(false);
+  for (const PixelLayout layout : {PixelLayout::video_range_420, PixelLayout::full_range_420}) {
+    const Image planes = decoded_source(detailed_frame(layout, 0));
+    for (const auto& b : bubbles) {
+      SCOPED_TRACE(b.name);
+      const Affine t = b.transform();
+      const Rect d = integral(b.box);
+      for (const Rect& r : {d, Rect{d.x + 0.5, d.y + 0.25, d.width, d.height}}) {
+        const int writes = floats_backend->writes;
+        const std::vector<Vec4> kept = draw(sixteen, planes.transform(t), r);
+        const std::vector<Vec4> converted = draw(floats, planes.transform(t), r);
+        EXPECT_GT(floats_backend->writes, writes);
+        ASSERT_EQ(kept.size(), converted.size());
+        EXPECT_EQ(std::memcmp(kept.data(), converted.data(), kept.size() * sizeof(Vec4)), 0) << r.x << ", " << r.y;
+      }
+    }
+  }
+  // Filled in place: nothing was written into a texture.
+  EXPECT_EQ(sixteen_backend->writes, 0);
+  EXPECT_GT(sixteen_backend->made[TextureFormat::ycbcr16], 0);
 }
 
 // The plane scaler keeps a flat plane flat up to its edges, and gives a linear ramp's value at each output

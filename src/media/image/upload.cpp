@@ -9,10 +9,14 @@ Tex Frame::texture(std::uint32_t width, std::uint32_t height, double origin_x, d
   return context_.pooled_texture(pool_, {width, height, format, 0}).placed(origin_x, origin_y, units_x, units_y);
 }
 
+Tex Frame::upload_texture(std::uint32_t width, std::uint32_t height, TextureFormat format) {
+  // Kind 1 keeps upload textures apart from intermediates of the same size and format.
+  return context_.pooled_texture(pool_, {width, height, format, 1});
+}
+
 Tex Frame::upload(std::uint32_t width, std::uint32_t height, TextureFormat format, std::span<const std::uint8_t> data,
                   std::size_t bytes_per_row) {
-  // Kind 1 keeps upload textures apart from intermediates of the same size and format.
-  Tex t = context_.pooled_texture(pool_, {width, height, format, 1});
+  Tex t = upload_texture(width, height, format);
   if (!dry_run_) context_.backend().write(*t.texture(), data, bytes_per_row);
   return t;
 }

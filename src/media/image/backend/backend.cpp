@@ -5,12 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "media/image/kernels/nv12_read.h"
+
 namespace corvelin::image {
 
 std::uint64_t pool_texel_bytes(TextureFormat format) {
   switch (format) {
     case TextureFormat::rgba16f: return 8;
     case TextureFormat::rgba32f: return 16;
+    case TextureFormat::ycbcr16: return 6;
     default: return 4;
   }
 }
@@ -23,7 +26,8 @@ std::uint32_t data_texel_bytes(TextureFormat format) {
     case TextureFormat::rg8: return 2;
     case TextureFormat::rgba8:
     case TextureFormat::bgra8: return 4;
-    case TextureFormat::ycbcr420: return 0;
+    case TextureFormat::ycbcr420:
+    case TextureFormat::ycbcr16: return 0;
   }
   return 4;
 }
@@ -32,6 +36,7 @@ std::uint64_t texture_bytes(std::uint32_t width, std::uint32_t height, TextureFo
   const std::uint64_t w = width;
   const std::uint64_t h = height;
   if (format == TextureFormat::ycbcr420) return w * h + 2 * (w - w / 2) * (h - h / 2);
+  if (format == TextureFormat::ycbcr16) return sizeof(Ycbcr16Header) + 6 * w * h;
   return w * h * data_texel_bytes(format);
 }
 
@@ -46,6 +51,8 @@ std::shared_ptr<Texture> Backend::in_place(std::uint32_t, std::uint32_t, Texture
                                            std::size_t) {
   return nullptr;
 }
+
+std::span<std::uint8_t> Backend::rows_to_fill(Texture&) { return {}; }
 
 void DeviceErrors::record(std::string text) {
   std::fprintf(stderr, "ci: %s error: %s\n", name_.c_str(), text.c_str());

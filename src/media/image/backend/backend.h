@@ -26,14 +26,17 @@ namespace corvelin::image {
 // ycbcr420: a target that keeps what is drawn into it as 8-bit video-range BT.709 4:2:0, the luma plane
 // (width × height bytes) and then the interleaved CbCr plane (ceil(width / 2) × ceil(height / 2) pairs),
 // rows top first. Each texel drawn is first stored as a half-float texel would be.
-enum class TextureFormat : std::uint8_t { rgba16f, rgba32f, rgba8, bgra8, r8, rg8, ycbcr420 };
+// ycbcr16: a picture scaled from 8-bit planes and kept at 16 bits, its chroma at every texel, which reads as the
+// RGBA its conversion gives (the layout: Ycbcr16Header in kernels/nv12_read.h, then the planes). It is filled
+// through Backend::rows_to_fill alone.
+enum class TextureFormat : std::uint8_t { rgba16f, rgba32f, rgba8, bgra8, r8, rg8, ycbcr420, ycbcr16 };
 
 // The bytes a texel counts for in the texture pool's estimate: 8 for half-float RGBA, 16 for float RGBA,
-// 4 for every other format.
+// 6 for ycbcr16, 4 for every other format.
 std::uint64_t pool_texel_bytes(TextureFormat format);
 
 // The bytes of one texel as it is written and read: r8 1, rg8 2, rgba8 and bgra8 4, rgba16f 8 (half-float
-// patterns), rgba32f 16; ycbcr420, whose texels are not stored one by one, 0.
+// patterns), rgba32f 16; ycbcr420 and ycbcr16, whose texels are not stored one by one, 0.
 std::uint32_t data_texel_bytes(TextureFormat format);
 
 // The bytes of a whole texture as it is written and read.
@@ -154,6 +157,11 @@ class Backend {
   // laid out as its textures' are); the caller then makes a texture and writes the data into it.
   virtual std::shared_ptr<Texture> in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,
                                             std::span<const std::uint8_t> data, std::size_t bytes_per_row);
+
+  // The texture's own storage, for a caller to fill in place of a write: a ycbcr16 texture's whole layout, or
+  // another's packed rows as write() takes them where it keeps them so. Empty where the backend keeps them
+  // otherwise (a device's memory, a conversion on the way in). Filled before any draw reads the texture.
+  virtual std::span<std::uint8_t> rows_to_fill(Texture& texture);
 
   // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row; a ycbcr420 texture its
   // two planes); zeros for an invalid texture. `out` must hold texture_bytes of it.

@@ -59,10 +59,15 @@ void CpuBackend::write(Texture& texture, std::span<const std::uint8_t> data, std
   if (auto* cpu = dynamic_cast<CpuTexture*>(&texture)) cpu->write_rows(data, bytes_per_row);
 }
 
+std::span<std::uint8_t> CpuBackend::rows_to_fill(Texture& texture) {
+  auto* cpu = dynamic_cast<CpuTexture*>(&texture);
+  return cpu != nullptr ? cpu->rows_to_fill() : std::span<std::uint8_t>{};
+}
+
 std::shared_ptr<Texture> CpuBackend::in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,
                                               std::span<const std::uint8_t> data, std::size_t bytes_per_row) {
-  if (format == TextureFormat::rgba16f || format == TextureFormat::ycbcr420 || width == 0 || height == 0 ||
-      width > kMaxTextureSide || height > kMaxTextureSide)
+  if (format == TextureFormat::rgba16f || format == TextureFormat::ycbcr420 || format == TextureFormat::ycbcr16 ||
+      width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
     return nullptr;
   const std::uint64_t row = std::uint64_t{width} * data_texel_bytes(format);
   if (bytes_per_row != row || data.size() < row * height) return nullptr;

@@ -26,7 +26,7 @@ CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat 
     : Texture(width, height, format), half_(half) {
   if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return;
   // calloc: large zeroed blocks come straight from the system without being touched here.
-  void* memory = format == TextureFormat::ycbcr420
+  void* memory = format == TextureFormat::ycbcr420 || format == TextureFormat::ycbcr16
                      ? std::calloc(static_cast<std::size_t>(texture_bytes(width, height, format)), 1)
                      : std::calloc(std::size_t{width} * height, texel_bytes());
   storage_.reset(static_cast<std::uint8_t*>(memory));
@@ -34,8 +34,10 @@ CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat 
 
 CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat format, const std::uint8_t* texels)
     : Texture(width, height, format), half_(HalfStorage::f32), borrowed_(texels) {
-  // Half floats may be stored as floats and 4:2:0 outputs are written: neither is read as given.
-  if (format == TextureFormat::rgba16f || format == TextureFormat::ycbcr420) borrowed_ = nullptr;
+  // Half floats may be stored as floats and 4:2:0 outputs are written: neither is read as given, nor a ycbcr16
+  // picture, which is filled in place.
+  if (format == TextureFormat::rgba16f || format == TextureFormat::ycbcr420 || format == TextureFormat::ycbcr16)
+    borrowed_ = nullptr;
 }
 
 std::size_t CpuTexture::texel_bytes() const {
@@ -51,6 +53,7 @@ TexelStorage CpuTexture::storage_kind() const {
     case TextureFormat::bgra8: return TexelStorage::bgra8;
     case TextureFormat::r8: return TexelStorage::r8;
     case TextureFormat::rg8: return TexelStorage::rg8;
+    case TextureFormat::ycbcr16: return TexelStorage::ycbcr16;
     case TextureFormat::ycbcr420: break;
   }
   return TexelStorage::f32;
@@ -63,7 +66,7 @@ TexelSource CpuTexture::texels(std::atomic<bool>* fault) const {
 
 CORVELIN_VECTOR_CLONES
 void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v) {
-  if (storage_ == nullptr || format() == TextureFormat::ycbcr420) return;
+  if (storage_ == nullptr || format() == TextureFormat::ycbcr420 || format() == TextureFormat::ycbcr16) return;
   const std::size_t first = std::size_t{y} * width() + x0;
   switch (storage_kind()) {
     case TexelStorage::f32: {
@@ -111,12 +114,14 @@ void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v
       }
       return;
     }
-    case TexelStorage::planes420: return;  // a way of reading planes, never a texture's own storage
+    case TexelStorage::planes420:  // a way of reading planes, never a texture's own storage
+    case TexelStorage::ycbcr16: return;
   }
 }
 
 void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row) {
-  if (width() == 0 || height() == 0 || format() == TextureFormat::ycbcr420) return;
+  if (width() == 0 || height() == 0 || format() == TextureFormat::ycbcr420 || format() == TextureFormat::ycbcr16)
+    return;
   const std::size_t row = std::size_t{width()} * data_texel_bytes(format());
   if (bytes_per_row < row || data.size() < bytes_per_row * (height() - std::size_t{1}) + row) {
     stop_program("texture data size");
@@ -136,6 +141,14 @@ void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t byte
       std::memcpy(to, from, row);
     }
   }
+}
+
+std::span<std::uint8_t> CpuTexture::rows_to_fill() {
+  if (storage_ == nullptr || format() == TextureFormat::ycbcr420) return {};
+  if (format() == TextureFormat::ycbcr16)
+    return {storage_.get(), static_cast<std::size_t>(texture_bytes(width(), height(), format()))};
+  if (texel_bytes() != data_texel_bytes(format())) return {};
+  return {storage_.get(), std::size_t{width()} * height() * texel_bytes()};
 }
 
 void CpuTexture::read_rows(std::span<std::uint8_t> out) const {

@@ -49,6 +49,8 @@ Vec4 load_at(const TexelSource& t, std::size_t i) {
     const Vec4 v = nv12_at(*static_cast<const Nv12Planes*>(t.data), static_cast<std::int64_t>(i % t.width),
                            static_cast<std::int64_t>(i / t.width));
     return {half_store(v[0]), half_store(v[1]), half_store(v[2]), half_store(v[3])};
+  } else if constexpr (S == TexelStorage::ycbcr16) {
+    return ycbcr16_at(t, static_cast<std::uint32_t>(i % t.width), static_cast<std::uint32_t>(i / t.width));
   } else {
     const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 2;
     return {u[p[0]], u[p[1]], 0, 1};
@@ -69,6 +71,7 @@ Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
     case TexelStorage::r8: return load_at<TexelStorage::r8>(t, i);
     case TexelStorage::rg8: return load_at<TexelStorage::rg8>(t, i);
     case TexelStorage::planes420: return load_at<TexelStorage::planes420>(t, i);
+    case TexelStorage::ycbcr16: return load_at<TexelStorage::ycbcr16>(t, i);
   }
   return {};
 }
@@ -197,6 +200,10 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
   } else if (first < last && t.storage == TexelStorage::planes420 && t.fault == nullptr) {
     planes_run(t, x0 + first, std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1),
                static_cast<int>(first), static_cast<int>(last), out);
+  } else if (first < last && t.storage == TexelStorage::ycbcr16 && t.fault == nullptr) {
+    ycbcr16_run(t, static_cast<std::uint32_t>(x0 + first),
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1)),
+                static_cast<int>(first), static_cast<int>(last), out);
   } else {
     for (std::int64_t i = first; i < last; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
   }
@@ -451,8 +458,8 @@ void read_texture(const TexelSource& t, const Placement& at, const float* x, con
                   Pixels& out, bool rows) {
   if (t.empty()) return clear(out, n);
   // A two-plane picture is converted texel by texel wherever it is weighed, which is slow: the frame compiler
-  // only reads one on its grid, where texel_row converts whole runs.
-  if (t.fault != nullptr || t.storage == TexelStorage::planes420) {
+  // only reads one on its grid, where texel_row converts whole runs. So is a ycbcr16 one.
+  if (t.fault != nullptr || t.storage == TexelStorage::planes420 || t.storage == TexelStorage::ycbcr16) {
     return bilinear_points(at, x, y, n, out,
                            [&](std::int64_t tx, std::int64_t ty) { return lanes_of(texel(t, tx, ty, clear_edge)); });
   }
@@ -463,7 +470,8 @@ void read_texture(const TexelSource& t, const Placement& at, const float* x, con
     case TexelStorage::bgra8: return bilinear_as<TexelStorage::bgra8>(t, at, x, y, n, clear_edge, out, rows);
     case TexelStorage::r8: return bilinear_as<TexelStorage::r8>(t, at, x, y, n, clear_edge, out, rows);
     case TexelStorage::rg8: return bilinear_as<TexelStorage::rg8>(t, at, x, y, n, clear_edge, out, rows);
-    case TexelStorage::planes420: return;  // read above
+    case TexelStorage::planes420:
+    case TexelStorage::ycbcr16: return;  // read above
   }
 }
 

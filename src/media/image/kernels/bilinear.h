@@ -23,6 +23,8 @@ enum class TexelStorage : std::uint8_t {
   // A two-plane 4:2:0 picture read as the half-float texture its conversion draws: `data` points to its
   // Nv12Planes (nv12_read.h), and each texel is nv12_at of its place with every channel through half_store.
   planes420,
+  // A ycbcr16 texture's layout (Ycbcr16Header in nv12_read.h): each texel converted where it is read.
+  ycbcr16,
 };
 
 struct TexelSource {

@@ -84,6 +84,50 @@ void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::
   }
 }
 
+namespace {
+
+struct Ycbcr16View {
+  const Ycbcr16Header& header;
+  const std::uint16_t* luma;
+  const std::uint16_t* chroma;
+};
+
+Ycbcr16View ycbcr16_view(const TexelSource& t) {
+  const auto* bytes = static_cast<const std::uint8_t*>(t.data);
+  const auto* luma = reinterpret_cast<const std::uint16_t*>(bytes + sizeof(Ycbcr16Header));
+  return {*reinterpret_cast<const Ycbcr16Header*>(bytes), luma, luma + std::size_t{t.width} * t.height};
+}
+
+}  // namespace
+
+Vec4 ycbcr16_at(const TexelSource& t, std::uint32_t x, std::uint32_t y) {
+  const Ycbcr16View v = ycbcr16_view(t);
+  const std::size_t i = std::size_t{t.height - 1 - y} * t.width + x;
+  const Vec4 c =
+      ycbcr_converted(v.header.conversion, v.luma[i] / 256.0f, v.chroma[2 * i] / 256.0f, v.chroma[2 * i + 1] / 256.0f);
+  const float weight = edge_weight(v.header.edges, x, y, t.width, t.height);
+  return {c[0] * weight, c[1] * weight, c[2] * weight, c[3] * weight};
+}
+
+CORVELIN_VECTOR_CLONES
+void ycbcr16_run(const TexelSource& t, std::uint32_t x, std::uint32_t y, int first, int last, Pixels& out) {
+  const Ycbcr16View v = ycbcr16_view(t);
+  const std::size_t row = std::size_t{t.height - 1 - y} * t.width + x;
+  const std::uint16_t* l = v.luma + row;
+  const std::uint16_t* c = v.chroma + 2 * row;
+  const Vec4 conversion = v.header.conversion;
+  const Vec4 edges = v.header.edges;
+  for (int i = first; i < last; ++i) {
+    const auto k = static_cast<std::size_t>(i - first);
+    const Vec4 rgb = ycbcr_converted(conversion, l[k] / 256.0f, c[2 * k] / 256.0f, c[2 * k + 1] / 256.0f);
+    const float weight = edge_weight(edges, x + static_cast<std::uint32_t>(k), y, t.width, t.height);
+    out.c[0][i] = rgb[0] * weight;
+    out.c[1][i] = rgb[1] * weight;
+    out.c[2][i] = rgb[2] * weight;
+    out.c[3][i] = rgb[3] * weight;
+  }
+}
+
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
   const std::int64_t y = source_row(planes.conversion, y0);
   const float luma = 255.0f * texel(planes.luma, x, y, false)[0];

@@ -39,6 +39,31 @@ inline Vec4 ycbcr_converted(const Vec4& conversion, float luma, float cb, float 
 void ycbcr_16_row(const Vec4& conversion, const std::uint16_t* luma, const std::uint16_t* chroma, std::size_t n,
                   float* rgba);
 
+// A ycbcr16 texture: a picture scaled from 8-bit planes, kept with each value the byte times 256 and its chroma
+// at every texel, read where it lies instead of converted into a float texture first. Its storage is this
+// header, then width × height luma values and as many CbCr pairs, plane rows top first (texture row y is plane
+// row height − 1 − y). A texel reads as ycbcr_16_row converts it, every channel (alpha's 1 too) times the
+// texel's edge weight: its column's times its row's, 1 but in the first and last columns and rows, where a
+// picture with fractional edges covers only part of a texel.
+struct Ycbcr16Header {
+  Vec4 conversion{};       // as for ycbcr_16_row
+  Vec4 edges{1, 1, 1, 1};  // the first and last column's weights, then the first and last texture row's
+};
+
+// The edge weight of texel (x, y) of a width × height picture, by edges as Ycbcr16Header holds them: its row's
+// times its column's.
+inline float edge_weight(const Vec4& edges, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                         std::uint32_t height) {
+  const float row = y == 0 ? edges[2] : y + 1 == height ? edges[3] : 1.0f;
+  return row * (x == 0 ? edges[0] : x + 1 == width ? edges[1] : 1.0f);
+}
+
+// Texel (x, y) of a ycbcr16 texture, inside it.
+Vec4 ycbcr16_at(const TexelSource& t, std::uint32_t x, std::uint32_t y);
+
+// Lanes first … last − 1 of out from texels x, x + 1, … of row y of a ycbcr16 texture, all inside it.
+void ycbcr16_run(const TexelSource& t, std::uint32_t x, std::uint32_t y, int first, int last, Pixels& out);
+
 // The picture at texel (x, y), y counted from the bottom: (R, G, B, 1), unclamped.
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y);
 

@@ -64,6 +64,9 @@ class TestBackend final : public Backend {
     if (t != nullptr) ++placed;
     return t;
   }
+  std::span<std::uint8_t> rows_to_fill(Texture& t) override {
+    return lends_storage ? cpu_.rows_to_fill(t) : std::span<std::uint8_t>{};
+  }
   void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
   std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
     return cpu_.make_program(kind, op, f);
@@ -87,6 +90,7 @@ class TestBackend final : public Backend {
   int writes = 0;
   int placed = 0;               // textures that read their data where it lies
   bool reads_in_place = false;  // whether such textures are made, as the processor's backend makes them
+  bool lends_storage = false;   // whether textures are filled in place, as the processor's backend lends them
   int runs = 0;
   int drawn = 0;        // draws run
   bool planes = false;  // whether draws may read two-plane sources in place
