@@ -105,7 +105,7 @@ class Frame {
   // hold), placed at (0, 0) with one unit per texel. A dry run takes the texture and writes nothing.
   Tex upload(std::uint32_t width, std::uint32_t height, TextureFormat format, std::span<const std::uint8_t> data,
              std::size_t bytes_per_row);
-  // The texture upload() writes into, with nothing written: the caller fills it (Backend::rows_to_fill).
+  // The texture upload() writes into, with nothing written: the caller fills it (Backend::storage_to_fill).
   Tex upload_texture(std::uint32_t width, std::uint32_t height, TextureFormat format);
   // upload() for the pixels of a source node, which live as long as the node: read where they lie when the
   // backend can, which every draw reading them outlives (the node's image is held while its frame runs, and the

@@ -72,7 +72,7 @@ std::optional<View> Frame::nv12_scaled_view(const Image& child, const Affine& t,
   // Kept at 16 bits and converted where the draw reads it, when the backend lends the texture's storage: a
   // third of the bytes of float texels, and no pass over them before the draw.
   Tex scaled = upload_texture(w, h, TextureFormat::ycbcr16).placed(d.x, d.y, 1, 1);
-  const std::span<std::uint8_t> storage = context_.backend().rows_to_fill(*scaled.texture());
+  const std::span<std::uint8_t> storage = context_.backend().storage_to_fill(*scaled.texture());
   if (storage.size() >= texture_bytes(w, h, TextureFormat::ycbcr16)) {
     if (!dry_run_) {
       const Ycbcr16Header header{conversion, edges};

@@ -52,7 +52,7 @@ std::shared_ptr<Texture> Backend::in_place(std::uint32_t, std::uint32_t, Texture
   return nullptr;
 }
 
-std::span<std::uint8_t> Backend::rows_to_fill(Texture&) { return {}; }
+std::span<std::uint8_t> Backend::storage_to_fill(Texture&) { return {}; }
 
 void DeviceErrors::record(std::string text) {
   std::fprintf(stderr, "ci: %s error: %s\n", name_.c_str(), text.c_str());

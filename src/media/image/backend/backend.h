@@ -28,7 +28,7 @@ namespace corvelin::image {
 // rows top first. Each texel drawn is first stored as a half-float texel would be.
 // ycbcr16: a picture scaled from 8-bit planes and kept at 16 bits, its chroma at every texel, which reads as the
 // RGBA its conversion gives (the layout: Ycbcr16Header in kernels/nv12_read.h, then the planes). It is filled
-// through Backend::rows_to_fill alone.
+// through Backend::storage_to_fill alone.
 enum class TextureFormat : std::uint8_t { rgba16f, rgba32f, rgba8, bgra8, r8, rg8, ycbcr420, ycbcr16 };
 
 // The bytes a texel counts for in the texture pool's estimate: 8 for half-float RGBA, 16 for float RGBA,
@@ -158,10 +158,9 @@ class Backend {
   virtual std::shared_ptr<Texture> in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,
                                             std::span<const std::uint8_t> data, std::size_t bytes_per_row);
 
-  // The texture's own storage, for a caller to fill in place of a write: a ycbcr16 texture's whole layout, or
-  // another's packed rows as write() takes them where it keeps them so. Empty where the backend keeps them
-  // otherwise (a device's memory, a conversion on the way in). Filled before any draw reads the texture.
-  virtual std::span<std::uint8_t> rows_to_fill(Texture& texture);
+  // A ycbcr16 texture's own storage, its whole layout, for the caller to fill before any draw reads it; empty for
+  // other formats and where the backend keeps its textures' storage to itself (a device's memory).
+  virtual std::span<std::uint8_t> storage_to_fill(Texture& texture);
 
   // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row; a ycbcr420 texture its
   // two planes); zeros for an invalid texture. `out` must hold texture_bytes of it.

@@ -59,9 +59,9 @@ void CpuBackend::write(Texture& texture, std::span<const std::uint8_t> data, std
   if (auto* cpu = dynamic_cast<CpuTexture*>(&texture)) cpu->write_rows(data, bytes_per_row);
 }
 
-std::span<std::uint8_t> CpuBackend::rows_to_fill(Texture& texture) {
+std::span<std::uint8_t> CpuBackend::storage_to_fill(Texture& texture) {
   auto* cpu = dynamic_cast<CpuTexture*>(&texture);
-  return cpu != nullptr ? cpu->rows_to_fill() : std::span<std::uint8_t>{};
+  return cpu != nullptr ? cpu->storage_to_fill() : std::span<std::uint8_t>{};
 }
 
 std::shared_ptr<Texture> CpuBackend::in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,

@@ -34,7 +34,7 @@ class CpuBackend final : public Backend {
 
   std::shared_ptr<Texture> make_texture(std::uint32_t width, std::uint32_t height, TextureFormat format) override;
   void write(Texture& texture, std::span<const std::uint8_t> data, std::size_t bytes_per_row) override;
-  std::span<std::uint8_t> rows_to_fill(Texture& texture) override;
+  std::span<std::uint8_t> storage_to_fill(Texture& texture) override;
   // In place when the rows are packed, as decoders lay out pictures of most widths; never for half floats.
   std::shared_ptr<Texture> in_place(std::uint32_t width, std::uint32_t height, TextureFormat format,
                                     std::span<const std::uint8_t> data, std::size_t bytes_per_row) override;

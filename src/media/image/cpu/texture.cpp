@@ -143,12 +143,9 @@ void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t byte
   }
 }
 
-std::span<std::uint8_t> CpuTexture::rows_to_fill() {
-  if (storage_ == nullptr || format() == TextureFormat::ycbcr420) return {};
-  if (format() == TextureFormat::ycbcr16)
-    return {storage_.get(), static_cast<std::size_t>(texture_bytes(width(), height(), format()))};
-  if (texel_bytes() != data_texel_bytes(format())) return {};
-  return {storage_.get(), std::size_t{width()} * height() * texel_bytes()};
+std::span<std::uint8_t> CpuTexture::storage_to_fill() {
+  if (storage_ == nullptr || format() != TextureFormat::ycbcr16) return {};
+  return {storage_.get(), static_cast<std::size_t>(texture_bytes(width(), height(), format()))};
 }
 
 void CpuTexture::read_rows(std::span<std::uint8_t> out) const {

@@ -34,10 +34,8 @@ class CpuTexture final : public Texture {
   // The texels in their data layout (see data_texel_bytes), row by row; a ycbcr420 texture is read as its
   // two planes and takes no writes.
   void write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row);
-  // The storage to be filled in place of a write: a ycbcr16 texture's whole layout, or the packed rows of one
-  // that holds them as write_rows takes them; empty for a texture that reads its texels in place, a ycbcr420
-  // one or half floats kept as floats.
-  std::span<std::uint8_t> rows_to_fill();
+  // A ycbcr16 texture's storage, its whole layout, to be filled; empty for other formats.
+  std::span<std::uint8_t> storage_to_fill();
   void read_rows(std::span<std::uint8_t> out) const;
   // A ycbcr420 texture's luma plane into `luma` and its CbCr plane into `chroma`, each copied once; zeros for
   // an invalid texture.

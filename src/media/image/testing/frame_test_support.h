@@ -64,8 +64,8 @@ class TestBackend final : public Backend {
     if (t != nullptr) ++placed;
     return t;
   }
-  std::span<std::uint8_t> rows_to_fill(Texture& t) override {
-    return lends_storage ? cpu_.rows_to_fill(t) : std::span<std::uint8_t>{};
+  std::span<std::uint8_t> storage_to_fill(Texture& t) override {
+    return lends_storage ? cpu_.storage_to_fill(t) : std::span<std::uint8_t>{};
   }
   void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
   std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
