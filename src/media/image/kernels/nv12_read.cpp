@@ -109,6 +109,8 @@ Vec4 ycbcr16_at(const TexelSource& t, std::uint32_t x, std::uint32_t y) {
   return {c[0] * weight, c[1] * weight, c[2] * weight, c[3] * weight};
 }
 
+// As ycbcr_16_row does it: the values dealt out of their planes first, so that the conversion runs on whole
+// registers, and only the texels whose edge weight is not 1 weighed afterwards (x times 1 is x, bit for bit).
 CORVELIN_VECTOR_CLONES
 void ycbcr16_run(const TexelSource& t, std::uint32_t x, std::uint32_t y, int first, int last, Pixels& out) {
   const Ycbcr16View v = ycbcr16_view(t);
@@ -116,16 +118,41 @@ void ycbcr16_run(const TexelSource& t, std::uint32_t x, std::uint32_t y, int fir
   const std::uint16_t* l = v.luma + row;
   const std::uint16_t* c = v.chroma + 2 * row;
   const Vec4 conversion = v.header.conversion;
-  const Vec4 edges = v.header.edges;
-  for (int i = first; i < last; ++i) {
-    const auto k = static_cast<std::size_t>(i - first);
-    const Vec4 rgb = ycbcr_converted(conversion, l[k] / 256.0f, c[2 * k] / 256.0f, c[2 * k + 1] / 256.0f);
-    const float weight = edge_weight(edges, x + static_cast<std::uint32_t>(k), y, t.width, t.height);
-    out.c[0][i] = rgb[0] * weight;
-    out.c[1][i] = rgb[1] * weight;
-    out.c[2][i] = rgb[2] * weight;
-    out.c[3][i] = rgb[3] * weight;
+  const int n = last - first;
+  alignas(64) float luma[kLanes], cb[kLanes], cr[kLanes];
+  for (int k = 0; k < n; ++k) {
+    luma[k] = l[k] / 256.0f;
+    cb[k] = c[2 * k] / 256.0f;
+    cr[k] = c[2 * k + 1] / 256.0f;
   }
+  float* r = out.c[0] + first;
+  float* g = out.c[1] + first;
+  float* b = out.c[2] + first;
+  float* a = out.c[3] + first;
+  for (int k = 0; k < n; ++k) {
+    const Vec4 rgb = ycbcr_converted(conversion, luma[k], cb[k], cr[k]);
+    r[k] = rgb[0];
+    g[k] = rgb[1];
+    b[k] = rgb[2];
+    a[k] = rgb[3];
+  }
+  const Vec4 edges = v.header.edges;
+  const auto weigh = [&](int k) {
+    const float weight = edge_weight(edges, x + static_cast<std::uint32_t>(k), y, t.width, t.height);
+    r[k] *= weight;
+    g[k] *= weight;
+    b[k] *= weight;
+    a[k] *= weight;
+  };
+  const bool edge_row = y == 0 || y + 1 == t.height;
+  if (edge_row) {
+    for (int k = 0; k < n; ++k) weigh(k);
+    return;
+  }
+  // The first and last columns where the run reaches them, each once (a one-texel picture's is both).
+  if (n <= 0) return;
+  if (x == 0) weigh(0);
+  if (x + static_cast<std::uint32_t>(n) == t.width && (n > 1 || x != 0)) weigh(n - 1);
 }
 
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
