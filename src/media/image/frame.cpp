@@ -94,6 +94,9 @@ View Frame::view(const Image& image, const Rect& r) {
   if (const auto* source = image.as<Node::Source>()) {
     // A source without pixels has nothing to upload.
     if (source->width == 0 || source->height == 0) return View::clear();
+    // Asked only where neither the picture nor its edge texels' bilinear reach lies, it reads transparent there:
+    // nothing to upload or read.
+    if (!asks_for_pixels(intersect(grow(r, 1, 1), image.extent()))) return View::clear();
     return View::texture(leaf(*source), !within(r, image.extent()));
   }
   if (const auto* crop = image.as<Node::Crop>()) {

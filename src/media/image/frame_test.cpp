@@ -40,6 +40,8 @@ TEST(FrameCompiler, RequestsForNothingAddNoPass) {
       {"not a number", kernel.composited_over(source), {kFrameTestNaN, 0, 4, 4}},
       {"infinite origin", opaque(1, 0, 0), {-std::numeric_limits<double>::infinity(), 0, 4, 4}},
       {"crop missing the request", kernel.cropped({0, 0, 2, 2}), {3, 3, 1, 1}},
+      {"source beyond the reach of the request", source.transform(frame_shift(5, 0)), {0, 0, 4, 4}},
+      {"source below the request", source.transform(frame_shift(0.5, -6)), {0, 0, 4, 4}},
       {"zero-sized source", flat, {0, 0, 4, 4}},
       {"empty image", Image(), {0, 0, 4, 4}},
   };
@@ -153,6 +155,31 @@ TEST(FrameCompiler, AFusedCompositeNamesItsInputsAndValuesInPostOrder) {
   // The sources' uploads come first.
   EXPECT_EQ(compiling.passes(PassProgram::rgba).size(), 2u);
   EXPECT_EQ(compiling.frame.passes().back().program, PassProgram::fused);
+}
+
+// A layer that lies wholly outside what is drawn (a caption beside a picture-in-picture part) is neither uploaded
+// nor read, and the composite it lay over is drawn as it is.
+TEST(FrameCompiler, ALayerMissingTheRequestIsLeftOut) {
+  const Image far = grey_source(4, 4, 0.2f).transform(frame_shift(9, 0.5));
+  const Image under = grey_source(4, 4, 0.4f).composited_over(opaque(0, 0, 1));
+  const auto context = test_context();
+  const Rect r{0, 0, 4, 4};
+  {
+    Compiling compiling(context);
+    compiling.frame.fused_into(output_over(*compiling.context, r), TextureFormat::rgba8,
+                               compiling.frame.fuse(far.composited_over(under), r));
+    const auto fused = compiling.passes(PassProgram::fused);
+    ASSERT_EQ(fused.size(), 1u);
+    EXPECT_EQ(program_of(*fused[0]),
+              "s0: texture, clear edge\n"
+              "s1: colour\n"
+              "v1 = s0(p)\n"
+              "v2 = s1(p)\n"
+              "v3 = k1(v1, v2, z, 0)\n"
+              "return v3\n");
+    EXPECT_EQ(compiling.passes(PassProgram::rgba).size(), 1u);
+  }
+  EXPECT_EQ(draw(context, far.composited_over(under), r), draw(context, under, r));
 }
 
 TEST(FrameCompiler, KernelsAndGeneratorsEmitTheirArguments) {

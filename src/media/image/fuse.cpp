@@ -10,6 +10,11 @@ namespace {
 
 Expr read(View view) { return {Expr::Read{std::move(view)}}; }
 
+bool is_clear(const Expr& e) {
+  const auto* r = std::get_if<Expr::Read>(&e.kind);
+  return std::holds_alternative<Expr::Clear>(e.kind) || (r != nullptr && r->view.is_clear());
+}
+
 bool fits(const ExprCounts& c) {
   return c.samplers <= kFusedLimits.samplers && c.params <= kFusedLimits.params && c.luts <= kFusedLimits.luts;
 }
@@ -144,8 +149,12 @@ Expr Frame::fuse(const Image& image, const Rect& r) {
 Expr Frame::fuse_node(const Image& image, const Rect& d) {
   if (const auto* over = image.as<Node::Over>()) {
     if (opaque_within(over->top, d)) return fuse(over->top, d);
+    Expr top = fuse(over->top, d);
+    // Nothing on top here (a layer that misses this part of the picture): the bottom as it is, as
+    // a + b (1 − a.a) leaves it.
+    if (is_clear(top)) return fuse(over->bottom, d);
     std::vector<Expr> children;
-    children.push_back(fuse(over->top, d));
+    children.push_back(std::move(top));
     children.push_back(fuse(over->bottom, d));
     return {Expr::Kernel{Op::source_over, {}, std::move(children), 0, nullptr, d}};
   }
