@@ -174,13 +174,12 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
   // The lanes that fall inside the texture are loaded in one run; the others follow the edge rule.
   const std::int64_t first = row_outside ? n : std::clamp<std::int64_t>(-x0, 0, n);
   const std::int64_t last = row_outside ? n : std::clamp<std::int64_t>(w - x0, first, n);
-  // Past a clear edge every lane is transparent: those are written in one go, not texel by texel.
+  // Past a clear edge every lane is transparent, and past a repeated one every lane on a side repeats the same
+  // edge texel: either is written in one go, not texel by texel.
   const auto past_edge = [&](std::int64_t from, std::int64_t to) {
-    if (clear_edge || t.empty()) {
-      for (auto& channel : out.c) std::fill(channel + from, channel + to, 0.0f);
-      return;
-    }
-    for (std::int64_t i = from; i < to; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+    if (from >= to) return;
+    const Vec4 v = clear_edge || t.empty() ? Vec4{} : texel(t, x0 + from, y, false);
+    for (int ch = 0; ch < 4; ++ch) std::fill(out.c[ch] + from, out.c[ch] + to, v[ch]);
   };
   past_edge(0, first);
   if (first < last && t.storage == TexelStorage::f32 && t.fault == nullptr) {
